@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Compact JSON, built bottom-up as plain text: gather members or elements, then wrap them.
+// Whatever is passed as a `value` must already be JSON.
+
+/// The string literal of a text, quotes included. Octets that are not UTF-8 become U+FFFD.
+std::string JsonString(std::string_view text);
+
+std::string JsonBool(bool value);
+
+/// Adds `"key":value` to the members of an object, and returns them.
+std::string& JsonAppendField(std::string& members, std::string_view key, std::string_view value);
+
+/// Adds a value to the elements of an array, and returns them.
+std::string& JsonAppend(std::string& elements, std::string_view value);
+
+std::string JsonObject(std::string_view members);
+std::string JsonArray(std::string_view elements);

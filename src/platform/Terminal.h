@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class StandardStream { input, output, error };
+
+bool IsTerminal(StandardStream stream);
+
+/// Whether the stream is a terminal that obeys colour sequences. None here needs to be asked first.
+inline bool EnableVirtualTerminal(StandardStream stream) { return IsTerminal(stream); }
+
+/// Reads one line of standard input, without its line feed; a terminal does not show what is typed.
+/// Nothing when the input has ended or a signal has interrupted the wait.
+std::optional<std::string> ReadLineWithoutEcho();
+
+/// Takes what has been typed on the terminal, without waiting, echo or the need for Enter. Input that is no terminal
+/// gives nothing, and a process in the background leaves the terminal alone.
+std::string ReadTypedInput();
+
+/// Gives the terminal back the modes it had before `ReadTypedInput` changed them. Safe in a signal handler.
+void RestoreTerminal();
