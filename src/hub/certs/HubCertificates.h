@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/certs/Stage.h"
+#include "hub/certs/tools/CariResponse.h"
+
+// The certificates of a running hub: readies the folder at start-up, owns the stage, and takes what the web pages
+// upload. Main thread only.
+class HubCertificates {
+ public:
+  struct Settings {
+    std::string folder;
+    uint32_t deviceInstance = 0;
+    std::string keyPassword;  // empty when none is configured
+    bool mayPrompt = false;   // whether the key's password may be asked for on the console
+    std::string hubUri;       // names the hub in requests made over BACnet
+  };
+
+  explicit HubCertificates(std::function<void()> requestTlsReload) : requestTlsReload_(std::move(requestTlsReload)) {}
+
+  // Finds the folder, unlocks the key, finishes an interrupted change and builds the trust bundle. Problems are
+  // logged; the hub runs on so that they can be put right from its web page.
+  void Open(const Settings& settings);
+
+  const CertLayout::HubCertPaths& Paths() const { return paths_; }
+  CertStore::Stage& Stage() { return stage_; }
+  const CertStore::Stage& Stage() const { return stage_; }
+
+  // The file of issuers for TLS to trust: the bundle, or the first issuer file until a bundle could be built. Read it
+  // again for each TLS reload.
+  const std::string& TrustedIssuersPath() const { return haveBundle_ ? paths_.trustedIssuers : paths_.issuer1; }
+
+  // Drops, with a warning, a change that was staged over BACnet and then left alone for `timeout`.
+  void ExpireStage(std::chrono::seconds timeout);
+
+  // To follow every commit: rebuilds the trust bundle and asks for a TLS reload.
+  void UseCommittedFiles();
+
+  // Each gives an HTTP status and a message, and leaves nothing of its own staged.
+  int InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message);
+  int StageUploadHook(std::string_view slot, std::string_view body, std::string& message);
+
+  // The path to show for an upload slot. False for a name that is not a slot.
+  bool UploadSlotPath(std::string_view slot, std::string& path) const;
+
+  // A File's path relative to the certificate folder; empty for an unknown File.
+  std::string CertFilePath(uint32_t file) const;
+
+ private:
+  void DetectLayout(const Settings& settings);
+  void UnlockKey(const Settings& settings);
+  void MapFiles(const Settings& settings);
+  void RepairFolder(const Settings& settings);
+
+  std::function<void()> requestTlsReload_;
+  CertLayout::HubCertPaths paths_;
+  CertStore::Stage stage_;
+  bool haveBundle_ = false;
+};

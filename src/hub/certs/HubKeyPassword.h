@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The password of the hub's private key: found once at start-up, then kept in memory only.
+
+// Finds the password when the key is encrypted: the configured one, else by asking when `console` allows it. False
+// when the key cannot be unlocked. A message is for the log, whatever the result.
+bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configuredPassword, bool console,
+                        std::string& message);
+
+// Null when no password is known.
+const char* HubKeyPassword();
+
+// An OpenSSL pem_password_cb that supplies the known password and never prompts.
+int HubKeyPasswordCallback(char* buffer, int size, int writing, void* user);
+
+// Whether a PEM text holds an encrypted key, in PKCS#8 or the traditional form.
+bool IsEncryptedKeyText(std::string_view pem);

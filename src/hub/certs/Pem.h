@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/OpenSslHandles.h"
+
+// Certificates, requests and keys to and from their PEM text. No read here ever prompts for a password.
+namespace CertStore {
+
+using CertificateList = std::vector<OpenSsl::X509Ptr>;
+
+// Splits a text that must hold nothing but whitespace and blocks of one label. The blocks are views of `text`.
+bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<std::string_view>& blocks,
+                    std::string& message);
+
+// Appends the certificates of such a text. A block that does not parse empties the whole list.
+bool ParsePemCertificates(std::string_view text, CertificateList& certificates, std::string& message);
+
+// Every certificate that OpenSSL's own PEM reader finds in a text, whatever else it holds.
+CertificateList FindPemCertificates(std::string_view text);
+
+// The first certificate or request of a PEM text, else the one that the octets encode as DER. Null when neither.
+OpenSsl::X509Ptr ParseCertificate(std::string_view content);
+OpenSsl::RequestPtr ParseRequest(std::string_view content);
+
+// Reads a key file with the hub key's password. Null when it is missing, damaged or stays locked.
+OpenSsl::KeyPtr LoadPrivateKey(const std::string& path);
+
+// False for a null key.
+bool CertificateMatchesKey(X509* certificate, const OpenSsl::KeyPtr& key);
+
+// Each is empty when OpenSSL fails. The key is written as unencrypted PKCS#8.
+std::string CertificatePem(X509* certificate);
+std::string RequestPem(X509_REQ* request);
+std::string PrivateKeyPem(EVP_PKEY* key);
+
+}  // namespace CertStore

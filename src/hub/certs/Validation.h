@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hub/certs/Stage.h"
+
+// Nothing reaches the certificate folder unless the hub could run with it.
+namespace CertStore {
+
+// Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
+// notes in the stage whether the certificate is for the pending key.
+bool ValidateStage(Stage& stage, std::string& message);
+
+// Writes a certificate signing request to a File at once, if it is sound and for the hub's key or its pending key.
+bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std::string& message);
+
+// Rewrites the bundle of distinct issuer certificates that the transport trusts.
+bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::string& message);
+
+// Whether an issuer file on disk holds a public demo CA.
+bool PublicDemoIssuerInstalled(const Stage& stage);
+
+}  // namespace CertStore

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The folders and files of a CARI request or response (ANSI/ASHRAE 135-2024 Annex AA.2), in memory.
+namespace Cari {
+
+// Paths are relative, use "/" and do not end with one. `folders` holds every parent of every entry.
+struct Tree {
+  std::map<std::string, std::string> files;
+  std::set<std::string> folders;
+
+  bool operator==(const Tree&) const = default;
+};
+
+void AddFile(Tree& tree, std::string_view path, std::string content);
+void AddFolder(Tree& tree, std::string_view path);
+
+// The parts between "/" characters, as views of `path`. A trailing "/" starts no further part.
+std::vector<std::string_view> SplitPath(std::string_view path);
+
+// What follows the last "/".
+std::string_view FileName(std::string_view path);
+
+// Whether the text may be the <id> of a port folder or the <name> of a PEM file.
+bool IsSafeName(std::string_view text);
+
+// The <name> of "<prefix><name>.pem".
+std::optional<std::string_view> ParsePemName(std::string_view fileName, std::string_view prefix);
+
+// Checks names and sizes by the rules for a request or a response. Gives one line for each problem.
+bool Validate(const Tree& tree, bool asResponse, std::vector<std::string>& problems);
+
+// One certificate signing request in a tree.
+struct CsrEntry {
+  std::string deviceFolderName;
+  uint32_t deviceInstance = 0;
+  std::string portFolderName;
+  std::string name;
+  std::string csrPath;
+  std::string oprPath;  // where its certificate belongs, whether or not the tree holds it
+  std::string keyPath;  // empty when the tree holds no key for it
+  bool isHubPort = false;
+  bool hasRouter = false;
+};
+
+// The requests in a tree, in the order of their paths.
+std::vector<CsrEntry> Inventory(const Tree& tree);
+
+}  // namespace Cari
