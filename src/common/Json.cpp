@@ -63,3 +63,9 @@ std::string& JsonAppend(std::string& elements, std::string_view value) {
 std::string JsonObject(std::string_view members) { return std::string("{").append(members).append("}"); }
 
 std::string JsonArray(std::string_view elements) { return std::string("[").append(elements).append("]"); }
+
+std::string JsonObjectOf(std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+  std::string members;
+  for (const auto& [key, value] : fields) JsonAppendField(members, key, value);
+  return JsonObject(members);
+}

@@ -1,0 +1,42 @@
+#include "hub/http/LocalAccess.h"
+
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/http/Answers.h"
+#include "hub/http/HostNames.h"
+
+namespace CertPortal {
+
+bool HasHubKeyHeader(const QVRSc::HttpRequest& request) { return request.authorization.starts_with("HubKey"); }
+
+bool IsLocalRequest(const QVRSc::HttpRequest& request) { return request.loopback && IsLoopbackHost(request.host); }
+
+std::string ForeignHostReason(const QVRSc::HttpRequest& request) {
+  return "Host \"" + LogSafeText(request.host) + "\" is not a loopback name (DNS rebinding?)";
+}
+
+bool AuthorizeLocalPage(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,
+                        const std::string& page) {
+  const auto refuse = [&](const std::string& reason, const std::string& error, const std::string& fix) {
+    Log(LogLevel::info, "%s: REFUSED %s - %s (from %s)", page.c_str(), what.c_str(), reason.c_str(),
+        request.peer.c_str());
+    SendError(response, HttpStatus::kForbidden, error, fix);
+    return false;
+  };
+
+  if (!HasHubKeyHeader(request)) {
+    return refuse("no Authorization: HubKey header", "this request didn't come from the " + page + " page",
+                  "Use the page at /" + page + ".");
+  }
+  if (!request.loopback) {
+    return refuse(request.proxied ? "through a proxy" : "not on loopback", "only from the hub's own computer",
+                  "Open the " + page + " page on the hub's own computer (http://127.0.0.1).");
+  }
+  if (!IsLoopbackHost(request.host)) {
+    return refuse(ForeignHostReason(request), kForeignHostError,
+                  "This is only allowed to a page loaded from 127.0.0.1 or localhost.");
+  }
+  return true;
+}
+
+}  // namespace CertPortal
