@@ -5,5 +5,6 @@
 /// ascending order. A name that is a C++ keyword takes a trailing underscore, which is not rendered.
 #define BACNET_NAMED_ENUM(Name, Underlying, ...)                      \
   enum class Name : Underlying;                                       \
+  constexpr const char* EnumTypeName(Name) { return #Name; }          \
   constexpr const char* EnumeratorText(Name) { return #__VA_ARGS__; } \
   enum class Name : Underlying __VA_ARGS__

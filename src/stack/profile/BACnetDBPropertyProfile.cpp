@@ -1,0 +1,27 @@
+#include "stack/profile/BACnetDBPropertyProfile.h"
+
+#include "stack/profile/ObjectProfile.h"
+
+namespace QVRBACnetStack {
+
+bool BACnetDBPropertyProfile::GetPropertyProfile(ObjectType objectType, PropertyId property,
+                                                 BACnetPropertyProfile& profile) {
+  profile.Clear();
+  const ObjectProfile* object = ObjectProfile::Of(objectType);
+  if (!object || !object->Has(property)) return false;
+  profile = object->Profiles()[property];
+  return true;
+}
+
+bool BACnetDBPropertyProfile::GetListOfRequiredProperties(ObjectType objectType, std::set<PropertyId>& properties) {
+  const ObjectProfile* object = ObjectProfile::Of(objectType);
+  if (!object) {
+    return false;
+  }
+  object->Profiles().ForEach([&](PropertyId property, BACnetPropertyProfile profile) {
+    if (profile.IsRequired()) properties.insert(property);
+  });
+  return true;
+}
+
+}  // namespace QVRBACnetStack
