@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The newest 100 things that happened to BACnet/SC connections in this process. Safe to use from any thread.
+
+struct ScConnectionEvent {
+  uint64_t sequence = 0;  ///< 1 for the first event of a run.
+  std::string time;       ///< "2026-12-01T23:07:12Z"
+  std::string kind;       ///< One of `ScEventKind`.
+  std::string address;
+  std::string subject;
+  std::string issuer;
+  std::string detail;
+};
+
+namespace ScEventKind {
+inline constexpr char kTcp[] = "tcp";
+inline constexpr char kBusy[] = "busy";
+inline constexpr char kRateLimited[] = "rate-limited";
+inline constexpr char kSubprotocol[] = "subprotocol";
+inline constexpr char kTlsRefused[] = "tls-refused";
+inline constexpr char kConnected[] = "connected";
+inline constexpr char kAccepted[] = "accepted";
+inline constexpr char kRefused[] = "refused";
+inline constexpr char kDisconnected[] = "disconnected";
+inline constexpr char kConnector[] = "connector";
+}  // namespace ScEventKind
+
+void RecordConnectionEvent(std::string kind, std::string address, std::string subject, std::string issuer,
+                           std::string detail);
+
+/// The kept events whose sequence number is above `cursor`, oldest first.
+std::vector<ScConnectionEvent> ConnectionEventsSince(uint64_t cursor);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScConnection;
+
+/// One BVLC-SC message on its way to the stack. It may outlive its connection's socket.
+struct ScReceivedFrame {
+  const std::string& ConnectionString() const;
+
+  /// The listen URI; empty for a frame from another hub.
+  const std::string& SourceUri() const;
+
+  uint64_t sequence = 0;
+  std::shared_ptr<ScConnection> connection;
+  std::vector<uint8_t> payload;
+};
+
+/// Numbered as the stack takes them.
+enum class ScWebSocketStatus : uint8_t { connected = 2, closed = 3, closedWithError = 4 };
+
+struct ScStatusEvent {
+  uint64_t sequence = 0;
+  std::string connectionString;
+  ScWebSocketStatus status = ScWebSocketStatus::closed;
+  uint16_t closeCode = 0;
+};
+
+/// What waits for the stack, from all connections: frames and status changes, numbered on one time line.
+class ScReceiveQueue {
+ public:
+  void PushFrame(const std::shared_ptr<ScConnection>& connection, std::vector<uint8_t> payload);
+  bool PopFrame(ScReceivedFrame& frame);
+  size_t Size() const { return frames_.size(); }
+  size_t WaitingFrames(std::string_view connectionString) const;
+
+  void QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status, uint16_t closeCode);
+
+  /// The oldest status change that would not overtake a frame or an earlier change of its own connection.
+  bool PopStatusEvent(ScStatusEvent& event);
+
+  /// Forgets everything that came from one connection.
+  void PurgeConnection(std::string_view connectionString);
+
+ private:
+  struct QueuedEvent {
+    ScStatusEvent event;
+    std::shared_ptr<const ScConnection> connection;
+  };
+
+  bool WaitsForFrames(const QueuedEvent& queued) const;
+
+  uint64_t nextSequence_ = 1;
+  std::deque<ScReceivedFrame> frames_;
+  std::deque<QueuedEvent> events_;
+};

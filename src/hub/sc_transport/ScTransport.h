@@ -1,0 +1,177 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hub/sc_transport/ScAdmission.h"
+#include "hub/sc_transport/ScReceiveQueue.h"
+#include "hub/sc_transport/ScTlsFiles.h"
+#include "hub/sc_transport/ScTransportStats.h"
+#include "hub/sc_transport/Throttle.h"
+
+class LwsContext;
+class PollList;
+struct lws;
+struct lws_context_creation_info;
+
+inline constexpr char kHubSubprotocol[] = "hub.bsc.bacnet.org";
+
+/// Every TLS 1.3 WebSocket of BACnet/SC on the hub's side: the hub function's listener and the hub connector's
+/// connections to other hubs. It moves whole BVLC-SC messages between the sockets and the stack, which knows each
+/// connection by its connection string. Main thread only.
+class ScTransport {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  /// The transport puts its descriptors in `pollList`, which must outlive it.
+  explicit ScTransport(PollList& pollList, Clock clock = std::chrono::steady_clock::now);
+  ScTransport(const ScTransport&) = delete;
+  ScTransport& operator=(const ScTransport&) = delete;
+  ~ScTransport();
+
+  // Set-up. For every limit 0 means none.
+  void Configure(ScTlsFiles files, std::string subprotocol);
+  void SetConnectionLimits(std::chrono::seconds connectRequestWait, uint64_t socketCap);
+  void SetRateLimits(uint32_t perAddressRate, uint32_t totalRate);
+
+  /// The longest message taken from a peer; never less than 1600.
+  void SetIngressCeiling(size_t octets);
+
+  // The main loop.
+
+  /// Writes, accepts and reads what it can without waiting.
+  void Service();
+
+  /// Whether the main loop must not sleep.
+  bool HasPendingWork() const;
+
+  /// Takes up changed certificate files, at the price of every connection. False, with nothing changed, when the files
+  /// are unusable.
+  bool ReloadTls();
+
+  /// Closes every connection with 1001 and gives the peers `wait` to answer.
+  void Shutdown(std::chrono::milliseconds wait);
+
+  // The listener.
+
+  /// True when the listener runs on `uri`. After a failure `Service` tries again every 5 s.
+  bool StartListening(const std::string& uri);
+  void StopListening(const std::string& uri);
+  bool IsListening() const { return listener_ != nullptr; }
+  const std::string& ListenUri() const { return listenUri_; }
+
+  // Single connections.
+
+  /// Starts to dial a hub, dropping an earlier connection to that URI. The outcome comes as a status event.
+  bool Connect(const std::string& uri);
+
+  /// Closes a connection with 1000, after the frames that wait for it.
+  void Disconnect(std::string_view connectionString);
+
+  // The data path.
+
+  bool HasReceivedFrames() const { return received_.Size() != 0; }
+  bool PopReceivedFrame(ScReceivedFrame& frame);
+  size_t WaitingFrames(std::string_view connectionString) const { return received_.WaitingFrames(connectionString); }
+  bool PopStatusEvent(ScStatusEvent& event) { return received_.PopStatusEvent(event); }
+
+  /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
+  bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
+
+  /// Whether a frame sent since the last `Service` found its transmit queue half full: time to write, not to tick.
+  bool HasTransmitBacklog() const { return transmitBacklog_; }
+
+  // For operators.
+
+  ScTransportStats GetStats() const;
+  std::vector<ScPeerInfo> GetPeers() const;
+
+  /// Frames received plus frames sent: it changes exactly when traffic flows.
+  uint64_t FrameCount() const { return stats_.framesReceived + stats_.framesSent; }
+
+ private:
+  struct Protocols;
+  struct ScHubConnection;
+  using ConnectionPtr = std::shared_ptr<ScConnection>;
+
+  // ScTransport.cpp
+  void ServiceContext(LwsContext& context);
+  void ServiceUntil(std::chrono::milliseconds wait, const std::function<bool()>& done);
+  std::vector<ConnectionPtr> LiveConnections() const;
+  lws_context_creation_info ContextInfo();
+
+  // ScTransport_Listener.cpp
+  bool FailToListen(const std::string& reason);
+  bool CreateListener(const std::string& host, uint16_t port);
+  void RestartListener();
+  void StopListener();
+  void DrainListener();
+  void CloseListener();
+  void CloseIdleConnections();
+  int OnListenerEvent(lws* handle, int reason, void* user, void* in, size_t length);
+  int ConfirmUpgrade(lws* handle);
+  int OnEstablished(lws* handle);
+  void OnClosed(lws* handle);
+
+  // ScTransport_Dialler.cpp
+  bool Dial(ScHubConnection& hub, const std::string& host, uint16_t port, const std::string& path);
+  void DestroyHubContext(const std::string& uri);
+  int OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int reason, void* user, void* in, size_t length);
+  void OnHubConnected(const ConnectionPtr& connection, lws* handle);
+  void OnHubConnectionFailed(const ConnectionPtr& connection, lws* handle, const std::string& reason);
+  void OnHubConnectionClosed(const ConnectionPtr& connection);
+
+  // ScTransport_DataPath.cpp
+  const ConnectionPtr* FindConnection(std::string_view connectionString) const;
+  int OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment);
+  bool QueueReceivedFrame(const ConnectionPtr& connection);
+  void ApplyPendingPauses();
+  void ResumeReadFlowControl();
+  bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);
+  void WriteQueuedFrames();
+  bool WriteWaitingFrames(ScConnection& connection);
+  int OnWriteable(ScConnection& connection);
+
+  PollList& pollList_;
+  Clock clock_;
+
+  bool configured_ = false;
+  ScTlsFiles files_;
+  std::string subprotocol_;
+  std::unique_ptr<Protocols> protocols_;
+  Throttle diagnosisThrottle_{std::chrono::seconds(30)};
+
+  std::unique_ptr<LwsContext> listener_;
+  std::string listenUri_;
+  std::string wantedListenUri_;
+  bool startFailureReported_ = false;
+  Throttle startThrottle_;
+
+  ScAdmission admission_;
+  std::chrono::seconds connectRequestWait_{10};
+  Throttle idleCheckThrottle_{std::chrono::seconds(1)};
+
+  uint64_t nextClientNumber_ = 1;
+  std::unordered_map<lws*, ConnectionPtr> connections_;
+  std::unordered_map<std::string_view, ConnectionPtr> connectionNames_;  // Each key is its connection's name.
+  std::map<std::string, std::unique_ptr<ScHubConnection>, std::less<>> hubConnections_;
+
+  size_t ingressCeiling_;
+  ScReceiveQueue received_;
+  std::vector<ConnectionPtr> pendingPauses_;
+  std::vector<ConnectionPtr> paused_;
+  Throttle pauseMessageThrottle_{std::chrono::seconds(10)};
+  std::vector<ConnectionPtr> toWrite_;
+  bool transmitBacklog_ = false;
+
+  ScTransportStats stats_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+/// The transport's counters since start, and how many connections it holds now.
+struct ScTransportStats {
+  uint64_t connects = 0;
+  uint64_t disconnects = 0;
+  uint64_t rateLimited = 0;
+  uint64_t framesReceived = 0;
+  uint64_t octetsReceived = 0;
+  uint64_t framesSent = 0;
+  uint64_t octetsSent = 0;
+  uint64_t transmitQueueOverflows = 0;
+  uint64_t connectRequestsRefused = 0;
+  uint64_t acceptedPeers = 0;    ///< Connections that were sent a Connect-Accept.
+  uint64_t openConnections = 0;  ///< All of the listener's WebSockets, accepted or not.
+};
+
+/// One of the listener's WebSockets, as operators see it.
+struct ScPeerInfo {
+  std::string name;     ///< The connection string by which the stack knows it.
+  std::string address;  ///< With the port.
+  std::string certificateSubject;
+  std::string vmac;  ///< Empty, like the UUID, until a Connect-Request was seen.
+  std::string uuid;
+  bool accepted = false;
+  std::chrono::system_clock::time_point connectedAt;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class PollList;
+struct uv_loop_s;
+struct uv_poll_s;
+
+/// A libuv loop that never blocks: the main loop runs it, and sleeps on its one descriptor through the `PollList`.
+class EventLoop {
+ public:
+  /// Null when the system has no descriptors left. The poll list must outlive the loop.
+  static std::unique_ptr<EventLoop> Create(PollList& pollList);
+  ~EventLoop();
+
+  /// Handles what is ready or due now.
+  void RunOnce();
+
+  /// Whether the loop must run again although its descriptor may not be ready.
+  bool HasPendingWork() const;
+
+  /// Runs the loop until the handles that were told to close have done so.
+  void FinishClosing();
+
+  uv_loop_s* Handle() const { return loop_.get(); }
+
+ private:
+  EventLoop(PollList& pollList, std::unique_ptr<uv_loop_s> loop);
+
+  PollList& pollList_;
+  std::unique_ptr<uv_loop_s> loop_;
+};
+
+/// Has an event loop call a function whenever a descriptor is readable, for as long as the watch lives.
+class ReadWatch {
+ public:
+  ReadWatch(EventLoop& loop, int descriptor, std::function<void()> onReadable);
+  ReadWatch(const ReadWatch&) = delete;
+  ReadWatch& operator=(const ReadWatch&) = delete;
+  ~ReadWatch();
+
+  bool IsActive() const { return handle_ != nullptr; }
+
+ private:
+  std::function<void()> onReadable_;
+  uv_poll_s* handle_ = nullptr;  // Freed by the loop, which needs it for one more run after the watch is gone.
+};

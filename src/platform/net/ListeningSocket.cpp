@@ -1,0 +1,95 @@
+#include "platform/net/ListeningSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace {
+
+void SetOption(int socket, int level, int option, int value) {
+  setsockopt(socket, level, option, &value, sizeof value);
+}
+
+PeerAddress Describe(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN];
+  if (address.ss_family == AF_INET) {
+    const auto& ipv4 = reinterpret_cast<const sockaddr_in&>(address);
+    return {inet_ntop(AF_INET, &ipv4.sin_addr, text, sizeof text), ntohs(ipv4.sin_port)};
+  }
+  if (address.ss_family != AF_INET6) return {};
+
+  const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(address);
+  constexpr size_t kMappedPrefixLength = 12;  // ::ffff:
+  const char* host = IN6_IS_ADDR_V4MAPPED(&ipv6.sin6_addr)
+                         ? inet_ntop(AF_INET, ipv6.sin6_addr.s6_addr + kMappedPrefixLength, text, sizeof text)
+                         : inet_ntop(AF_INET6, &ipv6.sin6_addr, text, sizeof text);
+  return {host, ntohs(ipv6.sin6_port)};
+}
+
+// Listens on the host's first address of a family. On failure errno is EAFNOSUPPORT when the other family is worth a
+// try.
+Descriptor Listen(const char* host, uint16_t port, int family) {
+  addrinfo hints{};
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
+    errno = EAFNOSUPPORT;
+    return {};
+  }
+  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> address(found, freeaddrinfo);
+
+  Descriptor listener(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!listener) return {};
+  SetOption(listener.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+  if (family == AF_INET6) SetOption(listener.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 0);
+  if (bind(listener.Get(), address->ai_addr, address->ai_addrlen) != 0) return {};
+  if (listen(listener.Get(), SOMAXCONN) != 0) return {};
+  return listener;
+}
+
+Descriptor OpenSpare() { return Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+
+}  // namespace
+
+PeerAddress PeerAddressOf(int socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  return getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? Describe(address) : PeerAddress{};
+}
+
+std::unique_ptr<ListeningSocket> ListeningSocket::Open(const std::string& host, uint16_t port) {
+  // One IPv6 socket serves both families on every interface; a name such as "localhost" means its IPv4 address.
+  const bool everywhere = host.empty();
+  const char* name = everywhere ? nullptr : host.c_str();
+  Descriptor listener = Listen(name, port, everywhere ? AF_INET6 : AF_INET);
+  if (!listener && errno == EAFNOSUPPORT) listener = Listen(name, port, everywhere ? AF_INET : AF_INET6);
+  if (!listener) return nullptr;
+  return std::unique_ptr<ListeningSocket>(new ListeningSocket(std::move(listener)));
+}
+
+ListeningSocket::ListeningSocket(Descriptor socket) : socket_(std::move(socket)), spare_(OpenSpare()) {}
+
+std::optional<ListeningSocket::Arrival> ListeningSocket::Accept() {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  Descriptor accepted(accept4(Handle(), reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  if (!accepted) {
+    if (errno == EMFILE || errno == ENFILE) TurnAwayOne();
+    return std::nullopt;
+  }
+  SetOption(accepted.Get(), IPPROTO_TCP, TCP_NODELAY, 1);
+  return Arrival{std::move(accepted), Describe(address)};
+}
+
+// Without a free descriptor the connection would stay in the backlog and keep the socket readable for ever.
+void ListeningSocket::TurnAwayOne() {
+  spare_.Reset();
+  Descriptor(accept4(Handle(), nullptr, nullptr, SOCK_CLOEXEC)).Reset();
+  spare_ = OpenSpare();
+}

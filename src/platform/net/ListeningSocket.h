@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Descriptor.h"
+
+/// The far end of a TCP connection. An IPv4 peer has its dotted address however it arrived; "?" and 0 are unknown.
+struct PeerAddress {
+  std::string host = "?";
+  uint16_t port = 0;
+};
+
+PeerAddress PeerAddressOf(int socket);
+
+/// A non-blocking TCP server socket. libwebsockets' own binds every interface, or none, when asked for some addresses.
+class ListeningSocket {
+ public:
+  struct Arrival {
+    Descriptor socket;
+    PeerAddress peer;
+  };
+
+  /// Listens on one address or host name, or for an empty `host` on every IPv4 and IPv6 interface. Null on failure.
+  static std::unique_ptr<ListeningSocket> Open(const std::string& host, uint16_t port);
+
+  /// The next waiting connection, non-blocking and with Nagle's delay off.
+  std::optional<Arrival> Accept();
+
+  int Handle() const { return socket_.Get(); }
+
+ private:
+  explicit ListeningSocket(Descriptor socket);
+  void TurnAwayOne();
+
+  Descriptor socket_;
+  Descriptor spare_;
+};

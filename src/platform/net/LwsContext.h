@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class EventLoop;
+class ListeningSocket;
+class PollList;
+class ReadWatch;
+struct lws_context;
+struct lws_context_creation_info;
+struct lws_vhost;
+
+/// A libwebsockets context on an event loop of its own, so that it comes and goes without touching any other.
+///
+/// The caller's `info` gives the protocols, the user pointer and the TLS settings; what it points to must outlive the
+/// context. Destruction closes every connection, with the usual callbacks, and must not happen inside a callback.
+class LwsContext {
+ public:
+  /// Given a new connection's source address, before TLS or HTTP begins: false drops it.
+  using Admission = std::function<bool(const std::string& address)>;
+
+  /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails.
+  static std::unique_ptr<LwsContext> CreateServer(PollList& pollList, const lws_context_creation_info& info,
+                                                  const std::string& host, uint16_t port, Admission admit = {});
+
+  /// A context for one outgoing connection. It uses no proxy and trusts only the authorities that `info` names.
+  static std::unique_ptr<LwsContext> CreateClient(PollList& pollList, const lws_context_creation_info& info);
+
+  ~LwsContext();
+
+  /// Does what can be done now, and never waits.
+  void Service();
+
+  /// Whether `Service` must be called again before the main loop sleeps.
+  bool HasPendingWork() const;
+
+  lws_context* Handle() const { return context_; }
+
+ private:
+  LwsContext();
+  bool Start(PollList& pollList, lws_context_creation_info info);
+  void AcceptConnections();
+  bool HasBufferedInput() const;
+
+  std::unique_ptr<EventLoop> loop_;
+  lws_context* context_ = nullptr;  // The library clears this once it has freed the context.
+  lws_vhost* vhost_ = nullptr;
+  std::unique_ptr<ListeningSocket> socket_;
+  std::unique_ptr<ReadWatch> acceptWatch_;
+  Admission admit_;
+  std::chrono::steady_clock::time_point nextWake_;
+};

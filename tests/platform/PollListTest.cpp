@@ -1,0 +1,57 @@
+#include "platform/net/PollList.h"
+
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+
+#include "platform/Descriptor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A wait that should return at once is given an hour, and so fails by the test's time-out.
+constexpr std::chrono::milliseconds kForever = 1h;
+
+bool SleepsWholeTimeout(PollList& list) {
+  const auto start = std::chrono::steady_clock::now();
+  list.SocketWait(15ms, false);
+  return std::chrono::steady_clock::now() - start >= 15ms;
+}
+
+TEST(PollList, SleepsWhenThereIsNothingToWatch) {
+  const Descriptor ready(eventfd(1, 0));
+  PollList list;
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+
+  list.SetPollDescriptor(ready.Get(), POLLIN);
+  list.SetPollDescriptor(ready.Get(), POLLPRI);
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+
+  list.SetPollDescriptor(ready.Get(), POLLIN);
+  list.SocketWait(kForever, false);
+  list.RemovePollDescriptor(ready.Get());
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+}
+
+TEST(PollList, BreaksAStreakOfReadyWaitsUnlessTrafficFlows) {
+  const Descriptor ready(eventfd(1, 0));
+  PollList list;
+  list.SetPollDescriptor(ready.Get(), POLLIN);
+
+  for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+  for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
+  list.SocketWait(kForever, true);
+}
+
+TEST(PollList, ForgetsADescriptorThatWasClosed) {
+  Descriptor closed(eventfd(1, 0));
+  PollList list;
+  list.SetPollDescriptor(closed.Get(), POLLIN);
+  closed.Reset();
+
+  list.SocketWait(kForever, false);
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+}
+
+}  // namespace
