@@ -1,0 +1,79 @@
+#pragma once
+
+#include <concepts>
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+namespace QVRBACnetStack {
+
+enum class LogKind : uint8_t { error, notice, debug };
+
+// Writes "::<method>() in file: <file>(<line>) - <kind>: <message>" to standard output, the message cut at 255
+// characters. Code in the stack reaches it through Log() below, or through the helpers of Failure.h.
+[[gnu::format(printf, 5, 6)]] void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line,
+                                                         const char* format, ...);
+
+// What reporting a failure answers. It becomes the false, 0, null or nullopt of the function that returns it.
+// An optional number is refused by the compiler, since either 0 or nullopt could be meant.
+struct Failed {
+  template <std::integral Result>
+  constexpr operator Result() const {
+    return Result{};
+  }
+  template <class T>
+  constexpr operator T*() const {
+    return nullptr;
+  }
+  template <class T>
+  operator std::unique_ptr<T>() const {
+    return nullptr;
+  }
+  template <class T>
+  constexpr operator std::optional<T>() && {
+    return std::nullopt;
+  }
+};
+
+// The method, file and line that a log line names: the place where the LogSite was made. A shared helper takes
+// `LogSite site = {}` as its last parameter, and so reports under its caller's name.
+class LogSite {
+ public:
+  constexpr LogSite(std::source_location location = std::source_location::current()) : location_(location) {}
+
+  // The same place under a given qualified name, such as "QVRBACnetStack::BACnetTag::Decode".
+  constexpr LogSite Named(const char* qualifiedMethod) const { return {location_, nullptr, qualifiedMethod}; }
+  // The same place as a method of another class, for a base that reports for its subclass: InClass(typeid(*this)).
+  // Without `method` the place's own method name stays.
+  constexpr LogSite InClass(const std::type_info& type, const char* method = nullptr) const {
+    return {location_, &type, method};
+  }
+
+  [[gnu::format(printf, 2, 3)]] Failed Error(const char* format, ...) const;  // "Error: "
+  [[gnu::format(printf, 2, 3)]] void Notice(const char* format, ...) const;   // "FYI: "
+  [[gnu::format(printf, 2, 3)]] void Debug(const char* format, ...) const;    // "DEBUG: "
+  [[gnu::format(printf, 3, 0)]] void Write(LogKind kind, const char* format, va_list arguments) const;
+
+ private:
+  constexpr LogSite(std::source_location location, const std::type_info* type, const char* method)
+      : location_(location), type_(type), method_(method) {}
+
+  std::string GetQualifiedMethod() const;
+
+  std::source_location location_;
+  const std::type_info* type_ = nullptr;
+  const char* method_ = nullptr;
+};
+
+// The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
+constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }
+
+// Text from a peer with octets below 0x20 and 0x7F written as \xNN, so that it cannot forge a log line.
+std::string EscapeForLog(std::string_view text);
+
+}  // namespace QVRBACnetStack
