@@ -3,6 +3,11 @@
 #include <optional>
 #include <string>
 
+inline constexpr char kEscape = '\033';
+
+/// Whether an octet is the last of a control sequence: ESC, "[", parameters, and this one.
+constexpr bool EndsControlSequence(char octet) { return octet >= '@' && octet <= '~'; }
+
 enum class StandardStream { input, output, error };
 
 bool IsTerminal(StandardStream stream);

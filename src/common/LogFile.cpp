@@ -1,0 +1,70 @@
+#include "common/LogFile.h"
+
+#include <thread>
+
+#include "common/Console.h"
+#include "common/RotatingFile.h"
+#include "platform/OutputPipe.h"
+
+namespace {
+
+/// Both standard streams run into a pipe, from which a thread copies them to the console and the file.
+class LogFile {
+ public:
+  LogFile(const std::string& path, uint64_t maxSize, unsigned maxFiles)
+      : file_(path, maxSize, maxFiles, [this](const std::string& message) { LogFileNotice(message); }) {}
+
+  ~LogFile() {
+    if (!reader_.joinable()) return;
+    pipe_->Restore();
+    reader_.join();
+  }
+
+  bool OpenFile() { return file_.OpenLogFile(); }
+
+  bool StartCopying() {
+    pipe_ = OutputPipe::Divert();
+    if (pipe_) reader_ = std::thread(&LogFile::LogFileReaderThread, this);
+    return pipe_ != nullptr;
+  }
+
+ private:
+  void LogFileReaderThread() {
+    EscapeState escapeState = EscapeState::text;
+    char buffer[4096];
+    for (std::string_view chunk = pipe_->Read(buffer); !chunk.empty(); chunk = pipe_->Read(buffer)) {
+      pipe_->WriteConsoleOutput(chunk);
+      file_.WriteLogFile(StripAnsiEscapes(escapeState, chunk), std::chrono::steady_clock::now());
+    }
+  }
+
+  /// Goes straight to the console: the reader would wait for ever if it wrote into its own full pipe.
+  void LogFileNotice(const std::string& message) const { pipe_->WriteConsoleError("[log-file] " + message + "\n"); }
+
+  RotatingFile file_;
+  std::unique_ptr<OutputPipe> pipe_;
+  std::thread reader_;
+};
+
+std::unique_ptr<LogFile> runningLogFile;
+
+}  // namespace
+
+bool StartLogFile(const std::string& path, uint64_t maxSize, unsigned maxFiles) {
+  if (runningLogFile) return true;
+
+  auto logFile = std::make_unique<LogFile>(path, maxSize, maxFiles);
+  if (!logFile->OpenFile()) {
+    std::fprintf(stderr, "Error: could not open --log-file \"%s\" for appending; logging to the console only.\n",
+                 path.c_str());
+    return false;
+  }
+  if (!logFile->StartCopying()) {
+    std::fputs("Error: could not create the --log-file pipe; logging to the console only.\n", stderr);
+    return false;
+  }
+  runningLogFile = std::move(logFile);
+  return true;
+}
+
+void StopLogFile() { runningLogFile.reset(); }

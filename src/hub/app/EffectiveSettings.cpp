@@ -1,0 +1,160 @@
+#include "hub/app/EffectiveSettings.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/AdapterChoice.h"
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/app/CommandLine.h"
+#include "hub/app/HubSettings.h"
+#include "hub/update/UpdateService.h"
+
+namespace {
+
+bool ResolveDevice(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  settings.deviceName = options.OptionText("--device-name", file.deviceName.value_or(settings.deviceName));
+  const std::string& name = settings.deviceName;
+  const bool isUtf8 = IsValidUtf8(name);
+  if (name.empty() || name.size() > kMaxDeviceNameLength || !isUtf8) {
+    std::printf(
+        "Error: the device name must be 1 to %u bytes of UTF-8 text (got %zu bytes%s).\n", kMaxDeviceNameLength,
+        name.size(),
+        isUtf8 ? "" : ", not valid UTF-8 - for a non-ASCII name, set device-name in a config file saved as UTF-8");
+    return false;
+  }
+
+  settings.networkNumber =
+      options.OptionRangedUInt("--sc-network-number", 1, kMaxNetworkNumber, file.scNetworkNumber.value_or(0));
+  settings.deviceInstance = options.GetDeviceInstance(file.deviceId.value_or(settings.deviceInstance));
+  return true;
+}
+
+void ResolveSecrets(const HubSettings& file, EffectiveSettings& settings) {
+  settings.dccPassword = file.dccPassword.value_or("");
+  settings.keyPassword = file.scKeyPassword.value_or("");
+  settings.uploadToken = file.httpUploadToken.value_or("");
+  if (!settings.dccPassword.empty()) return;
+
+  Log(LogLevel::warning,
+      "security: no dcc-password is set - any device connected to the hub can change the hub's certificates and "
+      "trusted issuers over BACnet and stop the hub starting messages with DeviceCommunicationControl. Set "
+      "dcc-password in the config file (manual, section 9 \"Security\").");
+}
+
+bool ResolveCertDir(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  // An empty value is not passed over here: it is usually an unset shell variable, and keys would land elsewhere.
+  const std::vector<std::string> given = options.OptionValues("--sc-cert-dir");
+  settings.certDir = given.empty() ? file.scCertDir.value_or(settings.certDir) : given.front();
+  if (!settings.certDir.empty()) return true;
+
+  std::fputs(
+      "Error: the certificate folder (--sc-cert-dir / sc-cert-dir) is empty. Use \".\" for the current folder.\n",
+      stderr);
+  return false;
+}
+
+bool ResolveAdapter(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  const std::string wanted = options.OptionText("--ip-address", file.ipAddress.value_or(""));
+  if (wanted.empty()) return true;
+
+  NetworkAdapter adapter;
+  std::string error;
+  if (!SelectAdapter(ListIPv4Adapters(), wanted, adapter, error)) {
+    std::fprintf(stderr, "Error: --ip-address: %s\n", error.c_str());
+    return false;
+  }
+  Log(LogLevel::info, "network adapter: %s%s", FormatAdapterLine(adapter).c_str(), adapter.up ? "" : " (DOWN)");
+  settings.chosenAdapter = adapter;
+  return true;
+}
+
+bool ResolveStageTimeout(const CommandLine& options, EffectiveSettings& settings) {
+  const std::string text = options.OptionText("--stage-timeout");
+  if (text.empty()) return true;
+
+  const auto seconds = ParseDecimal(text, 1, kMaxStageTimeoutSeconds);
+  if (!seconds || text.find_first_not_of("0123456789") != std::string::npos) {
+    std::fprintf(stderr, "Error: --stage-timeout expects 1 to %" PRIu64 " seconds, got \"%s\".\n",
+                 kMaxStageTimeoutSeconds, text.c_str());
+    return false;
+  }
+  settings.stageTimeoutSeconds = *seconds;
+  return true;
+}
+
+void ResolveSwitches(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  const auto isOn = [&](const char* name, std::optional<bool> inFile) {
+    return options.OptionOnOff(name, inFile.value_or(false));
+  };
+  settings.acceptHubWithoutHello = isOn("--sc-accept-hub-without-hello", file.scAcceptHubWithoutHello);
+  settings.acceptDeviceWithoutHello = isOn("--sc-accept-device-without-hello", file.scAcceptDeviceWithoutHello);
+  settings.sendWithoutHello = isOn("--sc-send-without-hello", file.scSendWithoutHello);
+  settings.logMessages = isOn("--log-messages", file.logMessages);
+  settings.httpTls = isOn("--http-tls", file.httpTls);
+}
+
+void ResolveHttp(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  settings.httpPort = options.OptionNonZeroUInt16("--http-port", file.httpPort.value_or(settings.httpPort));
+  const std::string bind = options.OptionText("--http-bind", file.httpBind.value_or(""));
+  if (!bind.empty()) settings.httpBind = bind;
+  settings.httpTlsCert = options.OptionText("--http-tls-cert", file.httpTlsCert.value_or(""));
+  settings.httpTlsKey = options.OptionText("--http-tls-key", file.httpTlsKey.value_or(""));
+}
+
+void ResolveUpdateCheck(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  settings.checkForUpdates = !options.HasSwitch("--no-update-check") && file.checkForUpdates.value_or(true);
+  const char* const fromEnvironment = std::getenv("VORNHOLT_UPDATE_BASE_URL");
+  settings.updateBaseUrl =
+      WithoutTrailingSlashes(fromEnvironment && *fromEnvironment ? fromEnvironment : DefaultUpdateBaseUrl());
+}
+
+}  // namespace
+
+std::array<uint8_t, 16> EffectiveSettings::DeviceUuid() const {
+  std::array<uint8_t, 16> uuid;
+  std::ranges::copy(std::string_view("SCHUB-DEMO-38902"), uuid.begin());
+
+  // Hubs that join each other need different UUIDs and VMACs, so the instance is mixed into the last three octets.
+  const uint32_t difference = deviceInstance ^ kDefaultDeviceInstance;
+  uuid[13] ^= static_cast<uint8_t>(difference >> 16);
+  uuid[14] ^= static_cast<uint8_t>(difference >> 8);
+  uuid[15] ^= static_cast<uint8_t>(difference);
+  return uuid;
+}
+
+std::array<uint8_t, 6> EffectiveSettings::HubConnectorVmac() const {
+  const auto uuid = DeviceUuid();
+  std::array<uint8_t, 6> vmac;
+  std::copy(uuid.end() - vmac.size(), uuid.end(), vmac.begin());
+  return vmac;
+}
+
+std::string EffectiveSettings::AcceptUri() const { return Format("wss://0.0.0.0:%u/", scPort); }
+
+bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  if (!ResolveDevice(options, file, settings)) return false;
+  ResolveSecrets(file, settings);
+  settings.scPort = options.OptionNonZeroUInt16("--sc-port", file.scPort.value_or(settings.scPort));
+  settings.scPortIsDefault = !file.scPort && options.OptionText("--sc-port").empty();
+  settings.certHubUri = options.OptionText("--cert-hub-uri");
+  return ResolveCertDir(options, file, settings) && ResolveAdapter(options, file, settings);
+}
+
+bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  settings.hubUri = options.OptionText("--sc-hub-uri", file.scHubUri.value_or(""));
+  settings.failoverUri = options.OptionText("--sc-failover-uri", file.scFailoverUri.value_or(""));
+  settings.maxHubConnections = options.OptionNonZeroUInt16(
+      "--sc-max-hub-connections", file.scMaxHubConnections.value_or(settings.maxHubConnections));
+  if (!ResolveStageTimeout(options, settings)) return false;
+
+  settings.rateLimit = options.OptionUInt16("--sc-rate-limit", file.scRateLimit.value_or(settings.rateLimit));
+  settings.rateLimitTotal =
+      options.OptionUInt16("--sc-rate-limit-total", file.scRateLimitTotal.value_or(settings.rateLimitTotal));
+  ResolveSwitches(options, file, settings);
+  ResolveHttp(options, file, settings);
+  ResolveUpdateCheck(options, file, settings);
+  return true;
+}

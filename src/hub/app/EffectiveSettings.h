@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/Product.h"
+#include "hub/app/SettingLimits.h"
+#include "platform/NetworkAdapters.h"
+
+class CommandLine;
+struct HubSettings;
+
+/// What the hub runs with: the command line, else the configuration file, else the default given here.
+struct EffectiveSettings {
+  uint32_t deviceInstance = kDefaultDeviceInstance;
+  std::string deviceName = kProgramDisplayName;
+  uint16_t networkNumber = 0;  ///< 0: not set.
+
+  std::string dccPassword;
+  std::string keyPassword;
+  std::string uploadToken;
+
+  uint16_t scPort = 4443;
+  bool scPortIsDefault = true;
+  std::string certDir = "./certs";
+  std::optional<NetworkAdapter> chosenAdapter;  ///< The one named by --ip-address.
+  std::string certHubUri;                       ///< Empty: `DefaultHubUri`.
+
+  std::string hubUri;
+  std::string failoverUri;
+  uint16_t maxHubConnections = kDefaultMaxHubConnections;
+  uint64_t stageTimeoutSeconds = kMaxStageTimeoutSeconds;
+  uint16_t rateLimit = kDefaultRateLimit;  ///< Attempts a second; 0: no limit.
+  uint16_t rateLimitTotal = kDefaultRateLimitTotal;
+  bool acceptHubWithoutHello = false;
+  bool acceptDeviceWithoutHello = false;
+  bool sendWithoutHello = false;
+  bool logMessages = false;
+
+  uint16_t httpPort = 8080;
+  std::string httpBind = "127.0.0.1";
+  bool httpTls = false;
+  std::string httpTlsCert;  ///< Empty: the hub's operational certificate.
+  std::string httpTlsKey;   ///< Empty: the hub's key.
+
+  bool checkForUpdates = true;
+  std::string updateBaseUrl;
+
+  std::array<uint8_t, 16> DeviceUuid() const;
+  std::array<uint8_t, 6> HubConnectorVmac() const;
+  std::string AcceptUri() const;
+};
+
+// The settings are resolved in two rounds, because the one-shot tools need only the first. Each round prints what
+// is wrong before it returns false.
+
+/// Who the hub is and where its certificates are.
+bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings);
+
+/// How the hub serves: connections, limits, the web server and the update check.
+bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings);

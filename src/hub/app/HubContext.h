@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "hub/app/CommandLine.h"
+#include "hub/app/EffectiveSettings.h"
+#include "platform/net/PollList.h"
+
+/// Everything that lives for one run of the hub. Main thread only.
+struct HubContext {
+  explicit HubContext(CommandLine options) : commandLine(std::move(options)) {}
+
+  CommandLine commandLine;
+  EffectiveSettings settings;
+
+  /// What the main loop waits on. It outlives the servers, which are declared after it.
+  PollList pollList;
+
+  /// When start-up began to wire the hub; the uptime counts from here.
+  std::chrono::steady_clock::time_point hubStartTime;
+
+  /// Present_Value of Analog Input 1.
+  float analogValue = 21.5F;
+
+  /// A background thread was still inside a network call when the hub stopped.
+  bool stopWasStuck = false;
+};

@@ -1,0 +1,77 @@
+#include "hub/app/OwnNames.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include "common/AdapterChoice.h"
+#include "common/Ipv4Text.h"
+#include "common/OpenSslHandles.h"
+#include "common/Text.h"
+#include "hub/app/EffectiveSettings.h"
+#include "platform/FileReading.h"
+
+namespace {
+
+/// Adds the DNS names, other than wildcards, in the subjectAltName of a PEM file's first certificate.
+void AddCertificateNames(const std::string& path, std::vector<std::string>& names) {
+  const std::string pem = ReadWholeFile(path);
+  if (pem.empty()) return;
+  const OpenSsl::X509Ptr certificate(
+      PEM_read_bio_X509(OpenSsl::ReadingBio(pem).get(), nullptr, OpenSsl::RefusePassword, nullptr));
+  ERR_clear_error();
+  if (!certificate) return;
+
+  const OpenSsl::Handle<GENERAL_NAMES, GENERAL_NAMES_free> entries(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate.get(), NID_subject_alt_name, nullptr, nullptr)));
+  for (int index = 0; index < sk_GENERAL_NAME_num(entries.get()); ++index) {
+    const GENERAL_NAME* const entry = sk_GENERAL_NAME_value(entries.get(), index);
+    if (entry->type != GEN_DNS) continue;
+    std::string name(reinterpret_cast<const char*>(ASN1_STRING_get0_data(entry->d.dNSName)),
+                     ASN1_STRING_length(entry->d.dNSName));
+    if (name.find('*') == std::string::npos) names.push_back(std::move(name));
+  }
+}
+
+bool IsIpv6Address(const std::string& bindAddress) { return bindAddress.find(':') != std::string::npos; }
+
+}  // namespace
+
+std::string DefaultHubUri(const EffectiveSettings& settings) {
+  IPv4Address address{127, 0, 0, 1};
+  if (settings.chosenAdapter) {
+    address = settings.chosenAdapter->address;
+  } else {
+    IPv4Address mask;
+    QVRExampleHelper::GetLocalIPv4Address(address, mask);
+  }
+  return Format("wss://%s:%u/", FormatIPv4Address(address).c_str(), settings.scPort);
+}
+
+std::string CertificateHubUri(const EffectiveSettings& settings) {
+  return settings.certHubUri.empty() ? DefaultHubUri(settings) : settings.certHubUri;
+}
+
+std::string StatusPageHost(const std::string& bindAddress) {
+  if (bindAddress.empty() || bindAddress == "0.0.0.0" || bindAddress == "::") return "127.0.0.1";
+  return IsIpv6Address(bindAddress) ? "[" + bindAddress + "]" : bindAddress;
+}
+
+std::string UriHostName(std::string_view uri) {
+  constexpr std::string_view kSchemeEnd = "://";
+  const size_t schemeEnd = uri.find(kSchemeEnd);
+  if (schemeEnd == std::string_view::npos) return {};
+
+  uri.remove_prefix(schemeEnd + kSchemeEnd.size());
+  const std::string_view host = uri.substr(0, uri.find_first_of(":/?#"));
+  return host.starts_with('[') || IsDottedQuadIpv4(host) ? std::string() : std::string(host);
+}
+
+std::vector<std::string> AllowedHostNames(const EffectiveSettings& settings, const std::string& operationalCertPath) {
+  std::vector<std::string> names{ComputerHostName(), ComputerFullyQualifiedName()};
+  if (!IsDottedQuadIpv4(settings.httpBind) && !IsIpv6Address(settings.httpBind)) names.push_back(settings.httpBind);
+  names.push_back(UriHostName(settings.certHubUri));
+  AddCertificateNames(operationalCertPath, names);
+  AddCertificateNames(settings.httpTlsCert, names);
+  return names;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct EffectiveSettings;
+
+/// "wss://<IPv4 address>:<SC port>/". Unless an adapter was chosen, the address is looked up anew on every call.
+std::string DefaultHubUri(const EffectiveSettings& settings);
+
+/// The hub URI that the hub's certificate is to cover: --cert-hub-uri, else the default one.
+std::string CertificateHubUri(const EffectiveSettings& settings);
+
+/// The host of a URL that reaches, from this computer, a server bound to the given address.
+std::string StatusPageHost(const std::string& bindAddress);
+
+/// The host of a URI when it is a name; empty when it is an address or there is none.
+std::string UriHostName(std::string_view uri);
+
+/// The names by which a browser may address the hub. The list may hold duplicates and empty texts.
+std::vector<std::string> AllowedHostNames(const EffectiveSettings& settings, const std::string& operationalCertPath);
