@@ -1,0 +1,49 @@
+"""Fixtures that run the real program, which $HUB_PROGRAM names."""
+
+import signal
+import subprocess
+
+import pytest
+
+from hub_process import TIMEOUT, Hub, hub_environment, hub_program
+
+
+@pytest.fixture
+def start_hub(tmp_path):
+    """Starts hubs in the test's folder. One that the test leaves running must stop cleanly on SIGTERM."""
+    hubs = []
+
+    def start(*arguments, folder=tmp_path, wait=True, **options):
+        hubs.append(Hub(arguments, folder, **options))
+        if wait:
+            hubs[-1].wait_until_started()
+        return hubs[-1]
+
+    yield start
+
+    try:
+        for hub in hubs:
+            if hub.process.returncode is None:
+                assert hub.stop(signal.SIGTERM) == 0, hub.output
+    finally:
+        for hub in hubs:
+            hub.close()
+
+
+@pytest.fixture
+def run_hub(tmp_path):
+    """Runs the program to its end in the test's folder, with just the given arguments."""
+
+    def run(*arguments, env=None, stdin=""):
+        return subprocess.run(
+            [hub_program(), *map(str, arguments)],
+            cwd=tmp_path,
+            env=hub_environment(env),
+            input=stdin,
+            capture_output=True,
+            text=True,
+            errors="replace",
+            timeout=TIMEOUT,
+        )
+
+    return run

@@ -1,0 +1,62 @@
+"""The hub on a terminal: keys, colours, and the log file beside them."""
+
+import signal
+import termios
+
+import pytest
+
+from hub_process import wait_until
+
+
+def edits_lines(hub):
+    wanted = termios.ICANON | termios.ECHO
+    return termios.tcgetattr(hub.console)[3] & wanted == wanted
+
+
+@pytest.fixture
+def start_on_terminal(start_hub):
+    def start(*arguments, **options):
+        hub = start_hub(*arguments, terminal=True, **options)
+        wait_until(lambda: not edits_lines(hub))
+        return hub
+
+    return start
+
+
+def test_keys(start_on_terminal):
+    hub = start_on_terminal("--sc-max-hub-connections", 7)
+    f2 = "\033OQ"
+    hub.type(f"\033[A{f2}\033OA\033[BH")
+    hub.wait_for(r"(?s)\(Bronze\) = 22\.6 C\n.*= 23\.7 C\n.*= 22\.6 C\n.*Commands:\n")
+
+    hub.type("q")
+    assert hub.wait_for_exit() == 0
+    assert hub.output.endswith("FYI: stopped.\n")
+    assert edits_lines(hub)
+
+
+def test_terminal_is_restored_when_a_signal_kills_the_hub(start_on_terminal):
+    hub = start_on_terminal()
+    assert hub.stop(signal.SIGHUP) == -signal.SIGHUP
+    assert edits_lines(hub)
+
+
+@pytest.mark.parametrize(
+    "env, coloured",
+    [({}, True), ({"NO_COLOR": ""}, True), ({"NO_COLOR": "1"}, False), ({"TERM": "dumb"}, False)],
+)
+def test_warnings_are_yellow_unless_colour_is_declined(start_on_terminal, env, coloured):
+    line = start_on_terminal(env=env).wait_for(r".*\[WARNING\] security.*").group()
+    assert (line.startswith("\033[33m") and line.endswith("\033[0m")) == coloured
+
+
+def test_log_file_holds_the_console_output_without_colours(start_on_terminal, tmp_path):
+    hub = start_on_terminal("--log-file", "hub.log")
+    hub.type("q")
+    assert hub.wait_for_exit() == 0
+
+    assert "\033[33m" in hub.output
+    plain = hub.output
+    for code in ["0", "31", "32", "33"]:
+        plain = plain.replace(f"\033[{code}m", "")
+    assert (tmp_path / "hub.log").read_text() == plain

@@ -1,0 +1,87 @@
+"""Options, the configuration file and stopping."""
+
+import os
+import resource
+import signal
+import subprocess
+
+import pytest
+
+from hub_process import TIMEOUT, hub_program
+
+VERSION_LINES = (
+    "Vornholt BACnet SC Hub v1.2.1\nQVR BACnet Stack version: 6.1.1.0\nCommon helper (common/) version: 3.1.0\n"
+)
+
+
+def test_version_and_help_come_before_the_configuration_file(run_hub):
+    assert run_hub("--version").stdout == VERSION_LINES
+
+    result = run_hub("--version", "--config", "missing", "/?")
+    assert result.returncode == 0
+    assert result.stdout.startswith(VERSION_LINES + "\nUsage: Vornholt-BACnet-SC-Hub [options]\n")
+    assert "at once, 1 to 65535.\n                      Default 4.\n" in result.stdout
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        (["-x"], 'unknown option "-x" - see --help.'),
+        (["--http-tls", "maybe"], 'unknown argument "maybe" - see --help.'),
+        (["--dcc-password", "x"], "--dcc-password is not accepted on the command line"),
+        (["--device-name", "--help"], "--device-name needs a value."),
+        (["--device-name", "n" * 129], "the device name must be 1 to 128 bytes of UTF-8 text (got 129 bytes)."),
+        (["--device-name", "B\udcfcro"], "the device name must be 1 to 128 bytes of UTF-8 text (got 4 bytes, not"),
+        (["--config", "."], 'could not open --config file ".".'),
+        (["--sc-cert-dir", ""], "the certificate folder (--sc-cert-dir / sc-cert-dir) is empty."),
+        (["--ip-address", "nowhere"], "--ip-address: no network adapter on this computer has the address or name"),
+        (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
+        (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
+        (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
+        (["--service"], "--service is only for the Windows Service Control Manager"),
+    ],
+)
+def test_bad_command_line_is_refused(run_hub, arguments, message):
+    result = run_hub(*arguments)
+    assert result.returncode == 1
+    assert "Error: " + message in result.stdout + result.stderr
+
+
+def test_failed_start_reaches_the_log_file(run_hub, tmp_path):
+    assert run_hub("--log-file", "hub.log", "--stage-timeout", "0").returncode == 1
+    assert (tmp_path / "hub.log").read_text().endswith('seconds, got "0".\n')
+
+
+def test_log_file_is_written_without_a_console(tmp_path):
+    command = [hub_program(), "--log-file", "hub.log", "--stage-timeout", "0"]
+    subprocess.run(command, cwd=tmp_path, preexec_fn=lambda: os.closerange(0, 3), timeout=TIMEOUT)
+    assert (tmp_path / "hub.log").read_text().count("Error: --stage-timeout") == 1
+
+
+def test_unusable_log_file_does_not_stop_the_hub(start_hub):
+    assert 'Error: could not open --log-file "." for appending' in start_hub("--log-file", ".").output
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM])
+def test_signal_stops_the_hub_cleanly(start_hub, signal_number):
+    hub = start_hub()
+    assert hub.stop(signal_number) == 0
+    assert hub.output.endswith("FYI: stopped.\n")
+    assert "\033" not in hub.output
+
+
+def test_limit_on_open_files_is_raised(start_hub):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (256, hard))
+    try:
+        hub = start_hub()
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+    assert resource.prlimit(hub.process.pid, resource.RLIMIT_NOFILE) == (hard, hard)
+
+
+def test_example_configuration_is_valid_with_every_line_in_use(start_hub, request):
+    lines = (request.path.parents[2] / "example.conf").read_text().splitlines()
+    settings = [line[1:] for line in lines if line[1:2].isalpha()]
+    assert len(settings) == 27
+    assert "ignoring" not in start_hub(config="\n".join(settings)).output
