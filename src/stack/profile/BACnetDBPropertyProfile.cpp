@@ -1,5 +1,6 @@
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/profile/ObjectProfile.h"
 
 namespace QVRBACnetStack {
@@ -16,7 +17,8 @@ bool BACnetDBPropertyProfile::GetPropertyProfile(ObjectType objectType, Property
 bool BACnetDBPropertyProfile::GetListOfRequiredProperties(ObjectType objectType, std::set<PropertyId>& properties) {
   const ObjectProfile* object = ObjectProfile::Of(objectType);
   if (!object) {
-    return false;
+    return Log().Error("objectType=[%u] is not a standard BACnet object or is not currently supported",
+                       static_cast<unsigned>(objectType));
   }
   object->Profiles().ForEach([&](PropertyId property, BACnetPropertyProfile profile) {
     if (profile.IsRequired()) properties.insert(property);

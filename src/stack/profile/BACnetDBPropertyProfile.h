@@ -8,14 +8,14 @@
 
 namespace QVRBACnetStack {
 
-/// The constant table of the properties of every standard object type, the same for every device.
+// The constant table of the properties of every standard object type, the same for every device.
 class BACnetDBPropertyProfile {
  public:
-  /// False, with the profile cleared and nothing logged, when objects of the type cannot have the property.
+  // False, with the profile cleared and nothing logged, when objects of the type cannot have the property.
   static bool GetPropertyProfile(ObjectType objectType, PropertyId property, BACnetPropertyProfile& profile);
 
-  /// Adds the properties that every object of the type has; what the set already holds stays.
-  /// False when the type is not a standard one.
+  // Adds the properties that every object of the type has; what the set already holds stays.
+  // False when the type is not a standard one.
   static bool GetListOfRequiredProperties(ObjectType objectType, std::set<PropertyId>& properties);
 };
 

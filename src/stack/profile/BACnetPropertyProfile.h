@@ -4,7 +4,7 @@
 
 namespace QVRBACnetStack {
 
-/// What the stack knows about one property of one object type, in two octets.
+// What the stack knows about one property of one object type, in two octets.
 class BACnetPropertyProfile {
  public:
   constexpr void Clear() { *this = {}; }
@@ -18,14 +18,14 @@ class BACnetPropertyProfile {
     datatype = valueDatatype;
   }
 
-  /// The standard requires the property in every object of the type (conformance code R or W).
+  // The standard requires the property in every object of the type (conformance code R or W).
   constexpr bool IsRequired() const { return required_; }
   constexpr bool IsWritable() const { return writable_; }
-  /// The property may be monitored by a change-of-value subscription. Only a device's settings grant this.
+  // The property may be monitored by a change-of-value subscription. Only a device's settings grant this.
   constexpr bool IsSubscribable() const { return subscribable_; }
-  /// A BACnetARRAY: takes an array index, and index 0 is the number of elements.
+  // A BACnetARRAY: takes an array index, and index 0 is the number of elements.
   constexpr bool IsArray() const { return array_; }
-  /// A BACnetLIST: AddListElement and RemoveListElement apply.
+  // A BACnetLIST: AddListElement and RemoveListElement apply.
   constexpr bool IsList() const { return list_; }
 
   constexpr void SetWritable(bool writable) { writable_ = writable; }
@@ -41,7 +41,7 @@ class BACnetPropertyProfile {
   bool list_ : 1 = false;
 
  public:
-  /// The datatype of one value; of one element for an array or a list.
+  // The datatype of one value; of one element for an array or a list.
   Datatype datatype = Datatype::null;
 };
 

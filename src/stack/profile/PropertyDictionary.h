@@ -7,7 +7,7 @@
 
 namespace QVRBACnetStack {
 
-/// The type of a property's value: one value of a datatype, or an array or a list of them.
+// The type of a property's value: one value of a datatype, or an array or a list of them.
 struct PropertyType {
   constexpr PropertyType(Datatype element = Datatype::null, bool array = false, bool list = false)
       : datatype(element), isArray(array), isList(list) {}
@@ -20,7 +20,7 @@ struct PropertyType {
 constexpr PropertyType ArrayOf(Datatype element) { return {element, /*array=*/true, /*list=*/false}; }
 constexpr PropertyType ListOf(Datatype element) { return {element, /*array=*/false, /*list=*/true}; }
 
-/// The type of every property that has the same type in all object types that have it.
+// The type of every property that has the same type in all object types that have it.
 inline constexpr PropertyTable<PropertyType> kPropertyDictionary = [] {
   using enum PropertyId;
   PropertyTable<PropertyType> dictionary;

@@ -7,18 +7,18 @@
 
 namespace QVRBACnetStack {
 
-/// One entry for each standard property identifier, found by indexing. The identifiers form two dense runs, below and
-/// above the proprietary range, which are stored end to end.
+// One entry for each standard property identifier, found by indexing. The identifiers form two dense runs, below and
+// above the proprietary range, which are stored end to end.
 template <typename Entry>
 class PropertyTable {
  public:
-  /// Whether the identifier has an entry; only such an identifier may be used as an index.
+  // Whether the identifier has an entry; only such an identifier may be used as an index.
   static constexpr bool Covers(PropertyId property) { return property <= kLastHigh && !IsProprietary(property); }
 
   constexpr Entry& operator[](PropertyId property) { return entries_[IndexOf(property)]; }
   constexpr const Entry& operator[](PropertyId property) const { return entries_[IndexOf(property)]; }
 
-  /// Calls visit(property, entry) in ascending order of identifier.
+  // Calls visit(property, entry) in ascending order of identifier.
   template <typename Visitor>
   void ForEach(Visitor visit) const {
     for (size_t index = 0; index < entries_.size(); ++index) {

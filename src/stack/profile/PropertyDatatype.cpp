@@ -1,0 +1,47 @@
+#include "stack/profile/PropertyDatatype.h"
+
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/BACnetTag.h"
+#include "stack/profile/BACnetDBPropertyProfile.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// A constructed value whose first field is application-tagged, so that its first tag does not tell its type.
+bool StartsLikeAPrimitive(Datatype datatype) { return datatype == Datatype::dateTime || datatype == Datatype::xyColor; }
+
+}  // namespace
+
+Datatype GetDatatype(ObjectType objectType, PropertyId property, std::optional<uint32_t> arrayIndex) {
+  if (IsProprietary(objectType) || IsProprietary(property)) return Datatype::proprietary;
+
+  BACnetPropertyProfile profile;
+  if (!BACnetDBPropertyProfile::GetPropertyProfile(objectType, property, profile)) {
+    Log().Error("Proprietary Properties not yet implemented");
+    return Datatype::none;
+  }
+  if (!arrayIndex || !profile.IsArray()) return profile.datatype;
+  if (*arrayIndex == 0) return Datatype::unsignedInteger;  // The number of elements.
+  return profile.datatype == Datatype::priorityArray ? Datatype::priorityValue : profile.datatype;
+}
+
+std::optional<Datatype> GetPropertyValueDatatype(Octets value, ObjectType objectType, PropertyId property,
+                                                 std::optional<uint32_t> arrayIndex, bool acceptProprietary) {
+  if (value.empty()) return Log().Error("Buffer is empty or does not exist");
+  BACnetTag tag;
+  if (tag.Decode(value) == 0) return Log().Error("Decoding tag error");
+
+  const Datatype declared = GetDatatype(objectType, property, arrayIndex);
+  if (tag.IsContextSpecific()) {
+    if (declared != Datatype::proprietary) return declared;
+    if (acceptProprietary) return Datatype::unknownApdu;
+    return Log().Error("Writing to proprietary property not implemented yet");
+  }
+
+  // A NULL relinquishes, whatever the property holds.
+  const auto tagged = static_cast<Datatype>(tag.GetTagNumber());
+  if (declared == Datatype::proprietary || tagged == Datatype::null) return tagged;
+  return property == PropertyId::presentValue && !StartsLikeAPrimitive(declared) ? tagged : declared;
+}
+
+}  // namespace QVRBACnetStack
