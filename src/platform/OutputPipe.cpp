@@ -32,14 +32,14 @@ void WriteAll(int descriptor, std::string_view text) {
 
 std::unique_ptr<OutputPipe> OutputPipe::Divert() {
   std::unique_ptr<OutputPipe> pipe(new OutputPipe);
-  pipe->savedOutput_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  pipe->savedError_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  pipe->savedOutput_.Reset(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  pipe->savedError_.Reset(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
   int ends[2];
-  if (pipe->savedOutput_ < 0 || pipe->savedError_ < 0 || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+  if (!pipe->savedOutput_ || !pipe->savedError_ || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
 
   // The two standard descriptors become the only write ends, so giving them back ends the pipe.
   const auto [readEnd, writeEnd] = ends;
-  pipe->readEnd_ = readEnd;
+  pipe->readEnd_.Reset(readEnd);
   FlushStandardStreams();
   dup2(writeEnd, STDOUT_FILENO);
   dup2(writeEnd, STDERR_FILENO);
@@ -47,23 +47,17 @@ std::unique_ptr<OutputPipe> OutputPipe::Divert() {
   return pipe;
 }
 
-OutputPipe::~OutputPipe() {
-  for (const int descriptor : {readEnd_, savedOutput_, savedError_}) {
-    if (descriptor >= 0) close(descriptor);
-  }
-}
-
 void OutputPipe::Restore() {
   FlushStandardStreams();
-  dup2(savedOutput_, STDOUT_FILENO);
-  dup2(savedError_, STDERR_FILENO);
+  dup2(savedOutput_.Get(), STDOUT_FILENO);
+  dup2(savedError_.Get(), STDERR_FILENO);
 }
 
 std::string_view OutputPipe::Read(std::span<char> buffer) const {
-  const ssize_t count = TEMP_FAILURE_RETRY(read(readEnd_, buffer.data(), buffer.size()));
+  const ssize_t count = TEMP_FAILURE_RETRY(read(readEnd_.Get(), buffer.data(), buffer.size()));
   return {buffer.data(), count > 0 ? static_cast<size_t>(count) : 0};
 }
 
-void OutputPipe::WriteConsoleOutput(std::string_view text) const { WriteAll(savedOutput_, text); }
+void OutputPipe::WriteConsoleOutput(std::string_view text) const { WriteAll(savedOutput_.Get(), text); }
 
-void OutputPipe::WriteConsoleError(std::string_view text) const { WriteAll(savedError_, text); }
+void OutputPipe::WriteConsoleError(std::string_view text) const { WriteAll(savedError_.Get(), text); }

@@ -4,15 +4,13 @@
 #include <span>
 #include <string_view>
 
+#include "platform/Descriptor.h"
+
 /// Diverts standard output and standard error into one pipe, and keeps a way to the console that they led to.
 class OutputPipe {
  public:
   /// Nothing when the pipe cannot be made.
   static std::unique_ptr<OutputPipe> Divert();
-
-  OutputPipe(const OutputPipe&) = delete;
-  OutputPipe& operator=(const OutputPipe&) = delete;
-  ~OutputPipe();
 
   /// Gives the streams back. `Read` then delivers what is left in the pipe and ends.
   void Restore();
@@ -27,7 +25,7 @@ class OutputPipe {
  private:
   OutputPipe() = default;
 
-  int readEnd_ = -1;
-  int savedOutput_ = -1;
-  int savedError_ = -1;
+  Descriptor readEnd_;
+  Descriptor savedOutput_;
+  Descriptor savedError_;
 };

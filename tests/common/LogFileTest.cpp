@@ -1,0 +1,121 @@
+#include "common/LogFile.h"
+
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/RotatingFile.h"
+#include "common/Text.h"
+#include "hub/support/TemporaryFolder.h"
+#include "platform/FileReading.h"
+#include "platform/Process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct LogFileTest : testing::Test {
+  /// A file that holds two lines of four octets.
+  RotatingFile Open(unsigned maxFiles) {
+    RotatingFile file(path, 8, maxFiles, [this](const std::string& message) { notices.push_back(message); });
+    EXPECT_TRUE(file.OpenLogFile());
+    return file;
+  }
+
+  std::string Content(const std::string& suffix = "") const { return ReadWholeFile(path + suffix); }
+
+  TemporaryFolder folder;
+  std::string path = folder.Write("logs/hub.log", "");
+  RotatingFile::TimePoint start;
+  std::vector<std::string> notices;
+};
+
+TEST_F(LogFileTest, RotatesAtALineEndIntoTheFirstGapThenDropsTheOldest) {
+  folder.Write("logs/hub.log", "aaa\n");
+  folder.Write("logs/hub.log.1", "newer");
+  folder.Write("logs/hub.log.3", "older");
+  RotatingFile file = Open(3);
+
+  file.WriteLogFile("bbb\nccc\n", start);
+  EXPECT_THAT((std::array{Content(), Content(".1"), Content(".2"), Content(".3")}),
+              ElementsAre("ccc\n", "aaa\nbbb\n", "newer", "older"));
+
+  file.WriteLogFile("dddd\n", start);
+  EXPECT_THAT((std::array{Content(), Content(".1"), Content(".2"), Content(".3"), Content(".4")}),
+              ElementsAre("dddd\n", "ccc\n", "aaa\nbbb\n", "newer", ""));
+}
+
+TEST_F(LogFileTest, OverlongLineStaysWholeAndNoOldFileNeedBeKept) {
+  RotatingFile file = Open(0);
+  file.WriteLogFile("far too long a line\n", start);
+  EXPECT_EQ(Content(), "far too long a line\n");
+
+  file.WriteLogFile("next\n", start);
+  EXPECT_EQ(Content() + Content(".1") + Content(".rotating"), "next\n");
+}
+
+TEST_F(LogFileTest, BlockedRotationLosesNothingAndIsRetried) {
+  folder.Write("logs/hub.log.1", "old\n");
+  folder.Write("logs/hub.log.2/obstacle", "");
+  RotatingFile file = Open(2);
+
+  file.WriteLogFile("aaa\nbbb\nccc\n", start);
+  file.WriteLogFile("ddd\neee\n", start + 29s);
+  file.WriteLogFile("fff\n", start + 30s);
+  EXPECT_THAT(notices, ElementsAre(HasSubstr("could not delete the oldest"), HasSubstr("the rotated text is kept"),
+                                   HasSubstr("could not delete the oldest"), HasSubstr(".rotating\" is kept")));
+
+  std::filesystem::remove_all(path + ".2");
+  file.WriteLogFile("ggg\n", start + 60s);
+  EXPECT_THAT((std::array{Content(), Content(".1"), Content(".2")}),
+              ElementsAre("ggg\n", "ccc\nddd\neee\nfff\n", "aaa\nbbb\n"));
+}
+
+TEST_F(LogFileTest, ResumesWhenItsFolderComesBack) {
+  RotatingFile file = Open(1);
+  std::filesystem::remove_all(folder.Path("logs"));
+  file.WriteLogFile("aaa\nbbb\nccc\n", start);
+
+  std::filesystem::create_directory(folder.Path("logs"));
+  file.WriteLogFile("ddd\n", start + 29s);
+  file.WriteLogFile("eee\n", start + 30s);
+  EXPECT_EQ(Content(), "eee\n");
+  EXPECT_THAT(notices, ElementsAre(HasSubstr("could not rotate"), HasSubstr("could not reopen"), HasSubstr(" again")));
+}
+
+TEST_F(LogFileTest, DeviceIsNeverRotated) {
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/null", path);
+  Open(1).WriteLogFile("aaa\nbbb\nccc\n", start);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
+TEST_F(LogFileTest, HeavyOutputSurvivesAConsoleThatHasGone) {
+  constexpr size_t kMaxSize = 1 << 20;
+  constexpr int kLines = 50000;
+  const auto printToBrokenConsole = [&] {
+    PrepareProcess();
+    int console[2];
+    if (pipe(console) != 0 || close(console[0]) != 0 || dup2(console[1], STDOUT_FILENO) < 0) std::abort();
+    StartLogFile(path, kMaxSize, 3);
+    for (int line = 0; line < kLines; ++line) std::printf("\033[32m%099d\033[0m\n", line);
+    std::exit(0);
+  };
+  ASSERT_EXIT(printToBrokenConsole(), testing::ExitedWithCode(0), "");
+
+  std::string printed;
+  for (int line = 0; line < kLines; ++line) printed += Format("%099d\n", line);
+  std::string kept;
+  for (const char* suffix : {".3", ".2", ".1", ""}) {
+    EXPECT_LE(Content(suffix).size(), kMaxSize);
+    kept += Content(suffix);
+  }
+  EXPECT_GT(kept.size(), 3 * kMaxSize);
+  EXPECT_TRUE(printed.ends_with(kept));
+  EXPECT_FALSE(std::filesystem::exists(path + ".4"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include "hub/app/CommandLine.h"
+#include "hub/app/EffectiveSettings.h"
+#include "hub/app/HubSettings.h"
+#include "hub/support/TemporaryFolder.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+/// Takes a configuration file and a command line through start-up, keeping what that prints.
+struct SettingsTest : testing::Test {
+  bool Resolve(std::string_view config, std::vector<std::string> arguments = {}, mode_t mode = 0600) {
+    chmod(folder.Write("hub.conf", config).c_str(), mode);
+    const CommandLine options(std::move(arguments));
+    file = {};
+    settings = {};
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool usable = options.CheckKnownOptions() && LoadConfigFile(path, file) &&
+                        ResolveIdentitySettings(options, file, settings) &&
+                        ResolveServingSettings(options, file, settings);
+    output = testing::internal::GetCapturedStdout();
+    errors = testing::internal::GetCapturedStderr();
+    return usable;
+  }
+
+  TemporaryFolder folder;
+  std::string path = folder.Path("hub.conf");
+  HubSettings file;
+  EffectiveSettings settings;
+  std::string output;
+  std::string errors;
+};
+
+TEST_F(SettingsTest, CommandLineWinsOverFileAndFileOverDefault) {
+  ASSERT_TRUE(
+      Resolve("  # comment\r\n"
+              "device-id = 7\r\n"
+              "device-id = 4194302\n"
+              "\tdevice-name=Plant # 2 = north \n"
+              "sc-port = 1000\n"
+              "sc-rate-limit = 0\n"
+              "http-bind =\n"
+              "http-tls = Yes\n"
+              "log-messages = on\n"
+              "check-for-updates = no",
+              {"--sc-port", "+2000", "--device-name", "", "--log-messages", "OFF", "--sc-send-without-hello",
+               "--sc-hub-uri", "wss://first/", "--sc-hub-uri", "wss://second/"}));
+
+  EXPECT_EQ(settings.deviceInstance, 4194302U);
+  EXPECT_EQ(settings.deviceName, "Plant # 2 = north");
+  EXPECT_EQ(settings.scPort, 2000);
+  EXPECT_FALSE(settings.scPortIsDefault);
+  EXPECT_EQ(settings.rateLimit, 0);
+  EXPECT_EQ(settings.rateLimitTotal, 50);
+  EXPECT_EQ(settings.httpBind, "127.0.0.1");
+  EXPECT_EQ(settings.hubUri, "wss://first/");
+  EXPECT_TRUE(settings.httpTls);
+  EXPECT_TRUE(settings.sendWithoutHello);
+  EXPECT_FALSE(settings.logMessages);
+  EXPECT_FALSE(settings.checkForUpdates);
+  EXPECT_THAT(output + errors, Not(HasSubstr("ignoring")));
+}
+
+TEST_F(SettingsTest, InvalidNumberYieldsToALaterOneOrTheFallback) {
+  ASSERT_TRUE(Resolve("sc-rate-limit = 3", {"--sc-port", "abc", "--sc-port", "5000", "--sc-rate-limit", "4294967296",
+                                            "--deviceID", "4194303", "--sc-network-number", "0"}));
+  EXPECT_EQ(settings.scPort, 5000);
+  EXPECT_EQ(settings.rateLimit, 3);
+  EXPECT_EQ(output,
+            "Warning: ignoring invalid --sc-network-number \"0\" (want 1..65534).\n"
+            "Warning: ignoring invalid --deviceID \"4194303\" (want 0..4194302); using 389022.\n"
+            "Warning: ignoring invalid --sc-port \"abc\" (want 1..65535); using 4443.\n"
+            "Warning: ignoring invalid --sc-rate-limit \"4294967296\" (want 0..65535); using 3.\n");
+}
+
+TEST_F(SettingsTest, RemovedOptionsAreSkippedWithTheirValues) {
+  ASSERT_TRUE(Resolve("", {"--port", "47808", "--xml", "--bacnet-ip", "--sc-port", "5000"}));
+  EXPECT_EQ(settings.scPort, 5000);
+  EXPECT_THAT(errors, testing::ContainsRegex("--port 47808 - BACnet/IP.*--xml - it was.*--bacnet-ip - BACnet/IP"));
+}
+
+TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"sc-port = 65536", "config file: ignoring \"sc-port = 65536\" (want 1..65535)."},
+      {"http-tls = Maybe", "config file: ignoring \"http-tls = Maybe\" (want true or false)."},
+      {"Sc-Port = 1", path + ":3: ignoring unrecognised key \"Sc-Port\"."},
+      {"sc-port 1", path + ":3: ignoring line with no \"=\": \"sc-port 1\"."},
+      {"port = 47808", path + ":3: ignoring \"port\" - BACnet/IP was removed"},
+      {"dcc-password hunter2", "with no \"=\": \"dcc-password\"."},
+      {"SC-Key-Password hunter2", "with no \"=\": \"SC-Key-Password\"."},
+      {"http-upload-token: hunter2==", "unrecognised key \"http-upload-token\"."},
+      {"dcc-password =", "dcc-password is empty"},
+      {"http-upload-token =", "http-upload-token is empty"},
+      {"dcc-password = hunter2\nhttp-upload-token = hunter2", "http-upload-token is the same as dcc-password"},
+  };
+  for (const auto& [line, warning] : cases) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(Resolve("sc-port = 1000\nhttp-tls = on\n" + line));
+    EXPECT_THAT(errors, HasSubstr(warning));
+    EXPECT_THAT(errors, Not(HasSubstr("hunter2")));
+    EXPECT_TRUE(settings.scPort == 1000 && settings.httpTls);
+  }
+}
+
+TEST_F(SettingsTest, PasswordThatBACnetCannotCarryFailsTheLoad) {
+  EXPECT_TRUE(Resolve("dcc-password = " + std::string(20, 'p')));
+  EXPECT_EQ(errors, "");
+
+  EXPECT_FALSE(Resolve("\n\ndcc-password = " + std::string(21, 'p') + "\ndcc-password = short"));
+  EXPECT_EQ(file.error, "config file " + path +
+                            ":3: dcc-password is 21 characters; BACnet allows at most 20 "
+                            "(DeviceCommunicationControl / ReinitializeDevice password).");
+}
+
+TEST_F(SettingsTest, OnlyASecretThatOthersCanReadIsReported) {
+  const auto isReported = [&](std::string_view config, mode_t mode) {
+    return Resolve(config, {}, mode) && errors.find("appears readable") != std::string::npos;
+  };
+  EXPECT_TRUE(isReported("http-upload-token = t", 0604));
+  EXPECT_TRUE(isReported("sc-key-password = p", 0640));
+  EXPECT_FALSE(isReported("http-upload-token = t", 0600));
+  EXPECT_FALSE(isReported("http-upload-token =", 0644));
+}
+
+TEST_F(SettingsTest, UpdateServiceComesFromTheEnvironment) {
+  setenv("VORNHOLT_UPDATE_BASE_URL", "https://updates.example/hub//", 1);
+  EXPECT_TRUE(Resolve(""));
+  unsetenv("VORNHOLT_UPDATE_BASE_URL");
+  EXPECT_EQ(settings.updateBaseUrl, "https://updates.example/hub");
+}
+
+TEST_F(SettingsTest, HubsWithDifferentInstancesHaveDifferentIdentities) {
+  const auto uuid = settings.DeviceUuid();
+  EXPECT_EQ(std::string(uuid.begin(), uuid.end()), "SCHUB-DEMO-38902");
+
+  settings.deviceInstance ^= 0x010203;
+  EXPECT_THAT(settings.HubConnectorVmac(), ElementsAre(0x2D, 0x33, 0x38, 0x38, 0x32, 0x31));
+}
+
+}  // namespace
