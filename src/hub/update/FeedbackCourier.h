@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "hub/update/FeedbackSettings.h"
@@ -26,12 +27,13 @@ class FeedbackCourier {
   FeedbackOutcome Deliver(const std::string& text, const FeedbackSettings& settings);
 
  private:
-  struct Attempt;
-
   int64_t ClockSeconds() const;
-  Attempt Post(const std::string& text, const FeedbackSettings& settings, const std::string& sessionId) const;
+
+  // Empty when the message could not be signed.
+  std::optional<HttpsClientResult> SignAndPost(const std::string& text, const FeedbackSettings& settings, const std::string& sessionId) const;
+
+  // True when the answer is a refusal that the clock explains, which the offset from now on allows for.
   bool AdoptServiceTime(const HttpsClientResult& answer);
-  std::string ClockNote() const;
 
   HttpsSendFunction send_;
   WallClock clock_;

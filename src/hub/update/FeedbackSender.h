@@ -56,7 +56,8 @@ class FeedbackSender {
   struct Outbox;
 
   std::optional<FeedbackRefusal> Admit(const std::string& from);
-  void StartSending(uint64_t id, std::string text);
+  void StartSending(uint64_t id, const std::string& text);
+  static void ThreadMain(std::shared_ptr<Outbox> outbox, uint64_t id, std::string text, FeedbackSettings settings);
 
   FeedbackSettings settings_;
   SteadyClock steadyClock_;

@@ -1,0 +1,62 @@
+#include "hub/update/FeedbackRoutes.h"
+
+#include "common/Json.h"
+#include "hub/http/Answers.h"
+#include "hub/http/LocalAccess.h"
+#include "hub/update/FeedbackSender.h"
+#include "hub/update/UpdateService.h"
+
+namespace {
+
+const char* StateName(FeedbackState state) {
+  if (state == FeedbackState::sending) return "sending";
+  return state == FeedbackState::sent ? "sent" : "failed";
+}
+
+}  // namespace
+
+void HandlePostFeedback(FeedbackSender& sender, const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) {
+  if (!CertPortal::AuthorizeLocalPage(request, response, "send feedback", "about")) return;
+  if (!HasJsonBody(request)) {
+    return SendAboutError(response, HttpStatus::kUnsupportedMediaType, "the body must be JSON",
+                          "Send Content-Type: application/json.");
+  }
+  const auto result = sender.Submit(request.body, request.peer);
+  if (const auto* refusal = std::get_if<FeedbackRefusal>(&result)) {
+    return SendAboutError(response, refusal->status, refusal->error, refusal->fix);
+  }
+
+  std::string members;
+  JsonAppendField(members, "ok", JsonBool(true));
+  JsonAppendField(members, "id", std::to_string(std::get<uint64_t>(result)));
+  CertPortal::SendJson(response, HttpStatus::kAccepted, JsonObject(members));
+}
+
+void HandleFeedbackInfo(const FeedbackSender& sender, const QVRSc::HttpRequest& request,
+                        QVRSc::HttpResponse& response) {
+  constexpr char kNotLocalReason[] = "Feedback can be sent only from the hub's own computer (http://127.0.0.1).";
+  const FeedbackSettings& settings = sender.GetSettings();
+  const bool isLocal = CertPortal::IsLocalRequest(request);
+
+  std::string members;
+  JsonAppendField(members, "available", JsonBool(settings.CanSend() && isLocal));
+  JsonAppendField(members, "reason", JsonString(settings.CanSend() && !isLocal ? kNotLocalReason : ""));
+  JsonAppendField(members, "service", JsonString(FeedbackServiceOrigin(settings)));
+  JsonAppendField(members, "app", JsonString(kUpdateAppId));
+  JsonAppendField(members, "version", JsonString(settings.version));
+  JsonAppendField(members, "diagnostics", JsonString(settings.diagnosticsText ? settings.diagnosticsText() : ""));
+  JsonAppendField(members, "maxMessageBytes", std::to_string(kMaxFeedbackCommentBytes));
+  CertPortal::SendJson(response, HttpStatus::kOk, JsonObject(members));
+}
+
+void HandleFeedbackStatus(const FeedbackSender& sender, const QVRSc::HttpRequest& request,
+                          QVRSc::HttpResponse& response) {
+  const std::optional<FeedbackRecord> record = sender.FindRecord(GetQueryNumber(request, "id"));
+  if (!record) return SendAboutError(response, HttpStatus::kNotFound, "no such message", "Send it again from /about.");
+
+  std::string members;
+  JsonAppendField(members, "id", std::to_string(record->id));
+  JsonAppendField(members, "state", JsonString(StateName(record->state)));
+  JsonAppendField(members, "message", JsonString(record->message));
+  CertPortal::SendJson(response, HttpStatus::kOk, JsonObject(members));
+}
