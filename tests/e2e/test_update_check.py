@@ -1,0 +1,87 @@
+"""The update check, against a service on loopback."""
+
+import http.server
+import re
+import socket
+import ssl
+import subprocess
+import threading
+
+import pytest
+
+from hub_process import TIMEOUT
+
+FOLDER = "/vornholt-bacnet-sc-hub/win32/x64"
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.server.requests.append(self)
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.write(self.server.answer.encode())
+
+    def log_message(self, *_):
+        pass
+
+
+@pytest.fixture
+def start_service():
+    """Starts a service with one answer, and gives its base URL and the list of its requests."""
+    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+
+    def start(answer, tls=None):
+        server.answer, server.requests = answer, []
+        if tls:
+            server.socket = tls.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, args=[0.01], daemon=True).start()
+        return f"http{'s' if tls else ''}://127.0.0.1:{server.server_port}", server.requests
+
+    yield start
+    server.shutdown()
+    server.server_close()
+
+
+def test_a_newer_version_is_announced_without_its_foreign_address(start_hub, start_service):
+    base, requests = start_service('{"version":"v99.0","url":"https://evil.example/x"}')
+    hub = start_hub(env={"VORNHOLT_UPDATE_BASE_URL": base + "/"})
+    hub.wait_for(
+        r"\[WARNING\] UPDATE AVAILABLE: Vornholt BACnet SC Hub v99\.0 \(this hub runs [\d.]+\)\. "
+        rf"Download: {base}{FOLDER}/latest - the hub never installs updates itself\."
+    )
+    assert hub.stop() == 0
+    assert hub.output.count("UPDATE AVAILABLE") == 1
+    (request,) = requests
+    assert re.fullmatch(FOLDER + r"/version\.json\?_cb=\d{13}-\d{1,6}", request.path)
+    assert re.fullmatch(r"Vornholt-BACnet-SC-Hub/[\d.]+ \(win32/x64\)", request.headers["User-Agent"])
+    assert (request.headers["Accept"], request.headers["Cache-Control"]) == ("application/json", "no-cache")
+
+
+@pytest.mark.parametrize(
+    "size, line", [(16384, r"update check: [\d.]+ is the latest version"), (16385, "the answer is larger than 16384 bytes")]
+)
+def test_the_answer_is_capped(start_hub, start_service, size, line):
+    base, _ = start_service('{"version":"1.0"}'.ljust(size))
+    start_hub(env={"VORNHOLT_UPDATE_BASE_URL": base}).wait_for(line)
+
+
+def test_a_self_signed_service_is_not_believed(start_hub, start_service, tmp_path):
+    command = "openssl req -x509 -newkey ed25519 -noenc -subj /CN=127.0.0.1 -keyout service.key -out service.pem"
+    subprocess.run(command.split(), cwd=tmp_path, check=True, capture_output=True)
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(tmp_path / "service.pem", tmp_path / "service.key")
+    base, requests = start_service('{"version":"99"}', tls)
+    start_hub(env={"VORNHOLT_UPDATE_BASE_URL": base}).wait_for(
+        r"could not check for a newer version \(the server's certificate is not from a trusted authority\)"
+    )
+    assert not requests
+
+
+def test_a_hanging_service_does_not_keep_the_hub_from_stopping(start_hub):
+    with socket.create_server(("127.0.0.1", 0)) as silent:
+        silent.settimeout(TIMEOUT)
+        hub = start_hub(env={"VORNHOLT_UPDATE_BASE_URL": f"http://127.0.0.1:{silent.getsockname()[1]}"})
+        with silent.accept()[0]:
+            assert hub.stop() == 0
+    assert "FYI: stopped." in hub.output
+    assert "could not check" not in hub.output
