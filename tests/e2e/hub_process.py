@@ -12,7 +12,7 @@ import time
 TIMEOUT = 30
 
 # The last line of start-up.
-STARTED = r"Common helper \(common/\) version"
+STARTED = r"update check: (off|asking)"
 
 
 def hub_program():

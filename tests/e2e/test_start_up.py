@@ -83,5 +83,5 @@ def test_limit_on_open_files_is_raised(start_hub):
 def test_example_configuration_is_valid_with_every_line_in_use(start_hub, request):
     lines = (request.path.parents[2] / "example.conf").read_text().splitlines()
     settings = [line[1:] for line in lines if line[1:2].isalpha()]
-    assert len(settings) == 27
+    assert len(settings) == 28
     assert "ignoring" not in start_hub(config="\n".join(settings)).output

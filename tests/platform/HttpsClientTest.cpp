@@ -42,7 +42,9 @@ class StubServer {
     });
   }
 
-  std::string Url(const std::string& host = "127.0.0.1") const { return "http://" + host + ":" + std::to_string(port_); }
+  std::string Url(const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(port_);
+  }
   std::string Request() { return request_.get(); }
 
  private:
@@ -67,8 +69,10 @@ HttpsClientResult GetAnswer(const std::string& answer) {
 
 TEST(HttpUrl, SplitsWhatItAccepts) {
   const std::pair<const char*, const char*> cases[] = {
-      {"HTTPS://Host.Example", "https Host.Example 443 /"}, {"http://h?q=1#part", "http h 80 /?q=1"},
-      {"http://h:#part", "http h 80 /"},                    {"https://[::1]:65535/a/\xC3\xA9", "https ::1 65535 /a/\xC3\xA9"},
+      {"HTTPS://Host.Example", "https Host.Example 443 /"},
+      {"http://h?q=1#part", "http h 80 /?q=1"},
+      {"http://h:#part", "http h 80 /"},
+      {"https://[::1]:65535/a/\xC3\xA9", "https ::1 65535 /a/\xC3\xA9"},
       {"http://h/a@b:c", "http h 80 /a@b:c"},
   };
   for (const auto& [text, expected] : cases) {
@@ -80,10 +84,10 @@ TEST(HttpUrl, SplitsWhatItAccepts) {
 }
 
 TEST(HttpsClient, RefusesBadUrls) {
-  for (const std::string url :
-       {"", "localhost", "ftp://localhost", "http://", "http:///x", "http://me@localhost", "http://[::1", "http://[::1]x",
-        "http://[]", "http://:80", "http://localhost:0", "http://localhost:65536", "http://localhost:80x",
-        "http://local host", "http://localhost\\x", "http://localhost/a b", "http://localhost/\x7F"}) {
+  for (const std::string url : {"", "localhost", "ftp://localhost", "http://", "http:///x", "http://me@localhost",
+                                "http://[::1", "http://[::1]x", "http://[]", "http://:80", "http://localhost:0",
+                                "http://localhost:65536", "http://localhost:80x", "http://local host",
+                                "http://localhost\\x", "http://localhost/a b", "http://localhost/\x7F"}) {
     EXPECT_EQ(HttpsClientSend(Get(url)).error, "not an http(s) URL: " + url);
   }
 }

@@ -36,6 +36,7 @@ void ResolveSecrets(const HubSettings& file, EffectiveSettings& settings) {
   settings.dccPassword = file.dccPassword.value_or("");
   settings.keyPassword = file.scKeyPassword.value_or("");
   settings.uploadToken = file.httpUploadToken.value_or("");
+  settings.feedbackSigningKey = file.feedbackSigningKey.value_or("");
   if (!settings.dccPassword.empty()) return;
 
   Log(LogLevel::warning,

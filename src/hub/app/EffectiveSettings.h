@@ -21,6 +21,7 @@ struct EffectiveSettings {
   std::string dccPassword;
   std::string keyPassword;
   std::string uploadToken;
+  std::string feedbackSigningKey;
 
   uint16_t scPort = 4443;
   bool scPortIsDefault = true;

@@ -5,6 +5,8 @@
 
 #include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/update/FeedbackSender.h"
+#include "hub/update/UpdateChecker.h"
 #include "platform/net/PollList.h"
 
 /// Everything that lives for one run of the hub. Main thread only.
@@ -16,6 +18,9 @@ struct HubContext {
 
   /// What the main loop waits on. It outlives the servers, which are declared after it.
   PollList pollList;
+
+  UpdateChecker updateChecker;
+  FeedbackSender feedbackSender;
 
   /// When start-up began to wire the hub; the uptime counts from here.
   std::chrono::steady_clock::time_point hubStartTime;

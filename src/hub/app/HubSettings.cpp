@@ -47,6 +47,7 @@ constexpr Key kKeys[] = {
     {"dcc-password", Secret{{&HubSettings::dccPassword}}},
     {"sc-key-password", Secret{{&HubSettings::scKeyPassword}}},
     {"http-upload-token", Secret{{&HubSettings::httpUploadToken}}},
+    {"feedback-signing-key", Secret{{&HubSettings::feedbackSigningKey}}},
     {"http-port", Number{&HubSettings::httpPort, 1, UINT16_MAX}},
     {"http-bind", Text{&HubSettings::httpBind}},
     {"ip-address", Text{&HubSettings::ipAddress}},
@@ -155,8 +156,8 @@ void WarnAboutSecrets(const char* path, const HubSettings& settings) {
     Log(LogLevel::warning, "config file \"%s\": http-upload-token is empty, so POST /certs/<slot> stays disabled.",
         path);
   }
-  const bool holdsSecret =
-      HasContent(settings.dccPassword) || HasContent(settings.scKeyPassword) || HasContent(settings.httpUploadToken);
+  const bool holdsSecret = HasContent(settings.dccPassword) || HasContent(settings.scKeyPassword) ||
+                           HasContent(settings.httpUploadToken) || HasContent(settings.feedbackSigningKey);
   if (holdsSecret && CheckConfigFileAccess(path)) {
     Log(LogLevel::warning,
         "config file \"%s\" sets a password or token and appears readable by more than its owner/Administrators. "

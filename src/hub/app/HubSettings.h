@@ -22,6 +22,7 @@ struct HubSettings {
   std::optional<std::string> dccPassword;
   std::optional<std::string> scKeyPassword;
   std::optional<std::string> httpUploadToken;
+  std::optional<std::string> feedbackSigningKey;
   std::optional<uint32_t> httpPort;
   std::optional<std::string> httpBind;
   std::optional<std::string> ipAddress;

@@ -6,6 +6,7 @@
 #include "hub/app/HubContext.h"
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
+#include "hub/app/UpdateWiring.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class MainLoop {
 
  private:
   void RunPass() {
+    LogUpdateServiceResults(hub_);
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
     WaitForWork();
@@ -69,7 +71,8 @@ void RunMainLoop(HubContext& hub) {
   MainLoop(hub).Run();
 }
 
-void ShutDownHub(HubContext&) {
+void ShutDownHub(HubContext& hub) {
+  hub.stopWasStuck = !StopUpdateServiceThreads(hub);
   std::puts("FYI: stopped.");
   StopLogFile();
 }

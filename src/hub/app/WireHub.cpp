@@ -2,6 +2,7 @@
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/RunHub.h"
+#include "hub/app/UpdateWiring.h"
 
 namespace {
 
@@ -25,5 +26,7 @@ void ReportAddressAndPort(const EffectiveSettings& settings) {
 bool WireHub(HubContext& hub) {
   hub.hubStartTime = std::chrono::steady_clock::now();
   ReportAddressAndPort(hub.settings);
+  ConfigureFeedback(hub);
+  StartUpdateCheck(hub);
   return true;
 }

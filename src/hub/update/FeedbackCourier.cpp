@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "common/HexText.h"
 #include "common/Text.h"
 #include "hub/http/HttpMessage.h"
 #include "hub/update/UpdateService.h"

@@ -30,7 +30,8 @@ class FeedbackCourier {
   int64_t ClockSeconds() const;
 
   // Empty when the message could not be signed.
-  std::optional<HttpsClientResult> SignAndPost(const std::string& text, const FeedbackSettings& settings, const std::string& sessionId) const;
+  std::optional<HttpsClientResult> SignAndPost(const std::string& text, const FeedbackSettings& settings,
+                                               const std::string& sessionId) const;
 
   // True when the answer is a refusal that the clock explains, which the offset from now on allows for.
   bool AdoptServiceTime(const HttpsClientResult& answer);

@@ -24,7 +24,8 @@ bool IsNumeric(std::string_view part) {
 }
 
 bool IsIdentifier(std::string_view part) {
-  return !part.empty() && std::ranges::all_of(part, [](unsigned char byte) { return std::isalnum(byte) || byte == '-'; });
+  return !part.empty() &&
+         std::ranges::all_of(part, [](unsigned char byte) { return std::isalnum(byte) || byte == '-'; });
 }
 
 // Numbers come before words and compare by value, however long they are. Words compare in ASCII order.

@@ -125,6 +125,7 @@ TEST_F(SettingsTest, OnlyASecretThatOthersCanReadIsReported) {
   };
   EXPECT_TRUE(isReported("http-upload-token = t", 0604));
   EXPECT_TRUE(isReported("sc-key-password = p", 0640));
+  EXPECT_TRUE(isReported("feedback-signing-key = k", 0644));
   EXPECT_FALSE(isReported("http-upload-token = t", 0600));
   EXPECT_FALSE(isReported("http-upload-token =", 0644));
 }

@@ -103,8 +103,9 @@ TEST_F(Feedback, RefusesABadForm) {
       {R"({"message":" \r\n\u0007"})", "there is nothing to send"},
       {"{\"message\":\"\xC3\"}", "the comments are not UTF-8 text"},
       {R"({"rating":"up","reply":true,"email":" "})", "no email address"}};
-  for (const std::string& email : std::vector<std::string>{"a", "@b.c", "a@b@c.d", "a b@c.d", "a@.c", "a@b.", "a.b@c",
-                                                           "a@b.c\\nBcc:x", "<a@b.c>", std::string(251, 'a') + "@b.c"}) {
+  for (const std::string& email :
+       std::vector<std::string>{"a", "@b.c", "a@b@c.d", "a b@c.d", "a@.c", "a@b.", "a.b@c", "a@b.c\\nBcc:x", "<a@b.c>",
+                                std::string(251, 'a') + "@b.c"}) {
     cases.emplace_back(R"({"rating":"up","reply":true,"email":")" + email + R"("})",
                        "that does not look like an email address");
   }

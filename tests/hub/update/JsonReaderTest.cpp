@@ -5,11 +5,12 @@
 namespace {
 
 TEST(JsonReader, KeepsTheTopLevelScalarsAsText) {
-  const auto members = ParseJsonObject("\xEF\xBB\xBF \t"
-                                       R"({"twice":1, "twice" : "second", "number":-01.50e+3, "none":null, "yes":true,
+  const auto members = ParseJsonObject(
+      "\xEF\xBB\xBF \t"
+      R"({"twice":1, "twice" : "second", "number":-01.50e+3, "none":null, "yes":true,
           "nested":{"yes":false,"list":[1,{},[]]}, "list":["x"],
           "text":"\"\\\/\b\f\n\r\t\u0000\u00e9\u20AC\ud83d\ude00"})"
-                                       "\r\n");
+      "\r\n");
   using namespace std::string_literals;
   const JsonMembers expected{{"twice", "second"},
                              {"number", "-01.50e+3"},
@@ -20,12 +21,13 @@ TEST(JsonReader, KeepsTheTopLevelScalarsAsText) {
 }
 
 TEST(JsonReader, RefusesWhatIsNotOneObject) {
-  for (const char* text : {"", " ", "[]", "1", "{", "{}{}", "{,}", R"({"a":1,})", R"({"a"})", R"({a:1})", R"({"a":"\)",
-                           R"({"a":"\u12)"}) {
+  for (const char* text :
+       {"", " ", "[]", "1", "{", "{}{}", "{,}", R"({"a":1,})", R"({"a"})", R"({a:1})", R"({"a":"\)", R"({"a":"\u12)"}) {
     EXPECT_FALSE(ParseJsonObject(text)) << text;
   }
-  for (const std::string value : {"", "-", "-.5", "+1", "nul", "True", "truer", "[1,]", "[1 2]", R"({"b" 1})", "\"\t\"",
-                                  R"("\x")", R"("\u00g0")", R"("\u-001")", R"("\ud83d")", R"("\ud83d\u0041")", R"("\ude00")"}) {
+  for (const std::string value :
+       {"", "-", "-.5", "+1", "nul", "True", "truer", "[1,]", "[1 2]", R"({"b" 1})", "\"\t\"", R"("\x")", R"("\u00g0")",
+        R"("\u-001")", R"("\ud83d")", R"("\ud83d\u0041")", R"("\ude00")"}) {
     EXPECT_FALSE(ParseJsonObject(R"({"a":)" + value + "}")) << value;
   }
 }

@@ -28,9 +28,11 @@ std::string NextVersion(UpdateChecker& checker) {
 }
 
 TEST(SemVer, OrdersVersions) {
-  const std::vector<std::string> ascending{
-      "0.9",          "1.0.0-9",       "1.0.0-99999999999999999999", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
-      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "v1", "1.0.0.1", "1.2", "V1.10", "999999999"};
+  const std::vector<std::string> ascending{"0.9",          "1.0.0-9",       "1.0.0-99999999999999999999",
+                                           "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                                           "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+                                           "v1",           "1.0.0.1",       "1.2",
+                                           "V1.10",        "999999999"};
   for (size_t current = 0; current < ascending.size(); ++current) {
     for (size_t latest = 0; latest < ascending.size(); ++latest) {
       EXPECT_EQ(IsNewerVersion(ascending[current], ascending[latest]), latest > current) << current << " " << latest;
@@ -67,8 +69,9 @@ TEST(UpdateFetch, TellsEachOutcome) {
 
 TEST(UpdateFetch, ShowsOnlyDownloadAddressesOfTheVendorOrTheService) {
   const std::string domain = VendorWebDomain();
-  for (const std::string& url : std::vector<std::string>{"https://" + domain + "/x", "https://Get." + domain + ".:8443?x",
-                                                         "https://127.0.0.1/x", kSettings.baseUrl + "/x"}) {
+  for (const std::string& url :
+       std::vector<std::string>{"https://" + domain + "/x", "https://Get." + domain + ".:8443?x", "https://127.0.0.1/x",
+                                kSettings.baseUrl + "/x"}) {
     EXPECT_EQ(FetchWithMember("url", url).downloadUrl, url);
   }
   for (const std::string& url : std::vector<std::string>{
