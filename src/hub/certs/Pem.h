@@ -28,8 +28,9 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content);
 // Reads a key file with the hub key's password. Null when it is missing, damaged or stays locked.
 OpenSsl::KeyPtr LoadPrivateKey(const std::string& path);
 
-// False for a null key.
+// Both are false for a null key.
 bool CertificateMatchesKey(X509* certificate, const OpenSsl::KeyPtr& key);
+bool SameKey(const EVP_PKEY* first, const EVP_PKEY* second);
 
 // Each is empty when OpenSSL fails. The key is written as unencrypted PKCS#8.
 std::string CertificatePem(X509* certificate);

@@ -93,7 +93,6 @@ class Stage {
 
  private:
   uint32_t FallbackFile(uint32_t file) const;
-  StagedFile& StagedFileFor(uint32_t file);
 
   StageClocks clocks_;
   FileMap map_;

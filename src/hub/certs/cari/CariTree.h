@@ -25,8 +25,11 @@ void AddFolder(Tree& tree, std::string_view path);
 // The parts between "/" characters, as views of `path`. A trailing "/" starts no further part.
 std::vector<std::string_view> SplitPath(std::string_view path);
 
-// What follows the last "/".
+// What precedes the last "/" (nothing when there is none), and what follows it.
+std::string_view ParentPath(std::string_view path);
 std::string_view FileName(std::string_view path);
+
+bool HasControlCharacter(std::string_view text);
 
 // Whether the text may be the <id> of a port folder or the <name> of a PEM file.
 bool IsSafeName(std::string_view text);

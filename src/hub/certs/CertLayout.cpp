@@ -1,0 +1,209 @@
+#include "hub/certs/CertLayout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/Text.h"
+#include "platform/Files.h"
+
+namespace CertLayout {
+namespace {
+
+constexpr std::string_view kDevicePrefix = "device-";
+constexpr size_t kMaxInstanceDigits = 7;
+constexpr uint32_t kMaxDeviceInstance = 4194302;
+
+constexpr std::string_view kReadme = R"(BACnet/SC certificates for the Vornholt BACnet SC Hub
+=====================================================
+
+This folder uses the CARI layout (ANSI/ASHRAE 135-2024 Annex AA.2):
+
+  cert1/device-<n>/port-2/key-hub.pem   the hub's private key - KEEP PRIVATE
+  cert1/device-<n>/port-2/csr-hub.pem   the hub's certificate signing request
+  cert1/device-<n>/port-2/opr-hub.pem   the hub's certificate, signed by your CA
+  cert1/device-<n>/port-2/hub/          marks this port as a hub
+  cert1/issuer/iss-1.pem, iss-2.pem     your CA's issuer certificate(s)
+  hub-cari-request.zip                  the request to send to your CA
+
+The hub never signs certificates. To get the hub's certificate:
+
+  1. Vornholt-BACnet-SC-Hub --generate-csr      (makes the key and the request)
+  2. Send hub-cari-request.zip to your Certificate Authority - the Vornholt
+     BACnet SC Certificate Authority or any
+     CARI-compatible CA.
+  3. Vornholt-BACnet-SC-Hub --import-cari <the CA's response zip>
+     (or upload it on the hub's /setup page), then restart the hub.
+
+Devices get their certificates from the same CA.
+)";
+
+// A file's name in each of the two older layouts.
+struct OlderNames {
+  const char* flat;
+  const char* legacy;
+};
+
+constexpr OlderNames kCertificateNames{"operational-certificate.pem", "hub.crt"};
+constexpr OlderNames kRequestNames{"certificate-signing-request.pem", "hub.csr"};
+constexpr OlderNames kKeyNames{"private-key.pem", "hub.key"};
+constexpr OlderNames kIssuerNames{"issuer-certificate.pem", "ca.crt"};
+constexpr OlderNames kIssuerKeyNames{"issuer-private-key.pem", "ca.key"};
+
+struct HubPortFolder {
+  std::string relativePath;
+  uint32_t deviceInstance = 0;
+};
+
+void SetFolderPaths(HubCertPaths& paths, const std::string& folder) {
+  paths.folder = GenericPath(folder);
+  paths.trustedIssuers = JoinPath(folder, "trusted-issuers.pem");
+  paths.issuerCrl = JoinPath(folder, "issuer-crl.pem");
+  paths.certificatesTxt = JoinPath(folder, "certificates.txt");
+  paths.commitJournal = JoinPath(folder, "certificate-commit.journal");
+  paths.readme = JoinPath(folder, "readme.txt");
+  paths.clients = JoinPath(folder, "clients");
+}
+
+void SetCariPortPaths(HubCertPaths& paths, const std::string& folder, const HubPortFolder& port) {
+  SetFolderPaths(paths, folder);
+  paths.kind = LayoutKind::cari;
+  paths.portFolder = port.relativePath;
+  paths.deviceInstance = port.deviceInstance;
+  paths.opr = JoinPath(folder, port.relativePath + "/opr-hub.pem");
+  paths.csr = JoinPath(folder, port.relativePath + "/csr-hub.pem");
+  paths.key = JoinPath(folder, port.relativePath + "/key-hub.pem");
+  paths.issuer1 = JoinPath(folder, "cert1/issuer/iss-1.pem");
+  paths.issuer2 = JoinPath(folder, "cert1/issuer/iss-2.pem");
+  paths.pendingKey = JoinPath(folder, "key-hub-pending.pem");
+  paths.caCert = JoinPath(folder, "ca/ca-cert.pem");
+  paths.caKey = JoinPath(folder, "ca/ca-key.pem");
+}
+
+std::vector<HubPortFolder> FindHubPortFolders(const std::string& folder) {
+  std::vector<HubPortFolder> found;
+  for (const std::string& device : ListSubfolders(JoinPath(folder, kCariRoot))) {
+    const std::optional<uint32_t> instance = ParseDeviceFolderName(device);
+    if (!instance) continue;
+    const std::string deviceFolder = JoinPath(kCariRoot, device);
+    for (const std::string& port : ListSubfolders(JoinPath(folder, deviceFolder))) {
+      const std::string portFolder = JoinPath(deviceFolder, port);
+      if (port.starts_with("port-") && IsFolder(JoinPath(folder, JoinPath(portFolder, kHubMarker)))) {
+        found.push_back({portFolder, *instance});
+      }
+    }
+  }
+  return found;
+}
+
+std::string ChoiceNote(const HubPortFolder& chosen, size_t choices, uint32_t deviceInstance) {
+  std::string note;
+  if (chosen.deviceInstance != deviceInstance) {
+    note = Format(
+        "the certificate folder %s is for device instance %u, but this device is %u; using it anyway (rename the "
+        "folder to device-%u to match)",
+        chosen.relativePath.c_str(), chosen.deviceInstance, deviceInstance, deviceInstance);
+  }
+  if (choices > 1) {
+    if (!note.empty()) note += "; ";
+    note += Format("%zu hub port folders found under cert1/, using %s", choices, chosen.relativePath.c_str());
+  }
+  return note;
+}
+
+HubCertPaths DetectInCariTree(const std::string& folder, uint32_t deviceInstance) {
+  const std::vector<HubPortFolder> ports = FindHubPortFolders(folder);
+  if (ports.empty()) return DefaultCariPaths(folder, deviceInstance);
+
+  const HubPortFolder* chosen = &ports.front();
+  for (const HubPortFolder& port : ports) {
+    if (port.deviceInstance == deviceInstance) chosen = &port;
+  }
+  HubCertPaths paths;
+  SetCariPortPaths(paths, folder, *chosen);
+  paths.note = ChoiceNote(*chosen, ports.size(), deviceInstance);
+  return paths;
+}
+
+std::optional<LayoutKind> FindOlderLayout(const std::string& folder) {
+  std::optional<LayoutKind> kind;
+  for (const OlderNames& names : {kCertificateNames, kKeyNames, kIssuerNames}) {
+    if (PathExists(JoinPath(folder, names.flat))) return LayoutKind::flat;
+    if (PathExists(JoinPath(folder, names.legacy))) kind = LayoutKind::legacy;
+  }
+  return kind;
+}
+
+// Decided file by file, so a folder may mix the two sets of names.
+std::string PreferredName(const std::string& folder, const OlderNames& names) {
+  const std::string flat = JoinPath(folder, names.flat);
+  const std::string legacy = JoinPath(folder, names.legacy);
+  return !PathExists(flat) && PathExists(legacy) ? legacy : flat;
+}
+
+HubCertPaths OlderPaths(const std::string& folder, LayoutKind kind) {
+  HubCertPaths paths;
+  SetFolderPaths(paths, folder);
+  paths.kind = kind;
+  paths.opr = PreferredName(folder, kCertificateNames);
+  paths.csr = PreferredName(folder, kRequestNames);
+  paths.key = PreferredName(folder, kKeyNames);
+  paths.issuer1 = PreferredName(folder, kIssuerNames);
+  paths.issuer2 = JoinPath(folder, "issuer-certificate-2.pem");
+  paths.pendingKey = JoinPath(folder, "private-key-pending.pem");
+  paths.caCert = paths.issuer1;
+  paths.caKey = PreferredName(folder, kIssuerKeyNames);
+  return paths;
+}
+
+}  // namespace
+
+HubCertPaths Detect(const std::string& folder, uint32_t deviceInstance) {
+  if (IsFolder(JoinPath(folder, kCariRoot))) return DetectInCariTree(folder, deviceInstance);
+  if (const std::optional<LayoutKind> kind = FindOlderLayout(folder)) return OlderPaths(folder, *kind);
+  return DefaultCariPaths(folder, deviceInstance);
+}
+
+HubCertPaths DefaultCariPaths(const std::string& folder, uint32_t deviceInstance) {
+  HubCertPaths paths;
+  SetCariPortPaths(paths, folder, {Format("cert1/device-%u/port-2", deviceInstance), deviceInstance});
+  return paths;
+}
+
+std::optional<uint32_t> ParseDeviceFolderName(std::string_view name) {
+  if (!name.starts_with(kDevicePrefix)) return std::nullopt;
+  const std::string_view digits = name.substr(kDevicePrefix.size());
+  if (digits.size() > kMaxInstanceDigits || digits.find_first_not_of("0123456789") != digits.npos) return std::nullopt;
+  return ParseDecimal(digits, 0, kMaxDeviceInstance);
+}
+
+const char* KindName(const HubCertPaths& paths) {
+  switch (paths.kind) {
+    case LayoutKind::cari:
+      return "CARI (cert1/)";
+    case LayoutKind::flat:
+      return "flat names from 1.4 (operational-certificate.pem, ...)";
+    case LayoutKind::legacy:
+      return "older names (hub.crt, hub.key, ca.crt)";
+  }
+  return "?";
+}
+
+std::string_view ReadmeText() { return kReadme; }
+
+std::string GenericPath(std::string path) {
+  std::ranges::replace(path, '\\', '/');
+  return path;
+}
+
+std::string JoinPath(const std::string& folder, std::string_view relativeName) {
+  std::string path = GenericPath(folder);
+  if (!path.empty() && !path.ends_with('/')) path += '/';
+  return path.append(relativeName);
+}
+
+std::string DisplayPath(const std::string& base, const std::string& path) {
+  const std::string generic = GenericPath(path);
+  return PathInside(GenericPath(base), generic).value_or(generic);
+}
+
+}  // namespace CertLayout

@@ -1,0 +1,147 @@
+#include "hub/certs/Commit.h"
+
+#include <algorithm>
+#include <set>
+#include <span>
+
+#include "common/Text.h"
+#include "hub/certs/AtomicFile.h"
+#include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
+#include "platform/FileReading.h"
+
+namespace CertStore {
+namespace {
+
+constexpr char kRetryNote[] = " (finishing an interrupted certificate change; the hub tries again at its next start)";
+
+// What two spellings of one path have in common.
+std::string PathKey(std::string_view path) { return ToLower(AbsolutePath(CertLayout::GenericPath(std::string(path)))); }
+
+// The paths are absolute because the start that reads them may have another working folder.
+std::string JournalText(std::span<const std::string> targets) {
+  std::string text;
+  for (const std::string& target : targets) text += AbsolutePath(target) + '\n';
+  return text;
+}
+
+std::set<std::string> JournalKeys(std::string_view text) {
+  std::set<std::string> keys;
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(line.size() + 1, text.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) keys.insert(PathKey(line));
+  }
+  return keys;
+}
+
+void RemoveTempFiles(std::span<const std::string> targets, FileOperations& disk) {
+  for (const std::string& target : targets) disk.Remove(TempPath(target));
+}
+
+// Writes the temp files and then the journal. `targets` names those written, also after a failure.
+bool Prepare(const Stage& stage, std::vector<std::string>& targets, std::string& message, FileOperations& disk) {
+  for (const auto& [file, staged] : stage.StagedFiles()) {
+    const std::string path = stage.InstalledPath(file);
+    if (path.empty()) return Fail(message, Format("File %u has no place in the certificate folder", file));
+    if (!WriteTempFile(path, staged.content, FileAccess::usual, message, disk)) return false;
+    targets.push_back(path);
+  }
+  const std::string& journal = stage.Map().journalPath;
+  return journal.empty() || WriteFileAtomic(journal, JournalText(targets), FileAccess::usual, message, disk);
+}
+
+bool SwapInPendingKey(const FileMap& map, std::string& message, FileOperations& disk) {
+  const std::error_code error = disk.Move(map.pendingKeyPath, map.keyPath);
+  return !error || Fail(message, "could not replace " + Quoted(map.keyPath) + " with the pending key " +
+                                     Quoted(map.pendingKeyPath));
+}
+
+std::string RecoveryText(const std::string& finished, const std::string& removed) {
+  std::string text;
+  if (!finished.empty()) text = "an earlier certificate change stopped part-way; finished it:" + finished;
+  if (removed.empty()) return text;
+  if (!text.empty()) text += "; ";
+  return text + "removed the unfinished temp file(s) of a change that never started replacing files:" + removed;
+}
+
+bool InstalledCertificateNeedsPendingKey(const FileMap& map) {
+  const auto path = map.files.find(map.operationalFile);
+  if (path == map.files.end()) return false;
+  CertificateList certificates;
+  std::string ignored;
+  if (!ParsePemCertificates(ReadWholeFile(path->second), certificates, ignored) || certificates.empty()) return false;
+  X509* certificate = certificates.front().get();
+  return !CertificateMatchesKey(certificate, LoadPrivateKey(map.keyPath)) &&
+         CertificateMatchesKey(certificate, LoadPrivateKey(map.pendingKeyPath));
+}
+
+}  // namespace
+
+CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
+  std::vector<std::string> targets;
+  if (!Prepare(stage, targets, message, disk)) {
+    RemoveTempFiles(targets, disk);
+    return CommitResult::nothingSaved;
+  }
+
+  size_t replaced = 0;
+  while (replaced < targets.size() && ReplaceFile(targets[replaced], message, disk)) ++replaced;
+  // After a failure too the journal goes first: with only some temp files left, it would finish half a change.
+  if (!stage.Map().journalPath.empty()) disk.Remove(stage.Map().journalPath);
+  if (replaced < targets.size()) {
+    RemoveTempFiles(std::span(targets).subspan(replaced), disk);
+    return replaced == 0 ? CommitResult::nothingSaved : CommitResult::partlySaved;
+  }
+
+  if (stage.PendingKeySwap() && !SwapInPendingKey(stage.Map(), message, disk)) {
+    message += " - the new certificate is saved but its key is not in place yet";
+    return CommitResult::partlySaved;
+  }
+  stage.DiscardStage();
+  return CommitResult::saved;
+}
+
+bool RecoverCommit(const FileMap& map, std::string& message, FileOperations& disk) {
+  message.clear();
+  std::string journal;
+  const bool haveJournal = PathExists(map.journalPath);
+  if (haveJournal && !ReadWholeFile(map.journalPath, journal)) {
+    return Fail(message, "could not read " + Quoted(map.journalPath) + kRetryNote);
+  }
+
+  const std::set<std::string> listed = JournalKeys(journal);
+  std::string finished;
+  std::string removed;
+  bool complete = true;
+  for (const auto& [file, path] : map.files) {
+    const std::string temp = TempPath(path);
+    if (path.empty() || !PathExists(temp)) continue;
+    if (!listed.contains(PathKey(path))) {
+      if (disk.Remove(temp)) removed += ' ' + Quoted(temp);
+    } else if (ReplaceFile(path, message, disk)) {
+      finished += ' ' + Quoted(path);
+    } else {
+      complete = false;
+    }
+  }
+  if (!complete) return Fail(message, message + kRetryNote);
+
+  if (haveJournal) disk.Remove(map.journalPath);
+  message = RecoveryText(finished, removed);
+  return true;
+}
+
+bool FinishPendingKey(const FileMap& map, std::string& message, FileOperations& disk) {
+  message.clear();
+  if (!PathExists(map.pendingKeyPath) || !InstalledCertificateNeedsPendingKey(map)) return true;
+  if (!SwapInPendingKey(map, message, disk)) return false;
+  message =
+      "the operational certificate is for the pending key from GENERATE_CSR_FILE (an earlier activation didn't "
+      "finish): " +
+      Quoted(map.pendingKeyPath) + " now replaces " + Quoted(map.keyPath);
+  return true;
+}
+
+}  // namespace CertStore

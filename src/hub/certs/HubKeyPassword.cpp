@@ -1,0 +1,98 @@
+#include "hub/certs/HubKeyPassword.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "common/OpenSslHandles.h"
+#include "hub/certs/Messages.h"
+#include "platform/FileReading.h"
+#include "platform/Terminal.h"
+
+namespace {
+
+constexpr int kPromptTries = 3;
+
+// One for the process, like the key: OpenSSL asks for it through a plain function wherever the key is loaded.
+std::optional<std::string> knownPassword;
+
+// Remembers the password when it unlocks the key.
+bool TryPassword(const std::string& pem, std::string password) {
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(pem);
+  // Without a callback, OpenSSL takes the last argument as the password.
+  const OpenSsl::KeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, password.data()) : nullptr);
+  ERR_clear_error();
+  if (key) knownPassword = std::move(password);
+  return key != nullptr;
+}
+
+std::optional<std::string> AskForPassword(const std::string& keyPath) {
+  std::printf(
+      "The private key \"%s\" is password protected.\n"
+      "Enter its password (it is kept in memory only, and asked for once): ",
+      keyPath.c_str());
+  std::fflush(stdout);
+  std::optional<std::string> line = ReadLineWithoutEcho();
+  std::printf("\n");
+  std::fflush(stdout);
+  if (line && line->ends_with('\r')) line->pop_back();
+  return line;
+}
+
+bool UnlockAtPrompt(const std::string& keyPath, const std::string& pem) {
+  for (int attempt = 1; attempt <= kPromptTries; ++attempt) {
+    const std::optional<std::string> password = AskForPassword(keyPath);
+    if (!password) return false;
+    if (TryPassword(pem, *password)) return true;
+    std::printf("That password does not unlock the key%s\n", attempt < kPromptTries ? ". Try again." : ".");
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configuredPassword, bool console,
+                        std::string& message) {
+  message.clear();
+  knownPassword.reset();
+  const std::string pem = ReadWholeFile(keyPath);
+  if (!IsEncryptedKeyText(pem)) return true;
+
+  const std::string key = "private key " + Quoted(keyPath);
+  if (!configuredPassword.empty()) {
+    if (TryPassword(pem, configuredPassword)) {
+      message = key + " is password protected; using sc-key-password from the config file.";
+      return true;
+    }
+    if (!console) {
+      return Fail(message, "sc-key-password in the config file does not unlock the " + key +
+                               ". BACnet/SC can't start until it is corrected.");
+    }
+    std::printf("sc-key-password in the config file does not unlock \"%s\".\n", keyPath.c_str());
+  }
+  if (!console) {
+    return Fail(message, key +
+                             " is password protected and there is no console to ask on. Put its password in the "
+                             "config file as sc-key-password.");
+  }
+  if (UnlockAtPrompt(keyPath, pem)) return true;
+  return Fail(message, "no password that unlocks the " + key +
+                           " was entered. BACnet/SC can't start until the hub is restarted with the right password "
+                           "(or sc-key-password is set in the config file).");
+}
+
+const char* HubKeyPassword() { return knownPassword ? knownPassword->c_str() : nullptr; }
+
+int HubKeyPasswordCallback(char* buffer, int size, int /*writing*/, void* /*user*/) {
+  if (!knownPassword || !buffer || size <= 0 || knownPassword->size() >= static_cast<size_t>(size)) return 0;
+  std::memcpy(buffer, knownPassword->c_str(), knownPassword->size() + 1);
+  return static_cast<int>(knownPassword->size());
+}
+
+bool IsEncryptedKeyText(std::string_view pem) {
+  return pem.find("BEGIN ENCRYPTED PRIVATE KEY") != std::string_view::npos ||
+         pem.find("Proc-Type: 4,ENCRYPTED") != std::string_view::npos;
+}

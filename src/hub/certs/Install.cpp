@@ -1,0 +1,80 @@
+#include "hub/certs/Install.h"
+
+#include "common/Text.h"
+#include "hub/certs/Commit.h"
+#include "hub/certs/Validation.h"
+
+namespace CertStore {
+namespace {
+
+constexpr char kChangeWaiting[] =
+    "a certificate change made over BACnet is waiting for ReinitializeDevice ACTIVATE_CHANGES; activate it first (the "
+    "hub drops it after an hour without activity, or at a restart)";
+
+constexpr char kMixedSetAdvice[] =
+    "Some files were already replaced, so the certificate folder now holds a mix of old and new files; the hub keeps "
+    "using the old certificate until it restarts. Fix the problem and install again.";
+
+constexpr char kMixedUploadAdvice[] =
+    "The hub keeps using its old certificates until it restarts; fix the problem and upload again.";
+
+InstallStatus Report(InstallStatus status, std::string& message, std::string text) {
+  message = std::move(text);
+  return status;
+}
+
+bool StageSet(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+              std::string& message) {
+  const auto stageFile = [&](uint32_t file, const std::string& pem) {
+    StageError error = StageError::none;
+    if (stage.StageWholeFile(file, pem, error)) return true;
+    message = Format("could not stage File %u (BACnet error code %u)", file, static_cast<unsigned>(error));
+    return false;
+  };
+
+  if (!stageFile(stage.Map().operationalFile, certificatePem)) return false;
+  const std::vector<uint32_t>& issuerFiles = stage.Map().issuerFiles;
+  for (size_t slot = 0; slot < issuerFiles.size(); ++slot) {
+    if (!stageFile(issuerFiles[slot], slot < issuerPems.size() ? issuerPems[slot] : issuerPems.front())) return false;
+  }
+  return true;
+}
+
+InstallStatus ValidateAndCommit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
+  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+  std::string problem;
+  const CommitResult result = CommitStage(stage, problem);
+  if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
+  if (result == CommitResult::partlySaved) {
+    return Report(InstallStatus::partlySaved, message, "partly saved: " + problem + ". " + partlySavedAdvice);
+  }
+  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing was changed)");
+}
+
+}  // namespace
+
+InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                           std::string& message) {
+  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
+  if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
+    return Report(InstallStatus::unusable, message, "no issuer certificate");
+  }
+  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message)
+                                   ? ValidateAndCommit(stage, kMixedSetAdvice, message)
+                                   : InstallStatus::unusable;
+  stage.DiscardStage();
+  return status;
+}
+
+InstallStatus InstallUpload(Stage& stage, uint32_t file, std::string_view content, std::string& message) {
+  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
+  if (StageError error = StageError::none; !stage.StageWholeFile(file, content, error)) {
+    return Report(InstallStatus::unusable, message,
+                  Format("could not stage the file (BACnet error code %u)", static_cast<unsigned>(error)));
+  }
+  const InstallStatus status = ValidateAndCommit(stage, kMixedUploadAdvice, message);
+  stage.DiscardStage();
+  return status;
+}
+
+}  // namespace CertStore

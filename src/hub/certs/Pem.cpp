@@ -1,0 +1,141 @@
+#include "hub/certs/Pem.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <algorithm>
+
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/Messages.h"
+#include "platform/FileReading.h"
+
+namespace CertStore {
+namespace {
+
+constexpr std::string_view kBegin = "-----BEGIN ";
+constexpr std::string_view kDashes = "-----";
+constexpr size_t kMaxShownLabel = 40;
+constexpr size_t kNotFound = std::string_view::npos;
+
+std::string ShownLabel(std::string_view label) {
+  std::string shown(label.substr(0, kMaxShownLabel));
+  std::ranges::replace_if(
+      shown, [](unsigned char octet) { return octet < ' ' || octet > '~'; }, '?');
+  return shown;
+}
+
+// The first object of its kind that one of OpenSSL's PEM_read_bio functions finds.
+template <class Handle, class Read>
+Handle ReadPem(std::string_view text, Read read, pem_password_cb* password = OpenSsl::RefusePassword) {
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
+  Handle object(bio ? read(bio.get(), nullptr, password, nullptr) : nullptr);
+  ERR_clear_error();
+  return object;
+}
+
+template <class Handle, class Read, class Decode>
+Handle ReadPemOrDer(std::string_view content, Read read, Decode decode) {
+  Handle object = ReadPem<Handle>(content, read);
+  if (object) return object;
+  const auto* octets = reinterpret_cast<const unsigned char*>(content.data());
+  object.reset(decode(nullptr, &octets, static_cast<long>(content.size())));
+  ERR_clear_error();
+  return object;
+}
+
+template <class Write>
+std::string WritePem(Write write) {
+  const OpenSsl::BioPtr bio = OpenSsl::WritingBio();
+  return bio && write(bio.get()) == 1 ? OpenSsl::BioText(bio.get()) : std::string();
+}
+
+}  // namespace
+
+bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<std::string_view>& blocks,
+                    std::string& message) {
+  const std::string allowed(label);
+  const std::string endLine = "-----END " + allowed + "-----";
+  while (true) {
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == kNotFound) return true;
+    text.remove_prefix(start);
+    if (!text.starts_with(kBegin)) return Fail(message, "has text outside a PEM block");
+
+    const size_t labelEnd = text.find(kDashes, kBegin.size());
+    if (labelEnd == kNotFound) return Fail(message, "has an unterminated PEM header");
+    const std::string_view found = text.substr(kBegin.size(), labelEnd - kBegin.size());
+    if (found != label) {
+      return Fail(message,
+                  "holds a " + Quoted(ShownLabel(found)) + " PEM block (only " + allowed + " is allowed here)");
+    }
+
+    const size_t end = text.find(endLine, labelEnd);
+    if (end == kNotFound) return Fail(message, "has a " + allowed + " block with no END line");
+    blocks.push_back(text.substr(0, end + endLine.size()));
+    text.remove_prefix(blocks.back().size());
+  }
+}
+
+bool ParsePemCertificates(std::string_view text, CertificateList& certificates, std::string& message) {
+  std::vector<std::string_view> blocks;
+  if (!SplitPemBlocks(text, "CERTIFICATE", blocks, message)) return false;
+  for (const std::string_view block : blocks) {
+    certificates.push_back(ReadPem<OpenSsl::X509Ptr>(block, PEM_read_bio_X509));
+    if (certificates.back()) continue;
+    certificates.clear();
+    return Fail(message, "holds a CERTIFICATE block that doesn't parse");
+  }
+  return true;
+}
+
+CertificateList FindPemCertificates(std::string_view text) {
+  CertificateList certificates;
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
+  // A damaged block does not end the search; only a read that gets no further does. The AUX reader also takes the
+  // "TRUSTED CERTIFICATE" blocks that a TLS trust store would load.
+  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
+    unread = BIO_ctrl_pending(bio.get());
+    OpenSsl::X509Ptr certificate(PEM_read_bio_X509_AUX(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
+    if (certificate) certificates.push_back(std::move(certificate));
+  }
+  ERR_clear_error();
+  return certificates;
+}
+
+OpenSsl::X509Ptr ParseCertificate(std::string_view content) {
+  return ReadPemOrDer<OpenSsl::X509Ptr>(content, PEM_read_bio_X509, d2i_X509);
+}
+
+OpenSsl::RequestPtr ParseRequest(std::string_view content) {
+  return ReadPemOrDer<OpenSsl::RequestPtr>(content, PEM_read_bio_X509_REQ, d2i_X509_REQ);
+}
+
+OpenSsl::KeyPtr LoadPrivateKey(const std::string& path) {
+  return ReadPem<OpenSsl::KeyPtr>(ReadWholeFile(path), PEM_read_bio_PrivateKey, HubKeyPasswordCallback);
+}
+
+bool CertificateMatchesKey(X509* certificate, const OpenSsl::KeyPtr& key) {
+  const bool matches = key && X509_check_private_key(certificate, key.get()) == 1;
+  ERR_clear_error();
+  return matches;
+}
+
+bool SameKey(const EVP_PKEY* first, const EVP_PKEY* second) {
+  const bool same = first && second && EVP_PKEY_eq(first, second) == 1;
+  ERR_clear_error();
+  return same;
+}
+
+std::string CertificatePem(X509* certificate) {
+  return WritePem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate); });
+}
+
+std::string RequestPem(X509_REQ* request) {
+  return WritePem([&](BIO* bio) { return PEM_write_bio_X509_REQ(bio, request); });
+}
+
+std::string PrivateKeyPem(EVP_PKEY* key) {
+  return WritePem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+}
+
+}  // namespace CertStore

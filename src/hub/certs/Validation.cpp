@@ -1,0 +1,183 @@
+#include "hub/certs/Validation.h"
+
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <set>
+#include <span>
+
+#include "common/Text.h"
+#include "hub/certs/AtomicFile.h"
+#include "hub/certs/DemoIssuers.h"
+#include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
+#include "platform/FileReading.h"
+
+namespace CertStore {
+namespace {
+
+using Certificates = std::span<const OpenSsl::X509Ptr>;
+
+// The hub accepts connections and dials other hubs with the one certificate.
+struct Purpose {
+  int id;
+  const char* name;
+};
+constexpr Purpose kPurposes[] = {{X509_PURPOSE_SSL_SERVER, "TLS server"}, {X509_PURPOSE_SSL_CLIENT, "TLS client"}};
+
+std::string UnreadableKeyText(const FileMap& map) {
+  return "could not read this hub's private key " + Quoted(map.keyPath);
+}
+
+bool HasPublicDemoIssuer(Certificates certificates) {
+  return std::ranges::any_of(certificates,
+                             [](const auto& issuer) { return CertTool::IsPublicDemoIssuer(issuer.get()); });
+}
+
+bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, std::string& message) {
+  const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
+  const OpenSsl::StorePtr store(X509_STORE_new());
+  const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
+  if (!untrusted || !store || !context) return Fail(message, "out of memory");
+  for (const OpenSsl::X509Ptr& link : chain) sk_X509_push(untrusted.get(), link.get());
+  for (const OpenSsl::X509Ptr& issuer : issuers) X509_STORE_add_cert(store.get(), issuer.get());
+  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) {
+    return Fail(message, "out of memory");
+  }
+  X509_STORE_CTX_set_purpose(context.get(), purpose);
+  return X509_verify_cert(context.get()) == 1 ||
+         Fail(message, X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get())));
+}
+
+// Each issuer is tried alone first: of two with the same name, as during a CA's renewal, OpenSSL may pick the wrong
+// one.
+bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates issuers, int purpose,
+                          std::string& message) {
+  message = "no issuer certificate";
+  for (size_t index = 0; index < issuers.size(); ++index) {
+    if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, message)) return true;
+  }
+  return issuers.size() > 1 && Verify(certificate, chain, issuers, purpose, message);
+}
+
+bool ReadIssuers(const Stage& stage, CertificateList& issuers, std::string& message) {
+  for (const uint32_t file : stage.Map().issuerFiles) {
+    std::string problem;
+    if (!ParsePemCertificates(stage.ReadFileText(file), issuers, problem)) {
+      return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+    }
+  }
+  if (issuers.empty()) return Fail(message, "no issuer certificate - both Issuer_Certificate_Files would be empty");
+  if (HasPublicDemoIssuer(issuers)) {
+    return Fail(message, std::string("refused an issuer certificate: ") + CertTool::kPublicDemoIssuerReason);
+  }
+  return true;
+}
+
+bool ReadOperational(const Stage& stage, CertificateList& certificates, std::string& message) {
+  const uint32_t file = stage.Map().operationalFile;
+  std::string problem = "empty";
+  if (ParsePemCertificates(stage.ReadFileText(file), certificates, problem) && !certificates.empty()) return true;
+  return Fail(message, Format("File %u (operational certificate): %s", file, problem.c_str()));
+}
+
+bool CheckKey(Stage& stage, X509* certificate, std::string& message) {
+  stage.SetPendingKeySwap(false);
+  const OpenSsl::KeyPtr key = LoadPrivateKey(stage.Map().keyPath);
+  if (CertificateMatchesKey(certificate, key)) return true;
+  if (CertificateMatchesKey(certificate, LoadPrivateKey(stage.Map().pendingKeyPath))) {
+    stage.SetPendingKeySwap(true);
+    return true;
+  }
+  if (!key) return Fail(message, UnreadableKeyText(stage.Map()));
+  return Fail(message,
+              "the operational certificate does not match this hub's private key (sign the Certificate Signing Request "
+              "File instead)");
+}
+
+bool CheckUse(Certificates operational, Certificates issuers, std::string& message) {
+  X509* certificate = operational.front().get();
+  if (X509_check_ca(certificate) != 0) {
+    return Fail(message,
+                "the operational certificate is a CA certificate (basicConstraints CA:TRUE or keyCertSign), not the "
+                "hub's own");
+  }
+  for (const Purpose& purpose : kPurposes) {
+    std::string problem;
+    if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, problem)) continue;
+    return Fail(message, Format("the operational certificate does not verify as a %s certificate against the issuer "
+                                "certificates (%s)",
+                                purpose.name, problem.c_str()));
+  }
+  return true;
+}
+
+// The one self-signed request of an upload.
+bool ReadUploadedRequest(std::string_view content, OpenSsl::RequestPtr& request, std::string& message) {
+  const bool olderLabel = content.find("-----BEGIN NEW CERTIFICATE REQUEST-----") != std::string_view::npos;
+  std::vector<std::string_view> blocks;
+  std::string problem;
+  if (!SplitPemBlocks(content, olderLabel ? "NEW CERTIFICATE REQUEST" : "CERTIFICATE REQUEST", blocks, problem)) {
+    return Fail(message, "the certificate signing request " + problem);
+  }
+  if (blocks.size() != 1) return Fail(message, "expected exactly one PEM certificate signing request");
+  request = ParseRequest(blocks.front());
+  if (!request) return Fail(message, "not a PEM certificate signing request");
+
+  EVP_PKEY* key = X509_REQ_get0_pubkey(request.get());
+  const bool verified = key && X509_REQ_verify_ex(request.get(), key, nullptr, nullptr) == 1;
+  ERR_clear_error();
+  return verified || Fail(message, "the certificate signing request's signature doesn't verify");
+}
+
+}  // namespace
+
+bool ValidateStage(Stage& stage, std::string& message) {
+  CertificateList issuers;
+  CertificateList operational;
+  const bool valid = ReadIssuers(stage, issuers, message) && ReadOperational(stage, operational, message) &&
+                     CheckKey(stage, operational.front().get(), message) && CheckUse(operational, issuers, message);
+  ERR_clear_error();
+  return valid;
+}
+
+bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std::string& message) {
+  const std::string path = stage.InstalledPath(file);
+  if (path.empty()) return Fail(message, "not a certificate File object");
+  OpenSsl::RequestPtr request;
+  if (!ReadUploadedRequest(content, request, message)) return false;
+
+  const OpenSsl::KeyPtr key = LoadPrivateKey(stage.Map().keyPath);
+  if (!key) return Fail(message, UnreadableKeyText(stage.Map()));
+  const EVP_PKEY* requested = X509_REQ_get0_pubkey(request.get());
+  if (!SameKey(requested, key.get()) && !SameKey(requested, LoadPrivateKey(stage.Map().pendingKeyPath).get())) {
+    return Fail(message, "the certificate signing request is not for this hub's private key");
+  }
+  return WriteFileAtomic(path, content, FileAccess::usual, message);
+}
+
+bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::string& message) {
+  std::string bundle;
+  std::set<std::string> taken;
+  for (const uint32_t file : stage.Map().issuerFiles) {
+    CertificateList issuers;
+    std::string ignored;
+    if (!ParsePemCertificates(stage.ReadFileText(file), issuers, ignored)) continue;
+    for (const OpenSsl::X509Ptr& issuer : issuers) {
+      const std::string pem = CertificatePem(issuer.get());
+      if (pem.empty()) return Fail(message, "could not write an issuer certificate into the bundle (out of memory?)");
+      if (taken.insert(pem).second) bundle += pem;
+    }
+  }
+  if (bundle.empty()) return Fail(message, "no issuer certificate to trust");
+  return WriteFileAtomic(bundlePath, bundle, FileAccess::usual, message);
+}
+
+// Reads leniently, because the transport may be given an issuer file that the strict parser has refused.
+bool PublicDemoIssuerInstalled(const Stage& stage) {
+  return std::ranges::any_of(stage.Map().issuerFiles, [&](uint32_t file) {
+    return HasPublicDemoIssuer(FindPemCertificates(ReadWholeFile(stage.EffectivePath(file))));
+  });
+}
+
+}  // namespace CertStore

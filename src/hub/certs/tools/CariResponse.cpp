@@ -1,0 +1,153 @@
+#include "hub/certs/tools/CariResponse.h"
+
+#include <openssl/err.h>
+
+#include <algorithm>
+
+#include "common/CertText.h"
+#include "common/Text.h"
+#include "hub/certs/DemoIssuers.h"
+#include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
+#include "hub/certs/cari/CariZip.h"
+#include "platform/FileReading.h"
+#include "platform/Files.h"
+
+namespace CertTool {
+namespace {
+
+constexpr size_t kMaxIssuers = 2;
+
+// One check of one response. It stops at the first problem.
+class ResponseCheck {
+ public:
+  ResponseCheck(const CertLayout::HubCertPaths& paths, std::string& error) : paths_(paths), error_(error) {}
+
+  bool Run(std::string_view zip, ResponseFiles& files) {
+    return Cari::ReadZip(zip, tree_, error_) && LoadHubKeys() && FindHubCertificate() && CheckExpiry() &&
+           ReadIssuers() && PutSignerFirst() && CheckIssuerCount() && Describe(files);
+  }
+
+ private:
+  bool LoadHubKeys() {
+    for (const std::string& path : {paths_.key, paths_.pendingKey}) {
+      if (OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(path)) keys_.push_back(std::move(key));
+    }
+    if (!keys_.empty()) return true;
+
+    if (!PathExists(paths_.csr)) {
+      return Fail(error_,
+                  "the hub has no key or certificate signing request to match the response against - run "
+                  "--generate-csr first");
+    }
+    const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths_.csr));
+    keys_.emplace_back(request ? X509_REQ_get_pubkey(request.get()) : nullptr);
+    return keys_.back() || Fail(error_, "could not read the hub's certificate signing request " + Quoted(paths_.csr));
+  }
+
+  // The entry next to the hub's request first; a CA may also have put the certificate elsewhere, or renamed it.
+  std::vector<std::string> Candidates() const {
+    const std::string expected = paths_.portFolder + "/opr-hub.pem";
+    std::vector<std::string> names;
+    for (const auto& [name, content] : tree_.files) {
+      if (Cari::FileName(name).starts_with("opr-")) names.insert(name == expected ? names.begin() : names.end(), name);
+    }
+    return names;
+  }
+
+  bool IsForHubKey(const X509* certificate) const {
+    return std::ranges::any_of(keys_, [&](const OpenSsl::KeyPtr& key) {
+      return CertStore::SameKey(X509_get0_pubkey(certificate), key.get());
+    });
+  }
+
+  bool FindHubCertificate() {
+    const std::vector<std::string> names = Candidates();
+    if (names.empty()) {
+      return Fail(error_, "the zip has no certificate (no opr-*.pem) - is it a CARI response, not the request?");
+    }
+    for (const std::string& name : names) {
+      certificate_ = CertStore::ParseCertificate(tree_.files.at(name));
+      zipName_ = name;
+      if (certificate_ && IsForHubKey(certificate_.get())) return true;
+    }
+    return Fail(error_, Format("none of the %zu certificate(s) in the zip is for this hub's key - the response is for "
+                               "another request",
+                               names.size()));
+  }
+
+  bool CheckExpiry() {
+    const ASN1_TIME* notAfter = X509_get0_notAfter(certificate_.get());
+    return X509_cmp_current_time(notAfter) >= 0 ||
+           Fail(error_, "the hub's certificate in the zip expired on " + CertDateText(notAfter));
+  }
+
+  bool ReadIssuers() {
+    for (const auto& [name, content] : tree_.files) {
+      if (!name.starts_with("cert1/issuer/") || !Cari::FileName(name).starts_with("iss-")) continue;
+      issuers_.push_back(CertStore::ParseCertificate(content));
+      if (!issuers_.back()) return Fail(error_, Quoted(name) + " in the zip is not a certificate");
+    }
+    if (issuers_.empty()) return Fail(error_, "the zip has no issuer certificate (cert1/issuer/iss-*.pem)");
+    if (std::ranges::any_of(issuers_, IsPublicDemoIssuer, &OpenSsl::X509Ptr::get)) {
+      return Fail(error_, std::string("refused: the zip's issuer certificate is not safe to trust - ") +
+                              kPublicDemoIssuerReason);
+    }
+    return true;
+  }
+
+  bool PutSignerFirst() {
+    const auto signer = std::ranges::find_if(issuers_, [&](const OpenSsl::X509Ptr& issuer) {
+      return X509_check_issued(issuer.get(), certificate_.get()) == X509_V_OK &&
+             X509_verify(certificate_.get(), X509_get0_pubkey(issuer.get())) == 1;
+    });
+    if (signer == issuers_.end()) {
+      return Fail(error_, "no issuer certificate in the zip signed the hub's certificate (issued by " +
+                              Quoted(NameText(X509_get_issuer_name(certificate_.get()))) + ")");
+    }
+    std::rotate(issuers_.begin(), signer, signer + 1);
+    return true;
+  }
+
+  bool CheckIssuerCount() {
+    if (issuers_.size() <= kMaxIssuers) return true;
+    return Fail(error_,
+                Format("the zip has %zu issuer certificates; the hub holds at most 2 (Issuer_Certificate_Files)",
+                       issuers_.size()));
+  }
+
+  bool Describe(ResponseFiles& files) {
+    X509* certificate = certificate_.get();
+    files.certificatePem = CertStore::CertificatePem(certificate);
+    files.issuerPems.clear();
+    for (const OpenSsl::X509Ptr& issuer : issuers_) files.issuerPems.push_back(CertStore::CertificatePem(issuer.get()));
+    files.zipName = zipName_;
+    files.subject = NameText(X509_get_subject_name(certificate));
+    files.issuedBy = NameText(X509_get_issuer_name(certificate));
+    files.expires = CertDateText(X509_get0_notAfter(certificate));
+    files.sha256Fingerprint = Fingerprint(certificate, EVP_sha256());
+    if (files.certificatePem.empty() || std::ranges::any_of(files.issuerPems, &std::string::empty)) {
+      return Fail(error_, "could not convert the certificates to PEM (out of memory?)");
+    }
+    return true;
+  }
+
+  const CertLayout::HubCertPaths& paths_;
+  std::string& error_;
+  Cari::Tree tree_;
+  std::vector<OpenSsl::KeyPtr> keys_;
+  OpenSsl::X509Ptr certificate_;
+  std::string zipName_;
+  CertStore::CertificateList issuers_;
+};
+
+}  // namespace
+
+bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,
+                   std::string& error) {
+  const bool passed = ResponseCheck(paths, error).Run(zip, files);
+  ERR_clear_error();
+  return passed;
+}
+
+}  // namespace CertTool

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hub/certs/CertLayout.h"
+
+// The command-line tools that run instead of the hub. Each reports on standard output, prints its failures on standard
+// error, and tells whether it succeeded.
+namespace CertTool {
+
+// --generate-csr: makes the hub's key and request, unless it has them, and packs the request for a CA.
+bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
+                 const std::string& hubUri);
+
+// --import-cari: installs a CA's response. The key's password must have been loaded.
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath);
+
+// --migrate-certs: copies the files of an older layout into a new CARI tree, which appears whole or not at all.
+bool MigrateCerts(const std::string& folder, uint32_t deviceInstance);
+
+}  // namespace CertTool

@@ -1,0 +1,105 @@
+#include <cstdio>
+
+#include "hub/certs/Pem.h"
+#include "hub/certs/tools/CertTools.h"
+#include "hub/certs/tools/HubRequest.h"
+#include "hub/certs/tools/ToolOutput.h"
+
+namespace CertTool {
+namespace {
+
+using CertLayout::DisplayPath;
+using CertLayout::HubCertPaths;
+using CertLayout::JoinPath;
+
+struct KeyAndRequest {
+  std::string keyPem;
+  std::string requestPem;
+};
+
+bool MakeKeyAndRequest(const std::string& commonName, bool nameWasCut, const std::string& hubUri, KeyAndRequest& made) {
+  const OpenSsl::KeyPtr key = GenerateP256Key();
+  if (!key) return ReportError("could not generate an ECDSA P-256 key");
+
+  std::string sanText;
+  std::string error;
+  if (!SubjectAltNames(hubUri, sanText, error)) {
+    return PrintError("%s. Give --cert-hub-uri wss://<IPv4 address, [IPv6 address] or host name>:<port>/.",
+                      error.c_str());
+  }
+  if (nameWasCut) {
+    std::printf(
+        "Note: the device name is longer than the 64 characters a certificate's CN holds; the request uses \"%s\".\n",
+        commonName.c_str());
+  }
+  const OpenSsl::RequestPtr request = MakeCsr(key.get(), commonName, sanText, error);
+  if (!request) return ReportError(error);
+
+  made = {CertStore::PrivateKeyPem(key.get()), CertStore::RequestPem(request.get())};
+  if (made.keyPem.empty() || made.requestPem.empty())
+    return ReportError("could not write the key or the request as PEM");
+  return true;
+}
+
+bool CreateKeyAndRequest(const HubCertPaths& paths, const std::string& deviceName, const std::string& hubUri) {
+  const std::string commonName(CommonName(deviceName));
+  KeyAndRequest made;
+  if (!MakeKeyAndRequest(commonName, commonName != deviceName, hubUri, made)) return false;
+
+  const std::string marker = JoinPath(JoinPath(paths.folder, paths.portFolder), CertLayout::kHubMarker);
+  if (const std::error_code error = FileOperations::Disk().CreateFolders(marker)) {
+    return PrintError("could not create \"%s\" (%s).", marker.c_str(), error.message().c_str());
+  }
+  if (!WriteToolFile(paths.key, made.keyPem, FileAccess::ownerOnly) || !WriteToolFile(paths.csr, made.requestPem)) {
+    return false;
+  }
+  std::printf("Made a new private key and certificate signing request for this hub (CN=%s):\n", commonName.c_str());
+  std::printf("  %s   the private key - KEEP PRIVATE\n", DisplayPath(paths.folder, paths.key).c_str());
+  std::printf("  %s   the request\n", DisplayPath(paths.folder, paths.csr).c_str());
+  return true;
+}
+
+// A key is never overwritten: a certificate for it may be on its way from the CA.
+bool KeepKeyAndRequest(const HubCertPaths& paths) {
+  if (!PathExists(paths.csr)) {
+    return PrintError(
+        "\"%s\" exists but there is no certificate signing request next to it. Not overwriting the key. To start "
+        "again, move the key away and run --generate-csr again.",
+        paths.key.c_str());
+  }
+  std::printf("This hub already has a key and a certificate signing request; using them:\n  %s\n",
+              DisplayPath(paths.folder, paths.csr).c_str());
+  return true;
+}
+
+bool WriteRequestZip(const HubCertPaths& paths) {
+  std::string zip;
+  std::string error;
+  if (!BuildCariRequest(paths, zip, error)) return PrintError("%s", error.c_str());
+  const std::string zipPath = JoinPath(paths.folder, kRequestZipName);
+  if (!WriteToolFile(zipPath, zip)) return false;
+  std::printf(
+      "\nWrote the CARI request: %s\n"
+      "Next:\n"
+      "  1. Send it to your Certificate Authority (the Vornholt BACnet SC Certificate Authority\n"
+      "     or any CARI-compatible CA).\n"
+      "  2. Install the CA's response:  --import-cari <response.zip>  (or on the /setup page).\n",
+      zipPath.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
+                 const std::string& hubUri) {
+  const HubCertPaths paths = CertLayout::Detect(certDir, deviceInstance);
+  if (paths.kind != CertLayout::LayoutKind::cari) {
+    return PrintError("\"%s\" uses an older certificate layout. Run --migrate-certs first.", certDir.c_str());
+  }
+  const bool ready = PathExists(paths.key) ? KeepKeyAndRequest(paths) : CreateKeyAndRequest(paths, deviceName, hubUri);
+  if (!ready) return false;
+  if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText());
+  return WriteRequestZip(paths);
+}
+
+}  // namespace CertTool

@@ -1,0 +1,55 @@
+#include <cstdio>
+
+#include "hub/certs/Commit.h"
+#include "hub/certs/Install.h"
+#include "hub/certs/tools/CariResponse.h"
+#include "hub/certs/tools/CertTools.h"
+#include "hub/certs/tools/ToolOutput.h"
+#include "platform/FileReading.h"
+
+namespace CertTool {
+namespace {
+
+// The journal of an interrupted commit would vouch for this one's temp files while they are still being written.
+bool FinishEarlierChange(const CertStore::FileMap& map) {
+  if (!PathExists(map.journalPath)) return true;
+  std::string message;
+  if (!CertStore::RecoverCommit(map, message)) return PrintError("%s.", message.c_str());
+  if (!message.empty()) std::printf("Note: %s.\n", message.c_str());
+  return true;
+}
+
+void PrintInstalled(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const ResponseFiles& files) {
+  std::printf("Installed the hub's certificate from %s (%s):\n", zipPath.c_str(), files.zipName.c_str());
+  std::printf("  subject      %s\n  issued by    %s\n  expires      %s\n  SHA-256      %s\n", files.subject.c_str(),
+              files.issuedBy.c_str(), files.expires.c_str(), files.sha256Fingerprint.c_str());
+  for (const std::string& path : {paths.opr, paths.issuer1, paths.issuer2}) {
+    std::printf("  %s\n", CertLayout::DisplayPath(paths.folder, path).c_str());
+  }
+  std::printf("Restart the hub to use it.\n");
+}
+
+}  // namespace
+
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath) {
+  std::string zip;
+  if (!ReadWholeFile(zipPath, zip)) return PrintError("could not read \"%s\".", zipPath.c_str());
+  ResponseFiles files;
+  std::string message;
+  if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
+
+  CertStore::Stage stage;
+  stage.SetFileMap(CertStore::BuildCertFileMap(paths));
+  if (!FinishEarlierChange(stage.Map())) return false;
+  const CertStore::InstallStatus status =
+      CertStore::InstallFiles(stage, files.certificatePem, files.issuerPems, message);
+  if (status == CertStore::InstallStatus::unusable) {
+    return PrintError("%s: the hub can't use this certificate: %s. Nothing was changed.", zipPath.c_str(),
+                      message.c_str());
+  }
+  if (status != CertStore::InstallStatus::installed) return PrintError("%s.", message.c_str());
+  PrintInstalled(paths, zipPath, files);
+  return true;
+}
+
+}  // namespace CertTool

@@ -1,0 +1,35 @@
+#include "hub/certs/tools/ToolOutput.h"
+
+#include <openssl/err.h>
+
+#include <cstdio>
+
+#include "common/Text.h"
+#include "hub/certs/AtomicFile.h"
+
+namespace CertTool {
+
+bool PrintError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = FormatList(format, arguments);
+  va_end(arguments);
+  std::fprintf(stderr, "Error: %s\n", message.c_str());
+  return false;
+}
+
+bool ReportError(const std::string& message) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return PrintError("%s", message.c_str());
+  char reason[256];
+  ERR_error_string_n(code, reason, sizeof reason);
+  return PrintError("%s (%s)", message.c_str(), reason);
+}
+
+bool WriteToolFile(const std::string& path, std::string_view content, FileAccess access) {
+  std::string message;
+  return CertStore::WriteFileAtomic(path, content, access, message) || PrintError("%s.", message.c_str());
+}
+
+}  // namespace CertTool

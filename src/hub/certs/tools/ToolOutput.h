@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Files.h"
+
+// How the command-line tools fail and write files.
+namespace CertTool {
+
+// Prints "Error: <message>" on standard error. Always false.
+bool PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same, with the reason that OpenSSL has queued, if any.
+bool ReportError(const std::string& message);
+
+// Replaces a file atomically, or prints why it could not.
+bool WriteToolFile(const std::string& path, std::string_view content, FileAccess access = FileAccess::usual);
+
+}  // namespace CertTool

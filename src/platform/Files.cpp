@@ -1,0 +1,124 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr mode_t kOwnerOnlyMode = S_IRUSR | S_IWUSR;
+constexpr mode_t kUsualMode = kOwnerOnlyMode | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;  // less the umask
+
+// A new, changed or removed name is only safe once the folder that holds it is flushed too. Some file systems cannot
+// flush a folder, and the change has been made either way, so a failure is not reported.
+void FlushParentFolder(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
+bool WriteAll(int descriptor, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = write(descriptor, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    content.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) { return ReadFileStatus(path).has_value(); }
+
+bool IsFolder(const std::string& path) {
+  std::error_code ignored;
+  return fs::is_directory(path, ignored);
+}
+
+std::vector<std::string> ListSubfolders(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+    if (IsFolder(entry->path())) names.push_back(entry->path().filename());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+std::optional<FileStatus> ReadFileStatus(const std::string& path) {
+  struct stat found {};
+  if (stat(path.c_str(), &found) != 0) return std::nullopt;
+  FileStatus status;
+  status.modified = found.st_mtime;
+  if (S_ISREG(found.st_mode)) status.size = static_cast<uint64_t>(found.st_size);
+  return status;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return (error ? fs::path(path) : absolute).lexically_normal();
+}
+
+std::optional<std::string> PathInside(const std::string& base, const std::string& path) {
+  std::error_code baseError;
+  std::error_code pathError;
+  const fs::path resolvedBase = fs::weakly_canonical(base, baseError);
+  const fs::path resolvedPath = fs::weakly_canonical(path, pathError);
+  if (baseError || pathError) return std::nullopt;
+  const fs::path relative = resolvedPath.lexically_relative(resolvedBase);
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  return relative.string();
+}
+
+void RemoveFolderTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+FileOperations& FileOperations::Disk() {
+  static FileOperations disk;
+  return disk;
+}
+
+std::error_code FileOperations::CreateFolders(const std::string& path) {
+  std::error_code error;
+  if (!fs::create_directories(path, error)) return error;
+  for (fs::path folder = path; folder.has_relative_path(); folder = folder.parent_path()) FlushParentFolder(folder);
+  return error;
+}
+
+bool FileOperations::WriteNewFile(const std::string& path, std::string_view content, FileAccess access) {
+  const mode_t mode = access == FileAccess::ownerOnly ? kOwnerOnlyMode : kUsualMode;
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (descriptor < 0) return false;
+  const bool written = WriteAll(descriptor, content) && fsync(descriptor) == 0;
+  if (close(descriptor) != 0 || !written) return false;
+  FlushParentFolder(path);
+  return true;
+}
+
+std::error_code FileOperations::Move(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) return error;
+  FlushParentFolder(to);
+  if (fs::path(from).parent_path() != fs::path(to).parent_path()) FlushParentFolder(from);
+  return error;
+}
+
+bool FileOperations::Remove(const std::string& path) {
+  std::error_code ignored;
+  if (!fs::remove(path, ignored)) return false;
+  FlushParentFolder(path);
+  return true;
+}

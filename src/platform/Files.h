@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+// Whether a file or folder is there. One whose status cannot be read is not.
+bool PathExists(const std::string& path);
+bool IsFolder(const std::string& path);
+
+// The names of the folders in a folder, sorted. A listing that fails gives what it had found.
+std::vector<std::string> ListSubfolders(const std::string& path);
+
+struct FileStatus {
+  std::optional<uint64_t> size;  // none for anything but a plain file
+  int64_t modified = 0;          // seconds since 1970, UTC
+};
+
+std::optional<FileStatus> ReadFileStatus(const std::string& path);
+
+// The path from the root, without "." and "..". Links are not followed.
+std::string AbsolutePath(const std::string& path);
+
+// The path relative to `base`, with links followed as far as both exist. None when it lies outside.
+std::optional<std::string> PathInside(const std::string& base, const std::string& path);
+
+// Removes a folder with everything in it, as far as it can.
+void RemoveFolderTree(const std::string& path);
+
+enum class FileAccess { usual, ownerOnly };
+
+// The changes to files that must outlast a power cut: each is on the disk when it returns. They are virtual so that a
+// test can fail one, or stop short of it.
+class FileOperations {
+ public:
+  static FileOperations& Disk();
+
+  virtual ~FileOperations() = default;
+
+  // Creates a folder and its missing parents.
+  virtual std::error_code CreateFolders(const std::string& path);
+
+  // Fails when anything, even a link, is already there. The access applies before the first octet is written.
+  virtual bool WriteNewFile(const std::string& path, std::string_view content, FileAccess access);
+
+  // Renames in one step, replacing a file at the target.
+  virtual std::error_code Move(const std::string& from, const std::string& to);
+
+  // Removes a file or an empty folder.
+  virtual bool Remove(const std::string& path);
+};
