@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
@@ -27,6 +28,23 @@ std::string FileStamp(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return {};
   return std::to_string(status.st_size) + "@" + std::to_string(status.st_mtime);
+}
+
+std::string FileChangeStamp(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return {};
+  const auto modified = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+  return std::to_string(status.st_size) + "@" + std::to_string(modified.count());
+}
+
+bool FileHasContent(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool IsReadableByOthers(const std::string& path) {

@@ -1,0 +1,104 @@
+#include "hub/http/HttpServer.h"
+
+#include <libwebsockets.h>
+
+#include "common/Log.h"
+#include "platform/net/LwsContext.h"
+
+namespace QVRSc {
+namespace {
+
+constexpr size_t kReceiveBufferSize = 4096;
+constexpr char kDefaultBindAddress[] = "127.0.0.1";
+
+void AddTlsSettings(const HttpServerSettings& settings, lws_context_creation_info& info) {
+  info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+  info.ssl_cert_filepath = settings.tlsCertPath.c_str();
+  info.ssl_private_key_filepath = settings.tlsKeyPath.c_str();
+  // Set even when empty: without it OpenSSL would ask on the console for the password of an encrypted key.
+  info.ssl_private_key_password = settings.tlsKeyPassword.c_str();
+  info.ssl_options_set = SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
+  info.alpn = "http/1.1";
+}
+
+}  // namespace
+
+HttpServer::HttpServer(PollList& pollList, Clock clock) : pollList_(pollList), clock_(std::move(clock)) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(HttpServerSettings settings) {
+  Stop();
+  ApplySettings(std::move(settings));
+  context_ = CreateContext();
+  if (!context_) {
+    Log(LogLevel::error,
+        "HTTP server: failed to start on %s:%u (port already in use? address not assigned to this host?%s). "
+        "Health/metrics (Task 3) and certificate upload (Task 4) endpoints are NOT available this run; "
+        "BACnet/SC is unaffected.",
+        settings_.bindAddress.c_str(), settings_.port, IsHttps() ? " HTTPS certificate or key unreadable?" : "");
+    return false;
+  }
+  LogListening();
+  return true;
+}
+
+void HttpServer::Stop() {
+  context_.reset();
+  connections_.clear();
+  bodyBytesHeld_ = 0;
+}
+
+void HttpServer::Service() {
+  if (context_) context_->Service();
+}
+
+bool HttpServer::HasPendingWork() const { return context_ && context_->HasPendingWork(); }
+
+void HttpServer::ApplySettings(HttpServerSettings settings) {
+  settings_ = std::move(settings);
+  if (settings_.bindAddress.empty()) settings_.bindAddress = kDefaultBindAddress;
+}
+
+std::unique_ptr<LwsContext> HttpServer::CreateContext() {
+  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
+    if (!handle) return 0;
+    auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
+    return server->OnHttpEvent(handle, reason, in, length) ? 0 : -1;
+  };
+  static constexpr lws_protocols kProtocols[] = {{"http", HttpProtocolCallback, 0, kReceiveBufferSize, 0, nullptr, 0},
+                                                 {}};
+
+  lws_context_creation_info info{};
+  info.protocols = kProtocols;
+  info.user = this;
+  // The library closes a connection that has been silent for this long. The limit on a body must come first.
+  info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
+  if (IsHttps()) AddTlsSettings(settings_, info);
+  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port);
+}
+
+void HttpServer::LogListening() const {
+  const std::string& address = settings_.bindAddress;
+  Log(LogLevel::success,
+      "HTTP server: listening on %s://%s:%u (GET /health, GET /metrics - no auth; POST /certs/<slot> - %s)",
+      IsHttps() ? "https" : "http", address.c_str(), settings_.port,
+      settings_.uploadToken.empty() ? "DISABLED, http-upload-token not configured"
+                                    : "requires Authorization: Bearer <http-upload-token>");
+  if (address == kDefaultBindAddress || address == "localhost") return;
+
+  if (IsHttps()) {
+    Log(LogLevel::info,
+        "HTTP server: bound to %s over HTTPS - GET /, /health and /metrics need no authentication; anyone who can "
+        "reach this address can read them.",
+        address.c_str());
+  } else {
+    Log(LogLevel::warning,
+        "HTTP server: bound to %s, NOT 127.0.0.1/localhost, over PLAIN HTTP - GET /, /health and /metrics (no "
+        "authentication) and the POST /certs/<slot> bearer token travel unencrypted. Turn on --http-tls, or use an "
+        "SSH tunnel or a TLS reverse proxy - see docs/manual.md \"Security\".",
+        address.c_str());
+  }
+}
+
+}  // namespace QVRSc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/http/HttpMessage.h"
+
+namespace QVRSc {
+
+// No handler is ever given a larger body: a 4 MiB zip, with room to spare.
+inline constexpr uint64_t kMaxHandlerBody = 0x410000;
+
+// Where the server listens and who answers. Any hook may be empty; none may block.
+struct HttpServerSettings {
+  uint16_t port = 0;
+  std::string bindAddress = "127.0.0.1";
+  std::string tlsCertPath;  // HTTPS is on exactly when this is set
+  std::string tlsKeyPath;
+  std::string tlsKeyPassword;
+
+  // POST /certs/<slot>, which is off without a token. `stageUpload` returns an HTTP status.
+  std::string uploadToken;
+  std::function<bool(const std::string& slot, std::string& path)> uploadSlotPath;
+  std::function<int(const std::string& slot, const std::string& content, std::string& message)> stageUpload;
+
+  // GET /health, /metrics and /.
+  std::function<std::string(bool& healthy)> healthJson;
+  std::function<std::string()> metricsJson;
+  std::function<std::string()> rootPage;
+
+  // Every request whose path begins with one of the prefixes goes to the handler.
+  std::vector<std::string> handlerPrefixes;
+  HttpHandler handler;
+  std::function<uint64_t(const std::string& path)> bodyLimit;
+
+  // Whether a Host header names this hub.
+  std::function<bool(const std::string& host)> hostCheck;
+};
+
+}  // namespace QVRSc

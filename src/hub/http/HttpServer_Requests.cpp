@@ -1,0 +1,213 @@
+// The road of a request: headers, body, answer, close.
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/http/Answers.h"
+#include "hub/http/HttpServer.h"
+#include "hub/http/RequestHead.h"
+
+namespace QVRSc {
+namespace {
+
+using Refusal = HttpConnection::Refusal;
+using Route = HttpConnection::Route;
+
+constexpr uint64_t kBodyBudget = 16 << 20;  // for the handler bodies of all connections together
+constexpr std::chrono::seconds kRefusalLogInterval{60};
+
+HttpResponse RefuseHost() {
+  return PlainAnswer(HttpStatus::kForbidden,
+                     "refused: the Host header doesn't name this hub. Open it by its IP address "
+                     "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri.\n");
+}
+
+HttpResponse JsonAnswer(int status, std::string json) { return {status, std::string(kJsonType), std::move(json), {}}; }
+
+// Whether the library will report the end of the body. It knows no framing but a sound Content-Length.
+bool HasCountedBody(const RequestHead& head) {
+  return head.contentLength && std::strtoll(head.contentLength->c_str(), nullptr, 10) > 0;
+}
+
+}  // namespace
+
+bool HttpServer::OnHttpEvent(lws* handle, int reason, const void* in, size_t length) {
+  const auto text = [in, length] { return std::string_view(static_cast<const char*>(in), length); };
+  // The library would agree to a WebSocket or HTTP/2 upgrade before the Host has been checked.
+  if (reason == LWS_CALLBACK_HTTP_CONFIRM_UPGRADE) return false;
+  if (reason == LWS_CALLBACK_HTTP) return OnRequest(handle, text());
+
+  const auto found = connections_.find(handle);
+  if (found == connections_.end()) return true;
+  HttpConnection& connection = found->second;
+  switch (reason) {
+    case LWS_CALLBACK_HTTP_BODY:
+      return connection.writer.IsPending() || OnBodyChunk(handle, connection, text());
+    case LWS_CALLBACK_HTTP_BODY_COMPLETION:
+      return connection.writer.IsPending() || Answer(handle, connection);
+    case LWS_CALLBACK_HTTP_WRITEABLE:
+      return !connection.writer.IsPending() || connection.writer.WriteNextPiece(handle);
+    case LWS_CALLBACK_CLOSED_HTTP:
+    case LWS_CALLBACK_WSI_DESTROY:
+      ReleaseBody(connection);
+      connections_.erase(found);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool HttpServer::OnRequest(lws* handle, std::string_view path) {
+  const auto [entry, isFirstRequest] = connections_.try_emplace(handle);
+  if (!isFirstRequest) return false;  // Every answer says "connection: close".
+
+  const RequestHead head = ReadRequestHead(handle, path);
+  HttpConnection& connection = entry->second;
+  connection.request = head.request;
+  connection.startedAt = clock_();
+  connection.route = ChooseRoute(head);
+  if (head.request.method != "POST") return Answer(handle, connection);
+
+  if (connection.route == Route::handler && !AdmitHandlerPost(connection, head)) return Answer(handle, connection);
+  if (connection.route == Route::upload) {
+    connection.upload.emplace(settings_, head.request, head.contentLength, uploadLimiter_, connection.startedAt);
+  }
+  if (head.chunked && !head.contentLength) connection.chunks.emplace();
+  return connection.chunks || HasCountedBody(head) || Answer(handle, connection);
+}
+
+Route HttpServer::ChooseRoute(const RequestHead& head) {
+  const HttpRequest& request = head.request;
+  if (settings_.hostCheck && !(head.hostReadable && settings_.hostCheck(request.host))) {
+    LogHostRefusal(request);
+    return Route::hostRefused;
+  }
+  const auto leadsPath = [&request](const std::string& prefix) { return request.path.starts_with(prefix); };
+  if (std::ranges::any_of(settings_.handlerPrefixes, leadsPath)) return Route::handler;
+  return request.method == "POST" ? Route::upload : Route::builtIn;
+}
+
+void HttpServer::LogHostRefusal(const HttpRequest& request) {
+  ++refusedSinceLog_;
+  const auto now = clock_();
+  if (lastRefusalLog_ && now - *lastRefusalLog_ < kRefusalLogInterval) return;
+  Log(LogLevel::warning,
+      "HTTP: REFUSED a request from %s with Host \"%s\" - not this hub's address or name (DNS rebinding?); %u refused "
+      "since the last line like this. Open the hub by its IP address, as localhost, or by the host name in "
+      "--cert-hub-uri",
+      request.peer.c_str(), LogSafeText(request.host).c_str(), refusedSinceLog_);
+  lastRefusalLog_ = now;
+  refusedSinceLog_ = 0;
+}
+
+// False when the body is not worth waiting for.
+bool HttpServer::AdmitHandlerPost(HttpConnection& connection, const RequestHead& head) {
+  const std::string& path = head.request.path;
+  connection.maxBody = settings_.bodyLimit ? std::min(settings_.bodyLimit(path), kMaxHandlerBody) : kMaxHandlerBody;
+  if (!head.contentLength) {
+    connection.refusal = Refusal::lengthMissing;
+  } else if (!ParseDecimal(*head.contentLength, 0, connection.maxBody)) {
+    connection.refusal = Refusal::tooLarge;
+  }
+  const bool lengthAcceptable = connection.refusal == Refusal::none;
+
+  std::string_view limitName;
+  if (!postLimiter_.Allow(head.request.peer, connection.startedAt, limitName))
+    connection.refusal = Refusal::rateLimited;
+  return lengthAcceptable;
+}
+
+bool HttpServer::OnBodyChunk(lws* handle, HttpConnection& connection, std::string_view piece) {
+  if (connection.route == Route::handler) return AddToHandlerBody(connection, piece);
+
+  const std::string data = connection.chunks ? connection.chunks->Decode(piece) : std::string(piece);
+  if (connection.upload) connection.upload->AddToBody(data);
+  if (!connection.chunks) return true;
+  return connection.chunks->IsComplete() ? Answer(handle, connection) : !connection.chunks->IsMalformed();
+}
+
+bool HttpServer::AddToHandlerBody(HttpConnection& connection, std::string_view data) {
+  if (connection.refusal != Refusal::none) return true;
+
+  HttpRequest& request = connection.request;
+  if (clock_() - connection.startedAt > kBodyTimeLimit) {
+    Log(LogLevel::warning, "HTTP: closing POST %s from %s - its body took longer than %lld s (%zu bytes in)",
+        LogSafeText(request.path).c_str(), request.peer.c_str(), static_cast<long long>(kBodyTimeLimit.count()),
+        request.body.size());
+    ReleaseBody(connection);
+    return false;
+  }
+
+  if (request.body.size() + data.size() > connection.maxBody) {
+    connection.refusal = Refusal::tooLarge;
+  } else if (bodyBytesHeld_ + data.size() > kBodyBudget) {
+    connection.refusal = Refusal::budgetExceeded;
+  } else {
+    request.body += data;
+    bodyBytesHeld_ += data.size();
+    return true;
+  }
+  ReleaseBody(connection);
+  return true;
+}
+
+void HttpServer::ReleaseBody(HttpConnection& connection) {
+  bodyBytesHeld_ -= connection.request.body.size();
+  std::string().swap(connection.request.body);
+}
+
+bool HttpServer::Answer(lws* handle, HttpConnection& connection) {
+  HttpResponse response = ResponseFor(connection);
+  ReleaseBody(connection);
+  return connection.writer.WriteResponse(handle, std::move(response));
+}
+
+HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
+  if (connection.route == Route::hostRefused) return RefuseHost();
+  if (connection.route == Route::handler) return Dispatch(connection);
+  return connection.upload ? connection.upload->Finish() : ServeBuiltIn(connection.request.path);
+}
+
+HttpResponse HttpServer::Dispatch(const HttpConnection& connection) const {
+  HttpResponse response;
+  switch (connection.refusal) {
+    case Refusal::rateLimited:
+      return PlainAnswer(HttpStatus::kTooManyRequests, "too many requests; try again in a minute.\n");
+    case Refusal::lengthMissing:
+      return PlainAnswer(HttpStatus::kLengthRequired, "a Content-Length header is required\n");
+    case Refusal::tooLarge:
+      return PlainAnswer(HttpStatus::kContentTooLarge,
+                         "request body too large (limit " + std::to_string(connection.maxBody) + " bytes)\n");
+    case Refusal::budgetExceeded:
+      response = PlainAnswer(HttpStatus::kServiceUnavailable,
+                             "the hub is busy receiving other uploads; try again in a few seconds.\n");
+      response.headers.emplace_back("retry-after", "10");
+      return response;
+    case Refusal::none:
+      break;
+  }
+  if (settings_.handler && settings_.handler(connection.request, response)) return response;
+  return PlainAnswer(HttpStatus::kNotFound, "not found.\n");
+}
+
+HttpResponse HttpServer::ServeBuiltIn(const std::string& path) const {
+  if (path == "/" && settings_.rootPage) {
+    HttpResponse page;
+    SendPage(page, settings_.rootPage());
+    return page;
+  }
+  if (path == "/health") {
+    bool healthy = true;
+    std::string json = settings_.healthJson ? settings_.healthJson(healthy) : "{}";
+    return JsonAnswer(healthy ? HttpStatus::kOk : HttpStatus::kServiceUnavailable, std::move(json));
+  }
+  if (path == "/metrics") return JsonAnswer(HttpStatus::kOk, settings_.metricsJson ? settings_.metricsJson() : "{}");
+  return PlainAnswer(HttpStatus::kNotFound,
+                     "not found. Try GET /, GET /health, GET /metrics, or POST /certs/<slot>.\n");
+}
+
+}  // namespace QVRSc

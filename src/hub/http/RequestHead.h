@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hub/http/HttpMessage.h"
+
+struct lws;
+
+namespace QVRSc {
+
+// What the request line and the headers of a request say.
+struct RequestHead {
+  HttpRequest request;  // without its body
+  bool hostReadable = true;
+  std::optional<std::string> contentLength;  // as written; nothing when it is absent or absurdly long
+  bool chunked = false;
+};
+
+// The library holds the headers only during the callback that announces the request.
+RequestHead ReadRequestHead(lws* handle, std::string_view path);
+
+// Whether a peer's address is this computer's own.
+bool IsLoopbackAddress(std::string_view address);
+
+}  // namespace QVRSc

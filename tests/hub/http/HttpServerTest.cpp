@@ -1,0 +1,286 @@
+#include "hub/http/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libwebsockets.h>
+#include <sys/socket.h>
+
+#include "hub/http/Answers.h"
+#include "platform/Descriptor.h"
+#include "platform/net/PollList.h"
+
+namespace QVRSc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+auto HasStatus(int status) { return StartsWith("HTTP/1.1 " + std::to_string(status)); }
+auto Answers(int status, const std::string& body) { return AllOf(HasStatus(status), EndsWith("\r\n\r\n" + body)); }
+
+sockaddr_in Address(const char* host, uint16_t port) { return {AF_INET, htons(port), {inet_addr(host)}, {}}; }
+
+uint16_t FreePort() {
+  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address = Address("127.0.0.1", 0);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+  getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(address.sin_port);
+}
+
+std::string Get(const std::string& target, const std::string& headers = "Host: hub\r\n") {
+  return "GET " + target + " HTTP/1.1\r\n" + headers + "\r\n";
+}
+
+std::string PostHead(const std::string& path, const std::string& headers) {
+  return "POST " + path + " HTTP/1.1\r\nHost: hub\r\n" + headers + "\r\n";
+}
+
+std::string Length(size_t size) { return "Content-Length: " + std::to_string(size) + "\r\n"; }
+
+std::string Post(const std::string& path, const std::string& body, const std::string& headers = "") {
+  return PostHead(path, Length(body.size()) + headers) + body;
+}
+
+// A real server on loopback with a clock that the test moves, and a client that takes turns with it.
+class HttpServerTest : public testing::Test {
+ protected:
+  HttpServerTest() {
+    lws_set_log_level(0, nullptr);
+    settings_.port = FreePort();
+    settings_.hostCheck = [](const std::string& host) { return host == "hub"; };
+    settings_.handlerPrefixes = {"/api/"};
+    settings_.bodyLimit = [](const std::string& path) -> uint64_t { return path == "/api/small" ? 10 : UINT64_MAX; };
+    settings_.handler = [this](const HttpRequest& request, HttpResponse& response) {
+      seen_ = request;
+      CertPortal::SendJson(response, 200, request.path == "/api/large" ? std::string(8 << 20, 'x') : request.body);
+      return request.path != "/api/other";
+    };
+    settings_.uploadToken = "secret";
+    settings_.uploadSlotPath = [](const std::string& slot, std::string&) { return slot == "csr"; };
+    settings_.stageUpload = [](const std::string&, const std::string& content, std::string& message) {
+      message = "two\nlines";
+      return content.starts_with('!') ? 409 : 200;
+    };
+  }
+
+  void SetUp() override { ASSERT_TRUE(server_.Start(settings_)); }
+
+  Descriptor Connect(const char* host = "127.0.0.1") const {
+    Descriptor client(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address = Address(host, settings_.port);
+    if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) client.Reset();
+    return client;
+  }
+
+  void Send(const Descriptor& client, std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t sent = send(client.Get(), data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent < 0 && errno != EAGAIN) return;
+      if (sent > 0) data.remove_prefix(sent);
+      server_.Service();
+    }
+  }
+
+  // Lets the server take in all that it has been sent.
+  void Settle() {
+    for (int pass = 0; pass < 5000; ++pass) server_.Service();
+  }
+
+  // All that the server writes until it closes the connection.
+  std::string Receive(const Descriptor& client) {
+    std::string answer;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+      server_.Service();
+      char buffer[65536];
+      const ssize_t size = recv(client.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (size == 0 || (size < 0 && errno != EAGAIN)) return answer;
+      if (size > 0) answer.append(buffer, size);
+    }
+    return "never closed: " + answer;
+  }
+
+  std::string Exchange(const std::string& request) {
+    const Descriptor client = Connect();
+    Send(client, request);
+    return Receive(client);
+  }
+
+  std::string WarningsOf(const std::function<void()>& action) {
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::chrono::steady_clock::time_point now_;
+  HttpRequest seen_;
+  HttpServerSettings settings_;
+  PollList pollList_;
+  HttpServer server_{pollList_, [this] { return now_; }};
+};
+
+TEST_F(HttpServerTest, ListensOnlyWhereItIsToldTo) {
+  EXPECT_FALSE(Connect("127.0.0.2"));
+  HttpServer second(pollList_);
+  EXPECT_THAT(WarningsOf([&] { EXPECT_FALSE(second.Start(settings_)); }), HasSubstr("failed to start on 127.0.0.1:"));
+
+  settings_.bindAddress = "127.0.0.2";
+  EXPECT_THAT(WarningsOf([&] { EXPECT_TRUE(server_.Start(settings_)); }), HasSubstr("over PLAIN HTTP"));
+  EXPECT_TRUE(Connect("127.0.0.2"));
+  EXPECT_FALSE(Connect("127.0.0.1"));
+}
+
+TEST_F(HttpServerTest, RoutesRequestsAndGivesEveryAnswerTheSameHeaders) {
+  const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
+      {Get("/health"), Answers(200, "{}")},
+      {"PUT /metrics HTTP/1.1\r\nHost: hub\r\n\r\n", Answers(200, "{}")},
+      {Get("/"), Answers(404, "not found. Try GET /, GET /health, GET /metrics, or POST /certs/<slot>.\n")},
+      {Get("/api/other"), AllOf(Answers(404, "not found.\n"), Not(HasSubstr("no-store")))},
+      {Post("/api/small", "0123456789"), Answers(200, "0123456789")},
+      {Post("/api/small", ""), Answers(200, "")},
+      {Post("/api/small", "0123456789A"), Answers(413, "request body too large (limit 10 bytes)\n")},
+      {PostHead("/api/echo", Length(4259841)), Answers(413, "request body too large (limit 4259840 bytes)\n")},
+      {PostHead("/api/echo", "Content-Length: 12abc\r\n"), HasStatus(413)},
+      {PostHead("/api/echo", "Content-Length: -1\r\n"), HasStatus(413)},
+      {PostHead("/api/echo", ""), HasStatus(411)},
+      {Get("/health", ""), HasStatus(403)},
+      {"POST /api/echo HTTP/1.1\r\nHost: evil\r\nContent-Length: 1\r\n\r\nx", HasStatus(403)},
+  };
+  for (const auto& [request, expected] : cases) {
+    SCOPED_TRACE(request);
+    const std::string answer = Exchange(request);
+    EXPECT_THAT(answer, AllOf(expected, HasSubstr("x-content-type-options: nosniff"), HasSubstr("connection: close")));
+    EXPECT_EQ(answer.find("nosniff"), answer.rfind("nosniff"));
+  }
+}
+
+TEST_F(HttpServerTest, DecodesQueryArgumentsExactlyOnce) {
+  Exchange(Get("/api/echo?a=1&a=2&flag&q=a+b%21&name=a%2Bb%2541=.pem"));
+  EXPECT_EQ(seen_.path, "/api/echo");
+  EXPECT_EQ(seen_.query, (decltype(seen_.query){{"a", "2"}, {"flag", ""}, {"q", "a b!"}, {"name", "a+b%41=.pem"}}));
+}
+
+TEST_F(HttpServerTest, AProxiedRequestIsNeverLoopback) {
+  Exchange(Get("/api/echo"));
+  EXPECT_TRUE(seen_.loopback);
+  for (const std::string header : {"X-Forwarded-For: 10.0.0.1", "X-Real-IP: 10.0.0.1", "Forwarded: for=10.0.0.1"}) {
+    seen_ = {};
+    Exchange(Get("/api/echo", "Host: hub\r\n" + header + "\r\n"));
+    EXPECT_TRUE(seen_.proxied && !seen_.loopback) << header;
+  }
+}
+
+TEST_F(HttpServerTest, NeverUpgradesAConnection) {
+  for (const std::string protocol : {"websocket", "h2c"}) {
+    const std::string headers = "Host: evil\r\nConnection: Upgrade\r\nUpgrade: " + protocol +
+                                "\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "HTTP2-Settings: AAMAAABkAAQAAP__\r\n";
+    EXPECT_EQ(Exchange(Get("/", headers)), "");
+  }
+}
+
+TEST_F(HttpServerTest, LogsRefusedHostsOnceAMinuteWithTheirCount) {
+  const auto refuse = [this] { Exchange(Get("/", "Host: evil\r\n")); };
+  EXPECT_THAT(WarningsOf(refuse),
+              HasSubstr("with Host \"evil\" - not this hub's address or name (DNS rebinding?); 1 "));
+  now_ += 59s;
+  EXPECT_EQ(WarningsOf(refuse), "");
+  now_ += 1s;
+  EXPECT_THAT(WarningsOf(refuse), HasSubstr("; 2 refused since"));
+}
+
+TEST_F(HttpServerTest, LimitsThePostRateBeforeAnythingElse) {
+  for (int i = 0; i < 60; ++i) ASSERT_THAT(Exchange(Post("/api/echo", "x")), HasStatus(200));
+  EXPECT_THAT(Exchange(Post("/api/echo", "x")), HasStatus(429));
+  EXPECT_THAT(Exchange(PostHead("/api/echo", "")), HasStatus(429));
+  EXPECT_THAT(Exchange(Get("/api/echo")), HasStatus(200));
+}
+
+TEST_F(HttpServerTest, ClosesABodyThatTakesOverAMinute) {
+  const Descriptor client = Connect();
+  Send(client, PostHead("/api/echo", Length(3)) + "a");
+  Settle();
+  now_ += 61s;
+  const std::string warnings = WarningsOf([&] {
+    Send(client, "bc");
+    EXPECT_EQ(Receive(client), "");
+  });
+  EXPECT_THAT(warnings,
+              HasSubstr("closing POST /api/echo from 127.0.0.1 - its body took longer than 60 s (1 bytes in)"));
+}
+
+TEST_F(HttpServerTest, HoldsAtMost16MiBOfBodiesAndFreesThoseOfClosedConnections) {
+  std::vector<Descriptor> unfinished;
+  for (int i = 0; i < 4; ++i) {
+    Send(unfinished.emplace_back(Connect()), PostHead("/api/echo", Length(kMaxHandlerBody)));
+    Send(unfinished.back(), std::string(4 << 20, 'x'));
+    Settle();
+  }
+  EXPECT_THAT(Exchange(Post("/api/echo", "x")), AllOf(HasStatus(503), HasSubstr("retry-after: 10")));
+  unfinished.pop_back();
+  Settle();
+  EXPECT_THAT(Exchange(Post("/api/echo", "x")), HasStatus(200));
+}
+
+TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
+  const Descriptor slow = Connect();
+  Send(slow, Get("/api/large"));
+  Settle();
+  EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
+  EXPECT_TRUE(Receive(slow).ends_with("\r\n\r\n" + std::string(8 << 20, 'x')));
+}
+
+TEST_F(HttpServerTest, IgnoresWhatFollowsTheRequest) {
+  for (const std::string& request : {Get("/api/echo"), Post("/api/echo", ""), Post("/api/echo", "abc")}) {
+    EXPECT_THAT(Exchange(request + Get("/health")), HasStatus(200)) << request;
+  }
+}
+
+TEST_F(HttpServerTest, ChecksAnUploadsTokenThenItsSlotThenItsSize) {
+  const std::string token = "Authorization: Bearer secret\r\n";
+  const std::string chunked = "Transfer-Encoding: chunked\r\n" + token;
+  const std::string file(64, 'x');
+  const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
+      {Post("/certs/csr", file, token), Answers(200, R"({"status":"ok","slot":"csr","bytes":64})")},
+      {Post("/certs/csr", std::string(65536, 'x'), token), HasStatus(200)},
+      {PostHead("/certs/csr", chunked) + "40\r\n" + file + "\r\n1\r\nx\r\n0\r\n\r\n", EndsWith(R"("bytes":65})")},
+      {Post("/certs/nope", "", "Authorization: Bearer secreT\r\n"), HasStatus(401)},
+      {Post("/certs/csr", file, "Authorization: bearer secret\r\n"), HasStatus(401)},
+      {Post("/certs/nope", "", token), Answers(404, "unknown certificate slot.\n")},
+      {Post("/csr", file, token), HasStatus(404)},
+      {Post("/certs/csr", std::string(63, 'x'), token), HasStatus(413)},
+      {Post("/certs/csr", std::string(65537, 'x'), token), HasStatus(413)},
+      {PostHead("/certs/csr", chunked) + "10001\r\n" + std::string(65537, 'x') + "\r\n0\r\n\r\n", HasStatus(413)},
+      {PostHead("/certs/csr", token), HasStatus(413)},
+      {PostHead("/certs/csr", token + "Content-Length: -5\r\n"), HasStatus(413)},
+  };
+  for (const auto& [request, expected] : cases) {
+    now_ += 1min;
+    EXPECT_THAT(Exchange(request), expected) << request.substr(0, 200);
+  }
+}
+
+TEST_F(HttpServerTest, PassesOnTheStoresRefusalButLogsItSafely) {
+  const std::string upload = Post("/certs/csr", std::string(64, '!'), "Authorization: Bearer secret\r\n");
+  EXPECT_THAT(WarningsOf([&] { EXPECT_THAT(Exchange(upload), Answers(409, "upload rejected: two\nlines\n")); }),
+              HasSubstr("slot=\"csr\" (64 bytes) - two\\x0alines"));
+}
+
+TEST_F(HttpServerTest, UploadsAreOffWithoutATokenAndEveryAttemptCounts) {
+  HttpServerSettings withoutToken = settings_;
+  withoutToken.uploadToken.clear();
+  ASSERT_TRUE(server_.Start(withoutToken));
+  for (int i = 0; i < 5; ++i) EXPECT_THAT(Exchange(Post("/certs/csr", std::string(64, 'x'))), HasStatus(503));
+
+  ASSERT_TRUE(server_.Start(settings_));
+  EXPECT_THAT(Exchange(Post("/certs/csr", std::string(64, 'x'), "Authorization: Bearer secret\r\n")), HasStatus(429));
+}
+
+}  // namespace
+}  // namespace QVRSc
