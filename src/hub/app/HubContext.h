@@ -5,6 +5,7 @@
 
 #include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/certs/HubCertificates.h"
 #include "hub/update/FeedbackSender.h"
 #include "hub/update/UpdateChecker.h"
 #include "platform/net/PollList.h"
@@ -15,6 +16,7 @@ struct HubContext {
 
   CommandLine commandLine;
   EffectiveSettings settings;
+  HubCertificates certificates;
 
   /// What the main loop waits on. It outlives the servers, which are declared after it.
   PollList pollList;

@@ -24,6 +24,7 @@ class MainLoop {
 
  private:
   void RunPass() {
+    hub_.certificates.ExpireStage(std::chrono::seconds(hub_.settings.stageTimeoutSeconds));
     LogUpdateServiceResults(hub_);
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);

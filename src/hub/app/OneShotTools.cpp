@@ -2,7 +2,26 @@
 #include <cstdlib>
 
 #include "hub/app/HubContext.h"
+#include "hub/app/OwnNames.h"
 #include "hub/app/RunHub.h"
+#include "hub/app/Service.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/tools/CertTools.h"
+#include "hub/certs/tools/ToolOutput.h"
+
+namespace {
+
+int ExitCode(bool succeeded) { return succeeded ? EXIT_SUCCESS : EXIT_FAILURE; }
+
+bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zipPath) {
+  const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
+  if (std::string message; !LoadHubKeyPassword(paths.key, settings.keyPassword, !IsServiceMode(), message)) {
+    return CertTool::PrintError("%s", message.c_str());
+  }
+  return CertTool::ImportCari(paths, zipPath);
+}
+
+}  // namespace
 
 std::optional<int> RunOneShotTool(HubContext& hub) {
   const CommandLine& options = hub.commandLine;
@@ -12,6 +31,14 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   if (generatesCsr + migratesCerts + !cariZip.empty() > 1) {
     std::fputs("Error: use only one of --generate-csr, --import-cari and --migrate-certs.\n", stderr);
     return EXIT_FAILURE;
+  }
+
+  const EffectiveSettings& settings = hub.settings;
+  if (migratesCerts) return ExitCode(CertTool::MigrateCerts(settings.certDir, settings.deviceInstance));
+  if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(settings, cariZip));
+  if (generatesCsr) {
+    return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
+                                          CertificateHubUri(settings)));
   }
   return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #include "common/AdapterChoice.h"
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
+#include "hub/app/OwnNames.h"
 #include "hub/app/RunHub.h"
+#include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
 
 namespace {
@@ -21,11 +23,21 @@ void ReportAddressAndPort(const EffectiveSettings& settings) {
   }
 }
 
+void OpenCertificates(HubContext& hub) {
+  const EffectiveSettings& settings = hub.settings;
+  hub.certificates.Open({.folder = settings.certDir,
+                         .deviceInstance = settings.deviceInstance,
+                         .keyPassword = settings.keyPassword,
+                         .mayPrompt = !IsServiceMode(),
+                         .hubUri = CertificateHubUri(settings)});
+}
+
 }  // namespace
 
 bool WireHub(HubContext& hub) {
   hub.hubStartTime = std::chrono::steady_clock::now();
   ReportAddressAndPort(hub.settings);
+  OpenCertificates(hub);
   ConfigureFeedback(hub);
   StartUpdateCheck(hub);
   return true;

@@ -106,7 +106,7 @@ void HubCertificates::UseCommittedFiles() {
   } else {
     Log(LogLevel::error, "could not refresh \"%s\": %s", paths_.trustedIssuers.c_str(), message.c_str());
   }
-  requestTlsReload_();
+  if (requestTlsReload_) requestTlsReload_();
 }
 
 int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message) {

@@ -22,7 +22,8 @@ class HubCertificates {
     std::string hubUri;       // names the hub in requests made over BACnet
   };
 
-  explicit HubCertificates(std::function<void()> requestTlsReload) : requestTlsReload_(std::move(requestTlsReload)) {}
+  // Names what to call when a committed change needs TLS to be reloaded.
+  void OnTlsReloadWanted(std::function<void()> request) { requestTlsReload_ = std::move(request); }
 
   // Finds the folder, unlocks the key, finishes an interrupted change and builds the trust bundle. Problems are
   // logged; the hub runs on so that they can be put right from its web page.
