@@ -20,6 +20,7 @@
 
 class LwsContext;
 class PollList;
+struct WssUri;
 struct lws;
 struct lws_context_creation_info;
 
@@ -39,6 +40,8 @@ class ScTransport {
   ~ScTransport();
 
   // Set-up. For every limit 0 means none.
+
+  /// A later call replaces the files only.
   void Configure(ScTlsFiles files, std::string subprotocol);
   void SetConnectionLimits(std::chrono::seconds connectRequestWait, uint64_t socketCap);
   void SetRateLimits(uint32_t perAddressRate, uint32_t totalRate);
@@ -107,7 +110,7 @@ class ScTransport {
   void ServiceContext(LwsContext& context);
   void ServiceUntil(std::chrono::milliseconds wait, const std::function<bool()>& done);
   std::vector<ConnectionPtr> LiveConnections() const;
-  lws_context_creation_info ContextInfo();
+  static lws_context_creation_info ContextInfo();
 
   // ScTransport_Listener.cpp
   bool FailToListen(const std::string& reason);
@@ -123,7 +126,8 @@ class ScTransport {
   void OnClosed(lws* handle);
 
   // ScTransport_Dialler.cpp
-  bool Dial(ScHubConnection& hub, const std::string& host, uint16_t port, const std::string& path);
+  bool CreateHubContext(ScHubConnection& hub);
+  bool Dial(ScHubConnection& hub, const WssUri& target);
   void DestroyHubContext(const std::string& uri);
   int OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int reason, void* user, void* in, size_t length);
   void OnHubConnected(const ConnectionPtr& connection, lws* handle);
@@ -138,16 +142,15 @@ class ScTransport {
   void ResumeReadFlowControl();
   bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);
   void WriteQueuedFrames();
-  bool WriteWaitingFrames(ScConnection& connection);
+  void WriteWaitingFrames(ScConnection& connection);
   int OnWriteable(ScConnection& connection);
 
   PollList& pollList_;
   Clock clock_;
 
-  bool configured_ = false;
   ScTlsFiles files_;
   std::string subprotocol_;
-  std::unique_ptr<Protocols> protocols_;
+  std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
   Throttle diagnosisThrottle_{std::chrono::seconds(30)};
 
   std::unique_ptr<LwsContext> listener_;

@@ -1,0 +1,89 @@
+#include "hub/sc_transport/ScAdmission.h"
+
+#include <algorithm>
+
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+
+namespace {
+
+constexpr size_t kMostTrackedAddresses = 1024;
+constexpr std::chrono::seconds kTimeToFillBucket{1};
+
+}  // namespace
+
+void ScAdmission::SetRateLimits(uint32_t perAddressRate, uint32_t totalRate) {
+  perAddressRate_ = perAddressRate;
+  totalRate_ = totalRate;
+  totalBucket_ = {};
+  addressBuckets_.clear();
+}
+
+ScAdmission::Verdict ScAdmission::Admit(const std::string& address, size_t openSockets, const std::string& listenUri,
+                                        TimePoint now) {
+  if (socketCap_ != 0 && openSockets >= socketCap_) {
+    ReportBusy(address, openSockets, now);
+    return Verdict::busy;
+  }
+  const Verdict verdict = CheckConnectionRate(address, now);
+  if (verdict == Verdict::admitted) {
+    RecordConnectionEvent(ScEventKind::kTcp, address, "", "", "TCP connection to " + listenUri);
+  } else {
+    ReportRateLimit(address, verdict == Verdict::totalLimit, listenUri, now);
+  }
+  return verdict;
+}
+
+ScAdmission::Verdict ScAdmission::CheckConnectionRate(const std::string& address, TimePoint now) {
+  if (perAddressRate_ != 0) {
+    TokenBucket* bucket = BucketOf(address, now);
+    if (bucket && !bucket->Take(perAddressRate_, now)) return Verdict::perAddressLimit;
+  }
+  if (totalRate_ != 0 && !totalBucket_.Take(totalRate_, now)) return Verdict::totalLimit;
+  return Verdict::admitted;
+}
+
+bool ScAdmission::TokenBucket::Take(uint32_t rate, TimePoint now) {
+  const std::chrono::duration<double> elapsed = lastRefill ? now - *lastRefill : kTimeToFillBucket;
+  tokens = std::min<double>(rate, tokens + rate * elapsed.count());
+  lastRefill = now;
+  if (tokens < 1) return false;
+  tokens -= 1;
+  return true;
+}
+
+// Null when the table is full of addresses in use: the total rate alone must then hold the newcomer back.
+ScAdmission::TokenBucket* ScAdmission::BucketOf(const std::string& address, TimePoint now) {
+  if (addressBuckets_.size() >= kMostTrackedAddresses && !addressBuckets_.contains(address)) {
+    std::erase_if(addressBuckets_,
+                  [now](const auto& entry) { return now - *entry.second.lastRefill >= kTimeToFillBucket; });
+    if (addressBuckets_.size() >= kMostTrackedAddresses) return nullptr;
+  }
+  return &addressBuckets_[address];
+}
+
+void ScAdmission::ReportBusy(const std::string& address, size_t openSockets, TimePoint now) {
+  RecordConnectionEvent(ScEventKind::kBusy, address, "", "",
+                        Format("the hub already has %zu open BACnet/SC sockets", openSockets));
+  if (!busyMessage_.Allow(now)) return;
+  Log(LogLevel::warning,
+      "SC: refusing a new connection from %s - %zu BACnet/SC sockets are open, the most the hub keeps (%llu more "
+      "refused since the last message)",
+      address.c_str(), openSockets, static_cast<unsigned long long>(busyMessage_.TakeHeldBackCount()));
+}
+
+void ScAdmission::ReportRateLimit(const std::string& address, bool total, const std::string& listenUri, TimePoint now) {
+  const char* limit = total ? "total" : "per-address";
+  RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "", Format("%s limit reached (--sc-rate-limit)", limit));
+  if (!rateMessage_.Allow(now)) return;
+
+  const uint64_t unreported = rateMessage_.TakeHeldBackCount();
+  const std::string more =
+      unreported == 0 ? "" : " (and " + std::to_string(unreported) + " more refused since the last message)";
+  Log(LogLevel::warning,
+      "SC rate limit: refusing a new connection from %s on %s - %s limit of %u attempt(s)/sec reached (refused before "
+      "the TLS handshake; see --sc-rate-limit%s)%s",
+      address.c_str(), listenUri.c_str(), limit, total ? totalRate_ : perAddressRate_, total ? "-total" : "",
+      more.c_str());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct ScPeerInfo;
+struct ScTransportStats;
+
+// Ties a WebSocket to a BACnet/SC device for the audit trail, by looking into the frames of the connect exchange.
+
+/// The length of a BVLC-SC message's header with its options (clause AB.2.1), or 0 when it is incomplete.
+size_t BvlcHeaderLength(std::span<const uint8_t> frame);
+
+/// When a frame from the peer is a Connect-Request, notes its VMAC and UUID.
+void PeekConnectRequest(ScPeerInfo& peer, std::span<const uint8_t> frame);
+
+/// When a frame for the peer answers its Connect-Request, records that the device was accepted or refused.
+void LogAudit(ScPeerInfo& peer, std::span<const uint8_t> frame, ScTransportStats& stats);

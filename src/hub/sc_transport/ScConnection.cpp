@@ -1,0 +1,78 @@
+#include "hub/sc_transport/ScConnection.h"
+
+#include <libwebsockets.h>
+
+#include "hub/sc_transport/ScTls.h"
+#include "platform/net/ListeningSocket.h"
+
+namespace {
+
+constexpr int kSecondsToClose = 3;
+
+// A close is carried out in a writeable callback, which never comes for a peer that has stopped reading.
+void ScheduleClose(lws* handle) {
+  lws_callback_on_writable(handle);
+  lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, kSecondsToClose);
+}
+
+}  // namespace
+
+int CloseWith(lws* handle, CloseCode code, std::string_view reason) {
+  std::vector<unsigned char> octets(reason.begin(), reason.end());
+  lws_close_reason(handle, static_cast<lws_close_status>(code), octets.data(), octets.size());
+  return kCloseConnection;
+}
+
+std::string PeerAddressText(lws* handle) {
+  const PeerAddress address = handle ? PeerAddressOf(lws_get_socket_fd(handle)) : PeerAddress{};
+  return address.host + ":" + (address.port != 0 ? std::to_string(address.port) : "?");
+}
+
+void ScConnection::Open(lws* established) {
+  handle = established;
+  phase = Phase::open;
+  peer.address = PeerAddressText(handle);
+  peer.certificateSubject = PeerCertificateSubject(lws_get_ssl(handle));
+  peer.connectedAt = std::chrono::system_clock::now();
+
+  // Both may have come while it was being dialled.
+  if (transmitQueue.Frames() != 0) lws_callback_on_writable(handle);
+  if (closeRequest) ScheduleClose(handle);
+}
+
+void ScConnection::RequestClose(CloseCode code, std::string reason) {
+  if (closeRequest) return;
+  closeRequest = {code, std::move(reason)};
+  if (phase == Phase::open) ScheduleClose(handle);
+}
+
+int ScConnection::CloseNow(CloseCode code, std::string_view reason) {
+  phase = Phase::closing;
+  return CloseWith(handle, code, reason);
+}
+
+void ScConnection::Drop() {
+  phase = Phase::closing;
+  lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+}
+
+void ScConnection::OnPeerInitiatedClose(std::span<const uint8_t> payload) {
+  if (payload.size() >= 2) peerCloseCode = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+  if (phase == Phase::open) ScheduleClose(handle);
+  phase = Phase::closing;
+}
+
+void ScConnection::OnSocketGone() {
+  handle = nullptr;
+  phase = Phase::closed;
+  paused = false;
+  transmitQueue = {};
+}
+
+void ScConnection::AllowReading(bool allow) { lws_rx_flow_control(handle, allow); }
+
+bool ScConnection::HasUnwrittenFrames() const {
+  return phase == Phase::open && (transmitQueue.Frames() != 0 || lws_partial_buffered(handle));
+}
+
+std::string ScConnection::Label() const { return (dialled ? "hub \"" : "\"") + peer.name + "\""; }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hub/sc_transport/ScTransmitQueue.h"
+#include "hub/sc_transport/ScTransportStats.h"
+
+struct lws;
+
+/// What a libwebsockets callback answers.
+inline constexpr int kKeepConnection = 0;
+inline constexpr int kCloseConnection = -1;
+
+/// RFC 6455, 7.4.1.
+enum class CloseCode : uint16_t {
+  normal = 1000,
+  goingAway = 1001,
+  protocolError = 1002,
+  unsupportedData = 1003,
+  policyViolation = 1008,
+};
+
+/// From inside a callback: makes the answer that closes the WebSocket with this close frame.
+int CloseWith(lws* handle, CloseCode code, std::string_view reason);
+
+/// "address:port" of the other end, with "?" for what is unknown.
+std::string PeerAddressText(lws* handle);
+
+/// One WebSocket, accepted by the listener or dialled to another hub. Frames that wait for the stack keep the record
+/// alive after the socket has gone.
+struct ScConnection {
+  enum class Phase {
+    dialling,
+    open,
+    closing,  ///< A close frame is under way, in either direction: no more messages are written or taken.
+    closed,
+  };
+
+  struct CloseRequest {
+    CloseCode code;
+    std::string reason;
+  };
+
+  /// The WebSocket is up: notes who is at its other end.
+  void Open(lws* established);
+
+  /// Has the connection closed once its frames are written, and dropped if the peer does not take them. The first
+  /// request wins.
+  void RequestClose(CloseCode code, std::string reason);
+
+  /// From inside one of the connection's callbacks: makes the answer that closes it now.
+  int CloseNow(CloseCode code, std::string_view reason);
+
+  /// Ends the connection soon, without a close frame.
+  void Drop();
+
+  void OnPeerInitiatedClose(std::span<const uint8_t> payload);
+  void OnSocketGone();
+
+  void AllowReading(bool allow);
+  bool HasUnwrittenFrames() const;
+
+  /// How messages name the connection.
+  std::string Label() const;
+
+  lws* handle = nullptr;  ///< Null once closed.
+  Phase phase = Phase::dialling;
+  bool dialled = false;
+  uint64_t clientNumber = 0;
+  ScPeerInfo peer;
+  std::string sourceUri;
+  std::chrono::steady_clock::time_point connectedSince;
+
+  std::vector<uint8_t> receiveBuffer;
+  bool discarding = false;  ///< The message being received is too long.
+  bool frameSeen = false;
+  bool paused = false;
+  size_t waitingFrames = 0;  ///< In the receive queue.
+
+  ScTransmitQueue transmitQueue;
+  std::optional<CloseRequest> closeRequest;
+  uint16_t peerCloseCode = 0;  ///< 0 unless the peer began the close.
+};

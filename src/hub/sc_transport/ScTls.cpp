@@ -1,0 +1,223 @@
+#include "hub/sc_transport/ScTls.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include "common/Log.h"
+#include "common/OpenSslHandles.h"
+#include "common/Text.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/Pem.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "platform/FileReading.h"
+#include "platform/Files.h"
+
+namespace {
+
+constexpr int kExpiryWarningDays = 30;
+
+std::string CommonName(const X509_NAME* name, const char* fallback) {
+  char text[256];
+  const int length = X509_NAME_get_text_by_NID(name, NID_commonName, text, sizeof text);
+  return length > 0 ? LogSafeText({text, static_cast<size_t>(length)}) : fallback;
+}
+
+OpenSsl::X509Ptr FirstCertificate(const std::string& path) {
+  const std::string pem = ReadWholeFile(path);
+  return OpenSsl::X509Ptr(PEM_read_bio_X509(OpenSsl::ReadingBio(pem).get(), nullptr, OpenSsl::RefusePassword, nullptr));
+}
+
+bool ExpiresSoon(const X509* certificate) {
+  int days = 0;
+  int seconds = 0;
+  return ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(certificate)) && days < kExpiryWarningDays;
+}
+
+void LogAlternativeNames(const std::string& label, const X509* certificate) {
+  const OpenSsl::GeneralNamesPtr names(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
+  if (!names) {
+    Log(LogLevel::info,
+        "cert diagnostics: %s has no Subject Alternative Name extension (not a problem - this transport's connector "
+        "skips hostname checking, see ScTransport::Connect)",
+        label.c_str());
+    return;
+  }
+  const OpenSsl::BioPtr entries = OpenSsl::WritingBio();
+  for (int index = 0; index < sk_GENERAL_NAME_num(names.get()); ++index) {
+    if (index != 0) BIO_puts(entries.get(), ", ");
+    GENERAL_NAME_print(entries.get(), sk_GENERAL_NAME_value(names.get(), index));
+  }
+  Log(LogLevel::info, "cert diagnostics: %s SAN entries: %s", label.c_str(), OpenSsl::BioText(entries.get()).c_str());
+}
+
+void LogCertificateDiagnostics(const std::string& label, const X509* certificate) {
+  const bool expiring = ExpiresSoon(certificate);
+  Log(expiring ? LogLevel::warning : LogLevel::info,
+      "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s", label.c_str(),
+      CommonName(X509_get_subject_name(certificate), "<none>").c_str(),
+      CommonName(X509_get_issuer_name(certificate), "<none>").c_str(),
+      DaysFromNowText(X509_get0_notBefore(certificate)).c_str(),
+      DaysFromNowText(X509_get0_notAfter(certificate)).c_str(),
+      expiring ? " - EXPIRING SOON OR ALREADY EXPIRED (notAfter)" : "");
+  LogAlternativeNames(label, certificate);
+}
+
+void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRead, bool mismatch) {
+  if (!certificate) {
+    Log(LogLevel::warning,
+        "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis "
+        "(lws_create_context will report whether this actually blocks startup)",
+        files.certificate.c_str());
+    return;
+  }
+  LogCertificateDiagnostics("operational certificate (\"" + files.certificate + "\")", certificate);
+  if (!keyWasRead) {
+    Log(LogLevel::warning, "cert diagnostics: could not parse \"%s\" as a PEM private key - cannot check it against \"%s\"",
+        files.key.c_str(), files.certificate.c_str());
+    return;
+  }
+  Log(mismatch ? LogLevel::error : LogLevel::info, "cert diagnostics: private key \"%s\" %s the public key in \"%s\"",
+      files.key.c_str(), mismatch ? "DOES NOT MATCH" : "MATCHES", files.certificate.c_str());
+}
+
+void LogFirstIssuer(const std::string& path) {
+  if (const OpenSsl::X509Ptr issuer = FirstCertificate(path)) {
+    LogCertificateDiagnostics("CA certificate (\"" + path + "\")", issuer.get());
+    return;
+  }
+  Log(LogLevel::warning, "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis",
+      path.c_str());
+}
+
+// What is wrong with the files; empty when the context took them all.
+std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
+  SSL_CTX_set_default_passwd_cb(context, HubKeyPasswordCallback);
+  if (SSL_CTX_use_certificate_chain_file(context, files.certificate.c_str()) != 1) {
+    return "the certificate \"" + files.certificate + "\" can't be read";
+  }
+  const std::string mismatch =
+      "the key \"" + files.key + "\" is not the key of the certificate \"" + files.certificate + "\"";
+  if (SSL_CTX_use_PrivateKey_file(context, files.key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    const int cause = ERR_GET_REASON(ERR_peek_last_error());
+    if (cause == X509_R_KEY_TYPE_MISMATCH || cause == X509_R_KEY_VALUES_MISMATCH) return mismatch;
+    return "the key \"" + files.key + "\" can't be read (or its password is wrong)";
+  }
+  if (SSL_CTX_check_private_key(context) != 1) return mismatch;
+  if (SSL_CTX_load_verify_locations(context, files.issuers.c_str(), nullptr) != 1) {
+    return "the CA certificate \"" + files.issuers + "\" can't be read";
+  }
+  return "";
+}
+
+void LogRevocationList(X509_CRL* list, const char* role) {
+  const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
+  const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
+  Log(expired ? LogLevel::warning : LogLevel::info,
+      "SC revocation (%s): CRL from \"%s\", %d certificate(s) revoked, next update %s%s", role,
+      CommonName(X509_CRL_get_issuer(list), "?").c_str(), std::max(0, sk_X509_REVOKED_num(X509_CRL_get_REVOKED(list))),
+      DaysFromNowText(nextUpdate).c_str(),
+      expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed" : "");
+}
+
+}  // namespace
+
+std::string MissingCertificateFiles(const ScTlsFiles& files) {
+  std::string missing;
+  for (const auto& [label, path] : {std::pair{"cert", files.certificate}, {"key", files.key}, {"ca", files.issuers}}) {
+    if (OpenSsl::BioPtr(BIO_new_file(path.c_str(), "rb"))) continue;
+    missing += Format("%s%s=\"%s\"", missing.empty() ? "" : ", ", label, path.c_str());
+  }
+  ERR_clear_error();
+  return missing;
+}
+
+bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
+  const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
+  const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(files.key);
+  const bool mismatch = certificate && key && !CertStore::CertificateMatchesKey(certificate.get(), key);
+  if (writeLines) {
+    LogIdentity(files, certificate.get(), key != nullptr, mismatch);
+    LogFirstIssuer(files.issuers);
+  }
+  ERR_clear_error();
+  return !mismatch;
+}
+
+bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
+  const OpenSsl::Handle<SSL_CTX, SSL_CTX_free> context(SSL_CTX_new(TLS_method()));
+  if (!context) {
+    reason = "OpenSSL could not make a TLS context";
+    return false;
+  }
+  ERR_clear_error();
+  reason = LoadIntoContext(context.get(), files);
+  if (const unsigned long error = ERR_peek_last_error(); error != 0 && !reason.empty()) {
+    char text[256];
+    ERR_error_string_n(error, text, sizeof text);
+    reason += Format(" (%s)", text);
+  }
+  ERR_clear_error();
+  return reason.empty();
+}
+
+bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role) {
+  if (!context || path.empty() || IsAbsent(path)) return true;
+
+  const std::string pem = ReadWholeFile(path);
+  const OpenSsl::BioPtr reader = OpenSsl::ReadingBio(pem);
+  bool anyAdded = false;
+  while (const OpenSsl::CrlPtr list{PEM_read_bio_X509_CRL(reader.get(), nullptr, OpenSsl::RefusePassword, nullptr)}) {
+    LogRevocationList(list.get(), role);
+    anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
+  }
+  ERR_clear_error();  // The read that ends the loop leaves an error behind.
+
+  if (!anyAdded) {
+    Log(LogLevel::error,
+        "SC revocation (%s): \"%s\" exists but holds no PEM CRL - refusing to start TLS until it is fixed or removed",
+        role, path.c_str());
+    return false;
+  }
+  RequireRevocationCheck(context);
+  return true;
+}
+
+void RequireRevocationCheck(SSL_CTX* context) {
+  X509_STORE_set_flags(SSL_CTX_get_cert_store(context), X509_V_FLAG_CRL_CHECK);
+}
+
+void LogClientCertificateFailure(X509_STORE_CTX* verification) {
+  const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
+  const char* error = verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
+  const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
+  constexpr const char* kUnknown = "<unknown>";
+  const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
+  const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
+
+  Log(LogLevel::warning,
+      "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); presented "
+      "cert subject CN=\"%s\" issuer CN=\"%s\"",
+      error, code, subject.c_str(), issuer.c_str());
+  RecordConnectionEvent(ScEventKind::kTlsRefused, "", subject, issuer,
+                        Format("%s (OpenSSL verify error %d)", error, code));
+}
+
+std::string PeerCertificateSubject(SSL* session) {
+  const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
+  const OpenSsl::BioPtr text = OpenSsl::WritingBio();
+  constexpr unsigned long kOneLineUtf8 = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
+  if (!certificate || !text || X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate), 0, kOneLineUtf8) < 0) {
+    return "?";
+  }
+  return LogSafeText(OpenSsl::BioText(text.get()));
+}
+
+std::string DaysFromNowText(const ASN1_TIME* time) {
+  if (!time) return "<unknown>";
+  int days = 0;
+  int seconds = 0;
+  if (!ASN1_TIME_diff(&days, &seconds, nullptr, time)) return "<unparseable>";
+  return days < 0 || seconds < 0 ? Format("%d day(s) ago", -days) : Format("%d day(s) from now", days);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <openssl/types.h>
+
+#include <string>
+
+#include "hub/sc_transport/ScTlsFiles.h"
+
+// What the transport checks, loads and reports about certificates. Both roles trust alike: TLS 1.3 only, a peer
+// certificate that chains to the issuers file and is not revoked, and no check of the names in it.
+
+/// The list of the certificate, key and issuers files that cannot be opened; empty when all is well.
+std::string MissingCertificateFiles(const ScTlsFiles& files);
+
+/// False only when the key is not the certificate's. With `writeLines` it describes the files in the log.
+bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines);
+
+/// Whether TLS could be set up from the files, tried on a context that nothing uses.
+bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason);
+
+/// Has a context check its peers against the lists in a file. No file means no check; a file without a list fails.
+bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role);
+
+/// Makes a context refuse every peer for whose issuer it holds no revocation list.
+void RequireRevocationCheck(SSL_CTX* context);
+
+/// Records why OpenSSL refused a device's certificate.
+void LogClientCertificateFailure(X509_STORE_CTX* verification);
+
+/// The subject of the peer's certificate, fit for a log line; "?" when there is none.
+std::string PeerCertificateSubject(SSL* session);
+
+/// "3 day(s) ago" or "90 day(s) from now".
+std::string DaysFromNowText(const ASN1_TIME* time);

@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "common/Log.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/sc_transport/ScTls.h"
+#include "hub/sc_transport/ScTransport_Internal.h"
+
+namespace {
+
+constexpr size_t kReceiveBufferSize = 4096;
+constexpr size_t kLargestWrite = 128 * 1024;
+constexpr size_t kLowestIngressCeiling = 1600;
+constexpr std::chrono::milliseconds kPauseBetweenPasses{5};
+
+lws_protocols Protocol(const char* name, lws_callback_function* callback) {
+  lws_protocols protocol{};
+  protocol.name = name;
+  protocol.callback = callback;
+  protocol.rx_buffer_size = kReceiveBufferSize;
+  protocol.tx_packet_size = kLargestWrite;
+  return protocol;
+}
+
+template <class Owner>
+Owner* ContextOwner(lws* handle) {
+  lws_context* context = handle ? lws_get_context(handle) : nullptr;
+  return context ? static_cast<Owner*>(lws_context_user(context)) : nullptr;
+}
+
+}  // namespace
+
+// The direct-connect subprotocol is listed so that a client that asks for it can be told why it is refused.
+ScTransport::Protocols::Protocols(const char* subprotocol)
+    : listener{Protocol(subprotocol, ListenerCallback), Protocol(kDirectConnectSubprotocol, ListenerCallback)},
+      connector{Protocol(subprotocol, ConnectorCallback)} {}
+
+int ScTransport::Protocols::ListenerCallback(lws* handle, lws_callback_reasons reason, void* user, void* in,
+                                             size_t length) {
+  if (reason == LWS_CALLBACK_OPENSSL_PERFORM_CLIENT_CERT_VERIFICATION) {
+    // `length` is OpenSSL's verdict, and answering 0 overrules it: that would let any certificate in.
+    if (length != 0) return 0;
+    LogClientCertificateFailure(static_cast<X509_STORE_CTX*>(user));
+    return 1;
+  }
+  auto* transport = ContextOwner<ScTransport>(handle);
+  return transport ? transport->OnListenerEvent(handle, reason, user, in, length) : kKeepConnection;
+}
+
+int ScTransport::Protocols::ConnectorCallback(lws* handle, lws_callback_reasons reason, void* user, void* in,
+                                              size_t length) {
+  auto* hub = ContextOwner<ScHubConnection>(handle);
+  return hub ? hub->transport.OnHubConnectionEvent(*hub, handle, reason, user, in, length) : kKeepConnection;
+}
+
+ScTransport::ScTransport(PollList& pollList, Clock clock)
+    : pollList_(pollList),
+      clock_(std::move(clock)),
+      startThrottle_(kListenRetryPeriod),
+      ingressCeiling_(kLowestIngressCeiling) {}
+
+// The contexts go first: their last callbacks still use the other members.
+ScTransport::~ScTransport() {
+  CloseListener();
+  while (!hubConnections_.empty()) DestroyHubContext(hubConnections_.begin()->first);
+}
+
+void ScTransport::Configure(ScTlsFiles files, std::string subprotocol) {
+  files_ = std::move(files);
+  if (protocols_) return;  // Running contexts point into the tables, and the tables to the name.
+  subprotocol_ = std::move(subprotocol);
+  protocols_ = std::make_unique<Protocols>(subprotocol_.c_str());
+}
+
+void ScTransport::SetConnectionLimits(std::chrono::seconds connectRequestWait, uint64_t socketCap) {
+  connectRequestWait_ = connectRequestWait;
+  admission_.SetSocketCap(socketCap);
+}
+
+void ScTransport::SetRateLimits(uint32_t perAddressRate, uint32_t totalRate) {
+  admission_.SetRateLimits(perAddressRate, totalRate);
+}
+
+void ScTransport::SetIngressCeiling(size_t octets) { ingressCeiling_ = std::max(octets, kLowestIngressCeiling); }
+
+// What the contexts of both roles have in common.
+lws_context_creation_info ScTransport::ContextInfo() {
+  // Given no password at all, OpenSSL would ask for one on the terminal.
+  const char* password = HubKeyPassword() ? HubKeyPassword() : "";
+  lws_context_creation_info info{};
+  info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+  info.ssl_private_key_password = password;
+  info.client_ssl_private_key_password = password;
+  info.alpn = kAlpn;
+  return info;
+}
+
+void ScTransport::Service() {
+  WriteQueuedFrames();
+  if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
+  if (listener_) {
+    CloseIdleConnections();
+    ServiceContext(*listener_);
+  }
+  for (const auto& [uri, hub] : hubConnections_) ServiceContext(*hub->context);
+}
+
+void ScTransport::ServiceContext(LwsContext& context) {
+  context.Service();
+  ApplyPendingPauses();
+}
+
+void ScTransport::ServiceUntil(std::chrono::milliseconds wait, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    Service();
+    std::this_thread::sleep_for(kPauseBetweenPasses);
+  }
+}
+
+bool ScTransport::HasPendingWork() const {
+  if (HasReceivedFrames() || !toWrite_.empty() || (listener_ && listener_->HasPendingWork())) return true;
+  return std::ranges::any_of(hubConnections_, [](const auto& entry) { return entry.second->context->HasPendingWork(); });
+}
+
+bool ScTransport::ReloadTls() {
+  if (std::string reason; !PrecheckCertificates(files_, reason)) {
+    Log(LogLevel::warning,
+        "BACnet/SC: not reloading certificates - %s. The hub keeps running with the certificates it already loaded.",
+        reason.c_str());
+    return false;
+  }
+  if (!wantedListenUri_.empty()) RestartListener();
+  for (const auto& [uri, hub] : hubConnections_) {
+    if (!hub->connection->handle) continue;
+    std::printf("BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
+    Disconnect(uri);
+  }
+  return true;
+}
+
+void ScTransport::Disconnect(std::string_view connectionString) {
+  if (const ConnectionPtr* connection = FindConnection(connectionString)) {
+    (*connection)->RequestClose(CloseCode::normal, "");
+  }
+}
+
+void ScTransport::Shutdown(std::chrono::milliseconds wait) {
+  wantedListenUri_.clear();
+  const std::vector<ConnectionPtr> live = LiveConnections();
+  if (!live.empty()) std::printf("BACnet/SC: closing %zu connection(s) - the hub is stopping\n", live.size());
+  for (const ConnectionPtr& connection : live) {
+    connection->RequestClose(CloseCode::goingAway, "hub shutting down");
+    // The peer's close frame must be read.
+    if (std::exchange(connection->paused, false)) connection->AllowReading(true);
+  }
+  ServiceUntil(wait, [this] { return LiveConnections().empty(); });
+
+  CloseListener();
+  while (!hubConnections_.empty()) DestroyHubContext(hubConnections_.begin()->first);
+  received_ = {};
+  paused_.clear();
+  toWrite_.clear();
+}
+
+std::vector<ScTransport::ConnectionPtr> ScTransport::LiveConnections() const {
+  std::vector<ConnectionPtr> live;
+  for (const auto& [handle, connection] : connections_) live.push_back(connection);
+  for (const auto& [uri, hub] : hubConnections_) {
+    if (hub->connection->handle) live.push_back(hub->connection);
+  }
+  return live;
+}
+
+ScTransportStats ScTransport::GetStats() const {
+  ScTransportStats stats = stats_;
+  stats.openConnections = connections_.size();
+  stats.acceptedPeers = std::ranges::count_if(connections_, [](const auto& entry) { return entry.second->peer.accepted; });
+  return stats;
+}
+
+std::vector<ScPeerInfo> ScTransport::GetPeers() const {
+  std::map<uint64_t, const ScPeerInfo*> byClientNumber;
+  for (const auto& [handle, connection] : connections_) byClientNumber[connection->clientNumber] = &connection->peer;
+
+  std::vector<ScPeerInfo> peers;
+  for (const auto& [number, peer] : byClientNumber) peers.push_back(*peer);
+  return peers;
+}

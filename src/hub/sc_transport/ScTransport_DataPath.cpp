@@ -1,0 +1,189 @@
+// socket -> receive queue -> stack -> transmit queue -> socket, with the limits that make a flooding or stuck peer
+// pay with its own connection. Every relayed frame passes here: nothing on the way looks at other connections.
+
+#include <cstdio>
+
+#include "common/Log.h"
+#include "hub/sc_transport/ScAudit.h"
+#include "hub/sc_transport/ScTransport_Internal.h"
+
+namespace {
+
+using Phase = ScConnection::Phase;
+
+// Numbers of frames in the receive queue.
+struct Watermark {
+  size_t ofConnection;
+  size_t inAll;
+};
+
+constexpr Watermark kResumeReading{32, 512};
+constexpr Watermark kPauseReading{64, 1024};
+constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
+
+constexpr size_t kTransmitBacklog = 32;
+constexpr size_t kTransmitQueueFull = 64;
+
+bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
+  return connection.waitingFrames >= mark.ofConnection || inAll >= mark.inAll;
+}
+
+}  // namespace
+
+const ScTransport::ConnectionPtr* ScTransport::FindConnection(std::string_view connectionString) const {
+  if (const auto accepted = connectionNames_.find(connectionString); accepted != connectionNames_.end()) {
+    return &accepted->second;
+  }
+  const auto hub = hubConnections_.find(connectionString);
+  return hub != hubConnections_.end() && hub->second->connection->handle ? &hub->second->connection : nullptr;
+}
+
+int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
+  if (connection->phase != Phase::open) return kKeepConnection;
+  if (!lws_frame_is_binary(connection->handle)) {
+    std::fprintf(stderr, "BACnet/SC: peer \"%s\" sent a non-binary frame - closing (1003)\n",
+                 connection->peer.name.c_str());
+    return connection->CloseNow(CloseCode::unsupportedData, "binary only");
+  }
+
+  std::vector<uint8_t>& buffer = connection->receiveBuffer;
+  if (!connection->discarding && buffer.size() + fragment.size() > ingressCeiling_) {
+    connection->discarding = true;
+    buffer.clear();
+    std::fprintf(stderr,
+                 "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
+                 "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)\n",
+                 ingressCeiling_, connection->peer.name.c_str());
+  }
+  if (!connection->discarding) buffer.insert(buffer.end(), fragment.begin(), fragment.end());
+
+  if (!lws_is_final_fragment(connection->handle)) return kKeepConnection;
+  if (std::exchange(connection->discarding, false) || QueueReceivedFrame(connection)) return kKeepConnection;
+  return connection->CloseNow(CloseCode::policyViolation, "receive queue full");
+}
+
+bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
+  std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
+  if (Reaches(kReceiveQueueFull, *connection, received_.Size())) {
+    Log(LogLevel::warning,
+        "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection (1008)",
+        connection->waitingFrames, connection->peer.name.c_str(), received_.Size());
+    return false;
+  }
+
+  ++stats_.framesReceived;
+  stats_.octetsReceived += payload.size();
+  connection->frameSeen = true;
+  received_.PushFrame(connection, std::move(payload));
+
+  if (!connection->paused && Reaches(kPauseReading, *connection, received_.Size())) {
+    connection->paused = true;
+    pendingPauses_.push_back(connection);
+  }
+  return true;
+}
+
+// Reading stops only here, outside the library's callbacks, so that it finishes with what it has already read.
+void ScTransport::ApplyPendingPauses() {
+  for (const ConnectionPtr& connection : pendingPauses_) {
+    if (!connection->paused) continue;
+    connection->AllowReading(false);
+    paused_.push_back(connection);
+    if (!pauseMessageThrottle_.Allow(clock_())) continue;
+    Log(LogLevel::info,
+        "SC: %s sends faster than the hub handles - not reading it until its %zu waiting frames are handled (%zu "
+        "waiting in all)",
+        connection->dialled ? "the hub connection" : connection->Label().c_str(), connection->waitingFrames,
+        received_.Size());
+  }
+  pendingPauses_.clear();
+}
+
+void ScTransport::ResumeReadFlowControl() {
+  if (paused_.empty() || received_.Size() > kResumeReading.inAll) return;
+  std::erase_if(paused_, [](const ConnectionPtr& connection) {
+    if (connection->paused && connection->waitingFrames > kResumeReading.ofConnection) return false;
+    if (std::exchange(connection->paused, false)) connection->AllowReading(true);
+    return true;
+  });
+}
+
+bool ScTransport::PopReceivedFrame(ScReceivedFrame& frame) {
+  if (!received_.PopFrame(frame)) return false;
+  // Peeked only now, so that the audit trail names the very request that the stack answers next.
+  ScConnection& source = *frame.connection;
+  if (!source.dialled && !source.peer.accepted) PeekConnectRequest(source.peer, frame.payload);
+  ResumeReadFlowControl();
+  return true;
+}
+
+bool ScTransport::SendFrame(std::string_view connectionString, std::span<const uint8_t> frame) {
+  const ConnectionPtr* connection = FindConnection(connectionString);
+  if (!connection) return false;
+  LogAudit((*connection)->peer, frame, stats_);
+  return EnqueueTransmit(*connection, frame);
+}
+
+bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame) {
+  ScTransmitQueue& queue = connection->transmitQueue;
+  // The limit is for a peer that does not read, not for one that is sent much in one tick.
+  if (queue.Frames() >= kTransmitQueueFull) WriteWaitingFrames(*connection);
+  if (connection->closeRequest || connection->phase == Phase::closing) return false;
+
+  if (queue.Frames() >= kTransmitQueueFull) {
+    ++stats_.transmitQueueOverflows;
+    const std::string address = connection->dialled ? "" : " (" + connection->peer.address + ")";
+    Log(LogLevel::warning, "SC transmit queue full: %zu frames waiting for %s%s - closing the connection (1008)",
+        queue.Frames(), connection->Label().c_str(), address.c_str());
+    queue.Clear();
+    connection->RequestClose(CloseCode::policyViolation, "transmit queue full");
+    return false;
+  }
+
+  if (queue.Frames() == 0) toWrite_.push_back(connection);
+  queue.Append(frame, connection->dialled);
+  if (queue.Frames() >= kTransmitBacklog) transmitBacklog_ = true;
+  return true;
+}
+
+// A socket nearly always has room, so it is written without first asking for a writeable callback: that would cost
+// each frame several system calls and a turn of the event loop.
+void ScTransport::WriteQueuedFrames() {
+  for (const ConnectionPtr& connection : toWrite_) WriteWaitingFrames(*connection);
+  toWrite_.clear();
+  transmitBacklog_ = false;
+}
+
+void ScTransport::WriteWaitingFrames(ScConnection& connection) {
+  ScTransmitQueue& queue = connection.transmitQueue;
+  if (connection.phase != Phase::open || queue.Frames() == 0) return;
+  // The library keeps what the socket did not take of the last write, and calls back once that has left.
+  if (lws_partial_buffered(connection.handle)) {
+    lws_callback_on_writable(connection.handle);
+    return;
+  }
+
+  // The frames have their headers already, and LWS_WRITE_HTTP is the kind of write that adds none.
+  const std::span<uint8_t> octets = queue.WireOctets();
+  const int written = lws_write(connection.handle, octets.data(), octets.size(), LWS_WRITE_HTTP);
+  if (written < static_cast<int>(octets.size())) {
+    std::fprintf(stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n", connection.Label().c_str(),
+                 written, octets.size());
+    connection.Drop();
+  } else {
+    stats_.framesSent += queue.Frames();
+    stats_.octetsSent += queue.PayloadOctets();
+  }
+  queue.Clear();
+}
+
+int ScTransport::OnWriteable(ScConnection& connection) {
+  if (connection.phase != Phase::open) return kKeepConnection;
+  const auto& request = connection.closeRequest;
+  if (request && (request->code == CloseCode::policyViolation || connection.transmitQueue.Frames() == 0)) {
+    return connection.CloseNow(request->code, request->reason);
+  }
+  WriteWaitingFrames(connection);
+  if (request) lws_callback_on_writable(connection.handle);
+  return kKeepConnection;
+}

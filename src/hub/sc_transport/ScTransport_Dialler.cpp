@@ -1,0 +1,172 @@
+// The hub connector's side: connections that this hub opens to other hubs.
+
+#include <cstdio>
+
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/sc_transport/ScTls.h"
+#include "hub/sc_transport/ScTransport_Internal.h"
+#include "hub/sc_transport/TlsKeyLog.h"
+#include "hub/sc_transport/WssUri.h"
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::fprintf(stderr, "BACnet/SC: %s\n", FormatList(format, arguments).c_str());
+  va_end(arguments);
+  return false;
+}
+
+// The library ignores a failure here, so a bad revocation file has to fail every verification instead.
+void SetUpConnectorTls(SSL_CTX* context, const std::string& revocationList) {
+  InstallTlsKeyLogCallback(context);
+  if (!LoadRevocationList(context, revocationList, "connector")) RequireRevocationCheck(context);
+}
+
+}  // namespace
+
+bool ScTransport::Connect(const std::string& uri) {
+  const std::string shown = LogSafeText(uri);
+  if (!protocols_) return FailToConnect("Connect(\"%s\") requested before Configure()", shown.c_str());
+
+  if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
+    return FailToConnect(
+        "cannot Connect(\"%s\"): certificate file(s) missing/unreadable: %s. Get the hub certificate: --generate-csr, "
+        "then --import-cari <response.zip>",
+        shown.c_str(), missing.c_str());
+  }
+  if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {
+    return FailToConnect(
+        "cannot Connect(\"%s\"): certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the "
+        "cert/key pair under --sc-cert-dir.",
+        shown.c_str());
+  }
+  // A line break would let the URI add headers to the upgrade request.
+  const std::optional<WssUri> target = ParseWssUri(uri);
+  if (!target || target->host.empty() || uri.find_first_of("\r\n") != std::string::npos) {
+    return FailToConnect("cannot Connect(): \"%s\" is not a valid wss://host:port/path URI", shown.c_str());
+  }
+
+  DestroyHubContext(uri);
+  auto& hub = hubConnections_[uri] = std::make_unique<ScHubConnection>(*this, std::make_shared<ScConnection>());
+  hub->connection->dialled = true;
+  hub->connection->peer.name = uri;
+  if (!CreateHubContext(*hub)) {
+    DestroyHubContext(uri);
+    return FailToConnect("Connect(\"%s\"): lws_create_context failed", shown.c_str());
+  }
+  if (!Dial(*hub, *target)) {
+    DestroyHubContext(uri);
+    return FailToConnect("Connect(\"%s\"): lws_client_connect_via_info failed immediately", shown.c_str());
+  }
+  std::printf("BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n", shown.c_str(),
+              subprotocol_.c_str());
+  return true;
+}
+
+bool ScTransport::CreateHubContext(ScHubConnection& hub) {
+  lws_context_creation_info info = ContextInfo();
+  info.user = &hub;
+  info.protocols = protocols_->connector.data();
+  info.client_ssl_cert_filepath = files_.certificate.c_str();
+  info.client_ssl_private_key_filepath = files_.key.c_str();
+  info.client_ssl_ca_filepath = files_.issuers.c_str();
+  info.ssl_client_options_set = kOnlyTls13;
+  hub.context = LwsContext::CreateClient(pollList_, info);
+  return hub.context != nullptr;
+}
+
+bool ScTransport::Dial(ScHubConnection& hub, const WssUri& target) {
+  const std::string address = target.Address();
+  lws_client_connect_info dial{};
+  dial.context = hub.context->Handle();
+  dial.address = address.c_str();
+  dial.port = target.port;
+  dial.path = target.path.c_str();
+  dial.host = target.host.c_str();
+  dial.origin = target.host.c_str();
+  dial.protocol = subprotocol_.c_str();
+  dial.alpn = kAlpn;
+  dial.ssl_connection = LCCSCF_USE_SSL | LCCSCF_SKIP_SERVER_CERT_HOSTNAME_CHECK;
+
+  lws* handle = lws_client_connect_via_info(&dial);
+  if (!handle || hub.connection->phase == ScConnection::Phase::closed) return false;
+  hub.connection->handle = handle;
+  return true;
+}
+
+// The stack hears nothing more of the connection, not even what is already queued.
+void ScTransport::DestroyHubContext(const std::string& uri) {
+  const auto found = hubConnections_.find(uri);
+  if (found == hubConnections_.end()) return;
+  found->second->connection->OnSocketGone();
+  found->second->context.reset();
+  received_.PurgeConnection(uri);
+  hubConnections_.erase(found);
+  ResumeReadFlowControl();
+}
+
+int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int reason, void* user, void* in,
+                                      size_t length) {
+  const ConnectionPtr& connection = hub.connection;
+  if (connection->phase == ScConnection::Phase::closed) return kKeepConnection;
+
+  switch (reason) {
+    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
+      SetUpConnectorTls(static_cast<SSL_CTX*>(user), files_.revocationList);
+      break;
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      OnHubConnectionFailed(connection, handle, in ? static_cast<const char*>(in) : "");
+      break;
+    case LWS_CALLBACK_CLIENT_ESTABLISHED:
+      OnHubConnected(connection, handle);
+      break;
+    case LWS_CALLBACK_CLIENT_RECEIVE:
+      return OnFrameReceived(connection, EventOctets(in, length));
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+      return OnWriteable(*connection);
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+      connection->OnPeerInitiatedClose(EventOctets(in, length));
+      break;
+    case LWS_CALLBACK_CLIENT_CLOSED:
+    case LWS_CALLBACK_WSI_DESTROY:
+      if (handle != connection->handle) break;
+      if (connection->phase == ScConnection::Phase::dialling) {
+        OnHubConnectionFailed(connection, nullptr, "");
+      } else {
+        OnHubConnectionClosed(connection);
+      }
+      break;
+    default:
+      break;
+  }
+  return kKeepConnection;
+}
+
+void ScTransport::OnHubConnected(const ConnectionPtr& connection, lws* handle) {
+  connection->Open(handle);
+  const ScPeerInfo& peer = connection->peer;
+  Log(LogLevel::success, "SC audit: connected to hub \"%s\" (%s), certificate \"%s\"", peer.name.c_str(),
+      peer.address.c_str(), peer.certificateSubject.c_str());
+  received_.QueueStatusEvent(connection, ScWebSocketStatus::connected, 0);
+}
+
+void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* handle, const std::string& reason) {
+  const std::string& uri = connection->peer.name;
+  const std::string address = PeerAddressText(handle);
+  const std::string shown = LogSafeText(reason);
+  std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(), shown.c_str());
+  RecordConnectionEvent(ScEventKind::kConnector, address, "", "", "connecting to " + uri + " failed: " + shown);
+  received_.QueueStatusEvent(connection, ScWebSocketStatus::closedWithError, 0);
+  connection->OnSocketGone();
+}
+
+void ScTransport::OnHubConnectionClosed(const ConnectionPtr& connection) {
+  received_.QueueStatusEvent(connection, ScWebSocketStatus::closed, connection->peerCloseCode);
+  std::printf("BACnet/SC: hub connection \"%s\" (%s) closed (closeCode=%u)\n", connection->peer.name.c_str(),
+              connection->peer.address.c_str(), connection->peerCloseCode);
+  connection->OnSocketGone();
+}

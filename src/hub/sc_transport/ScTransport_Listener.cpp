@@ -1,0 +1,273 @@
+// The hub function's side: the listener's life, and the life of the connections that it accepts.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/sc_transport/ScTls.h"
+#include "hub/sc_transport/ScTransport_Internal.h"
+#include "hub/sc_transport/TlsKeyLog.h"
+#include "hub/sc_transport/WssUri.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kLongestDrain{1000};
+constexpr int kRetrySeconds = kListenRetryPeriod.count();
+constexpr int kRefuse = 1;
+
+// Empty when the header is absent or longer than 255 octets.
+std::string RequestedSubprotocols(lws* handle) {
+  char header[256];
+  return lws_hdr_copy(handle, header, sizeof header, WSI_TOKEN_PROTOCOL) > 0 ? header : "";
+}
+
+bool ListContains(std::string_view list, std::string_view name) {
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    if (TrimSpaces(list.substr(start, end - start)) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool WriteBadRequest(lws* handle, const std::string& body) {
+  std::string answer(LWS_PRE, '\0');
+  answer += Format("HTTP/1.1 400 Bad Request\r\ncontent-type: text/plain\r\ncontent-length: %zu\r\nconnection: close\r\n\r\n%s",
+                   body.size(), body.c_str());
+  return lws_write(handle, reinterpret_cast<unsigned char*>(answer.data()) + LWS_PRE, answer.size() - LWS_PRE,
+                   LWS_WRITE_HTTP_HEADERS) >= 0;
+}
+
+void LogConnected(const ScPeerInfo& peer) {
+  std::printf("BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
+              peer.address.c_str());
+  Log(LogLevel::info, "SC audit: peer \"%s\" connected from %s, certificate \"%s\"", peer.name.c_str(),
+      peer.address.c_str(), peer.certificateSubject.c_str());
+  RecordConnectionEvent(ScEventKind::kConnected, peer.address, peer.certificateSubject, "",
+                        "TLS and WebSocket done; waiting for its Connect-Request");
+}
+
+std::string CloseDetail(const ScConnection& connection) {
+  if (const auto& request = connection.closeRequest) {
+    const std::string reason = request->reason.empty() ? "" : " (" + request->reason + ")";
+    return Format("closed by the hub: code %u%s", static_cast<unsigned>(request->code), reason.c_str());
+  }
+  return Format("close code %u%s", connection.peerCloseCode,
+                connection.peerCloseCode == 0 ? " (no close frame: the connection dropped)" : "");
+}
+
+void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
+  const ScPeerInfo& peer = connection.peer;
+  std::printf("BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n", peer.name.c_str(),
+              peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
+  Log(LogLevel::info,
+      "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\"",
+      peer.name.c_str(), peer.address.c_str(), connection.peerCloseCode, peer.vmac.empty() ? "?" : peer.vmac.c_str(),
+      peer.uuid.empty() ? "?" : peer.uuid.c_str(), peer.certificateSubject.c_str());
+  RecordConnectionEvent(ScEventKind::kDisconnected, peer.address, peer.certificateSubject, "", CloseDetail(connection));
+}
+
+}  // namespace
+
+bool ScTransport::StartListening(const std::string& uri) {
+  wantedListenUri_ = uri;
+  if (!protocols_) return FailToListen("StartListening called before Configure()");
+  if (listener_ && listenUri_ == uri) return true;
+  if (listener_) StopListener();
+  if (!startThrottle_.Allow(clock_())) return false;
+
+  const std::optional<WssUri> parsed = ParseWssUri(uri);
+  if (!parsed) return FailToListen("cannot start listening: \"" + uri + "\" is not a valid wss://host:port/... URI");
+
+  if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
+    return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
+                        ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "
+                        "hub-cari-request.zip, then --import-cari <response.zip>");
+  }
+  if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {
+    return FailToListen("cannot start listening on " + uri +
+                        ": certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the cert/key "
+                        "pair under --sc-cert-dir; the hub retries on its own.");
+  }
+  if (!CreateListener(parsed->host == "0.0.0.0" ? "" : parsed->Address(), parsed->port)) {
+    return FailToListen(
+        Format("lws_create_context failed for %s (port %u already in use? cert files malformed?) - retrying every %d s",
+               uri.c_str(), parsed->port, kRetrySeconds));
+  }
+
+  listenUri_ = uri;
+  startFailureReported_ = false;
+  startThrottle_.Reset();
+  Log(LogLevel::success,
+      "BACnet/SC: listening for WebSocket/TLS connections on %s (subprotocol \"%s\", TLS 1.3, mutual auth)", uri.c_str(),
+      subprotocol_.c_str());
+  if (TlsKeyLogIsOn()) {
+    Log(LogLevel::warning, "BACnet/SC: TLS key log ON - this listener's session secrets go to \"%s\" (--sc-keylog-file)",
+        TlsKeyLogPath().c_str());
+  }
+  return true;
+}
+
+// A run of failures is reported once.
+bool ScTransport::FailToListen(const std::string& reason) {
+  if (!std::exchange(startFailureReported_, true)) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
+  return false;
+}
+
+bool ScTransport::CreateListener(const std::string& host, uint16_t port) {
+  lws_context_creation_info info = ContextInfo();
+  info.user = this;
+  info.protocols = protocols_->listener.data();
+  info.ssl_cert_filepath = files_.certificate.c_str();
+  info.ssl_private_key_filepath = files_.key.c_str();
+  info.ssl_ca_filepath = files_.issuers.c_str();
+  info.ssl_options_set = kOnlyTls13;
+  info.options |= LWS_SERVER_OPTION_REQUIRE_VALID_OPENSSL_CLIENT_CERT;
+
+  listener_ = LwsContext::CreateServer(pollList_, info, host, port, [this](const std::string& address) {
+    using enum ScAdmission::Verdict;
+    const ScAdmission::Verdict verdict = admission_.Admit(address, connections_.size(), listenUri_, clock_());
+    if (verdict == perAddressLimit || verdict == totalLimit) ++stats_.rateLimited;
+    return verdict == admitted;
+  });
+  return listener_ != nullptr;
+}
+
+void ScTransport::StopListening(const std::string& uri) {
+  if (wantedListenUri_ == uri) wantedListenUri_.clear();
+  if (listener_ && listenUri_ == uri) StopListener();
+}
+
+void ScTransport::StopListener() {
+  std::printf("BACnet/SC: no longer listening on %s\n", listenUri_.c_str());
+  DrainListener();
+  CloseListener();
+}
+
+void ScTransport::RestartListener() {
+  const std::string uri = wantedListenUri_;
+  std::printf("BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
+  DrainListener();
+  CloseListener();
+  startThrottle_.Reset();
+  if (StartListening(uri)) return;
+  std::printf("BACnet/SC: could not restart the listener on %s with the new certificates - retrying every %d s\n",
+              uri.c_str(), kRetrySeconds);
+}
+
+// What waits is typically the acknowledgement of the very request that ends the listener.
+void ScTransport::DrainListener() {
+  ServiceUntil(kLongestDrain, [this] {
+    return std::ranges::none_of(connections_, [](const auto& entry) { return entry.second->HasUnwrittenFrames(); });
+  });
+}
+
+void ScTransport::CloseListener() {
+  listener_.reset();
+  while (!connections_.empty()) OnClosed(connections_.begin()->first);
+  listenUri_.clear();
+}
+
+void ScTransport::CloseIdleConnections() {
+  const auto now = clock_();
+  if (connectRequestWait_.count() == 0 || !idleCheckThrottle_.Allow(now)) return;
+  for (const auto& [handle, connection] : connections_) {
+    if (connection->frameSeen || connection->closeRequest) continue;
+    if (now - connection->connectedSince < connectRequestWait_) continue;
+    const ScPeerInfo& peer = connection->peer;
+    Log(LogLevel::warning, "SC: closing \"%s\" (%s, certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
+        peer.name.c_str(), peer.address.c_str(), peer.certificateSubject.c_str(),
+        static_cast<long long>(connectRequestWait_.count()));
+    connection->RequestClose(CloseCode::policyViolation, "no Connect-Request");
+  }
+}
+
+int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, size_t length) {
+  switch (reason) {
+    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
+      InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
+      return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener") ? 0 : kRefuse;
+    case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
+      return ConfirmUpgrade(handle);
+    case LWS_CALLBACK_ESTABLISHED:
+      return OnEstablished(handle);
+    default:
+      break;
+  }
+
+  const auto found = connections_.find(handle);
+  if (found == connections_.end()) return kKeepConnection;
+  switch (reason) {
+    case LWS_CALLBACK_RECEIVE:
+      return OnFrameReceived(found->second, EventOctets(in, length));
+    case LWS_CALLBACK_SERVER_WRITEABLE:
+      return OnWriteable(*found->second);
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+      found->second->OnPeerInitiatedClose(EventOctets(in, length));
+      return kKeepConnection;
+    case LWS_CALLBACK_CLOSED:
+    case LWS_CALLBACK_WSI_DESTROY:
+      OnClosed(handle);
+      return kKeepConnection;
+    default:
+      return kKeepConnection;
+  }
+}
+
+// No subprotocol, and direct connect, pass here: once the WebSocket is up, a close frame can give the reason.
+int ScTransport::ConfirmUpgrade(lws* handle) {
+  const std::string requested = RequestedSubprotocols(handle);
+  if (requested.empty() || ListContains(requested, subprotocol_) || ListContains(requested, kDirectConnectSubprotocol)) {
+    return kKeepConnection;
+  }
+  const std::string address = PeerAddressText(handle);
+  const std::string shown = LogSafeText(requested);
+  Log(LogLevel::warning,
+      "BACnet/SC: refusing a WebSocket upgrade from %s - it asked for subprotocol(s) \"%s\", this hub speaks \"%s\" "
+      "(HTTP 400)",
+      address.c_str(), shown.c_str(), subprotocol_.c_str());
+  RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
+                        "asked for \"" + shown + "\"; this hub speaks \"" + subprotocol_ + "\"");
+  const std::string body = "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"" + subprotocol_ + "\"\n";
+  return WriteBadRequest(handle, body) ? kRefuse : kCloseConnection;
+}
+
+int ScTransport::OnEstablished(lws* handle) {
+  // The library answers with the first name that it knows, and binds a request without any to the hub's.
+  const std::string requested = RequestedSubprotocols(handle);
+  if (!ListContains(requested, subprotocol_) || lws_get_protocol(handle)->name != subprotocol_) {
+    std::fprintf(stderr, "BACnet/SC: rejecting connection - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
+                 LogSafeText(requested).c_str(), subprotocol_.c_str());
+    return CloseWith(handle, CloseCode::protocolError,
+                     ListContains(requested, kDirectConnectSubprotocol)
+                         ? "direct-connect (dc.bsc.bacnet.org) not supported by this hub"
+                         : "unsupported subprotocol");
+  }
+
+  const auto connection = std::make_shared<ScConnection>();
+  connection->clientNumber = nextClientNumber_++;
+  connection->peer.name = listenUri_ + "|client=" + std::to_string(connection->clientNumber);
+  connection->sourceUri = listenUri_;
+  connection->connectedSince = clock_();
+  connection->Open(handle);
+  connections_.emplace(handle, connection);
+  connectionNames_.emplace(connection->peer.name, connection);
+  ++stats_.connects;
+  LogConnected(connection->peer);
+  return kKeepConnection;
+}
+
+void ScTransport::OnClosed(lws* handle) {
+  const ConnectionPtr connection = std::move(connections_.extract(handle).mapped());
+  connectionNames_.erase(connection->peer.name);
+  connection->OnSocketGone();
+
+  const uint16_t code = connection->peerCloseCode;
+  const bool orderly = code == 0 || code == static_cast<uint16_t>(CloseCode::normal);
+  const ScWebSocketStatus status = orderly ? ScWebSocketStatus::closed : ScWebSocketStatus::closedWithError;
+  received_.QueueStatusEvent(connection, status, code);
+  ++stats_.disconnects;
+  LogDisconnected(*connection, status);
+}
