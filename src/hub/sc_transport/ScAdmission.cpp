@@ -75,7 +75,8 @@ void ScAdmission::ReportBusy(const std::string& address, size_t openSockets, Tim
 
 void ScAdmission::ReportRateLimit(const std::string& address, bool total, const std::string& listenUri, TimePoint now) {
   const char* limit = total ? "total" : "per-address";
-  RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "", Format("%s limit reached (--sc-rate-limit)", limit));
+  RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "",
+                        Format("%s limit reached (--sc-rate-limit)", limit));
   if (!rateMessage_.Allow(now)) return;
 
   const uint64_t unreported = rateMessage_.TakeHeldBackCount();

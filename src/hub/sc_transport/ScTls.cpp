@@ -11,7 +11,6 @@
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -74,7 +73,8 @@ void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRe
   }
   LogCertificateDiagnostics("operational certificate (\"" + files.certificate + "\")", certificate);
   if (!keyWasRead) {
-    Log(LogLevel::warning, "cert diagnostics: could not parse \"%s\" as a PEM private key - cannot check it against \"%s\"",
+    Log(LogLevel::warning,
+        "cert diagnostics: could not parse \"%s\" as a PEM private key - cannot check it against \"%s\"",
         files.key.c_str(), files.certificate.c_str());
     return;
   }
@@ -87,8 +87,8 @@ void LogFirstIssuer(const std::string& path) {
     LogCertificateDiagnostics("CA certificate (\"" + path + "\")", issuer.get());
     return;
   }
-  Log(LogLevel::warning, "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis",
-      path.c_str());
+  Log(LogLevel::warning,
+      "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis", path.c_str());
 }
 
 // What is wrong with the files; empty when the context took them all.
@@ -109,6 +109,10 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
     return "the CA certificate \"" + files.issuers + "\" can't be read";
   }
   return "";
+}
+
+OpenSsl::CrlPtr NextRevocationList(BIO* file) {
+  return OpenSsl::CrlPtr(file ? PEM_read_bio_X509_CRL(file, nullptr, OpenSsl::RefusePassword, nullptr) : nullptr);
 }
 
 void LogRevocationList(X509_CRL* list, const char* role) {
@@ -163,12 +167,17 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
 }
 
 bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role) {
-  if (!context || path.empty() || IsAbsent(path)) return true;
+  if (!context || path.empty()) return true;
 
-  const std::string pem = ReadWholeFile(path);
-  const OpenSsl::BioPtr reader = OpenSsl::ReadingBio(pem);
+  // A file that is there but cannot be read must not pass for none.
+  const OpenSsl::BioPtr file(BIO_new_file(path.c_str(), "rb"));
+  if (!file && ERR_GET_REASON(ERR_peek_last_error()) == BIO_R_NO_SUCH_FILE) {
+    ERR_clear_error();
+    return true;
+  }
+
   bool anyAdded = false;
-  while (const OpenSsl::CrlPtr list{PEM_read_bio_X509_CRL(reader.get(), nullptr, OpenSsl::RefusePassword, nullptr)}) {
+  while (const OpenSsl::CrlPtr list = NextRevocationList(file.get())) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
@@ -190,7 +199,8 @@ void RequireRevocationCheck(SSL_CTX* context) {
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
-  const char* error = verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
+  const char* error =
+      verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
   const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
@@ -208,7 +218,8 @@ std::string PeerCertificateSubject(SSL* session) {
   const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
   const OpenSsl::BioPtr text = OpenSsl::WritingBio();
   constexpr unsigned long kOneLineUtf8 = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
-  if (!certificate || !text || X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate), 0, kOneLineUtf8) < 0) {
+  if (!certificate || !text ||
+      X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate), 0, kOneLineUtf8) < 0) {
     return "?";
   }
   return LogSafeText(OpenSsl::BioText(text.get()));

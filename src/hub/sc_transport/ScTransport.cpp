@@ -121,7 +121,8 @@ void ScTransport::ServiceUntil(std::chrono::milliseconds wait, const std::functi
 
 bool ScTransport::HasPendingWork() const {
   if (HasReceivedFrames() || !toWrite_.empty() || (listener_ && listener_->HasPendingWork())) return true;
-  return std::ranges::any_of(hubConnections_, [](const auto& entry) { return entry.second->context->HasPendingWork(); });
+  return std::ranges::any_of(hubConnections_,
+                             [](const auto& entry) { return entry.second->context->HasPendingWork(); });
 }
 
 bool ScTransport::ReloadTls() {
@@ -176,7 +177,8 @@ std::vector<ScTransport::ConnectionPtr> ScTransport::LiveConnections() const {
 ScTransportStats ScTransport::GetStats() const {
   ScTransportStats stats = stats_;
   stats.openConnections = connections_.size();
-  stats.acceptedPeers = std::ranges::count_if(connections_, [](const auto& entry) { return entry.second->peer.accepted; });
+  stats.acceptedPeers =
+      std::ranges::count_if(connections_, [](const auto& entry) { return entry.second->peer.accepted; });
   return stats;
 }
 

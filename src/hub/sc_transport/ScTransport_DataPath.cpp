@@ -66,7 +66,8 @@ bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
   std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
   if (Reaches(kReceiveQueueFull, *connection, received_.Size())) {
     Log(LogLevel::warning,
-        "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection (1008)",
+        "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection "
+        "(1008)",
         connection->waitingFrames, connection->peer.name.c_str(), received_.Size());
     return false;
   }
@@ -167,8 +168,8 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   const std::span<uint8_t> octets = queue.WireOctets();
   const int written = lws_write(connection.handle, octets.data(), octets.size(), LWS_WRITE_HTTP);
   if (written < static_cast<int>(octets.size())) {
-    std::fprintf(stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n", connection.Label().c_str(),
-                 written, octets.size());
+    std::fprintf(stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n",
+                 connection.Label().c_str(), written, octets.size());
     connection.Drop();
   } else {
     stats_.framesSent += queue.Frames();

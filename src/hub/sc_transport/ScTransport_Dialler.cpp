@@ -158,7 +158,8 @@ void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* ha
   const std::string& uri = connection->peer.name;
   const std::string address = PeerAddressText(handle);
   const std::string shown = LogSafeText(reason);
-  std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(), shown.c_str());
+  std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(),
+               shown.c_str());
   RecordConnectionEvent(ScEventKind::kConnector, address, "", "", "connecting to " + uri + " failed: " + shown);
   received_.QueueStatusEvent(connection, ScWebSocketStatus::closedWithError, 0);
   connection->OnSocketGone();

@@ -34,8 +34,9 @@ bool ListContains(std::string_view list, std::string_view name) {
 
 bool WriteBadRequest(lws* handle, const std::string& body) {
   std::string answer(LWS_PRE, '\0');
-  answer += Format("HTTP/1.1 400 Bad Request\r\ncontent-type: text/plain\r\ncontent-length: %zu\r\nconnection: close\r\n\r\n%s",
-                   body.size(), body.c_str());
+  answer += Format(
+      "HTTP/1.1 400 Bad Request\r\ncontent-type: text/plain\r\ncontent-length: %zu\r\nconnection: close\r\n\r\n%s",
+      body.size(), body.c_str());
   return lws_write(handle, reinterpret_cast<unsigned char*>(answer.data()) + LWS_PRE, answer.size() - LWS_PRE,
                    LWS_WRITE_HTTP_HEADERS) >= 0;
 }
@@ -101,10 +102,11 @@ bool ScTransport::StartListening(const std::string& uri) {
   startFailureReported_ = false;
   startThrottle_.Reset();
   Log(LogLevel::success,
-      "BACnet/SC: listening for WebSocket/TLS connections on %s (subprotocol \"%s\", TLS 1.3, mutual auth)", uri.c_str(),
-      subprotocol_.c_str());
+      "BACnet/SC: listening for WebSocket/TLS connections on %s (subprotocol \"%s\", TLS 1.3, mutual auth)",
+      uri.c_str(), subprotocol_.c_str());
   if (TlsKeyLogIsOn()) {
-    Log(LogLevel::warning, "BACnet/SC: TLS key log ON - this listener's session secrets go to \"%s\" (--sc-keylog-file)",
+    Log(LogLevel::warning,
+        "BACnet/SC: TLS key log ON - this listener's session secrets go to \"%s\" (--sc-keylog-file)",
         TlsKeyLogPath().c_str());
   }
   return true;
@@ -177,7 +179,8 @@ void ScTransport::CloseIdleConnections() {
     if (connection->frameSeen || connection->closeRequest) continue;
     if (now - connection->connectedSince < connectRequestWait_) continue;
     const ScPeerInfo& peer = connection->peer;
-    Log(LogLevel::warning, "SC: closing \"%s\" (%s, certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
+    Log(LogLevel::warning,
+        "SC: closing \"%s\" (%s, certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
         peer.name.c_str(), peer.address.c_str(), peer.certificateSubject.c_str(),
         static_cast<long long>(connectRequestWait_.count()));
     connection->RequestClose(CloseCode::policyViolation, "no Connect-Request");
@@ -219,7 +222,8 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
 // No subprotocol, and direct connect, pass here: once the WebSocket is up, a close frame can give the reason.
 int ScTransport::ConfirmUpgrade(lws* handle) {
   const std::string requested = RequestedSubprotocols(handle);
-  if (requested.empty() || ListContains(requested, subprotocol_) || ListContains(requested, kDirectConnectSubprotocol)) {
+  if (requested.empty() || ListContains(requested, subprotocol_) ||
+      ListContains(requested, kDirectConnectSubprotocol)) {
     return kKeepConnection;
   }
   const std::string address = PeerAddressText(handle);

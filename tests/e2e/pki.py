@@ -1,0 +1,132 @@
+"""A throwaway public-key infrastructure, made anew by each test."""
+
+import datetime
+import ssl
+from dataclasses import dataclass
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+PEM = serialization.Encoding.PEM
+
+
+def _in_days(days):
+    return datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=days)
+
+
+def _name(common_name):
+    return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, common_name)])
+
+
+def _new_key():
+    return ec.generate_private_key(ec.SECP256R1())
+
+
+def _key_usage(*granted):
+    usages = ["digital_signature", "content_commitment", "key_encipherment", "data_encipherment", "key_agreement"]
+    usages += ["key_cert_sign", "crl_sign", "encipher_only", "decipher_only"]
+    return x509.KeyUsage(**{usage: usage in granted for usage in usages})
+
+
+@dataclass
+class Identity:
+    """A certificate with its private key."""
+
+    certificate: x509.Certificate
+    key: ec.EllipticCurvePrivateKey
+    issuer: "Authority"
+
+    @property
+    def certificate_pem(self):
+        return self.certificate.public_bytes(PEM)
+
+    def key_pem(self, password=None):
+        protection = serialization.BestAvailableEncryption(password.encode()) if password else None
+        return self.key.private_bytes(PEM, serialization.PrivateFormat.PKCS8, protection or serialization.NoEncryption())
+
+    def install_as_hub(self, folder, password=None):
+        """Makes `folder` a hub's certificate folder, with the flat file names, that trusts this identity's issuer."""
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "operational-certificate.pem").write_bytes(self.certificate_pem)
+        (folder / "private-key.pem").write_bytes(self.key_pem(password))
+        (folder / "issuer-certificate.pem").write_bytes(self.issuer.certificate_pem)
+
+    def tls_context(self, server=False, trusting=None):
+        """For mutual TLS 1.3 with peers of this identity's issuer, or of the authority `trusting`."""
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER if server else ssl.PROTOCOL_TLS_CLIENT)
+        context.minimum_version = ssl.TLSVersion.TLSv1_3
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_REQUIRED
+        context.load_verify_locations(cadata=(trusting or self.issuer).certificate_pem.decode())
+        path = self.issuer.folder / f"{self.certificate.serial_number:x}.pem"
+        path.write_bytes(self.certificate_pem + self.key_pem())
+        context.load_cert_chain(path)
+        return context
+
+
+class Authority:
+    """A certificate authority. `folder` takes the files that Python's TLS library insists on."""
+
+    def __init__(self, folder, name="Test CA"):
+        self.folder = folder
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.name = _name(name)
+        self.key = _new_key()
+        self.certificate = self._certify(
+            self.name,
+            self.key.public_key(),
+            3650,
+            [x509.BasicConstraints(ca=True, path_length=None), _key_usage("key_cert_sign", "crl_sign")],
+        )
+
+    @property
+    def certificate_pem(self):
+        return self.certificate.public_bytes(PEM)
+
+    def issue(self, common_name, days=365):
+        """A new key and its certificate, which has expired when `days` is negative."""
+        key = _new_key()
+        return Identity(self._certify_node(_name(common_name), key.public_key(), days), key, self)
+
+    def sign_request(self, request_pem, days=365):
+        """The PEM certificate for a PEM signing request."""
+        request = x509.load_pem_x509_csr(request_pem)
+        names = [each.value for each in request.extensions if isinstance(each.value, x509.SubjectAlternativeName)]
+        return self._certify_node(request.subject, request.public_key(), days, names).public_bytes(PEM)
+
+    def revocation_list(self, *revoked, days=30):
+        """A PEM list that revokes the given identities, and has expired when `days` is negative."""
+        builder = x509.CertificateRevocationListBuilder(
+            issuer_name=self.name, last_update=_in_days(min(days, 0) - 1), next_update=_in_days(days)
+        )
+        for identity in revoked:
+            entry = x509.RevokedCertificateBuilder(identity.certificate.serial_number, _in_days(-1))
+            builder = builder.add_revoked_certificate(entry.build())
+        return builder.sign(self.key, hashes.SHA256()).public_bytes(PEM)
+
+    def _certify_node(self, subject, public_key, days, further_extensions=()):
+        extensions = [
+            x509.BasicConstraints(ca=False, path_length=None),
+            _key_usage("digital_signature"),
+            x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH, ExtendedKeyUsageOID.CLIENT_AUTH]),
+        ]
+        return self._certify(subject, public_key, days, [*extensions, *further_extensions])
+
+    def _certify(self, subject, public_key, days, extensions):
+        builder = x509.CertificateBuilder(
+            issuer_name=self.name,
+            subject_name=subject,
+            public_key=public_key,
+            serial_number=x509.random_serial_number(),
+            not_valid_before=_in_days(min(days, 0) - 1),
+            not_valid_after=_in_days(days),
+        )
+        key_identifiers = [
+            x509.SubjectKeyIdentifier.from_public_key(public_key),
+            x509.AuthorityKeyIdentifier.from_issuer_public_key(self.key.public_key()),
+        ]
+        for extension in [*extensions, *key_identifiers]:
+            builder = builder.add_extension(extension, isinstance(extension, (x509.BasicConstraints, x509.KeyUsage)))
+        return builder.sign(self.key, hashes.SHA256())
