@@ -63,8 +63,6 @@ class LogSite {
   constexpr LogSite(std::source_location location, const std::type_info* type, const char* method)
       : location_(location), type_(type), method_(method) {}
 
-  std::string GetQualifiedMethod() const;
-
   std::source_location location_;
   const std::type_info* type_ = nullptr;
   const char* method_ = nullptr;

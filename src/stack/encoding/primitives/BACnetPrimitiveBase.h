@@ -67,15 +67,17 @@ class BACnetPrimitiveBase : public BACnetObjectBase {
   // Takes the element's tag, makes the value valid, and answers the element's whole length.
   size_t Accept(const Element& element);
 
-  // Checks the room and the value, and writes the header. Its length is the answer; the content then fits behind it.
+  // Checks the room and the value, and writes the header. Answers the header's length.
   size_t WriteHeader(MutableOctets output, BACnetStackErrorContainer& error, const char* invalid,
                      const char* tagFailed = "Could not encode BACnet Tag", const LogSite& site = {}) const;
   // The same, and then as many low-order octets of `content` as the tag announces.
   size_t WriteNumber(MutableOctets output, BACnetStackErrorContainer& error, uint64_t content, const char* invalid,
-                     const LogSite& site = {}) const;
+                     const char* tagFailed = "Could not encode BACnet Tag", const LogSite& site = {}) const;
   // Why a header could not be written into `output`: for lack of room, or for another reason.
   AbortReason ExplainTagFailure(MutableOctets output) const;
 
+  // The octets that content of `length` octets takes under this value's tag.
+  size_t MeasureElement(size_t length) const;
   // Makes the value valid, with content of `length` octets. Answers true.
   bool MarkSet(size_t length);
   // Makes the value invalid. Answers false.

@@ -19,5 +19,7 @@ std::string UInt32ToPaddedString(uint32_t value, size_t width, char fill);
 // As %g with the fewest digits, six at least, that read back as the same value; or "nan", "inf", "-inf".
 std::string FloatToString(float value);
 std::string DoubleToString(double value);
+// Appends ".0" to such a text when it would otherwise read as an integer.
+std::string WithDecimalPoint(std::string text);
 
 }  // namespace QVRBACnetStack

@@ -13,6 +13,8 @@ struct Utf8Character {
   std::optional<uint32_t> codePoint;  // none for a malformed sequence
 };
 
+bool IsUtf8Continuation(char octet);
+
 // Reads the first character of a text that is not empty.
 Utf8Character ReadUtf8Character(std::string_view text);
 

@@ -1,0 +1,128 @@
+#include "stack/encoding/BACnetStackLog.h"
+
+#include <cxxabi.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace QVRBACnetStack {
+namespace {
+
+// Lines are built in fixed buffers, so that running out of memory can be reported too.
+constexpr size_t kMessageSize = 256;
+constexpr size_t kMethodNameSize = 256;
+
+const char* GetPrefix(LogKind kind) {
+  switch (kind) {
+    case LogKind::error:
+      return "Error: ";
+    case LogKind::notice:
+      return "FYI: ";
+    case LogKind::debug:
+      return "DEBUG: ";
+  }
+  return "";
+}
+
+[[gnu::format(printf, 5, 0)]] void WriteLine(LogKind kind, const char* method, const char* file, int line,
+                                             const char* format, va_list arguments) {
+  char message[kMessageSize];
+  const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
+  std::printf("::%s() in file: %s(%d) - %s%s\n", method, file, line, GetPrefix(kind),
+              formatted ? message : "<debug message formatting failed>");
+}
+
+// "virtual size_t A::B::Decode(Octets) const" gives "A::B::Decode". A lambda goes by the function around it.
+std::string_view GetQualifiedName(std::string_view signature) {
+  size_t start = 0;
+  int templateDepth = 0;
+  for (size_t index = 0; index < signature.size(); ++index) {
+    const char character = signature[index];
+    if (character == '<') ++templateDepth;
+    if (character == '>') --templateDepth;
+    if (templateDepth > 0) continue;
+    if (character == ' ') start = index + 1;
+    if (character == '(') return signature.substr(start, index - start);
+
+    // An operator's own symbol may be any of the characters above.
+    constexpr std::string_view kOperator = "::operator";
+    if (signature.substr(index).starts_with(kOperator)) {
+      return signature.substr(start, signature.find('(', index + kOperator.size() + 1) - start);
+    }
+  }
+  return signature.substr(start);
+}
+
+std::string_view GetUnqualifiedName(std::string_view name) {
+  const size_t separator = name.rfind("::");
+  return separator == std::string_view::npos ? name : name.substr(separator + 2);
+}
+
+// The path from "src/" on, wherever the build ran.
+const char* GetProjectPath(const char* path) {
+  const size_t folder = std::string_view(path).rfind("/src/");
+  return folder == std::string_view::npos ? path : path + folder + 1;
+}
+
+}  // namespace
+
+void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  WriteLine(kind, method, file, line, format, arguments);
+  va_end(arguments);
+}
+
+Failed LogSite::Error(const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  Write(LogKind::error, format, arguments);
+  va_end(arguments);
+  return {};
+}
+
+void LogSite::Notice(const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  Write(LogKind::notice, format, arguments);
+  va_end(arguments);
+}
+
+void LogSite::Debug(const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  Write(LogKind::debug, format, arguments);
+  va_end(arguments);
+}
+
+void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
+  const std::string_view name = method_ ? method_ : GetQualifiedName(location_.function_name());
+  char method[kMethodNameSize];
+  if (type_) {
+    const std::unique_ptr<char, decltype(&std::free)> className(
+        abi::__cxa_demangle(type_->name(), nullptr, nullptr, nullptr), &std::free);
+    const std::string_view ownName = GetUnqualifiedName(name);
+    std::snprintf(method, sizeof method, "%s::%.*s", className ? className.get() : type_->name(),
+                  static_cast<int>(ownName.size()), ownName.data());
+  } else {
+    std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
+  }
+  WriteLine(kind, method, GetProjectPath(location_.file_name()), static_cast<int>(location_.line()), format, arguments);
+}
+
+std::string EscapeForLog(std::string_view text) {
+  constexpr unsigned char kDelete = 0x7F;
+  std::string escaped;
+  // No line shows more than this.
+  for (const unsigned char octet : text.substr(0, kMessageSize)) {
+    if (octet >= ' ' && octet != kDelete) {
+      escaped += static_cast<char>(octet);
+      continue;
+    }
+    char escape[sizeof "\\xNN"];
+    std::snprintf(escape, sizeof escape, "\\x%02x", octet);
+    escaped += escape;
+  }
+  return escaped;
+}
+
+}  // namespace QVRBACnetStack
