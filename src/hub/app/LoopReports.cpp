@@ -4,11 +4,8 @@
 #include <cstdio>
 
 #include "common/Log.h"
-#include "common/Product.h"
-#include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/sc_transport/ScTransportStats.h"
-#include "hub/update/UpdateStatus.h"
 
 void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds uptime, uint16_t maxHubConnections) {
   const uint64_t seconds = uptime.count();
@@ -31,19 +28,4 @@ void WarnNotListening(const std::string& certDir) {
       "BACnet/SC is NOT listening (see the certificate messages above) - this device is UNREACHABLE over BACnet until "
       "it starts. Fix the certificates in \"%s\" (it retries every 5 s): see Hub certificate on the web page (/setup).",
       certDir.c_str());
-}
-
-void LogUpdateResult(const UpdateStatus& status) {
-  switch (status.state) {
-    case UpdateState::available:
-      return Log(LogLevel::warning,
-                 "UPDATE AVAILABLE: %s %s (this hub runs %s). Download: %s - the hub never installs updates itself.",
-                 kProgramDisplayName, LogSafeText(status.latestVersion, 40).c_str(), kProgramVersion,
-                 LogSafeText(status.downloadUrl, 512).c_str());
-    case UpdateState::upToDate:
-      return Log(LogLevel::info, "update check: %s is the latest version", kProgramVersion);
-    default:
-      return Log(LogLevel::info, "update check: could not check for a newer version (%s) - the hub works without it",
-                 LogSafeText(status.error, 200).c_str());
-  }
 }

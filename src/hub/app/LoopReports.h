@@ -5,11 +5,8 @@
 #include <string>
 
 struct ScTransportStats;
-struct UpdateStatus;
 
 /// The answer to the console key "m".
 void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds uptime, uint16_t maxHubConnections);
 
 void WarnNotListening(const std::string& certDir);
-
-void LogUpdateResult(const UpdateStatus& status);
