@@ -26,10 +26,8 @@ void HandlePostFeedback(FeedbackSender& sender, const QVRSc::HttpRequest& reques
     return SendAboutError(response, refusal->status, refusal->error, refusal->fix);
   }
 
-  std::string members;
-  JsonAppendField(members, "ok", JsonBool(true));
-  JsonAppendField(members, "id", std::to_string(std::get<uint64_t>(result)));
-  CertPortal::SendJson(response, HttpStatus::kAccepted, JsonObject(members));
+  const std::string json = JsonObjectOf({{"ok", JsonBool(true)}, {"id", std::to_string(std::get<uint64_t>(result))}});
+  CertPortal::SendJson(response, HttpStatus::kAccepted, json);
 }
 
 void HandleFeedbackInfo(const FeedbackSender& sender, const QVRSc::HttpRequest& request,
@@ -38,15 +36,8 @@ void HandleFeedbackInfo(const FeedbackSender& sender, const QVRSc::HttpRequest& 
   const FeedbackSettings& settings = sender.GetSettings();
   const bool isLocal = CertPortal::IsLocalRequest(request);
 
-  std::string members;
-  JsonAppendField(members, "available", JsonBool(settings.CanSend() && isLocal));
-  JsonAppendField(members, "reason", JsonString(settings.CanSend() && !isLocal ? kNotLocalReason : ""));
-  JsonAppendField(members, "service", JsonString(FeedbackServiceOrigin(settings)));
-  JsonAppendField(members, "app", JsonString(kUpdateAppId));
-  JsonAppendField(members, "version", JsonString(settings.version));
-  JsonAppendField(members, "diagnostics", JsonString(settings.diagnosticsText ? settings.diagnosticsText() : ""));
-  JsonAppendField(members, "maxMessageBytes", std::to_string(kMaxFeedbackCommentBytes));
-  CertPortal::SendJson(response, HttpStatus::kOk, JsonObject(members));
+  const std::string json = JsonObjectOf({{"available", JsonBool(settings.CanSend() && isLocal)}, {"reason", JsonString(settings.CanSend() && !isLocal ? kNotLocalReason : "")}, {"service", JsonString(FeedbackServiceOrigin(settings))}, {"app", JsonString(kUpdateAppId)}, {"version", JsonString(settings.version)}, {"diagnostics", JsonString(settings.diagnosticsText ? settings.diagnosticsText() : "")}, {"maxMessageBytes", std::to_string(kMaxFeedbackCommentBytes)}});
+  CertPortal::SendJson(response, HttpStatus::kOk, json);
 }
 
 void HandleFeedbackStatus(const FeedbackSender& sender, const QVRSc::HttpRequest& request,
@@ -54,9 +45,6 @@ void HandleFeedbackStatus(const FeedbackSender& sender, const QVRSc::HttpRequest
   const std::optional<FeedbackRecord> record = sender.FindRecord(GetQueryNumber(request, "id"));
   if (!record) return SendAboutError(response, HttpStatus::kNotFound, "no such message", "Send it again from /about.");
 
-  std::string members;
-  JsonAppendField(members, "id", std::to_string(record->id));
-  JsonAppendField(members, "state", JsonString(StateName(record->state)));
-  JsonAppendField(members, "message", JsonString(record->message));
-  CertPortal::SendJson(response, HttpStatus::kOk, JsonObject(members));
+  const std::string json = JsonObjectOf({{"id", std::to_string(record->id)}, {"state", JsonString(StateName(record->state))}, {"message", JsonString(record->message)}});
+  CertPortal::SendJson(response, HttpStatus::kOk, json);
 }

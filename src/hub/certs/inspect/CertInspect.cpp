@@ -1,0 +1,48 @@
+#include "hub/certs/inspect/CertInspect.h"
+
+#include "common/Json.h"
+#include "hub/certs/inspect/CrossChecks.h"
+#include "hub/certs/inspect/Inspection.h"
+#include "hub/certs/inspect/Recognition.h"
+#include "hub/certs/inspect/Report.h"
+#include "platform/FileReading.h"
+
+namespace CertInspect {
+
+std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
+                              bool& failed) {
+  const Inspection inspection = InspectFile(octets, path, paths);
+  failed = CountProblems(inspection.items) > 0;
+  return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
+         "\n" + ItemsToText(inspection.items);
+}
+
+std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths) {
+  if (octets.empty()) {
+    return R"({"detected":"nothing","summary":"the upload was empty - choose a file or paste its text","items":[]})";
+  }
+  const Inspection inspection = InspectFile(octets, name, paths);
+  std::string members;
+  if (!inspection.cariJson.empty()) JsonAppendField(members, "cari", inspection.cariJson);
+  JsonAppendField(members, "detected", JsonString(inspection.detected));
+  JsonAppendField(members, "summary", JsonString(SummaryLine(inspection.items)));
+  JsonAppendField(members, "items", ItemsToJson(inspection.items));
+  return JsonObject(members);
+}
+
+std::string InspectInstalledFile(const std::string& path, const std::string& label, bool asHub,
+                                 const CertLayout::HubCertPaths& paths) {
+  Findings findings;
+  if (const std::string octets = ReadWholeFile(path); !octets.empty()) {
+    InspectBytes(findings, octets, label);
+    CrossCheckItems(findings, HubTrust(paths), asHub);
+  } else {
+    findings.Add(Kind::missing, label)
+        .Fail("Present", "\"" + path + "\" is missing or empty",
+              "Run Vornholt-BACnet-SC-Hub --generate-csr, have your Certificate Authority sign the request, then "
+              "install its response with --import-cari.");
+  }
+  return ItemsToJson(findings.Finish(label));
+}
+
+}  // namespace CertInspect

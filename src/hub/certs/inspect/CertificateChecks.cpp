@@ -1,0 +1,148 @@
+#include "hub/certs/inspect/CertificateChecks.h"
+
+#include "common/Text.h"
+#include "hub/certs/CertText.h"
+#include "hub/certs/inspect/FieldText.h"
+
+namespace CertInspect {
+namespace {
+
+using Purpose = HubTrust::Purpose;
+using Revocation = HubTrust::Revocation;
+
+constexpr char kSigned[] = "Signed by this hub's CA";
+constexpr int kRenewalWarningDays = 30;
+
+std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
+
+void AddChainFailure(Item& item, const std::string& prefix, int code) {
+  item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code), VerifyAdvice(code));
+}
+
+void AddCaChecks(Item& item, const HubTrust& trust) {
+  constexpr char kName[] = "One of this hub's issuers";
+  item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
+  if (!trust.Trusts(item.certificate.get())) {
+    item.Inform(kName, "the hub does not trust this CA",
+                "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
+                "ReinitializeDevice ACTIVATE_CHANGES.");
+  } else if (trust.InResponseMode()) {
+    item.Inform(kName,
+                "not yet - this zip is the CA's response to this hub's request, and installing it makes this CA the "
+                "hub's issuer");
+  } else {
+    item.Pass(kName, "the hub trusts devices this CA signed (Issuer_Certificate_Files)");
+  }
+}
+
+void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
+  X509* certificate = item.certificate.get();
+  const bool isForThisHub = trust.IsResponseHubCertificate(item.label);
+  const Purpose purpose = isForThisHub || asHub ? Purpose::server : Purpose::client;
+  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore);
+  if (code == X509_V_OK && isForThisHub) {
+    code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore);
+  }
+  if (code != X509_V_OK) return AddChainFailure(item, "against the CA in this zip, ", code);
+  item.Pass(kSigned, "signed by the CA in this zip (" + NameText(X509_get_issuer_name(certificate)) +
+                         "). Installing makes it this hub's issuer.");
+}
+
+void AddRevocationCheck(Item& item, int code) {
+  constexpr char kName[] = "Not revoked (issuer-crl.pem)";
+  if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
+  item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
+}
+
+void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
+  X509* certificate = item.certificate.get();
+  const Purpose purpose = asHub ? Purpose::server : Purpose::client;
+  if (!trust.HasIssuers()) {
+    item.Warn(kSigned, "the hub has no issuer certificate to check against",
+              "Install the hub's certificate from your Certificate Authority (--import-cari, or the set-up guide), "
+              "which also installs its issuer (cert1/issuer/iss-1.pem).");
+  } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
+    AddChainFailure(item, "", code);
+  } else {
+    item.Pass(kSigned, Format("chains to the hub's issuer, with the usage a %s needs - the hub's TLS check will accept it",
+                              asHub ? "hub" : "device"));
+    if (trust.HasCrlFile()) {
+      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check));
+    }
+  }
+  if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
+}
+
+void AddValidityCheck(Item& item) {
+  constexpr char kName[] = "Valid now";
+  const ASN1_TIME* notBefore = X509_get0_notBefore(item.certificate.get());
+  const ASN1_TIME* notAfter = X509_get0_notAfter(item.certificate.get());
+  const TimeLeft left = DaysUntil(notAfter);
+  if (DaysUntil(notBefore).IsAhead()) {
+    item.Fail(kName, "not valid until " + TimeText(notBefore),
+              "Check the clock on the hub and on the device - one of them is behind.");
+  } else if (left.HasPassed()) {
+    item.Fail(kName, "expired " + TimeText(notAfter), "Sign a new certificate from the device's CSR.");
+  } else if (left.days >= kRenewalWarningDays) {
+    item.Pass(kName, Format("%d days left", left.days));
+  } else {
+    item.Warn(kName, Format("expires in %d days", left.days), "Renew it soon: sign a new certificate from the same CSR.");
+  }
+}
+
+// A certificate without the extension allows every usage.
+bool AllowsExtendedUsage(const X509* certificate, int usageNid) {
+  const OpenSsl::Handle<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free> usages(
+      static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr)));
+  for (int index = 0; index < sk_ASN1_OBJECT_num(usages.get()); ++index) {
+    if (OBJ_obj2nid(sk_ASN1_OBJECT_value(usages.get(), index)) == usageNid) return true;
+  }
+  return !usages;
+}
+
+std::string YesOrNo(bool allowed) { return allowed ? "yes" : "NO"; }
+
+void AddExtendedKeyUsageCheck(Item& item, bool asHub) {
+  constexpr char kName[] = "Extended Key Usage";
+  const bool client = AllowsExtendedUsage(item.certificate.get(), NID_client_auth);
+  const bool server = AllowsExtendedUsage(item.certificate.get(), NID_server_auth);
+  const std::string detail = asHub ? "serverAuth " + YesOrNo(server) + ", clientAuth " + YesOrNo(client)
+                                   : "clientAuth " + YesOrNo(client) + (server ? ", serverAuth yes" : "");
+  if (client && (server || !asHub)) return item.Pass(kName, detail);
+  item.Fail(kName, detail,
+            asHub ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs)."
+                  : "A device certificate needs clientAuth. Sign a new one from its CSR here.");
+}
+
+void AddKeyUsageCheck(Item& item) {
+  constexpr int kDigitalSignatureBit = 0;
+  const OpenSsl::Handle<ASN1_BIT_STRING, ASN1_BIT_STRING_free> usage(
+      static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(item.certificate.get(), NID_key_usage, nullptr, nullptr)));
+  if (!usage) return;
+  if (ASN1_BIT_STRING_get_bit(usage.get(), kDigitalSignatureBit)) return item.Pass("Key Usage", "digitalSignature");
+  item.Fail("Key Usage", "no digitalSignature", "TLS 1.3 needs digitalSignature. Sign a new certificate.");
+}
+
+}  // namespace
+
+bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.certificate.get()) != 0; }
+
+void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub) {
+  if (IsCa(item)) {
+    AddCaChecks(item, trust);
+    AddValidityCheck(item);
+  } else {
+    if (trust.InResponseMode()) {
+      AddResponseChainCheck(item, otherCertificates, trust, asHub);
+    } else {
+      AddChainChecks(item, otherCertificates, trust, asHub);
+    }
+    item.Pass("Not a CA certificate", "CA:FALSE - an operational certificate, as it should be");
+    AddValidityCheck(item);
+    AddExtendedKeyUsageCheck(item, asHub);
+    AddKeyUsageCheck(item);
+  }
+  item.AddKeyStrengthCheck(X509_get0_pubkey(item.certificate.get()));
+}
+
+}  // namespace CertInspect

@@ -1,0 +1,99 @@
+#include "hub/certs/inspect/HubTrust.h"
+
+#include <openssl/pem.h>
+
+#include <algorithm>
+
+#include "hub/certs/tools/CariResponse.h"
+#include "platform/FileReading.h"
+#include "platform/Files.h"
+
+namespace CertInspect {
+namespace {
+
+bool Contains(const CertStore::CertificateList& list, const X509* certificate) {
+  return std::ranges::any_of(list, [&](const auto& listed) { return X509_cmp(listed.get(), certificate) == 0; });
+}
+
+CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
+  CertStore::CertificateList issuers;
+  for (const std::string& path : {paths.issuer1, paths.issuer2}) {
+    for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(path))) {
+      if (!Contains(issuers, issuer.get())) issuers.push_back(std::move(issuer));
+    }
+  }
+  return issuers;
+}
+
+std::vector<OpenSsl::CrlPtr> FindPemCrls(std::string_view text) {
+  std::vector<OpenSsl::CrlPtr> crls;
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
+  while (OpenSsl::CrlPtr crl{bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr) : nullptr}) {
+    crls.push_back(std::move(crl));
+  }
+  return crls;
+}
+
+}  // namespace
+
+HubTrust::HubTrust(const CertLayout::HubCertPaths& paths)
+    : issuers_(HubIssuers(paths)),
+      crls_(FindPemCrls(ReadWholeFile(paths.issuerCrl))),
+      hasCrlFile_(PathExists(paths.issuerCrl)) {}
+
+void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {
+  CertTool::ResponseFiles files;
+  std::string reasonNotShown;
+  if (HasIssuers() || !CertTool::CheckResponse(paths, zip, files, reasonNotShown)) return;
+  response_.certificateEntry = files.zipName;
+  for (const std::string& pem : files.issuerPems) {
+    if (auto issuer = CertStore::ParseCertificate(pem)) response_.certificates.push_back(std::move(issuer));
+  }
+}
+
+bool HubTrust::Trusts(const X509* certificate) const { return Contains(Anchors(), certificate); }
+
+int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
+                                Revocation revocation) const {
+  const OpenSsl::StorePtr store(X509_STORE_new());
+  const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
+  if (!store || !context) return X509_V_ERR_OUT_OF_MEM;
+
+  for (const auto& anchor : Anchors()) X509_STORE_add_cert(store.get(), anchor.get());
+  if (revocation == Revocation::check) {
+    for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
+  }
+  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1) return X509_V_ERR_OUT_OF_MEM;
+  X509_STORE_CTX_set_purpose(context.get(), static_cast<int>(purpose));
+  return X509_verify_cert(context.get()) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context.get());
+}
+
+const char* VerifyAdvice(int code) {
+  switch (code) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+      return "This certificate was not signed by a CA this hub trusts. Have the hub's Certificate Authority sign the "
+             "device's CSR, or add the device's CA to the hub as an issuer (File 4 / POST /certs/issuer2).";
+    case X509_V_ERR_UNABLE_TO_GET_CRL:
+      return "issuer-crl.pem exists but has no CRL from this certificate's issuer, so the hub refuses it. Add that "
+             "CA's CRL to the file, or remove the file.";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "The certificate is not valid yet - check the clock on this computer and on the device.";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "The certificate has expired. Have your Certificate Authority sign a new one from the device's CSR.";
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+      return "The CRL in issuer-crl.pem is past its next-update date. Publish a fresh CRL.";
+    case X509_V_ERR_CERT_REVOKED:
+      return "The certificate is on the hub's revocation list (issuer-crl.pem). Issue a new one.";
+    case X509_V_ERR_INVALID_PURPOSE:
+      return "The certificate's Extended Key Usage doesn't allow this use. A device needs clientAuth; a hub needs "
+             "serverAuth and clientAuth. Sign a new one (the hub's signing adds the right usages).";
+    default:
+      return "See the OpenSSL error above.";
+  }
+}
+
+}  // namespace CertInspect

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/certs/Pem.h"
+
+namespace CertInspect {
+
+// The CA of a response to this hub's request, and the zip entry that holds the hub's new certificate.
+struct ResponseTrust {
+  CertStore::CertificateList certificates;
+  std::string certificateEntry;
+};
+
+// What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
+class HubTrust {
+ public:
+  enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT };
+  enum class Revocation { ignore, check };
+
+  explicit HubTrust(const CertLayout::HubCertPaths& paths);
+
+  // While the hub has no issuer, the CA in a zip that answers its request stands in for one.
+  void ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip);
+
+  bool HasIssuers() const { return !issuers_.empty(); }
+  bool HasCrlFile() const { return hasCrlFile_; }
+  bool InResponseMode() const { return !response_.certificates.empty(); }
+  bool IsResponseHubCertificate(const std::string& label) const { return label == response_.certificateEntry; }
+
+  // Whether it is one of the hub's issuers or, in response mode, one of the response's.
+  bool Trusts(const X509* certificate) const;
+
+  // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted.
+  int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
+                        Revocation revocation) const;
+
+ private:
+  const CertStore::CertificateList& Anchors() const { return InResponseMode() ? response_.certificates : issuers_; }
+
+  CertStore::CertificateList issuers_;
+  std::vector<OpenSsl::CrlPtr> crls_;
+  bool hasCrlFile_;
+  ResponseTrust response_;
+};
+
+// What to do about a verification error.
+const char* VerifyAdvice(int code);
+
+}  // namespace CertInspect

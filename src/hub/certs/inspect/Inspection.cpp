@@ -1,0 +1,142 @@
+#include "hub/certs/inspect/Inspection.h"
+
+#include <algorithm>
+
+#include "common/Json.h"
+#include "common/Text.h"
+#include "hub/certs/cari/CariZip.h"
+#include "hub/certs/inspect/CertificateChecks.h"
+#include "hub/certs/inspect/CrossChecks.h"
+#include "hub/certs/inspect/Recognition.h"
+
+namespace CertInspect {
+namespace {
+
+constexpr std::string_view kZipMark = "PK\x03\x04";
+
+// Longer than any path that CARI allows. A zip's may have 65535 octets, which every item and match check would repeat.
+constexpr size_t kMaxPathInLabel = 512;
+
+// What the names in a CARI tree say about it.
+struct CariSurvey {
+  bool isValid = false;
+  bool isResponse = false;
+  std::vector<std::string> problems;
+  std::vector<Cari::CsrEntry> requests;
+};
+
+CariSurvey Survey(const Cari::Tree& tree) {
+  CariSurvey survey;
+  survey.isValid = Cari::Validate(tree, /*asResponse=*/true, survey.problems);
+  survey.isResponse = std::ranges::any_of(tree.files, [](const auto& file) {
+    return file.first.find("/opr-") != std::string::npos || file.first.starts_with("cert1/issuer/");
+  });
+  survey.requests = Cari::Inventory(tree);
+  return survey;
+}
+
+std::string CariJson(const Cari::Tree& tree, const CariSurvey& survey) {
+  std::string entries;
+  for (const std::string& folder : tree.folders) JsonAppend(entries, JsonString(folder + "/"));
+  for (const auto& [path, content] : tree.files) {
+    JsonAppend(entries, JsonString(path + " (" + std::to_string(content.size()) + " bytes)"));
+  }
+  return JsonObjectOf({{"valid", JsonBool(survey.isValid)},
+                       {"response", JsonBool(survey.isResponse)},
+                       {"csrCount", std::to_string(survey.requests.size())},
+                       {"files", JsonArray(entries)},
+                       {"problems", JsonArrayOf(survey.problems, JsonString)}});
+}
+
+std::string PortContentsText(const Cari::Tree& tree, const Cari::CsrEntry& entry) {
+  std::string text = "csr-" + entry.name + ".pem";
+  if (tree.files.contains(entry.oprPath)) text += " + opr-" + entry.name + ".pem";
+  if (!entry.keyPath.empty()) text += " + key-" + entry.name + ".pem";
+  if (entry.isHubPort) text += " (hub port)";
+  if (entry.hasRouter) text += " (router)";
+  return text;
+}
+
+void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) {
+  item.AddField("Devices / CSRs", std::to_string(survey.requests.size()) + " CSR(s)");
+  for (const Cari::CsrEntry& entry : survey.requests) {
+    item.AddField(entry.deviceFolderName + "/" + entry.portFolderName, PortContentsText(tree, entry));
+  }
+  for (const char* name : {"errors.txt", "request-notes.txt", "response-notes.txt"}) {
+    const auto file = tree.files.find(std::string("cert1/") + name);
+    if (file != tree.files.end()) item.AddField(name, file->second);
+  }
+
+  if (survey.isValid) {
+    item.Pass("CARI layout", "every file and folder has a name Annex AA.2 allows");
+  } else {
+    item.Fail("CARI layout", survey.problems.front(),
+              "Fix the names in the zip (see all problems below) and make it again.");
+  }
+  if (survey.requests.empty()) {
+    item.Fail("Has CSRs", "no csr-<name>.pem in any port folder",
+              "Each device-<instance>/port-<id>/ folder needs a csr-<name>.pem.");
+  }
+}
+
+bool IsPemPath(std::string_view path) {
+  const std::string_view fileName = Cari::FileName(path);
+  return fileName.ends_with(".pem") && fileName != ".pem";
+}
+
+Inspection InspectZip(std::string_view zip, const std::string& label, const CertLayout::HubCertPaths& paths) {
+  Findings findings;
+  Item& cariItem = findings.Add(Kind::cari, label);
+  Cari::Tree tree;
+  if (std::string error; !Cari::ReadZip(zip, tree, error)) {
+    cariItem.Fail("Readable zip", error, "A CARI file is a plain zip (stored or deflate) of a cert1/ folder.");
+    return {findings.Finish(label), "a zip file that can't be read as CARI", "{}"};
+  }
+
+  const CariSurvey survey = Survey(tree);
+  FillCariItem(cariItem, tree, survey);
+  for (const auto& [path, content] : tree.files) {
+    if (IsPemPath(path)) InspectBytes(findings, content, LogSafeText(path, kMaxPathInLabel));
+  }
+  HubTrust trust(paths);
+  trust.ConsiderResponse(paths, zip);
+  CrossCheckItems(findings, trust, /*asHub=*/false);
+  return {findings.Finish(label),
+          Format("a CARI %s (ANSI/ASHRAE 135-2024 Annex AA.2)", survey.isResponse ? "response" : "request"),
+          CariJson(tree, survey)};
+}
+
+std::string DetectedText(const ItemList& items) {
+  if (items.size() != 1) return std::to_string(items.size()) + " items";
+  switch (items.front().kind) {
+    case Kind::certificate:
+      return IsCa(items.front()) ? "a CA (issuer) certificate" : "a certificate";
+    case Kind::csr:
+      return "a certificate signing request (CSR)";
+    case Kind::privateKey:
+      return "a private key";
+    case Kind::encryptedPrivateKey:
+      return "a password-protected private key";
+    case Kind::crl:
+      return "a certificate revocation list";
+    default:
+      return "an unrecognised file";
+  }
+}
+
+}  // namespace
+
+Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths) {
+  const std::string label = name.empty() ? "the file" : name;
+  if (octets.starts_with(kZipMark)) return InspectZip(octets, label, paths);
+
+  Findings findings;
+  InspectBytes(findings, octets, label);
+  CrossCheckItems(findings, HubTrust(paths), /*asHub=*/false);
+  Inspection inspection;
+  inspection.items = findings.Finish(label);
+  inspection.detected = DetectedText(inspection.items);
+  return inspection;
+}
+
+}  // namespace CertInspect

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/certs/inspect/Item.h"
+
+namespace CertInspect {
+
+// Everything found out about one file.
+struct Inspection {
+  ItemList items;
+  std::string detected;  // What the file is, in a few words.
+  std::string cariJson;  // Empty unless the file is a zip.
+};
+
+// Reads a zip as a CARI file and anything else as PEM or DER. Certificates are judged as a device's.
+Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths);
+
+}  // namespace CertInspect
