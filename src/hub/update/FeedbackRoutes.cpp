@@ -36,7 +36,14 @@ void HandleFeedbackInfo(const FeedbackSender& sender, const QVRSc::HttpRequest& 
   const FeedbackSettings& settings = sender.GetSettings();
   const bool isLocal = CertPortal::IsLocalRequest(request);
 
-  const std::string json = JsonObjectOf({{"available", JsonBool(settings.CanSend() && isLocal)}, {"reason", JsonString(settings.CanSend() && !isLocal ? kNotLocalReason : "")}, {"service", JsonString(FeedbackServiceOrigin(settings))}, {"app", JsonString(kUpdateAppId)}, {"version", JsonString(settings.version)}, {"diagnostics", JsonString(settings.diagnosticsText ? settings.diagnosticsText() : "")}, {"maxMessageBytes", std::to_string(kMaxFeedbackCommentBytes)}});
+  const std::string json =
+      JsonObjectOf({{"available", JsonBool(settings.CanSend() && isLocal)},
+                    {"reason", JsonString(settings.CanSend() && !isLocal ? kNotLocalReason : "")},
+                    {"service", JsonString(FeedbackServiceOrigin(settings))},
+                    {"app", JsonString(kUpdateAppId)},
+                    {"version", JsonString(settings.version)},
+                    {"diagnostics", JsonString(settings.diagnosticsText ? settings.diagnosticsText() : "")},
+                    {"maxMessageBytes", std::to_string(kMaxFeedbackCommentBytes)}});
   CertPortal::SendJson(response, HttpStatus::kOk, json);
 }
 
@@ -45,6 +52,8 @@ void HandleFeedbackStatus(const FeedbackSender& sender, const QVRSc::HttpRequest
   const std::optional<FeedbackRecord> record = sender.FindRecord(GetQueryNumber(request, "id"));
   if (!record) return SendAboutError(response, HttpStatus::kNotFound, "no such message", "Send it again from /about.");
 
-  const std::string json = JsonObjectOf({{"id", std::to_string(record->id)}, {"state", JsonString(StateName(record->state))}, {"message", JsonString(record->message)}});
+  const std::string json = JsonObjectOf({{"id", std::to_string(record->id)},
+                                         {"state", JsonString(StateName(record->state))},
+                                         {"message", JsonString(record->message)}});
   CertPortal::SendJson(response, HttpStatus::kOk, json);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/CertText.h"
 #include "common/Text.h"
-#include "hub/certs/CertText.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {

@@ -1,7 +1,7 @@
 #include "hub/certs/inspect/CertificateChecks.h"
 
+#include "common/CertText.h"
 #include "common/Text.h"
-#include "hub/certs/CertText.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {
@@ -64,8 +64,9 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
     AddChainFailure(item, "", code);
   } else {
-    item.Pass(kSigned, Format("chains to the hub's issuer, with the usage a %s needs - the hub's TLS check will accept it",
-                              asHub ? "hub" : "device"));
+    item.Pass(kSigned,
+              Format("chains to the hub's issuer, with the usage a %s needs - the hub's TLS check will accept it",
+                     asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {
       AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check));
     }
@@ -86,7 +87,8 @@ void AddValidityCheck(Item& item) {
   } else if (left.days >= kRenewalWarningDays) {
     item.Pass(kName, Format("%d days left", left.days));
   } else {
-    item.Warn(kName, Format("expires in %d days", left.days), "Renew it soon: sign a new certificate from the same CSR.");
+    item.Warn(kName, Format("expires in %d days", left.days),
+              "Renew it soon: sign a new certificate from the same CSR.");
   }
 }
 
@@ -109,9 +111,10 @@ void AddExtendedKeyUsageCheck(Item& item, bool asHub) {
   const std::string detail = asHub ? "serverAuth " + YesOrNo(server) + ", clientAuth " + YesOrNo(client)
                                    : "clientAuth " + YesOrNo(client) + (server ? ", serverAuth yes" : "");
   if (client && (server || !asHub)) return item.Pass(kName, detail);
-  item.Fail(kName, detail,
-            asHub ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs)."
-                  : "A device certificate needs clientAuth. Sign a new one from its CSR here.");
+  item.Fail(
+      kName, detail,
+      asHub ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs)."
+            : "A device certificate needs clientAuth. Sign a new one from its CSR here.");
 }
 
 void AddKeyUsageCheck(Item& item) {

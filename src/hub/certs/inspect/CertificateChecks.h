@@ -8,7 +8,8 @@ namespace CertInspect {
 // Whether the item holds a certificate, and that is a CA's.
 bool IsCa(const Item& item);
 
-// Judges an item's certificate as a CA's, a device's or (with `asHub`) the hub's: chain, revocation, dates, usages, key.
+// Judges an item's certificate as a CA's, a device's or (with `asHub`) the hub's: chain, revocation, dates, usages,
+// key.
 void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub);
 
 }  // namespace CertInspect

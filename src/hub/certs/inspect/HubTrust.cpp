@@ -28,7 +28,8 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
 std::vector<OpenSsl::CrlPtr> FindPemCrls(std::string_view text) {
   std::vector<OpenSsl::CrlPtr> crls;
   const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
-  while (OpenSsl::CrlPtr crl{bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr) : nullptr}) {
+  while (OpenSsl::CrlPtr crl{bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr)
+                                 : nullptr}) {
     crls.push_back(std::move(crl));
   }
   return crls;
@@ -64,7 +65,8 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
     for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
     X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
   }
-  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1) return X509_V_ERR_OUT_OF_MEM;
+  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1)
+    return X509_V_ERR_OUT_OF_MEM;
   X509_STORE_CTX_set_purpose(context.get(), static_cast<int>(purpose));
   return X509_verify_cert(context.get()) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context.get());
 }

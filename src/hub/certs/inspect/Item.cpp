@@ -23,7 +23,9 @@ void Item::AddCheck(std::string name, Status status, std::string detail, std::st
   checks.push_back({std::move(name), status, std::move(detail), std::move(fix)});
 }
 
-void Item::Pass(std::string name, std::string detail) { AddCheck(std::move(name), Status::pass, std::move(detail), {}); }
+void Item::Pass(std::string name, std::string detail) {
+  AddCheck(std::move(name), Status::pass, std::move(detail), {});
+}
 
 void Item::Warn(std::string name, std::string detail, std::string fix) {
   AddCheck(std::move(name), Status::warn, std::move(detail), std::move(fix));

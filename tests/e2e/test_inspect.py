@@ -1,0 +1,342 @@
+"""--inspect, on files that other tools made."""
+
+import io
+import subprocess
+import zipfile
+
+import pytest
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec, ed25519, rsa
+from cryptography.hazmat.primitives.serialization import Encoding, NoEncryption, PrivateFormat, pkcs12
+from cryptography.x509.oid import ExtendedKeyUsageOID
+
+from pki import Authority
+
+PORT = "cert1/device-389022/port-2"
+
+
+@pytest.fixture
+def ca(tmp_path):
+    return Authority(tmp_path / "ca")
+
+
+@pytest.fixture
+def installed_ca(ca, tmp_path):
+    ca.issue("hub").install_as_hub(tmp_path / "certs")
+    return ca
+
+
+@pytest.fixture
+def inspect(run_hub, tmp_path):
+    """Gives the report on a file named "f", once it has checked that the exit code agrees with it."""
+
+    def run(content):
+        (tmp_path / "f").write_bytes(content)
+        result = run_hub("--inspect", "f")
+        assert result.returncode == ("[FAIL]" in result.stdout), result.stdout + result.stderr
+        return result.stdout
+
+    return run
+
+
+def checks(report):
+    return [line.strip().partition(": ")[0] for line in report.splitlines() if line.startswith("  [")]
+
+
+def headings(report):
+    return [line[3:] for line in report.splitlines() if line.startswith("== ")]
+
+
+def block(name):
+    return f"-----BEGIN {name}-----\nAAAA\n-----END {name}-----\n".encode()
+
+
+def request_for(key, subject="CN=device"):
+    name = x509.Name.from_rfc4514_string(subject) if subject else x509.Name([])
+    return x509.CertificateSigningRequestBuilder(name).sign(key, hashes.SHA256())
+
+
+def zipped(files):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, content in files.items():
+            archive.writestr(name, content)
+    return buffer.getvalue()
+
+
+def test_a_good_device_certificate(inspect, installed_ca):
+    certificate = installed_ca.issue("Gerät", days=30.5).certificate
+    report = inspect(certificate.public_bytes(Encoding.DER))
+    assert report.startswith("f is a certificate. All checks passed.\n\n== f (DER) (certificate)\n")
+    assert checks(report) == [
+        "[PASS] Signed by this hub's CA",
+        "[INFO] Not revoked",
+        "[PASS] Not a CA certificate",
+        "[PASS] Valid now",
+        "[PASS] Extended Key Usage",
+        "[PASS] Key Usage",
+        "[PASS] Key strength",
+    ]
+    for field in [
+        "Subject: CN=Gerät",
+        f"Valid until: {certificate.not_valid_after:%Y-%b-%d %H:%M:%S} UTC (30 days left)",
+        "Public key: ECDSA P-256 (prime256v1, 256-bit)",
+        "SHA-256 fingerprint: " + certificate.fingerprint(hashes.SHA256()).hex(":").upper(),
+        "X509v3 Basic Constraints (2.5.29.19), critical: CA:FALSE",
+    ]:
+        assert f"\n    {field}\n" in report
+
+
+def test_dates_and_issuers(inspect, installed_ca, tmp_path):
+    soon = inspect(installed_ca.issue("soon", days=29.5).certificate_pem)
+    assert "Looks usable, with 1 warning.\n" in soon
+    assert "[WARN] Valid now: expires in 29 days\n         -> Renew it soon" in soon
+    assert "[FAIL] Valid now: expired " in inspect(installed_ca.issue("past", days=-0.1).certificate_pem)
+
+    stranger = Authority(tmp_path / "other", "Other CA")
+    report = inspect(stranger.issue("foreign").certificate_pem + stranger.certificate_pem)
+    assert report.startswith("f is 2 items. 1 problem found")
+    assert "(verify error 19)\n         -> This certificate was not signed by a CA this hub trusts." in report
+    assert "[INFO] One of this hub's issuers: the hub does not trust this CA" in report
+    assert "[PASS] One of this hub's issuers" in inspect(installed_ca.certificate_pem)
+
+
+def test_a_certificate_is_verified_through_the_chain_in_its_file(inspect, installed_ca, tmp_path):
+    middle = Authority(tmp_path / "middle", "Intermediate")
+    as_ca = [x509.BasicConstraints(ca=True, path_length=None)]
+    middle.certificate = installed_ca._certify(middle.name, middle.key.public_key(), 100, as_ca)
+    device = middle.issue("device").certificate_pem
+    assert "(verify error 20)" in inspect(device)
+    assert "All checks passed." in inspect(device + middle.certificate_pem)
+
+
+def test_usages_and_unprintable_extensions(inspect, installed_ca):
+    extensions = [
+        x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]),
+        x509.KeyUsage(False, False, False, False, True, False, False, False, False),
+        x509.UnrecognizedExtension(x509.ObjectIdentifier("2.999.1"), b"\x01\xab"),
+    ]
+    device = installed_ca.issue("device")
+    certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, extensions)
+    report = inspect(certificate.public_bytes(Encoding.PEM))
+    assert "(verify error 26)" in report
+    assert "[FAIL] Extended Key Usage: clientAuth NO, serverAuth yes" in report
+    assert "[FAIL] Key Usage: no digitalSignature" in report
+    assert "    Extension (2.999.1): (raw) 01AB\n" in report
+
+
+def test_revocation(inspect, installed_ca, tmp_path):
+    good, revoked = installed_ca.issue("good"), installed_ca.issue("revoked")
+    crl = installed_ca.revocation_list(revoked)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
+    assert "[PASS] Not revoked (issuer-crl.pem)" in inspect(good.certificate_pem)
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    assert "Revoked certificates: 1" in inspect(crl)
+    assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
+
+    (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
+    assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
+
+
+def test_keys_are_matched_with_certificates_and_requests(inspect, installed_ca):
+    own, other = installed_ca.issue("own"), installed_ca.issue("other")
+    request = request_for(other.key).public_bytes(Encoding.PEM)
+    report = inspect(own.key_pem() + own.certificate_pem + request + installed_ca.certificate_pem)
+    assert [line for line in report.splitlines() if "] Matches" in line] == [
+        "  [PASS] Matches f (block 2: CERTIFICATE): this key belongs to it",
+        "  [FAIL] Matches f (block 3: CERTIFICATE REQUEST): this key is NOT the one in it",
+        "  [PASS] Matches the private key f (block 1: PRIVATE KEY): the key in the same upload belongs to it",
+        "  [FAIL] Matches the private key f (block 1: PRIVATE KEY): the key in the same upload is a different one",
+    ]
+
+
+def test_keys_alone(inspect):
+    def key_report(key, encoding=Encoding.DER, form=PrivateFormat.PKCS8, protection=NoEncryption()):
+        return inspect(key.private_bytes(encoding, form, protection))
+
+    key = ec.generate_private_key(ec.SECP384R1())
+    assert key_report(key).startswith("f is a private key. All checks passed.")
+    assert "[FAIL] Key strength: RSA 1024-bit is too weak" in key_report(rsa.generate_private_key(65537, 1024))
+    assert "[FAIL] Key strength: ED25519 " in key_report(ed25519.Ed25519PrivateKey.generate())
+    for form in [PrivateFormat.PKCS8, PrivateFormat.TraditionalOpenSSL]:
+        report = key_report(key, Encoding.PEM, form, serialization.BestAvailableEncryption(b"secret"))
+        assert report.startswith("f is a password-protected private key.")
+
+
+def test_requests(inspect):
+    key = ec.generate_private_key(ec.SECP256R1())
+    request = request_for(key).public_bytes(Encoding.DER)
+    assert checks(inspect(request)) == ["[PASS] Signature", "[PASS] Key strength", "[PASS] Subject"]
+    assert "[FAIL] Signature" in inspect(request.replace(b"device", b"forged"))
+    assert "[FAIL] Subject" in inspect(request_for(key, "").public_bytes(Encoding.PEM))
+
+
+@pytest.mark.parametrize(
+    "content, expected",
+    [
+        (b"", "[FAIL] Recognised: not a certificate, CSR, private key, .pfx or CARI zip (0 bytes)"),
+        ("-----BEGIN".encode("utf-16"), "(it looks like UTF-16 text - save it as UTF-8 or ANSI) (22 bytes)"),
+        (b"-----BEGIN CERTIFICATE-----\nAAAA", "[FAIL] Parses: it has a -----BEGIN line but no PEM block"),
+        (block("CERTIFICATE"), "[FAIL] Parses: a CERTIFICATE block that OpenSSL can't read"),
+        (block("NEW CERTIFICATE REQUEST"), "[FAIL] Parses: a CERTIFICATE REQUEST block"),
+        (block("EC PRIVATE KEY"), "[FAIL] Parses: a PRIVATE KEY block"),
+        (block("X509 CRL"), "[FAIL] Parses: a X509 CRL block"),
+        (block("PUBLIC KEY"), '[INFO] Recognised: a "PUBLIC KEY" block'),
+        (zipped({"cert1/../x": ""}), "[FAIL] Readable zip: unsafe path in the zip"),
+        (zipped({f"{PORT}/key-a.pem": block("X")}), "[FAIL] Has CSRs"),
+        (zipped({"stray.pem": block("X")}), "== stray.pem (unknown)"),
+    ],
+    ids=lambda value: value[:40] if isinstance(value, str) else "",
+)
+def test_damaged_and_foreign_files(inspect, content, expected):
+    assert expected in inspect(content)
+
+
+def test_a_file_that_cannot_be_read(run_hub):
+    result = run_hub("--inspect", "absent.pem", "--generate-csr", "--migrate-certs")
+    assert result.returncode == 1
+    assert result.stderr.endswith('Error: could not read "absent.pem".\n')
+
+
+def test_the_work_for_one_file_is_bounded(inspect, ca):
+    device = ca.issue("device")
+    cut_short = "[FAIL] Inspected in full: the rest was not inspected"
+
+    report = inspect(zipped({f"{number}.pem": block("X") * 600 for number in range(3)}))
+    assert len(headings(report)) == 1025
+    assert report.count(cut_short) == 1
+
+    assert cut_short not in inspect((device.key_pem() + device.certificate_pem) * 64)
+    report = inspect((device.key_pem() + device.certificate_pem) * 65)
+    assert report.count("this key belongs to it") == 4096
+    assert cut_short in report
+
+
+def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
+    assert run_hub("--generate-csr").returncode == 0
+    report = inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
+    assert report.startswith("f is a CARI request (ANSI/ASHRAE 135-2024 Annex AA.2). All checks passed.")
+    assert headings(report) == ["f (cari)", f"{PORT}/csr-hub.pem (csr)"]
+    assert "    device-389022/port-2: csr-hub.pem (hub port)\n    request-notes.txt: " in report
+    assert "    Requested: X509v3 Subject Alternative Name (2.5.29.17): DNS:localhost" in report
+
+    request = (tmp_path / "certs" / PORT / "csr-hub.pem").read_bytes()
+    files = {f"{PORT}/csr-hub.pem": request, "cert1/issuer/iss-1.pem": ca.certificate_pem}
+    for_another_hub = zipped(files | {f"{PORT}/opr-hub.pem": ca.issue("another").certificate_pem})
+    assert "[WARN] Signed by this hub's CA" in inspect(for_another_hub)
+
+    response = zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request)})
+    report = inspect(response)
+    assert report.startswith("f is a CARI response")
+    assert "[PASS] Signed by this hub's CA: signed by the CA in this zip (CN=Test CA)." in report
+    assert "[INFO] One of this hub's issuers: not yet" in report
+
+    assert run_hub("--import-cari", "f").returncode == 0
+    assert "[PASS] Signed by this hub's CA: chains to the hub's issuer" in inspect(response)
+
+
+@pytest.fixture
+def export_pfx(ca):
+    """Makes a .pfx with the openssl command."""
+    device = ca.issue("device")
+    (ca.folder / "set.pem").write_bytes(device.key_pem() + device.certificate_pem + ca.certificate_pem)
+
+    def export(options, password=""):
+        command = f"openssl pkcs12 -export -in set.pem -passout pass:{password} {options}"
+        return subprocess.run(command.split(), cwd=ca.folder, check=True, capture_output=True).stdout
+
+    return export
+
+
+def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_pfx):
+    device = installed_ca.issue("device")
+    plain = pkcs12.serialize_key_and_certificates(
+        b"", device.key, device.certificate, [installed_ca.certificate], NoEncryption()
+    )
+    for pfx in [plain, export_pfx(""), export_pfx("-certpbe PBE-SHA1-3DES -keypbe PBE-SHA1-3DES")]:
+        report = inspect(pfx)
+        assert report.startswith("f is 4 items. All checks passed.")
+        assert headings(report) == [
+            "f (PKCS#12 / .pfx) (pkcs12)",
+            "f: certificate (certificate)",
+            "f: chain certificate 1 (certificate)",
+            "f: private key (private-key)",
+        ]
+    assert checks(inspect(export_pfx("", "secret"))) == ["[FAIL] Opens with an empty password"]
+
+
+def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):
+    too_many = "its MACs and key derivations add up to more than 200000 iterations"
+    at_the_limit = export_pfx("-iter 100000 -certpbe NONE")
+    assert "[PASS] Opens" in inspect(at_the_limit)
+    assert too_many in inspect(export_pfx("-iter 100000 -nomaciter"))
+    assert "not opened: its integrity MAC uses 100001 iterations - more than the 100000" in inspect(
+        export_pfx("-iter 100001 -certpbe NONE -keypbe NONE")
+    )
+    report = inspect(zipped({"a.pem": at_the_limit, "b.pem": at_the_limit}))
+    assert (report.count("[PASS] Opens"), report.count(too_many)) == (1, 1)
+
+
+def der(tag, *parts):
+    body = b"".join(parts)
+    return bytes([tag, 0x82]) + len(body).to_bytes(2, "big") + body
+
+
+def sequence(*parts):
+    return der(0x30, *parts)
+
+
+def pkcs_oid(arcs):
+    return der(0x06, bytes.fromhex("2a864886f70d01" + arcs))
+
+
+def pbes2(derivation, count):
+    parameters = sequence(der(0x04, b"salt"), der(0x02, count))
+    return sequence(sequence(derivation, parameters), sequence(pkcs_oid("0500")))
+
+
+def data_content(*parts):
+    return sequence(pkcs_oid("0701"), der(0xA0, der(0x04, sequence(*parts))))
+
+
+def pfx_of(*bags, mac=b""):
+    return sequence(der(0x02, b"\x03"), data_content(data_content(*bags)), mac)
+
+
+def shrouded_key(*algorithm):
+    return sequence(pkcs_oid("0c0a0102"), der(0xA0, sequence(sequence(*algorithm), der(0x04, bytes(16)))))
+
+
+def nested(depth, *bags):
+    return nested(depth - 1, sequence(pkcs_oid("0c0a0106"), der(0xA0, sequence(*bags)))) if depth else b"".join(bags)
+
+
+def pbmac1(*parameters):
+    return sequence(sequence(sequence(pkcs_oid("050e"), *parameters), der(0x04, bytes(32))), der(0x04, b"salt"))
+
+
+PBES2, PBKDF2, SCRYPT = pkcs_oid("050d"), pkcs_oid("050c"), der(0x06, bytes.fromhex("2b06010401da47040b"))
+HUGE = b"\x7f\xff\xff\xff"
+
+
+@pytest.mark.parametrize(
+    "pfx, problem",
+    [
+        (pfx_of(nested(3, shrouded_key(PBES2, pbes2(PBKDF2, HUGE)))), "key in it uses 2147483647 iterations"),
+        (pfx_of(nested(4)), "it nests safe contents too deeply"),
+        (pfx_of(shrouded_key(PBES2, pbes2(PBKDF2, b"\xff"))), "has an iteration count that isn't a valid number"),
+        (pfx_of(shrouded_key(PBES2, pbes2(SCRYPT, HUGE))), "uses a key derivation other than PBKDF2"),
+        (pfx_of(shrouded_key(PBES2)), "has no encryption parameters"),
+        (pfx_of(shrouded_key(PBES2, sequence())), "has PBES2 parameters the inspector can't read"),
+        (pfx_of(shrouded_key(pkcs_oid("0c0103"), sequence())), "uses an encryption the inspector doesn't know"),
+        (pfx_of(mac=pbmac1(pbes2(PBKDF2, HUGE))), "its PBMAC1 integrity MAC uses 2147483647 iterations"),
+        (pfx_of(mac=pbmac1()), "its PBMAC1 integrity MAC has parameters the inspector can't read"),
+        (sequence(der(0x02, b"\x03"), data_content(sequence(pkcs_oid("0706")))), "an encrypted part of it can't be read"),
+    ],
+    ids=lambda value: value[:40] if isinstance(value, str) else "",
+)
+def test_a_hostile_pfx_is_refused_before_anything_is_derived(inspect, pfx, problem):
+    report = inspect(pfx)
+    assert checks(report) == ["[FAIL] Iteration counts"]
+    assert problem in report
