@@ -1,5 +1,6 @@
 """--inspect, on files that other tools made."""
 
+import hashlib
 import io
 import subprocess
 import zipfile
@@ -8,6 +9,9 @@ import pytest
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec, ed25519, rsa
+from cryptography.hazmat.primitives.ciphers import Cipher
+from cryptography.hazmat.primitives.ciphers.algorithms import AES
+from cryptography.hazmat.primitives.ciphers.modes import CBC
 from cryptography.hazmat.primitives.serialization import Encoding, NoEncryption, PrivateFormat, pkcs12
 from cryptography.x509.oid import ExtendedKeyUsageOID
 
@@ -304,12 +308,16 @@ def pfx_of(*bags, mac=b""):
     return sequence(der(0x02, b"\x03"), data_content(data_content(*bags)), mac)
 
 
+def bag(last_arc, value):
+    return sequence(pkcs_oid("0c0a01" + last_arc), der(0xA0, value))
+
+
 def shrouded_key(*algorithm):
-    return sequence(pkcs_oid("0c0a0102"), der(0xA0, sequence(sequence(*algorithm), der(0x04, bytes(16)))))
+    return bag("02", sequence(sequence(*algorithm), der(0x04, bytes(16))))
 
 
 def nested(depth, *bags):
-    return nested(depth - 1, sequence(pkcs_oid("0c0a0106"), der(0xA0, sequence(*bags)))) if depth else b"".join(bags)
+    return nested(depth - 1, bag("06", sequence(*bags))) if depth else b"".join(bags)
 
 
 def pbmac1(*parameters):
@@ -340,3 +348,19 @@ def test_a_hostile_pfx_is_refused_before_anything_is_derived(inspect, pfx, probl
     report = inspect(pfx)
     assert checks(report) == ["[FAIL] Iteration counts"]
     assert problem in report
+
+
+def test_a_key_that_would_take_minutes_to_decode_is_left_alone(inspect):
+    huge = der(0x02, b"\x7f" * 16384)
+    dsa = sequence(der(0x06, bytes.fromhex("2a8648ce380401")), sequence(huge, der(0x02, b"\x07"), huge))
+    key = sequence(der(0x02, b"\x00"), dsa, der(0x04, huge))
+
+    salt, vector = bytes(8), bytes(16)
+    cipher = Cipher(AES(hashlib.pbkdf2_hmac("sha1", b"", salt, 1, 16)), CBC(vector)).encryptor()
+    padding = 16 - len(key) % 16
+    aes = sequence(der(0x06, bytes.fromhex("608648016503040102")), der(0x04, vector))
+    scheme = sequence(PBES2, sequence(sequence(PBKDF2, sequence(der(0x04, salt), der(0x02, b"\x01"))), aes))
+    encrypted = sequence(scheme, der(0x04, cipher.update(key + bytes([padding]) * padding)))
+
+    for content in [key, pfx_of(bag("01", key)), pfx_of(bag("02", encrypted))]:
+        assert checks(inspect(content)) == ["[FAIL] Inspected in full"]

@@ -121,9 +121,7 @@ void AddPemBlock(Findings& findings, const std::string& blockName, std::string_v
   } else if (blockName == "ENCRYPTED PRIVATE KEY" || blockName.find("(ENCRYPTED)") != std::string::npos) {
     AddEncryptedKey(findings, label);
   } else if (blockName.find("PRIVATE KEY") != std::string::npos) {
-    auto key = ParseDer<OpenSsl::KeyPtr>(d2i_AutoPrivateKey, der);
-    if (!key) return AddDamagedBlock(findings, Kind::unknown, "PRIVATE KEY", label);
-    AddPrivateKey(findings, std::move(key), label);
+    if (!AddDerPrivateKey(findings, der, label)) AddDamagedBlock(findings, Kind::unknown, "PRIVATE KEY", label);
   } else if (blockName == "X509 CRL") {
     auto crl = ParseDer<OpenSsl::CrlPtr>(d2i_X509_CRL, der);
     if (!crl) return AddDamagedBlock(findings, Kind::crl, blockName, label);
@@ -152,6 +150,14 @@ void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& l
             "Keep it on its device. The hub didn't store it - but don't upload a production key to any tool.");
   item.AddKeyStrengthCheck(key.get());
   item.key = std::move(key);
+}
+
+bool AddDerPrivateKey(Findings& findings, std::string_view der, const std::string& label) {
+  if (!findings.AllowDecoding(ParseDer<Pkcs8Ptr>(d2i_PKCS8_PRIV_KEY_INFO, der).get())) return true;
+  auto key = ParseDer<OpenSsl::KeyPtr>(d2i_AutoPrivateKey, der);
+  if (!key) return false;
+  AddPrivateKey(findings, std::move(key), label);
+  return true;
 }
 
 }  // namespace CertInspect

@@ -15,6 +15,9 @@ void AddCertificate(Findings& findings, OpenSsl::X509Ptr certificate, const std:
 void AddRequest(Findings& findings, OpenSsl::RequestPtr request, const std::string& label);
 void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& label);
 
+// False when the octets are no private key.
+bool AddDerPrivateKey(Findings& findings, std::string_view der, const std::string& label);
+
 // Runs one of OpenSSL's d2i functions on the start of the octets. Null when they are something else.
 template <class Handle>
 Handle ParseDer(auto decode, std::string_view der) {

@@ -7,20 +7,20 @@
 
 namespace CertInspect {
 
+using Pkcs8Ptr = OpenSsl::Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
+
 // The items of one file while it is being inspected, and the work spent on it. Anyone who reaches the web page can
 // upload a file, and the main loop waits meanwhile, so the limits hold for the whole file however it is packed.
 class Findings {
  public:
-  static constexpr size_t kMaxItems = 1024;
-  static constexpr size_t kMaxKeyComparisons = 4096;
-
   // The reference holds until the next call.
   Item& Add(Kind kind, std::string label) { return items_.emplace_back(kind, std::move(label)); }
   ItemList& Items() { return items_; }
 
   // Ask before doing the work. A refusal is remembered for Finish.
-  bool AllowItems(size_t count = 1) { return Allow(items_.size() + count <= kMaxItems); }
-  bool AllowKeyComparison() { return Allow(++keyComparisons_ <= kMaxKeyComparisons); }
+  bool AllowItems(size_t count = 1);
+  bool AllowKeyComparison();
+  bool AllowDecoding(const PKCS8_PRIV_KEY_INFO* key);  // Null passes.
 
   // Returns the new total.
   uint64_t CountPkcs12Iterations(uint64_t count) { return pkcs12Iterations_ += count; }
@@ -29,12 +29,13 @@ class Findings {
   ItemList Finish(const std::string& label);
 
  private:
-  bool Allow(bool withinLimit);
+  bool Allow(size_t total, size_t limit, const char* unit);
 
   ItemList items_;
   size_t keyComparisons_ = 0;
+  size_t costlyKeyOctets_ = 0;
   uint64_t pkcs12Iterations_ = 0;
-  bool cutShort_ = false;
+  std::string limitReached_;
 };
 
 }  // namespace CertInspect

@@ -45,7 +45,12 @@ class Pkcs12Check {
   }
 
   const std::string& Problem() const { return problem_; }
-  size_t CertificateCount() const { return certificateCount_; }
+
+  // Whether the limits for the whole upload leave room for the certificates and the key.
+  bool ContentsFit() const {
+    constexpr size_t kOwnAndKeyItems = 2;
+    return keysFit_ && findings_.AllowItems(certificateCount_ + kOwnAndKeyItems);
+  }
 
  private:
   bool Refuse(std::string problem) {
@@ -94,6 +99,7 @@ class Pkcs12Check {
   bool CheckBag(const PKCS12_SAFEBAG* bag, int depth) {
     const int type = PKCS12_SAFEBAG_get_nid(bag);
     if (type == NID_certBag) ++certificateCount_;
+    if (type == NID_keyBag) WeighKey(PKCS12_SAFEBAG_get0_p8inf(bag));
     if (type == NID_pkcs8ShroudedKeyBag) return CheckShroudedKey(PKCS12_SAFEBAG_get0_pkcs8(bag));
     if (type != NID_safeContentsBag) return true;
     if (depth >= kMaxSafeDepth) return Refuse("it nests safe contents too deeply");
@@ -104,8 +110,12 @@ class Pkcs12Check {
     const X509_ALGOR* algorithm = nullptr;
     if (key) X509_SIG_get0(key, &algorithm, nullptr);
     if (!algorithm) return Refuse("a password-protected key in it can't be read");
-    return CheckPkcs12Algorithm(algorithm, "a password-protected key in it");
+    if (!CheckPkcs12Algorithm(algorithm, "a password-protected key in it")) return false;
+    for (const char* password : kEmptyPasswords) WeighKey(Pkcs8Ptr(PKCS8_decrypt(key, password, 0)).get());
+    return true;
   }
+
+  void WeighKey(const PKCS8_PRIV_KEY_INFO* key) { keysFit_ = keysFit_ && findings_.AllowDecoding(key); }
 
   bool CheckPkcs12Algorithm(const X509_ALGOR* algorithm, const std::string& label) {
     if (!algorithm->parameter || ASN1_TYPE_get(algorithm->parameter) != V_ASN1_SEQUENCE) {
@@ -147,6 +157,7 @@ class Pkcs12Check {
   Findings& findings_;
   std::string problem_;
   size_t certificateCount_ = 0;
+  bool keysFit_ = true;
 };
 
 struct Contents {
@@ -180,7 +191,6 @@ void AddContents(Findings& findings, Contents contents, const std::string& name)
 
 void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
   constexpr char kOpens[] = "Opens with an empty password";
-  constexpr size_t kOwnAndKeyItems = 2;
   const std::string label = name + " (PKCS#12 / .pfx)";
 
   Pkcs12Check check(findings);
@@ -191,7 +201,7 @@ void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
                   " iterations (Windows, OpenSSL, Java and Python use 2,000-20,000). Export the certificate and key as "
                   "PEM instead.");
   }
-  if (!findings.AllowItems(check.CertificateCount() + kOwnAndKeyItems)) return;
+  if (!check.ContentsFit()) return;
 
   std::optional<Contents> contents = OpenWithoutPassword(file);
   Item& item = findings.Add(Kind::pkcs12, label);

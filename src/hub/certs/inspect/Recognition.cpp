@@ -63,9 +63,7 @@ void InspectDer(Findings& findings, std::string_view der, const std::string& nam
     AddRequest(findings, std::move(request), label);
   } else if (const auto pkcs12 = ParseDer<OpenSsl::Pkcs12Ptr>(d2i_PKCS12, der)) {
     AddPkcs12(findings, pkcs12.get(), name);
-  } else if (auto key = ParseDer<OpenSsl::KeyPtr>(d2i_AutoPrivateKey, der)) {
-    AddPrivateKey(findings, std::move(key), label);
-  } else {
+  } else if (!AddDerPrivateKey(findings, der, label)) {
     AddUnrecognised(findings, der, name);
   }
 }

@@ -1,0 +1,72 @@
+// The inspector's answers to the web page. Its checks are tested through --inspect, in e2e/test_inspect.py.
+
+#include <gmock/gmock.h>
+#include <openssl/err.h>
+
+#include "hub/certs/Pem.h"
+#include "hub/certs/cari/CariZip.h"
+#include "hub/certs/inspect/CertInspect.h"
+#include "hub/certs/tools/HubRequest.h"
+#include "hub/support/TemporaryFolder.h"
+
+namespace {
+
+using CertInspect::InspectInstalledFile;
+using CertInspect::InspectUploadJson;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+std::string ClientOnlyCertificate() {
+  const OpenSsl::KeyPtr key = CertTool::GenerateP256Key();
+  const OpenSsl::X509Ptr certificate(X509_new());
+  const OpenSsl::ExtensionPtr usage(X509V3_EXT_conf_nid(nullptr, nullptr, NID_ext_key_usage, "clientAuth"));
+  X509_set_version(certificate.get(), X509_VERSION_3);
+  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 3600);
+  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 7200);
+  X509_set_pubkey(certificate.get(), key.get());
+  X509_add_ext(certificate.get(), usage.get(), -1);
+  X509_sign(certificate.get(), key.get(), EVP_sha256());
+  return CertStore::CertificatePem(certificate.get());
+}
+
+class InspectJson : public testing::Test {
+ protected:
+  TemporaryFolder folder_;
+  const CertLayout::HubCertPaths paths_ = CertLayout::Detect(folder_.Path(), 1);
+};
+
+TEST_F(InspectJson, DescribesAnUpload) {
+  EXPECT_THAT(InspectUploadJson("", "f", paths_), StartsWith(R"({"detected":"nothing",)"));
+  EXPECT_EQ(InspectUploadJson("-----BEGIN X-----\nAAAA\n-----END X-----\n", "", paths_),
+            R"({"detected":"an unrecognised file","summary":"All checks passed.","items":[{"kind":"unknown",)"
+            R"("label":"the file","fields":[{"name":"PEM block","value":"X"}],"checks":[{"name":"Recognised",)"
+            R"("status":"info","detail":"a \"X\" block - not a certificate, CSR, key or CRL","fix":""}]}]})");
+  EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
+TEST_F(InspectJson, SummarisesAZip) {
+  Cari::Tree tree;
+  Cari::AddFile(tree, "cert1/issuer/iss-1.pem", "abc");
+  const std::string zip = Cari::WriteZip(tree);
+  EXPECT_THAT(
+      InspectUploadJson(zip, "f", paths_),
+      StartsWith(R"j({"cari":{"valid":false,"response":true,"csrCount":0,)j"
+                 R"j("files":["cert1/","cert1/issuer/","cert1/issuer/iss-1.pem (3 bytes)"],)j"
+                 R"j("problems":["cert1/: there is no device-<instance> folder"]},"detected":"a CARI response)j"));
+  EXPECT_THAT(InspectUploadJson(zip.substr(0, 40), "f", paths_),
+              StartsWith(R"({"cari":{},"detected":"a zip file that)"));
+}
+
+TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
+  const std::string path = folder_.Write("installed.pem", ClientOnlyCertificate());
+  EXPECT_THAT(InspectInstalledFile(path, "hub", true, paths_),
+              testing::AllOf(HasSubstr(R"("status":"fail","detail":"serverAuth NO, clientAuth yes")"),
+                             HasSubstr(R"("status":"fail","detail":"not valid until )")));
+  EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
+              HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
+  EXPECT_THAT(
+      InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_),
+      StartsWith(R"([{"kind":"missing","label":"hub","fields":[],"checks":[{"name":"Present","status":"fail")"));
+}
+
+}  // namespace
