@@ -1,0 +1,82 @@
+#include <gmock/gmock.h>
+
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/sc_transport/ScAdmission.h"
+#include "hub/sc_transport/ScAudit.h"
+#include "hub/sc_transport/ScTransportStats.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using enum ScAdmission::Verdict;
+
+constexpr ScAdmission::TimePoint kStart;
+
+int AdmittedOf(int attempts, ScAdmission& admission, const std::string& address, ScAdmission::TimePoint now) {
+  int count = 0;
+  while (attempts-- > 0) count += admission.CheckConnectionRate(address, now) == admitted;
+  return count;
+}
+
+TEST(Admission, BucketsStartFullRefillSteadilyAndNeverOverflow) {
+  ScAdmission admission;
+  admission.SetRateLimits(10, 15);
+  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart), 10);
+  EXPECT_EQ(AdmittedOf(6, admission, "b", kStart), 5);  // What "a" was refused cost the others nothing.
+  EXPECT_EQ(admission.CheckConnectionRate("a", kStart), perAddressLimit);
+  EXPECT_EQ(admission.CheckConnectionRate("b", kStart), totalLimit);
+  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart + 250ms), 2);
+  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart + 1h), 10);
+}
+
+TEST(Admission, AFullAddressTableMakesRoomOnlyOfIdleEntries) {
+  ScAdmission admission;
+  admission.SetRateLimits(1, 0);
+  for (int address = 0; address < 1024; ++address) admission.CheckConnectionRate(std::to_string(address), kStart);
+  EXPECT_EQ(AdmittedOf(5, admission, "new", kStart + 999ms), 5);
+  EXPECT_EQ(AdmittedOf(5, admission, "0", kStart + 999ms), 0);
+  EXPECT_EQ(AdmittedOf(5, admission, "new", kStart + 1s), 1);
+}
+
+TEST(Admission, WarnsEveryTenSecondsWithTheCountInBetween) {
+  ScAdmission admission;
+  admission.SetRateLimits(0, 1);
+  internal::CaptureStderr();
+  for (const auto at : {0s, 0s, 0s, 9s, 9s, 10s, 10s}) admission.Admit("a", 0, "uri", kStart + at);
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              MatchesRegex("[^\n]* total limit of 1 attempt[^\n]*--sc-rate-limit-total\\)\n"
+                           "[^\n]*\\(and 2 more refused since the last message\\)\n"));
+}
+
+TEST(Audit, HeaderLengthStaysInsideTheFrame) {
+  const std::vector<uint8_t> header = {6,    0x0f, 0, 1, 1, 1, 1,   1,   1, 1, 2, 2, 2, 2, 2, 2,  // both addresses
+                                       0x81, 0x22, 0, 2, 'h', 'i',                               // destination options
+                                       0x3f, 0,    1, 0};                                        // a data option
+  EXPECT_EQ(BvlcHeaderLength(header), header.size());
+  for (size_t length = 0; length < header.size(); ++length) {
+    EXPECT_EQ(BvlcHeaderLength(std::vector(header.begin(), header.begin() + length)), 0U) << length;
+  }
+}
+
+TEST(Audit, ATruncatedConnectRequestNamesNobody) {
+  std::vector<uint8_t> request = {6, 0, 0, 1};
+  request.resize(4 + 21);
+  ScPeerInfo peer;
+  ScTransportStats stats;
+  PeekConnectRequest(peer, request);
+  LogAudit(peer, std::vector<uint8_t>{7}, stats);
+  EXPECT_EQ(peer.vmac, "");
+  EXPECT_FALSE(peer.accepted);
+}
+
+TEST(ConnectionEventLog, KeepsTheNewestHundred) {
+  for (int number = 1; number <= 150; ++number) RecordConnectionEvent("tcp", "", "", "", std::to_string(number));
+  const auto kept = ConnectionEventsSince(0);
+  ASSERT_THAT(kept, SizeIs(100));
+  EXPECT_EQ(kept.front().detail, "51");
+  EXPECT_THAT(ConnectionEventsSince(kept.back().sequence - 1), ElementsAre(Field(&ScConnectionEvent::detail, "150")));
+  EXPECT_THAT(ConnectionEventsSince(kept.back().sequence), IsEmpty());
+}
+
+}  // namespace

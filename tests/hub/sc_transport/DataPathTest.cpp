@@ -1,0 +1,149 @@
+#include <array>
+
+#include "TransportFixture.h"
+#include "hub/sc_transport/ScStackGlue.h"
+
+namespace {
+
+using namespace testing;
+
+class DataPath : public TransportFixture {
+ protected:
+  /// Ticks as the main loop does, with a stack that sends every frame on to one connection.
+  void RelayTo(const std::string& name) {
+    tick_ = [this, name] {
+      ScReceivedFrame frame;
+      for (int tick = 0; tick < 64 && !hub_.HasTransmitBacklog() && hub_.PopReceivedFrame(frame); ++tick) {
+        hub_.SendFrame(name, frame.payload);
+      }
+    };
+  }
+
+  static std::string Burst(int count, const std::string& filler = "") {
+    std::string octets;
+    for (int number = 0; number < count; ++number) octets += RawClient::Frame(std::to_string(number) + filler);
+    return octets;
+  }
+};
+
+TEST_F(DataPath, TakesWholeBinaryMessagesUpToTheCeiling) {
+  hub_.SetIngressCeiling(6144);
+  RawClient device = Join();
+  device.Send(std::string(6145, 'x'));
+  device.Send(std::string(6144, 'y'));
+  device.Write(RawClient::Frame("in ", RawClient::kBinary) + RawClient::Frame("three ", RawClient::kContinuation) +
+               RawClient::Frame("parts", RawClient::kFinal | RawClient::kContinuation));
+  EXPECT_EQ(NextFrame(hub_), std::string(6144, 'y'));
+  EXPECT_EQ(NextFrame(hub_), "in three parts");
+
+  device.Write(RawClient::Frame("text", RawClient::kText));
+  EXPECT_EQ(device.Receive(), "close 1003 binary only");
+  EXPECT_EQ(hub_.GetStats().framesReceived, 2U);
+  EXPECT_EQ(hub_.GetStats().octetsReceived, 6144U + 14);
+}
+
+TEST_F(DataPath, RelaysABurstWholeAndInOrder) {
+  RawClient sender = Join();
+  RawClient receiver = Join();
+  RelayTo(Name(2));
+  for (const auto& [count, filler] : {std::pair{20000, std::string()}, {200, std::string(1400, 'x')}}) {
+    sender.Write(Burst(count, filler));
+    for (int number = 0; number < count; ++number) ASSERT_EQ(receiver.Receive(), std::to_string(number) + filler);
+  }
+  EXPECT_EQ(hub_.GetStats().framesSent, 20200U);
+  EXPECT_EQ(hub_.GetStats().disconnects, 0U);
+}
+
+TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
+  RawClient flooder = Join();
+  RawClient other = Join();
+  flooder.Write(Burst(64));
+  ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 64; }));
+  flooder.Send("held back");
+
+  for (int popped = 0; popped < 31; ++popped) NextFrame(hub_);
+  other.Send("passes");
+  ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(2)) == 1; }));
+  EXPECT_EQ(hub_.WaitingFrames(Name(1)), 33U);
+
+  NextFrame(hub_);
+  EXPECT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 33; }));
+}
+
+TEST_F(DataPath, ClosesThePeerThatOverfillsTheReceiveQueue) {
+  std::vector<RawClient> devices;
+  for (int count = 0; count < 12; ++count) devices.push_back(Join());
+  for (RawClient& device : devices) device.Write(Burst(440));  // All are read in one pass, before any pause.
+
+  ASSERT_TRUE(RunUntil([&] { return hub_.GetStats().framesReceived == 5120; }));
+  int closed = 0;
+  for (int number = 1; number <= 12; ++number) {
+    if (hub_.WaitingFrames(Name(number)) == 440) continue;
+    EXPECT_EQ(devices[number - 1].Receive(), "close 1008 receive queue full");
+    ++closed;
+  }
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(DataPath, DropsAPeerThatStopsReadingAndNoOther) {
+  const RawClient stuck = Join();
+  RawClient healthy = Join();
+  const std::string message(1500, 'x');
+  while (Send(hub_, Name(1), message)) hub_.Service();
+  EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 1U);
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+  EXPECT_EQ(Events().back(), "disconnected: closed by the hub: code 1008 (transmit queue full)");
+
+  for (int number = 0; number < 200; ++number) ASSERT_TRUE(Send(hub_, Name(2), std::to_string(number)));
+  for (int number = 0; number < 200; ++number) ASSERT_EQ(healthy.Receive(), std::to_string(number));
+}
+
+TEST_F(DataPath, CatchesUpWithAPeerThatReadsLate) {
+  RawClient device = Join();
+  const std::string filler(1500, 'x');
+  int sent = 0;
+  while (hub_.GetStats().framesSent + 40 > static_cast<uint64_t>(sent)) {
+    ASSERT_TRUE(Send(hub_, Name(1), std::to_string(sent++) + filler));
+    hub_.Service();
+  }
+  for (int number = 0; number < sent; ++number) ASSERT_EQ(device.Receive(), std::to_string(number) + filler);
+}
+
+TEST_F(DataPath, AStatusNeverOvertakesItsOwnConnectionsFrames) {
+  Join().Send("last words");
+  ASSERT_TRUE(RunUntil([&] { return hub_.GetStats().disconnects == 1; }));
+  Join();
+  EXPECT_EQ(NextStatus(hub_), Name(2) + " 3 0");
+
+  ScStatusEvent event;
+  EXPECT_FALSE(hub_.PopStatusEvent(event));
+  EXPECT_EQ(NextFrame(hub_), "last words");
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+}
+
+TEST_F(DataPath, GlueNeverOverrunsTheStacksBuffers) {
+  RawClient device = Join();
+  device.Write(RawClient::Frame("too long") + RawClient::Frame("name") + RawClient::Frame("fits"));
+  ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 3; }));
+
+  ScStackGlue glue(hub_, 2);
+  std::array<uint8_t, 4> message;
+  std::array<uint8_t, 255> name, uri;
+  uint8_t nameLength = 0, uriLength = 0;
+  uint32_t port = 0;
+  const auto receive = [&](size_t stringCapacity) {
+    return glue.ReceiveMessageForPort(message.data(), message.size(), name.data(), &nameLength, uri.data(), &uriLength,
+                                      static_cast<uint8_t>(stringCapacity), &port);
+  };
+  EXPECT_EQ(receive(255), 0);
+  EXPECT_EQ(receive(Name(1).size() - 1), 0);
+  ASSERT_EQ(receive(Name(1).size()), 4);
+  EXPECT_EQ(std::string(uri.begin(), uri.begin() + uriLength), uri_);
+
+  EXPECT_EQ(glue.SendMessageForPort(message.data(), 4, name.data(), nameLength, port + 1), 0);
+  EXPECT_EQ(glue.SendMessageForPort(message.data(), 4, name.data(), nameLength - 1, port), 0);
+  EXPECT_EQ(glue.SendMessageForPort(message.data(), 4, name.data(), nameLength, port), 4);
+  EXPECT_EQ(device.Receive(), "fits");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <cstdlib>
+
+#include "TransportFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+class Dialler : public TransportFixture {
+ protected:
+  ~Dialler() override {
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("http_proxy");
+  }
+
+  std::string Dial() { return dialler_.Connect(uri_) ? NextStatus(dialler_).substr(uri_.size() + 1) : "refused"; }
+};
+
+TEST_F(Dialler, ExchangesFramesWithAHubOfAnyNameAndIgnoresAProxy) {
+  setenv("http_proxy", "127.0.0.1:1", 1);
+  ASSERT_TRUE(dialler_.Connect(uri_));
+  EXPECT_TRUE(Send(dialler_, uri_, "sent while dialling"));
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 2 0");
+  EXPECT_EQ(NextFrame(hub_), "sent while dialling");
+
+  for (const size_t length : {1, 125, 126, 1600}) {
+    const std::string message = std::string(length - 1, 'm') + "!";
+    Send(dialler_, uri_, message);
+    EXPECT_EQ(NextFrame(hub_), message);
+    Send(hub_, Name(1), message);
+    EXPECT_EQ(NextFrame(dialler_), message);
+  }
+
+  dialler_.Disconnect(uri_);
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 1000");
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 0");
+  EXPECT_FALSE(Send(dialler_, uri_, "closed"));
+}
+
+TEST_F(Dialler, ReportsEveryCloseAsOrderly) {
+  ASSERT_EQ(Dial(), "2 0");
+  now_ += 10s;
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 1008");
+
+  ASSERT_EQ(Dial(), "2 0");
+  EXPECT_TRUE(dialler_.ReloadTls());
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 0");
+}
+
+TEST_F(Dialler, TrustsOnlyItsOwnIssuers) {
+  const auto publicAuthority = TestPki::Authority("Public CA");
+  setenv("SSL_CERT_FILE", folder_.Write("system.pem", publicAuthority.CertificatePem()).c_str(), 1);
+  Files("hub", TestPki::Issue(publicAuthority, "127.0.0.1"));
+  ASSERT_TRUE(hub_.ReloadTls());
+
+  EXPECT_EQ(Dial(), "4 0");
+  EXPECT_THAT(Events(), Contains(StartsWith("connector: connecting to " + uri_ + " failed: ")));
+  EXPECT_EQ(hub_.GetStats().connects, 0U);
+}
+
+TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
+  const auto identity = TestPki::Issue(authority_, "hub");
+  Files("hub", identity);
+  ASSERT_TRUE(hub_.ReloadTls());
+
+  for (const auto& [content, outcome] : std::vector<std::pair<std::string, std::string>>{
+           {TestPki::RevocationListPem(authority_, {&identity}), "4 0"},
+           {"", "4 0"},
+           {TestPki::RevocationListPem(authority_, {}), "2 0"}}) {
+    folder_.Write("device/crl.pem", content);
+    EXPECT_EQ(Dial(), outcome) << content;
+  }
+}
+
+TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
+  for (const char* uri : {"ws://h:1/", "WSS://h:1/", "wss://h/", "wss://h:/", "wss://:1/", "wss://h:0/", "wss://h:65536",
+                          "wss://h:1x/", "wss://[::1]/", "wss://127.0.0.1:1/\r\nX: y"}) {
+    internal::CaptureStderr();
+    EXPECT_FALSE(dialler_.Connect(uri));
+    EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("is not a valid wss://host:port/path URI")) << uri;
+  }
+  hub_.StopListening(uri_);
+  EXPECT_THAT(Dial(), AnyOf("4 0", "refused"));
+  ScStatusEvent event;
+  EXPECT_FALSE(dialler_.PopStatusEvent(event));
+}
+
+TEST_F(Dialler, DiallingAgainForgetsTheEarlierConnection) {
+  ASSERT_EQ(Dial(), "2 0");
+  Send(hub_, Name(1), "stale");
+  ASSERT_TRUE(RunUntil([&] { return dialler_.WaitingFrames(uri_) == 1; }));
+
+  EXPECT_EQ(Dial(), "2 0");
+  EXPECT_FALSE(dialler_.HasReceivedFrames());
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+}
+
+TEST_F(Dialler, DoesNotDisturbADeviceInMidHandshake) {
+  RawClient device = Client(deviceFiles_);
+  device.SendClientHello();
+  ASSERT_TRUE(RunUntil([&] { return !Events().empty(); }));
+  ASSERT_TRUE(hub_.Connect(uri_));
+  EXPECT_THAT(device.Upgrade(kHubSubprotocol), StartsWith("HTTP/1.1 101"));
+}
+
+}  // namespace

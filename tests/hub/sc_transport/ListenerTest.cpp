@@ -1,0 +1,269 @@
+#include <filesystem>
+
+#include "TransportFixture.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/sc_transport/TlsKeyLog.h"
+#include "platform/FileReading.h"
+#include "platform/net/ListeningSocket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using namespace testing;
+
+using Listener = TransportFixture;
+
+TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
+  EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
+  const auto stranger = TestPki::Issue(TestPki::Authority("Other\nCA"), "stranger");
+  EXPECT_EQ(Client(Files("stranger", stranger)).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(hub_.GetStats().connects, 0U);
+  EXPECT_THAT(ConnectionEventsSince(0).back(),
+              FieldsAre(_, EndsWith("Z"), "tls-refused", "", "stranger", "Other\\x0aCA",
+                        "unable to get local issuer certificate (OpenSSL verify error 20)"));
+
+  const RawClient device = Join();
+  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "", "", false, _)));
+}
+
+TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
+  const std::string noDirectConnect = "close 1002 direct-connect (dc.bsc.bacnet.org) not supported by this hub";
+  for (const auto& [requested, outcome] : std::vector<std::pair<std::string, std::string>>{
+           {"", "close 1002 unsupported subprotocol"},
+           {"dc.bsc.bacnet.org", noDirectConnect},
+           {"dc.bsc.bacnet.org, hub.bsc.bacnet.org", noDirectConnect}}) {
+    RawClient client = Client(deviceFiles_);
+    EXPECT_THAT(client.Upgrade(requested), StartsWith("HTTP/1.1 101"));
+    EXPECT_EQ(client.Receive(), outcome) << requested;
+  }
+
+  RawClient unknown = Client(deviceFiles_);
+  EXPECT_THAT(unknown.Upgrade("Hub.bsc.bacnet.org"), StartsWith("HTTP/1.1 400 Bad Request"));
+  EXPECT_EQ(unknown.ReceiveRest(), "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"hub.bsc.bacnet.org\"\n");
+  EXPECT_EQ(hub_.GetStats().connects, 0U);
+
+  Client(deviceFiles_).Upgrade("foo, \thub.bsc.bacnet.org , dc.bsc.bacnet.org");
+  EXPECT_EQ(hub_.GetStats().connects, 1U);
+}
+
+TEST_F(Listener, ServesBothAddressFamiliesAndNamesAnIpv4PeerPlainly) {
+  ASSERT_TRUE(hub_.StartListening("wss://0.0.0.0:" + std::to_string(port_) + "/"));
+  const RawClient device = Join();
+  EXPECT_THAT(hub_.GetPeers().at(0).address, StartsWith("127.0.0.1:"));
+
+  if (!ListeningSocket::Open("::1", FreePort())) GTEST_SKIP() << "this computer has no IPv6";
+  const std::string ipv6Uri = "wss://[::1]:" + std::to_string(port_) + "/x";
+  ASSERT_TRUE(dialler_.Connect(ipv6Uri));
+  EXPECT_EQ(NextStatus(dialler_), ipv6Uri + " 2 0");
+  EXPECT_THAT(hub_.GetPeers().at(1).address, StartsWith("::1:"));
+}
+
+TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
+  hub_.StopListening(uri_);
+  auto squatter = ListeningSocket::Open("127.0.0.1", port_);
+  internal::CaptureStderr();
+  EXPECT_FALSE(hub_.StartListening(uri_));
+  now_ += 5s;
+  hub_.Service();
+  EXPECT_EQ(internal::GetCapturedStderr(), "BACnet/SC: lws_create_context failed for " + uri_ + " (port " + std::to_string(port_) +
+                                               " already in use? cert files malformed?) - retrying every 5 s\n");
+
+  squatter.reset();
+  now_ += 4s;
+  hub_.Service();
+  EXPECT_FALSE(hub_.IsListening());
+  now_ += 1s;
+  hub_.Service();
+  EXPECT_EQ(hub_.ListenUri(), uri_);
+
+  hub_.StopListening("wss://127.0.0.1:1/");
+  EXPECT_TRUE(hub_.IsListening());
+  hub_.StopListening(uri_);
+  now_ += 5s;
+  hub_.Service();
+  EXPECT_FALSE(hub_.IsListening());
+}
+
+TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
+  hub_.StopListening(uri_);
+  const std::string junk = folder_.Write("junk.pem", "junk");
+  for (const auto& [files, complaint] : std::vector<std::pair<ScTlsFiles, std::string>>{
+           {{"", hubFiles_.certificate, "absent", ""}, "missing/unreadable: key=\"absent\", ca=\"\"."},
+           {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""}, "DOES NOT MATCH the public key"},
+           {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "lws_create_context failed"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no PEM CRL"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"}, "exists but holds no PEM CRL"}}) {
+    ScTransport transport(pollList_);
+    transport.Configure(files, kHubSubprotocol);
+    internal::CaptureStderr();
+    EXPECT_FALSE(transport.StartListening(uri_));
+    EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr(complaint));
+  }
+}
+
+TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {
+  folder_.Write("hub/certificate.pem", device_.CertificatePem());
+  folder_.Write("hub/key.pem", device_.KeyPem("listener secret"));
+  EXPECT_FALSE(hub_.ReloadTls());
+
+  std::string message;
+  ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, "listener secret", false, message));
+  ASSERT_TRUE(hub_.ReloadTls());
+  ASSERT_TRUE(hub_.Connect(uri_));
+  EXPECT_EQ(NextStatus(hub_), uri_ + " 2 0");
+}
+
+TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
+  hub_.SetConnectionLimits(10s, 2);
+  hub_.SetRateLimits(1, 0);
+  const RawClient first = Join();
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "rate-limited: per-address limit reached (--sc-rate-limit)");
+
+  now_ += 1s;
+  const RawClient second = Join();
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "busy: the hub already has 2 open BACnet/SC sockets");
+  EXPECT_EQ(hub_.GetStats().rateLimited, 1U);
+}
+
+TEST_F(Listener, ClosesAPeerThatStaysSilent) {
+  RawClient talker = Join();
+  talker.Send("anything");
+  NextFrame(hub_);
+  RawClient silent = Join();
+  now_ += 1s;
+  RawClient newcomer = Join();
+
+  now_ += 9s;
+  EXPECT_EQ(silent.Receive(), "close 1008 no Connect-Request");
+  EXPECT_EQ(NextStatus(hub_), Name(2) + " 3 0");
+  EXPECT_EQ(Events().back(), "disconnected: closed by the hub: code 1008 (no Connect-Request)");
+  EXPECT_TRUE(Send(hub_, Name(1), "still here"));
+  EXPECT_TRUE(Send(hub_, Name(3), "still here"));
+}
+
+TEST_F(Listener, TellsTheStackHowEachConnectionEnded) {
+  RawClient orderly = Join();
+  orderly.Write(RawClient::Frame("\x03\xe8", RawClient::kFinal | RawClient::kClose));
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 1000");
+
+  RawClient failing = Join();
+  failing.Write(RawClient::Frame("\x03\xf3", RawClient::kFinal | RawClient::kClose));
+  EXPECT_EQ(NextStatus(hub_), Name(2) + " 4 1011");
+
+  Join();
+  EXPECT_EQ(NextStatus(hub_), Name(3) + " 3 0");
+  EXPECT_EQ(Events().back(), "disconnected: close code 0 (no close frame: the connection dropped)");
+
+  RawClient dismissed = Join();
+  Send(hub_, Name(4), "last words");
+  hub_.Disconnect(Name(4));
+  EXPECT_FALSE(Send(hub_, Name(4), "too late"));
+  EXPECT_EQ(dismissed.Receive(), "last words");
+  EXPECT_EQ(dismissed.Receive(), "close 1000 ");
+  EXPECT_EQ(NextStatus(hub_), Name(4) + " 3 0");
+}
+
+TEST_F(Listener, ShutsDownWithoutWaitingForEverForAnswers) {
+  RawClient device = Join();
+  hub_.Shutdown(50ms);
+  EXPECT_EQ(device.Receive(), "close 1001 hub shutting down");
+  now_ += 5s;
+  hub_.Service();
+  EXPECT_FALSE(hub_.IsListening());
+  EXPECT_FALSE(hub_.HasPendingWork());
+}
+
+TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
+  RawClient device = Join();
+  folder_.Write("hub/crl.pem", TestPki::RevocationListPem(authority_, {&device_}));
+  Send(hub_, Name(1), "Simple-ACK");
+  ASSERT_TRUE(hub_.ReloadTls());
+  EXPECT_EQ(device.Receive(), "Simple-ACK");
+  EXPECT_EQ(device.Receive(), "dropped");
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  RawClient other = Client(hubFiles_);
+  other.Upgrade(kHubSubprotocol);
+  EXPECT_EQ(hub_.GetPeers().at(0).name, Name(2));
+}
+
+TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {
+  RawClient device = Join();
+  folder_.Write("hub/key.pem", device_.KeyPem());
+  internal::CaptureStderr();
+  EXPECT_FALSE(hub_.ReloadTls());
+  EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("key.pem\" is not the key of the certificate"));
+  Send(hub_, Name(1), "still here");
+  EXPECT_EQ(device.Receive(), "still here");
+  Join();
+}
+
+TEST_F(Listener, ReloadsAndRedialsLeaveNoDescriptorBehind) {
+  const auto openDescriptors = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+  const auto round = [this] {
+    const RawClient joined = Join();
+    RawClient halfway = Client(deviceFiles_);
+    halfway.SendClientHello();
+    dialler_.Connect(uri_);
+    EXPECT_EQ(NextStatus(dialler_), uri_ + " 2 0");
+    hub_.ReloadTls();
+    EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 0");
+  };
+  round();
+  const auto before = openDescriptors();
+  for (int count = 0; count < 5; ++count) round();
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(Listener, AuditNamesTheConnectRequestThatTheStackAnswered) {
+  const auto request = [](char lastOctet) {
+    return "\x06\x02\0\1\x22\0\1\0\2\0\0\0\0"s + lastOctet +
+           "\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff\x06\x40\x05\xd9"s;
+  };
+  RawClient device = Join();
+  device.Write(RawClient::Frame(request(1)) + RawClient::Frame(request(2)) + RawClient::Frame(request(3)));
+
+  NextFrame(hub_);
+  Send(hub_, Name(1), "\0\0\0\1\x06\x01\0\0\x07\0\x97in\nuse"s);
+  EXPECT_EQ(Events().back(),
+            "refused: Connect-Request refused: \"in\\x0ause\", error class 7 code 151 (VMAC 02:00:00:00:00:01)");
+  NextFrame(hub_);
+  Send(hub_, Name(1), "\x07");
+  EXPECT_EQ(Events().back(), "accepted: VMAC 02:00:00:00:00:02, UUID 00112233-4455-6677-8899-aabbccddeeff");
+  NextFrame(hub_);
+  EXPECT_EQ(hub_.GetPeers().at(0).vmac, "02:00:00:00:00:02");
+  EXPECT_EQ(hub_.GetStats().connectRequestsRefused, 1U);
+  EXPECT_EQ(hub_.GetStats().acceptedPeers, 1U);
+}
+
+// One test, because the key log stays open for the rest of the process.
+TEST_F(Listener, KeyLogGoesOnlyToAFreshFile) {
+  if (TlsKeyLogIsOn()) GTEST_SKIP() << "the key log can be opened once in a process";
+  const std::string path = folder_.Path("keys.log");
+  std::filesystem::create_symlink(path, folder_.Path("link"));
+  for (const auto& [refused, why] : std::vector<std::pair<std::string, std::string>>{
+           {folder_.Path("link"), "it is a link, junction or folder"},
+           {folder_.Path(), "it is a link, junction or folder"},
+           {folder_.Write("used", "x"), "it already exists and isn't empty"},
+           {folder_.Path("absent/keys.log"), "could not open"}}) {
+    std::string error;
+    EXPECT_FALSE(OpenKeyLogFileSafely(refused, error));
+    EXPECT_THAT(error, HasSubstr(why));
+  }
+
+  std::string error;
+  ASSERT_TRUE(OpenKeyLogFileSafely(path, error));
+  hub_.ReloadTls();
+  dialler_.Connect(uri_);
+  NextStatus(dialler_);
+  EXPECT_THAT(ReadWholeFile(path), ContainsRegex("CLIENT_TRAFFIC_SECRET_0 .*CLIENT_TRAFFIC_SECRET_0 "));  // Both ends.
+  EXPECT_FALSE(IsReadableByOthers(path));
+}
+
+}  // namespace
