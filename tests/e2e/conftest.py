@@ -6,6 +6,8 @@ import subprocess
 import pytest
 
 from hub_process import TIMEOUT, Hub, hub_environment, hub_program
+from pki import Authority
+from sc_device import Device, Network
 
 
 @pytest.fixture
@@ -47,3 +49,30 @@ def run_hub(tmp_path):
         )
 
     return run
+
+
+@pytest.fixture
+def authority(tmp_path):
+    """The certificate authority of the test's BACnet/SC network."""
+    return Authority(tmp_path / "authority")
+
+
+@pytest.fixture
+def hub_identity(tmp_path, authority):
+    """Gives the hub that the test starts a certificate of `authority`."""
+    identity = authority.issue("hub")
+    identity.install_as_hub(tmp_path / "certs")
+    return identity
+
+
+@pytest.fixture
+def open_device(authority):
+    """Opens a device's WebSocket to a hub: `open_device(hub).join()`. By default it has a certificate of its own."""
+    network = Network()
+
+    def open_to(hub, identity=None, **options):
+        tls = (identity or authority.issue("device")).tls_context(trusting=authority)
+        return Device(network, hub.sc_port, tls, **options)
+
+    yield open_to
+    network.close()

@@ -5,10 +5,17 @@
 
 #include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/app/TlsReloader.h"
+#include "hub/app/TransportWiring.h"
 #include "hub/certs/HubCertificates.h"
+#include "hub/sc_transport/ScStackGlue.h"
+#include "hub/sc_transport/ScTransport.h"
 #include "hub/update/FeedbackSender.h"
 #include "hub/update/UpdateChecker.h"
 #include "platform/net/PollList.h"
+
+/// The instance of the Network Port object that stands for BACnet/SC.
+inline constexpr uint32_t kScNetworkPort = 2;
 
 /// Everything that lives for one run of the hub. Main thread only.
 struct HubContext {
@@ -20,6 +27,10 @@ struct HubContext {
 
   /// What the main loop waits on. It outlives the servers, which are declared after it.
   PollList pollList;
+
+  ScTransport transport{pollList};
+  ScStackGlue stackGlue{transport, kScNetworkPort};
+  TlsReloader tlsReloader{[this] { return ReloadTransportTls(*this); }};
 
   UpdateChecker updateChecker;
   FeedbackSender feedbackSender;

@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <utility>
 
 #include "common/ConsoleKeys.h"
 #include "common/LogFile.h"
 #include "hub/app/HelpText.h"
 #include "hub/app/HubContext.h"
+#include "hub/app/LoopReports.h"
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds kIdleWait{15};
+constexpr std::chrono::seconds kTimeToStartListening{3};
+constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
 constexpr float kAnalogStep = 1.1F;
 
 /// Drives everything that is not a background thread. A pass blocks nowhere but in its final wait.
@@ -25,10 +29,20 @@ class MainLoop {
  private:
   void RunPass() {
     hub_.certificates.ExpireStage(std::chrono::seconds(hub_.settings.stageTimeoutSeconds));
+    hub_.transport.Service();
+    const auto now = std::chrono::steady_clock::now();
+    CheckListening(now);
+    hub_.tlsReloader.Service(now);
     LogUpdateServiceResults(hub_);
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
     WaitForWork();
+  }
+
+  void CheckListening(std::chrono::steady_clock::time_point now) {
+    if (listeningChecked_ || now - hub_.hubStartTime < kTimeToStartListening) return;
+    listeningChecked_ = true;
+    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir);
   }
 
   void HandleConsoleKey() {
@@ -42,6 +56,8 @@ class MainLoop {
         return ChangeAnalogValue(kAnalogStep);
       case ConsoleKey::down:
         return ChangeAnalogValue(-kAnalogStep);
+      case ConsoleKey::metrics:
+        return PrintSnapshot();
       default:
         return;
     }
@@ -52,10 +68,22 @@ class MainLoop {
     std::printf("Analog Input 1 (Bronze) = %.1f C\n", hub_.analogValue);
   }
 
-  void WaitForWork() { hub_.pollList.SocketWait(kIdleWait, false); }
+  void PrintSnapshot() {
+    const auto uptime = std::chrono::floor<std::chrono::seconds>(std::chrono::steady_clock::now() - hub_.hubStartTime);
+    PrintHealthSnapshot(hub_.transport.GetStats(), uptime, hub_.settings.maxHubConnections);
+  }
+
+  void WaitForWork() {
+    const uint64_t frameCount = hub_.transport.FrameCount();
+    const bool activity = std::exchange(previousFrameCount_, frameCount) != frameCount;
+    if (hub_.transport.HasPendingWork()) return;
+    hub_.pollList.SocketWait(activity ? std::chrono::milliseconds::zero() : kIdleWait, activity);
+  }
 
   HubContext& hub_;
   bool running_ = true;
+  bool listeningChecked_ = false;
+  uint64_t previousFrameCount_ = 0;
 };
 
 /// From here on standard output costs one write for each pass, not one for each line.
@@ -73,6 +101,7 @@ void RunMainLoop(HubContext& hub) {
 }
 
 void ShutDownHub(HubContext& hub) {
+  hub.transport.Shutdown(kTimeToCloseConnections);
   hub.stopWasStuck = !StopUpdateServiceThreads(hub);
   std::puts("FYI: stopped.");
   StopLogFile();

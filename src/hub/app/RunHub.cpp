@@ -10,6 +10,7 @@
 #include "hub/app/HubContext.h"
 #include "hub/app/HubSettings.h"
 #include "hub/app/StackAdapter.h"
+#include "hub/app/TransportWiring.h"
 #include "hub/app/WindowsTlsWarning.h"
 
 namespace {
@@ -75,6 +76,7 @@ int RunHub(HubContext& hub) {
   StartLogFileWhenSet(options, file);
   if (!ResolveIdentitySettings(options, file, hub.settings)) return EXIT_FAILURE;
   if (const std::optional<int> exitCode = RunOneShotTool(hub)) return *exitCode;
+  if (!OpenKeyLogWhenAsked(hub)) return EXIT_FAILURE;
   if (!ResolveServingSettings(options, file, hub.settings)) return EXIT_FAILURE;
 
   PrintVersion();

@@ -4,6 +4,7 @@
 #include "hub/app/OwnNames.h"
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
+#include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
 
 namespace {
@@ -38,6 +39,7 @@ bool WireHub(HubContext& hub) {
   hub.hubStartTime = std::chrono::steady_clock::now();
   ReportAddressAndPort(hub.settings);
   OpenCertificates(hub);
+  ConfigureTransport(hub);
   ConfigureFeedback(hub);
   StartUpdateCheck(hub);
   return true;

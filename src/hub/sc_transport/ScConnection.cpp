@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kSecondsToClose = 3;
 
-// A close is carried out in a writeable callback, which never comes for a peer that has stopped reading.
+// A close waits for a writeable callback, which never comes for a peer that has stopped reading.
 void ScheduleClose(lws* handle) {
   lws_callback_on_writable(handle);
   lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, kSecondsToClose);
@@ -44,6 +44,14 @@ void ScConnection::RequestClose(CloseCode code, std::string reason) {
   if (closeRequest) return;
   closeRequest = {code, std::move(reason)};
   if (phase == Phase::open) ScheduleClose(handle);
+}
+
+// Answering -1 to the writeable callback is the usual way, but on a libuv loop the library then closes twice, and the
+// second time drops the socket before the close frame has left. Despite its name, this "kill" sends the frame.
+void ScConnection::CarryOutCloseRequest() {
+  if (phase != Phase::open) return;
+  CloseNow(closeRequest->code, closeRequest->reason);
+  lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_SYNC);
 }
 
 int ScConnection::CloseNow(CloseCode code, std::string_view reason) {

@@ -54,7 +54,10 @@ struct ScConnection {
   /// request wins.
   void RequestClose(CloseCode code, std::string reason);
 
-  /// From inside one of the connection's callbacks: makes the answer that closes it now.
+  /// Outside the library's callbacks: starts the closing handshake that was requested.
+  void CarryOutCloseRequest();
+
+  /// From inside the receive callback: makes the answer that closes it now.
   int CloseNow(CloseCode code, std::string_view reason);
 
   /// Ends the connection soon, without a close frame.

@@ -109,6 +109,7 @@ void ScTransport::Service() {
 void ScTransport::ServiceContext(LwsContext& context) {
   context.Service();
   ApplyPendingPauses();
+  for (const ConnectionPtr& connection : std::exchange(toClose_, {})) connection->CarryOutCloseRequest();
 }
 
 void ScTransport::ServiceUntil(std::chrono::milliseconds wait, const std::function<bool()>& done) {

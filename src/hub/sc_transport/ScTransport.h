@@ -143,7 +143,7 @@ class ScTransport {
   bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);
   void WriteQueuedFrames();
   void WriteWaitingFrames(ScConnection& connection);
-  int OnWriteable(ScConnection& connection);
+  void OnWriteable(const ConnectionPtr& connection);
 
   PollList& pollList_;
   Clock clock_;
@@ -174,6 +174,7 @@ class ScTransport {
   std::vector<ConnectionPtr> paused_;
   Throttle pauseMessageThrottle_{std::chrono::seconds(10)};
   std::vector<ConnectionPtr> toWrite_;
+  std::vector<ConnectionPtr> toClose_;
   bool transmitBacklog_ = false;
 
   ScTransportStats stats_;

@@ -178,13 +178,13 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   queue.Clear();
 }
 
-int ScTransport::OnWriteable(ScConnection& connection) {
-  if (connection.phase != Phase::open) return kKeepConnection;
-  const auto& request = connection.closeRequest;
-  if (request && (request->code == CloseCode::policyViolation || connection.transmitQueue.Frames() == 0)) {
-    return connection.CloseNow(request->code, request->reason);
+void ScTransport::OnWriteable(const ConnectionPtr& connection) {
+  if (connection->phase != Phase::open) return;
+  const auto& request = connection->closeRequest;
+  if (request && (request->code == CloseCode::policyViolation || connection->transmitQueue.Frames() == 0)) {
+    toClose_.push_back(connection);
+    return;
   }
-  WriteWaitingFrames(connection);
-  if (request) lws_callback_on_writable(connection.handle);
-  return kKeepConnection;
+  WriteWaitingFrames(*connection);
+  if (request) lws_callback_on_writable(connection->handle);
 }

@@ -127,7 +127,8 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
     case LWS_CALLBACK_CLIENT_RECEIVE:
       return OnFrameReceived(connection, EventOctets(in, length));
     case LWS_CALLBACK_CLIENT_WRITEABLE:
-      return OnWriteable(*connection);
+      OnWriteable(connection);
+      break;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
       connection->OnPeerInitiatedClose(EventOctets(in, length));
       break;

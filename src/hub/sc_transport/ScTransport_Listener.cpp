@@ -206,7 +206,8 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
     case LWS_CALLBACK_RECEIVE:
       return OnFrameReceived(found->second, EventOctets(in, length));
     case LWS_CALLBACK_SERVER_WRITEABLE:
-      return OnWriteable(*found->second);
+      OnWriteable(found->second);
+      return kKeepConnection;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
       found->second->OnPeerInitiatedClose(EventOctets(in, length));
       return kKeepConnection;

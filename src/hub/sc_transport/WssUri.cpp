@@ -1,9 +1,10 @@
 #include "hub/sc_transport/WssUri.h"
 
 #include "common/Text.h"
+#include "platform/DottedQuad.h"
 
 std::string WssUri::Address() const {
-  return host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : host;
+  return host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : WithDecimalOctets(host);
 }
 
 std::optional<WssUri> ParseWssUri(std::string_view uri) {

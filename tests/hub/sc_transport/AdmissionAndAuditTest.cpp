@@ -50,9 +50,9 @@ TEST(Admission, WarnsEveryTenSecondsWithTheCountInBetween) {
 }
 
 TEST(Audit, HeaderLengthStaysInsideTheFrame) {
-  const std::vector<uint8_t> header = {6,    0x0f, 0, 1, 1, 1, 1,   1,   1, 1, 2, 2, 2, 2, 2, 2,  // both addresses
-                                       0x81, 0x22, 0, 2, 'h', 'i',                               // destination options
-                                       0x3f, 0,    1, 0};                                        // a data option
+  const std::vector<uint8_t> header = {6,    0x0f, 0, 1, 1,   1,   1, 1, 1, 1, 2, 2, 2, 2, 2, 2,  // both addresses
+                                       0x81, 0x22, 0, 2, 'h', 'i',                                // destination options
+                                       0x3f, 0,    1, 0};                                         // a data option
   EXPECT_EQ(BvlcHeaderLength(header), header.size());
   for (size_t length = 0; length < header.size(); ++length) {
     EXPECT_EQ(BvlcHeaderLength(std::vector(header.begin(), header.begin() + length)), 0U) << length;

@@ -64,18 +64,18 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
   Files("hub", identity);
   ASSERT_TRUE(hub_.ReloadTls());
 
-  for (const auto& [content, outcome] : std::vector<std::pair<std::string, std::string>>{
-           {TestPki::RevocationListPem(authority_, {&identity}), "4 0"},
-           {"", "4 0"},
-           {TestPki::RevocationListPem(authority_, {}), "2 0"}}) {
+  for (const auto& [content, outcome] :
+       std::vector<std::pair<std::string, std::string>>{{TestPki::RevocationListPem(authority_, {&identity}), "4 0"},
+                                                        {"", "4 0"},
+                                                        {TestPki::RevocationListPem(authority_, {}), "2 0"}}) {
     folder_.Write("device/crl.pem", content);
     EXPECT_EQ(Dial(), outcome) << content;
   }
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
-  for (const char* uri : {"ws://h:1/", "WSS://h:1/", "wss://h/", "wss://h:/", "wss://:1/", "wss://h:0/", "wss://h:65536",
-                          "wss://h:1x/", "wss://[::1]/", "wss://127.0.0.1:1/\r\nX: y"}) {
+  for (const char* uri : {"ws://h:1/", "WSS://h:1/", "wss://h/", "wss://h:/", "wss://:1/", "wss://h:0/",
+                          "wss://h:65536", "wss://h:1x/", "wss://[::1]/", "wss://127.0.0.1:1/\r\nX: y"}) {
     internal::CaptureStderr();
     EXPECT_FALSE(dialler_.Connect(uri));
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("is not a valid wss://host:port/path URI")) << uri;

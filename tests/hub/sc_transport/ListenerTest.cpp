@@ -25,15 +25,16 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                         "unable to get local issuer certificate (OpenSSL verify error 20)"));
 
   const RawClient device = Join();
-  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "", "", false, _)));
+  EXPECT_THAT(hub_.GetPeers(),
+              ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "", "", false, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
   const std::string noDirectConnect = "close 1002 direct-connect (dc.bsc.bacnet.org) not supported by this hub";
-  for (const auto& [requested, outcome] : std::vector<std::pair<std::string, std::string>>{
-           {"", "close 1002 unsupported subprotocol"},
-           {"dc.bsc.bacnet.org", noDirectConnect},
-           {"dc.bsc.bacnet.org, hub.bsc.bacnet.org", noDirectConnect}}) {
+  for (const auto& [requested, outcome] :
+       std::vector<std::pair<std::string, std::string>>{{"", "close 1002 unsupported subprotocol"},
+                                                        {"dc.bsc.bacnet.org", noDirectConnect},
+                                                        {"dc.bsc.bacnet.org, hub.bsc.bacnet.org", noDirectConnect}}) {
     RawClient client = Client(deviceFiles_);
     EXPECT_THAT(client.Upgrade(requested), StartsWith("HTTP/1.1 101"));
     EXPECT_EQ(client.Receive(), outcome) << requested;
@@ -41,7 +42,8 @@ TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
 
   RawClient unknown = Client(deviceFiles_);
   EXPECT_THAT(unknown.Upgrade("Hub.bsc.bacnet.org"), StartsWith("HTTP/1.1 400 Bad Request"));
-  EXPECT_EQ(unknown.ReceiveRest(), "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"hub.bsc.bacnet.org\"\n");
+  EXPECT_EQ(unknown.ReceiveRest(),
+            "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"hub.bsc.bacnet.org\"\n");
   EXPECT_EQ(hub_.GetStats().connects, 0U);
 
   Client(deviceFiles_).Upgrade("foo, \thub.bsc.bacnet.org , dc.bsc.bacnet.org");
@@ -67,7 +69,8 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   EXPECT_FALSE(hub_.StartListening(uri_));
   now_ += 5s;
   hub_.Service();
-  EXPECT_EQ(internal::GetCapturedStderr(), "BACnet/SC: lws_create_context failed for " + uri_ + " (port " + std::to_string(port_) +
+  EXPECT_EQ(internal::GetCapturedStderr(), "BACnet/SC: lws_create_context failed for " + uri_ + " (port " +
+                                               std::to_string(port_) +
                                                " already in use? cert files malformed?) - retrying every 5 s\n");
 
   squatter.reset();

@@ -12,7 +12,9 @@ constexpr uint8_t kLengthIn2Octets = 126;
 
 sockaddr_in Loopback(uint16_t port) { return {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}}; }
 
-size_t Read16(std::string_view octets) { return static_cast<uint8_t>(octets[0]) << 8 | static_cast<uint8_t>(octets[1]); }
+size_t Read16(std::string_view octets) {
+  return static_cast<uint8_t>(octets[0]) << 8 | static_cast<uint8_t>(octets[1]);
+}
 
 }  // namespace
 
@@ -70,7 +72,8 @@ std::string RawClient::Frame(std::string_view payload, uint8_t firstOctet) {
 }
 
 void RawClient::Write(const std::string& octets) {
-  runUntil_([&] { return ended_ || !WouldBlock(SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size()))); });
+  runUntil_(
+      [&] { return ended_ || !WouldBlock(SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size()))); });
 }
 
 std::string RawClient::Receive() {

@@ -1,5 +1,7 @@
 #include "TransportFixture.h"
 
+#include <libwebsockets.h>
+
 using namespace std::chrono_literals;
 
 TransportFixture::TransportFixture()
@@ -9,6 +11,7 @@ TransportFixture::TransportFixture()
       deviceFiles_(Files("device", device_)) {}
 
 void TransportFixture::SetUp() {
+  lws_set_log_level(LLL_ERR, nullptr);
   if (const auto earlier = ConnectionEventsSince(0); !earlier.empty()) firstEvent_ = earlier.back().sequence;
   hub_.Configure(hubFiles_, kHubSubprotocol);
   dialler_.Configure(deviceFiles_, kHubSubprotocol);

@@ -1,0 +1,72 @@
+#include "hub/support/TestPki.h"
+
+#include <openssl/ec.h>
+#include <openssl/pem.h>
+
+namespace TestPki {
+namespace {
+
+using TimePtr = OpenSsl::Handle<ASN1_TIME, ASN1_TIME_free>;
+
+TimePtr InDays(int days) { return TimePtr(X509_time_adj_ex(nullptr, days, 0, nullptr)); }
+
+// Without an issuer the result is a self-signed authority.
+Identity Make(const std::string& commonName, const Identity* issuer) {
+  static long lastSerial = 0;
+  Identity made{OpenSsl::KeyPtr(EVP_EC_gen("P-256")), OpenSsl::X509Ptr(X509_new())};
+  const Identity& signer = issuer ? *issuer : made;
+  X509* certificate = made.certificate.get();
+
+  X509_set_version(certificate, X509_VERSION_3);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), ++lastSerial);
+  X509_NAME_add_entry_by_NID(X509_get_subject_name(certificate), NID_commonName, MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+  X509_set_issuer_name(certificate, X509_get_subject_name(signer.certificate.get()));
+  X509_set1_notBefore(certificate, InDays(-1).get());
+  X509_set1_notAfter(certificate, InDays(365).get());
+  X509_set_pubkey(certificate, made.key.get());
+  const OpenSsl::ExtensionPtr constraints(
+      X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, issuer ? "CA:FALSE" : "critical,CA:TRUE"));
+  X509_add_ext(certificate, constraints.get(), -1);
+  X509_sign(certificate, signer.key.get(), EVP_sha256());
+  return made;
+}
+
+}  // namespace
+
+std::string Identity::CertificatePem() const {
+  const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
+  PEM_write_bio_X509(pem.get(), certificate.get());
+  return OpenSsl::BioText(pem.get());
+}
+
+std::string Identity::KeyPem(const std::string& password) const {
+  const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
+  PEM_write_bio_PKCS8PrivateKey(pem.get(), key.get(), password.empty() ? nullptr : EVP_aes_256_cbc(), password.c_str(),
+                                static_cast<int>(password.size()), nullptr, nullptr);
+  return OpenSsl::BioText(pem.get());
+}
+
+Identity Authority(const std::string& commonName) { return Make(commonName, nullptr); }
+
+Identity Issue(const Identity& authority, const std::string& commonName) { return Make(commonName, &authority); }
+
+std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
+  const OpenSsl::CrlPtr list(X509_CRL_new());
+  X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(authority.certificate.get()));
+  X509_CRL_set1_lastUpdate(list.get(), InDays(-1).get());
+  X509_CRL_set1_nextUpdate(list.get(), InDays(365).get());
+  for (const Identity* identity : revoked) {
+    X509_REVOKED* entry = X509_REVOKED_new();
+    X509_REVOKED_set_serialNumber(entry, X509_get_serialNumber(identity->certificate.get()));
+    X509_REVOKED_set_revocationDate(entry, InDays(-1).get());
+    X509_CRL_add0_revoked(list.get(), entry);
+  }
+  X509_CRL_sign(list.get(), authority.key.get(), EVP_sha256());
+
+  const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
+  PEM_write_bio_X509_CRL(pem.get(), list.get());
+  return OpenSsl::BioText(pem.get());
+}
+
+}  // namespace TestPki
