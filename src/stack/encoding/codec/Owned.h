@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "stack/encoding/BACnetObjectBase.h"
+
+namespace QVRBACnetStack {
+
+// The untyped part of Owned.
+class OwnedValue {
+ public:
+  OwnedValue() = default;
+  // When memory runs out the copy is empty.
+  OwnedValue(const OwnedValue& other) { *this = other; }
+  OwnedValue& operator=(const OwnedValue& other);
+  OwnedValue(OwnedValue&&) noexcept = default;
+  OwnedValue& operator=(OwnedValue&&) noexcept = default;
+
+  explicit operator bool() const { return value_ != nullptr; }
+  void reset() { value_.reset(); }
+  // The value must be of the class that the Owned names.
+  void Adopt(std::unique_ptr<BACnetObjectBase> value) { value_ = std::move(value); }
+
+ protected:
+  std::unique_ptr<BACnetObjectBase> value_;
+};
+
+// A std::unique_ptr to a value that is copied with its owner, so that the owner needs no copy operations of its own.
+template <class T>
+class Owned : public OwnedValue {
+ public:
+  template <class Derived>
+    requires std::is_convertible_v<Derived*, T*>
+  Owned& operator=(std::unique_ptr<Derived> value) {
+    value_ = std::move(value);
+    return *this;
+  }
+
+  T* get() const { return static_cast<T*>(value_.get()); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  std::unique_ptr<T> Take() { return std::unique_ptr<T>(static_cast<T*>(value_.release())); }
+};
+
+}  // namespace QVRBACnetStack

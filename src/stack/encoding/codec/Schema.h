@@ -1,0 +1,238 @@
+// The description of a SEQUENCE or CHOICE class: its fields, the words of its log lines and the reasons it records.
+// Fields.h builds the rows; FieldCodec.h works from them.
+//
+// In every text "%s" stands for the class's name and "%u" for the number concerned (a tag number or a refused value;
+// a second "%u" is the index in a list). A null text, kSilent, writes no line.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "stack/encoding/BACnetObjectBase.h"
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/ObjectType.h"
+
+namespace QVRBACnetStack::inline codec {
+
+class FieldReader;
+class FieldWriter;
+struct Schema;
+
+inline constexpr const char* kSilent = nullptr;
+
+// What a refusal leaves in the error record. Default-constructed, it is the usual reason for the case.
+struct Reason {
+  enum class Kind : uint8_t { usual, nothing, reject, abort, error };
+
+  constexpr Reason() = default;
+  constexpr explicit Reason(Kind reasonKind) : kind(reasonKind) {}
+  constexpr Reason(RejectReason reason) : kind(Kind::reject), code(static_cast<uint16_t>(reason)) {}
+  constexpr Reason(AbortReason reason) : kind(Kind::abort), code(static_cast<uint16_t>(reason)) {}
+  constexpr Reason(ErrorClass ofClass, ErrorCode errorCode)
+      : kind(Kind::error), code(static_cast<uint16_t>(errorCode)), errorClass(ofClass) {}
+
+  Kind kind = Kind::usual;
+  bool keepsEarlier = false;
+  uint16_t code = 0;
+  ErrorClass errorClass{};
+};
+
+inline constexpr Reason kRecordNothing{Reason::Kind::nothing};
+inline constexpr Reason kValueOutOfRange{ErrorClass::property, ErrorCode::valueOutOfRange};
+
+// The reason, unless one was recorded further in.
+constexpr Reason UnlessSet(Reason reason) {
+  reason.keepsEarlier = true;
+  return reason;
+}
+
+// A log line and a reason. A text alone converts to it.
+struct Refusal {
+  constexpr Refusal(const char* line = kSilent, Reason recorded = {}) : text(line), reason(recorded) {}
+
+  const char* text;
+  Reason reason;
+};
+
+// A constraint on a decoded field, or on each element of a decoded list. The usual reason is parameter-out-of-range.
+struct Limit {
+  enum class Kind : uint8_t { none, valueWithin, valueNotWithin, lengthWithin, objectTypeWithin };
+
+  Kind kind = Kind::none;
+  uint64_t least = 0;
+  uint64_t most = 0;
+  Refusal refusal;
+};
+
+// One row of a schema. Each modifier answers a changed copy, so that they chain.
+struct Field {
+  enum class Form : uint8_t { application, context, anyPrimitive, group, step };
+  // How the owner holds the value: as a plain member, in a std::optional or Owned, or as the arm of a BACnetChoice.
+  enum class Holding : uint8_t { value, nullable, arm };
+  enum class Access : uint8_t { get, create, clear };
+  enum class ContextTagRule : uint8_t { accepted, refusedUnread, refusedOnceRead };
+  enum class Rendering : uint8_t { whole, items, hidden };
+
+  // As the tag of an application field: a constructed value, or any application tag.
+  static constexpr uint8_t kAnyTag = 255;
+
+  // OPTIONAL. A plain member is present while it is valid, a plain list while it has elements. Anything else that is
+  // valid when empty belongs in a std::optional or Owned, which is present while it holds a value.
+  constexpr Field Optional() const { return With(&Field::optional, true); }
+  // OPTIONAL, and a primitive tag [n] where the opening tag [n] belongs is a malformed field, not an absent one.
+  constexpr Field StrictlyOptional() const { return Optional().With(&Field::strict, true); }
+
+  // The texts "Failed to decode <name>" and "Failed to encode <name>".
+  constexpr Field LoggedAs(const char* name) const { return With(&Field::logName, name); }
+  // What a failed decode of the field records. Usually the member's own reason stands.
+  constexpr Field Records(Reason reason) const { return With(&Field::decodeReason, reason); }
+  // The line when a required std::optional or Owned is empty at Encode; usually the schema's `invalid`.
+  constexpr Field OnMissing(const char* text) const { return With(&Field::missing, text); }
+  // No line when the field fails to encode for lack of room.
+  constexpr Field QuietWhenOutOfRoom() const { return With(&Field::quietWhenOutOfRoom, true); }
+
+  // A primitive accepts a context tag in place of its application tag. These two refuse one, usually with invalid-tag:
+  // the first once the field has decoded, the second on seeing the tag.
+  constexpr Field ApplicationOnly(Refusal refusal) const {
+    return With(&Field::contextTagRule, ContextTagRule::refusedOnceRead).With(&Field::contextTag, refusal);
+  }
+  constexpr Field RefuseContextTag(
+      Refusal refusal = "a context tag where an application-tagged field of an untagged SEQUENCE belongs") const {
+    return With(&Field::contextTagRule, ContextTagRule::refusedUnread).With(&Field::contextTag, refusal);
+  }
+  // For AnyPrimitive: the header does not decode; its number names no primitive. Usually invalid-tag.
+  constexpr Field OnBadTag(Refusal refusal) const { return With(&Field::badTag, refusal); }
+  constexpr Field OnUnknownTag(Refusal refusal) const { return With(&Field::unknownTag, refusal); }
+  // An application arm that is given every application tag, and refuses the wrong ones itself.
+  constexpr Field ForAnyApplicationTag() const { return With(&Field::tag, kAnyTag); }
+
+  // Limits on an Unsigned or ENUMERATED; a field takes two limits.
+  constexpr Field Within(uint64_t least, uint64_t most, Refusal refusal) const {
+    return Limited({Limit::Kind::valueWithin, least, most, refusal});
+  }
+  constexpr Field AtMost(uint64_t most, Refusal refusal) const { return Within(0, most, refusal); }
+  constexpr Field NotWithin(uint64_t least, uint64_t most, Refusal refusal) const {
+    return Limited({Limit::Kind::valueNotWithin, least, most, refusal});
+  }
+  // The octets of an octet or character string, or the bits of a bit string.
+  constexpr Field LengthWithin(uint64_t least, uint64_t most, Refusal refusal) const {
+    return Limited({Limit::Kind::lengthWithin, least, most, refusal});
+  }
+  // An object identifier that must name a Device; "%u" is the type that it names.
+  constexpr Field DeviceOnly(Refusal refusal) const {
+    constexpr auto kDevice = static_cast<uint64_t>(ObjectType::device);
+    return Limited({Limit::Kind::objectTypeWithin, kDevice, kDevice, refusal});
+  }
+
+  // One element for each item of a list in place of the list; no element at all; no tag number on the element.
+  constexpr Field RenderItems() const { return With(&Field::rendering, Rendering::items); }
+  constexpr Field NotRendered() const { return With(&Field::rendering, Rendering::hidden); }
+  constexpr Field RenderUntagged() const { return With(&Field::rendersTag, false); }
+
+  // An irregular field in a regular class: `bool Read(FieldReader&)` or `bool Write(FieldWriter&) const` of the owner
+  // takes the place of the usual step. When it answers false the field's line follows.
+  template <auto Method>
+  constexpr Field DecodedBy() const;
+  template <auto Method>
+  constexpr Field EncodedBy() const;
+
+  Form form = Form::application;
+  Holding holding = Holding::value;
+  // The context tag number, or the application tag that announces the field.
+  uint8_t tag = kAnyTag;
+  // Reaches the member; `applicationTag` says which primitive to create where the member takes any.
+  BACnetObjectBase* (*reach)(ICodable& owner, Access access, uint8_t applicationTag) = nullptr;
+  std::unique_ptr<BACnetObjectBase> (*createArm)(uint8_t applicationTag) = nullptr;
+  const Schema* group = nullptr;
+  bool (*decode)(ICodable& owner, FieldReader& reader) = nullptr;
+  bool (*encode)(ICodable& owner, FieldWriter& writer) = nullptr;
+
+  const char* renderName = "";
+  const char* decodeFailed = kSilent;
+  const char* encodeFailed = kSilent;
+  const char* logName = nullptr;
+  const char* missing = nullptr;
+  Reason decodeReason;
+  Refusal contextTag;
+  Refusal badTag;
+  Refusal unknownTag;
+  std::array<Limit, 2> limits{};
+  ContextTagRule contextTagRule = ContextTagRule::accepted;
+  Rendering rendering = Rendering::whole;
+  bool optional = false;
+  bool strict = false;
+  bool quietWhenOutOfRoom = false;
+  bool rendersTag = true;
+
+ private:
+  template <class T>
+  constexpr Field With(T Field::*member, std::type_identity_t<T> value) const {
+    Field changed = *this;
+    changed.*member = value;
+    return changed;
+  }
+
+  // A third limit does not compile.
+  constexpr Field Limited(const Limit& limit) const {
+    Field changed = *this;
+    size_t next = 0;
+    while (changed.limits.at(next).kind != Limit::Kind::none) ++next;
+    changed.limits[next] = limit;
+    return changed;
+  }
+};
+
+// Written with designated initializers, in this order; most classes give only `name`, `datatype` and the rows.
+struct Schema {
+  const char* name;
+  Datatype datatype = Datatype::none;
+  // Usually the name without "BACnet".
+  const char* typeName = nullptr;
+
+  // Decode is given no octets; usually the reject `other`.
+  Refusal noInput = "Invalid parameters";
+  // Encode is given no room (abort segmentation-not-supported), or an invalid value (abort `other`).
+  const char* noRoom = "Out of buffer space, segmentation not supported";
+  const char* invalid = "Invalid %s object";
+  const char* cloneFailed = kSilent;
+  // The lines for rows that give none.
+  const char* decodeFailed = kSilent;
+  const char* encodeFailed = kSilent;
+
+  // Every field is optional, and no octets at all are a value.
+  bool mayBeEmpty = false;
+  // Reset leaves the value valid. The default constructor must then call Reset.
+  bool validWhenReset = false;
+  // Whether rendered elements carry their context tag numbers.
+  bool rendersTags = true;
+
+  // A SEQUENCE...
+  std::initializer_list<Field> fields = {};
+  // ...or a CHOICE. Where the arms are members, the chosen one is the first that is present.
+  std::initializer_list<Field> arms = {};
+
+  // The choice tag does not decode; is of a class that no arm has (usually as `unknownArm`); names no arm.
+  // All three usually record invalid-tag.
+  Refusal badTag = "Failed to decode the choice tag";
+  Refusal wrongTagClass = {};
+  Refusal unknownArm = "Invalid %s choice tag=[%u]";
+  // Encode of a valid value without an arm (abort `other`).
+  const char* noArm = "No %s choice selected";
+  // The tag number alone picks the arm, which then refuses an application tag itself.
+  bool picksByNumberAlone = false;
+  // GetMinimumMemoryCount is that of the largest member arm, not of the chosen one.
+  bool sizedByLargestArm = false;
+  // Two values without an arm are not equal.
+  bool unchosenIsUnequal = false;
+
+  // The place that the log lines name.
+  std::source_location where = std::source_location::current();
+
+  constexpr bool IsChoice() const { return arms.size() != 0; }
+  constexpr std::initializer_list<Field> Rows() const { return IsChoice() ? arms : fields; }
+};
+
+}  // namespace QVRBACnetStack::inline codec
