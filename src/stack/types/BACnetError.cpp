@@ -11,7 +11,8 @@ constinit const Schema BACnetError::kSchema{
     .datatype = Datatype::error,
     .noInput = "Invalid parameters ",
     .fields = {
-        Application<&BACnetError::errorClass_>("", "Failed to decode error class ", "Unable to encode the BACnetErrorClass")
+        Application<&BACnetError::errorClass_>("", "Failed to decode error class ",
+                                               "Unable to encode the BACnetErrorClass")
             .RefuseContextTag({"Error class is not application tagged", kRecordNothing}),
         Application<&BACnetError::errorCode_>("", "Failed to decode error code ", "Unable to encode the ErrorCode")
             .RefuseContextTag({"Error code is not application tagged", kRecordNothing}),

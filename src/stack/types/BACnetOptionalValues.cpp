@@ -78,10 +78,12 @@ constinit const Schema BACnetOptionalUnsigned::kSchema{
     .name = "BACnetOptionalUnsigned",
     .datatype = Datatype::optionalUnsigned,
     .invalid = "Invalid OptionalUnsigned object",
-    .arms = {
-        Application<OptionalArms::kNull>("NULL", "Failed to decode null", "Failed to encode null"),
-        Application<OptionalArms::kValue<BACnetPrimitiveUINT>>("Unsigned", "Failed to decode unsigned integer", "Failed to encode unsigned"),
-    },
+    .arms =
+        {
+            Application<OptionalArms::kNull>("NULL", "Failed to decode null", "Failed to encode null"),
+            Application<OptionalArms::kValue<BACnetPrimitiveUINT>>("Unsigned", "Failed to decode unsigned integer",
+                                                                   "Failed to encode unsigned"),
+        },
     .badTag = "Failed to decode tag",
     .wrongTagClass = "BACnetOptionalUnsigned variants are application-tagged, got a context tag",
     .unknownArm = "Failed to decode tag",
@@ -89,36 +91,55 @@ constinit const Schema BACnetOptionalUnsigned::kSchema{
     .unchosenIsUnequal = true,
 };
 
-constinit const Schema BACnetOptionalCharacterString::kSchema = Primitive("BACnetOptionalCharacterString", Datatype::optionalCharacterString, kCharacterStringArms);
-constinit const Schema BACnetOptionalReal::kSchema = Primitive("BACnetOptionalReal", Datatype::optionalReal, kPrimitiveArms<BACnetPrimitiveREAL>);
-constinit const Schema BACnetOptionalDouble::kSchema = Primitive("BACnetOptionalDouble", Datatype::optionalDouble, kPrimitiveArms<BACnetPrimitiveDOUBLE>);
-constinit const Schema BACnetOptionalInteger::kSchema = Primitive("BACnetOptionalInteger", Datatype::optionalInteger, kPrimitiveArms<BACnetPrimitiveINT>);
-constinit const Schema BACnetOptionalDate::kSchema = Primitive("BACnetOptionalDate", Datatype::optionalDate, kPrimitiveArms<BACnetPrimitiveDATE>);
-constinit const Schema BACnetOptionalDatePattern::kSchema = Primitive("BACnetOptionalDatePattern", Datatype::optionalDatePattern, kPrimitiveArms<BACnetPrimitiveDATE>);
-constinit const Schema BACnetOptionalTimePattern::kSchema = Primitive("BACnetOptionalTimePattern", Datatype::optionalTimePattern, kPrimitiveArms<BACnetPrimitiveTIME>);
-constinit const Schema BACnetOptionalBinaryPV::kSchema = Primitive("BACnetOptionalBinaryPV", Datatype::optionalBinaryPV, kPrimitiveArms<BACnetBinaryPV>);
-constinit const Schema BACnetOptionalBinaryLightingPV::kSchema = Primitive("BACnetOptionalBinaryLightingPV", Datatype::optionalBinaryLightingPV, kPrimitiveArms<BACnetBinaryLightingPV>);
-constinit const Schema BACnetOptionalDoorValue::kSchema = Primitive("BACnetOptionalDoorValue", Datatype::optionalDoorValue, kPrimitiveArms<BACnetDoorValue>);
-constinit const Schema BACnetOptionalBitString::kSchema = Primitive("BACnetOptionalBitString", Datatype::optionalBitString, kPrimitiveArms<BACnetPrimitiveBitSTRING>);
-constinit const Schema BACnetOptionalOctetString::kSchema = Primitive("BACnetOptionalOctetString", Datatype::optionalOctetString, kPrimitiveArms<BACnetPrimitiveOctSTRING>);
-constinit const Schema BACnetOptionalPriorityFilter::kSchema = Primitive("BACnetOptionalPriorityFilter", Datatype::optionalPriorityFilter, kPrimitiveArms<BACnetPriorityFilterBitString>);
+constinit const Schema BACnetOptionalCharacterString::kSchema =
+    Primitive("BACnetOptionalCharacterString", Datatype::optionalCharacterString, kCharacterStringArms);
+constinit const Schema BACnetOptionalReal::kSchema =
+    Primitive("BACnetOptionalReal", Datatype::optionalReal, kPrimitiveArms<BACnetPrimitiveREAL>);
+constinit const Schema BACnetOptionalDouble::kSchema =
+    Primitive("BACnetOptionalDouble", Datatype::optionalDouble, kPrimitiveArms<BACnetPrimitiveDOUBLE>);
+constinit const Schema BACnetOptionalInteger::kSchema =
+    Primitive("BACnetOptionalInteger", Datatype::optionalInteger, kPrimitiveArms<BACnetPrimitiveINT>);
+constinit const Schema BACnetOptionalDate::kSchema =
+    Primitive("BACnetOptionalDate", Datatype::optionalDate, kPrimitiveArms<BACnetPrimitiveDATE>);
+constinit const Schema BACnetOptionalDatePattern::kSchema =
+    Primitive("BACnetOptionalDatePattern", Datatype::optionalDatePattern, kPrimitiveArms<BACnetPrimitiveDATE>);
+constinit const Schema BACnetOptionalTimePattern::kSchema =
+    Primitive("BACnetOptionalTimePattern", Datatype::optionalTimePattern, kPrimitiveArms<BACnetPrimitiveTIME>);
+constinit const Schema BACnetOptionalBinaryPV::kSchema =
+    Primitive("BACnetOptionalBinaryPV", Datatype::optionalBinaryPV, kPrimitiveArms<BACnetBinaryPV>);
+constinit const Schema BACnetOptionalBinaryLightingPV::kSchema = Primitive(
+    "BACnetOptionalBinaryLightingPV", Datatype::optionalBinaryLightingPV, kPrimitiveArms<BACnetBinaryLightingPV>);
+constinit const Schema BACnetOptionalDoorValue::kSchema =
+    Primitive("BACnetOptionalDoorValue", Datatype::optionalDoorValue, kPrimitiveArms<BACnetDoorValue>);
+constinit const Schema BACnetOptionalBitString::kSchema =
+    Primitive("BACnetOptionalBitString", Datatype::optionalBitString, kPrimitiveArms<BACnetPrimitiveBitSTRING>);
+constinit const Schema BACnetOptionalOctetString::kSchema =
+    Primitive("BACnetOptionalOctetString", Datatype::optionalOctetString, kPrimitiveArms<BACnetPrimitiveOctSTRING>);
+constinit const Schema BACnetOptionalPriorityFilter::kSchema = Primitive(
+    "BACnetOptionalPriorityFilter", Datatype::optionalPriorityFilter, kPrimitiveArms<BACnetPriorityFilterBitString>);
 
-constinit const Schema BACnetOptionalAny::kSchema = Bracketed("BACnetOptionalAny", Datatype::optionalAny, kAnyArms, "BACnetOptionalAny has no choice set", "BACnetOptionalAny: the value could not be copied");
-constinit const Schema BACnetOptionalDateTime::kSchema = Bracketed("BACnetOptionalDateTime", Datatype::optionalDateTime, kDateTimeArms);
-constinit const Schema BACnetOptionalDateTimePattern::kSchema = Bracketed("BACnetOptionalDateTimePattern", Datatype::optionalDateTimePattern, kDateTimePatternArms);
+constinit const Schema BACnetOptionalAny::kSchema =
+    Bracketed("BACnetOptionalAny", Datatype::optionalAny, kAnyArms, "BACnetOptionalAny has no choice set",
+              "BACnetOptionalAny: the value could not be copied");
+constinit const Schema BACnetOptionalDateTime::kSchema =
+    Bracketed("BACnetOptionalDateTime", Datatype::optionalDateTime, kDateTimeArms);
+constinit const Schema BACnetOptionalDateTimePattern::kSchema =
+    Bracketed("BACnetOptionalDateTimePattern", Datatype::optionalDateTimePattern, kDateTimePatternArms);
 
 size_t BACnetOptionalDate::Decode(Octets input, BACnetStackErrorContainer& error) {
   const size_t used = BACnetConstructed::Decode(input, error);
   if (!IsRefusedDate(GetValue(), error)) return used;
   Reset();
-  return Reject(error, RejectReason::parameterOutOfRange, "BACnetOptionalDate holds a date pattern or a partly unspecified date");
+  return Reject(error, RejectReason::parameterOutOfRange,
+                "BACnetOptionalDate holds a date pattern or a partly unspecified date");
 }
 
 size_t BACnetOptionalDateTime::Decode(Octets input, BACnetStackErrorContainer& error) {
   const size_t used = BACnetConstructed::Decode(input, error);
   if (!IsRefusedDate(GetValue().GetDate(), error)) return used;
   Reset();
-  return Reject(error, RejectReason::parameterOutOfRange, "BACnetOptionalDateTime holds a date pattern or a partly unspecified date");
+  return Reject(error, RejectReason::parameterOutOfRange,
+                "BACnetOptionalDateTime holds a date pattern or a partly unspecified date");
 }
 
 }  // namespace QVRBACnetStack

@@ -111,7 +111,8 @@ class BACnetOptionalOctetString : public BACnetOptional<BACnetOptionalOctetStrin
   static const Schema kSchema;
 };
 
-class BACnetOptionalPriorityFilter : public BACnetOptional<BACnetOptionalPriorityFilter, BACnetPriorityFilterBitString> {
+class BACnetOptionalPriorityFilter
+    : public BACnetOptional<BACnetOptionalPriorityFilter, BACnetPriorityFilterBitString> {
  public:
   static const Schema kSchema;
 };

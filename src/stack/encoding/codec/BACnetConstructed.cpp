@@ -54,9 +54,7 @@ bool BACnetConstructed::GetElements(RenderElementList& elements) const {
   return true;
 }
 
-bool BACnetConstructed::Revalidate() {
-  return HasRequiredFields(GetSchema(), *this) ? MarkValid() : MarkInvalid();
-}
+bool BACnetConstructed::Revalidate() { return HasRequiredFields(GetSchema(), *this) ? MarkValid() : MarkInvalid(); }
 
 bool BACnetConstructed::MarkValid() {
   TagFields(GetSchema(), *this);

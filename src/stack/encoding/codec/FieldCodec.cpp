@@ -43,7 +43,8 @@ void RenderField(const Schema& schema, const Field& field, const BACnetObjectBas
   const uint16_t tagNumber = isTagged ? field.tag : kNoContextTag;
 
   const auto* list = dynamic_cast<const BACnetSequenceOfBase*>(&value);
-  if (!list || field.rendering == Field::Rendering::whole) return elements.AddElement(value, field.renderName, tagNumber);
+  if (!list || field.rendering == Field::Rendering::whole)
+    return elements.AddElement(value, field.renderName, tagNumber);
   for (size_t index = 0; index < list->GetSize(); ++index) {
     elements.AddElement(*list->GetItemAt(index), field.renderName, tagNumber);
   }
@@ -60,7 +61,8 @@ size_t MeasureFields(const Schema& schema, const ICodable& owner) {
   if (schema.sizedByLargestArm) return MeasureLargestArm(schema, owner);
   size_t count = 0;
   for (const Field& field : GetRowsInUse(schema, owner)) {
-    count += field.group ? MeasureFields(*field.group, owner) : MeasureValue(field, BoundField(field, owner).GetInUse());
+    count +=
+        field.group ? MeasureFields(*field.group, owner) : MeasureValue(field, BoundField(field, owner).GetInUse());
   }
   return count;
 }
@@ -84,7 +86,8 @@ void ResetFields(const Schema& schema, ICodable& owner) {
 void RenderFields(const Schema& schema, const ICodable& owner, RenderElementList& elements) {
   for (const Field& field : GetRowsInUse(schema, owner)) {
     if (field.group) RenderFields(*field.group, owner, elements);
-    if (const BACnetObjectBase* value = BoundField(field, owner).GetInUse()) RenderField(schema, field, *value, elements);
+    if (const BACnetObjectBase* value = BoundField(field, owner).GetInUse())
+      RenderField(schema, field, *value, elements);
   }
 }
 

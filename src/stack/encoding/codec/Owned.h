@@ -30,8 +30,7 @@ template <class T>
 class Owned : public OwnedValue {
  public:
   template <class Derived>
-    requires std::is_convertible_v<Derived*, T*>
-  Owned& operator=(std::unique_ptr<Derived> value) {
+  requires std::is_convertible_v<Derived*, T*> Owned& operator=(std::unique_ptr<Derived> value) {
     value_ = std::move(value);
     return *this;
   }

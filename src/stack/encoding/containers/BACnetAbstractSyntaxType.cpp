@@ -122,7 +122,8 @@ bool BACnetAbstractSyntaxType::EncodesTo(Octets octets) const {
 }
 
 bool BACnetAbstractSyntaxType::IsValid() const {
-  return BACnetObjectBase::IsValid() && std::ranges::all_of(values_, [](const auto& value) { return value->IsValid(); });
+  return BACnetObjectBase::IsValid() &&
+         std::ranges::all_of(values_, [](const auto& value) { return value->IsValid(); });
 }
 
 void BACnetAbstractSyntaxType::Reset() {

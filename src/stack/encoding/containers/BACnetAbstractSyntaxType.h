@@ -78,7 +78,8 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // A copy of that value, or the value at `index` of the encoded octets read as that datatype. The container stays.
   std::unique_ptr<BACnetObjectBase> GetObjectByDatatypeAndTakeControl(Datatype datatype, size_t index = 0) const;
   // The first value; failing that, the encoded octets read as that primitive, which `decoded` then owns.
-  const BACnetObjectBase* GetObjectByDatatypeOrDecodeEncoded(Datatype datatype, BACnetAbstractSyntaxType* decoded) const;
+  const BACnetObjectBase* GetObjectByDatatypeOrDecodeEncoded(Datatype datatype,
+                                                             BACnetAbstractSyntaxType* decoded) const;
   // `decoded`, holding the primitive, when `value` holds only the octets of one application-tagged primitive.
   // Otherwise `value` itself.
   static const BACnetAbstractSyntaxType* DecodeEncodedSinglePrimitive(const BACnetAbstractSyntaxType* value,

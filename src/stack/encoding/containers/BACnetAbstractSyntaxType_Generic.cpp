@@ -81,7 +81,8 @@ class BACnetAbstractSyntaxType::GenericDecoder {
 
   std::unique_ptr<BACnetObjectBase> CreatePrimitive(Datatype datatype) {
     if (auto value = PrimitiveFactory(datatype)) return value;
-    if (datatype > Datatype::objectIdentifier) return Reject(Here(), RejectReason::invalidTag, "Invalid primitive choice");
+    if (datatype > Datatype::objectIdentifier)
+      return Reject(Here(), RejectReason::invalidTag, "Invalid primitive choice");
     return Abort(Here(), AbortReason::outOfResources, "Invalid primitive choice");
   }
 

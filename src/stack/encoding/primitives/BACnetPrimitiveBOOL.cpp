@@ -17,7 +17,7 @@ bool BACnetPrimitiveBOOL::SetValue(bool value) {
 
 void BACnetPrimitiveBOOL::SetContextTagNumber(uint16_t tagNumber) {
   BACnetPrimitiveBase::SetContextTagNumber(tagNumber);
-  if (tag_.IsContextSpecific()) tag_.SetContentLength(1);
+  tag_.SetLengthValueType(tag_.IsContextSpecific() || value_ ? 1 : 0);
 }
 
 size_t BACnetPrimitiveBOOL::Decode(Octets input, BACnetStackErrorContainer& error) {

@@ -43,7 +43,12 @@ uint16_t BACnetPrimitiveBase::GetContextTagNumber() const {
 }
 
 void BACnetPrimitiveBase::SetContextTagNumber(uint16_t tagNumber) {
-  // A number too large for a tag is refused like the reserved one.
+  if (tagNumber == kNoContextTag) {
+    tag_.SetTagNumber(static_cast<uint8_t>(datatype_));
+    tag_.SetContextSpecific(false);
+    return;
+  }
+  // Any other number too large for a tag is refused like the reserved one.
   if (!tag_.SetTagNumber(static_cast<uint8_t>(std::min<uint16_t>(tagNumber, BACnetTag::kReservedTagNumber)))) {
     Log().Error("SetContextTagNumber: tag number=[%u] refused; the tag is unchanged", tagNumber);
     return;

@@ -68,7 +68,8 @@ bool Offer(BACnetAbstractSyntaxType& target, const std::optional<Value>& parsed,
 bool AppendOctetString(BACnetAbstractSyntaxType& target, std::string_view text) {
   std::array<uint8_t, kMaxStringLength> octets{};
   size_t count = 0;
-  if (!BACnetStackCommon::StringToOctstring(text, octets, count)) return Refuse("Failed to extract octetString from string");
+  if (!BACnetStackCommon::StringToOctstring(text, octets, count))
+    return Refuse("Failed to extract octetString from string");
   return target.Emplace<BACnetPrimitiveOctSTRING>(Octets(octets).first(count));
 }
 

@@ -62,7 +62,8 @@ class BACnetAbstractSyntaxType::TypedDecoder {
     if (!HasBudgetForElement()) return false;
     std::unique_ptr<BACnetObjectBase> element = CreateElement();
     if (!element) {
-      return Here().site.Error("failed to create an object of datatype=[%u]", static_cast<unsigned>(property_.datatype));
+      return Here().site.Error("failed to create an object of datatype=[%u]",
+                               static_cast<unsigned>(property_.datatype));
     }
     if (element->GetDatatype() == Datatype::unknownApdu) return DecodeUntyped(std::move(element));
 
@@ -189,7 +190,8 @@ size_t BACnetAbstractSyntaxType::DecodeByDatatype(Octets input, BACnetStackError
   Reset();
   if (input.empty()) return Reject(error, RejectReason::other, "Invalid parameters");
   if (!error.EnterNesting()) {
-    return Reject(error, RejectReason::other, "Typed value nested deeper than [%u] levels", ErrorRecord::kMaxNestingDepth);
+    return Reject(error, RejectReason::other, "Typed value nested deeper than [%u] levels",
+                  ErrorRecord::kMaxNestingDepth);
   }
   const DecodeBudgetGuard budget(error);
   FieldReader reader(input, error);

@@ -9,7 +9,8 @@ constinit const Schema BACnetDateRange::kSchema{
     .name = "BACnetDateRange",
     .datatype = Datatype::dateRange,
     .fields = {
-        Application<&BACnetDateRange::startDate_>("StartDate", "Failed to decode start date", "Failed to encode start date")
+        Application<&BACnetDateRange::startDate_>("StartDate", "Failed to decode start date",
+                                                  "Failed to encode start date")
             .ApplicationOnly("BACnetDateRange start-date is not application-tagged"),
         Application<&BACnetDateRange::endDate_>("EndDate", "Failed to decode end date", "Failed to encode end date")
             .ApplicationOnly("BACnetDateRange end-date is not application-tagged"),

@@ -108,7 +108,8 @@ std::optional<bool> BACnetDateTime::IsLaterThan(int64_t timeValue, int32_t utcOf
     return std::nullopt;
   }
   BACnetDateTime self = *this;
-  if (time_.GetHundredths() == kUnspecified) self.time_.SetValue(time_.GetHour(), time_.GetMinute(), time_.GetSecond(), 0);
+  if (time_.GetHundredths() == kUnspecified)
+    self.time_.SetValue(time_.GetHour(), time_.GetMinute(), time_.GetSecond(), 0);
   return other < self;
 }
 

@@ -9,7 +9,9 @@ namespace QVRBACnetStack::BACnetDateUtils {
 inline constexpr uint8_t kNoDayOfWeek = 255;
 
 // A key that orders whole dates; its decimal digits read year, month and day.
-constexpr uint32_t DateToNumber(uint16_t year, uint8_t month, uint8_t day) { return year * 10000u + month * 100u + day; }
+constexpr uint32_t DateToNumber(uint16_t year, uint8_t month, uint8_t day) {
+  return year * 10000u + month * 100u + day;
+}
 // 0 for Monday to 6 for Sunday. The day may be 1 to 31 in any month; otherwise the answer is kNoDayOfWeek.
 uint8_t DayOfWeek(uint16_t year, uint8_t month, uint8_t day);
 // 31 for a month that does not exist.

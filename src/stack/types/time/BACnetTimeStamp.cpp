@@ -11,12 +11,17 @@ constinit const Schema BACnetTimeStamp::kSchema{
     .noInput = {"Invalid parameters", RejectReason::missingRequiredParameter},
     .cloneFailed = "Not enough memory to clone a TimeStamp",
     .rendersTags = false,
-    .arms = {
-        Context<&BACnetTimeStamp::time_>(0, "Time", "Failed to decode the time timestamp", "Failed to encode BACnetTimeStamp time"),
-        Context<&BACnetTimeStamp::sequenceNumber_>(1, "SequenceNumber", "Failed to decode the sequenceNumber timestamp", "Failed to encode BACnetTimeStamp sequenceNumber")
-            .AtMost(UINT16_MAX, "sequence-number=[%u] is outside 0..65535"),
-        Context<&BACnetTimeStamp::datetime_>(2, "Datetime", "Failed to decode the datetime timestamp", "Failed to encode BACnetTimeStamp datetime"),
-    },
+    .arms =
+        {
+            Context<&BACnetTimeStamp::time_>(0, "Time", "Failed to decode the time timestamp",
+                                             "Failed to encode BACnetTimeStamp time"),
+            Context<&BACnetTimeStamp::sequenceNumber_>(1, "SequenceNumber",
+                                                       "Failed to decode the sequenceNumber timestamp",
+                                                       "Failed to encode BACnetTimeStamp sequenceNumber")
+                .AtMost(UINT16_MAX, "sequence-number=[%u] is outside 0..65535"),
+            Context<&BACnetTimeStamp::datetime_>(2, "Datetime", "Failed to decode the datetime timestamp",
+                                                 "Failed to encode BACnetTimeStamp datetime"),
+        },
     .badTag = {"Failed to decode the tag", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = "Invalid BACnetTimeStamp CHOICE tag=[%u]",
     .picksByNumberAlone = true,
