@@ -10,6 +10,7 @@ import threading
 import pytest
 
 from hub_process import TIMEOUT
+from web_client import FROM_PAGE, get, post
 
 FOLDER = "/vornholt-bacnet-sc-hub/win32/x64"
 
@@ -20,6 +21,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(200)
         self.end_headers()
         self.wfile.write(self.server.answer.encode())
+
+    def do_POST(self):
+        self.body = self.rfile.read(int(self.headers["Content-Length"]))
+        self.do_GET()
 
     def log_message(self, *_):
         pass
@@ -85,3 +90,14 @@ def test_a_hanging_service_does_not_keep_the_hub_from_stopping(start_hub):
             assert hub.stop() == 0
     assert "FYI: stopped." in hub.output
     assert "could not check" not in hub.output
+
+
+def test_feedback_from_the_about_page_reaches_the_service_with_its_diagnostics(start_hub, start_service):
+    base, requests = start_service("{}")
+    hub = start_hub(env={"VORNHOLT_UPDATE_BASE_URL": base}, config=f"feedback-signing-key = {'k' * 64}\n")
+    headers = FROM_PAGE | {"Content-Type": "application/json"}
+    assert post(hub, "/api/feedback", b'{"rating":"up","diagnostics":true}', headers).json == {"ok": True, "id": 1}
+    hub.wait_for("feedback: message 1 from 127.0.0.1 sent to Vornholt")
+    assert get(hub, "/api/feedback/status?id=1").json["state"] == "sent"
+    (sent,) = [request for request in requests if request.command == "POST"]
+    assert b"Health checklist: certificates=fail" in sent.body

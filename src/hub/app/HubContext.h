@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "hub/app/CommandLine.h"
@@ -8,6 +9,8 @@
 #include "hub/app/TlsReloader.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/certs/HubCertificates.h"
+#include "hub/http/HttpServer.h"
+#include "hub/portal/WebInterface.h"
 #include "hub/sc_transport/ScStackGlue.h"
 #include "hub/sc_transport/ScTransport.h"
 #include "hub/update/FeedbackSender.h"
@@ -34,6 +37,9 @@ struct HubContext {
 
   UpdateChecker updateChecker;
   FeedbackSender feedbackSender;
+
+  std::optional<WebInterface> web;  ///< Made once the settings and the certificate folder are known.
+  QVRSc::HttpServer httpServer{pollList};
 
   /// When start-up began to wire the hub; the uptime counts from here.
   std::chrono::steady_clock::time_point hubStartTime;

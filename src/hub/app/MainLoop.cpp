@@ -33,6 +33,7 @@ class MainLoop {
     const auto now = std::chrono::steady_clock::now();
     CheckListening(now);
     hub_.tlsReloader.Service(now);
+    hub_.httpServer.Service();
     LogUpdateServiceResults(hub_);
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
@@ -76,7 +77,7 @@ class MainLoop {
   void WaitForWork() {
     const uint64_t frameCount = hub_.transport.FrameCount();
     const bool activity = std::exchange(previousFrameCount_, frameCount) != frameCount;
-    if (hub_.transport.HasPendingWork()) return;
+    if (hub_.transport.HasPendingWork() || hub_.httpServer.HasPendingWork()) return;
     hub_.pollList.SocketWait(activity ? std::chrono::milliseconds::zero() : kIdleWait, activity);
   }
 
@@ -102,6 +103,7 @@ void RunMainLoop(HubContext& hub) {
 
 void ShutDownHub(HubContext& hub) {
   hub.transport.Shutdown(kTimeToCloseConnections);
+  hub.httpServer.Stop();
   hub.stopWasStuck = !StopUpdateServiceThreads(hub);
   std::puts("FYI: stopped.");
   StopLogFile();

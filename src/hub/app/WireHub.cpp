@@ -6,6 +6,7 @@
 #include "hub/app/Service.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
+#include "hub/app/WebWiring.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ bool WireHub(HubContext& hub) {
   OpenCertificates(hub);
   ConfigureTransport(hub);
   ConfigureFeedback(hub);
+  StartWebServer(hub);
   StartUpdateCheck(hub);
   return true;
 }

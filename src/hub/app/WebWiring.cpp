@@ -1,0 +1,128 @@
+#include "hub/app/WebWiring.h"
+
+#include "common/Console.h"
+#include "common/Log.h"
+#include "common/Product.h"
+#include "hub/app/HubContext.h"
+#include "hub/app/OwnNames.h"
+#include "hub/app/Service.h"
+#include "hub/app/StackAdapter.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/portal/WebInterface.h"
+#include "hub/portal/about/AboutData.h"
+#include "hub/portal/status/StatusAnswers.h"
+#include "hub/sc_transport/TlsKeyLog.h"
+#include "platform/Process.h"
+
+namespace {
+
+HubIdentity IdentityOf(const EffectiveSettings& settings) {
+  return {.productName = kProgramDisplayName,
+          .version = kProgramVersion,
+          .stackVersion = StackAdapter::VersionText(),
+          .commonVersion = kCommonHelperVersion,
+          .deviceName = settings.deviceName,
+          .deviceInstance = settings.deviceInstance,
+          .buildDate = BuildDate()};
+}
+
+HubSnapshot TakeSnapshot(const HubContext& hub) {
+  const EffectiveSettings& settings = hub.settings;
+  const auto uptime = std::chrono::steady_clock::now() - hub.hubStartTime;
+  return {.identity = IdentityOf(settings),
+          .now = std::chrono::system_clock::now(),
+          .uptimeSeconds = static_cast<uint64_t>(uptime / std::chrono::seconds(1)),
+          .certPaths = hub.certificates.Paths(),
+          .certDir = settings.certDir,
+          .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
+          .listening = hub.transport.IsListening(),
+          .listenUri = hub.transport.ListenUri(),
+          .hubUri = DefaultHubUri(settings),
+          .connectorUri = settings.hubUri,
+          .networkPortInstance = kScNetworkPort,
+          .connectionsMax = settings.maxHubConnections,
+          .stats = hub.transport.GetStats(),
+          .devices = hub.transport.GetPeers(),
+          .keyLogOn = TlsKeyLogIsOn(),
+          .keyLogPath = TlsKeyLogPath(),
+          .dccPasswordSet = !settings.dccPassword.empty(),
+          .httpsOn = settings.httpTls,
+          .update = hub.updateChecker.GetStatus()};
+}
+
+CertPortal::Config PortalConfig(HubContext& hub) {
+  return {.hubCertPaths = [&hub] { return hub.certificates.Paths(); },
+          .hubUris = [&hub] { return HubUris(DefaultHubUri(hub.settings), hub.settings.scPort); },
+          .connectedDevicesJson = [&hub] { return ConnectedDevicesJson(hub.transport.GetPeers()); },
+          .keyPassword = HubKeyPassword,
+          .installResponse = std::bind_front(&HubCertificates::InstallResponseHook, &hub.certificates),
+          .productName = kProgramDisplayName,
+          .version = kProgramVersion,
+          .stackVersion = StackAdapter::VersionText(),
+          .deviceName = hub.settings.deviceName,
+          .deviceInstance = hub.settings.deviceInstance,
+          .scPort = hub.settings.scPort};
+}
+
+void AddAboutHooks(HubContext& hub) {
+  FeedbackSettings feedback = hub.feedbackSender.GetSettings();
+  feedback.diagnosticsText = [&hub] { return VersionReportText(hub.web->CurrentHealth()); };
+  feedback.aboutJson = [&hub] { return AboutJson(TakeSnapshot(hub)); };
+  hub.feedbackSender.Configure(std::move(feedback));
+}
+
+QVRSc::HttpServerSettings ServerSettings(HubContext& hub) {
+  const EffectiveSettings& settings = hub.settings;
+  QVRSc::HttpServerSettings server;
+  server.port = settings.httpPort;
+  server.bindAddress = settings.httpBind;
+  if (settings.httpTls) {
+    const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
+    server.tlsCertPath = settings.httpTlsCert.empty() ? paths.opr : settings.httpTlsCert;
+    server.tlsKeyPath = settings.httpTlsKey.empty() ? paths.key : settings.httpTlsKey;
+    if (const char* password = HubKeyPassword()) server.tlsKeyPassword = password;
+  }
+  server.uploadToken = settings.uploadToken;
+  server.uploadSlotPath = std::bind_front(&HubCertificates::UploadSlotPath, &hub.certificates);
+  server.stageUpload = std::bind_front(&HubCertificates::StageUploadHook, &hub.certificates);
+  hub.web->InstallHooks(server);
+  return server;
+}
+
+void AnnounceStatusPage(const EffectiveSettings& settings) {
+  const std::string url = (settings.httpTls ? "https://" : "http://") + StatusPageHost(settings.httpBind) + ":" +
+                          std::to_string(settings.httpPort) + "/";
+  Log(LogLevel::success, "status page: %s - health checklist, connected devices and traffic", url.c_str());
+  Log(LogLevel::info,
+      "hub certificate page: %ssetup - gets this hub's certificate signed and installed, shows every field, and says "
+      "why a connection failed",
+      url.c_str());
+  if (!IsInteractiveConsole() || IsServiceMode()) return;
+
+  std::string error;
+  if (OpenInBrowser(url, error)) {
+    Log(LogLevel::info, "opened the status page in your web browser");
+  } else {
+    Log(LogLevel::info, "did not open a web browser (%s); open %s yourself", error.c_str(), url.c_str());
+  }
+}
+
+}  // namespace
+
+void StartWebServer(HubContext& hub) {
+  hub.web.emplace(WebInterface::Sources{
+      .takeSnapshot = [&hub] { return TakeSnapshot(hub); },
+      .portal = PortalConfig(hub),
+      .allowedHosts = AllowedHostNames(hub.settings, hub.certificates.Paths().opr),
+      .stage = hub.certificates.Stage(),
+      .updates = hub.updateChecker,
+      .feedback = hub.feedbackSender,
+  });
+  AddAboutHooks(hub);
+
+  if (hub.httpServer.Start(ServerSettings(hub))) {
+    AnnounceStatusPage(hub.settings);
+  } else {
+    Log(LogLevel::warning, "the web page is not available this run (the HTTP server did not start)");
+  }
+}

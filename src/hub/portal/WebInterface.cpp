@@ -1,0 +1,66 @@
+#include "hub/portal/WebInterface.h"
+
+#include "hub/http/Answers.h"
+#include "hub/portal/EmbeddedFiles.h"
+#include "hub/portal/page/StatusAreas.h"
+#include "hub/portal/status/StatusAnswers.h"
+
+using QVRSc::HttpRequest;
+using QVRSc::HttpResponse;
+
+namespace {
+
+uint64_t PostBodyLimit(const std::string& path) {
+  constexpr uint64_t kFeedbackLimit = 16384;
+  constexpr uint64_t kDefaultLimit = 4096;
+  if (path == "/api/hub/import" || path == "/api/inspect") return QVRSc::kMaxHandlerBody;
+  return path == "/api/feedback" ? kFeedbackLimit : kDefaultLimit;
+}
+
+}  // namespace
+
+WebInterface::WebInterface(const Sources& sources)
+    : takeSnapshot_(sources.takeSnapshot),
+      certificates_(sources.stage),
+      page_(WebUi::EmbeddedPageFiles(), sources.portal.version, [this] { return PageAreaFragments(CurrentHealth()); }),
+      about_(page_, sources.updates, sources.feedback),
+      portal_(sources.portal, page_) {
+  hostCheck_.SetAllowedHosts(sources.allowedHosts);
+}
+
+void WebInterface::InstallHooks(QVRSc::HttpServerSettings& settings) {
+  settings.healthJson = [this](bool& healthy) { return HealthJson(takeSnapshot_(), healthy); };
+  settings.metricsJson = [this] { return MetricsJson(takeSnapshot_()); };
+  settings.rootPage = [this] { return page_.ExpandAreas(); };
+  settings.handlerPrefixes = {"/setup",     "/api/",     "/about",      "/feedback",
+                              "/status.js", "/shell.js", "/manual.pdf", "/assets/"};
+  settings.handler = std::bind_front(&WebInterface::WebRouter, this);
+  settings.bodyLimit = PostBodyLimit;
+  settings.hostCheck = [this](const std::string& host) { return hostCheck_.IsAllowedHost(host); };
+}
+
+HealthModel WebInterface::CurrentHealth() {
+  HubSnapshot hub = takeSnapshot_();
+  const CertificateCheck& certificates = certificates_.CheckHubCertificates(hub.certPaths);
+  return BuildHealthModel(std::move(hub), certificates);
+}
+
+bool WebInterface::WebRouter(const HttpRequest& request, HttpResponse& response) {
+  return (request.method == "GET" && ServeOwnPath(request.path, response)) || page_.ServeAsset(request, response) ||
+         about_.AboutRoute(request, response) || portal_.Route(request, response);
+}
+
+bool WebInterface::ServeOwnPath(const std::string& path, HttpResponse& response) {
+  if (path == "/api/status") {
+    CertPortal::SendJson(response, HttpStatus::kOk, StatusJson(CurrentHealth()));
+  } else if (path == "/status.js") {
+    SendContent(response, kScriptType, Embedded::StatusScript(), kNoCache);
+  } else if (path == "/shell.js") {
+    SendContent(response, kScriptType, Embedded::ShellScript(), kNoCache);
+  } else if (path == "/manual.pdf") {
+    SendContent(response, "application/pdf", Embedded::Manual(), kNoCache);
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/http/HostNames.h"
+#include "hub/http/HttpServerSettings.h"
+#include "hub/portal/about/AboutArea.h"
+#include "hub/portal/page/Page.h"
+#include "hub/portal/setup/Portal.h"
+#include "hub/portal/status/CertificateChecker.h"
+#include "hub/portal/status/HealthModel.h"
+
+// Everything that the hub answers over HTTP, put together: the page, the status answers, the About area and the
+// set-up portal.
+class WebInterface {
+ public:
+  // Where it learns about the hub. What is referred to must outlive it.
+  struct Sources {
+    std::function<HubSnapshot()> takeSnapshot;
+    CertPortal::Config portal;
+    std::vector<std::string> allowedHosts;
+    CertStore::Stage& stage;
+    UpdateChecker& updates;
+    FeedbackSender& feedback;
+  };
+
+  explicit WebInterface(const Sources& sources);
+  WebInterface(const WebInterface&) = delete;
+  WebInterface& operator=(const WebInterface&) = delete;
+
+  // Makes a server's settings send their requests here.
+  void InstallHooks(QVRSc::HttpServerSettings& settings);
+
+  HealthModel CurrentHealth();
+
+ private:
+  bool WebRouter(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  bool ServeOwnPath(const std::string& path, QVRSc::HttpResponse& response);
+
+  std::function<HubSnapshot()> takeSnapshot_;
+  CertificateChecker certificates_;
+  CertPortal::HostCheck hostCheck_;
+  WebUi::Page page_;
+  AboutArea about_;
+  CertPortal::Portal portal_;
+};

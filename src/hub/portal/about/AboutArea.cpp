@@ -1,0 +1,118 @@
+#include "hub/portal/about/AboutArea.h"
+
+#include "common/Log.h"
+#include "hub/http/Answers.h"
+#include "hub/http/LocalAccess.h"
+#include "hub/portal/EmbeddedFiles.h"
+#include "hub/portal/page/Page.h"
+#include "hub/update/FeedbackRoutes.h"
+#include "hub/update/FeedbackSender.h"
+#include "hub/update/UpdateChecker.h"
+
+using QVRSc::HttpRequest;
+using QVRSc::HttpResponse;
+
+namespace {
+
+constexpr std::chrono::seconds kCheckInterval{30};
+constexpr char kUpdatesOff[] = "checking for updates is turned off";
+
+bool IsAboutPage(const std::string& path) { return path == "/about" || path == "/about/"; }
+
+std::string LicencesDocument() {
+  std::string document(Embedded::LibraryNotices());
+  for (std::string_view licence : {Embedded::LatoLicence(), Embedded::DroidLicence(), Embedded::LucideLicence()}) {
+    document.append("\n\n").append(licence);
+  }
+  return document;
+}
+
+void ServeAboutDocument(const HttpRequest& request, HttpResponse& response) {
+  const std::string name = CertPortal::GetQueryValue(request, "name");
+  if (name == "changelog") return SendContent(response, kPlainTextType, Embedded::Changelog(), kNoCache);
+  if (name == "licences") return SendContent(response, kPlainTextType, LicencesDocument(), kNoCache);
+  if (name == "terms") return SendContent(response, kPlainTextType, Embedded::Terms(), kNoCache);
+  SendAboutError(response, HttpStatus::kNotFound, "no such document", "Ask for name=changelog, licences or terms.");
+}
+
+void RedirectToFeedbackDialog(HttpResponse& response) {
+  response.status = HttpStatus::kMovedPermanently;
+  response.contentType = kPlainTextType;
+  response.body = "Moved to /about\n";
+  response.headers.emplace_back("location", "/about#feedback");
+  CertPortal::AddNoSniff(response);
+}
+
+}  // namespace
+
+bool AboutArea::AboutRoute(const HttpRequest& request, HttpResponse& response) {
+  if (request.method == "GET" ? RouteGet(request, response) : RoutePost(request, response)) return true;
+  if (!request.path.starts_with("/api/feedback")) return false;
+  SendAboutError(response, HttpStatus::kNotFound, "unknown feedback API path " + request.path,
+                 "See the manual, \"About and feedback\".");
+  return true;
+}
+
+bool AboutArea::RouteGet(const HttpRequest& request, HttpResponse& response) const {
+  const std::string& path = request.path;
+  if (IsAboutPage(path)) {
+    SendPage(response, page_.ExpandAreas());
+  } else if (path == "/about.js") {
+    SendContent(response, kScriptType, Embedded::AboutScript(), kNoCache);
+  } else if (path == "/feedback" || path == "/feedback/") {
+    RedirectToFeedbackDialog(response);
+  } else if (path == "/api/about") {
+    const auto& aboutJson = feedback_.GetSettings().aboutJson;
+    CertPortal::SendJson(response, HttpStatus::kOk, aboutJson ? aboutJson() : "{}");
+  } else if (path == "/api/about/document") {
+    ServeAboutDocument(request, response);
+  } else if (path == "/api/feedback/info") {
+    HandleFeedbackInfo(feedback_, request, response);
+  } else if (path == "/api/feedback/status") {
+    HandleFeedbackStatus(feedback_, request, response);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool AboutArea::RoutePost(const HttpRequest& request, HttpResponse& response) {
+  if (IsAboutPage(request.path)) {
+    SendAboutError(response, HttpStatus::kMethodNotAllowed, "use GET", "Open /about in a web browser.");
+  } else if (request.path == "/api/updates/check") {
+    HandleUpdateCheckRequest(request, response);
+  } else if (request.path == "/api/feedback") {
+    HandlePostFeedback(feedback_, request, response);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void AboutArea::HandleUpdateCheckRequest(const HttpRequest& request, HttpResponse& response) {
+  if (!CertPortal::AuthorizeLocalPage(request, response, "check for updates", "about")) return;
+  if (!HasJsonBody(request)) {
+    return SendAboutError(response, HttpStatus::kUnsupportedMediaType, "the body must be JSON",
+                          "Send Content-Type: application/json and {}.");
+  }
+  if (updates_.GetStatus().state == UpdateState::off) {
+    return SendAboutError(
+        response, HttpStatus::kConflict, kUpdatesOff,
+        "The hub was started with --no-update-check (or check-for-updates = false in its config file).");
+  }
+
+  const auto now = clock_();
+  if (checkAskedAt_ && now - *checkAskedAt_ < kCheckInterval) {
+    const auto wait = std::chrono::duration_cast<std::chrono::seconds>(*checkAskedAt_ + kCheckInterval - now);
+    return SendAboutError(response, HttpStatus::kTooManyRequests,
+                          "checked moments ago; wait " + std::to_string(wait.count() + 1) + " s",
+                          "At most one check every 30 seconds.");
+  }
+  checkAskedAt_ = now;
+
+  if (!updates_.CheckNow()) {
+    return SendAboutError(response, HttpStatus::kConflict, kUpdatesOff, "Restart the hub without --no-update-check.");
+  }
+  Log(LogLevel::info, "update check: checking now (asked from the About page, %s)", request.peer.c_str());
+  CertPortal::SendJson(response, HttpStatus::kAccepted, R"({"ok":true,"state":"checking"})");
+}

@@ -1,0 +1,108 @@
+#include "hub/portal/page/Page.h"
+
+#include <algorithm>
+
+#include "common/Html.h"
+#include "common/Text.h"
+#include "hub/http/Answers.h"
+#include "hub/portal/EmbeddedFiles.h"
+#include "hub/portal/page/Icons.h"
+
+namespace WebUi {
+namespace {
+
+constexpr std::string_view kMarkerEnd = "@-->";
+constexpr char kStylesheetName[] = "vornholt.css";
+
+void ReplaceAll(std::string& text, std::string_view marker, std::string_view replacement) {
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + replacement.size())) {
+    text.replace(at, marker.size(), replacement);
+  }
+}
+
+// Replaces each marker that begins with `opening` by what `expand` makes of the rest of it. What is put in is never
+// searched, so text from outside cannot bring markers of its own.
+std::string ExpandMarkers(std::string_view text, std::string_view opening,
+                          const std::function<std::string(std::string_view)>& expand) {
+  std::string result;
+  for (size_t start = text.find(opening); start != std::string_view::npos; start = text.find(opening)) {
+    const size_t argument = start + opening.size();
+    const size_t end = text.find(kMarkerEnd, argument);
+    if (end == std::string_view::npos) break;
+    result.append(text.substr(0, start)).append(expand(text.substr(argument, end - argument)));
+    text.remove_prefix(end + kMarkerEnd.size());
+  }
+  return result.append(text);
+}
+
+// "name", or "name extra classes".
+std::string IconOfMarker(std::string_view argument) {
+  const size_t space = argument.find(' ');
+  if (space == std::string_view::npos) return Icon(argument);
+  return Icon(argument.substr(0, space), argument.substr(space + 1));
+}
+
+std::string VersionButtonHtml(const std::string& version) {
+  const std::string shown = version.empty() ? "?" : HtmlEscape(version);
+  return R"(<button class="vq-appfooter__version" type="button" id="versionbtn" aria-label="Version )" + shown +
+         R"(: open About"><code>v)" + shown + "</code></button>";
+}
+
+}  // namespace
+
+PageFiles EmbeddedPageFiles() {
+  return {Embedded::PageTemplate(),
+          Embedded::Logo(),
+          {
+              {kStylesheetName, "text/css; charset=utf-8", Embedded::Stylesheet()},
+              {"fonts/Lato-Regular.woff2", "font/woff2", Embedded::LatoRegular()},
+              {"fonts/Lato-Bold.woff2", "font/woff2", Embedded::LatoBold()},
+              {"fonts/DroidSansMono.woff2", "font/woff2", Embedded::DroidSansMono()},
+          }};
+}
+
+std::string AssetHash(std::span<const Asset> assets) {
+  constexpr uint32_t kOffsetBasis = 2166136261;
+  constexpr uint32_t kPrime = 16777619;
+  uint32_t hash = kOffsetBasis;
+  for (const Asset& asset : assets) {
+    for (const unsigned char octet : asset.content) hash = (hash ^ octet) * kPrime;
+  }
+  return Format("%08x", hash);
+}
+
+Page::Page(PageFiles files, const std::string& version, AreaProvider areaProvider)
+    : files_(std::move(files)),
+      areaProvider_(std::move(areaProvider)),
+      assetPath_("/assets/" + (version.empty() ? "dev" : version) + "-" + AssetHash(files_.assets) + "/"),
+      filledTemplate_(FillTemplate(version)) {}
+
+std::string Page::StylesheetLink() const {
+  return R"(<link rel="stylesheet" href=")" + assetPath_ + kStylesheetName + R"(">)";
+}
+
+std::string Page::FillTemplate(const std::string& version) const {
+  std::string text(files_.pageTemplate);
+  ReplaceAll(text, "<!--@STYLESHEET@-->", StylesheetLink());
+  ReplaceAll(text, "<!--@VORNHOLT_LOGO@-->", files_.logo);
+  ReplaceAll(text, "<!--@VERSION_BUTTON@-->", VersionButtonHtml(version));
+  return ExpandMarkers(text, "<!--@ICON:", IconOfMarker);
+}
+
+std::string Page::ExpandAreas() const {
+  std::map<std::string, std::string> fragments;
+  if (areaProvider_) fragments = areaProvider_();
+  return ExpandMarkers(filledTemplate_,
+                       "<!--@AREA:", [&](std::string_view name) { return fragments[std::string(name)]; });
+}
+
+bool Page::ServeAsset(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
+  if (request.method != "GET" || !request.path.starts_with(assetPath_)) return false;
+  const std::string_view name = std::string_view(request.path).substr(assetPath_.size());
+  const auto asset = std::ranges::find(files_.assets, name, &Asset::name);
+  if (asset == files_.assets.end()) return false;
+  SendContent(response, asset->contentType, asset->content, "public, max-age=31536000, immutable");
+  return true;
+}
+
+}  // namespace WebUi

@@ -1,0 +1,120 @@
+#include "hub/portal/setup/KeyPasswordRule.h"
+
+#include "common/Base64.h"
+#include "common/Digest.h"
+#include "common/Log.h"
+#include "hub/http/Answers.h"
+#include "hub/http/HostNames.h"
+#include "hub/http/LocalAccess.h"
+
+namespace CertPortal {
+namespace {
+
+using QVRSc::HttpRequest;
+
+bool CrossesNetworkInClear(const HttpRequest& request) { return !request.https && !request.loopback; }
+
+std::string PresentedPassword(std::string_view authorization) {
+  constexpr size_t kSchemeLength = std::string_view("HubKey ").size();
+  return authorization.size() > kSchemeLength ? Base64Decode(authorization.substr(kSchemeLength)) : "";
+}
+
+std::string ExplanationWithPassword(const HttpRequest& request) {
+  const std::string need =
+      "Installing the hub's certificate needs the password of the hub's private key (sc-key-password, or the one "
+      "typed when the hub started).";
+  if (!CrossesNetworkInClear(request)) return need;
+  return need +
+         " This page is plain HTTP from another computer (or through a proxy), so the password could cross the "
+         "network in clear: the hub refuses it. Use the page on the hub's own computer, or start the hub with "
+         "--http-tls.";
+}
+
+std::string ExplanationWithoutPassword(const HttpRequest& request) {
+  const std::string rule =
+      "The hub's private key has no password, so installing the hub's certificate works only from the hub's own "
+      "computer";
+  if (request.loopback) return rule + ", which this is.";
+  return rule +
+         " (127.0.0.1). Open this page there, or protect the key with a password (see the manual, "
+         "\"Password-protected private keys\"), set sc-key-password and restart the hub.";
+}
+
+}  // namespace
+
+struct KeyPasswordRule::Refusal {
+  int status;
+  std::string reason;  // for the log
+  std::string error;
+  std::string fix;
+};
+
+KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request) const {
+  if (!KeyPassword().empty()) return {true, false, ExplanationWithPassword(request)};
+  return {false, request.loopback, ExplanationWithoutPassword(request)};
+}
+
+bool KeyPasswordRule::CheckKeyPassword(const HttpRequest& request, QVRSc::HttpResponse& response,
+                                       const std::string& what, RateTable::TimePoint now) {
+  const std::optional<Refusal> refusal = Judge(request, now);
+  if (!refusal) return true;
+  LogWebPage(request, "REFUSED " + what + " - " + refusal->reason);
+  SendError(response, refusal->status, refusal->error, refusal->fix);
+  return false;
+}
+
+std::string_view KeyPasswordRule::KeyPassword() const {
+  const char* password = keyPassword_ ? keyPassword_() : nullptr;
+  return password ? password : "";
+}
+
+std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::Judge(const HttpRequest& request, RateTable::TimePoint now) {
+  if (!HasHubKeyHeader(request)) {
+    return Refusal{HttpStatus::kForbidden, "no Authorization: HubKey header (not from the hub's web page)",
+                   "this request didn't come from the hub's web page",
+                   "Use the page at /setup, or send \"Authorization: HubKey <base64 of the hub key's password>\" "
+                   "(\"HubKey -\" when the key has no password)."};
+  }
+  if (!KeyPassword().empty()) return JudgePassword(request, now);
+
+  if (!request.loopback) {
+    return Refusal{HttpStatus::kForbidden, "no key password and not on loopback", "not allowed from this computer",
+                   ExplanationWithoutPassword(request)};
+  }
+  if (!IsLoopbackHost(request.host)) {
+    return Refusal{HttpStatus::kForbidden, ForeignHostReason(request), kForeignHostError,
+                   "Without a key password, installing the hub's certificate is only allowed to a page loaded from "
+                   "127.0.0.1 or localhost."};
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::JudgePassword(const HttpRequest& request,
+                                                                       RateTable::TimePoint now) {
+  if (CrossesNetworkInClear(request)) {
+    return Refusal{HttpStatus::kForbidden, "password over plain HTTP from another computer",
+                   "the password can't be sent over plain HTTP from another computer",
+                   ExplanationWithPassword(request)};
+  }
+  if (wrongPasswordTable_.IsBlocked(request.peer, now)) {
+    return Refusal{HttpStatus::kTooManyRequests, "too many wrong passwords", "too many wrong passwords; wait a minute",
+                   "At most 5 wrong passwords a minute are accepted from one address (30 in total)."};
+  }
+
+  constexpr char kFix[] =
+      "Enter the password of the hub's private key (the config file's sc-key-password, or the one typed when the hub "
+      "started).";
+  const std::string password = PresentedPassword(request.authorization);
+  if (password.empty()) {
+    return Refusal{HttpStatus::kUnauthorized, "no password", "the hub key's password is needed", kFix};
+  }
+  if (DigestEquals(password, KeyPassword())) return std::nullopt;
+  wrongPasswordTable_.Record(request.peer, now);
+  return Refusal{HttpStatus::kUnauthorized, "wrong password", "wrong password", kFix};
+}
+
+void LogWebPage(const HttpRequest& request, const std::string& text) {
+  Log(LogLevel::info, "web page: %s (from %s%s)", text.c_str(), request.peer.c_str(), request.https ? ", HTTPS" : "");
+}
+
+}  // namespace CertPortal

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hub/http/HttpMessage.h"
+#include "hub/portal/setup/RateTable.h"
+
+namespace CertPortal {
+
+// What it takes for this request's sender to install the hub's certificate.
+struct KeyPasswordGate {
+  bool passwordProtectedKey = false;
+  bool allowedWithoutPassword = false;
+  std::string explanation;
+};
+
+// Who may install the hub's certificate: whoever knows the password of its key, or, when the key has none, a page on
+// the hub's own computer. The proof is the header "Authorization: HubKey <base64 of the password>", or "HubKey -".
+class KeyPasswordRule {
+ public:
+  // The hook may be empty, and may give null: the key then has no password.
+  explicit KeyPasswordRule(std::function<const char*()> keyPassword) : keyPassword_(std::move(keyPassword)) {}
+
+  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request) const;
+
+  // True when the action named `what` may go on. Otherwise the refusal has been logged and `response` holds it.
+  bool CheckKeyPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,
+                        RateTable::TimePoint now);
+
+ private:
+  struct Refusal;
+
+  std::string_view KeyPassword() const;
+  std::optional<Refusal> Judge(const QVRSc::HttpRequest& request, RateTable::TimePoint now);
+  std::optional<Refusal> JudgePassword(const QVRSc::HttpRequest& request, RateTable::TimePoint now);
+
+  std::function<const char*()> keyPassword_;
+  RateTable wrongPasswordTable_{{.perAddress = 5, .total = 30}};
+};
+
+// Logs what the web page did or was refused, and for whom.
+void LogWebPage(const QVRSc::HttpRequest& request, const std::string& text);
+
+}  // namespace CertPortal

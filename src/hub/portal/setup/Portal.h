@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/certs/tools/CariResponse.h"
+#include "hub/http/HttpMessage.h"
+#include "hub/portal/setup/KeyPasswordRule.h"
+#include "hub/portal/setup/RateTable.h"
+
+namespace WebUi {
+class Page;
+}
+
+namespace CertPortal {
+
+// All that the portal knows of the hub. The first two hooks must be set.
+struct Config {
+  std::function<CertLayout::HubCertPaths()> hubCertPaths;
+  std::function<std::vector<std::string>()> hubUris;
+  std::function<std::string()> connectedDevicesJson;
+  std::function<const char*()> keyPassword;
+  std::function<int(const CertTool::ResponseFiles& files, std::string& message)> installResponse;  // an HTTP status
+
+  std::string productName;
+  std::string version;
+  std::string stackVersion;
+  std::string deviceName;
+  uint32_t deviceInstance = 0;
+  uint16_t scPort = 0;
+};
+
+// The server side of setting a hub up: its certificate, the files for devices, the inspector and the diagnostics.
+class Portal {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  Portal(Config config, const WebUi::Page& page, Clock clock = std::chrono::steady_clock::now);
+
+  // False for a request that is not the portal's. Every path under "/api/" is.
+  bool Route(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+
+ private:
+  static constexpr RateTable::Limits kInspectLimits{.perAddress = 20, .total = 60};
+
+  // Portal.cpp
+  bool RouteGet(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
+  bool RoutePost(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  void CheckPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+
+  // Portal_Downloads.cpp
+  void SetupInfo(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
+  void IssuerDownload(const std::string& name, QVRSc::HttpResponse& response) const;
+  void HubRequest(QVRSc::HttpResponse& response) const;
+
+  // Portal_Uploads.cpp
+  void Inspect(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  void ImportResponse(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  void Install(const CertTool::ResponseFiles& files, const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+
+  // Portal_Diagnostics.cpp
+  void Diagnostics(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
+  void SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
+  std::string ConnectedDevices() const;
+
+  Config config_;
+  const WebUi::Page& page_;
+  Clock clock_;
+  KeyPasswordRule keyPasswordRule_;
+  RateTable inspectTable_{kInspectLimits};
+};
+
+}  // namespace CertPortal

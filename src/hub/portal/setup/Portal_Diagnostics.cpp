@@ -1,0 +1,102 @@
+// Why devices do or do not connect: the connection log's feed, and the report for support. Neither holds a secret.
+
+#include "common/Json.h"
+#include "hub/certs/inspect/CertInspect.h"
+#include "hub/http/Answers.h"
+#include "hub/portal/setup/Portal.h"
+#include "hub/portal/status/HubSnapshot.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/update/UpdateService.h"
+#include "platform/FileReading.h"
+
+namespace CertPortal {
+namespace {
+
+using CertLayout::HubCertPaths;
+
+std::string EventsJson(uint64_t after) {
+  return JsonArrayOf(ConnectionEventsSince(after), [](const ScConnectionEvent& event) {
+    return JsonObjectOf({
+        {"sequence", std::to_string(event.sequence)},
+        {"time", JsonString(event.time)},
+        {"kind", JsonString(event.kind)},
+        {"address", JsonString(event.address)},
+        {"subject", JsonString(event.subject)},
+        {"issuer", JsonString(event.issuer)},
+        {"detail", JsonString(event.detail)},
+    });
+  });
+}
+
+std::string ReportPreamble() {
+  return "BACnet/SC hub diagnostic report\n"
+         "===============================\n"
+         "This report contains NO secrets: no private keys, no passwords, no HTTP upload token and no\n"
+         "feedback key. Certificates are public. It is safe to send to " +
+         SupportEmailAddress() + ".\n\n";
+}
+
+std::string IdentityLines(const Config& config) {
+  std::string lines = config.productName + " v" + config.version + ", QVR BACnet Stack " + config.stackVersion + "\n";
+  lines += "Device: " + DeviceText(config.deviceName, config.deviceInstance) + "\n";
+  lines += "Hub URI(s) for devices:";
+  for (const std::string& uri : config.hubUris()) lines += " " + uri;
+  return lines + "\n";
+}
+
+std::string FolderLines(const HubCertPaths& paths, bool passwordProtectedKey) {
+  const std::string request = IsRegularFile(paths.csr) ? CertLayout::DisplayPath(paths.folder, paths.csr)
+                                                       : "none (run the hub with --generate-csr)";
+  std::string lines = "Certificate folder: " + paths.folder + " (" + CertLayout::KindName(paths) + ")\n";
+  lines += std::string("Hub key password-protected: ") + (passwordProtectedKey ? "yes" : "no") + "\n";
+  return lines + "Hub certificate request (CSR): " + request + "\n\n";
+}
+
+std::string Section(const std::string& title, const std::string& json) {
+  return "--- " + title + " ---\n" + json + "\n\n";
+}
+
+std::string CertificateSections(const HubCertPaths& paths) {
+  using CertInspect::InspectInstalledFile;
+  std::string sections = Section("Hub certificate (" + CertLayout::DisplayPath(paths.folder, paths.opr) + ")",
+                                 InspectInstalledFile(paths.opr, "hub", /*asHub=*/true, paths));
+  sections += Section("Issuer slot 1", InspectInstalledFile(paths.issuer1, "iss-1", /*asHub=*/false, paths));
+  if (IsRegularFile(paths.issuer2)) {
+    sections += Section("Issuer slot 2", InspectInstalledFile(paths.issuer2, "iss-2", /*asHub=*/false, paths));
+  }
+  return sections;
+}
+
+std::string EventLines() {
+  std::string lines = "--- Recent BACnet/SC connection events (oldest first) ---\n";
+  for (const ScConnectionEvent& event : ConnectionEventsSince(0)) {
+    lines += event.time + "  " + event.kind + "  " + event.address + "  " + event.subject;
+    if (!event.issuer.empty()) lines += " (issuer " + event.issuer + ")";
+    lines += "  " + event.detail + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+void Portal::Diagnostics(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
+  const std::string events = EventsJson(GetQueryNumber(request, "after"));
+  SendJson(response, HttpStatus::kOk, JsonObjectOf({{"events", events}, {"connected", ConnectedDevices()}}));
+}
+
+void Portal::SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
+  const HubCertPaths paths = config_.hubCertPaths();
+  std::string report = ReportPreamble();
+  report += IdentityLines(config_);
+  report += FolderLines(paths, keyPasswordRule_.GateFor(request).passwordProtectedKey);
+  report += CertificateSections(paths);
+  report += Section("Connected devices", ConnectedDevices());
+  report += EventLines();
+  SendContent(response, kPlainTextType, report, kNoStore);
+}
+
+std::string Portal::ConnectedDevices() const {
+  return config_.connectedDevicesJson ? config_.connectedDevicesJson() : "[]";
+}
+
+}  // namespace CertPortal

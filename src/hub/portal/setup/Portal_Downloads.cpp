@@ -1,0 +1,138 @@
+// What the page shows about the hub's certificates, and the files that it offers to save.
+
+#include "common/Base64.h"
+#include "common/Json.h"
+#include "common/Text.h"
+#include "hub/certs/inspect/CertInspect.h"
+#include "hub/certs/tools/HubRequest.h"
+#include "hub/http/Answers.h"
+#include "hub/portal/setup/Portal.h"
+#include "platform/FileReading.h"
+
+namespace CertPortal {
+namespace {
+
+using CertLayout::HubCertPaths;
+using QVRSc::HttpRequest;
+using QVRSc::HttpResponse;
+
+std::string PathJson(const HubCertPaths& paths, const std::string& path) {
+  return JsonString(CertLayout::DisplayPath(paths.folder, path));
+}
+
+std::string GateJson(const KeyPasswordGate& gate, const HttpRequest& request) {
+  return JsonObjectOf({
+      {"passwordProtectedKey", JsonBool(gate.passwordProtectedKey)},
+      {"allowedWithoutPassword", JsonBool(gate.allowedWithoutPassword)},
+      {"youAreLoopback", JsonBool(request.loopback)},
+      {"tls", JsonBool(request.https)},
+      {"explanation", JsonString(gate.explanation)},
+  });
+}
+
+std::string HubCertificateJson(const HubCertPaths& paths) {
+  return JsonObjectOf({
+      {"present", JsonBool(IsRegularFile(paths.opr))},
+      {"path", PathJson(paths, paths.opr)},
+      {"items", CertInspect::InspectInstalledFile(paths.opr, "Hub certificate (opr-hub.pem)", /*asHub=*/true, paths)},
+  });
+}
+
+std::string HubRequestJson(const HubCertPaths& paths) {
+  return JsonObjectOf({
+      {"present", JsonBool(IsRegularFile(paths.csr))},
+      {"path", PathJson(paths, paths.csr)},
+      {"url", JsonString("/api/hub/request")},
+  });
+}
+
+std::string IssuerJson(const HubCertPaths& paths, int slot, const std::string& path) {
+  const std::string label = Format("Issuer slot %d (iss-%d.pem)", slot, slot);
+  return JsonObjectOf({
+      {"slot", std::to_string(slot)},
+      {"path", PathJson(paths, path)},
+      {"items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths)},
+  });
+}
+
+std::string IssuersJson(const HubCertPaths& paths) {
+  std::string issuers = IssuerJson(paths, 1, paths.issuer1);
+  if (IsRegularFile(paths.issuer2)) JsonAppend(issuers, IssuerJson(paths, 2, paths.issuer2));
+  return JsonArray(issuers);
+}
+
+// Empty when the text holds no certificate block.
+std::string FirstCertificateAsDer(std::string_view pem) {
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  const size_t begin = pem.find(kBegin);
+  const size_t end = pem.find("-----END CERTIFICATE-----");
+  if (begin == std::string_view::npos || end == std::string_view::npos || end < begin + kBegin.size()) return {};
+
+  std::string base64(pem.substr(0, end).substr(begin + kBegin.size()));
+  std::erase_if(base64, [](char character) { return character == '\r' || character == '\n' || character == ' '; });
+  return Base64Decode(base64);
+}
+
+std::string IssuerFile(const HubCertPaths& paths, const std::string& name) {
+  if (name == "iss-1.pem") return ReadWholeFile(paths.issuer1);
+  if (name == "iss-2.pem") return ReadWholeFile(paths.issuer2);
+  if (name == "iss-1.cer") return FirstCertificateAsDer(ReadWholeFile(paths.issuer1));
+  return {};
+}
+
+void AddFileName(HttpResponse& response, const std::string& name) {
+  response.headers.emplace_back("content-disposition", "attachment; filename=\"" + name + "\"");
+}
+
+void SendAttachment(const std::string& name, std::string_view contentType, std::string_view body,
+                    HttpResponse& response) {
+  AddFileName(response, name);
+  SendContent(response, contentType, body, kNoStore);
+}
+
+}  // namespace
+
+void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const {
+  const HubCertPaths paths = config_.hubCertPaths();
+  const std::string info = JsonObjectOf({
+      {"app", JsonString(config_.productName)},
+      {"version", JsonString(config_.version)},
+      {"stack", JsonString(config_.stackVersion)},
+      {"deviceName", JsonString(config_.deviceName)},
+      {"deviceInstance", std::to_string(config_.deviceInstance)},
+      {"scPort", std::to_string(config_.scPort)},
+      {"hubUris", JsonArrayOf(config_.hubUris(), JsonString)},
+      {"certDir", JsonString(paths.folder)},
+      {"layout", JsonString(CertLayout::KindName(paths))},
+      {"hubPortFolder", JsonString(paths.portFolder)},
+      {"gate", GateJson(keyPasswordRule_.GateFor(request), request)},
+      {"hubCertificate", HubCertificateJson(paths)},
+      {"hubRequest", HubRequestJson(paths)},
+      {"issuers", IssuersJson(paths)},
+  });
+  SendJson(response, HttpStatus::kOk, info);
+}
+
+void Portal::IssuerDownload(const std::string& name, HttpResponse& response) const {
+  std::string content = IssuerFile(config_.hubCertPaths(), name);
+  if (content.empty()) {
+    return SendError(response, HttpStatus::kNotFound, name + " is not there", "The hub has no such issuer file.");
+  }
+  response.status = HttpStatus::kOk;
+  response.contentType = name.ends_with(".cer") ? "application/pkix-cert" : "application/x-pem-file";
+  response.body = std::move(content);
+  AddFileName(response, name);
+  AddNoSniff(response);
+}
+
+void Portal::HubRequest(HttpResponse& response) const {
+  std::string zip;
+  std::string error;
+  if (!CertTool::BuildCariRequest(config_.hubCertPaths(), zip, error)) {
+    return SendError(response, HttpStatus::kNotFound, "the hub has no certificate request yet",
+                     "Run the hub once with --generate-csr (see the manual), then reload this page.", error);
+  }
+  SendAttachment(CertTool::kRequestZipName, "application/zip", zip, response);
+}
+
+}  // namespace CertPortal

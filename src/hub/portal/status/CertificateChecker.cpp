@@ -1,0 +1,66 @@
+#include "hub/portal/status/CertificateChecker.h"
+
+#include <openssl/err.h>
+
+#include "common/TimeText.h"
+#include "hub/certs/Pem.h"
+#include "hub/certs/Validation.h"
+#include "platform/FileReading.h"
+
+namespace {
+
+constexpr std::chrono::seconds kCacheLifetime{10};
+
+std::string CacheKey(const CertLayout::HubCertPaths& paths) {
+  std::string key;
+  for (const std::string* path : {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey}) {
+    key += *path + "|" + FileChangeStamp(*path) + "|";
+  }
+  return key;
+}
+
+CertificateExpiry ExpiryOf(const X509* certificate, std::time_t now) {
+  CertificateExpiry expiry;
+  expiry.notYetValid = X509_cmp_time(X509_get0_notBefore(certificate), &now) > 0;
+
+  std::tm end{};
+  if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &end) != 1) return expiry;
+  expiry.expiresOn = DateText(end);
+  const std::chrono::seconds left(timegm(&end) - now);
+  expiry.daysLeft = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::days>(left).count());
+  if (expiry.daysLeft == 0 && left.count() < 0) expiry.daysLeft = -1;
+  return expiry;
+}
+
+}  // namespace
+
+const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayout::HubCertPaths& paths) {
+  const std::string key = CacheKey(paths);
+  const auto now = clocks_.steady();
+  if (key == cachedKey_ && now - cachedAt_ < kCacheLifetime) return cached_;
+
+  cached_ = Examine(paths);
+  // The chain is not checked while a change is staged, so such a result must not outlive the stage.
+  cachedKey_ = stage_.HasStagedChanges() ? "" : key;
+  cachedAt_ = now;
+  return cached_;
+}
+
+CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& paths) {
+  CertificateCheck check;
+  if (FileHasContent(paths.opr) && FileHasContent(paths.issuer1) && !stage_.HasStagedChanges()) {
+    check.chainOk = CertStore::ValidateStage(stage_, check.problem);
+    if (check.chainOk) check.problem.clear();
+  }
+
+  const std::time_t now = std::chrono::system_clock::to_time_t(clocks_.wall());
+  const auto addExpiry = [&](const char* name, const std::string& path) {
+    const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(path));
+    if (!certificates.empty()) check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now)).name = name;
+    ERR_clear_error();
+  };
+  addExpiry("hub's certificate", paths.opr);
+  addExpiry("issuer certificate in slot 1", paths.issuer1);
+  addExpiry("issuer certificate in slot 2", paths.issuer2);
+  return check;
+}

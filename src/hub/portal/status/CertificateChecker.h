@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/certs/Stage.h"
+
+struct CertificateExpiry {
+  std::string name;
+  int32_t daysLeft = 0;  // whole days; negative as soon as the end has passed
+  std::string expiresOn = "?";
+  bool notYetValid = false;
+};
+
+struct CertificateCheck {
+  bool chainOk = false;
+  std::string problem;                      // why the chain is not valid
+  std::vector<CertificateExpiry> expiries;  // of the hub's certificate and the two issuers, as far as installed
+};
+
+// Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,
+// so a result is kept for a while unless a file changes.
+class CertificateChecker {
+ public:
+  explicit CertificateChecker(CertStore::Stage& stage, CertStore::StageClocks clocks = {})
+      : stage_(stage), clocks_(std::move(clocks)) {}
+
+  const CertificateCheck& CheckHubCertificates(const CertLayout::HubCertPaths& paths);
+
+ private:
+  CertificateCheck Examine(const CertLayout::HubCertPaths& paths);
+
+  CertStore::Stage& stage_;
+  CertStore::StageClocks clocks_;
+  CertificateCheck cached_;
+  std::string cachedKey_;  // empty while there is nothing to reuse
+  std::chrono::steady_clock::time_point cachedAt_;
+};

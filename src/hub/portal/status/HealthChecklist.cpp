@@ -1,0 +1,191 @@
+#include "hub/portal/status/HealthChecklist.h"
+
+#include <algorithm>
+
+#include "common/Text.h"
+#include "common/TimeText.h"
+#include "platform/FileReading.h"
+
+namespace {
+
+constexpr int kExpiryWarningDays = 30;
+constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
+constexpr std::chrono::year kLastPlausibleYear{2100};
+
+struct Link {
+  std::string target;
+  std::string text;
+};
+
+Link RequestStep(const char* text) { return {"#certificate/request", text}; }
+Link ImportStep() { return {"#certificate/import", "Install the CA's response"}; }
+Link HubStep() { return {"#certificate/hub", "Check the hub's certificate"}; }
+
+struct Finding {
+  CheckState state;
+  std::string detail;
+  std::string fix = {};
+  Link link = {};
+};
+
+CheckItem MakeCheckItem(const char* id, const char* name, const Finding& finding) {
+  return {id, name, finding.state, finding.detail, finding.fix, finding.link.target, finding.link.text};
+}
+
+Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
+  std::string missing;
+  const auto require = [&missing](const std::string& path, const char* name) {
+    if (!FileHasContent(path)) missing.append(missing.empty() ? "" : ", ").append(name);
+  };
+  require(paths.opr, "the hub's certificate");
+  require(paths.key, "its private key");
+  require(paths.issuer1, "the issuer (CA) certificate");
+
+  if (missing.empty()) {
+    return {CheckState::pass,
+            "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
+  }
+  return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
+          FileHasContent(paths.key)
+              ? "Send the hub's request to your Certificate Authority and install its response."
+              : "Run the hub once with --generate-csr, then get the request signed by your Certificate Authority.",
+          RequestStep("Get the hub's certificate signed")};
+}
+
+Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
+    return {CheckState::fail, "Not checked: the certificates are not installed.", "Install them first (see above).",
+            ImportStep()};
+  }
+  if (hub.stagedChanges) {
+    return {CheckState::warn, "A certificate change made over BACnet is staged; it is checked when it is activated.",
+            "Send ReinitializeDevice ACTIVATE_CHANGES to apply it. The hub drops it after an hour without activity, "
+            "or at a restart."};
+  }
+  if (!certificates.chainOk) {
+    return {CheckState::fail, "Problem: " + certificates.problem + ".",
+            "Install a certificate your CA issued for this hub's request, with that CA's certificate.", HubStep()};
+  }
+  return {CheckState::pass, "The hub's certificate matches its private key and is signed by the installed issuer."};
+}
+
+Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
+  if (expiries.empty()) {
+    return {CheckState::warn, "Not checked: no certificate is installed.", "Install the hub's certificate.",
+            ImportStep()};
+  }
+  if (const auto early = std::ranges::find_if(expiries, &CertificateExpiry::notYetValid); early != expiries.end()) {
+    return {CheckState::fail, "The " + early->name + " is not valid yet. This computer's clock may be behind.",
+            "Check the date and time on this computer."};
+  }
+
+  const CertificateExpiry& soonest = *std::ranges::min_element(expiries, {}, &CertificateExpiry::daysLeft);
+  const char* name = soonest.name.c_str();
+  const char* date = soonest.expiresOn.c_str();
+  const int days = soonest.daysLeft;
+  const Link renew = RequestStep("Renew the hub's certificate");
+  if (days < 0) {
+    return {CheckState::fail, Format("The %s expired on %s.", name, date),
+            "Get a new certificate from your Certificate Authority.", renew};
+  }
+  if (days <= kExpiryWarningDays) {
+    return {CheckState::warn, Format("The %s expires on %s (in %d %s).", name, date, days, days == 1 ? "day" : "days"),
+            "Renew it before then.", renew};
+  }
+  return {CheckState::pass, Format("The first to expire is the %s, on %s (in %d days).", name, date, days)};
+}
+
+Finding CheckListening(const HubSnapshot& hub) {
+  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.listenUri + "."};
+  return {CheckState::fail,
+          "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
+          "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep()};
+}
+
+Finding CheckConnections(const HubSnapshot& hub) {
+  const std::string inUse = std::to_string(hub.stats.openConnections) + " of " + std::to_string(hub.connectionsMax) +
+                            " BACnet/SC connections in use";
+  if (hub.stats.openConnections < hub.connectionsMax) return {CheckState::pass, inUse + "."};
+  return {CheckState::warn, inUse + ": the hub refuses another device.",
+          "Raise sc-max-hub-connections, or disconnect a device."};
+}
+
+bool IsWellBeforeBuild(std::time_t now, std::tm buildDate) {
+  buildDate.tm_hour = 12;
+  buildDate.tm_isdst = -1;
+  const std::time_t built = std::mktime(&buildDate);
+  return built != -1 && built - now > kClockTolerance.count();
+}
+
+Finding CheckClock(const HubSnapshot& hub) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(hub.now);
+  const std::string reading = "This computer says it is " + DateTimeText(now, /*withSeconds=*/false);
+  if (IsWellBeforeBuild(now, hub.identity.buildDate)) {
+    return {CheckState::fail,
+            reading + ", before this software was built (" + DateText(hub.identity.buildDate) +
+                "). Certificates are checked against this clock.",
+            "Set the date and time (and keep it synchronised, e.g. with NTP)."};
+  }
+  const std::chrono::year_month_day today(std::chrono::floor<std::chrono::days>(hub.now));
+  if (today.year() > kLastPlausibleYear) return {CheckState::warn, reading + ".", "Check the date and time."};
+  return {CheckState::pass, reading + "."};
+}
+
+Finding KeyLogWarning(const std::string& path) {
+  return {CheckState::warn,
+          "Session secrets of every BACnet/SC connection are being written to " + path +
+              ": anyone with that file and a packet capture can read the traffic.",
+          "Restart the hub without --sc-keylog-file when you have finished debugging, and delete the file."};
+}
+
+Finding CheckDccPassword(const HubSnapshot& hub) {
+  if (hub.dccPasswordSet) {
+    return {CheckState::pass,
+            "dcc-password is set: DeviceCommunicationControl and ReinitializeDevice (which activates certificate "
+            "changes made over BACnet) need it."};
+  }
+  return {CheckState::warn,
+          "No dcc-password: any device connected to the hub can change the hub's certificates and trusted issuers "
+          "over BACnet (for example make it trust a CA of its own), and stop the hub's own device from starting "
+          "messages with DeviceCommunicationControl.",
+          "Set dcc-password in the hub's config file and restart the hub. See the manual (manual.pdf, installed with "
+          "the hub), section 9 \"Security\", \"The BACnet password\"."};
+}
+
+Finding CheckUpdate(const UpdateStatus& update, const std::string& currentVersion) {
+  if (update.state == UpdateState::upToDate) {
+    return {CheckState::pass, "Version " + currentVersion + " is the latest (checked " + update.checkedAt + ")."};
+  }
+  return {CheckState::warn, "Version " + update.latestVersion + " is available; this hub runs " + currentVersion + ".",
+          "Download and install it when it suits you. The hub never updates itself.",
+          Link{update.downloadUrl, "Download " + update.latestVersion}};
+}
+
+}  // namespace
+
+const char* CheckStateName(CheckState state) {
+  if (state == CheckState::pass) return "pass";
+  return state == CheckState::warn ? "warn" : "fail";
+}
+
+const char* CheckStateWord(CheckState state) {
+  if (state == CheckState::pass) return "Pass";
+  return state == CheckState::warn ? "Warning" : "Fail";
+}
+
+std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  std::vector<CheckItem> items = {
+      MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths)),
+      MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
+      MakeCheckItem("expiry", "Certificates not expiring soon", CheckExpiry(certificates.expiries)),
+      MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub)),
+      MakeCheckItem("connections", "Connections under the limit", CheckConnections(hub)),
+      MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),
+  };
+  if (hub.keyLogOn) items.push_back(MakeCheckItem("keylog", "TLS key log off", KeyLogWarning(hub.keyLogPath)));
+  items.push_back(MakeCheckItem("dcc-password", "BACnet password set", CheckDccPassword(hub)));
+  if (hub.update.state == UpdateState::upToDate || hub.update.state == UpdateState::available) {
+    items.push_back(MakeCheckItem("update", "Software up to date", CheckUpdate(hub.update, hub.identity.version)));
+  }
+  return items;
+}

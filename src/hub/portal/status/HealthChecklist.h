@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hub/portal/status/CertificateChecker.h"
+#include "hub/portal/status/HubSnapshot.h"
+
+enum class CheckState { pass, warn, fail };
+
+// "pass", "warn" or "fail", for programs.
+const char* CheckStateName(CheckState state);
+
+// "Pass", "Warning" or "Fail", for people.
+const char* CheckStateWord(CheckState state);
+
+// One line of the health checklist: what was found, what to do about it, and where.
+struct CheckItem {
+  std::string id;
+  std::string name;
+  CheckState state = CheckState::pass;
+  std::string detail;
+  std::string fix;
+  std::string fixLink;
+  std::string fixLinkText;
+};
+
+// Judges whether the hub is set up and running as it should.
+std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);

@@ -1,0 +1,24 @@
+#include "hub/portal/status/HubSnapshot.h"
+
+#include <algorithm>
+
+#include "common/TimeText.h"
+
+std::string DeviceText(const std::string& name, uint32_t instance) {
+  return name + " (instance " + std::to_string(instance) + ")";
+}
+
+std::string ConnectedSinceText(const ScPeerInfo& device) {
+  return DateTimeText(std::chrono::system_clock::to_time_t(device.connectedAt), /*withSeconds=*/true);
+}
+
+std::string ConnectedForText(const ScPeerInfo& device, std::chrono::system_clock::time_point now) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - device.connectedAt);
+  return UptimeText(std::max<int64_t>(0, elapsed.count()));
+}
+
+std::tm BuildDate() {
+  std::tm date{};
+  strptime(__DATE__, "%b %d %Y", &date);
+  return date;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "hub/certs/CertLayout.h"
+#include "hub/sc_transport/ScTransportStats.h"
+#include "hub/update/UpdateStatus.h"
+
+// What the hub is. Fixed from start-up on.
+struct HubIdentity {
+  std::string productName;
+  std::string version;
+  std::string stackVersion;
+  std::string commonVersion;
+  std::string deviceName;
+  uint32_t deviceInstance = 0;
+  std::tm buildDate{};
+};
+
+// The facts behind every status answer, copied at one moment. The answers know the hub only through this record.
+struct HubSnapshot {
+  HubIdentity identity;
+  std::chrono::system_clock::time_point now;
+  uint64_t uptimeSeconds = 0;
+
+  CertLayout::HubCertPaths certPaths;
+  std::string certDir;  // as configured
+  bool stagedChanges = false;
+
+  bool listening = false;
+  std::string listenUri;
+  std::string hubUri;        // what devices are told to dial
+  std::string connectorUri;  // the hub that this one dials; empty when it dials none
+  uint32_t networkPortInstance = 0;
+  uint32_t connectionsMax = 0;
+  ScTransportStats stats;
+  std::vector<ScPeerInfo> devices;
+
+  bool keyLogOn = false;
+  std::string keyLogPath;
+  bool dccPasswordSet = false;
+  bool httpsOn = false;
+  UpdateStatus update;
+};
+
+// "name (instance N)"
+std::string DeviceText(const std::string& name, uint32_t instance);
+
+// When a device connected, and for how long it has been.
+std::string ConnectedSinceText(const ScPeerInfo& device);
+std::string ConnectedForText(const ScPeerInfo& device, std::chrono::system_clock::time_point now);
+
+// The day on which the program was compiled.
+std::tm BuildDate();

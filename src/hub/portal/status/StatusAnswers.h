@@ -1,0 +1,24 @@
+#pragma once
+
+// The hub's state as JSON, for the status page and for monitoring tools.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hub/portal/status/HealthModel.h"
+
+// GET /api/status
+std::string StatusJson(const HealthModel& model);
+
+// GET /health. The hub is healthy while devices can connect.
+std::string HealthJson(const HubSnapshot& hub, bool& healthy);
+
+// GET /metrics
+std::string MetricsJson(const HubSnapshot& hub);
+
+std::string UpdateStatusJson(const UpdateStatus& update, const std::string& currentVersion);
+std::string ConnectedDevicesJson(const std::vector<ScPeerInfo>& devices);
+
+// The URIs that devices can dial: the one for the network first, then the one for this computer.
+std::vector<std::string> HubUris(const std::string& defaultHubUri, uint16_t scPort);

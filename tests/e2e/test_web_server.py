@@ -1,0 +1,139 @@
+"""The web server, the status answers and the About area."""
+
+import base64
+import re
+import socket
+import ssl
+
+import pytest
+
+from hub_process import TIMEOUT
+from web_client import FROM_PAGE, checklist, get, post
+
+JSON = {"Content-Type": "application/json"}
+
+
+def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
+    hub = start_hub("--device-name", 'A "hub"')
+    health = get(hub, "/health")
+    assert (health.status, health.json["status"], health.json["sc_hub_function_listening"]) == (503, "degraded", False)
+    assert get(hub, "/metrics").json["sc_hub_connections_max"] == 4
+
+    status = get(hub, "/api/status?ignored").json
+    ids = ["certificates", "chain", "expiry", "listening", "connections", "clock", "dcc-password"]
+    assert [item["id"] for item in status["checks"]] == ids
+    assert status["summary"] == {"pass": 2, "warn": 2, "fail": 3}
+    assert [len(status[rows]) for rows in ["system", "traffic", "tiles"]] == [11, 6, 5]
+    assert (status["healthy"], status["hubCertificateOk"], status["update"]["state"]) == (False, False, "off")
+
+    about = {row["key"]: row["value"] for row in get(hub, "/api/about").json["rows"]}
+    assert about["device"] == 'A "hub" (instance 389022)'
+    assert re.fullmatch(r".+ build .+ \(.+\)", about["os"])
+    assert "\nHealth checklist: certificates=fail chain=fail" in get(hub, "/api/feedback/info").json["diagnostics"]
+
+
+def test_every_entrance_gives_the_whole_page(start_hub):
+    hub = start_hub()
+    for path in ["/", "/setup", "/setup/", "/about", "/about/"]:
+        page = get(hub, path)
+        assert (page.status, page.headers["cache-control"]) == (200, "no-store")
+        assert page.headers["content-security-policy"].startswith("default-src 'none'; script-src 'self';")
+        assert "<!--@" not in page.text
+        ids = re.findall(r' id="([^"]+)"', page.text)
+        assert len(ids) == len(set(ids)) and {"checks", "certfirst", "versionbtn"} <= set(ids)
+
+    stylesheet = re.search(r'href="(/assets/[\d.]+-[0-9a-f]{8}/vornholt\.css)"', page.text)[1]
+    assert get(hub, stylesheet).headers["cache-control"] == "public, max-age=31536000, immutable"
+
+
+def test_each_request_finds_its_route(start_hub):
+    hub = start_hub()
+    for script in ["/shell.js", "/status.js", "/setup.js", "/about.js"]:
+        assert get(hub, script).headers["content-type"] == "text/javascript; charset=utf-8"
+    assert get(hub, "/manual.pdf").headers["content-type"] == "application/pdf"
+    assert get(hub, "/feedback").headers["location"] == "/about#feedback"
+
+    cases = [
+        (get(hub, "/api/about/document?name=licences"), 200, "Lucide"),
+        (get(hub, "/api/about/document?name=Changelog"), 404, "no such document"),
+        (get(hub, "/assets/1.0-00000000/vornholt.css"), 404, "not found.\n"),
+        (get(hub, "/setupx"), 404, "not found.\n"),
+        (post(hub, "/status.js"), 404, "not found.\n"),
+        (post(hub, "/about"), 405, "use GET"),
+        (get(hub, "/api/inspect"), 404, "unknown API path /api/inspect"),
+        (get(hub, "/api/feedback"), 404, "unknown feedback API path /api/feedback"),
+        (get(hub, "/api/feedback/status?id=1"), 404, "no such message"),
+        (post(hub, "/api/feedback", b"{}", FROM_PAGE | JSON), 503, "feedback can't be sent"),
+        (post(hub, "/api/updates/check", b"{}", FROM_PAGE | JSON), 409, "turned off"),
+        (post(hub, "/api/feedback", headers={"Content-Length": "16385"}), 413, "limit 16384 bytes"),
+        (post(hub, "/api/inspect/", headers={"Content-Length": "4097"}), 413, "limit 4096 bytes"),
+        (post(hub, "/api/inspect", bytes(4259840)), 200, "detected"),
+    ]
+    for answer, status, words in cases:
+        assert answer.status == status and words in answer.text, answer
+
+
+def test_only_the_hubs_own_names_are_served(start_hub):
+    hub = start_hub("--cert-hub-uri", "wss://hub.example:4443/")
+    assert get(hub, "/api/report", {"Host": "hub.example:8080"}).status == 200
+    assert get(hub, "/api/report", {"Host": "evil.example"}).status == 403
+    hub.wait_for(r'\[WARNING\] HTTP: REFUSED a request from 127\.0\.0\.1 with Host "evil\.example"')
+
+
+@pytest.mark.parametrize(
+    "arguments, hint", [(["--http-bind", "192.0.2.77"], r"\?\)"), (["--http-tls"], "certificate or key unreadable")]
+)
+def test_the_hub_runs_on_when_its_server_cannot_start(start_hub, arguments, hint):
+    hub = start_hub(*arguments)
+    hub.wait_for(rf"\[ERROR\] HTTP server: failed to start on .*{hint}")
+    hub.wait_for("the web page is not available this run")
+    with pytest.raises(ConnectionRefusedError):
+        get(hub, "/health")
+
+
+def test_a_console_gets_the_status_page_opened(start_hub):
+    hub = start_hub("--http-bind", "0.0.0.0", terminal=True)
+    hub.wait_for(rf"status page: http://127\.0\.0\.1:{hub.http_port}/ ")
+    hub.wait_for("opened the status page in your web browser")
+
+
+@pytest.mark.parametrize("length", [b"0", b"3", b"-1", b"x", b"9" * 40])
+def test_a_body_that_belies_its_length_does_not_stall_the_hub(start_hub, length):
+    hub = start_hub()
+    for start in [b"GET /api/status", b"POST /api/inspect", b"POST /certs/csr"]:
+        with socket.create_connection(("127.0.0.1", hub.http_port), TIMEOUT) as client:
+            client.sendall(start + b" HTTP/1.1\r\nContent-Length: " + length + b"\r\n\r\n" + b"GET / HTTP/1.1\r\n\r\n" * 500)
+            assert client.recv(4096).startswith(b"HTTP/1.1 ")
+            assert get(hub, "/metrics").status == 200
+
+
+def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):
+    authority.issue("Hub").install_as_hub(tmp_path / "certs", password="open sesame")
+    hub = start_hub("--http-tls", config="sc-key-password = open sesame\nhttp-upload-token = t0ken-t0ken-t0ken\n")
+    tls = ssl.create_default_context(cadata=authority.certificate_pem.decode())
+    tls.check_hostname = False
+
+    remote = {"X-Forwarded-For": "10.0.0.9"}
+    gate = get(hub, "/api/setup/info", remote, tls).json["gate"]
+    assert (gate["passwordProtectedKey"], gate["tls"], gate["youAreLoopback"]) == (True, True, False)
+    assert post(hub, "/api/check-password", headers=FROM_PAGE, tls=tls).status == 401
+    password = {"Authorization": "HubKey " + base64.b64encode(b"open sesame").decode()}
+    assert post(hub, "/api/check-password", headers=password | remote, tls=tls).json == {"ok": True}
+
+    report = get(hub, "/api/report", tls=tls).text
+    assert "Hub key password-protected: yes\n" in report
+    assert not re.search("sesame|t0ken|PRIVATE KEY", report + hub.output)
+
+
+def test_a_replaced_certificate_shows_at_once(start_hub, authority, tmp_path):
+    authority.issue("Hub").install_as_hub(tmp_path / "certs")
+    hub = start_hub()
+    for days, chain, expiry, words in [
+        (31.5, "pass", "pass", "(in 31 days)."),
+        (30.5, "pass", "warn", "(in 30 days)."),
+        (-0.1, "fail", "fail", "The hub's certificate expired on"),
+    ]:
+        authority.issue("Hub", days).install_as_hub(tmp_path / "certs")
+        checks = checklist(hub)
+        assert (checks["chain"]["status"], checks["expiry"]["status"]) == (chain, expiry)
+        assert words in checks["expiry"]["detail"]

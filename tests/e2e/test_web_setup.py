@@ -1,0 +1,99 @@
+"""Getting the hub's certificate signed and installed over HTTP."""
+
+import io
+import ssl
+import zipfile
+
+import pytest
+
+from web_client import FROM_PAGE, checklist, get, post
+
+TOKEN = "a-token-of-some-length"
+
+
+@pytest.fixture
+def hub(run_hub, start_hub):
+    """A hub that has a key and a request, and no certificate yet."""
+    assert run_hub("--generate-csr").returncode == 0
+    return start_hub(config=f"http-upload-token = {TOKEN}\n")
+
+
+def signing_request(hub):
+    """The name and the content of the signing request in the hub's CARI request."""
+    with zipfile.ZipFile(io.BytesIO(get(hub, "/api/hub/request").body)) as request:
+        (name,) = [name for name in request.namelist() if "/csr-" in name]
+        return name, request.read(name)
+
+
+def cari_response(hub, authority):
+    name, request = signing_request(hub)
+    content = io.BytesIO()
+    with zipfile.ZipFile(content, "w") as response:
+        response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request))
+        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+    return content.getvalue()
+
+
+def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, authority):
+    info = get(hub, "/api/setup/info").json
+    assert (info["hubRequest"]["present"], info["hubCertificate"]["present"]) == (True, False)
+    assert get(hub, "/api/setup/issuer/iss-1.pem").json["error"] == "iss-1.pem is not there"
+
+    installed = post(hub, "/api/hub/import", cari_response(hub, authority), FROM_PAGE).json
+    assert (installed["message"], installed["issuers"]) == ("installed; reloading BACnet/SC TLS", 1)
+    hub.wait_for("web page: installed the hub's certificate from a CARI response: .*Test CA")
+    assert checklist(hub)["chain"]["status"] == "pass"
+
+    info = get(hub, "/api/setup/info").json
+    assert info["hubCertificate"]["present"] and info["issuers"][0]["slot"] == 1
+    assert get(hub, "/api/setup/issuer/iss-1.pem").body == authority.certificate_pem
+    der = get(hub, "/api/setup/issuer/iss-1.cer")
+    assert der.body == ssl.PEM_cert_to_DER_cert(authority.certificate_pem.decode())
+    assert der.headers["content-disposition"] == 'attachment; filename="iss-1.cer"'
+    assert get(hub, "/api/setup/issuer/iss-2.cer").status == 404
+
+
+def test_a_refused_install_changes_nothing(hub, authority):
+    response = cari_response(hub, authority)
+    cases = [
+        (response, {}, 403, "didn't come from the hub's web page"),
+        (response, FROM_PAGE | {"X-Forwarded-For": "10.0.0.9"}, 403, "not allowed from this computer"),
+        (b"", FROM_PAGE, 400, "no file was sent"),
+        (get(hub, "/api/hub/request").body, FROM_PAGE, 400, "is it a CARI response, not the request?"),
+    ]
+    for body, headers, status, words in cases:
+        answer = post(hub, "/api/hub/import", body, headers)
+        assert answer.status == status and words in answer.json["error"], answer
+    assert not get(hub, "/api/setup/info").json["hubCertificate"]["present"]
+
+
+def test_an_install_that_cannot_be_written_is_not_reported_as_done(hub, authority):
+    (hub.folder / "certs" / get(hub, "/api/setup/info").json["hubCertificate"]["path"] / "in the way").mkdir(parents=True)
+    answer = post(hub, "/api/hub/import", cari_response(hub, authority), FROM_PAGE)
+    assert answer.status == 500 and answer.json["fix"].startswith("Check that the hub can write"), answer
+    hub.wait_for(r"FAILED install the hub's certificate \(CARI response\) \(HTTP 500\)")
+
+
+def test_a_script_with_the_token_renews_the_certificate(hub, authority):
+    assert post(hub, "/api/hub/import", cari_response(hub, authority), FROM_PAGE).status == 200
+    bearer = {"Authorization": f"Bearer {TOKEN}"}
+    assert post(hub, "/certs/operational", authority.issue("Other key").certificate_pem, bearer).status == 400
+
+    renewed = authority.sign_request(signing_request(hub)[1], days=100.5)
+    answer = post(hub, "/certs/operational", renewed, bearer)
+    assert answer.json == {"status": "ok", "slot": "operational", "bytes": len(renewed)}
+    assert "(in 100 days)" in checklist(hub)["expiry"]["detail"]
+
+
+def test_a_hub_without_a_request_says_how_to_make_one(start_hub):
+    hub = start_hub()
+    answer = get(hub, "/api/hub/request")
+    assert answer.status == 404 and "--generate-csr" in answer.json["detail"]
+    assert "Hub certificate request (CSR): none (run the hub with --generate-csr)\n" in get(hub, "/api/report").text
+
+
+def test_anyone_may_inspect_twenty_files_a_minute(start_hub, authority):
+    hub = start_hub()
+    assert "Test CA" in post(hub, "/api/inspect?name=ca.pem", authority.certificate_pem).text
+    assert {post(hub, "/api/inspect").json["detected"] for _ in range(19)} == {"nothing"}
+    assert post(hub, "/api/inspect").status == 429

@@ -1,0 +1,51 @@
+"""Asks a running hub's web server."""
+
+import http.client
+import json
+from dataclasses import dataclass
+
+from hub_process import TIMEOUT
+
+# What the hub's own page sends when the key has no password.
+FROM_PAGE = {"Authorization": "HubKey -"}
+
+
+@dataclass
+class Answer:
+    status: int
+    headers: http.client.HTTPMessage
+    body: bytes
+
+    @property
+    def text(self):
+        return self.body.decode()
+
+    @property
+    def json(self):
+        return json.loads(self.body)
+
+
+def _ask(hub, method, path, body, headers, tls):
+    if tls:
+        connection = http.client.HTTPSConnection("127.0.0.1", hub.http_port, timeout=TIMEOUT, context=tls)
+    else:
+        connection = http.client.HTTPConnection("127.0.0.1", hub.http_port, timeout=TIMEOUT)
+    try:
+        connection.request(method, path, body, headers or {})
+        response = connection.getresponse()
+        return Answer(response.status, response.headers, response.read())
+    finally:
+        connection.close()
+
+
+def get(hub, path, headers=None, tls=None):
+    return _ask(hub, "GET", path, None, headers, tls)
+
+
+def post(hub, path, body=b"", headers=None, tls=None):
+    return _ask(hub, "POST", path, body, headers, tls)
+
+
+def checklist(hub):
+    """The items of the health checklist by their ids."""
+    return {item["id"]: item for item in get(hub, "/api/status").json["checks"]}

@@ -1,0 +1,79 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hub/portal/about/AboutArea.h"
+#include "hub/portal/page/Page.h"
+#include "hub/portal/setup/Portal.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/update/FeedbackSender.h"
+#include "hub/update/UpdateChecker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+TEST(AboutArea, ChecksForUpdatesOnlyForItsOwnPageAndTwiceAMinute) {
+  const WebUi::Page page({}, "", {});
+  UpdateChecker updates([](const auto&...) { return HttpsClientResult(); });
+  FeedbackSender feedback;
+  std::chrono::steady_clock::time_point now;
+  AboutArea about(page, updates, feedback, [&now] { return now; });
+
+  const auto ask = [&about](const char* authorization, const char* contentType) {
+    QVRSc::HttpRequest request;
+    request.method = "POST";
+    request.path = "/api/updates/check";
+    request.host = "localhost";
+    request.loopback = true;
+    request.authorization = authorization;
+    request.contentType = contentType;
+    QVRSc::HttpResponse response;
+    EXPECT_TRUE(about.AboutRoute(request, response));
+    return std::to_string(response.status) + " " + response.body;
+  };
+
+  updates.Disable("");
+  EXPECT_THAT(ask("HubKey -", "application/json"), StartsWith("409"));
+  updates.Start({"http://127.0.0.1", "1.2.1", "test"});
+  EXPECT_THAT(ask("", "application/json"), StartsWith("403"));
+  EXPECT_THAT(ask("HubKey -", "text/plain"), StartsWith("415"));
+  EXPECT_EQ(ask("HubKey -", "application/json; charset=utf-8"), R"(202 {"ok":true,"state":"checking"})");
+  now += 10s;
+  EXPECT_THAT(ask("HubKey -", "application/json"), AllOf(StartsWith("429"), HasSubstr("wait 21 s")));
+  now += 20s;
+  EXPECT_THAT(ask("HubKey -", "application/json"), StartsWith("202"));
+}
+
+TEST(Portal, HandsOutConnectionEventsFromACursorAndInTheReport) {
+  const WebUi::Page page({}, "", {});
+  CertPortal::Config config;
+  config.hubCertPaths = [] { return CertLayout::HubCertPaths(); };
+  config.hubUris = [] { return std::vector<std::string>(); };
+  CertPortal::Portal portal(config, page);
+
+  const auto get = [&portal](const char* path, const std::string& after = "") {
+    QVRSc::HttpRequest request;
+    request.method = "GET";
+    request.path = path;
+    request.query["after"] = after;
+    QVRSc::HttpResponse response;
+    EXPECT_TRUE(portal.Route(request, response));
+    return response.body;
+  };
+
+  RecordConnectionEvent("tcp", "10.0.0.1", "", "", "first");
+  RecordConnectionEvent("tls-refused", "", "Device", "Other CA", "second");
+  const uint64_t newest = ConnectionEventsSince(0).back().sequence;
+  EXPECT_THAT(get("/api/diagnostics", "abc"), AllOf(HasSubstr("first"), HasSubstr("second")));
+  EXPECT_THAT(get("/api/diagnostics", std::to_string(newest - 1)),
+              AllOf(StartsWith(R"({"events":[{"sequence":)" + std::to_string(newest)),
+                    HasSubstr(R"("kind":"tls-refused","address":"","subject":"Device","issuer":"Other CA")")));
+  EXPECT_EQ(get("/api/diagnostics", std::to_string(newest)), R"({"events":[],"connected":[]})");
+  EXPECT_THAT(get("/api/report"), AllOf(HasSubstr("Z  tcp  10.0.0.1    first\n"),
+                                        HasSubstr("Z  tls-refused    Device (issuer Other CA)  second\n")));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hub/portal/about/AboutData.h"
+#include "hub/portal/page/StatusAreas.h"
+#include "hub/portal/status/StatusAnswers.h"
+#include "hub/support/TemporaryFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+// A hub on which every check passes; each test spoils something.
+class StatusTest : public testing::Test {
+ protected:
+  StatusTest() {
+    hub_.identity.version = "1.2.1";
+    strptime("2026-12-01", "%F", &hub_.identity.buildDate);
+    hub_.now = std::chrono::sys_days(2026y / 12 / 24);
+    hub_.certPaths.folder = "certs";
+    hub_.certPaths.opr = folder_.Write("opr", "x");
+    hub_.certPaths.key = folder_.Write("key", "x");
+    hub_.certPaths.issuer1 = folder_.Write("issuer", "x");
+    hub_.listening = true;
+    hub_.listenUri = "wss://0.0.0.0:4443/";
+    hub_.connectionsMax = 4;
+    hub_.dccPasswordSet = true;
+  }
+
+  HealthModel Model() const { return BuildHealthModel(hub_, certificates_); }
+
+  // "state: detail | fix", or "absent".
+  std::string Item(const std::string& id) const {
+    for (const CheckItem& item : Model().checks) {
+      if (item.id == id) return CheckStateName(item.state) + (": " + item.detail) + " | " + item.fix;
+    }
+    return "absent";
+  }
+
+  TemporaryFolder folder_;
+  HubSnapshot hub_;
+  CertificateCheck certificates_{true, "", {{"hub's certificate", 365, "2027-Dec-24", false}}};
+};
+
+TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
+  EXPECT_EQ(Model().passCount, 7U);
+  folder_.Write("opr", "");
+  EXPECT_THAT(Item("certificates"), StartsWith("fail: Missing from certs: the hub's certificate. | Send the hub's"));
+  EXPECT_THAT(Item("chain"), StartsWith("fail: Not checked"));
+  folder_.Write("key", "");
+  EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
+}
+
+TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
+  certificates_.chainOk = false;
+  certificates_.problem = "no match";
+  EXPECT_THAT(Item("chain"), StartsWith("fail: Problem: no match."));
+  EXPECT_FALSE(Model().hubCertificateOk);
+  hub_.stagedChanges = true;
+  EXPECT_THAT(Item("chain"), StartsWith("warn: A certificate change made over BACnet is staged"));
+  EXPECT_TRUE(Model().hubCertificateOk);
+}
+
+TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {
+  const std::pair<std::vector<CertificateExpiry>, std::string> cases[] = {
+      {{}, "warn: Not checked"},
+      {{{"a", 40, "D"}, {"b", 31, "E"}}, "pass: The first to expire is the b, on E (in 31 days)."},
+      {{{"a", 30, "D"}, {"b", 30, "E"}}, "warn: The a expires on D (in 30 days)."},
+      {{{"a", 1, "D"}}, "warn: The a expires on D (in 1 day)."},
+      {{{"a", 0, "D"}}, "warn: The a expires on D (in 0 days)."},
+      {{{"a", -1, "D"}}, "fail: The a expired on D."},
+      {{{"a", -1, "D"}, {"b", 400, "E", true}}, "fail: The b is not valid yet."},
+  };
+  for (const auto& [expiries, expected] : cases) {
+    certificates_.expiries = expiries;
+    EXPECT_THAT(Item("expiry"), StartsWith(expected));
+  }
+}
+
+TEST_F(StatusTest, DistrustsAClockBeforeTheBuildOrFarAhead) {
+  const std::pair<std::chrono::year_month_day, std::string> cases[] = {
+      {2026y / 11 / 28,
+       "fail: This computer says it is 2026-Nov-28 00:00 UTC, before this software was built (2026-Dec-01)"},
+      {2026y / 11 / 30, "pass"},
+      {2100y / 12 / 31, "pass"},
+      {2101y / 1 / 1, "warn"},
+  };
+  for (const auto& [date, expected] : cases) {
+    hub_.now = std::chrono::sys_days(date);
+    EXPECT_THAT(Item("clock"), StartsWith(expected));
+  }
+}
+
+TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
+  hub_.update.latestVersion = "1.3.0";
+  const std::pair<UpdateState, std::string> cases[] = {
+      {UpdateState::off, "absent"},
+      {UpdateState::checking, "absent"},
+      {UpdateState::failed, "absent"},
+      {UpdateState::upToDate, "pass: Version 1.2.1 is the latest"},
+      {UpdateState::available, "warn: Version 1.3.0 is available; this hub runs 1.2.1."},
+  };
+  for (const auto& [state, expected] : cases) {
+    hub_.update.state = state;
+    EXPECT_THAT(Item("update"), StartsWith(expected));
+  }
+}
+
+TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
+  hub_.connectionsMax = 2;
+  hub_.stats.openConnections = 2;
+  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "01:02", "u", true, hub_.now - 61s},
+                  {"", "10.0.0.2:2", "", "", "", false, hub_.now + 5s}};
+  const HealthModel model = Model();
+  EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
+  EXPECT_EQ(model.statusArea.text, "Listening on wss://0.0.0.0:4443/ · 1 of 2 devices");
+  EXPECT_EQ(model.devicesArea.text, "1 connected · at most 2");
+  EXPECT_THAT(StatusJson(model),
+              AllOf(HasSubstr(R"({"address":"10.0.0.1:1","subject":"CN=a","vmac":"01:02","uuid":"u","accepted":true,)"
+                              R"("since":"2026-Dec-23 23:58:59 UTC","duration":"1m 1s"})"),
+                    HasSubstr(R"("duration":"0m 0s"}])")));
+  EXPECT_THAT(PageAreaFragments(model).at("status"),
+              HasSubstr(R"(<span>TLS only</span></span></td><td class="mono">10.0.0.2:2</td><td class="mono">-</td>)"
+                        R"(<td class="mono">waiting for its Connect-Request</td>)"));
+  EXPECT_THAT(VersionReportText(model), AllOf(HasSubstr("\nConnections: 2 of 2\n"),
+                                              EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
+}
+
+TEST_F(StatusTest, MetricsCarryEachCounterUnderItsOwnName) {
+  hub_.uptimeSeconds = 61;
+  hub_.stats = {.connects = 1,
+                .disconnects = 2,
+                .rateLimited = 3,
+                .framesReceived = 5,
+                .octetsReceived = 6,
+                .framesSent = 7,
+                .octetsSent = 8,
+                .transmitQueueOverflows = 9,
+                .openConnections = 10};
+  EXPECT_EQ(MetricsJson(hub_),
+            R"({"uptime_seconds":61,"uptime":"1m 1s","sc_hub_connections_current":10,"sc_hub_connections_max":4,)"
+            R"("sc_total_connects":1,"sc_total_disconnects":2,"sc_rate_limit_rejections":3,"sc_rx_messages":5,)"
+            R"("sc_rx_bytes":6,"sc_tx_messages":7,"sc_tx_bytes":8,"sc_tx_queue_overflows":9})");
+  EXPECT_THAT(PageAreaFragments(Model()).at("status"), HasSubstr(R"(vq-stattile--warning" data-tile="ratelimit")"));
+}
+
+TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
+  EXPECT_EQ(PageAreaFragments(Model()).at("banner"), "");
+  EXPECT_THAT(PageAreaFragments(Model()).at("devices"), HasSubstr(R"(hub-alert hide" role="status" id="certfirst")"));
+  EXPECT_EQ(Item("keylog"), "absent");
+
+  hub_.keyLogOn = true;
+  certificates_.chainOk = false;
+  EXPECT_THAT(PageAreaFragments(Model()).at("banner"), HasSubstr(R"(id="keylog-on")"));
+  EXPECT_THAT(PageAreaFragments(Model()).at("devices"), HasSubstr(R"(hub-alert" role="status" id="certfirst")"));
+  EXPECT_THAT(Item("keylog"), StartsWith("warn"));
+}
+
+TEST_F(StatusTest, NoTextFromOutsideBecomesMarkup) {
+  const std::string markup = "\"><x>";
+  hub_.devices = {{markup, markup, markup, markup, markup, true, hub_.now}};
+  hub_.identity.deviceName = hub_.certDir = hub_.certPaths.folder = hub_.keyLogPath = markup;
+  hub_.listenUri = hub_.hubUri = hub_.connectorUri = markup;
+  hub_.update.latestVersion = hub_.update.downloadUrl = markup;
+  hub_.update.state = UpdateState::available;
+  hub_.keyLogOn = true;
+  certificates_ = {false, markup, {}};
+
+  std::string html;
+  for (const auto& [area, fragment] : PageAreaFragments(Model())) html += fragment;
+  EXPECT_THAT(html, AllOf(Not(HasSubstr("<x>")), HasSubstr("<td>&quot;&gt;&lt;x&gt;</td>")));
+}
+
+}  // namespace
