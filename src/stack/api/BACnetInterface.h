@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "stack/enums/NetworkEnums.h"
+#include "stack/host/BACnetStackCallbacks.h"
+
+namespace QVRBACnetStack {
+
+class BACnetDatabase;
+class BACnetDataLinkLayer;
+class BACnetDataLinkSC;
+class BACnetDBDevice;
+class BACnetNetworkLayer;
+
+// The File objects that hold a BACnet/SC port's certificates, by instance.
+struct SCCertificateFiles {
+  std::optional<uint32_t> operationalCertificate;
+  std::optional<uint32_t> certificateSigningRequest;
+  std::span<const uint32_t> issuerCertificates;
+};
+
+// The root of the stack: it owns the layers, the database and the host's callbacks, and every call of the host lands
+// on it. The stack is passive, and does nothing between two calls. An operation that fails logs why and answers false.
+class BACnetInterface {
+ public:
+  static constexpr size_t kReceiveBufferLength = 6144;
+
+  BACnetInterface();
+  ~BACnetInterface();
+
+  BACnetStackCallbacks& GetCallbacks() { return callbacks_; }
+  BACnetNetworkLayer& GetNetworkLayer() { return *networkLayer_; }
+  BACnetDataLinkLayer& GetDataLinkLayer() { return *dataLinkLayer_; }
+  BACnetDatabase& GetDatabase() { return *database_; }
+
+  // Running
+
+  // Takes in at most one frame from the host, and runs every layer and every device once. True when it did any work.
+  bool Tick();
+  void ProcessForPort(Octets frame, Octets source, Octets localEndpoint, uint32_t networkPortInstance);
+  // The host tells that a property which it serves has changed.
+  bool UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifier object, PropertyId property);
+
+  // The device and its objects
+
+  bool AddDevice(uint32_t deviceInstance);
+  bool SetServiceEnabled(uint32_t deviceInstance, ServicesSupported service, bool enabled);
+  bool AddObject(uint32_t deviceInstance, BACnetObjectIdentifier object);
+  // The access method is 0 for records, 1 for a stream.
+  bool AddFileObject(uint32_t deviceInstance, uint32_t instance, bool writable, bool configurationFile,
+                     uint8_t accessMethod);
+  bool SetPropertyEnabled(uint32_t deviceInstance, BACnetObjectIdentifier object, PropertyId property, bool enabled);
+  bool UpdateDeviceInstance(uint32_t oldInstance, uint32_t newInstance);
+  void UpdateDataLinkDeviceInstance(uint32_t oldInstance, uint32_t newInstance);
+
+  // Network Ports
+
+  bool AddNetworkPortObjectWithNetworkNumber(uint32_t deviceInstance, uint32_t port, NetworkType type,
+                                             ProtocolLevel level, uint16_t networkNumber, NetworkNumberQuality quality,
+                                             uint32_t referencePort = BACNET_NETWORK_PORT_DEFAULT);
+  // BACNET_NETWORK_PORT_DEFAULT stands for every port of the device.
+  bool ActivateNetworkPortPendingChanges(uint32_t deviceInstance, uint32_t port);
+  void RenumberVirtualNetworkPorts(uint16_t oldNetwork, uint16_t newNetwork);
+
+  // BACnet/SC
+
+  bool SetBACnetSCUuid(Octets uuid);
+  // The role is 0 for the hub function, 1 for direct connections.
+  bool AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t port, uint8_t connectionRole, std::string_view uri);
+  bool SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable, uint16_t maxConnections);
+  bool SetBACnetSCCompatibilityFlags(uint8_t flags);
+  // The values stay pending until they are activated.
+  bool SetBACnetSCCertificateFileObjects(uint32_t deviceInstance, uint32_t port, const SCCertificateFiles& files);
+  // An empty VMAC takes the one derived from the UUID; an empty failover URI means no failover hub.
+  bool SetBACnetSCHubConnector(uint32_t deviceInstance, uint32_t port, Octets vmac, std::string_view primaryUri,
+                               std::string_view failoverUri);
+  // False, without a log line, also when nothing knows the connection.
+  bool SetBACnetSCWebSocketStatus(std::string_view connectionString, uint8_t status, uint32_t closeCode);
+
+ private:
+  BACnetStackCallbacks callbacks_;
+  std::unique_ptr<BACnetNetworkLayer> networkLayer_;
+  std::unique_ptr<BACnetDataLinkLayer> dataLinkLayer_;
+  std::unique_ptr<BACnetDatabase> database_;
+  std::array<uint8_t, kReceiveBufferLength> receiveBuffer_{};
+};
+
+}  // namespace QVRBACnetStack
