@@ -107,12 +107,13 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
 }
 
 TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {
+  const std::string password = folder_.Path();  // Not one that the process may remember.
   folder_.Write("hub/certificate.pem", device_.CertificatePem());
-  folder_.Write("hub/key.pem", device_.KeyPem("listener secret"));
+  folder_.Write("hub/key.pem", device_.KeyPem(password));
   EXPECT_FALSE(hub_.ReloadTls());
 
   std::string message;
-  ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, "listener secret", false, message));
+  ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, password, false, message));
   ASSERT_TRUE(hub_.ReloadTls());
   ASSERT_TRUE(hub_.Connect(uri_));
   EXPECT_EQ(NextStatus(hub_), uri_ + " 2 0");
