@@ -10,26 +10,9 @@ using TimePtr = OpenSsl::Handle<ASN1_TIME, ASN1_TIME_free>;
 
 TimePtr InDays(int days) { return TimePtr(X509_time_adj_ex(nullptr, days, 0, nullptr)); }
 
-// Without an issuer the result is a self-signed authority.
-Identity Make(const std::string& commonName, const Identity* issuer) {
-  static long lastSerial = 0;
-  Identity made{OpenSsl::KeyPtr(EVP_EC_gen("P-256")), OpenSsl::X509Ptr(X509_new())};
-  const Identity& signer = issuer ? *issuer : made;
-  X509* certificate = made.certificate.get();
-
-  X509_set_version(certificate, X509_VERSION_3);
-  ASN1_INTEGER_set(X509_get_serialNumber(certificate), ++lastSerial);
-  X509_NAME_add_entry_by_NID(X509_get_subject_name(certificate), NID_commonName, MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
-  X509_set_issuer_name(certificate, X509_get_subject_name(signer.certificate.get()));
-  X509_set1_notBefore(certificate, InDays(-1).get());
-  X509_set1_notAfter(certificate, InDays(365).get());
-  X509_set_pubkey(certificate, made.key.get());
-  const OpenSsl::ExtensionPtr constraints(
-      X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, issuer ? "CA:FALSE" : "critical,CA:TRUE"));
-  X509_add_ext(certificate, constraints.get(), -1);
-  X509_sign(certificate, signer.key.get(), EVP_sha256());
-  return made;
+void AddExtension(X509* certificate, int nid, const char* value) {
+  const OpenSsl::ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, nullptr, nid, value));
+  X509_add_ext(certificate, extension.get(), -1);
 }
 
 }  // namespace
@@ -47,9 +30,32 @@ std::string Identity::KeyPem(const std::string& password) const {
   return OpenSsl::BioText(pem.get());
 }
 
-Identity Authority(const std::string& commonName) { return Make(commonName, nullptr); }
+Identity NewKey() { return {OpenSsl::KeyPtr(EVP_EC_gen("P-256")), nullptr}; }
 
-Identity Issue(const Identity& authority, const std::string& commonName) { return Make(commonName, &authority); }
+Identity Certify(const Identity& subject, const Identity* issuer, const Options& options) {
+  static long lastSerial = 0;
+  EVP_PKEY_up_ref(subject.key.get());
+  Identity made{OpenSsl::KeyPtr(subject.key.get()), OpenSsl::X509Ptr(X509_new())};
+  const Identity& signer = issuer ? *issuer : made;
+  X509* certificate = made.certificate.get();
+
+  X509_set_version(certificate, X509_VERSION_3);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), ++lastSerial);
+  X509_NAME_add_entry_by_NID(X509_get_subject_name(certificate), NID_commonName, MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(options.name.c_str()), -1, -1, 0);
+  X509_set_issuer_name(certificate, X509_get_subject_name(signer.certificate.get()));
+  X509_set1_notBefore(certificate, InDays(options.validFromDay).get());
+  X509_set1_notAfter(certificate, InDays(options.validToDay).get());
+  X509_set_pubkey(certificate, made.key.get());
+  AddExtension(certificate, NID_basic_constraints, options.isCa ? "critical,CA:TRUE" : "CA:FALSE");
+  if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
+  X509_sign(certificate, signer.key.get(), EVP_sha256());
+  return made;
+}
+
+Identity Authority(const std::string& commonName) { return Certify(NewKey(), nullptr, {.name = commonName, .isCa = true}); }
+
+Identity Issue(const Identity& authority, const std::string& commonName) { return Certify(NewKey(), &authority, {.name = commonName}); }
 
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
   const OpenSsl::CrlPtr list(X509_CRL_new());

@@ -18,6 +18,20 @@ struct Identity {
   OpenSsl::X509Ptr certificate;
 };
 
+struct Options {
+  std::string name = "Test Hub";
+  bool isCa = false;
+  const char* extendedKeyUsage = nullptr;
+  int validFromDay = -1;  ///< Counted from today.
+  int validToDay = 365;
+};
+
+/// A key that has no certificate yet.
+Identity NewKey();
+
+/// A certificate for the subject's key. Without an issuer it is self-signed.
+Identity Certify(const Identity& subject, const Identity* issuer, const Options& options);
+
 Identity Authority(const std::string& commonName);
 Identity Issue(const Identity& authority, const std::string& commonName);
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked);

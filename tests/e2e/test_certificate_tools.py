@@ -1,0 +1,256 @@
+"""The certificate tools and the certificate start-up, against the openssl command and Python's zipfile."""
+
+import re
+import subprocess
+import zipfile
+from pathlib import Path
+
+import pytest
+
+from hub_process import hub_program
+
+PORT = "cert1/device-389022/port-2"
+NEW_KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-noenc"]
+
+
+def openssl(*arguments, stdin=None):
+    return subprocess.run(["openssl", *map(str, arguments)], input=stdin, capture_output=True, check=True).stdout
+
+
+def snapshot(folder):
+    return {path: path.read_bytes() for path in folder.rglob("*") if path.is_file()}
+
+
+def mode(path):
+    return path.stat().st_mode & 0o777
+
+
+class OpenSslCa:
+    """Answers the hub's CARI request as a Certificate Authority would."""
+
+    def __init__(self, folder, name):
+        self.folder = folder
+        self.certificate, self.key = folder / f"{name}.pem", folder / f"{name}.key"
+        openssl("req", "-x509", *NEW_KEY, "-subj", f"/CN={name}", "-keyout", self.key, "-out", self.certificate)
+        self.pem = self.certificate.read_bytes()
+
+    def sign(self, usage="serverAuth,clientAuth", form="PEM"):
+        with zipfile.ZipFile(self.folder / "certs/hub-cari-request.zip") as request:
+            csr = request.read(f"{PORT}/csr-hub.pem")
+        extensions = self.folder / "extensions"
+        extensions.write_text(f"extendedKeyUsage={usage}\n")
+        signer = ["-CA", self.certificate, "-CAkey", self.key]
+        return openssl("x509", "-req", *signer, "-extfile", extensions, "-outform", form, stdin=csr)
+
+    def respond(self, certificate=None, issuers=None, compression=zipfile.ZIP_DEFLATED):
+        with zipfile.ZipFile(self.folder / "response.zip", "w", compression) as response:
+            response.writestr(f"{PORT}/opr-hub.pem", certificate or self.sign())
+            for slot, issuer in enumerate(issuers or [self.pem], 1):
+                response.writestr(f"cert1/issuer/iss-{slot}.pem", issuer)
+        return "response.zip"
+
+
+@pytest.fixture
+def run_hub(run_hub):
+    """Without the log's warnings, so that standard error holds only what the tool printed."""
+
+    def run(*arguments, **options):
+        result = run_hub(*arguments, **options)
+        result.stderr = re.sub(r".*\[WARNING\].*\n", "", result.stderr)
+        return result
+
+    return run
+
+
+@pytest.fixture
+def certs(tmp_path):
+    return tmp_path / "certs"
+
+
+@pytest.fixture
+def ca(tmp_path, run_hub):
+    """A CA, and a hub that has made its request."""
+    assert run_hub("--generate-csr").returncode == 0
+    return OpenSslCa(tmp_path, "Signer")
+
+
+def test_generate_csr_makes_a_private_key_and_a_request_that_others_can_read(run_hub, certs):
+    result = run_hub("--generate-csr", "--cert-hub-uri", "wss://hubhost:4443/path")
+    assert (result.returncode, result.stderr) == (0, "")
+    assert f"  {PORT}/key-hub.pem   the private key - KEEP PRIVATE\n" in result.stdout
+    key, csr = certs / PORT / "key-hub.pem", certs / PORT / "csr-hub.pem"
+    assert mode(key) == 0o600
+    assert openssl("pkey", "-in", key, "-pubout") == openssl("req", "-in", csr, "-pubkey", "-noout")
+    text = openssl("req", "-in", csr, "-verify", "-text", "-noout").decode()
+    assert "NIST CURVE: P-256" in text and "TLS Web Server Authentication, TLS Web Client Authentication" in text
+    assert re.search(r"DNS:localhost, IP Address:127\.0\.0\.1, .*DNS:hubhost\n", text)
+
+    with zipfile.ZipFile(certs / "hub-cari-request.zip") as request:
+        assert request.testzip() is None
+        folders = ["cert1/", "cert1/device-389022/", f"{PORT}/", f"{PORT}/hub/"]
+        assert request.namelist() == [*folders, f"{PORT}/csr-hub.pem", "cert1/request-notes.txt"]
+        assert request.read(f"{PORT}/csr-hub.pem") == csr.read_bytes()
+        assert f"Sign {PORT}/csr-hub.pem." in request.read("cert1/request-notes.txt").decode()
+    assert "The hub never signs certificates." in (certs / "readme.txt").read_text()
+
+
+def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
+    before = snapshot(certs / "cert1")
+    result = run_hub("--generate-csr")
+    assert result.returncode == 0 and "already has a key" in result.stdout
+    assert snapshot(certs / "cert1") == before
+
+    key, csr = certs / PORT / "key-hub.pem", certs / PORT / "csr-hub.pem"
+    csr.write_text("damaged")
+    assert "is not a certificate signing request" in run_hub("--generate-csr").stderr
+    csr.unlink()
+    result = run_hub("--generate-csr")
+    assert result.returncode == 1 and "Not overwriting the key." in result.stderr
+    assert key.read_bytes() == before[key]
+
+
+def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
+    result = run_hub("--generate-csr", "--cert-hub-uri", "wss://10.1:4443/")
+    assert result.returncode == 1 and result.stderr.startswith('Error: "10.1" in "wss://10.1:4443/" is not a full IPv4')
+    assert not certs.exists()
+
+
+@pytest.mark.parametrize("name", ["é" * 64, "é" + "n" * 69])
+def test_the_common_name_holds_64_characters(run_hub, certs, name):
+    result = run_hub("--generate-csr", "--device-name", name)
+    assert ("Note: the device name is longer" in result.stdout) == (len(name) > 64)
+    subject = openssl("req", "-in", certs / PORT / "csr-hub.pem", "-subject", "-nameopt", "utf8", "-noout")
+    assert subject.decode() == f"subject=CN={name[:64]}\n"
+
+
+@pytest.mark.parametrize("form, compression", [("PEM", zipfile.ZIP_DEFLATED), ("DER", zipfile.ZIP_STORED)])
+def test_import_installs_the_signer_as_the_first_issuer(run_hub, tmp_path, certs, ca, form, compression):
+    other = OpenSslCa(tmp_path, "Other")
+    result = run_hub("--import-cari", ca.respond(ca.sign(form=form), [other.pem, ca.pem], compression))
+    assert (result.returncode, result.stderr) == (0, "")
+
+    issuers = [certs / "cert1/issuer/iss-1.pem", certs / "cert1/issuer/iss-2.pem"]
+    assert [issuer.read_bytes() for issuer in issuers] == [ca.pem, other.pem]
+    installed = certs / PORT / "opr-hub.pem"
+    openssl("verify", "-CAfile", issuers[0], installed)
+    fingerprint = openssl("x509", "-in", installed, "-fingerprint", "-sha256", "-noout").decode().split("=")[1]
+    assert re.search(r"issued by    CN=Signer\n  expires      \d{4}-\w{3}-\d\d\n", result.stdout)
+    assert f"SHA-256      {fingerprint}" in result.stdout
+
+
+def test_a_refused_import_changes_nothing(run_hub, certs, ca):
+    before = snapshot(certs)
+
+    def refusal(path):
+        result = run_hub("--import-cari", path)
+        assert result.returncode == 1 and snapshot(certs) == before
+        assert result.stderr.startswith("Error: ") and result.stderr.count("\n") == 1
+        return result.stderr
+
+    assert refusal("missing.zip") == 'Error: could not read "missing.zip".\n'
+    assert "not a zip file" in refusal(ca.certificate)
+    assert "is it a CARI response, not the request?" in refusal("certs/hub-cari-request.zip")
+    assert "does not verify as a TLS client certificate" in refusal(ca.respond(ca.sign(usage="serverAuth")))
+
+    # Left to itself, OpenSSL asks for a password when a block claims to be encrypted.
+    claim = b"-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC," + b"0" * 32 + b"\n\n"
+    assert "is not a certificate" in refusal(ca.respond(issuers=[ca.pem.replace(b"-----\n", claim, 1)]))
+
+
+def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_hub, start_hub, certs, ca):
+    key = certs / PORT / "key-hub.pem"
+    key.write_bytes(openssl("pkey", "-in", key, "-aes256", "-passout", "pass:sesame"))
+    response = ca.respond()
+
+    result = run_hub("--import-cari", response, stdin="one\n\nthree\nsesame\n")
+    assert result.returncode == 1 and result.stderr.startswith("Error: no password that unlocks the private key")
+    assert re.findall(r"does not unlock the key(.*)", result.stdout) == [". Try again.", ". Try again.", "."]
+    assert run_hub("--import-cari", response, stdin="wrong\nsesame\r\n").returncode == 0
+
+    start_hub(config="sc-key-password = sesame\n").wait_for("using sc-key-password from the config file")
+    start_hub(config="sc-key-password = wrong\n").wait_for(r"\[ERROR\] certificates: no password that unlocks")
+
+
+def interrupt_commit(certs, certificate, journal):
+    (certs / PORT / "opr-hub.pem.tmp").write_bytes(certificate)
+    if journal:
+        (certs / "certificate-commit.journal").write_text(f"./certs/{PORT}/opr-hub.pem\r\n")
+
+
+@pytest.mark.parametrize("journal, message", [(True, "finished it:"), (False, "removed the unfinished")])
+def test_start_up_settles_an_interrupted_commit(run_hub, start_hub, certs, ca, journal, message):
+    old, new = ca.sign(), ca.sign()
+    assert run_hub("--import-cari", ca.respond(old)).returncode == 0
+    interrupt_commit(certs, new, journal)
+
+    hub = start_hub("--sc-cert-dir", certs)
+    hub.wait_for(rf"\[WARNING\] certificates: .*{message}")
+    assert hub.stop() == 0
+    assert (certs / PORT / "opr-hub.pem").read_bytes() == (new if journal else old)
+    assert (certs / "trusted-issuers.pem").read_bytes() == ca.pem
+    assert not [*certs.rglob("*.tmp"), *certs.glob("*.journal")]
+
+
+def test_import_finishes_an_interrupted_commit_before_it_starts_its_own(run_hub, certs, ca):
+    interrupt_commit(certs, ca.sign(), journal=True)
+    newest = ca.sign()
+    assert "stopped part-way; finished it:" in run_hub("--import-cari", ca.respond(newest)).stdout
+    assert (certs / PORT / "opr-hub.pem").read_bytes() == newest
+
+
+def write_older_folder(certs, *names):
+    for name in names:
+        (certs / name).parent.mkdir(parents=True, exist_ok=True)
+        (certs / name).write_text(name)
+
+
+def test_migration_copies_an_older_folder_once(run_hub, certs):
+    write_older_folder(certs, "hub.crt", "hub.key", "ca.crt", "ca.key", "private-key-pending.pem")
+    before = snapshot(certs)
+    write_older_folder(certs, "cert1.migrating/leftover")
+    assert "Run --migrate-certs first." in run_hub("--generate-csr").stderr
+
+    result = run_hub("--migrate-certs")
+    copies = {
+        "hub.crt": f"{PORT}/opr-hub.pem",
+        "hub.key": f"{PORT}/key-hub.pem",
+        "ca.crt": "cert1/issuer/iss-1.pem",
+        "private-key-pending.pem": "key-hub-pending.pem",
+    }
+    assert result.returncode == 0 and re.findall(r"  (\S+) -> (\S+)", result.stdout) == list(copies.items())
+    after = snapshot(certs)
+    del after[certs / "readme.txt"]
+    assert after == before | {certs / target: source.encode() for source, target in copies.items()}
+    assert (certs / PORT / "hub").is_dir()
+    assert mode(certs / PORT / "key-hub.pem") == mode(certs / "key-hub-pending.pem") == 0o600
+
+    result = run_hub("--migrate-certs")
+    assert result.returncode == 1 and "already uses the CARI layout (cert1/ exists)." in result.stderr
+
+
+@pytest.mark.parametrize(
+    "files, error",
+    [
+        (["readme.txt"], "already uses the CARI layout or has no certificates."),
+        (["hub.crt", "hub.key"], "is missing - nothing to migrate."),
+        (["hub.crt", "hub.key", "ca.crt/a-folder"], 'could not read "./certs/ca.crt".\nNothing was migrated'),
+        (["hub.crt", "hub.key", "ca.crt", "cert1"], 'could not rename "./certs/cert1.migrating" to "./certs/cert1"'),
+    ],
+)
+def test_a_failed_migration_leaves_the_folder_as_it_was(run_hub, certs, files, error):
+    write_older_folder(certs, *files)
+    before = sorted(certs.rglob("*"))
+    result = run_hub("--migrate-certs")
+    assert result.returncode == 1 and error in result.stderr
+    assert sorted(certs.rglob("*")) == before
+
+
+def test_trial_certificates_serve_the_hub_and_a_device_and_are_kept(tmp_path):
+    command = [Path(__file__).parents[2] / "scripts/make-trial-certificates", hub_program(), tmp_path]
+    assert b"FOR TRYING ONLY" in subprocess.check_output(command)
+    for certificate in [tmp_path / "certs" / PORT / "opr-hub.pem", tmp_path / "device.pem"]:
+        openssl("verify", "-x509_strict", "-purpose", "sslclient", "-CAfile", tmp_path / "ca.pem", certificate)
+
+    before = snapshot(tmp_path)
+    subprocess.check_output(command)
+    assert snapshot(tmp_path) == before

@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "CertFolder.h"
+#include "hub/certs/cari/CariZip.h"
+#include "hub/certs/tools/CariResponse.h"
+#include "hub/certs/tools/HubRequest.h"
+
+namespace CertTool {
+namespace {
+
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kCertificate[] = "cert1/device-7/port-2/opr-hub.pem";
+constexpr char kIssuer1[] = "cert1/issuer/iss-1.pem";
+constexpr char kIssuer2[] = "cert1/issuer/iss-2.pem";
+
+class ResponseCheckTest : public testing::Test, protected CertFolder {
+ protected:
+  using Entries = std::map<std::string, std::string>;
+
+  // Empty when the response passes.
+  std::string Refusal(const Entries& entries) {
+    std::string error;
+    return CheckResponse(paths, Cari::WriteZip({entries, {"cert1"}}), files_, error) ? "" : error;
+  }
+
+  ResponseFiles files_;
+};
+
+TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
+  const std::string other = TestCa("Other CA").Pem();
+  const std::pair<Entries, const char*> cases[] = {
+      {{{kIssuer1, ca.Pem()}}, "the zip has no certificate (no opr-*.pem)"},
+      {{{kCertificate, ca.Issue(TestKey())}, {"opr-x", "junk"}}, "none of the 2 certificate(s) in the zip is for"},
+      {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}}, "the hub's certificate in the zip expired on 2"},
+      {{{kCertificate, certificate}, {"cert1/issuer/notes.txt", ""}}, "the zip has no issuer certificate"},
+      {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, "junk"}},
+       "\"cert1/issuer/iss-2.pem\" in the zip is not a certificate"},
+      {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, DemoCa().Pem()}},
+       "refused: the zip's issuer certificate is not safe to trust - it is a PUBLIC demo"},
+      {{{kCertificate, certificate}, {kIssuer1, TestCa("Test CA").Pem()}},
+       "no issuer certificate in the zip signed the hub's certificate (issued by \"CN=Test CA\")"},
+      {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, other}, {"cert1/issuer/iss-3.pem", other}},
+       "the zip has 3 issuer certificates"},
+  };
+  for (const auto& [entries, reason] : cases) EXPECT_THAT(Refusal(entries), StartsWith(reason));
+}
+
+TEST_F(ResponseCheckTest, PrefersTheExpectedEntryButFindsTheCertificateAnywhere) {
+  Entries entries = {{"cert1/device-1/port-1/opr-a.pem", ca.Issue(TestKey())},
+                     {"cert1/device-1/port-1/opr-b.pem", ca.Issue(key, {.name = "B\xC3\xBCro"})},
+                     {kIssuer1, ca.Pem()}};
+  ASSERT_EQ(Refusal(entries), "");
+  EXPECT_EQ(files_.zipName, "cert1/device-1/port-1/opr-b.pem");
+  EXPECT_EQ(files_.subject, "CN=B\xC3\xBCro");
+
+  entries[kCertificate] = certificate;
+  ASSERT_EQ(Refusal(entries), "");
+  EXPECT_EQ(files_.certificatePem, certificate);
+  EXPECT_THAT(files_.issuerPems, testing::ElementsAre(ca.Pem()));
+}
+
+TEST_F(ResponseCheckTest, MatchesThePendingKeyTooAndTheRequestOnlyWithoutAnyKey) {
+  const TestKey another;
+  const Entries entries = {{kCertificate, ca.Issue(another)}, {kIssuer1, ca.Pem()}};
+  Write(paths.csr, RequestPemFor(another));
+  EXPECT_THAT(Refusal(entries), StartsWith("none of the 1"));
+  Write(paths.pendingKey, another.Pem());
+  EXPECT_EQ(Refusal(entries), "");
+
+  Write(paths.key, "damaged");
+  Write(paths.pendingKey, another.Pem("unknown password"));
+  EXPECT_EQ(Refusal(entries), "");
+  Write(paths.csr, "damaged");
+  EXPECT_THAT(Refusal(entries), StartsWith("could not read the hub's certificate signing request"));
+  std::filesystem::remove(paths.csr);
+  EXPECT_THAT(Refusal(entries), EndsWith("run --generate-csr first"));
+}
+
+TEST(HubRequest, TheHubUriAddsItsHostToTheNamesOnce) {
+  std::string own;
+  std::string error;
+  ASSERT_TRUE(SubjectAltNames("", own, error));
+  EXPECT_THAT(own, StartsWith("DNS:localhost,IP:127.0.0.1"));
+
+  const std::pair<const char*, const char*> accepted[] = {
+      {"wss://hubhost:4443/path", ",DNS:hubhost"}, {"hubhost/x", ",DNS:hubhost"},
+      {"wss://10.0.0.1", ",IP:10.0.0.1"},          {"wss://[fe80::1]:4443/", ",IP:fe80::1"},
+      {"wss://localhost:4443/", ""},               {"wss://127.0.0.1:4443/", ""}};
+  std::string names;
+  for (const auto& [uri, added] : accepted) {
+    EXPECT_TRUE(SubjectAltNames(uri, names, error)) << uri;
+    EXPECT_EQ(names, own + added);
+  }
+
+  const std::pair<const char*, const char*> refused[] = {{"wss://10.1:4443/", "is not a full IPv4 address"},
+                                                         {"wss://[192.168.1.1]:4443/", "[brackets]"},
+                                                         {"wss://[::1:4443/", "[brackets]"}};
+  for (const auto& [uri, reason] : refused) {
+    EXPECT_FALSE(SubjectAltNames(uri, names, error)) << uri;
+    EXPECT_THAT(error, HasSubstr(reason));
+  }
+}
+
+}  // namespace
+}  // namespace CertTool

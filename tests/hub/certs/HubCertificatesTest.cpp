@@ -1,0 +1,123 @@
+#include "hub/certs/HubCertificates.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "CertFolder.h"
+#include "platform/FileReading.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class HubCertificatesTest : public testing::Test, protected CertFolder {
+ protected:
+  HubCertificatesTest() {
+    hub_.OnTlsReloadWanted([this] { ++reloads_; });
+    Open();
+  }
+
+  void Open() { hub_.Open({root.Path(), kDeviceInstance, "", false, "wss://hub:4443/"}); }
+
+  // Each gives "<HTTP status> <message>".
+  std::string Upload(const char* slot, const std::string& body) {
+    return Answer(hub_.StageUploadHook(slot, body, message_));
+  }
+  std::string Install(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
+    CertTool::ResponseFiles files;
+    files.certificatePem = certificatePem;
+    files.issuerPems = issuerPems;
+    return Answer(hub_.InstallResponseHook(files, message_));
+  }
+  std::string Answer(int status) const { return std::to_string(status) + " " + message_; }
+
+  HubCertificates hub_;
+  int reloads_ = 0;
+  std::string message_;
+};
+
+TEST_F(HubCertificatesTest, TheFirstInstallFillsBothIssuerFilesAndBringsTheBundleIntoUse) {
+  std::filesystem::remove(paths.issuer1);
+  Open();
+  EXPECT_EQ(hub_.TrustedIssuersPath(), paths.issuer1);
+
+  const TestCa newCa("New CA");
+  EXPECT_EQ(Install(newCa.Issue(key), {newCa.Pem()}), "200 installed; reloading BACnet/SC TLS");
+  EXPECT_EQ(reloads_, 1);
+  EXPECT_EQ(hub_.TrustedIssuersPath(), paths.trustedIssuers);
+  for (const std::string& path : {paths.issuer1, paths.issuer2, paths.trustedIssuers}) {
+    EXPECT_EQ(ReadWholeFile(path), newCa.Pem());
+  }
+}
+
+TEST_F(HubCertificatesTest, AnUploadIsJudgedTogetherWithTheInstalledFiles) {
+  const TestCa second("Second CA");
+  EXPECT_THAT(Upload("issuer1", second.Pem()), StartsWith("400 the operational certificate does not verify"));
+  EXPECT_EQ(Upload("issuer2", second.Pem()), "200 validated and saved; reloading BACnet/SC TLS");
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), ca.Pem() + second.Pem());
+  EXPECT_EQ(reloads_, 1);
+
+  std::string path;
+  EXPECT_TRUE(hub_.UploadSlotPath("issuer2", path));
+  EXPECT_EQ(path, "cert1/issuer/iss-2.pem");
+  EXPECT_FALSE(hub_.UploadSlotPath("Operational", path));
+}
+
+TEST_F(HubCertificatesTest, ARefusalChangesNothingAndLeavesNothingStaged) {
+  Write(paths.opr + ".tmp/in-the-way", "");
+  const auto before = Snapshot();
+  const std::string huge(70000, 'x');
+  EXPECT_EQ(Install(certificate, {}), "400 no issuer certificate");
+  EXPECT_EQ(Install(certificate, {huge}), "400 could not stage File 3 (BACnet error code 128)");
+  EXPECT_EQ(Upload("issuer1", huge), "400 could not stage the file (BACnet error code 128)");
+  EXPECT_THAT(Install(ca.Issue(TestKey()), {ca.Pem()}), StartsWith("400 the operational certificate does not match"));
+  EXPECT_EQ(Upload("operational", ca.Issue(key)),
+            "500 could not save it: could not write \"" + paths.opr + ".tmp\" (nothing was changed)");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(hub_.Stage().HasStagedChanges());
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(HubCertificatesTest, APartlySavedSetIsReportedAndNotPutToUse) {
+  Write(paths.issuer2 + "/in-the-way", "");
+  EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}), StartsWith("500 partly saved: could not replace"));
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(HubCertificatesTest, AChangeStagedOverBacnetHoldsOffEverythingButARequest) {
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer2File, "half written", error));
+  EXPECT_THAT(Install(certificate, {ca.Pem()}), StartsWith("409 a certificate change made over BACnet is waiting"));
+  EXPECT_THAT(Upload("issuer2", ca.Pem()), StartsWith("409 "));
+  EXPECT_EQ(Upload("csr", RequestPemFor(key)), "200 certificate signing request replaced");
+  EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
+}
+
+TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) {
+  const std::string request = RequestPemFor(key);
+  std::string forged = request;
+  const size_t offset = forged.find("-----END") - 12;
+  char& inSignature = forged[forged[offset] == '\n' ? offset - 1 : offset];
+  inSignature = inSignature == 'A' ? 'B' : 'A';
+  const TestKey pending;
+  const std::pair<std::string, const char*> refused[] = {
+      {certificate, "the certificate signing request holds a \"CERTIFICATE\" PEM block"},
+      {request + request, "expected exactly one"},
+      {"-----BEGIN CERTIFICATE REQUEST-----\nAAAA\n-----END CERTIFICATE REQUEST-----", "not a PEM certificate signing"},
+      {forged, "signature doesn't verify"},
+      {RequestPemFor(pending), "is not for this hub's private key"},
+  };
+  for (const auto& [body, reason] : refused) {
+    EXPECT_THAT(Upload("csr", body), testing::AllOf(StartsWith("400 "), HasSubstr(reason)));
+  }
+
+  Write(paths.pendingKey, pending.Pem());
+  std::string older = RequestPemFor(pending);
+  older.insert(older.rfind("CERTIFICATE"), "NEW ").insert(older.find("CERTIFICATE"), "NEW ");
+  EXPECT_THAT(Upload("csr", older), StartsWith("200 "));
+  EXPECT_EQ(ReadWholeFile(paths.csr), older);
+}
+
+}  // namespace

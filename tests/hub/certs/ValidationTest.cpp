@@ -1,0 +1,134 @@
+#include "hub/certs/Validation.h"
+
+#include <gmock/gmock.h>
+
+#include "CertFolder.h"
+#include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/Messages.h"
+#include "platform/FileReading.h"
+
+namespace CertStore {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr char kDamagedBlock[] = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+
+class Validation : public testing::Test, protected CertFolder {
+ protected:
+  // Empty when the stage is valid.
+  std::string Refusal() { return ValidateStage(stage, message_) ? "" : message_; }
+
+  std::string message_;
+};
+
+TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
+  const struct {
+    uint32_t file;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+      {kIssuer1File, " \r\n", "no issuer certificate - both Issuer_Certificate_Files would be empty"},
+      {kIssuer1File, key.Pem(),
+       "File 3 (issuer certificate): holds a \"PRIVATE KEY\" PEM block (only CERTIFICATE is allowed here)"},
+      {kIssuer2File, "# comment\n" + ca.Pem(), "File 4 (issuer certificate): has text outside a PEM block"},
+      {kIssuer2File, ca.Pem() + "trailer", "has text outside a PEM block"},
+      {kIssuer2File, "-----BEGIN CERT", "has an unterminated PEM header"},
+      {kIssuer2File, "-----BEGIN \x1b" + std::string(50, 'L') + "-----", "\"?LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\""},
+      {kIssuer2File, ca.Pem().substr(0, 100), "has a CERTIFICATE block with no END line"},
+      {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse"},
+      {kIssuer2File, DemoCa().Issue(DemoCa().Key(), {.name = "Renamed", .isCa = true}), "it is a PUBLIC demo"},
+      {kIssuer1File, TestCa("Other CA").Pem(), "as a TLS server certificate against the issuer certificates (unable"},
+      {kOperationalFile, "", "File 1 (operational certificate): empty"},
+      {kOperationalFile, ca.Issue(TestKey()), "does not match this hub's private key"},
+      {kOperationalFile, ca.Issue(key, {.isCa = true}), "is a CA certificate"},
+      {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "serverAuth"}), "as a TLS client certificate"},
+      {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}), "as a TLS server certificate"},
+      {kOperationalFile, ca.Issue(key, {.validFromDay = 1}), "(certificate is not yet valid)"},
+  };
+  for (const auto& test : cases) {
+    stage.DiscardStage();
+    StageFile(test.file, test.content);
+    EXPECT_THAT(Refusal(), HasSubstr(test.reason));
+  }
+}
+
+TEST_F(Validation, AcceptsAnyWayFromTheCertificateToAnIssuer) {
+  EXPECT_EQ(Refusal(), "");
+
+  // A namesake, of the hub's CA or of the demo CA, comes first.
+  StageFile(kIssuer2File, ca.Pem());
+  for (const char* name : {"Test CA", "Demo CA"}) {
+    StageFile(kIssuer1File, TestCa(name).Pem());
+    EXPECT_EQ(Refusal(), "") << name;
+  }
+
+  // An intermediate CA follows the certificate, or has an issuer File.
+  const TestCa intermediate("Intermediate CA", &ca);
+  StageFile(kOperationalFile, intermediate.Issue(key) + "\r\n" + intermediate.Pem());
+  EXPECT_EQ(Refusal(), "");
+  StageFile(kOperationalFile, intermediate.Issue(key));
+  EXPECT_NE(Refusal(), "");
+  StageFile(kIssuer1File, intermediate.Pem());
+  EXPECT_EQ(Refusal(), "");
+}
+
+TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {
+  const TestKey pending;
+  Write(paths.pendingKey, pending.Pem());
+  for (const bool forPending : {true, false}) {
+    StageFile(kOperationalFile, ca.Issue(forPending ? pending : key));
+    EXPECT_EQ(Refusal(), "");
+    EXPECT_EQ(stage.PendingKeySwap(), forPending);
+  }
+}
+
+TEST_F(Validation, AnEncryptedKeyServesOnlyOnceItsPasswordIsKnown) {
+  Write(paths.key, key.Pem("0123456789"));
+  EXPECT_FALSE(LoadHubKeyPassword(paths.key, "", false, message_));
+  EXPECT_THAT(message_, HasSubstr("there is no console to ask on"));
+  EXPECT_FALSE(LoadHubKeyPassword(paths.key, "wrong", false, message_));
+  EXPECT_THAT(message_, HasSubstr("does not unlock the private key"));
+  EXPECT_EQ(HubKeyPassword(), nullptr);
+  EXPECT_EQ(Refusal(), "could not read this hub's private key " + Quoted(paths.key));
+
+  EXPECT_TRUE(LoadHubKeyPassword(paths.key, "0123456789", false, message_));
+  EXPECT_EQ(Refusal(), "");
+  char buffer[11];
+  EXPECT_EQ(HubKeyPasswordCallback(buffer, 10, 0, nullptr), 0);
+  EXPECT_EQ(HubKeyPasswordCallback(buffer, 11, 0, nullptr), 10);
+
+  EXPECT_TRUE(LoadHubKeyPassword(root.Path("missing"), "unused", false, message_));
+  EXPECT_EQ(HubKeyPassword(), nullptr);
+}
+
+TEST_F(Validation, TheTrustBundleHoldsEachIssuerOnceAndSkipsADamagedFile) {
+  const TestCa second("Second CA");
+  Write(paths.issuer2, second.Pem() + ca.Pem());
+  ASSERT_TRUE(RefreshTrustBundle(stage, paths.trustedIssuers, message_));
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), ca.Pem() + second.Pem());
+
+  Write(paths.issuer2, second.Pem() + kDamagedBlock);
+  ASSERT_TRUE(RefreshTrustBundle(stage, paths.trustedIssuers, message_));
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), ca.Pem());
+
+  Write(paths.issuer1, "");
+  EXPECT_FALSE(RefreshTrustBundle(stage, paths.trustedIssuers, message_));
+  EXPECT_EQ(message_, "no issuer certificate to trust");
+}
+
+TEST_F(Validation, AnInstalledDemoCaIsFoundHoweverItsFileIsDressed) {
+  StageFile(kIssuer1File, DemoCa().Pem());
+  EXPECT_FALSE(PublicDemoIssuerInstalled(stage));
+
+  const std::string demo = DemoCa().Pem();
+  std::string trusted = demo;
+  trusted.insert(trusted.rfind("CERTIFICATE"), "TRUSTED ").insert(trusted.find("CERTIFICATE"), "TRUSTED ");
+  for (const std::string& content : {demo, "# comment\n" + demo, ca.Pem() + kDamagedBlock + key.Pem() + demo, trusted}) {
+    Write(paths.issuer2, content);
+    EXPECT_TRUE(PublicDemoIssuerInstalled(stage)) << content;
+  }
+}
+
+}  // namespace
+}  // namespace CertStore
