@@ -19,7 +19,8 @@ class TestCa {
  public:
   // A root, or an intermediate when it has a parent.
   explicit TestCa(const std::string& name = "Test CA", const TestCa* parent = nullptr)
-      : identity_(TestPki::Certify(key_.identity, parent ? &parent->identity_ : nullptr, {.name = name, .isCa = true})) {}
+      : identity_(
+            TestPki::Certify(key_.identity, parent ? &parent->identity_ : nullptr, {.name = name, .isCa = true})) {}
 
   const TestKey& Key() const { return key_; }
   std::string Pem() const { return identity_.CertificatePem(); }

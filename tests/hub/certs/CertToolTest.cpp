@@ -36,7 +36,8 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
   const std::pair<Entries, const char*> cases[] = {
       {{{kIssuer1, ca.Pem()}}, "the zip has no certificate (no opr-*.pem)"},
       {{{kCertificate, ca.Issue(TestKey())}, {"opr-x", "junk"}}, "none of the 2 certificate(s) in the zip is for"},
-      {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}}, "the hub's certificate in the zip expired on 2"},
+      {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}},
+       "the hub's certificate in the zip expired on 2"},
       {{{kCertificate, certificate}, {"cert1/issuer/notes.txt", ""}}, "the zip has no issuer certificate"},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, "junk"}},
        "\"cert1/issuer/iss-2.pem\" in the zip is not a certificate"},
@@ -88,9 +89,8 @@ TEST(HubRequest, TheHubUriAddsItsHostToTheNamesOnce) {
   EXPECT_THAT(own, StartsWith("DNS:localhost,IP:127.0.0.1"));
 
   const std::pair<const char*, const char*> accepted[] = {
-      {"wss://hubhost:4443/path", ",DNS:hubhost"}, {"hubhost/x", ",DNS:hubhost"},
-      {"wss://10.0.0.1", ",IP:10.0.0.1"},          {"wss://[fe80::1]:4443/", ",IP:fe80::1"},
-      {"wss://localhost:4443/", ""},               {"wss://127.0.0.1:4443/", ""}};
+      {"wss://hubhost:4443/path", ",DNS:hubhost"}, {"hubhost/x", ",DNS:hubhost"}, {"wss://10.0.0.1", ",IP:10.0.0.1"},
+      {"wss://[fe80::1]:4443/", ",IP:fe80::1"},    {"wss://localhost:4443/", ""}, {"wss://127.0.0.1:4443/", ""}};
   std::string names;
   for (const auto& [uri, added] : accepted) {
     EXPECT_TRUE(SubjectAltNames(uri, names, error)) << uri;

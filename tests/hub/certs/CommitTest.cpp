@@ -30,7 +30,8 @@ class DyingDisk : public FileOperations {
   }
   bool WriteNewFile(const std::string& path, std::string_view content, FileAccess access) override {
     Tick();
-    const bool written = FileOperations::WriteNewFile(path, left_ ? content : content.substr(0, content.size() / 2), access);
+    const bool written =
+        FileOperations::WriteNewFile(path, left_ ? content : content.substr(0, content.size() / 2), access);
     Tick();
     return written;
   }
@@ -93,9 +94,9 @@ struct Renewal : CertFolder {
   }
 
   bool HasLeftovers() const {
-    return std::ranges::any_of(std::array{TempPath(paths.opr), TempPath(paths.issuer1), TempPath(paths.issuer2),
-                                          paths.commitJournal},
-                               PathExists);
+    return std::ranges::any_of(
+        std::array{TempPath(paths.opr), TempPath(paths.issuer1), TempPath(paths.issuer2), paths.commitJournal},
+        PathExists);
   }
 
   std::vector<std::string> oldSet = InstalledSet();
@@ -168,10 +169,11 @@ TEST(Recovery, FinishesWhatTheJournalListsInAnySpellingAndRemovesTheRest) {
                                         folder.root.Path("./CERT1\\issuer\\ISS-1.pem") + "\r\n/elsewhere\r\n");
 
   EXPECT_TRUE(RecoverCommit(folder.stage.Map(), folder.message));
-  EXPECT_EQ(folder.message, "an earlier certificate change stopped part-way; finished it: " + Quoted(paths.opr) + " " +
-                                Quoted(paths.issuer1) +
-                                "; removed the unfinished temp file(s) of a change that never started replacing files: " +
-                                Quoted(TempPath(paths.issuer2)));
+  EXPECT_EQ(folder.message,
+            "an earlier certificate change stopped part-way; finished it: " + Quoted(paths.opr) + " " +
+                Quoted(paths.issuer1) +
+                "; removed the unfinished temp file(s) of a change that never started replacing files: " +
+                Quoted(TempPath(paths.issuer2)));
   EXPECT_THAT(folder.InstalledSet(), testing::ElementsAre("new", "new", "", folder.oldSet[3]));
 }
 

@@ -34,7 +34,8 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kIssuer2File, "# comment\n" + ca.Pem(), "File 4 (issuer certificate): has text outside a PEM block"},
       {kIssuer2File, ca.Pem() + "trailer", "has text outside a PEM block"},
       {kIssuer2File, "-----BEGIN CERT", "has an unterminated PEM header"},
-      {kIssuer2File, "-----BEGIN \x1b" + std::string(50, 'L') + "-----", "\"?LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\""},
+      {kIssuer2File, "-----BEGIN \x1b" + std::string(50, 'L') + "-----",
+       "\"?LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\""},
       {kIssuer2File, ca.Pem().substr(0, 100), "has a CERTIFICATE block with no END line"},
       {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse"},
       {kIssuer2File, DemoCa().Issue(DemoCa().Key(), {.name = "Renamed", .isCa = true}), "it is a PUBLIC demo"},
@@ -124,7 +125,8 @@ TEST_F(Validation, AnInstalledDemoCaIsFoundHoweverItsFileIsDressed) {
   const std::string demo = DemoCa().Pem();
   std::string trusted = demo;
   trusted.insert(trusted.rfind("CERTIFICATE"), "TRUSTED ").insert(trusted.find("CERTIFICATE"), "TRUSTED ");
-  for (const std::string& content : {demo, "# comment\n" + demo, ca.Pem() + kDamagedBlock + key.Pem() + demo, trusted}) {
+  for (const std::string& content :
+       {demo, "# comment\n" + demo, ca.Pem() + kDamagedBlock + key.Pem() + demo, trusted}) {
     Write(paths.issuer2, content);
     EXPECT_TRUE(PublicDemoIssuerInstalled(stage)) << content;
   }

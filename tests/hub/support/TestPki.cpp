@@ -53,9 +53,13 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
   return made;
 }
 
-Identity Authority(const std::string& commonName) { return Certify(NewKey(), nullptr, {.name = commonName, .isCa = true}); }
+Identity Authority(const std::string& commonName) {
+  return Certify(NewKey(), nullptr, {.name = commonName, .isCa = true});
+}
 
-Identity Issue(const Identity& authority, const std::string& commonName) { return Certify(NewKey(), &authority, {.name = commonName}); }
+Identity Issue(const Identity& authority, const std::string& commonName) {
+  return Certify(NewKey(), &authority, {.name = commonName});
+}
 
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
   const OpenSsl::CrlPtr list(X509_CRL_new());
