@@ -5,6 +5,7 @@
 
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/network/BACnetPacket.h"
+#include "stack/transaction/DataAttributes.h"
 
 namespace QVRBACnetStack {
 
@@ -27,9 +28,6 @@ struct NetworkPortClaim {
 // sending a packet.
 class BACnetDataLink {
  public:
-  // The most that SendOutgoingPacket encodes: link header, NPDU and APDU.
-  static constexpr size_t kMaxFrameLength = 1529;
-
   BACnetDataLink(const BACnetDataLink&) = delete;
   BACnetDataLink& operator=(const BACnetDataLink&) = delete;
   virtual ~BACnetDataLink() = default;
@@ -84,10 +82,9 @@ class BACnetDataLink {
   void StampNetworkParameters(BACnetNetworkParameters& parameters) const;
   static bool IsNetworkNumberAnnouncement(const BACnetNPDU& npdu);
   // Hands an APDU for this node to its transaction and to the local devices, which send their answers through
-  // `outgoing`. `dataOptions` are a BACnet/SC frame's data options as encoded: all segments of a message carry the
-  // same.
+  // `outgoing`.
   bool ProcessAPDU(BACnetPacket& incoming, BACnetNetworkParameters& parameters, BACnetPacket& outgoing,
-                   Octets dataOptions = {});
+                   const DataAttributes& attributes = {});
   // Puts the answer to a message that did not decode into `outgoing`, for the caller to send. False for silence.
   bool HandleProcessingErrors(const BACnetStackErrorContainer& error, const BACnetNetworkParameters& parameters,
                               const BACnetPacket& incoming, BACnetPacket& outgoing);

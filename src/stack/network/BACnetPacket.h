@@ -20,6 +20,9 @@ class BACnetPacket : public ICodable, public IRenderable {
   // What every device accepts (clause 20.1.2.5).
   static constexpr uint16_t kMinimumMaxApduLength = 50;
 
+  // The room for one encoded packet: link header, NPDU and APDU.
+  static constexpr size_t kMaxFrameLength = 1529;
+
   // An empty packet of a data link's class; null when memory runs out.
   static std::unique_ptr<BACnetPacket> CreateForDataLinkType(DataLinkType type);
 
@@ -29,6 +32,9 @@ class BACnetPacket : public ICodable, public IRenderable {
   virtual void Reset();
   virtual BACnetIPPacket* AsIPPacket() { return nullptr; }
   virtual BACnetIPv6Packet* AsIPv6Packet() { return nullptr; }
+
+  // For a link whose header tells a broadcast from a unicast.
+  virtual void TurnBroadcastIntoUnicast() {}
 
   bool IsValid() const { return state_.valid; }
   void SetValid(bool valid) { state_.valid = valid; }
