@@ -37,8 +37,9 @@ bool HasCountedBody(const RequestHead& head) {
 
 bool HttpServer::OnHttpEvent(lws* handle, int reason, const void* in, size_t length) {
   const auto text = [in, length] { return std::string_view(static_cast<const char*>(in), length); };
-  // The library would agree to a WebSocket or HTTP/2 upgrade before the Host has been checked.
-  if (reason == LWS_CALLBACK_HTTP_CONFIRM_UPGRADE) return false;
+  // Before the Host has been checked, the library would agree to a WebSocket or HTTP/2 upgrade, and would turn a
+  // CONNECT into a raw socket that stays open for ever.
+  if (reason == LWS_CALLBACK_HTTP_CONFIRM_UPGRADE || reason == LWS_CALLBACK_RAW_ADOPT) return false;
   if (reason == LWS_CALLBACK_HTTP) return OnRequest(handle, text());
 
   const auto found = connections_.find(handle);

@@ -183,6 +183,7 @@ TEST_F(HttpServerTest, NeverUpgradesAConnection) {
                                 "HTTP2-Settings: AAMAAABkAAQAAP__\r\n";
     EXPECT_EQ(Exchange(Get("/", headers)), "");
   }
+  EXPECT_EQ(Exchange("CONNECT evil:443 HTTP/1.1\r\n\r\n"), "");
 }
 
 TEST_F(HttpServerTest, LogsRefusedHostsOnceAMinuteWithTheirCount) {
