@@ -7,10 +7,33 @@
 #include "stack/enums/LightingEnums.h"
 #include "stack/types/BACnetHealth.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/addressing/BACnetAddressBinding.h"
+#include "stack/types/addressing/BACnetDestination.h"
+#include "stack/types/addressing/BACnetHostAddress.h"
+#include "stack/types/addressing/BACnetHostNPort.h"
+#include "stack/types/addressing/BACnetProcessIdSelection.h"
+#include "stack/types/addressing/BACnetRecipient.h"
+#include "stack/types/control/BACnetColorCommand.h"
+#include "stack/types/control/BACnetLightingCommand.h"
+#include "stack/types/control/BACnetPriorityArray.h"
+#include "stack/types/control/BACnetPriorityValue.h"
+#include "stack/types/control/BACnetShedLevel.h"
+#include "stack/types/control/BACnetValueSource.h"
+#include "stack/types/control/BACnetxyColor.h"
+#include "stack/types/cov/BACnetClientCOV.h"
+#include "stack/types/metering/BACnetAccumulatorRecord.h"
+#include "stack/types/metering/BACnetPrescale.h"
+#include "stack/types/metering/BACnetScale.h"
+#include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
+#include "stack/types/references/BACnetDeviceObjectReference.h"
+#include "stack/types/references/BACnetObjectPropertyReference.h"
+#include "stack/types/references/BACnetSetpointReference.h"
+#include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetDateRange.h"
 #include "stack/types/time/BACnetDateTime.h"
 #include "stack/types/time/BACnetDateTimePattern.h"
 #include "stack/types/time/BACnetTimeStamp.h"
+#include "stack/types/time/BACnetTimeValue.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -26,12 +49,24 @@ BACnetObjectBase* New() {
 }
 
 constexpr Row kRows[] = {
+    {Datatype::accumulatorRecord, New<BACnetAccumulatorRecord>},
+    {Datatype::addressBinding, New<BACnetAddressBinding>},
     {Datatype::any, New<BACnetAbstractSyntaxType>},
     {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
+    {Datatype::clientCov, New<BACnetClientCOV>},
+    {Datatype::colorCommand, New<BACnetColorCommand>},
+    {Datatype::dailySchedule, New<BACnetDailySchedule>},
     {Datatype::dateRange, New<BACnetDateRange>},
     {Datatype::dateTime, New<BACnetDateTime>},
     {Datatype::dateTimePattern, New<BACnetDateTimePattern>},
+    {Datatype::destination, New<BACnetDestination>},
+    {Datatype::deviceObjectPropertyReference, New<BACnetDeviceObjectPropertyReference>},
+    {Datatype::deviceObjectReference, New<BACnetDeviceObjectReference>},
     {Datatype::health, New<BACnetHealth>},
+    {Datatype::hostAddress, New<BACnetHostAddress>},
+    {Datatype::hostNPort, New<BACnetHostNPort>},
+    {Datatype::lightingCommand, New<BACnetLightingCommand>},
+    {Datatype::objectPropertyReference, New<BACnetObjectPropertyReference>},
     {Datatype::optionalAny, New<BACnetOptionalAny>},
     {Datatype::optionalBinaryLightingPV, New<BACnetOptionalBinaryLightingPV>},
     {Datatype::optionalBinaryPV, New<BACnetOptionalBinaryPV>},
@@ -49,7 +84,18 @@ constexpr Row kRows[] = {
     {Datatype::optionalReal, New<BACnetOptionalReal>},
     {Datatype::optionalTimePattern, New<BACnetOptionalTimePattern>},
     {Datatype::optionalUnsigned, New<BACnetOptionalUnsigned>},
+    {Datatype::prescale, New<BACnetPrescale>},
+    {Datatype::priorityArray, New<BACnetPriorityArray>},
+    {Datatype::priorityValue, New<BACnetPriorityValue>},
+    {Datatype::processIdSelection, New<BACnetProcessIdSelection>},
+    {Datatype::recipient, New<BACnetRecipient>},
+    {Datatype::scale, New<BACnetScale>},
+    {Datatype::setpointReference, New<BACnetSetpointReference>},
+    {Datatype::shedLevel, New<BACnetShedLevel>},
     {Datatype::timeStamp, New<BACnetTimeStamp>},
+    {Datatype::timeValue, New<BACnetTimeValue>},
+    {Datatype::valueSource, New<BACnetValueSource>},
+    {Datatype::xyColor, New<BACnetxyColor>},
 };
 
 }  // namespace

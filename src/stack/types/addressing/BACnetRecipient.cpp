@@ -1,0 +1,45 @@
+#include "stack/types/addressing/BACnetRecipient.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetRecipient ::= CHOICE { device [0] BACnetObjectIdentifier, address [1] BACnetAddress }
+constinit const Schema BACnetRecipient::kSchema{
+    .name = "BACnetRecipient",
+    .datatype = Datatype::recipient,
+    .arms =
+        {
+            Context<&BACnetRecipient::device_>(0, "Device").LoggedAs("device"),
+            Context<&BACnetRecipient::address_>(1, "").LoggedAs("address"),
+        },
+    .badTag = {"Unable to decode the choice tag", RejectReason::other},
+    .unknownArm = "Invalid context tag choice=[%u]",
+    .noArm = "Both device and address are invalid and one must be valid",
+    .unchosenIsUnequal = true,
+};
+
+BACnetRecipient::BACnetRecipient(const BACnetAddress& address) {
+  if (!SetAddress(address)) Log().Error("Failed to set the address");
+}
+
+bool BACnetRecipient::SetDevice(const BACnetPrimitiveObjectIdentifier& device) {
+  if (!device.IsValid())
+    return Log().Error("Invalid device - cannot set an invalid device identifier as the recipient");
+  address_.Reset();
+  device_ = device;
+  return MarkValid();
+}
+
+bool BACnetRecipient::SetAddress(const BACnetAddress& address) {
+  if (!address.IsValid()) return Log().Error("Invalid address - cannot set an invalid address as the recipient");
+  device_.Reset();
+  address_ = address;
+  return MarkValid();
+}
+
+bool BACnetRecipient::GetElements(RenderElementList& elements) const {
+  return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements);
+}
+
+}  // namespace QVRBACnetStack
