@@ -67,13 +67,15 @@ size_t BACnetSequenceOfBase::DecodeItem(Octets input, BACnetStackErrorContainer&
   std::unique_ptr<BACnetObjectBase> item = CreateItem();
   if (!item) return Abort(here, AbortReason::outOfResources, "out of memory");
   const size_t length = item->Decode(input, error);
-  if (length == 0) return 0;
+  return length != 0 && AppendDecoded(std::move(item), here) ? length : 0;
+}
+
+bool BACnetSequenceOfBase::AppendDecoded(std::unique_ptr<BACnetObjectBase> item, const FailureContext& here) {
   if (GetSize() >= kMaxElements) {
     return Abort(here, AbortReason::bufferOverflow, "element count exceeds STACK_OPTION_MAX_SEQUENCE_OF_ELEMENTS=[%zu]",
                  kMaxElements);
   }
-  if (!Append(std::move(item))) return Abort(here, AbortReason::outOfResources, "out of memory");
-  return length;
+  return Append(std::move(item)) || Abort(here, AbortReason::outOfResources, "out of memory");
 }
 
 size_t BACnetSequenceOfBase::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
@@ -131,7 +133,6 @@ bool BACnetSequenceOfBase::Append(std::unique_ptr<BACnetObjectBase> item) {
   return true;
 }
 
-// Leaves the list empty and invalid, and answers a decoder's 0.
 size_t BACnetSequenceOfBase::Discard() {
   BACnetSequenceOfBase::Reset();
   SetValid(false);

@@ -10,6 +10,7 @@
 namespace QVRBACnetStack {
 
 class BACnetPrimitiveBase;
+struct FailureContext;
 enum class AccessEvent : uint32_t;
 template <class Enum, class Derived>
 class BACnetEnumeration;
@@ -52,6 +53,9 @@ class BACnetSequenceOfBase : public BACnetObjectBase {
 
   BACnetObjectBase* At(size_t index) const { return index < items_.size() ? items_[index].get() : nullptr; }
   bool Append(std::unique_ptr<BACnetObjectBase> item);
+  // For a decoder. The first applies kMaxElements; the second leaves the list empty and invalid, and answers 0.
+  bool AppendDecoded(std::unique_ptr<BACnetObjectBase> item, const FailureContext& here);
+  size_t Discard();
 
   // Null when memory runs out.
   virtual std::unique_ptr<BACnetObjectBase> CreateItem() const = 0;
@@ -61,7 +65,6 @@ class BACnetSequenceOfBase : public BACnetObjectBase {
 
  private:
   size_t DecodeItem(Octets input, BACnetStackErrorContainer& error);
-  size_t Discard();
 };
 
 // SEQUENCE OF T: a list that owns its elements. The tags around it are the business of the value that holds it.

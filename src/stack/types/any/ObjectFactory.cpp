@@ -29,6 +29,9 @@
 #include "stack/types/references/BACnetObjectPropertyReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
 #include "stack/types/time/BACnetDailySchedule.h"
+#include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
+#include "stack/types/properties/BACnetNameValue.h"
+#include "stack/types/properties/BACnetObjectPropertyValue.h"
 #include "stack/types/time/BACnetDateRange.h"
 #include "stack/types/time/BACnetDateTime.h"
 #include "stack/types/time/BACnetDateTimePattern.h"
@@ -67,6 +70,11 @@ constexpr Row kRows[] = {
     {Datatype::hostNPort, New<BACnetHostNPort>},
     {Datatype::lightingCommand, New<BACnetLightingCommand>},
     {Datatype::objectPropertyReference, New<BACnetObjectPropertyReference>},
+    {Datatype::deviceObjectPropertyValue, New<BACnetDeviceObjectPropertyValue>},
+    {Datatype::health, New<BACnetHealth>},
+    {Datatype::nameValue, New<BACnetNameValue>},
+    {Datatype::nameValueCollection, New<BACnetNameValueCollection>},
+    {Datatype::objectPropertyValue, New<BACnetObjectPropertyValue>},
     {Datatype::optionalAny, New<BACnetOptionalAny>},
     {Datatype::optionalBinaryLightingPV, New<BACnetOptionalBinaryLightingPV>},
     {Datatype::optionalBinaryPV, New<BACnetOptionalBinaryPV>},

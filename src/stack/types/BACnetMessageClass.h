@@ -1,0 +1,26 @@
+#pragma once
+
+#include "stack/encoding/codec/BACnetConstructed.h"
+#include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
+#include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
+
+namespace QVRBACnetStack {
+
+// The class of a text message: a number or a name.
+class BACnetMessageClass : public Constructed<BACnetMessageClass> {
+ public:
+  static const Schema kSchema;
+
+  bool IsNumeric() const { return numeric_.IsValid(); }
+  bool IsCharacter() const { return character_.IsValid(); }
+  uint32_t GetNumeric() const { return numeric_.GetValue(); }
+  const BACnetPrimitiveCharSTRING& GetCharacter() const { return character_; }
+
+  bool GetElements(RenderElementList& elements) const override;
+
+ private:
+  BACnetPrimitiveUINT numeric_;
+  BACnetPrimitiveCharSTRING character_;
+};
+
+}  // namespace QVRBACnetStack

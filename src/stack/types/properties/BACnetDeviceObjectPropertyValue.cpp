@@ -1,0 +1,28 @@
+#include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetDeviceObjectPropertyValue ::= SEQUENCE { device-identifier [0], object-identifier [1], property-identifier [2],
+//     property-array-index [3] Unsigned OPTIONAL, property-value [4] ABSTRACT-SYNTAX.&Type }
+constinit const Schema BACnetDeviceObjectPropertyValue::kSchema{
+    .name = "BACnetDeviceObjectPropertyValue",
+    .datatype = Datatype::deviceObjectPropertyValue,
+    .noRoom = kSilent,
+    .cloneFailed = "failed to clone propertyValue",
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetDeviceObjectPropertyValue::deviceIdentifier_>(0, "DeviceIdentifier",
+                                                                     "Failed to decode device-identifier"),
+        Context<&BACnetDeviceObjectPropertyValue::objectIdentifier_>(1, "ObjectIdentifier",
+                                                                     "Failed to decode object-identifier"),
+        Context<&BACnetDeviceObjectPropertyValue::propertyIdentifier_>(2, "PropertyIdentifier",
+                                                                       "Failed to decode property-identifier"),
+        Context<&BACnetDeviceObjectPropertyValue::propertyArrayIndex_>(3, "PropertyArrayIndex",
+                                                                       "propertyArrayIndex is present but malformed")
+            .Optional(),
+        Context<&BACnetDeviceObjectPropertyValue::value_>(4, "PropertyValue", "Failed to decode property-value"),
+    }};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,32 @@
+#include "stack/types/properties/BACnetObjectPropertyValue.h"
+
+#include "stack/encoding/codec/Fields.h"
+#include "stack/types/control/CommandPriority.h"
+
+namespace QVRBACnetStack {
+
+// BACnetObjectPropertyValue ::= SEQUENCE { object-identifier [0], property-identifier [1],
+//     property-array-index [2] Unsigned OPTIONAL, value [3] ABSTRACT-SYNTAX.&Type, priority [4] Unsigned (1..16)
+//     OPTIONAL }
+constinit const Schema BACnetObjectPropertyValue::kSchema{
+    .name = "BACnetObjectPropertyValue",
+    .datatype = Datatype::objectPropertyValue,
+    .noRoom = kSilent,
+    .cloneFailed = "Out of memory when cloning BACnetObjectPropertyValue",
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetObjectPropertyValue::objectIdentifier_>(0, "ObjectIdentifier",
+                                                               "Failed to decode object-identifier"),
+        Context<&BACnetObjectPropertyValue::propertyIdentifier_>(1, "PropertyIdentifier",
+                                                                 "Failed to decode property-identifier"),
+        Context<&BACnetObjectPropertyValue::propertyArrayIndex_>(2, "PropertyArrayIndex",
+                                                                 "propertyArrayIndex is present but malformed")
+            .Optional(),
+        Context<&BACnetObjectPropertyValue::value_>(3, "PropertyValue", "Failed to decode property-value"),
+        Context<&BACnetObjectPropertyValue::priority_>(4, "Priority", "priority is present but malformed")
+            .Optional()
+            .Within(kHighestCommandPriority, kLowestCommandPriority,
+                    "priority=[%u] is out of the defined domain (1-16)"),
+    }};
+
+}  // namespace QVRBACnetStack
