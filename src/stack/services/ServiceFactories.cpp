@@ -1,0 +1,127 @@
+// The four factories that make an empty message from the service choice in a PDU.
+
+#include <algorithm>
+#include <array>
+
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/EnumNames.h"
+#include "stack/services/device/BACnetDeviceCommunicationControlRequest.h"
+#include "stack/services/device/BACnetReinitializeDeviceRequest.h"
+#include "stack/services/device/BACnetTimeSynchronizationRequest.h"
+#include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/services/discovery/BACnetIHaveRequest.h"
+#include "stack/services/discovery/BACnetWhoAmIRequest.h"
+#include "stack/services/discovery/BACnetWhoHasRequest.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/discovery/BACnetYouAreRequest.h"
+#include "stack/services/errors/BACnetAuthRequestError.h"
+#include "stack/services/errors/BACnetChangeListError.h"
+#include "stack/services/errors/BACnetConfirmedPrivateTransferError.h"
+#include "stack/services/errors/BACnetCreateObjectError.h"
+#include "stack/services/errors/BACnetVTCloseError.h"
+#include "stack/services/files/BACnetAtomicReadFileACK.h"
+#include "stack/services/files/BACnetAtomicReadFileRequest.h"
+#include "stack/services/files/BACnetAtomicWriteFileACK.h"
+#include "stack/services/files/BACnetAtomicWriteFileRequest.h"
+#include "stack/services/properties/BACnetReadPropertyACK.h"
+#include "stack/services/properties/BACnetReadPropertyRequest.h"
+#include "stack/services/properties/BACnetWritePropertyRequest.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// A service, and how to make its message of one kind.
+template <class Base, class Service>
+struct Maker {
+  template <class Message>
+  static constexpr Maker Of(Service service = Message::kService) {
+    return {service, []() -> std::unique_ptr<Base> { return TryMake<Message>(); }};
+  }
+
+  Service service;
+  std::unique_ptr<Base> (*make)();
+};
+
+using Unconfirmed = Maker<BACnetUnconfirmedServiceRequest, UnconfirmedService>;
+using Confirmed = Maker<BACnetConfirmedServiceRequest, ConfirmedService>;
+using Ack = Maker<BACnetConfirmedServiceACK, ConfirmedService>;
+using SpecialError = Maker<BACnetErrorBase, ConfirmedService>;
+
+// clang-format off
+constexpr std::array kUnconfirmedRequests{
+    Unconfirmed::Of<BACnetIAmRequest>(),
+    Unconfirmed::Of<BACnetIHaveRequest>(),
+    Unconfirmed::Of<BACnetTimeSynchronizationRequest>(),
+    Unconfirmed::Of<BACnetWhoHasRequest>(),
+    Unconfirmed::Of<BACnetWhoIsRequest>(),
+    Unconfirmed::Of<BACnetUTCTimeSynchronizationRequest>(),
+    Unconfirmed::Of<BACnetWhoAmIRequest>(),
+    Unconfirmed::Of<BACnetYouAreRequest>(),
+};
+
+constexpr std::array kConfirmedRequests{
+    Confirmed::Of<BACnetAtomicReadFileRequest>(),
+    Confirmed::Of<BACnetAtomicWriteFileRequest>(),
+    Confirmed::Of<BACnetReadPropertyRequest>(),
+    Confirmed::Of<BACnetWritePropertyRequest>(),
+    Confirmed::Of<BACnetDeviceCommunicationControlRequest>(),
+    Confirmed::Of<BACnetReinitializeDeviceRequest>(),
+};
+
+constexpr std::array kAcks{
+    Ack::Of<BACnetAtomicReadFileACK>(),
+    Ack::Of<BACnetAtomicWriteFileACK>(),
+    Ack::Of<BACnetReadPropertyACK>(),
+};
+
+// Every other service has the plain error.
+constexpr std::array kSpecialErrors{
+    SpecialError::Of<BACnetChangeListError>(ConfirmedService::addListElement),
+    SpecialError::Of<BACnetChangeListError>(ConfirmedService::removeListElement),
+    SpecialError::Of<BACnetCreateObjectError>(),
+    SpecialError::Of<BACnetConfirmedPrivateTransferError>(),
+    SpecialError::Of<BACnetVTCloseError>(),
+    SpecialError::Of<BACnetAuthRequestError>(),
+};
+// clang-format on
+
+template <class Row, size_t Size, class Service>
+const Row* Find(const std::array<Row, Size>& table, Service service) {
+  const auto row = std::ranges::find(table, service, &Row::service);
+  return row == table.end() ? nullptr : &*row;
+}
+
+// The services that were withdrawn from the standard have no name, like those never assigned.
+bool IsErrorChoice(ConfirmedService choice) {
+  return choice == BACnetErrorBase::kOtherService || !NameMapOf(choice).Find(static_cast<uint32_t>(choice)).empty();
+}
+
+}  // namespace
+
+std::unique_ptr<BACnetUnconfirmedServiceRequest> BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService choice) {
+  const Unconfirmed* row = Find(kUnconfirmedRequests, choice);
+  return row ? row->make() : nullptr;
+}
+
+std::unique_ptr<BACnetConfirmedServiceRequest> BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService choice, bool* unsupported) {
+  const Confirmed* row = Find(kConfirmedRequests, choice);
+  const bool hasNoParameters = choice == ConfirmedService::getAlarmSummary;
+  if (unsupported) *unsupported = !row && !hasNoParameters;
+  if (hasNoParameters) return Log().Error("no parameters for getAlarmSummary service, no request created");
+  return row ? row->make() : nullptr;
+}
+
+std::unique_ptr<BACnetConfirmedServiceACK> BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService choice) {
+  const Ack* row = Find(kAcks, choice);
+  return row ? row->make() : nullptr;
+}
+
+std::unique_ptr<BACnetErrorBase> BACnetErrorBase::BACnetErrorFactory(ConfirmedService choice) {
+  if (!IsErrorChoice(choice)) return nullptr;
+  const SpecialError* row = Find(kSpecialErrors, choice);
+  std::unique_ptr<BACnetErrorBase> error = row ? row->make() : TryMake<BACnetErrorBase>();
+  if (error) error->SetServiceChoice(choice);
+  return error;
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,63 @@
+#include "stack/services/discovery/BACnetDeviceRangeRequest.h"
+
+#include "stack/encoding/BACnetObjectIdentifier.h"
+#include "stack/encoding/BACnetStackLog.h"
+
+namespace QVRBACnetStack {
+
+namespace {
+
+// The range may reach the instance of a device that has none yet.
+constexpr uint32_t kHighestLimit = BACnetObjectIdentifier::kNoInstance;
+
+}  // namespace
+
+bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLimits(uint32_t low, uint32_t high) {
+  const LogSite site = Log().InClass(typeid(*this));
+  if (high < low) {
+    site.Error("device instance range low limit is greater than device instance high range limit");
+  } else if (!SetDeviceInstanceRangeLowLimit(low)) {
+    site.Error("Failed to set the device instance range low limit");
+  } else if (!SetDeviceInstanceRangeHighLimit(high)) {
+    site.Error("Failed to set the device instance range high limit");
+  } else {
+    return Revalidate();
+  }
+  lowLimit_.Reset();
+  highLimit_.Reset();
+  return MarkInvalid();
+}
+
+bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLowLimit(uint32_t low) {
+  if (low <= kHighestLimit) return lowLimit_.SetValue(low);
+  return Log().InClass(typeid(*this)).Error("Invalid device instance range low limit=[%u]. Must be between 0 and 4194303 inclusively", low);
+}
+
+bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeHighLimit(uint32_t high) {
+  if (high <= kHighestLimit) return highLimit_.SetValue(high);
+  return Log().InClass(typeid(*this)).Error("Invalid device instance range high limit=[%u]. Must be between 0 and 4194303 inclusively", high);
+}
+
+bool BACnetDeviceRangeRequest::GetDeviceInstanceRangeLimits(uint32_t& low, uint32_t& high) const {
+  if (!HasLimits()) return false;
+  low = lowLimit_.GetValue();
+  high = highLimit_.GetValue();
+  return true;
+}
+
+bool BACnetDeviceRangeRequest::AsksDevice(uint32_t deviceInstance) const {
+  return !HasLimits() || (deviceInstance >= lowLimit_.GetValue() && deviceInstance <= highLimit_.GetValue());
+}
+
+bool BACnetDeviceRangeRequest::CheckDecodedLimits(const LimitFaults& faults) const {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
+  if (lowLimit_.IsValid() != highLimit_.IsValid()) return site.Error("%s", faults.onlyOne);
+  if (!HasLimits()) return true;
+  const uint32_t low = lowLimit_.GetValue();
+  const uint32_t high = highLimit_.GetValue();
+  if (low > kHighestLimit || high > kHighestLimit) return site.Error("%s", faults.tooHigh);
+  if (low > high) return site.Error("%s", faults.reversed);
+  return true;
+}
+
+}  // namespace QVRBACnetStack

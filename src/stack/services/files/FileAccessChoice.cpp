@@ -1,0 +1,17 @@
+#include "stack/services/files/FileAccessChoice.h"
+
+#include "stack/encoding/BACnetStackLog.h"
+
+namespace QVRBACnetStack {
+
+size_t FileAccessChoice::GetMinimumMemoryCount() const {
+  if (!IsValid()) return Log().InClass(typeid(*this)).Error("Object is invalid");
+  return BACnetConstructed::GetMinimumMemoryCount();
+}
+
+bool FileAccessChoice::GetElements(RenderElementList& elements) const {
+  if (!IsValid()) return Log().InClass(typeid(*this)).Error("Object is invalid");
+  return BACnetConstructed::GetElements(elements);
+}
+
+}  // namespace QVRBACnetStack
