@@ -1,7 +1,10 @@
 #include "stack/apdu/BACnetComplexACKPDU.h"
 
+#include <array>
+
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/services/properties/BACnetReadPropertyACK.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -10,6 +13,22 @@ namespace {
 size_t DecodeLeniently(BACnetConfirmedServiceACK& ack, Octets input, BACnetStackErrorContainer& error) {
   const LenientDateTimeGuard lenient(error);
   return ack.Decode(input, error);
+}
+
+// Moves the ACK's encoded value into `octets`, behind the fields that precede it. A failure leaves the ACK whole.
+bool AdoptEncodedValue(BACnetReadPropertyACK& ack, BACnetStackMemoryBuffer& octets, const LogSite& site = {}) {
+  std::array<uint8_t, BACnetReadPropertyACK::kMaxPrologueLength> prologue;
+  BACnetStackErrorContainer error;
+  const size_t length = ack.EncodeFixedPrologue(prologue, error);
+  if (length == 0) {
+    return site.Error(
+        "Failed to encode the ReadPropertyACK's fixed prologue - falling back to the generic encode path");
+  }
+  if (!octets.AdoptAndPrepend(Octets(prologue).first(length), ack.GetPropertyValue()->GetEncodedBuffer())) {
+    return site.Error(
+        "Failed to adopt the ReadPropertyACK's property value buffer - falling back to the generic encode path");
+  }
+  return true;
 }
 
 }  // namespace
@@ -32,7 +51,7 @@ BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmed
 bool BACnetComplexACKPDU::SetServiceAck(const BACnetConfirmedServiceACK& ack) {
   valid_ = false;
   if (!ack.IsValid()) return Log().Error("Service ack is invalid");
-  auto clone = CloneOf(ack);
+  auto clone = CloneIfValid(ack);
   if (!clone) return Log().Error("Invalid confirmed service ack choice");
   return SetServiceAckAndTakeControl(std::move(clone));
 }
@@ -66,6 +85,19 @@ bool BACnetComplexACKPDU::InsertEncodedServiceAndCleanUpMemory(std::unique_ptr<B
   SetBody(ack->GetServiceChoice(), nullptr);
   valid_ = octets_.Insert(*ack);
   if (!valid_) return Log().Error("Failed to insert encoded serviceAck");
+  return true;
+}
+
+bool BACnetComplexACKPDU::InsertReadPropertyACKAndCleanUpMemory(std::unique_ptr<BACnetReadPropertyACK> ack) {
+  if (!ack) return Log().Error("ack does not exist");
+  SetBody(ack->GetServiceChoice(), nullptr);
+  const BACnetAbstractSyntaxType* value = ack->GetPropertyValue();
+  const bool isEncoded = value && value->IsValid() && !value->GetEncodedBuffer().IsEmpty();
+  if (!isEncoded || !AdoptEncodedValue(*ack, octets_)) return InsertEncodedServiceAndCleanUpMemory(std::move(ack));
+
+  std::array<uint8_t, 1> closingTag;
+  valid_ = BACnetTag::Closing(BACnetReadPropertyACK::kValueTag).Encode(closingTag) != 0 && octets_.Insert(closingTag);
+  if (!valid_) return Log().Error("Failed to append the ReadPropertyACK's property-value closing tag");
   return true;
 }
 

@@ -102,7 +102,7 @@ bool BACnetConfirmedRequestPDU::SetServiceRequestAndTakeControl(
 bool BACnetConfirmedRequestPDU::SetServiceRequest(const BACnetConfirmedServiceRequest& request) {
   valid_ = false;
   if (!request.IsValid()) return Log().Error("Service request is not valid");
-  auto clone = CloneOf(request);
+  auto clone = CloneIfValid(request);
   if (!clone) return Log().Error("Invalid confirmed service choice");
   return SetServiceRequestAndTakeControl(std::move(clone));
 }

@@ -21,7 +21,7 @@ constexpr BACnetPDU::Header BACnetUnconfirmedRequestPDU::kHeader{
 bool BACnetUnconfirmedRequestPDU::SetService(const BACnetUnconfirmedServiceRequest& request) {
   valid_ = false;
   if (!request.IsValid()) return Log().Error("Unconfirmed service request is invalid");
-  auto clone = CloneOf(request);
+  auto clone = CloneIfValid(request);
   if (!clone) return Log().Error("Invalid unconfirmed service choice");
   return SetServiceRequestAndTakeControl(std::move(clone));
 }

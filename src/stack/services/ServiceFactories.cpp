@@ -19,6 +19,7 @@
 #include "stack/services/errors/BACnetConfirmedPrivateTransferError.h"
 #include "stack/services/errors/BACnetCreateObjectError.h"
 #include "stack/services/errors/BACnetVTCloseError.h"
+#include "stack/services/errors/BACnetWritePropertyMultipleError.h"
 #include "stack/services/files/BACnetAtomicReadFileACK.h"
 #include "stack/services/files/BACnetAtomicReadFileRequest.h"
 #include "stack/services/files/BACnetAtomicWriteFileACK.h"
@@ -79,6 +80,7 @@ constexpr std::array kSpecialErrors{
     SpecialError::Of<BACnetChangeListError>(ConfirmedService::addListElement),
     SpecialError::Of<BACnetChangeListError>(ConfirmedService::removeListElement),
     SpecialError::Of<BACnetCreateObjectError>(),
+    SpecialError::Of<BACnetWritePropertyMultipleError>(),
     SpecialError::Of<BACnetConfirmedPrivateTransferError>(),
     SpecialError::Of<BACnetVTCloseError>(),
     SpecialError::Of<BACnetAuthRequestError>(),
@@ -98,12 +100,14 @@ bool IsErrorChoice(ConfirmedService choice) {
 
 }  // namespace
 
-std::unique_ptr<BACnetUnconfirmedServiceRequest> BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService choice) {
+std::unique_ptr<BACnetUnconfirmedServiceRequest> BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(
+    UnconfirmedService choice) {
   const Unconfirmed* row = Find(kUnconfirmedRequests, choice);
   return row ? row->make() : nullptr;
 }
 
-std::unique_ptr<BACnetConfirmedServiceRequest> BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService choice, bool* unsupported) {
+std::unique_ptr<BACnetConfirmedServiceRequest> BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(
+    ConfirmedService choice, bool* unsupported) {
   const Confirmed* row = Find(kConfirmedRequests, choice);
   const bool hasNoParameters = choice == ConfirmedService::getAlarmSummary;
   if (unsupported) *unsupported = !row && !hasNoParameters;
@@ -111,7 +115,8 @@ std::unique_ptr<BACnetConfirmedServiceRequest> BACnetConfirmedServiceRequest::BA
   return row ? row->make() : nullptr;
 }
 
-std::unique_ptr<BACnetConfirmedServiceACK> BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService choice) {
+std::unique_ptr<BACnetConfirmedServiceACK> BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(
+    ConfirmedService choice) {
   const Ack* row = Find(kAcks, choice);
   return row ? row->make() : nullptr;
 }

@@ -18,12 +18,18 @@ constinit const Schema BACnetDeviceCommunicationControlRequest::kSchema{
     .noInput = {"Decode - no service parameters", RejectReason::missingRequiredParameter},
     .invalid = "Encode - Invalid BACnetDeviceCommunicationControlRequest object",
     .fields = {
-        Context<&BACnetDeviceCommunicationControlRequest::timeDuration_>(0, "TimeDuration", "Decode - Failed to decode optional timeDuration (present but malformed)", "Failed to encode timeDuration")
+        Context<&BACnetDeviceCommunicationControlRequest::timeDuration_>(
+            0, "TimeDuration", "Decode - Failed to decode optional timeDuration (present but malformed)",
+            "Failed to encode timeDuration")
             .Optional()
             .AtMost(UINT16_MAX, "Decode - timeDuration=[%u] is outside Unsigned16"),
-        Context<&BACnetDeviceCommunicationControlRequest::enableDisable_>(1, "", "Decode - Failed to decode enableDisable", "Failed to encode enableDisable")
-            .AtMost(kHighestEnableDisable, {"Decode - enableDisable value=[%u] is outside the defined range", RejectReason::undefinedEnumeration}),
-        Context<&BACnetDeviceCommunicationControlRequest::password_>(2, "Password", "Decode - Failed to decode optional password (present but malformed)", "Failed to encode password")
+        Context<&BACnetDeviceCommunicationControlRequest::enableDisable_>(
+            1, "", "Decode - Failed to decode enableDisable", "Failed to encode enableDisable")
+            .AtMost(kHighestEnableDisable, {"Decode - enableDisable value=[%u] is outside the defined range",
+                                            RejectReason::undefinedEnumeration}),
+        Context<&BACnetDeviceCommunicationControlRequest::password_>(
+            2, "Password", "Decode - Failed to decode optional password (present but malformed)",
+            "Failed to encode password")
             .Optional(),
         Check<&BACnetDeviceCommunicationControlRequest::CheckPassword>(),
     }};
@@ -39,7 +45,8 @@ bool BACnetDeviceCommunicationControlRequest::SetEnableDisable(EnableDisable val
 bool BACnetDeviceCommunicationControlRequest::CheckPassword(FieldReader& reader) const {
   if (MeetsPasswordRule()) return true;
   return Reject(reader.GetError(), RejectReason::other,
-                "Decode - password of [%zu] characters ([%zu] octets, encoding=[%u]) is outside SIZE(1..20) or not well-formed (cl. 16.1.1.1.3)",
+                "Decode - password of [%zu] characters ([%zu] octets, encoding=[%u]) is outside SIZE(1..20) or not "
+                "well-formed (cl. 16.1.1.1.3)",
                 password_.GetCharacterCount(), password_.GetLength(), static_cast<unsigned>(password_.GetEncoding()));
 }
 

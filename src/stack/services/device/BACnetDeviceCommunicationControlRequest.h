@@ -8,7 +8,8 @@ namespace QVRBACnetStack {
 
 // Tells a device to stop or resume communicating (clause 16.1).
 class BACnetDeviceCommunicationControlRequest final
-    : public ConfirmedRequest<BACnetDeviceCommunicationControlRequest, ConfirmedService::deviceCommunicationControl, BACnetPasswordRequest> {
+    : public ConfirmedRequest<BACnetDeviceCommunicationControlRequest, ConfirmedService::deviceCommunicationControl,
+                              BACnetPasswordRequest> {
  public:
   static const Schema kSchema;
 

@@ -16,18 +16,25 @@ constinit const Schema BACnetReinitializeDeviceRequest::kSchema{
     .name = "BACnetReinitializeDeviceRequest",
     .datatype = Datatype::reinitializeDeviceRequest,
     .fields = {
-        Context<&BACnetReinitializeDeviceRequest::state_>(0, "").LoggedAs("ReinitializedStateOfDevice")
+        Context<&BACnetReinitializeDeviceRequest::state_>(0, "")
+            .LoggedAs("ReinitializedStateOfDevice")
             .AtMost(kHighestState, {"ReinitializedStateOfDevice out of range: %u", RejectReason::undefinedEnumeration}),
-        Context<&BACnetReinitializeDeviceRequest::password_>(1, "Password", "Failed to decode optional password (present but malformed)", "Failed to encode password")
+        Context<&BACnetReinitializeDeviceRequest::password_>(
+            1, "Password", "Failed to decode optional password (present but malformed)", "Failed to encode password")
             .Optional(),
         Check<&BACnetReinitializeDeviceRequest::CheckPassword>(),
     }};
 
-BACnetReinitializeDeviceRequest::BACnetReinitializeDeviceRequest(ReinitializedStateOfDevice state, std::optional<std::string_view> password, uint8_t characterSetOctet) {
-  if (!SetReinitializeDevice(state, password, characterSetOctet)) Log().Error("unable to set a reinitialized device request");
+BACnetReinitializeDeviceRequest::BACnetReinitializeDeviceRequest(ReinitializedStateOfDevice state,
+                                                                 std::optional<std::string_view> password,
+                                                                 uint8_t characterSetOctet) {
+  if (!SetReinitializeDevice(state, password, characterSetOctet))
+    Log().Error("unable to set a reinitialized device request");
 }
 
-bool BACnetReinitializeDeviceRequest::SetReinitializeDevice(ReinitializedStateOfDevice state, std::optional<std::string_view> password, uint8_t characterSetOctet) {
+bool BACnetReinitializeDeviceRequest::SetReinitializeDevice(ReinitializedStateOfDevice state,
+                                                            std::optional<std::string_view> password,
+                                                            uint8_t characterSetOctet) {
   MarkInvalid();
   if (!SetReinitializedStateOfDevice(state)) return Log().Error("failed to set the reinitialized state of device");
   password_.Reset();

@@ -10,14 +10,17 @@ namespace QVRBACnetStack {
 
 // Tells a device to restart, to begin or end a backup or restore, or to activate pending changes (clause 16.4).
 class BACnetReinitializeDeviceRequest final
-    : public ConfirmedRequest<BACnetReinitializeDeviceRequest, ConfirmedService::reinitializeDevice, BACnetPasswordRequest> {
+    : public ConfirmedRequest<BACnetReinitializeDeviceRequest, ConfirmedService::reinitializeDevice,
+                              BACnetPasswordRequest> {
  public:
   static const Schema kSchema;
 
   BACnetReinitializeDeviceRequest() = default;
-  BACnetReinitializeDeviceRequest(ReinitializedStateOfDevice state, std::optional<std::string_view> password, uint8_t characterSetOctet = 0);
+  BACnetReinitializeDeviceRequest(ReinitializedStateOfDevice state, std::optional<std::string_view> password,
+                                  uint8_t characterSetOctet = 0);
 
-  bool SetReinitializeDevice(ReinitializedStateOfDevice state, std::optional<std::string_view> password, uint8_t characterSetOctet = 0);
+  bool SetReinitializeDevice(ReinitializedStateOfDevice state, std::optional<std::string_view> password,
+                             uint8_t characterSetOctet = 0);
   ReinitializedStateOfDevice GetReinitializedStateOfDevice() const { return state_.Get(); }
 
  private:

@@ -20,7 +20,8 @@ class BACnetTimeSynchronizationRequest
 
 // The same in UTC (clause 16.8).
 class BACnetUTCTimeSynchronizationRequest final
-    : public UnconfirmedRequest<BACnetUTCTimeSynchronizationRequest, UnconfirmedService::utcTimeSynchronization, BACnetTimeSynchronizationRequest> {
+    : public UnconfirmedRequest<BACnetUTCTimeSynchronizationRequest, UnconfirmedService::utcTimeSynchronization,
+                                BACnetTimeSynchronizationRequest> {
  public:
   static const Schema kSchema;
 };

@@ -30,12 +30,16 @@ bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLimits(uint32_t low, uint32
 
 bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLowLimit(uint32_t low) {
   if (low <= kHighestLimit) return lowLimit_.SetValue(low);
-  return Log().InClass(typeid(*this)).Error("Invalid device instance range low limit=[%u]. Must be between 0 and 4194303 inclusively", low);
+  return Log()
+      .InClass(typeid(*this))
+      .Error("Invalid device instance range low limit=[%u]. Must be between 0 and 4194303 inclusively", low);
 }
 
 bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeHighLimit(uint32_t high) {
   if (high <= kHighestLimit) return highLimit_.SetValue(high);
-  return Log().InClass(typeid(*this)).Error("Invalid device instance range high limit=[%u]. Must be between 0 and 4194303 inclusively", high);
+  return Log()
+      .InClass(typeid(*this))
+      .Error("Invalid device instance range high limit=[%u]. Must be between 0 and 4194303 inclusively", high);
 }
 
 bool BACnetDeviceRangeRequest::GetDeviceInstanceRangeLimits(uint32_t& low, uint32_t& high) const {

@@ -16,22 +16,30 @@ constinit const Schema BACnetIAmRequest::kSchema{
     .name = "BACnetIAmRequest",
     .datatype = Datatype::iAmRequest,
     .fields = {
-        Application<&BACnetIAmRequest::deviceIdentifier_>("IAmDeviceIdentifier").LoggedAs("iAmDeviceIdentifier")
+        Application<&BACnetIAmRequest::deviceIdentifier_>("IAmDeviceIdentifier")
+            .LoggedAs("iAmDeviceIdentifier")
             .DeviceOnly({"I-Am device identifier must be object type=device, got=[%u]", RejectReason::invalidTag}),
-        Application<&BACnetIAmRequest::maxApduLengthAccepted_>("MaxApduLengthAccepted").LoggedAs("maxApduLengthAccepted"),
-        Application<&BACnetIAmRequest::segmentationSupported_>("SegmentationSupported").LoggedAs("segmentationSupported")
-            .AtMost(kHighestSegmentation, {"I-Am segmentation supported value is out of the defined ENUMERATED domain (0-3): %u", RejectReason::invalidTag}),
-        Application<&BACnetIAmRequest::vendorId_>("VendorId").LoggedAs("vendorId")
+        Application<&BACnetIAmRequest::maxApduLengthAccepted_>("MaxApduLengthAccepted")
+            .LoggedAs("maxApduLengthAccepted"),
+        Application<&BACnetIAmRequest::segmentationSupported_>("SegmentationSupported")
+            .LoggedAs("segmentationSupported")
+            .AtMost(kHighestSegmentation,
+                    {"I-Am segmentation supported value is out of the defined ENUMERATED domain (0-3): %u",
+                     RejectReason::invalidTag}),
+        Application<&BACnetIAmRequest::vendorId_>("VendorId")
+            .LoggedAs("vendorId")
             .AtMost(UINT16_MAX, "I-Am vendor ID exceeds Unsigned16 range: %u"),
     }};
 
-BACnetIAmRequest::BACnetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation, uint32_t vendorId) {
+BACnetIAmRequest::BACnetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation,
+                                   uint32_t vendorId) {
   if (!SetIAmRequest(deviceInstance, maxApduLengthAccepted, segmentation, vendorId)) {
     Log().Error("Failed to set the i am request");
   }
 }
 
-bool BACnetIAmRequest::SetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation, uint32_t vendorId) {
+bool BACnetIAmRequest::SetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation,
+                                     uint32_t vendorId) {
   MarkInvalid();
   if (!deviceIdentifier_.SetValue(ObjectType::device, deviceInstance)) {
     return Log().Error("Failed to set the i am device identifier");

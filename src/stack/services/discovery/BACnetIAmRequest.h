@@ -13,9 +13,11 @@ class BACnetIAmRequest final : public UnconfirmedRequest<BACnetIAmRequest, Uncon
   static const Schema kSchema;
 
   BACnetIAmRequest() = default;
-  BACnetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation, uint32_t vendorId);
+  BACnetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation,
+                   uint32_t vendorId);
 
-  bool SetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation, uint32_t vendorId);
+  bool SetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation,
+                     uint32_t vendorId);
 
   // The device's instance number.
   uint32_t GetIAmDeviceIdentifier() const { return deviceIdentifier_.GetInstance(); }

@@ -11,19 +11,22 @@ constinit const Schema BACnetIHaveRequest::kSchema{
     .datatype = Datatype::iHaveRequest,
     .invalid = "Invalid object",
     .fields = {
-        Application<&BACnetIHaveRequest::deviceIdentifier_>("DeviceIdentifier").LoggedAs("device identifier")
+        Application<&BACnetIHaveRequest::deviceIdentifier_>("DeviceIdentifier")
+            .LoggedAs("device identifier")
             .DeviceOnly({"I-Have device identifier must be object type=device, got=[%u]", RejectReason::invalidTag}),
         Application<&BACnetIHaveRequest::objectIdentifier_>("ObjectIdentifier").LoggedAs("object identifier"),
         Application<&BACnetIHaveRequest::objectName_>("ObjectName").LoggedAs("object name"),
     }};
 
-BACnetIHaveRequest::BACnetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName, uint8_t characterSetOctet) {
+BACnetIHaveRequest::BACnetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object,
+                                       std::string_view objectName, uint8_t characterSetOctet) {
   if (!SetIHaveRequest(deviceInstance, object, objectName, characterSetOctet)) {
     Log().Error("Failed to set the i have request");
   }
 }
 
-bool BACnetIHaveRequest::SetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName, uint8_t characterSetOctet) {
+bool BACnetIHaveRequest::SetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object,
+                                         std::string_view objectName, uint8_t characterSetOctet) {
   MarkInvalid();
   if (!deviceIdentifier_.SetValue(ObjectType::device, deviceInstance)) {
     return Log().Error("Failed to set the device identifier");

@@ -14,9 +14,11 @@ class BACnetIHaveRequest final : public UnconfirmedRequest<BACnetIHaveRequest, U
   static const Schema kSchema;
 
   BACnetIHaveRequest() = default;
-  BACnetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName, uint8_t characterSetOctet);
+  BACnetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName,
+                     uint8_t characterSetOctet);
 
-  bool SetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName, uint8_t characterSetOctet);
+  bool SetIHaveRequest(uint32_t deviceInstance, BACnetObjectIdentifier object, std::string_view objectName,
+                       uint8_t characterSetOctet);
 
   BACnetObjectIdentifier GetDeviceIdentifier() const { return deviceIdentifier_.GetValue(); }
   BACnetObjectIdentifier GetObjectIdentifier() const { return objectIdentifier_.GetValue(); }

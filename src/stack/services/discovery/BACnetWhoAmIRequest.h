@@ -13,9 +13,11 @@ class BACnetWhoAmIRequest final
   static const Schema kSchema;
 
   BACnetWhoAmIRequest() = default;
-  BACnetWhoAmIRequest(uint16_t vendorId, std::string_view modelName, std::string_view serialNumber, uint8_t modelNameCharacterSet, uint8_t serialNumberCharacterSet);
+  BACnetWhoAmIRequest(uint16_t vendorId, std::string_view modelName, std::string_view serialNumber,
+                      uint8_t modelNameCharacterSet, uint8_t serialNumberCharacterSet);
 
-  bool SetWhoAmIRequest(uint16_t vendorId, std::string_view modelName, std::string_view serialNumber, uint8_t modelNameCharacterSet, uint8_t serialNumberCharacterSet);
+  bool SetWhoAmIRequest(uint16_t vendorId, std::string_view modelName, std::string_view serialNumber,
+                        uint8_t modelNameCharacterSet, uint8_t serialNumberCharacterSet);
 };
 
 }  // namespace QVRBACnetStack

@@ -10,9 +10,11 @@ constinit const Schema BACnetWhoIsRequest::kSchema{
     .datatype = Datatype::whoIsRequest,
     .mayBeEmpty = true,
     .fields = {
-        Context<&BACnetWhoIsRequest::lowLimit_>(0, "DeviceInstanceRangeLowLimit", kSilent, "Unable to encode device instance range low limit with context=[0]")
+        Context<&BACnetWhoIsRequest::lowLimit_>(0, "DeviceInstanceRangeLowLimit", kSilent,
+                                                "Unable to encode device instance range low limit with context=[0]")
             .Optional(),
-        Context<&BACnetWhoIsRequest::highLimit_>(1, "DeviceInstanceRangeHighLimit", kSilent, "Unable to encode device instance range high limit with context=[1]")
+        Context<&BACnetWhoIsRequest::highLimit_>(1, "DeviceInstanceRangeHighLimit", kSilent,
+                                                 "Unable to encode device instance range high limit with context=[1]")
             .Optional(),
         Check<&BACnetWhoIsRequest::CheckLimits>(),
     }};

@@ -10,14 +10,19 @@ constinit const Schema BACnetYouAreRequest::kSchema{
     .name = "BACnetYouAreRequest",
     .datatype = Datatype::youAreRequest,
     .fields = {
-        Application<&BACnetYouAreRequest::vendorId_>("VendorId").LoggedAs("vendorId")
+        Application<&BACnetYouAreRequest::vendorId_>("VendorId")
+            .LoggedAs("vendorId")
             .AtMost(UINT16_MAX, "You-Are vendor ID exceeds Unsigned16 range: %u"),
         Application<&BACnetYouAreRequest::modelName_>("ModelName").LoggedAs("modelName"),
         Application<&BACnetYouAreRequest::serialNumber_>("SerialNumber").LoggedAs("serialNumber"),
         // This takes all that is left, so the two rows after it have nothing to decode.
         Check<&BACnetYouAreRequest::ReadAssignments>(),
-        Application<&BACnetYouAreRequest::deviceIdentifier_>("DeviceIdentifier").LoggedAs("optional device identifier").Optional(),
-        Application<&BACnetYouAreRequest::deviceMacAddress_>("DeviceMACAddress").LoggedAs("optional device MAC address").Optional(),
+        Application<&BACnetYouAreRequest::deviceIdentifier_>("DeviceIdentifier")
+            .LoggedAs("optional device identifier")
+            .Optional(),
+        Application<&BACnetYouAreRequest::deviceMacAddress_>("DeviceMACAddress")
+            .LoggedAs("optional device MAC address")
+            .Optional(),
     }};
 
 bool BACnetYouAreRequest::ReadAssignments(FieldReader& reader) {
@@ -43,9 +48,11 @@ bool BACnetYouAreRequest::ReadAssignment(FieldReader& reader) {
 
 bool BACnetYouAreRequest::ReadDeviceIdentifier(FieldReader& reader) {
   BACnetStackErrorContainer& error = reader.GetError();
-  if (HasDeviceIdentifier()) return Reject(error, RejectReason::invalidTag, "Duplicate optional device identifier field");
+  if (HasDeviceIdentifier())
+    return Reject(error, RejectReason::invalidTag, "Duplicate optional device identifier field");
   if (HasDeviceMACAddress()) {
-    return Reject(error, RejectReason::invalidTag, "Device identifier after the device MAC address: out of SEQUENCE order");
+    return Reject(error, RejectReason::invalidTag,
+                  "Device identifier after the device MAC address: out of SEQUENCE order");
   }
   if (!reader.Read(deviceIdentifier_)) return Log().Error("Failed to decode optional device identifier");
   const ObjectType type = deviceIdentifier_.GetObjectType();

@@ -11,7 +11,9 @@ constinit const Schema BACnetAuthRequestError::kSchema{
     .noInput = "Invalid parameters ",
     .fields = {
         Context<&BACnetAuthRequestError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
-        Context<&BACnetAuthRequestError::errorDetails_>(1, "ErrorDetails", "Error decoding optional errorDetails (present but malformed)", "Error encoding errorDetails for context=1")
+        Context<&BACnetAuthRequestError::errorDetails_>(1, "ErrorDetails",
+                                                        "Error decoding optional errorDetails (present but malformed)",
+                                                        "Error encoding errorDetails for context=1")
             .Optional(),
     }};
 

@@ -19,7 +19,9 @@ class BACnetAuthRequestError final : public ServiceError<BACnetAuthRequestError,
 
   bool SetErrorDetails(std::string_view details, uint8_t characterSetOctet);
   // Null when absent.
-  const BACnetPrimitiveCharSTRING* GetErrorDetails() const { return errorDetails_.IsValid() ? &errorDetails_ : nullptr; }
+  const BACnetPrimitiveCharSTRING* GetErrorDetails() const {
+    return errorDetails_.IsValid() ? &errorDetails_ : nullptr;
+  }
 
  private:
   BACnetPrimitiveCharSTRING errorDetails_;

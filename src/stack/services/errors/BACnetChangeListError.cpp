@@ -11,7 +11,9 @@ constinit const Schema BACnetChangeListError::kSchema{
     .noInput = "Invalid parameters ",
     .fields = {
         Context<&BACnetChangeListError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
-        Context<&BACnetChangeListError::firstFailedElementNumber_>(1, "FirstFailedElementNumber", "Error decoding First Failed Element", "Error encoding first failed element number for context=1"),
+        Context<&BACnetChangeListError::firstFailedElementNumber_>(
+            1, "FirstFailedElementNumber", "Error decoding First Failed Element",
+            "Error encoding first failed element number for context=1"),
     }};
 
 BACnetChangeListError::BACnetChangeListError(ConfirmedService choice, ErrorClass errorClass, ErrorCode code,

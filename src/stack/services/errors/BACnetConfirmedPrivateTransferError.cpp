@@ -17,17 +17,21 @@ constinit const Schema BACnetConfirmedPrivateTransferError::kSchema{
     .datatype = Datatype::confirmedPrivateTransferError,
     .noInput = "Invalid parameters ",
     .fields = {
-        Context<&BACnetConfirmedPrivateTransferError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
-        Context<&BACnetConfirmedPrivateTransferError::vendorId_>(1, "VendorId", "Error Decoding Vendor ID", "Error encoding vendor id for context=1")
+        Context<&BACnetConfirmedPrivateTransferError::error_>(0, "", "Error decoding the error",
+                                                              "Error encoding the BACnetError"),
+        Context<&BACnetConfirmedPrivateTransferError::vendorId_>(1, "VendorId", "Error Decoding Vendor ID",
+                                                                 "Error encoding vendor id for context=1")
             .AtMost(UINT16_MAX, "vendorId=[%u] is outside Unsigned16"),
-        Context<&BACnetConfirmedPrivateTransferError::serviceNumber_>(2, "ServiceNumber", "Error Decoding Service Number", "Error encoding service number for context=2"),
+        Context<&BACnetConfirmedPrivateTransferError::serviceNumber_>(
+            2, "ServiceNumber", "Error Decoding Service Number", "Error encoding service number for context=2"),
         Context<&BACnetConfirmedPrivateTransferError::errorParameters_>(kParametersTag, "ErrorParameters")
             .Optional()
             .DecodedBy<&BACnetConfirmedPrivateTransferError::ReadErrorParameters>()
             .EncodedBy<&BACnetConfirmedPrivateTransferError::WriteErrorParameters>(),
     }};
 
-bool BACnetConfirmedPrivateTransferError::SetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code, uint16_t vendorId, uint32_t serviceNumber) {
+bool BACnetConfirmedPrivateTransferError::SetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code,
+                                                                           uint16_t vendorId, uint32_t serviceNumber) {
   vendorId_.SetValue(vendorId);
   serviceNumber_.SetValue(serviceNumber);
   return SetError(errorClass, code);
@@ -46,11 +50,13 @@ bool BACnetConfirmedPrivateTransferError::ReadErrorParameters(FieldReader& reade
 
 bool BACnetConfirmedPrivateTransferError::WriteErrorParameters(FieldWriter& writer) const {
   if (!errorParameters_.IsValid()) return true;
-  if (!writer.WriteOpening(kParametersTag)) return Log().Error("Error encoding opening tag for context=%u", kParametersTag);
+  if (!writer.WriteOpening(kParametersTag))
+    return Log().Error("Error encoding opening tag for context=%u", kParametersTag);
   if (!writer.Write(errorParameters_)) {
     return Log().Error("Error encoding the error parameters of the ConfirmedPrivateTransfer-Error");
   }
-  if (!writer.WriteClosing(kParametersTag)) return Log().Error("Error encoding closing tag for context=%u", kParametersTag);
+  if (!writer.WriteClosing(kParametersTag))
+    return Log().Error("Error encoding closing tag for context=%u", kParametersTag);
   return true;
 }
 

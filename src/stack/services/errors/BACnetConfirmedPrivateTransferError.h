@@ -13,11 +13,13 @@ class BACnetConfirmedPrivateTransferError final
   static const Schema kSchema;
 
   BACnetConfirmedPrivateTransferError() = default;
-  BACnetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code, uint16_t vendorId, uint32_t serviceNumber) {
+  BACnetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code, uint16_t vendorId,
+                                      uint32_t serviceNumber) {
     SetConfirmedPrivateTransferError(errorClass, code, vendorId, serviceNumber);
   }
 
-  bool SetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code, uint16_t vendorId, uint32_t serviceNumber);
+  bool SetConfirmedPrivateTransferError(ErrorClass errorClass, ErrorCode code, uint16_t vendorId,
+                                        uint32_t serviceNumber);
   uint16_t GetVendorId() const { return static_cast<uint16_t>(vendorId_.GetValue()); }
   uint32_t GetServiceNumber() const { return serviceNumber_.GetValue(); }
   // Null when absent.

@@ -11,10 +11,13 @@ constinit const Schema BACnetCreateObjectError::kSchema{
     .noInput = "Invalid parameters ",
     .fields = {
         Context<&BACnetCreateObjectError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
-        Context<&BACnetCreateObjectError::firstFailedElementNumber_>(1, "FirstFailedElementNumber", "Error Decoding First Failed Element", "Error encoding first failed element number for context=1"),
+        Context<&BACnetCreateObjectError::firstFailedElementNumber_>(
+            1, "FirstFailedElementNumber", "Error Decoding First Failed Element",
+            "Error encoding first failed element number for context=1"),
     }};
 
-BACnetCreateObjectError::BACnetCreateObjectError(ErrorClass errorClass, ErrorCode code, uint32_t firstFailedElementNumber)
+BACnetCreateObjectError::BACnetCreateObjectError(ErrorClass errorClass, ErrorCode code,
+                                                 uint32_t firstFailedElementNumber)
     : firstFailedElementNumber_(firstFailedElementNumber) {
   SetError(errorClass, code);
 }

@@ -17,7 +17,9 @@ class BACnetErrorBase : public Constructed<BACnetErrorBase> {
   static std::unique_ptr<BACnetErrorBase> BACnetErrorFactory(ConfirmedService choice);
 
   BACnetErrorBase() = default;
-  BACnetErrorBase(ConfirmedService choice, ErrorClass errorClass, ErrorCode code) { SetError(choice, errorClass, code); }
+  BACnetErrorBase(ConfirmedService choice, ErrorClass errorClass, ErrorCode code) {
+    SetError(choice, errorClass, code);
+  }
 
   bool SetError(ConfirmedService choice, ErrorClass errorClass, ErrorCode code);
   bool SetError(ErrorClass errorClass, ErrorCode code);

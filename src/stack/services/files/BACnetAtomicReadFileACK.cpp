@@ -14,7 +14,8 @@ constinit const Schema BACnetAtomicReadFileACK::kSchema{
         Application<&BACnetAtomicReadFileACK::accessMethod_>("AccessMethod").LoggedAs("accessMethod"),
     }};
 
-BACnetAtomicReadFileACK::BACnetAtomicReadFileACK(bool endOfFile, int32_t startPosition, Octets data) : endOfFile_(endOfFile) {
+BACnetAtomicReadFileACK::BACnetAtomicReadFileACK(bool endOfFile, int32_t startPosition, Octets data)
+    : endOfFile_(endOfFile) {
   if (!SetFileStreamAccessData(startPosition, data)) Log().Error("Failed to set the fileStreamAccessData");
 }
 

@@ -7,8 +7,8 @@
 namespace QVRBACnetStack {
 
 // The octets or records that were read from a file (clause 14.1).
-class BACnetAtomicReadFileACK final
-    : public ServiceAck<BACnetAtomicReadFileACK, ConfirmedService::atomicReadFile, CarriesFileData<BACnetConfirmedServiceACK>> {
+class BACnetAtomicReadFileACK final : public ServiceAck<BACnetAtomicReadFileACK, ConfirmedService::atomicReadFile,
+                                                        CarriesFileData<BACnetConfirmedServiceACK>> {
  public:
   static const Schema kSchema;
 

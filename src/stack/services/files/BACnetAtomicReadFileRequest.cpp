@@ -13,11 +13,13 @@ constinit const Schema BACnetAtomicReadFileRequest::kSchema{
         Application<&BACnetAtomicReadFileRequest::accessMethod_>("AccessMethod").LoggedAs("accessMethod"),
     }};
 
-BACnetAtomicReadFileRequest::BACnetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start, uint32_t count) {
+BACnetAtomicReadFileRequest::BACnetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start,
+                                                         uint32_t count) {
   if (!SetAtomicReadFileRequest(fileInstance, access, start, count)) Log().Error("Failed to set AtomicReadFileRequest");
 }
 
-bool BACnetAtomicReadFileRequest::SetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start, uint32_t count) {
+bool BACnetAtomicReadFileRequest::SetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start,
+                                                           uint32_t count) {
   if (!SetFileIdentifier(fileInstance)) return Log().Error("failed to set the fileIdentifier");
   if (!accessMethod_.SetReadFileAccessMethodParameters(access, start, count)) {
     return Log().Error("failed to set the accessMethod");

@@ -8,7 +8,8 @@ namespace QVRBACnetStack {
 
 // Asks for a range of a file (clause 14.1).
 class BACnetAtomicReadFileRequest final
-    : public ConfirmedRequest<BACnetAtomicReadFileRequest, ConfirmedService::atomicReadFile, NamesFile<BACnetConfirmedServiceRequest>> {
+    : public ConfirmedRequest<BACnetAtomicReadFileRequest, ConfirmedService::atomicReadFile,
+                              NamesFile<BACnetConfirmedServiceRequest>> {
  public:
   static const Schema kSchema;
 

@@ -17,7 +17,9 @@ class BACnetAtomicWriteFileACK final : public ServiceAck<BACnetAtomicWriteFileAC
   void SetFileStartPosition(int32_t position) { Choose(fileStartPosition_, position); }
   void SetFileStartRecord(int32_t record) { Choose(fileStartRecord_, record); }
   FileAccess GetAccessMethod() const { return fileStartRecord_.IsValid() ? FileAccess::record : FileAccess::stream; }
-  int32_t GetFileStart() const { return (fileStartRecord_.IsValid() ? fileStartRecord_ : fileStartPosition_).GetValue(); }
+  int32_t GetFileStart() const {
+    return (fileStartRecord_.IsValid() ? fileStartRecord_ : fileStartPosition_).GetValue();
+  }
 
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
 

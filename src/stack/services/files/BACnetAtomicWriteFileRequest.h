@@ -7,7 +7,8 @@ namespace QVRBACnetStack {
 
 // Writes octets or records into a file (clause 14.2).
 class BACnetAtomicWriteFileRequest final
-    : public ConfirmedRequest<BACnetAtomicWriteFileRequest, ConfirmedService::atomicWriteFile, CarriesFileData<NamesFile<BACnetConfirmedServiceRequest>>> {
+    : public ConfirmedRequest<BACnetAtomicWriteFileRequest, ConfirmedService::atomicWriteFile,
+                              CarriesFileData<NamesFile<BACnetConfirmedServiceRequest>>> {
  public:
   static const Schema kSchema;
 

@@ -39,7 +39,8 @@ constinit const Schema BACnetFileRecordAccessData::kSchema{
     .cloneFailed = "Out of memory when cloning BACnetFileRecordAccessData",
     .fields = {
         Application<&BACnetFileRecordAccessData::fileStartRecord_>("FileStartRecord").LoggedAs("fileStartRecord"),
-        Application<&BACnetFileRecordAccessData::returnedRecordCount_>("ReturnedRecordCount").LoggedAs("returnedRecordCount"),
+        Application<&BACnetFileRecordAccessData::returnedRecordCount_>("ReturnedRecordCount")
+            .LoggedAs("returnedRecordCount"),
         Application<&BACnetFileRecordAccessData::records_>("FileRecordData", kSilent, "Failed to encode fileRecordData")
             .DecodedBy<&BACnetFileRecordAccessData::ReadRecords>()
             .EncodedBy<&BACnetFileRecordAccessData::WriteRecords>(),
@@ -83,10 +84,13 @@ bool BACnetFileRecordAccessData::WriteRecords(FieldWriter& writer) const {
 constinit const Schema BACnetFileAccessMethodData::kSchema{
     .name = "BACnetFileAccessMethodData",
     .datatype = Datatype::fileAccessMethodData,
-    .arms = {
-        Context<&BACnetFileAccessMethodData::stream_>(kStreamTag, "StreamAccess", "Failed to decode stream access", "Failed to encode the streamAccess"),
-        Context<&BACnetFileAccessMethodData::record_>(kRecordTag, "RecordAccess", "Failed to decode record access", "Failed to encode the recordAccess"),
-    },
+    .arms =
+        {
+            Context<&BACnetFileAccessMethodData::stream_>(kStreamTag, "StreamAccess", "Failed to decode stream access",
+                                                          "Failed to encode the streamAccess"),
+            Context<&BACnetFileAccessMethodData::record_>(kRecordTag, "RecordAccess", "Failed to decode record access",
+                                                          "Failed to encode the recordAccess"),
+        },
     .badTag = "Failed to decode access method opening tag",
     .unknownArm = "Invalid AccessMethod Choice=[%u]",
     .picksByNumberAlone = true,

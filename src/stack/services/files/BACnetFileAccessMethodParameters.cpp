@@ -5,7 +5,8 @@
 
 namespace QVRBACnetStack {
 
-// SEQUENCE { file-start-position or file-start-record INTEGER, requested-octet-count or requested-record-count Unsigned }
+// SEQUENCE { file-start-position or file-start-record INTEGER, requested-octet-count or requested-record-count Unsigned
+// }
 constinit const Schema BACnetFileAccessParameters::kSchema{
     .name = "BACnetFileAccessParameters",
     .datatype = Datatype::fileAccessParameters,
@@ -16,7 +17,8 @@ constinit const Schema BACnetFileAccessParameters::kSchema{
 
 bool BACnetFileAccessParameters::SetFileAccessMethod(FileAccess access) {
   if (access > FileAccess::record) {
-    return Log().Error("Invalid accessMethod=[%u], must be streamAccess (0) or recordAccess (1)", static_cast<unsigned>(access));
+    return Log().Error("Invalid accessMethod=[%u], must be streamAccess (0) or recordAccess (1)",
+                       static_cast<unsigned>(access));
   }
   access_ = access;
   return true;
@@ -49,17 +51,21 @@ bool BACnetFileAccessParameters::GetElements(RenderElementList& elements) const 
 constinit const Schema BACnetFileAccessMethodParameters::kSchema{
     .name = "BACnetFileAccessMethodParameters",
     .datatype = Datatype::fileAccessMethodParameters,
-    .arms = {
-        Context<&BACnetFileAccessMethodParameters::stream_>(kStreamTag, "StreamAccess", "Failed to decode stream access", "Failed to encode the streamAccess"),
-        Context<&BACnetFileAccessMethodParameters::record_>(kRecordTag, "RecordAccess", "Failed to decode record access", "Failed to encode the recordAccess")
-            .DecodedBy<&BACnetFileAccessMethodParameters::ReadRecordAccess>(),
-    },
+    .arms =
+        {
+            Context<&BACnetFileAccessMethodParameters::stream_>(
+                kStreamTag, "StreamAccess", "Failed to decode stream access", "Failed to encode the streamAccess"),
+            Context<&BACnetFileAccessMethodParameters::record_>(
+                kRecordTag, "RecordAccess", "Failed to decode record access", "Failed to encode the recordAccess")
+                .DecodedBy<&BACnetFileAccessMethodParameters::ReadRecordAccess>(),
+        },
     .badTag = "Failed to decode access method opening tag",
     .unknownArm = "Invalid AccessMethod Choice=[%u]",
     .picksByNumberAlone = true,
 };
 
-bool BACnetFileAccessMethodParameters::SetReadFileAccessMethodParameters(FileAccess access, int32_t start, uint32_t count) {
+bool BACnetFileAccessMethodParameters::SetReadFileAccessMethodParameters(FileAccess access, int32_t start,
+                                                                         uint32_t count) {
   if (access == FileAccess::stream) return SetStreamAccessMethod(start, count);
   if (access == FileAccess::record) return SetRecordAccessMethod(start, count);
   return Log().Error("invalid accessMethod=[%u]", static_cast<unsigned>(access));

@@ -18,31 +18,36 @@ constinit const Schema BACnetReadPropertyACK::kPropertyFields{
     .fields = {
         Context<&BACnetReadPropertyACK::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetReadPropertyACK::propertyIdentifier_>(1, "").LoggedAs("propertyIdentifier"),
-        Context<&BACnetReadPropertyACK::propertyArrayIndex_>(2, "PropertyArrayIndex", kSilent, "Failed to encode propertyArrayIndex")
+        Context<&BACnetReadPropertyACK::propertyArrayIndex_>(2, "PropertyArrayIndex", kSilent,
+                                                             "Failed to encode propertyArrayIndex")
             .Optional(),
     }};
 
 // ReadProperty-ACK ::= SEQUENCE { the three fields of the request, property-value [3] ABSTRACT-SYNTAX.&Type }
-constinit const Schema BACnetReadPropertyACK::kSchema{
-    .name = "BACnetReadPropertyACK",
-    .datatype = Datatype::readPropertyAck,
-    .typeName = "ReadPropertyAck",
-    .cloneFailed = "Out of memory when cloning BACnetReadPropertyACK",
-    .fields = {
-        FieldsOf(kPropertyFields),
-        Context<&BACnetReadPropertyACK::value_>(kValueTag, kValueName).LoggedAs("propertyValue")
-            .DecodedBy<&BACnetReadPropertyACK::ReadValue>()
-            .OnMissing(kNoValue)
-            .QuietWhenOutOfRoom(),
-    }};
+constinit const Schema BACnetReadPropertyACK::kSchema{.name = "BACnetReadPropertyACK",
+                                                      .datatype = Datatype::readPropertyAck,
+                                                      .typeName = "ReadPropertyAck",
+                                                      .cloneFailed = "Out of memory when cloning BACnetReadPropertyACK",
+                                                      .fields = {
+                                                          FieldsOf(kPropertyFields),
+                                                          Context<&BACnetReadPropertyACK::value_>(kValueTag, kValueName)
+                                                              .LoggedAs("propertyValue")
+                                                              .DecodedBy<&BACnetReadPropertyACK::ReadValue>()
+                                                              .OnMissing(kNoValue)
+                                                              .QuietWhenOutOfRoom(),
+                                                      }};
 
-BACnetReadPropertyACK::BACnetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex) {
+BACnetReadPropertyACK::BACnetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property,
+                                             std::unique_ptr<BACnetAbstractSyntaxType> value,
+                                             std::optional<uint32_t> arrayIndex) {
   if (!SetReadPropertyACK(type, instance, property, std::move(value), arrayIndex)) {
     Log().Error("Failed to set the read property ack");
   }
 }
 
-bool BACnetReadPropertyACK::SetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex) {
+bool BACnetReadPropertyACK::SetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property,
+                                               std::unique_ptr<BACnetAbstractSyntaxType> value,
+                                               std::optional<uint32_t> arrayIndex) {
   if (!NameProperty(type, instance, property, arrayIndex)) return MarkInvalid();
   SetPropertyValueAndTakeControl(std::move(value));
   return MarkValid();

@@ -8,8 +8,8 @@
 namespace QVRBACnetStack {
 
 // The value of one property (clause 15.5). Without a value it is valid, but does not encode.
-class BACnetReadPropertyACK final
-    : public ServiceAck<BACnetReadPropertyACK, ConfirmedService::readProperty, NamesProperty<BACnetConfirmedServiceACK>> {
+class BACnetReadPropertyACK final : public ServiceAck<BACnetReadPropertyACK, ConfirmedService::readProperty,
+                                                      NamesProperty<BACnetConfirmedServiceACK>> {
  public:
   static const Schema kSchema;
   static constexpr uint8_t kValueTag = 3;
@@ -17,9 +17,11 @@ class BACnetReadPropertyACK final
   static constexpr size_t kMaxPrologueLength = 16;
 
   BACnetReadPropertyACK() = default;
-  BACnetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {});
+  BACnetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property,
+                        std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {});
 
-  bool SetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {});
+  bool SetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property,
+                          std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {});
   void SetPropertyValueAndTakeControl(std::unique_ptr<BACnetAbstractSyntaxType> value) { value_ = std::move(value); }
   // Null when there is none.
   const BACnetAbstractSyntaxType* GetPropertyValue() const { return value_.get(); }

@@ -13,15 +13,19 @@ constinit const Schema BACnetReadPropertyRequest::kSchema{
     .fields = {
         Context<&BACnetReadPropertyRequest::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetReadPropertyRequest::propertyIdentifier_>(1, "").LoggedAs("propertyIdentifier"),
-        Context<&BACnetReadPropertyRequest::propertyArrayIndex_>(2, "PropertyArrayIndex", kSilent, "Failed to encode propertyArrayIndex")
+        Context<&BACnetReadPropertyRequest::propertyArrayIndex_>(2, "PropertyArrayIndex", kSilent,
+                                                                 "Failed to encode propertyArrayIndex")
             .Optional(),
     }};
 
-BACnetReadPropertyRequest::BACnetReadPropertyRequest(ObjectType type, uint32_t instance, PropertyId property, std::optional<uint32_t> arrayIndex) {
-  if (!SetReadPropertyRequest(type, instance, property, arrayIndex)) Log().Error("Failed to set the read proeprty request");
+BACnetReadPropertyRequest::BACnetReadPropertyRequest(ObjectType type, uint32_t instance, PropertyId property,
+                                                     std::optional<uint32_t> arrayIndex) {
+  if (!SetReadPropertyRequest(type, instance, property, arrayIndex))
+    Log().Error("Failed to set the read proeprty request");
 }
 
-bool BACnetReadPropertyRequest::SetReadPropertyRequest(ObjectType type, uint32_t instance, PropertyId property, std::optional<uint32_t> arrayIndex) {
+bool BACnetReadPropertyRequest::SetReadPropertyRequest(ObjectType type, uint32_t instance, PropertyId property,
+                                                       std::optional<uint32_t> arrayIndex) {
   return NameProperty(type, instance, property, arrayIndex) ? MarkValid() : MarkInvalid();
 }
 

@@ -2,14 +2,13 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/profile/PropertyDatatype.h"
+#include "stack/types/control/CommandPriority.h"
 
 namespace QVRBACnetStack {
 
 namespace {
 
 constexpr uint8_t kValueTag = 3;
-constexpr uint8_t kFirstPriority = 1;
-constexpr uint8_t kLastPriority = 16;
 
 // The value's tag comes next, with something after it.
 bool CheckValueTag(const FieldReader& reader) {
@@ -20,9 +19,11 @@ bool CheckValueTag(const FieldReader& reader) {
                            "Failed to decode tag for propertyValue");
   }
   if (!tag->IsContextTagWithNumber(kValueTag)) {
-    return Reject(error, RejectReason::missingRequiredParameter, "Missing or mistagged mandatory propertyValue (context 3)");
+    return Reject(error, RejectReason::missingRequiredParameter,
+                  "Missing or mistagged mandatory propertyValue (context 3)");
   }
-  if (reader.GetRest().size() == 1) return Reject(error, RejectReason::invalidTag, "propertyValue ends at its opening tag");
+  if (reader.GetRest().size() == 1)
+    return Reject(error, RejectReason::invalidTag, "propertyValue ends at its opening tag");
   return true;
 }
 
@@ -50,21 +51,31 @@ constinit const Schema BACnetWritePropertyRequest::kSchema{
     .fields = {
         Context<&BACnetWritePropertyRequest::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetWritePropertyRequest::propertyIdentifier_>(1, "").LoggedAs("propertyIdentifier"),
-        Context<&BACnetWritePropertyRequest::propertyArrayIndex_>(2, "PropertyArrayIndex", "propertyArrayIndex is present but malformed", "Failed to encode propertyArrayIndex")
+        Context<&BACnetWritePropertyRequest::propertyArrayIndex_>(2, "PropertyArrayIndex",
+                                                                  "propertyArrayIndex is present but malformed",
+                                                                  "Failed to encode propertyArrayIndex")
             .Optional(),
-        Context<&BACnetWritePropertyRequest::value_>(kValueTag, "PropertyValue", kSilent, "Failed to encode propertyValue")
+        Context<&BACnetWritePropertyRequest::value_>(kValueTag, "PropertyValue", kSilent,
+                                                     "Failed to encode propertyValue")
             .DecodedBy<&BACnetWritePropertyRequest::ReadValue>(),
-        Context<&BACnetWritePropertyRequest::priority_>(4, "Priority", "priority is present but malformed", "Failed to encode priority")
+        Context<&BACnetWritePropertyRequest::priority_>(4, "Priority", "priority is present but malformed",
+                                                        "Failed to encode priority")
             .Optional(),
     }};
 
-BACnetWritePropertyRequest::BACnetWritePropertyRequest(ObjectType type, uint32_t instance, PropertyId property, const BACnetAbstractSyntaxType& value, std::optional<uint32_t> arrayIndex, std::optional<uint8_t> priority) {
+BACnetWritePropertyRequest::BACnetWritePropertyRequest(ObjectType type, uint32_t instance, PropertyId property,
+                                                       const BACnetAbstractSyntaxType& value,
+                                                       std::optional<uint32_t> arrayIndex,
+                                                       std::optional<uint8_t> priority) {
   if (!SetWritePropertyRequest(type, instance, property, value, arrayIndex, priority)) {
     Log().Error("Failed to set the write property request");
   }
 }
 
-bool BACnetWritePropertyRequest::SetWritePropertyRequest(ObjectType type, uint32_t instance, PropertyId property, const BACnetAbstractSyntaxType& value, std::optional<uint32_t> arrayIndex, std::optional<uint8_t> priority) {
+bool BACnetWritePropertyRequest::SetWritePropertyRequest(ObjectType type, uint32_t instance, PropertyId property,
+                                                         const BACnetAbstractSyntaxType& value,
+                                                         std::optional<uint32_t> arrayIndex,
+                                                         std::optional<uint8_t> priority) {
   MarkInvalid();
   if (!objectIdentifier_.SetValue(type, instance)) return Log().Error("Failed to set the object identifier");
   NamePropertyOfObject(property, arrayIndex);
@@ -87,8 +98,9 @@ bool BACnetWritePropertyRequest::SetPropertyValue(const BACnetAbstractSyntaxType
 }
 
 bool BACnetWritePropertyRequest::SetPriority(uint8_t priority) {
-  if (priority >= kFirstPriority && priority <= kLastPriority) return priority_.SetValue(priority);
-  return Log().Error("Invalid priority=[%u]. Must be between %u and %u inclusively", priority, kFirstPriority, kLastPriority);
+  if (IsCommandPriority(priority)) return priority_.SetValue(priority);
+  return Log().Error("Invalid priority=[%u]. Must be between %u and %u inclusively", priority, kHighestCommandPriority,
+                     kLowestCommandPriority);
 }
 
 bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
@@ -96,11 +108,14 @@ bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
   BACnetStackErrorContainer& error = reader.GetError();
   const ObjectType type = objectIdentifier_.GetObjectType();
   const PropertyId property = GetPropertyIdentifier();
-  const std::optional<Datatype> datatype = GetPropertyValueDatatype(reader.GetRest().subspan(1), type, property, GetPropertyArrayIndex(), /*acceptProprietary=*/true);
+  const std::optional<Datatype> datatype = GetPropertyValueDatatype(
+      reader.GetRest().subspan(1), type, property, GetPropertyArrayIndex(), /*acceptProprietary=*/true);
   if (!datatype) {
-    return Reject(error, RejectReason::invalidTag, "Error occurred when attempting to determine datatype of propertyValue");
+    return Reject(error, RejectReason::invalidTag,
+                  "Error occurred when attempting to determine datatype of propertyValue");
   }
-  if (reader.Advance(value_.DecodeByDatatype(reader.GetRest(), error, kValueTag, type, property, *datatype))) return true;
+  if (reader.Advance(value_.DecodeByDatatype(reader.GetRest(), error, kValueTag, type, property, *datatype)))
+    return true;
   ExplainRefusedValue(error);
   return Log().Error("Failed to decode propertyValue");
 }

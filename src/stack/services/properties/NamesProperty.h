@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/codec/OptionalMembers.h"
 #include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
 #include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
 #include "stack/enums/IdentifierEnums.h"
@@ -16,26 +17,23 @@ class NamesProperty : public Base {
  public:
   BACnetObjectIdentifier GetObjectIdentifier() const { return objectIdentifier_.GetValue(); }
   PropertyId GetPropertyIdentifier() const { return propertyIdentifier_.Get(); }
-  std::optional<uint32_t> GetPropertyArrayIndex() const {
-    return propertyArrayIndex_.IsValid() ? std::optional(propertyArrayIndex_.GetValue()) : std::nullopt;
-  }
+  std::optional<uint32_t> GetPropertyArrayIndex() const { return ValueIfPresent(propertyArrayIndex_); }
 
  protected:
   // Refuses a type or an instance that does not fit an object identifier, with a line in the caller's name.
   bool NameProperty(ObjectType type, uint32_t instance, PropertyId property, std::optional<uint32_t> arrayIndex,
                     const LogSite& site = {}) {
-    const auto typeNumber = static_cast<uint32_t>(type);
-    if (typeNumber > BACnetObjectIdentifier::kMaxObjectType || instance > BACnetObjectIdentifier::kNoInstance) {
-      return site.Error("object identifier out of range, type=[%u] instance=[%u]", typeNumber, instance);
+    if (!objectIdentifier_.SetValue(type, instance)) {
+      return site.Error("object identifier out of range, type=[%u] instance=[%u]", static_cast<unsigned>(type),
+                        instance);
     }
-    objectIdentifier_.SetValue(type, instance);
     NamePropertyOfObject(property, arrayIndex);
     return true;
   }
 
   void NamePropertyOfObject(PropertyId property, std::optional<uint32_t> arrayIndex) {
     propertyIdentifier_.SetValue(property);
-    propertyArrayIndex_ = arrayIndex ? BACnetPrimitiveUINT(*arrayIndex) : BACnetPrimitiveUINT();
+    SetOrReset(propertyArrayIndex_, arrayIndex);
   }
 
   BACnetPrimitiveObjectIdentifier objectIdentifier_;
