@@ -24,14 +24,17 @@
 #include "stack/types/metering/BACnetAccumulatorRecord.h"
 #include "stack/types/metering/BACnetPrescale.h"
 #include "stack/types/metering/BACnetScale.h"
+#include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
+#include "stack/types/properties/BACnetNameValue.h"
+#include "stack/types/properties/BACnetObjectPropertyValue.h"
+#include "stack/types/properties/BACnetReadAccessResult.h"
+#include "stack/types/properties/BACnetReadAccessSpecification.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/references/BACnetObjectPropertyReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
+#include "stack/types/time/BACnetCalendarEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
-#include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
-#include "stack/types/properties/BACnetNameValue.h"
-#include "stack/types/properties/BACnetObjectPropertyValue.h"
 #include "stack/types/time/BACnetDateRange.h"
 #include "stack/types/time/BACnetDateTime.h"
 #include "stack/types/time/BACnetDateTimePattern.h"
@@ -56,6 +59,7 @@ constexpr Row kRows[] = {
     {Datatype::addressBinding, New<BACnetAddressBinding>},
     {Datatype::any, New<BACnetAbstractSyntaxType>},
     {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
+    {Datatype::calendarEntry, New<BACnetCalendarEntry>},
     {Datatype::clientCov, New<BACnetClientCOV>},
     {Datatype::colorCommand, New<BACnetColorCommand>},
     {Datatype::dailySchedule, New<BACnetDailySchedule>},
@@ -96,6 +100,8 @@ constexpr Row kRows[] = {
     {Datatype::priorityArray, New<BACnetPriorityArray>},
     {Datatype::priorityValue, New<BACnetPriorityValue>},
     {Datatype::processIdSelection, New<BACnetProcessIdSelection>},
+    {Datatype::readAccessResult, New<BACnetReadAccessResult>},
+    {Datatype::readAccessSpecification, New<BACnetReadAccessSpecification>},
     {Datatype::recipient, New<BACnetRecipient>},
     {Datatype::scale, New<BACnetScale>},
     {Datatype::setpointReference, New<BACnetSetpointReference>},

@@ -1,0 +1,53 @@
+#include "stack/types/properties/BACnetReadAccessResult.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+constexpr uint8_t kResultsTag = 1;
+
+}  // namespace
+
+// ReadAccessResult ::= SEQUENCE { object-identifier [0] BACnetObjectIdentifier, list-of-results [1] SEQUENCE OF ... }
+// Running out of room is routine for a long answer, which is then tried again or segmented.
+constinit const Schema BACnetReadAccessResult::kSchema{
+    .name = "BACnetReadAccessResult",
+    .datatype = Datatype::readAccessResult,
+    .cloneFailed = "Out of memory when cloning BACnetReadAccessResult",
+    .fields = {
+        Context<&BACnetReadAccessResult::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
+        Context<&BACnetReadAccessResult::results_>(kResultsTag, "ListOfResults")
+            .LoggedAs("listOfResults")
+            .DecodedBy<&BACnetReadAccessResult::ReadResults>()
+            .EncodedBy<&BACnetReadAccessResult::WriteResults>()
+            .QuietWhenOutOfRoom(),
+    }};
+
+bool BACnetReadAccessResult::SetObjectIdentifier(BACnetObjectIdentifier object) {
+  objectIdentifier_.SetValue(object);
+  Revalidate();
+  return true;
+}
+
+bool BACnetReadAccessResult::InsertReadResultAndTakeControl(std::unique_ptr<BACnetReadResult> result) {
+  // A value that is valid has valid results only, and a long list need not be walked again for each new one.
+  const bool staysValid = IsValid() && result && result->IsValid();
+  if (!results_.InsertObjectAndTakeControl(std::move(result))) return MarkInvalid();
+  if (!staysValid) Revalidate();
+  return true;
+}
+
+bool BACnetReadAccessResult::ReadResults(FieldReader& reader) {
+  return reader.Advance(
+      results_.Decode(reader.GetRest(), reader.GetError(), kResultsTag, objectIdentifier_.GetObjectType()));
+}
+
+bool BACnetReadAccessResult::WriteResults(FieldWriter& writer) const {
+  if (!results_.IsEmpty() || !results_.IsValid()) return writer.Write(results_, kResultsTag);
+  if (!writer.WriteOpening(kResultsTag)) return Log().Error("Failed to encode opening tag of empty listOfResults");
+  if (!writer.WriteClosing(kResultsTag)) return Log().Error("Failed to encode closing tag of empty listOfResults");
+  return true;
+}
+
+}  // namespace QVRBACnetStack

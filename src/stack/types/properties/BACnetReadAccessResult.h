@@ -1,0 +1,34 @@
+#pragma once
+
+#include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
+#include "stack/types/properties/lists/BACnetListOfResults.h"
+
+namespace QVRBACnetStack {
+
+// What a ReadPropertyMultiple-ACK says of one object: a value or an error for each property, possibly of none.
+// Decode reads each value as the datatype that its property has in that object.
+class BACnetReadAccessResult : public Constructed<BACnetReadAccessResult>, public IReadAccessEntry {
+ public:
+  static const Schema kSchema;
+
+  BACnetReadAccessResult() = default;
+  BACnetReadAccessResult(ObjectType type, uint32_t instance) { SetObjectIdentifier({type, instance}); }
+
+  bool SetObjectIdentifier(BACnetObjectIdentifier object);
+  // An invalid result is appended too, and makes this value invalid.
+  bool InsertReadResultAndTakeControl(std::unique_ptr<BACnetReadResult> result);
+
+  BACnetObjectIdentifier GetObjectIdentifier() const { return objectIdentifier_.GetValue(); }
+  const BACnetListOfResults& GetResults() const { return results_; }
+
+  size_t CountListedProperties() const override { return results_.GetSize(); }
+
+ private:
+  bool ReadResults(FieldReader& reader);
+  bool WriteResults(FieldWriter& writer) const;
+
+  BACnetPrimitiveObjectIdentifier objectIdentifier_;
+  BACnetListOfResults results_;
+};
+
+}  // namespace QVRBACnetStack

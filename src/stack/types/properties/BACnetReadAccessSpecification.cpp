@@ -1,0 +1,33 @@
+#include "stack/types/properties/BACnetReadAccessSpecification.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// ReadAccessSpecification ::= SEQUENCE {
+//   object-identifier [0] BACnetObjectIdentifier, list-of-property-references [1] SEQUENCE OF BACnetPropertyReference }
+constinit const Schema BACnetReadAccessSpecification::kSchema{
+    .name = "BACnetReadAccessSpecification",
+    .datatype = Datatype::readAccessSpecification,
+    .cloneFailed = "Out of memory when cloning BACnetReadAccessSpecification",
+    .fields = {
+        Context<&BACnetReadAccessSpecification::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
+        Context<&BACnetReadAccessSpecification::references_>(1, "ListOfPropertyReferences")
+            .LoggedAs("listOfPropertyReferences"),
+    }};
+
+bool BACnetReadAccessSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
+  objectIdentifier_.SetValue(object);
+  TagFields(kSchema, *this);
+  SetValid(!references_.IsEmpty());
+  return true;
+}
+
+bool BACnetReadAccessSpecification::InsertPropertyReferenceAndTakeControl(
+    std::unique_ptr<BACnetPropertyReference> reference) {
+  if (!references_.InsertObjectAndTakeControl(std::move(reference))) return MarkInvalid();
+  SetValid(objectIdentifier_.IsValid());
+  return true;
+}
+
+}  // namespace QVRBACnetStack

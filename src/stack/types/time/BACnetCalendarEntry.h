@@ -1,0 +1,34 @@
+#pragma once
+
+#include "stack/types/time/BACnetDateRange.h"
+#include "stack/types/time/BACnetWeekNDay.h"
+
+namespace QVRBACnetStack {
+
+// The days that one entry of a calendar, or the period of a special event, stands for.
+class BACnetCalendarEntry : public Constructed<BACnetCalendarEntry> {
+ public:
+  static const Schema kSchema;
+
+  // The arms by their tag numbers.
+  enum class Choice : uint8_t { date, dateRange, weekNDay, none = 255 };
+
+  // An invalid date or range is taken too, and makes the entry invalid.
+  bool SetDate(BACnetPrimitiveDATE date);
+  bool SetDateRange(BACnetDateRange dateRange);
+  // An octet outside its range changes nothing.
+  bool SetWeekNDay(uint8_t month, uint8_t weekOfMonth, uint8_t dayOfWeek);
+
+  Choice GetChoice() const;
+  // Each is invalid unless its arm is chosen.
+  const BACnetPrimitiveDATE& GetDate() const { return date_; }
+  const BACnetDateRange& GetDateRange() const { return dateRange_; }
+  const BACnetWeekNDay& GetWeekNDay() const { return weekNDay_; }
+
+ private:
+  BACnetPrimitiveDATE date_;
+  BACnetDateRange dateRange_;
+  BACnetWeekNDay weekNDay_;
+};
+
+}  // namespace QVRBACnetStack
