@@ -1,0 +1,79 @@
+// One read or write of a property as it passes from source to source, and what each source makes of it.
+
+#pragma once
+
+#include <optional>
+
+#include "stack/encoding/Failure.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+
+namespace QVRBACnetStack {
+
+class BACnetPropertyProfile;
+class BACnetValueSource;
+
+class [[nodiscard]] PropertyResult {
+ public:
+  enum Kind : uint8_t {
+    served,    // the value was appended, or the write was applied
+    failed,    // the error record says why
+    declined,  // not this source's business: nothing was touched, and the next source is asked
+  };
+
+  constexpr PropertyResult(Kind kind) : kind_(kind) {}
+  // For `return Error(error, ...)` and `return Abort(error, ...)`.
+  constexpr PropertyResult(Failed) : kind_(failed) {}
+  // The result of an operation that answers a bool, and may have recorded an error.
+  static PropertyResult From(bool succeeded, const BACnetStackErrorContainer& error) {
+    if (succeeded) return served;
+    return error.IsSet() ? failed : declined;
+  }
+
+  constexpr bool IsServed() const { return kind_ == served; }
+  constexpr bool IsFailed() const { return kind_ == failed; }
+  constexpr bool IsDeclined() const { return kind_ == declined; }
+  constexpr bool operator==(const PropertyResult&) const = default;
+
+ private:
+  Kind kind_;
+};
+
+struct PropertyRead {
+  PropertyId property;
+  std::optional<uint32_t> arrayIndex;
+  BACnetAbstractSyntaxType& value;  // the answer is appended to it
+  BACnetStackErrorContainer& error;
+  const BACnetPropertyProfile* profile = nullptr;  // when the caller has looked it up
+
+  // Appends a new T, or a copy. When memory runs out the read aborts with out-of-resources.
+  template <class T, class... Arguments>
+  PropertyResult Answer(Arguments&&... arguments) const {
+    return Served(value.Emplace<T>(std::forward<Arguments>(arguments)...));
+  }
+  PropertyResult AnswerCopyOf(const BACnetObjectBase& element) const {
+    return Served(value.InsertObjectAndTakeControl(element.Clone()));
+  }
+  // Fails without a log line.
+  PropertyResult Refuse(ErrorCode code) const { return Error(error, ErrorClass::property, code); }
+
+ private:
+  PropertyResult Served(bool appended) const {
+    if (!appended) return Abort(error, AbortReason::outOfResources);
+    return PropertyResult::served;
+  }
+};
+
+// Also the removal of list elements, where `value` holds the elements.
+struct PropertyWrite {
+  PropertyId property;
+  std::optional<uint32_t> arrayIndex;
+  const BACnetAbstractSyntaxType& value;
+  BACnetStackErrorContainer& error;
+  uint8_t priority = 0;                       // 1 to 16, or 0 for none
+  const BACnetValueSource* source = nullptr;  // who writes, when that is known
+
+  // Fails without a log line.
+  PropertyResult Refuse(ErrorCode code) const { return Error(error, ErrorClass::property, code); }
+};
+
+}  // namespace QVRBACnetStack
