@@ -113,8 +113,15 @@ class BACnetNetworkParameters {
   // The host names the peer's data-link address itself.
   bool SetClientNetworkParameters(Octets connectionString, DataLinkType type, bool broadcast, uint16_t network,
                                   Octets address);
+  // Finds the data link, and the router if one is needed, by what the sending device's stack knows. An empty MAC is a
+  // broadcast.
+  bool SetClientNetworkParameters(const BACnetAddress& address, const BACnetDBDevice* device);
+  // A device on one of this stack's virtual networks, or the main device from one of those.
+  bool SetDestinationToVirtualDevice(const BACnetDBDevice& device, uint32_t instance);
 
  private:
+  friend class ClientAddressing;
+
   ConnectionString connectionString_;
   DataLinkType dataLinkType_ = DataLinkType::ipv4;
   bool broadcast_ = false;

@@ -2,6 +2,7 @@
 
 #include "stack/enums/NetworkEnums.h"
 #include "stack/network/messages/BACnetNetworkLayerProtocolMessage.h"
+#include "stack/network/messages/NetworkRejectReason.h"
 
 // The network-layer messages whose body has a fixed layout.
 namespace QVRBACnetStack {
@@ -41,17 +42,6 @@ class BACnetICouldBeRouterToNetwork final
  private:
   uint16_t network_ = 0;
   uint8_t performanceIndex_ = UINT8_MAX;
-};
-
-// Clause 6.4.4.
-enum class NetworkRejectReason : uint8_t {
-  other,
-  notConnectedToDNET,
-  routerBusy,
-  unknownNetworkLayerMessageType,
-  messageTooLongToBeRouted,
-  removed,
-  addressingError,
 };
 
 // | reason | DNET (2) |
