@@ -7,6 +7,13 @@
 #include "stack/enums/LightingEnums.h"
 #include "stack/types/BACnetHealth.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAccessRule.h"
+#include "stack/types/access/BACnetAssignedAccessRights.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
+#include "stack/types/access/BACnetAuthenticationFactorFormat.h"
+#include "stack/types/access/BACnetAuthenticationPolicy.h"
+#include "stack/types/access/BACnetCredentialAuthenticationFactor.h"
+#include "stack/types/access/BACnetPortPermission.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/addressing/BACnetDestination.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
@@ -55,13 +62,19 @@ BACnetObjectBase* New() {
 }
 
 constexpr Row kRows[] = {
+    {Datatype::accessRule, New<BACnetAccessRule>},
     {Datatype::accumulatorRecord, New<BACnetAccumulatorRecord>},
     {Datatype::addressBinding, New<BACnetAddressBinding>},
     {Datatype::any, New<BACnetAbstractSyntaxType>},
+    {Datatype::assignedAccessRights, New<BACnetAssignedAccessRights>},
+    {Datatype::authenticationFactor, New<BACnetAuthenticationFactor>},
+    {Datatype::authenticationFactorFormat, New<BACnetAuthenticationFactorFormat>},
+    {Datatype::authenticationPolicy, New<BACnetAuthenticationPolicy>},
     {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
     {Datatype::calendarEntry, New<BACnetCalendarEntry>},
     {Datatype::clientCov, New<BACnetClientCOV>},
     {Datatype::colorCommand, New<BACnetColorCommand>},
+    {Datatype::credentialAuthenticationFactor, New<BACnetCredentialAuthenticationFactor>},
     {Datatype::dailySchedule, New<BACnetDailySchedule>},
     {Datatype::dateRange, New<BACnetDateRange>},
     {Datatype::dateTime, New<BACnetDateTime>},
@@ -96,6 +109,7 @@ constexpr Row kRows[] = {
     {Datatype::optionalReal, New<BACnetOptionalReal>},
     {Datatype::optionalTimePattern, New<BACnetOptionalTimePattern>},
     {Datatype::optionalUnsigned, New<BACnetOptionalUnsigned>},
+    {Datatype::portPermission, New<BACnetPortPermission>},
     {Datatype::prescale, New<BACnetPrescale>},
     {Datatype::priorityArray, New<BACnetPriorityArray>},
     {Datatype::priorityValue, New<BACnetPriorityValue>},

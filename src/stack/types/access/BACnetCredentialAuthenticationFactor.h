@@ -1,0 +1,20 @@
+#pragma once
+
+#include "stack/types/access/BACnetAuthenticationFactor.h"
+
+namespace QVRBACnetStack {
+
+// A factor that a credential holds, and whether it is disabled.
+class BACnetCredentialAuthenticationFactor : public Constructed<BACnetCredentialAuthenticationFactor> {
+ public:
+  static const Schema kSchema;
+
+  AccessAuthenticationFactorDisable GetDisable() const { return disable_.Get(); }
+  const BACnetAuthenticationFactor& GetAuthenticationFactor() const { return authenticationFactor_; }
+
+ private:
+  BACnetAccessAuthenticationFactorDisable disable_;
+  BACnetAuthenticationFactor authenticationFactor_;
+};
+
+}  // namespace QVRBACnetStack
