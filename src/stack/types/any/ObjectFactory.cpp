@@ -20,14 +20,21 @@
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/addressing/BACnetProcessIdSelection.h"
 #include "stack/types/addressing/BACnetRecipient.h"
+#include "stack/types/control/BACnetActionList.h"
+#include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetPriorityArray.h"
 #include "stack/types/control/BACnetPriorityValue.h"
 #include "stack/types/control/BACnetShedLevel.h"
+#include "stack/types/control/BACnetStageLimitValue.h"
+#include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/control/BACnetValueSource.h"
 #include "stack/types/control/BACnetxyColor.h"
 #include "stack/types/cov/BACnetClientCOV.h"
+#include "stack/types/cov/BACnetEventNotificationSubscription.h"
+#include "stack/types/cov/BACnetRecipientProcess.h"
+#include "stack/types/logs/OperationInfo.h"
 #include "stack/types/metering/BACnetAccumulatorRecord.h"
 #include "stack/types/metering/BACnetPrescale.h"
 #include "stack/types/metering/BACnetScale.h"
@@ -41,6 +48,11 @@
 #include "stack/types/references/BACnetObjectPropertyReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
 #include "stack/types/time/BACnetCalendarEntry.h"
+#include "stack/types/tables/BACnetBDTEntry.h"
+#include "stack/types/tables/BACnetFDTEntry.h"
+#include "stack/types/tables/BACnetRouterEntry.h"
+#include "stack/types/tables/BACnetVMACEntry.h"
+#include "stack/types/tables/BACnetVTSession.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetDateRange.h"
 #include "stack/types/time/BACnetDateTime.h"
@@ -64,6 +76,9 @@ BACnetObjectBase* New() {
 constexpr Row kRows[] = {
     {Datatype::accessRule, New<BACnetAccessRule>},
     {Datatype::accumulatorRecord, New<BACnetAccumulatorRecord>},
+    {Datatype::acknowledgeAlarmInfo, New<BACnetAcknowledgeAlarmInfo>},
+    {Datatype::actionCommand, New<BACnetActionCommand>},
+    {Datatype::actionList, New<BACnetActionList>},
     {Datatype::addressBinding, New<BACnetAddressBinding>},
     {Datatype::any, New<BACnetAbstractSyntaxType>},
     {Datatype::assignedAccessRights, New<BACnetAssignedAccessRights>},
@@ -72,6 +87,9 @@ constexpr Row kRows[] = {
     {Datatype::authenticationPolicy, New<BACnetAuthenticationPolicy>},
     {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
     {Datatype::calendarEntry, New<BACnetCalendarEntry>},
+    {Datatype::bdtEntry, New<BACnetBDTEntry>},
+    {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
+    {Datatype::channelValue, New<BACnetChannelValue>},
     {Datatype::clientCov, New<BACnetClientCOV>},
     {Datatype::colorCommand, New<BACnetColorCommand>},
     {Datatype::credentialAuthenticationFactor, New<BACnetCredentialAuthenticationFactor>},
@@ -82,9 +100,12 @@ constexpr Row kRows[] = {
     {Datatype::destination, New<BACnetDestination>},
     {Datatype::deviceObjectPropertyReference, New<BACnetDeviceObjectPropertyReference>},
     {Datatype::deviceObjectReference, New<BACnetDeviceObjectReference>},
+    {Datatype::eventNotificationSubscription, New<BACnetEventNotificationSubscription>},
+    {Datatype::fdtEntry, New<BACnetFDTEntry>},
     {Datatype::health, New<BACnetHealth>},
     {Datatype::hostAddress, New<BACnetHostAddress>},
     {Datatype::hostNPort, New<BACnetHostNPort>},
+    {Datatype::lifeSafetyOperationInfo, New<BACnetLifeSafetyOperationInfo>},
     {Datatype::lightingCommand, New<BACnetLightingCommand>},
     {Datatype::objectPropertyReference, New<BACnetObjectPropertyReference>},
     {Datatype::deviceObjectPropertyValue, New<BACnetDeviceObjectPropertyValue>},
@@ -117,12 +138,18 @@ constexpr Row kRows[] = {
     {Datatype::readAccessResult, New<BACnetReadAccessResult>},
     {Datatype::readAccessSpecification, New<BACnetReadAccessSpecification>},
     {Datatype::recipient, New<BACnetRecipient>},
+    {Datatype::recipientProcess, New<BACnetRecipientProcess>},
+    {Datatype::routerEntry, New<BACnetRouterEntry>},
     {Datatype::scale, New<BACnetScale>},
     {Datatype::setpointReference, New<BACnetSetpointReference>},
     {Datatype::shedLevel, New<BACnetShedLevel>},
+    {Datatype::stageLimitValue, New<BACnetStageLimitValue>},
     {Datatype::timeStamp, New<BACnetTimeStamp>},
     {Datatype::timeValue, New<BACnetTimeValue>},
+    {Datatype::timerStateChangeValue, New<BACnetTimerStateChangeValue>},
     {Datatype::valueSource, New<BACnetValueSource>},
+    {Datatype::vmacEntry, New<BACnetVMACEntry>},
+    {Datatype::vtSession, New<BACnetVTSession>},
     {Datatype::xyColor, New<BACnetxyColor>},
 };
 
