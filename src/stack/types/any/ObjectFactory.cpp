@@ -31,9 +31,13 @@
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/control/BACnetValueSource.h"
 #include "stack/types/control/BACnetxyColor.h"
+#include "stack/types/cov/BACnetCOVMultipleSubscription.h"
 #include "stack/types/cov/BACnetClientCOV.h"
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
 #include "stack/types/cov/BACnetRecipientProcess.h"
+#include "stack/types/logs/BACnetAuditLogRecord.h"
+#include "stack/types/logs/BACnetLogMultipleRecord.h"
+#include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/logs/OperationInfo.h"
 #include "stack/types/metering/BACnetAccumulatorRecord.h"
 #include "stack/types/metering/BACnetPrescale.h"
@@ -47,16 +51,18 @@
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/references/BACnetObjectPropertyReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
-#include "stack/types/time/BACnetCalendarEntry.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
+#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
 #include "stack/types/tables/BACnetFDTEntry.h"
 #include "stack/types/tables/BACnetRouterEntry.h"
 #include "stack/types/tables/BACnetVMACEntry.h"
 #include "stack/types/tables/BACnetVTSession.h"
+#include "stack/types/time/BACnetCalendarEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetDateRange.h"
 #include "stack/types/time/BACnetDateTime.h"
 #include "stack/types/time/BACnetDateTimePattern.h"
+#include "stack/types/time/BACnetSpecialEvent.h"
 #include "stack/types/time/BACnetTimeStamp.h"
 #include "stack/types/time/BACnetTimeValue.h"
 
@@ -82,6 +88,7 @@ constexpr Row kRows[] = {
     {Datatype::addressBinding, New<BACnetAddressBinding>},
     {Datatype::any, New<BACnetAbstractSyntaxType>},
     {Datatype::assignedAccessRights, New<BACnetAssignedAccessRights>},
+    {Datatype::auditLogRecord, New<BACnetAuditLogRecord>},
     {Datatype::authenticationFactor, New<BACnetAuthenticationFactor>},
     {Datatype::authenticationFactorFormat, New<BACnetAuthenticationFactorFormat>},
     {Datatype::authenticationPolicy, New<BACnetAuthenticationPolicy>},
@@ -92,12 +99,14 @@ constexpr Row kRows[] = {
     {Datatype::channelValue, New<BACnetChannelValue>},
     {Datatype::clientCov, New<BACnetClientCOV>},
     {Datatype::colorCommand, New<BACnetColorCommand>},
+    {Datatype::covMultipleSubscription, New<BACnetCOVMultipleSubscription>},
     {Datatype::credentialAuthenticationFactor, New<BACnetCredentialAuthenticationFactor>},
     {Datatype::dailySchedule, New<BACnetDailySchedule>},
     {Datatype::dateRange, New<BACnetDateRange>},
     {Datatype::dateTime, New<BACnetDateTime>},
     {Datatype::dateTimePattern, New<BACnetDateTimePattern>},
     {Datatype::destination, New<BACnetDestination>},
+    {Datatype::deviceAddressProxyTableEntry, New<BACnetDeviceAddressProxyTableEntry>},
     {Datatype::deviceObjectPropertyReference, New<BACnetDeviceObjectPropertyReference>},
     {Datatype::deviceObjectReference, New<BACnetDeviceObjectReference>},
     {Datatype::eventNotificationSubscription, New<BACnetEventNotificationSubscription>},
@@ -107,6 +116,8 @@ constexpr Row kRows[] = {
     {Datatype::hostNPort, New<BACnetHostNPort>},
     {Datatype::lifeSafetyOperationInfo, New<BACnetLifeSafetyOperationInfo>},
     {Datatype::lightingCommand, New<BACnetLightingCommand>},
+    {Datatype::logMultipleRecord, New<BACnetLogMultipleRecord>},
+    {Datatype::logRecord, New<BACnetLogRecord>},
     {Datatype::objectPropertyReference, New<BACnetObjectPropertyReference>},
     {Datatype::deviceObjectPropertyValue, New<BACnetDeviceObjectPropertyValue>},
     {Datatype::health, New<BACnetHealth>},
@@ -143,6 +154,7 @@ constexpr Row kRows[] = {
     {Datatype::scale, New<BACnetScale>},
     {Datatype::setpointReference, New<BACnetSetpointReference>},
     {Datatype::shedLevel, New<BACnetShedLevel>},
+    {Datatype::specialEvent, New<BACnetSpecialEvent>},
     {Datatype::stageLimitValue, New<BACnetStageLimitValue>},
     {Datatype::timeStamp, New<BACnetTimeStamp>},
     {Datatype::timeValue, New<BACnetTimeValue>},

@@ -1,0 +1,81 @@
+#include "stack/types/logs/BACnetAuditLogRecord.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+constexpr uint8_t kLogDatumTag = 1;
+constexpr uint8_t kNotificationTag = 1;
+constexpr const char* kWrongArmTag = "log-datum CHOICE tag is not the context tag its arm needs";
+
+bool RejectTag(const FieldReader& reader, const char* text, const LogSite& site = {}) {
+  return Reject({reader.GetError(), site}, RejectReason::invalidTag, "%s", text);
+}
+
+}  // namespace
+
+// BACnetAuditLogRecord ::= SEQUENCE { timestamp [0] BACnetDateTime, log-datum [1] CHOICE {
+//     log-status [0] BACnetLogStatus, audit-notification [1] BACnetAuditNotification, time-change [2] REAL } }
+constinit const Schema BACnetAuditLogRecord::kSchema{
+    .name = "BACnetAuditLogRecord",
+    .datatype = Datatype::auditLogRecord,
+    .noRoom = kSilent,
+    .invalid = "Invalid BACnetAuditLogRecord",
+    .cloneFailed = "Out of memory when cloning BACnetAuditLogRecord",
+    .fields = {
+        Context<&BACnetAuditLogRecord::timestamp_>(0, "Timestamp").LoggedAs("timestamp"),
+        FieldsOf(kLogDatum)
+            .DecodedBy<&BACnetAuditLogRecord::ReadLogDatum>()
+            .EncodedBy<&BACnetAuditLogRecord::WriteLogDatum>(),
+    }};
+
+constinit const Schema BACnetAuditLogRecord::kLogDatum{
+    .name = "BACnetAuditLogRecord",
+    .arms =
+        {
+            Context<&BACnetAuditLogRecord::logStatus_>(0, "LogStatus")
+                .LoggedAs("logStatus")
+                .LengthWithin(BACnetLogStatus::kBitCount, BACnetLogStatus::kBitCount, "logStatus has [%u] bits, not 3"),
+            Context<&BACnetAuditLogRecord::notification_>(kNotificationTag, "AuditNotification")
+                .DecodedBy<&BACnetAuditLogRecord::ReadNotification>()
+                .EncodedBy<&BACnetAuditLogRecord::WriteNotification>(),
+            Context<&BACnetAuditLogRecord::timeChange_>(2, "TimeChange").LoggedAs("timeChange"),
+        },
+    .badTag = "Failed to decode CHOICE tag",
+    .wrongTagClass = kWrongArmTag,
+    .unknownArm = "Unknown CHOICE branch",
+    .noArm = "Unknown CHOICE branch",
+    .unchosenIsUnequal = true,
+};
+
+size_t BACnetAuditLogRecord::GetMinimumMemoryCount() const {
+  return BACnetConstructed::GetMinimumMemoryCount() + 2 * BACnetTag::Opening(kLogDatumTag).GetEncodedLength();
+}
+
+bool BACnetAuditLogRecord::ReadLogDatum(FieldReader& reader) {
+  if (!reader.ReadOpening(kLogDatumTag)) return RejectTag(reader, "Failed to decode opening tag for log-datum");
+  if (!DecodeFields(kLogDatum, *this, reader)) return false;
+  return reader.ReadClosing(kLogDatumTag) || RejectTag(reader, "Failed to decode closing tag for log-datum");
+}
+
+bool BACnetAuditLogRecord::WriteLogDatum(FieldWriter& writer) const {
+  if (!writer.WriteOpening(kLogDatumTag)) return Log().Error("Failed to encode opening tag for log-datum");
+  if (!EncodeFields(kLogDatum, *this, writer)) return false;
+  return writer.WriteClosing(kLogDatumTag) || Log().Error("Failed to encode closing tag for log-datum");
+}
+
+bool BACnetAuditLogRecord::ReadNotification(FieldReader& reader) {
+  if (!reader.ReadOpening(kNotificationTag)) return RejectTag(reader, kWrongArmTag);
+  if (!reader.Read(notification_)) return Log().Error("Failed to decode auditNotification");
+  return reader.ReadClosing(kNotificationTag) ||
+         RejectTag(reader, "Failed to decode closing tag for auditNotification");
+}
+
+bool BACnetAuditLogRecord::WriteNotification(FieldWriter& writer) const {
+  if (!writer.WriteOpening(kNotificationTag)) return Log().Error("Failed to encode opening tag for auditNotification");
+  if (!writer.Write(notification_)) return Log().Error("Failed to encode auditNotification body");
+  return writer.WriteClosing(kNotificationTag) || Log().Error("Failed to encode closing tag for auditNotification");
+}
+
+}  // namespace QVRBACnetStack

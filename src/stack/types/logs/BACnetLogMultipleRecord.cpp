@@ -1,0 +1,49 @@
+#include "stack/types/logs/BACnetLogMultipleRecord.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetLogMultipleRecord ::= SEQUENCE { timestamp [0] BACnetDateTime, log-data [1] BACnetLogData }
+constinit const Schema BACnetLogMultipleRecord::kSchema{
+    .name = "BACnetLogMultipleRecord",
+    .datatype = Datatype::logMultipleRecord,
+    .cloneFailed = "Failed to set the cloned values",
+    .fields = {
+        Context<&BACnetLogMultipleRecord::timestamp_>(0, "Timestamp", "Failed to decode the timestamp",
+                                                      "Unable to encode the timestamp"),
+        Context<&BACnetLogMultipleRecord::logData_>(1, "LogData", "Failed to decode the logData",
+                                                    "Unable to encode the logData"),
+    }};
+
+BACnetLogMultipleRecord::BACnetLogMultipleRecord(int64_t timeValue, std::unique_ptr<BACnetLogData> logData,
+                                                 int32_t utcOffset) {
+  if (!SetLogMultipleRecordAndTakeControl(timeValue, std::move(logData), utcOffset)) {
+    Log().Error("Failed to set the BAcnetLogMultipleRecord");
+  }
+}
+
+bool BACnetLogMultipleRecord::SetLogMultipleRecordAndTakeControl(int64_t timeValue,
+                                                                 std::unique_ptr<BACnetLogData> logData,
+                                                                 int32_t utcOffset) {
+  SetValid(false);
+  if (!SetLogDataAndTakeControl(std::move(logData))) return Log().Error("Failed to set the logData");
+  if (!SetTimestamp(timeValue, utcOffset)) return Log().Error("Failed to set the timestamp");
+  return Revalidate();
+}
+
+bool BACnetLogMultipleRecord::IsEqual(const BACnetObjectBase& other) const {
+  return IsValid() == other.IsValid() && BACnetConstructed::IsEqual(other);
+}
+
+bool BACnetLogMultipleRecord::SetLogDataAndTakeControl(std::unique_ptr<BACnetLogData> logData) {
+  if (!logData) return Log().Error("LogData does not exist");
+  logData_ = std::move(logData);
+  return true;
+}
+
+bool BACnetLogMultipleRecord::SetTimestamp(int64_t timeValue, int32_t utcOffset) {
+  return timestamp_.DateTimeFromTimeT(timeValue, utcOffset) || Log().Error("Failed to set the timestamp using time_t");
+}
+
+}  // namespace QVRBACnetStack

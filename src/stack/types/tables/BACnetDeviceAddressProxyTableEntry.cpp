@@ -1,0 +1,40 @@
+#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
+
+#include "stack/encoding/codec/Fields.h"
+#include "stack/services/discovery/BACnetIAmRequest.h"
+
+namespace QVRBACnetStack {
+
+// BACnetDeviceAddressProxyTableEntry ::= SEQUENCE { address [0] BACnetAddress, i-am [1] I-Am-Request,
+//                                                   last-i-am-time [2] BACnetDateTime }
+constinit const Schema BACnetDeviceAddressProxyTableEntry::kSchema{
+    .name = "BACnetDeviceAddressProxyTableEntry",
+    .datatype = Datatype::deviceAddressProxyTableEntry,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .invalid = "Invalid BACnetDeviceAddressProxyTableEntry",
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetDeviceAddressProxyTableEntry::address_>(0, "Address", "decode address"),
+        Context<&BACnetDeviceAddressProxyTableEntry::iAm_>(1, "IAm", "decode iAm"),
+        Context<&BACnetDeviceAddressProxyTableEntry::lastIAmTime_>(2, "LastIAmTime", "decode lastIAmTime"),
+    }};
+
+bool BACnetDeviceAddressProxyTableEntry::SetAddress(const BACnetAddress& address) {
+  address_ = address;
+  return true;
+}
+
+bool BACnetDeviceAddressProxyTableEntry::SetIAm(const BACnetIAmRequest& iAm) {
+  iAm_ = CloneOf(iAm);
+  return static_cast<bool>(iAm_);
+}
+
+bool BACnetDeviceAddressProxyTableEntry::SetLastIAmTime(const BACnetDateTime& time) {
+  lastIAmTime_ = time;
+  return true;
+}
+
+const BACnetIAmRequest* BACnetDeviceAddressProxyTableEntry::GetIAm() const { return iAm_.get(); }
+
+}  // namespace QVRBACnetStack
