@@ -25,7 +25,10 @@
 #include "stack/services/files/BACnetAtomicWriteFileACK.h"
 #include "stack/services/files/BACnetAtomicWriteFileRequest.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
+#include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
+#include "stack/services/properties/BACnetReadPropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetReadPropertyRequest.h"
+#include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
 
 namespace QVRBACnetStack {
@@ -64,7 +67,9 @@ constexpr std::array kConfirmedRequests{
     Confirmed::Of<BACnetAtomicReadFileRequest>(),
     Confirmed::Of<BACnetAtomicWriteFileRequest>(),
     Confirmed::Of<BACnetReadPropertyRequest>(),
+    Confirmed::Of<BACnetReadPropertyMultipleRequest>(),
     Confirmed::Of<BACnetWritePropertyRequest>(),
+    Confirmed::Of<BACnetWritePropertyMultipleRequest>(),
     Confirmed::Of<BACnetDeviceCommunicationControlRequest>(),
     Confirmed::Of<BACnetReinitializeDeviceRequest>(),
 };
@@ -73,6 +78,7 @@ constexpr std::array kAcks{
     Ack::Of<BACnetAtomicReadFileACK>(),
     Ack::Of<BACnetAtomicWriteFileACK>(),
     Ack::Of<BACnetReadPropertyACK>(),
+    Ack::Of<BACnetReadPropertyMultipleACK>(),
 };
 
 // Every other service has the plain error.

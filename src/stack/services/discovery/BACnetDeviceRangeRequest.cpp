@@ -21,7 +21,8 @@ bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLimits(uint32_t low, uint32
   } else if (!SetDeviceInstanceRangeHighLimit(high)) {
     site.Error("Failed to set the device instance range high limit");
   } else {
-    return Revalidate();
+    Revalidate();  // a Who-Has still needs its object
+    return true;
   }
   lowLimit_.Reset();
   highLimit_.Reset();

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "stack/apdu/BACnetComplexACKPDU.h"
+#include "stack/apdu/BACnetErrorPDU.h"
+#include "stack/services/errors/BACnetChangeListError.h"
+#include "stack/services/properties/BACnetReadPropertyACK.h"
+#include "support/LogCapture.h"
+#include "support/ValueChecks.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+TEST(ComplexAck, AReadPropertyAnswerIsTheSameFromAnEncodedValueAndFromAHeldOne) {
+  for (const bool isEncoded : {false, true}) {
+    auto value = std::make_unique<BACnetAbstractSyntaxType>();
+    ASSERT_TRUE(isEncoded ? value->InsertEncodedObject(BACnetPrimitiveUINT(7))
+                          : value->Emplace<BACnetPrimitiveUINT>(7));
+    // The longest fields that can precede a value.
+    auto ack = std::make_unique<BACnetReadPropertyACK>(ObjectType::device, 1, PropertyId{UINT32_MAX}, std::move(value),
+                                                       UINT32_MAX);
+
+    LogCapture log;
+    BACnetComplexACKPDU pdu;
+    ASSERT_TRUE(pdu.InsertReadPropertyACKAndCleanUpMemory(std::move(ack)));
+    EXPECT_EQ(Encoded(pdu), "30 00 0C 0C 02 00 00 01 1C FF FF FF FF 2C FF FF FF FF 3E 21 07 3F");
+    EXPECT_EQ(log.Take(), "");
+  }
+}
+
+TEST(ComplexAck, AReadPropertyAnswerWithoutValueIsRefused) {
+  BACnetComplexACKPDU pdu;
+  EXPECT_FALSE(pdu.InsertReadPropertyACKAndCleanUpMemory(
+      std::make_unique<BACnetReadPropertyACK>(ObjectType::device, 1, PropertyId::objectName, nullptr)));
+  EXPECT_FALSE(pdu.IsValid());
+}
+
+TEST(ErrorPdu, CarriesTheErrorInTheFormOfItsService) {
+  constexpr std::string_view kRemoveFailed = "50 05 09 0E 91 05 91 51 0F 19 02";
+  const BACnetChangeListError error(ConfirmedService::removeListElement, ErrorClass::services,
+                                    ErrorCode::listElementNotFound, 2);
+  EXPECT_EQ(Encoded(BACnetErrorPDU(error, 5)), kRemoveFailed);
+
+  BACnetErrorPDU pdu;
+  ASSERT_TRUE(DecodeAll(pdu, kRemoveFailed));
+  EXPECT_TRUE(pdu.GetError()->IsEqual(error));
+  EXPECT_EQ(Encoded(*pdu.Clone()), kRemoveFailed);
+  EXPECT_FALSE(DecodeAll(pdu, "50 05 09 91 05 91 51"));
+  EXPECT_FALSE(DecodeAll(pdu, "50 05 0D 91 05 91 51"));
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
