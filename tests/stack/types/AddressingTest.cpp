@@ -31,7 +31,8 @@ TEST(AddressBinding, BindsOnlyADevice) {
 }
 
 TEST(HostAddress, IsNothingAnIpAddressOrAName) {
-  ExpectRoundTrips<BACnetHostAddress>({"08", "1C 0A 00 00 01", "1D 10 20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01", "2C 00 68 75 62"});
+  ExpectRoundTrips<BACnetHostAddress>(
+      {"08", "1C 0A 00 00 01", "1D 10 20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01", "2C 00 68 75 62"});
   ExpectRefusals<BACnetHostAddress>({
       {"1D 06 01 02 03 04 05 06", "reject 0", "Invalid decoded ipAddress length=[6]"},
       {"38", "reject 4", "Invalid type of host address"},
@@ -75,10 +76,13 @@ TEST(Recipient, IsADeviceOrAnAddress) {
 
 TEST(Destination, NeedsEveryDayAndTransitionBitAndARecipient) {
   constexpr const char* kAlways = "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 05 E0";
-  ExpectRoundTrips<BACnetDestination>({kAlways, "82 00 F8 B4 08 00 00 00 B4 11 00 00 00 1E 21 00 60 1F 21 09 11 82 04 40"});
+  ExpectRoundTrips<BACnetDestination>(
+      {kAlways, "82 00 F8 B4 08 00 00 00 B4 11 00 00 00 1E 21 00 60 1F 21 09 11 82 04 40"});
   ExpectRefusals<BACnetDestination>({
-      {"82 02 FC B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 05 E0", "reject 10", "Valid Days bitstring is [6]"},
-      {"82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 06 C0", "reject 10", "Transitions bitstring is [2]"},
+      {"82 02 FC B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 05 E0", "reject 10",
+       "Valid Days bitstring is [6]"},
+      {"82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 06 C0", "reject 10",
+       "Transitions bitstring is [2]"},
   });
   BACnetDestination destination;
   EXPECT_FALSE(destination.SetRecipientDevice(4194304));
@@ -115,14 +119,17 @@ TEST(Destination, WantsNotificationsOnlyWithinItsDaysAndTimes) {
       {"FF FF FF FF", "FF FF FF FF", -kMonday - 1, false},
   };
   for (const auto& test : cases) {
-    const auto mondayToSaturday = Decoded<BACnetDestination>(std::string("82 01 FC B4 ") + test.from + " B4 " + test.to + " 0C 02 00 00 07 21 00 10 82 05 E0");
-    EXPECT_EQ(mondayToSaturday.IsValidDayAndTime(kMonday + test.sinceMonday, test.utcOffset), test.wanted) << test.from << " to " << test.to << " at " << test.sinceMonday;
+    const auto mondayToSaturday = Decoded<BACnetDestination>(std::string("82 01 FC B4 ") + test.from + " B4 " +
+                                                             test.to + " 0C 02 00 00 07 21 00 10 82 05 E0");
+    EXPECT_EQ(mondayToSaturday.IsValidDayAndTime(kMonday + test.sinceMonday, test.utcOffset), test.wanted)
+        << test.from << " to " << test.to << " at " << test.sinceMonday;
   }
 }
 
 TEST(ProcessIdSelection, IsAnApplicationTaggedNumberOrNull) {
   ExpectRoundTrips<BACnetProcessIdSelection>({"21 00", "00"});
-  ExpectRefusals<BACnetProcessIdSelection>({{"29 01", "reject 4", "got a context tag"}, {"31 01", "reject 4", "application tag=[3]"}});
+  ExpectRefusals<BACnetProcessIdSelection>(
+      {{"29 01", "reject 4", "got a context tag"}, {"31 01", "reject 4", "application tag=[3]"}});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetLightingCommand.h"
@@ -19,7 +20,8 @@ namespace {
 std::string Nulls(size_t count) { return ToHex(std::vector<uint8_t>(count)); }
 
 TEST(PriorityValue, HoldsAPrimitiveAContainerOrADateTime) {
-  ExpectRoundTrips<BACnetPriorityValue>({"00", "11", "44 41 AC 00 00", "0E 21 01 21 02 0F", "1E A4 7C 05 01 03 B4 0C 00 00 00 1F"});
+  ExpectRoundTrips<BACnetPriorityValue>(
+      {"00", "11", "44 41 AC 00 00", "0E 21 01 21 02 0F", "1E A4 7C 05 01 03 B4 0C 00 00 00 1F"});
   ExpectRefusals<BACnetPriorityValue>({
       {"29 01", "reject 4", "Invalid context tag choice=[2]"},
       {"D1 00", "reject 4", "invalid application tag number"},
@@ -139,7 +141,8 @@ TEST(ColorCommand, ChecksOnlyTheFieldsThatItsOperationUses) {
 
 TEST(ShedLevel, EncodesTheArmThatWasSetLast) {
   ExpectRoundTrips<BACnetShedLevel>({"09 03", "19 03", "2C 40 20 00 00"});
-  ExpectRefusals<BACnetShedLevel>({{"21 03", "reject 4", "Invalid BACnetShedLevel choice tag=[2]"}, {"F9", "reject 0"}});
+  ExpectRefusals<BACnetShedLevel>(
+      {{"21 03", "reject 4", "Invalid BACnetShedLevel choice tag=[2]"}, {"F9", "reject 0"}});
   BACnetShedLevel level;
   EXPECT_EQ(level.GetChoice(), BACnetShedLevel::Choice::none);
   level.SetPercent(50);
@@ -153,7 +156,14 @@ TEST(AccumulatorValues, RoundTripWithinTheirDomains) {
   ExpectRoundTrips<BACnetPrescale>({"09 00 19 01"});
   ExpectRefusals<BACnetPrescale>({{"09 01 19 00", "reject 6", "moduloDivide=0"}});
   ExpectRoundTrips<BACnetAccumulatorRecord>({"0E A4 7C 05 01 03 B4 0C 00 00 00 0F 19 01 29 02 39 04"});
-  ExpectRefusals<BACnetAccumulatorRecord>({{"0E A4 7C 05 01 03 B4 0C 00 00 00 0F 19 01 29 02 39 05", "reject 0", "ENUMERATED domain: 5"}});
+  ExpectRefusals<BACnetAccumulatorRecord>(
+      {{"0E A4 7C 05 01 03 B4 0C 00 00 00 0F 19 01 29 02 39 05", "reject 0", "ENUMERATED domain: 5"}});
+}
+
+TEST(PriorityValue, IsLookedThroughInAContainer) {
+  const BACnetAbstractSyntaxType container(CloneOf(Decoded<BACnetPriorityValue>("21 05")));
+  EXPECT_NE(container.GetObjectByDatatype(Datatype::unsignedInteger), nullptr);
+  EXPECT_EQ(container.GetObjectByDatatype(Datatype::real), nullptr);
 }
 
 }  // namespace

@@ -34,13 +34,16 @@ TEST(CovSubscription, CarriesAnIncrementOnlyWhenGivenOne) {
 }
 
 TEST(CovSubscriptionSpecification, IsValidOnceItListsAProperty) {
-  constexpr const char* kTwoProperties = "0C 00 80 00 03 1E 0E 09 55 0F 1C 3F 00 00 00 29 01 0E 09 57 19 02 0F 29 00 1F";
+  constexpr const char* kTwoProperties =
+      "0C 00 80 00 03 1E 0E 09 55 0F 1C 3F 00 00 00 29 01 0E 09 57 19 02 0F 29 00 1F";
   ExpectRoundTrips<BACnetCovSubscriptionSpecification>({kTwoProperties, "0C 00 80 00 03 1E 1F"});
   BACnetCovSubscriptionSpecification watched(ObjectType::analogValue, 3);
   EXPECT_FALSE(watched.InsertCovReferenceAndTakeControl(nullptr));
   EXPECT_EQ(Encoded(watched), "abort 0");
-  watched.InsertCovReferenceAndTakeControl(std::make_unique<BACnetCovReference>(PropertyId::presentValue, std::nullopt, 0.5f, true));
-  watched.InsertCovReferenceAndTakeControl(std::make_unique<BACnetCovReference>(PropertyId::priorityArray, 2, std::nullopt, false));
+  watched.InsertCovReferenceAndTakeControl(
+      std::make_unique<BACnetCovReference>(PropertyId::presentValue, std::nullopt, 0.5f, true));
+  watched.InsertCovReferenceAndTakeControl(
+      std::make_unique<BACnetCovReference>(PropertyId::priorityArray, 2, std::nullopt, false));
   EXPECT_EQ(Encoded(watched), kTwoProperties);
 }
 

@@ -13,7 +13,8 @@ std::unique_ptr<BACnetTimeValue> NullAt(const std::string& time) {
 
 TEST(CalendarEntry, IsADateARangeOrAWeekAndDay) {
   ExpectRoundTrips<BACnetCalendarEntry>({"0C FF FF 01 FF", "1E A4 7C 01 01 FF A4 7C 0C 1F FF 1F", "2B FF 06 01"});
-  ExpectRefusals<BACnetCalendarEntry>({{"A4 7C 01 01 FF", "reject 4", "Invalid BACnetCalendarEntry choice tag=[10]"}, {"F9", "reject 0"}});
+  ExpectRefusals<BACnetCalendarEntry>(
+      {{"A4 7C 01 01 FF", "reject 4", "Invalid BACnetCalendarEntry choice tag=[10]"}, {"F9", "reject 0"}});
 
   BACnetCalendarEntry entry;
   EXPECT_TRUE(entry.SetDate({255, 255, 1, 255}));

@@ -19,7 +19,8 @@ std::string DecodeFor(ObjectType objectType, const std::string& hex, BACnetPrope
   const size_t used = value.DecodeWithObjectType(Hex(hex + " 09 55"), objectType, error);
   if (error.IsSet()) return Outcome(error);
   EXPECT_EQ(used, Hex(hex).size()) << hex;
-  return std::string(value.IsValid() ? "valid" : "invalid") + (value.IsValueOutOfRange() ? ", out of range" : "") + (value.HasUnsupportedCharacterSet() ? ", character set" : "");
+  return std::string(value.IsValid() ? "valid" : "invalid") + (value.IsValueOutOfRange() ? ", out of range" : "") +
+         (value.HasUnsupportedCharacterSet() ? ", character set" : "");
 }
 
 TEST(PropertyValue, RoundTripsAndTakesOnlyACommandPriority) {
@@ -98,6 +99,26 @@ TEST(ReadAccessResult, IsValidWhileAllItsResultsAre) {
   result.InsertReadResultAndTakeControl(std::make_unique<BACnetReadResult>());
   result.InsertReadResultAndTakeControl(valid());
   EXPECT_FALSE(result.IsValid());
+}
+
+TEST(ReadAccessEntries, ShareOneBudgetWithinAPropertyValue) {
+  const auto decode = [](Datatype datatype, const char* item, std::initializer_list<size_t> itemsPerEntry) {
+    std::string hex = "3E ";
+    for (const size_t count : itemsPerEntry) {
+      hex += "0C 00 00 00 01 1E ";
+      for (size_t index = 0; index < count; ++index) hex += item;
+      hex += "1F ";
+    }
+    BACnetStackErrorContainer error;
+    const DecodeBudgetGuard budget(error);
+    BACnetAbstractSyntaxType().DecodeByDatatype(Hex(hex + "3F"), error, 3, ObjectType::group, PropertyId::presentValue,
+                                                datatype);
+    return Outcome(error);
+  };
+  EXPECT_EQ(decode(Datatype::readAccessSpecification, "09 55 ", {4000, 96}), "none");
+  EXPECT_EQ(decode(Datatype::readAccessSpecification, "09 55 ", {4000, 97}), "abort 1");
+  EXPECT_EQ(decode(Datatype::readAccessResult, "29 51 4E 10 4F ", {4000, 4000, 4000, 4000, 250}), "none");
+  EXPECT_EQ(decode(Datatype::readAccessResult, "29 51 4E 10 4F ", {4000, 4000, 4000, 4000, 251}), "abort 1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
@@ -13,7 +14,9 @@ using PropertyReference = BACnetDeviceObjectPropertyReference;
 TEST(References, RoundTripWithAndWithoutTheirOptionalFields) {
   ExpectRoundTrips<BACnetDeviceObjectReference>({"1C 00 00 00 05", "0C 02 00 00 07 1C 00 00 00 05"});
   ExpectRoundTrips<BACnetObjectPropertyReference>({"0C 00 00 00 05 19 55", "0C 00 00 00 05 19 55 29 00"});
-  ExpectRoundTrips<PropertyReference>({"0C 00 00 00 05 19 55", "0C 00 00 00 05 19 55 29 00", "0C 00 00 00 05 19 55 3C 02 00 00 07", "0C 00 00 00 05 19 55 29 03 3C 02 00 00 07"});
+  ExpectRoundTrips<PropertyReference>({"0C 00 00 00 05 19 55", "0C 00 00 00 05 19 55 29 00",
+                                       "0C 00 00 00 05 19 55 3C 02 00 00 07",
+                                       "0C 00 00 00 05 19 55 29 03 3C 02 00 00 07"});
   ExpectRefusals<PropertyReference>({
       {"", "reject 0", "Invalid parameters"},
       {"0C 00 00 00 05", "reject 5", "Failed to decode propertyIdentifier"},
@@ -60,7 +63,8 @@ TEST(References, AreReadFromCompactText) {
   };
   EXPECT_EQ(read("8,1,85"), "0C 02 00 00 01 19 55");
   EXPECT_EQ(read("0,5,85,3"), "0C 00 00 00 05 19 55 29 03");
-  for (const char* text : {"", "0,5", "0,,85", "0,5,85,", "0,5,85,3,", "0, 5,85", "0,5 ,85", "0,-0,85", "0,5,4294967296", "1024,5,85", "65536,5,85", "0,4194304,85"}) {
+  for (const char* text : {"", "0,5", "0,,85", "0,5,85,", "0,5,85,3,", "0, 5,85", "0,5 ,85", "0,-0,85",
+                           "0,5,4294967296", "1024,5,85", "65536,5,85", "0,4194304,85"}) {
     EXPECT_EQ(read(text), "refused") << text;
   }
 }
@@ -79,6 +83,17 @@ TEST(SetpointReference, ThatNamesNothingTakesNoOctets) {
     EXPECT_EQ(reference.Encode({}, error), 0u);
     EXPECT_EQ(Outcome(error), "none");
   }
+}
+
+TEST(SetpointReference, ThatNamesNothingIsAPropertyValue) {
+  BACnetAbstractSyntaxType value;
+  BACnetStackErrorContainer error;
+  EXPECT_EQ(value.DecodeByDatatype(Hex("3E 3F"), error, 3, ObjectType::loop, PropertyId::setpointReference,
+                                   Datatype::setpointReference),
+            2u);
+  std::vector<uint8_t> octets(2);
+  EXPECT_EQ(value.EncodeWithContext(octets, error, 3), 2u);
+  EXPECT_EQ(ToHex(octets), "3E 3F");
 }
 
 }  // namespace

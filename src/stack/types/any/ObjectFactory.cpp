@@ -32,6 +32,7 @@
 #include "stack/types/control/BACnetValueSource.h"
 #include "stack/types/control/BACnetxyColor.h"
 #include "stack/types/cov/BACnetCOVMultipleSubscription.h"
+#include "stack/types/cov/BACnetCOVSubscription.h"
 #include "stack/types/cov/BACnetClientCOV.h"
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
 #include "stack/types/cov/BACnetRecipientProcess.h"
@@ -100,6 +101,7 @@ constexpr Row kRows[] = {
     {Datatype::clientCov, New<BACnetClientCOV>},
     {Datatype::colorCommand, New<BACnetColorCommand>},
     {Datatype::covMultipleSubscription, New<BACnetCOVMultipleSubscription>},
+    {Datatype::covSubscription, New<BACnetCOVSubscription>},
     {Datatype::credentialAuthenticationFactor, New<BACnetCredentialAuthenticationFactor>},
     {Datatype::dailySchedule, New<BACnetDailySchedule>},
     {Datatype::dateRange, New<BACnetDateRange>},
