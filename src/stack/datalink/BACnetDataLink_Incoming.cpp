@@ -1,0 +1,156 @@
+#include "stack/apdu/Pdus.h"
+#include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/BACnetDataLink.h"
+#include "stack/datalink/ClientAnswer.h"
+#include "stack/network/BACnetNetworkLayer.h"
+#include "stack/network/messages/FixedMessages.h"
+#include "stack/transaction/BACnetRespondingStateMachine.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+bool IsRequestFor(const BACnetPDU& apdu, UnconfirmedService service) {
+  const auto* request = apdu.As<BACnetUnconfirmedRequestPDU>();
+  return request && request->GetServiceChoice() == service;
+}
+
+bool IsRequestFor(const BACnetPDU& apdu, ConfirmedService service) {
+  const auto* request = apdu.As<BACnetConfirmedRequestPDU>();
+  return request && request->GetServiceChoice() == service;
+}
+
+void NoteRequestHeader(const BACnetConfirmedRequestPDU& request, BACnetNetworkParameters& parameters) {
+  parameters.SetInvokeId(request.GetInvokeId());
+  parameters.SetMaxApduLengthAccepted(request.GetMaxApduLengthAccepted());
+  parameters.SetMaxSegmentsAccepted(request.GetMaxSegmentsAccepted());
+  parameters.SetSegmentedResponseAccepted(request.IsSegmentedResponseAccepted());
+}
+
+bool StaySilent(const char* reason, const LogSite& site = {}) {
+  site.Notice("%s", reason);
+  return false;
+}
+
+bool AnswerBadValue(const BACnetStackErrorContainer& error, const BACnetConfirmedRequestPDU& request,
+                    const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+  if (parameters.IsBroadcast()) {
+    return StaySilent("Not answering a confirmed request with an out-of-range value that was received as a broadcast");
+  }
+  auto answer = Responder::CreateErrorPDU(error, request.GetServiceChoice(), request.GetInvokeId());
+  if (!answer) return Log().Error("Failed to create the Error-PDU");
+  return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
+}
+
+bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU* apdu,
+                         const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+  if (!apdu || apdu->GetPDUType() != PduType::confirmedRequest) {
+    Log().Notice("Not answering a malformed incoming PDU that is not a confirmed request, pduType=[%d]",
+                 apdu ? static_cast<int>(apdu->GetPDUType()) : -1);
+    return false;
+  }
+  if (parameters.IsBroadcast()) {
+    return StaySilent("Not answering a malformed confirmed request that was received as a broadcast");
+  }
+  auto answer = Responder::CreateErrorPDU(error, {}, apdu->GetInvokeId());
+  if (!answer) return Log().Error("Failed to create error pdu");
+  return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
+}
+
+}  // namespace
+
+bool BACnetDataLink::ProcessAPDU(BACnetPacket& incoming, BACnetNetworkParameters& parameters, BACnetPacket& outgoing,
+                                 const DataAttributes& attributes) {
+  BACnetPDU* apdu = incoming.GetAPDU();
+  if (!apdu) return Log().Error("Incoming packet carries no APDU; nothing for the application layer to process");
+  if (!ClientAnswer(*this, *respondingStateMachine_, *apdu, parameters, outgoing).Settle(attributes)) return true;
+
+  const PduType type = apdu->GetPDUType();
+  const bool isRequest = type == PduType::confirmedRequest || type == PduType::unconfirmedRequest;
+  const bool isAck = type == PduType::simpleAck || type == PduType::complexAck;
+  if (const auto* request = apdu->As<BACnetConfirmedRequestPDU>()) NoteRequestHeader(*request, parameters);
+
+  for (BACnetDBDevice* device : networkLayer_->GetDevicesToRespond(incoming.GetNPDU())) {
+    if (!MayDeviceExecute(*device, *apdu)) continue;
+    outgoing.Reset();
+    // A request is executed by its transaction; what else a client sends concerns the transaction first.
+    const Responder responder(*device, *this);
+    if (!isAck) respondingStateMachine_->RunStateMachine(responder, &incoming, parameters, outgoing, attributes);
+    if (!isRequest) responder.Execute(incoming, parameters, outgoing);
+  }
+  return true;
+}
+
+bool BACnetDataLink::MayDeviceExecute(BACnetDBDevice& device, const BACnetPDU& apdu) const {
+  if (device.IsUnconfigured() && !IsRequestFor(apdu, UnconfirmedService::whoIs) &&
+      !IsRequestFor(apdu, UnconfirmedService::youAre)) {
+    Log().Notice("Device [%u] is unconfigured (cl. 19.7): only Who-Is and You-Are are executed",
+                 device.GetDeviceInstance());
+    return false;
+  }
+  return !device.IsDeviceCommunicationDisabled() || EndExpiredDeviceCommunicationControl(device, *callbacks_) ||
+         IsRequestFor(apdu, ConfirmedService::deviceCommunicationControl) ||
+         IsRequestFor(apdu, ConfirmedService::reinitializeDevice);
+}
+
+bool BACnetDataLink::HandleProcessingErrors(const BACnetStackErrorContainer& error,
+                                            const BACnetNetworkParameters& parameters, const BACnetPacket& incoming,
+                                            BACnetPacket& outgoing) {
+  if (!error.IsSet()) return Log().Error("Error container is not set");
+  if (error.GetKind() != OutcomeKind::error)
+    return AnswerMalformedApdu(error, incoming.GetAPDU(), parameters, outgoing);
+
+  const auto* request = incoming.GetAPDUAs<BACnetConfirmedRequestPDU>();
+  if (request && request->HasPendingError()) return AnswerBadValue(error, *request, parameters, outgoing);
+  if (error.GetErrorCode() == ErrorCode::unknownNetworkMessage) {
+    return outgoing.IsValid() || AnswerUnknownNetworkMessage(parameters, incoming.GetNPDU(), outgoing);
+  }
+  return Log().Error("Error container is set to error, error=[%u], but it is not a handled error type",
+                     error.GetCode());
+}
+
+bool BACnetDataLink::AnswerUnknownNetworkMessage(const BACnetNetworkParameters& parameters, const BACnetNPDU& npdu,
+                                                 BACnetPacket& outgoing) {
+  if (parameters.GetBroadcastFlag()) {
+    return StaySilent("Not answering an unknown network layer message type that was received as a broadcast");
+  }
+  if (npdu.HasDestinationSpecifier()) {
+    Log().Notice("Not answering an unknown network layer message type that carries a DNET, dnet=[%u]",
+                 npdu.GetDestinationNetwork());
+    return false;
+  }
+  if (!networkLayer_->AllowRejectToSource(networkLayer_->ResolveParametersPortId(parameters),
+                                          parameters.GetRateLimitedAddress(), parameters.GetDataLinkType())) {
+    return StaySilent(
+        "Suppressing an unknownNetworkLayerMessageType RejectMessageToNetwork: the per-source rate limit is exhausted");
+  }
+
+  auto reject =
+      TryMake<BACnetRejectMessageToNetwork>(NetworkRejectReason::unknownNetworkLayerMessageType, kLocalNetwork);
+  if (!reject) return Log().Error("Not enough memory to create rejectMessageToNetwork");
+  BACnetNPDU& answer = outgoing.GetNPDU();
+  answer.SetNetworkLayerMessageAndTakeControl(NetworkMessageType::rejectMessageToNetwork, std::move(reject));
+  if (BACnetNetworkLayer::HasUsableSourceAddress(npdu) &&
+      !answer.SetDestination(npdu.GetSourceNetwork(), npdu.GetSourceAddress())) {
+    return Log().Error("Failed to address an unknownNetworkLayerMessageType reject back to snet=[%u]",
+                       npdu.GetSourceNetwork());
+  }
+  outgoing.SetValid(true);
+  return true;
+}
+
+void BACnetDataLink::AnswerUndecodableApdu(const BACnetStackErrorContainer& error, const BACnetPacket& incoming,
+                                           BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+  if (!incoming.GetAPDU()) return Log().Notice("Discarding an NPDU received on BACnet/SC with no identifiable PDU");
+  const std::vector<BACnetDBDevice*> devices = networkLayer_->GetDevicesToRespond(incoming.GetNPDU());
+  if (devices.empty())
+    return Log().Notice("Not answering an undecodable APDU received on BACnet/SC: no device here takes it");
+  if (!error.IsSet() || !HandleProcessingErrors(error, parameters, incoming, outgoing)) {
+    return Log().Notice("Not answering an undecodable APDU received on BACnet/SC");
+  }
+  BACnetDBDevice* addressed = FindVirtualDeviceForInternalMessage(parameters, incoming);
+  if (!ProcessOutgoingPacket(addressed ? addressed : devices.front(), parameters, outgoing)) {
+    Log().Error("Failed to send the answer to an undecodable APDU");
+  }
+}
+
+}  // namespace QVRBACnetStack
