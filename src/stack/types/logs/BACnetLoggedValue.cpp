@@ -69,10 +69,10 @@ bool BACnetLoggedValue::SetPrimitive(const BACnetObjectBase& value, const LogSit
   } else if (const auto* integer = dynamic_cast<const BACnetPrimitiveINT*>(primitive)) {
     SetIntegerValue(integer->GetValue());
   } else if (const auto* bits = dynamic_cast<const BACnetPrimitiveBitSTRING*>(primitive)) {
-    bits->GetBitCount() <= kMaxBitCount ? SetBitstringValue(*bits)
-                                        : site.Error("could not get the bitstring from the value");
+    if (bits->GetBitCount() > kMaxBitCount || !SetBitstringValue(*bits))
+      site.Error("could not get the bitstring from the value");
   } else if (primitive->GetDatatype() == Datatype::null) {
-    primitive->IsValid() ? SetNullValue() : site.Error("could not extract a null value");
+    if (!primitive->IsValid() || !SetNullValue()) site.Error("could not extract a null value");
   } else {
     return false;
   }

@@ -8,7 +8,7 @@
 
 namespace QVRBACnetStack {
 
-// What an audit record keeps of an AcknowledgeAlarm request.
+// The essential parameters of an AcknowledgeAlarm request, as a value of their own.
 class BACnetAcknowledgeAlarmInfo : public Constructed<BACnetAcknowledgeAlarmInfo> {
  public:
   static const Schema kSchema;
@@ -18,7 +18,7 @@ class BACnetAcknowledgeAlarmInfo : public Constructed<BACnetAcknowledgeAlarmInfo
   BACnetTimeStamp timestamp_;
 };
 
-// What an audit record keeps of a LifeSafetyOperation request.
+// The essential parameters of a LifeSafetyOperation request, as a value of their own.
 class BACnetLifeSafetyOperationInfo : public Constructed<BACnetLifeSafetyOperationInfo> {
  public:
   static const Schema kSchema;
