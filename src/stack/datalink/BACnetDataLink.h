@@ -131,6 +131,9 @@ class BACnetDataLink {
  protected:
   BACnetDataLink() = default;
 
+  // Takes a received NPDU through the network layer and on to the application layer, and sends what answers it.
+  bool ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
+                           BACnetPacket& outgoing, const LogSite& site = {});
   bool WasDeliveredInternally() const { return deliveredInternally_; }
   // Files a confirmed request's frame for retries under the peer of `tracking`; any other packet needs nothing.
   // `sending`, if it names another BACnet/SC connection, is noted as the way that the answer will come.
@@ -153,7 +156,6 @@ class BACnetDataLink {
     bool staleWarned = false;
   };
 
-  void NoteWhoIsForSubordinateProxy(const BACnetPacket& incoming, const BACnetNetworkParameters& parameters);
   bool MayDeviceExecute(BACnetDBDevice& device, const BACnetPDU& apdu) const;
   bool AnswerUnknownNetworkMessage(const BACnetNetworkParameters& parameters, const BACnetNPDU& npdu,
                                    BACnetPacket& outgoing);

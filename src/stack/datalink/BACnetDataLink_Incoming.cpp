@@ -58,6 +58,27 @@ bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU
 
 }  // namespace
 
+bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
+                                         BACnetPacket& outgoing, const LogSite& site) {
+  BACnetStackErrorContainer error;
+  const ReceiveResult result = networkLayer_->ProcessingIncomingNPDU(npdu, incoming, parameters, outgoing, error);
+  if (result == ReceiveResult::handled) return true;
+  if (result == ReceiveResult::failed) {
+    if (!error.IsSet()) return site.Error("Failed to process the incoming NPDU");
+    if (!HandleProcessingErrors(error, parameters, incoming, outgoing)) return true;
+  }
+  if (!outgoing.IsValid())
+    return incoming.GetNPDU().IsNetworkLayerMessage() || ProcessAPDU(incoming, parameters, outgoing);
+
+  // An announcement is for everybody.
+  if (IsNetworkNumberAnnouncement(outgoing.GetNPDU())) parameters.ClearConnectionString();
+  const bool fromDevice = outgoing.GetAPDU() && parameters.GetDestinationNetwork() == kLocalNetwork;
+  if (!ProcessOutgoingPacket(fromDevice ? database_->GetDefaultDevice() : nullptr, parameters, outgoing)) {
+    return site.Error("Failed to process the outgoing packet");
+  }
+  return true;
+}
+
 bool BACnetDataLink::ProcessAPDU(BACnetPacket& incoming, BACnetNetworkParameters& parameters, BACnetPacket& outgoing,
                                  const DataAttributes& attributes) {
   BACnetPDU* apdu = incoming.GetAPDU();
