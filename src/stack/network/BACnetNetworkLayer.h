@@ -142,6 +142,9 @@ class BACnetNetworkLayer {
     std::array<std::optional<uint32_t>, 2> announcedScPorts;  // by BACnet/SC data link
   };
 
+  // For `return Fail(Log().Error(...))`.
+  static ReceiveResult Fail(Failed) { return ReceiveResult::failed; }
+
   RouterTime Now() const;
   bool CanRoute() const { return IsRouting() && dataLinkLayer_; }
   bool IsRouterOrVirtualRouter() const { return IsRouting() || IsVirtualRouterEnabled(); }
@@ -156,6 +159,7 @@ class BACnetNetworkLayer {
   void RejectAddressingError(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
                              const BACnetStackErrorContainer& error);
   bool LearnRouterOfNetwork(uint16_t network, const BACnetNetworkParameters& parameters);
+  bool IsForMainDevice(const BACnetNPDU& npdu) const;
   void AddVirtualDevicesToRespond(const BACnetNPDU& npdu, std::vector<BACnetDBDevice*>& devices) const;
 
   // The network-layer messages of every node
@@ -173,12 +177,13 @@ class BACnetNetworkLayer {
   ReceiveResult ProcessWhoIsRouterToNetwork(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
                                             BACnetPacket& outgoing);
   bool AnswersForNetwork(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters, uint16_t network);
-  std::vector<uint16_t> GetNetworksToAdvertise(const BACnetRouterPort* port) const;
+  std::vector<uint16_t> GetNetworksToAdvertise(const BACnetRouterPort& port) const;
+  std::vector<uint16_t> WithoutOwnNetworks(std::span<const uint16_t> networks) const;
   void ProcessIAmRouterToNetwork(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters);
   void ProcessRouterBusyOrAvailableToNetwork(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
                                              bool busy);
   void ProcessRejectMessageToNetwork(const BACnetPacket& incoming, const BACnetNetworkParameters& parameters);
-  void RelayRejectMessageToNetwork(const RoutingContext& context, uint16_t rejectedNetwork);
+
   ReceiveResult RejectUninterpretedLocalVendorMessage(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
                                                       BACnetPacket& outgoing, BACnetStackErrorContainer& error);
   ReceiveResult ProcessInitializeRoutingTable(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
@@ -204,8 +209,11 @@ class BACnetNetworkLayer {
   ForwardResult ForwardNpduOutPort(const RoutingContext& context, const BACnetRouterPort& egress, Octets mac);
   static bool BuildForwardedNpdu(const RoutingContext& context, BACnetNPDU& forwarded);
   void RelayScHeaderOptions(const RoutingContext& context, const BACnetRouterPort& egress, BACnetPacket& packet) const;
-  Octets GetEgressMac(const RoutingContext& context) const;
+  std::optional<Octets> GetEgressMac(const RoutingContext& context, const BACnetRouterPort& egress, const char* action,
+                                     const LogSite& site = {}) const;
   bool SendRejectMessageToNetwork(const Ingress& ingress, NetworkRejectReason reason, const BACnetNPDU& rejected);
+  void RelayRejectMessageToNetwork(const RoutingContext& context);
+  static bool BuildRelayedReject(const RoutingContext& context, BACnetNPDU& relayed);
   bool SendOnPort(const BACnetRouterPort& port, BACnetPacket& packet, Octets mac = {});
 
   // Route search
@@ -215,14 +223,15 @@ class BACnetNetworkLayer {
                                 Octets sourceMac = {});
   bool SearchOnwardForWhoIsRouterToNetwork(const BACnetNPDU& npdu, const Ingress& ingress, uint16_t network);
   void ReleaseHeldMessage(const HeldMessageSlot& message);
+  std::optional<NetworkRejectReason> ForwardHeldMessage(const RoutingContext& context);
   std::optional<Ingress> ResolveIngress(const BACnetHeldMessage& header) const;
   void RetryDeferredSearches(RouterTime now);
   void ExpireHeldMessages(RouterTime now);
 
   // Announcements
-  bool SendStartupIAmRouterToNetwork();
-  bool SendStartupNetworkNumberIs();
-  bool RebroadcastRouterMessage(const BACnetRouterPort& ingress, NetworkMessageType type,
+  void SendStartupIAmRouterToNetwork();
+  void SendStartupNetworkNumberIs();
+  void RebroadcastRouterMessage(const BACnetRouterPort& ingress, NetworkMessageType type,
                                 std::span<const uint16_t> networks);
   bool RebroadcastOnPort(const BACnetRouterPort& port, NetworkMessageType type, std::span<const uint16_t> networks);
   void AnnounceVirtualNetworksToHubs();
