@@ -1,0 +1,88 @@
+#include "stack/datalink/sc/AcceptRole.h"
+
+#include "stack/datalink/sc/BACnetSCCommon.h"
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/host/BACnetStackCallbacks.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// A time further off than a whole wait means that the clock has gone back.
+bool IsDue(uint64_t retryTime, uint64_t now, uint64_t retrySeconds) {
+  return retryTime <= now || retryTime > now + retrySeconds;
+}
+
+}  // namespace
+
+bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& host) {
+  ClearRetryAllTime();
+  if (uri.empty()) return Log().Error("acceptUri is required");
+  if (!BACnetSCCommon::HasWssScheme(uri)) return Log().Error("%s acceptUri must use the wss scheme", names.capitalised);
+  if (std::ranges::find(uris_, uri) != uris_.end()) return Log().Error("duplicate %s acceptUri", names.lower);
+
+  uris_.emplace_back(uri);
+  const auto& startListening = host.callbacks.CallbackSCStartListening;
+  if (listening_ && startListening && !startListening(uri)) {
+    retryTimes_[uris_.back()] = host.callbacks.Now() + host.retrySeconds;
+  }
+  return true;
+}
+
+bool AcceptRole::IsAcceptUriConnection(std::string_view connectionString) const {
+  return std::ranges::any_of(uris_, [&](const std::string& uri) {
+    constexpr std::string_view kClientMark = "|client=";
+    if (!connectionString.starts_with(uri)) return false;
+    const std::string_view rest = connectionString.substr(uri.size());
+    return rest.empty() || (rest.size() > kClientMark.size() && rest.starts_with(kClientMark));
+  });
+}
+
+bool AcceptRole::UpdateListening(const Host& host, uint64_t now) {
+  if (listening_) return RetryRefusedUris(host, now);
+  if (retryAllTime_ && !IsDue(*retryAllTime_, now, host.retrySeconds)) return false;
+  return StartListening(host, now);
+}
+
+bool AcceptRole::StartListening(const Host& host, uint64_t now) {
+  const uint64_t retryTime = now + host.retrySeconds;
+  for (const std::string& uri : uris_) {
+    if (host.callbacks.CallbackSCStartListening(uri)) {
+      listening_ = true;
+    } else {
+      retryTimes_[uri] = retryTime;
+    }
+  }
+  ClearRetryAllTime();
+  if (listening_) return true;
+  retryTimes_.clear();
+  retryAllTime_ = retryTime;
+  return false;
+}
+
+bool AcceptRole::RetryRefusedUris(const Host& host, uint64_t now) {
+  bool started = false;
+  for (auto entry = retryTimes_.begin(); entry != retryTimes_.end();) {
+    auto& [uri, retryTime] = *entry;
+    if (IsDue(retryTime, now, host.retrySeconds)) {
+      if (host.callbacks.CallbackSCStartListening(uri)) {
+        started = true;
+        entry = retryTimes_.erase(entry);
+        continue;
+      }
+      retryTime = now + host.retrySeconds;
+    }
+    ++entry;
+  }
+  return started;
+}
+
+void AcceptRole::StopListening(const BACnetStackCallbacks& callbacks) {
+  if (listening_ && callbacks.CallbackSCStopListening) {
+    for (const std::string& uri : uris_) callbacks.CallbackSCStopListening(uri);
+  }
+  listening_ = false;
+  retryTimes_.clear();
+  ClearRetryAllTime();
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,37 @@
+#include "stack/datalink/sc/ConnectionRecords.h"
+
+namespace QVRBACnetStack {
+
+SCConnectionError SCConnectionError::OfWebsocket(ErrorCode reported, std::string details) {
+  return {ErrorClass::communication, reported == ErrorCode::other ? ErrorCode::websocketError : reported,
+          std::move(details)};
+}
+
+BACnetDateTime UnspecifiedDateTime() {
+  BACnetDateTime time;
+  time.SetUnspecified();
+  return time;
+}
+
+void SCConnectionRecord::End(const BACnetDateTime& time, std::optional<SCConnectionError> cause) {
+  state = cause ? SCConnectionState::disconnectedWithErrors : SCConnectionState::notConnected;
+  disconnectTime = time;
+  error = std::move(cause);
+}
+
+bool SCConnectionRecord::IsSamePeer(const SCConnectionRecord& other) const {
+  if (peerUuid && other.peerUuid) return peerUuid == other.peerUuid;
+  return !uri.empty() && uri == other.uri;
+}
+
+void SCConnectionHistory::Add(SCConnectionRecord record) {
+  RemovePeer(record);
+  if (records_.size() == kCapacity) records_.erase(records_.begin());
+  records_.push_back(std::move(record));
+}
+
+void SCConnectionHistory::RemovePeer(const SCConnectionRecord& peer) {
+  std::erase_if(records_, [&](const SCConnectionRecord& record) { return record.IsSamePeer(peer); });
+}
+
+}  // namespace QVRBACnetStack

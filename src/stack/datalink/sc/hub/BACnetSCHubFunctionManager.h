@@ -1,0 +1,97 @@
+#pragma once
+
+#include "stack/datalink/sc/ConnectWaitTable.h"
+#include "stack/datalink/sc/hub/PeerTable.h"
+#include "stack/datalink/sc/messages/NodeMessages.h"
+
+namespace QVRBACnetStack {
+
+class BACnetDataLinkSC;
+class BACnetSCPacket;
+
+// The hub function (Annex AB.5.3): it admits the nodes that connect, relays their messages to each other, and answers
+// or delivers those that are for this node.
+//
+// A connection waits from its first frame until its Connect-Request is accepted, and is a peer's from then until it
+// disconnects, closes or is replaced by a new connection of the same node.
+class BACnetSCHubFunctionManager {
+ public:
+  using Peer = BACnetSCHubFunctionPeer;
+
+  explicit BACnetSCHubFunctionManager(BACnetDataLinkSC& link) : link_(&link) {}
+
+  void Reset() { *this = BACnetSCHubFunctionManager(*link_); }
+  void SetMaximumPeers(uint16_t count) { maximumPeers_ = count; }
+  const PeerTable& GetPeers() const { return peers_; }
+  const SCConnectionHistory& GetHistory() const { return history_; }
+
+  // True also when the frame was refused or dropped by rule.
+  bool ProcessIncomingPacket(Octets frame, std::string_view connectionString);
+  // False for a connection that is not the hub function's.
+  bool ProcessWebsocketStatus(std::string_view connectionString, BACnetSCWebsocketStatus status, ErrorCode errorCode);
+  // True when it closed a connection.
+  bool ExpireConnectWaitTimers(uint64_t now);
+  // Sends every peer a Disconnect-Request, and closes every connection.
+  void DropAllPeers();
+
+  static bool FitsPeer(const Peer& peer, size_t bvlcLength, size_t npduLength);
+  bool SendForwardedPacket(Octets frame, const Peer& peer) const;
+  // To every peer but the one on `exceptConnection`, and this node's own hub connector.
+  void SendOwnBroadcast(Octets frame, size_t npduLength, std::string_view exceptConnection) const;
+
+ private:
+  // A frame as it came. Its header is whole.
+  struct Received {
+    Octets frame;
+    const BvlcHeader& header;
+    std::string_view connectionString;
+    Peer* sender;  // null until the connection is admitted
+
+    size_t GetNpduLength() const {
+      return header.function == BvlcFunction::encapsulatedNpdu ? frame.size() - *header.length : 0;
+    }
+  };
+
+  enum class Admission { admitted, tableFull, duplicate, alreadyAdmitted };
+
+  // Receiving
+  bool DecodeAndProcess(Octets frame, const std::optional<BvlcHeader>& header, std::string_view connectionString,
+                        Peer* sender);
+  bool RefuseUndecodable(Octets frame, std::string_view connectionString, const BACnetStackErrorContainer& error);
+  // Nothing for a sound header; else the result of refusing it.
+  std::optional<bool> RefuseBadHeader(const Received& received, const BACnetSCBVLL& message, size_t decodedLength);
+  bool ProcessMessage(const Received& received, BACnetSCPacket& packet, bool mayProcessLocally);
+  bool ProcessEncapsulatedNpdu(const Received& received, BACnetSCPacket& packet, bool mayProcessLocally);
+  bool ProcessNodeMessage(const Received& received, const BACnetSCBVLL& message, bool mayProcessLocally);
+  bool ProcessDisconnectRequest(const Received& received);
+
+  // Relaying
+  const Peer* FindOwnHubConnector() const;
+  bool IsUnicastForAnotherNode(const BvlcHeader& header) const;
+  bool IsNpduInTransit(const BvlcHeader& header) const;
+  bool RelayNpduInTransit(const Received& received);
+  static bool IsNpduFromItsSender(const Received& received);
+  bool RelayNpdu(const Received& received) const;
+  bool ForwardBvlcForAnotherNode(const Received& received) const;
+  bool RelayEncapsulatedPacket(const Received& received) const;
+  bool RelayUnicast(const Received& received) const;
+  bool RelayBroadcast(const Received& received) const;
+
+  // Admitting and removing peers
+  void TrackConnectionAwaitingRequest(std::string_view connectionString);
+  bool ProcessConnectRequest(const BACnetSCConnectRequest& request, std::string_view connectionString);
+  Admission UpsertPeer(std::string_view connectionString, const SCNodeDescription& node);
+  bool ClashesWithThisNode(const SCNodeDescription& node) const;
+  bool RefuseConnection(const BACnetSCConnectRequest& request, std::string_view connectionString,
+                        const SCConnectionError& error);
+  void RemovePeer(std::string_view connectionString, std::optional<SCConnectionError> error = {});
+  void SendDisconnectRequestBeforeClosing(std::string_view connectionString);
+
+  BACnetDataLinkSC* link_;
+  uint16_t maximumPeers_ = 0;
+  PeerTable peers_;
+  ConnectWaitTable connectWaits_;
+  SCConnectionHistory history_;
+};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,32 @@
+#include "stack/datalink/sc/messages/BACnetSCProprietaryMessage.h"
+
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/OctetCursor.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+constexpr size_t kFixedPayloadLength = 3;
+
+}  // namespace
+
+bool BACnetSCProprietaryMessage::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& /*error*/) {
+  if (!reader.Has(kFixedPayloadLength)) return Log().Error("Not enough bytes to decode the Proprietary Message payload");
+  payload_.vendorIdentifier = reader.ReadUInt16();
+  payload_.function = reader.ReadUInt8();
+  const Octets data = reader.ReadRest();
+  payload_.data.assign(data.begin(), data.end());
+  return true;
+}
+
+bool BACnetSCProprietaryMessage::EncodePayload(OctetWriter& writer) const {
+  if (!writer.Has(kFixedPayloadLength + payload_.data.size())) {
+    return Log().Error("Not enough bytes to encode the Proprietary Message payload");
+  }
+  writer.WriteUInt16(payload_.vendorIdentifier);
+  writer.WriteUInt8(payload_.function);
+  writer.Write(payload_.data);
+  return true;
+}
+
+}  // namespace QVRBACnetStack
