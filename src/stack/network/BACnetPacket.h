@@ -97,6 +97,8 @@ class BACnetPacket : public ICodable, public IRenderable {
   bool GetAttributes(RenderAttributes& attributes) const override;
 
  protected:
+  // For a link that counts from the start of its own header.
+  void SetApduOffset(size_t offset) { state_.apduOffset = offset; }
   // The base's share of Clone.
   void CopyMessageFrom(const BACnetPacket& other);
   // Gives a new segment what it needs of this packet's data-link header.

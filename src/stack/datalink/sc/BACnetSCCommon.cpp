@@ -33,7 +33,8 @@ std::mt19937& RandomVmacEngineForThisThread() {
     Log().Error("std::random_device is unavailable; seeding the VMAC generator from the clock and address only");
   }
   size_t next = kRandomSeedWords;
-  for (const uint64_t value : {clock, clock >> 32, address, address >> 32}) words[next++] = static_cast<uint32_t>(value);
+  for (const uint64_t value : {clock, clock >> 32, address, address >> 32})
+    words[next++] = static_cast<uint32_t>(value);
   Seed(engine, words);
   return engine;
 }

@@ -25,7 +25,8 @@ void FailedConnectionLog::RecordFailedAcceptedConnection(std::string_view connec
   if (peer) {
     record.peerVmac = peer->vmac;
     record.peerUuid = peer->uuid;
-    record.key = "#accepted:" + BACnetSCCommon::VMACToString(peer->vmac) + "/" + BACnetSCCommon::UuidToString(peer->uuid);
+    record.key =
+        "#accepted:" + BACnetSCCommon::VMACToString(peer->vmac) + "/" + BACnetSCCommon::UuidToString(peer->uuid);
   } else if (!connectionString.empty()) {
     record.key = "#socket:" + std::string(connectionString);
   }

@@ -129,8 +129,9 @@ void BACnetSCDirectConnectManager::AddToHistory(SCConnectionRecord record) {
   link_->NoteStatusChange();
   const bool wasInitiated = !record.uri.empty();
   const bool isStillConnected =
-      wasInitiated ? accepted_ && record.IsSamePeer({.uri = accepted_->connectionString, .peerUuid = accepted_->peer.uuid})
-                   : IsInitiatorConnected() && record.peerUuid == initiator_.peer.uuid;
+      wasInitiated
+          ? accepted_ && record.IsSamePeer({.uri = accepted_->connectionString, .peerUuid = accepted_->peer.uuid})
+          : IsInitiatorConnected() && record.peerUuid == initiator_.peer.uuid;
   if (!isStillConnected) history_.Add(std::move(record));
 }
 

@@ -25,7 +25,8 @@ constexpr OptionListNames kDataList{"Data", "data", "everySegment"};
 
 bool DecodeVmac(OctetReader& reader, std::optional<BACnetSCVmac>& vmac, const char* which, const LogSite& site = {}) {
   if (!reader.Has(kScVmacLength)) {
-    return site.Error("%s Virtual Address flag is set, but buffer does not contain enough bytes for the address", which);
+    return site.Error("%s Virtual Address flag is set, but buffer does not contain enough bytes for the address",
+                      which);
   }
   vmac = IdentityFrom<BACnetSCVmac>(reader.Read(kScVmacLength));
   return true;
@@ -93,19 +94,32 @@ void RenderOptions(RenderElementList& elements, const BACnetSCHeaderOptions& opt
 std::unique_ptr<BACnetSCBVLL> BACnetSCBVLL::BvllFactory(BvlcFunction function) {
   using enum BvlcFunction;
   switch (function) {
-    case result: return TryMake<BACnetSCBVLCResult>();
-    case encapsulatedNpdu: return TryMake<BACnetSCEncapsulatedNPDU>();
-    case addressResolution: return TryMake<BACnetSCAddressResolution>();
-    case addressResolutionAck: return TryMake<BACnetSCAddressResolutionACK>();
-    case advertisement: return TryMake<BACnetSCAdvertisement>();
-    case advertisementSolicitation: return TryMake<BACnetSCAdvertisementSolicitation>();
-    case connectRequest: return TryMake<BACnetSCConnectRequest>();
-    case connectAccept: return TryMake<BACnetSCConnectAccept>();
-    case disconnectRequest: return TryMake<BACnetSCDisconnectRequest>();
-    case disconnectAck: return TryMake<BACnetSCDisconnectACK>();
-    case heartbeatRequest: return TryMake<BACnetSCHeartbeatRequest>();
-    case heartbeatAck: return TryMake<BACnetSCHeartbeatACK>();
-    case proprietaryMessage: return TryMake<BACnetSCProprietaryMessage>();
+    case result:
+      return TryMake<BACnetSCBVLCResult>();
+    case encapsulatedNpdu:
+      return TryMake<BACnetSCEncapsulatedNPDU>();
+    case addressResolution:
+      return TryMake<BACnetSCAddressResolution>();
+    case addressResolutionAck:
+      return TryMake<BACnetSCAddressResolutionACK>();
+    case advertisement:
+      return TryMake<BACnetSCAdvertisement>();
+    case advertisementSolicitation:
+      return TryMake<BACnetSCAdvertisementSolicitation>();
+    case connectRequest:
+      return TryMake<BACnetSCConnectRequest>();
+    case connectAccept:
+      return TryMake<BACnetSCConnectAccept>();
+    case disconnectRequest:
+      return TryMake<BACnetSCDisconnectRequest>();
+    case disconnectAck:
+      return TryMake<BACnetSCDisconnectACK>();
+    case heartbeatRequest:
+      return TryMake<BACnetSCHeartbeatRequest>();
+    case heartbeatAck:
+      return TryMake<BACnetSCHeartbeatACK>();
+    case proprietaryMessage:
+      return TryMake<BACnetSCProprietaryMessage>();
   }
   return Log().Error("Invalid bvlcFunction=[%u]", static_cast<unsigned>(function));
 }

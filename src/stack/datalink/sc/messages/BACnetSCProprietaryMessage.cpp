@@ -11,7 +11,8 @@ constexpr size_t kFixedPayloadLength = 3;
 }  // namespace
 
 bool BACnetSCProprietaryMessage::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& /*error*/) {
-  if (!reader.Has(kFixedPayloadLength)) return Log().Error("Not enough bytes to decode the Proprietary Message payload");
+  if (!reader.Has(kFixedPayloadLength))
+    return Log().Error("Not enough bytes to decode the Proprietary Message payload");
   payload_.vendorIdentifier = reader.ReadUInt16();
   payload_.function = reader.ReadUInt8();
   const Octets data = reader.ReadRest();

@@ -29,11 +29,11 @@ bool SkipHeaderOptionList(OctetReader& reader) {
 }  // namespace
 
 const char* GetBvlcFunctionName(BvlcFunction function) {
-  static constexpr const char* kNames[] = {
-      "BVLCResult",        "EncapsulatedNPDU",          "AddressResolution", "AddressResolutionACK",
-      "Advertisement",     "AdvertisementSolicitation", "ConnectRequest",    "ConnectAccept",
-      "DisconnectRequest", "DisconnectACK",             "HeartbeatRequest",  "HeartbeatACK",
-      "ProprietaryMessage"};
+  static constexpr const char* kNames[] = {"BVLCResult",           "EncapsulatedNPDU", "AddressResolution",
+                                           "AddressResolutionACK", "Advertisement",    "AdvertisementSolicitation",
+                                           "ConnectRequest",       "ConnectAccept",    "DisconnectRequest",
+                                           "DisconnectACK",        "HeartbeatRequest", "HeartbeatACK",
+                                           "ProprietaryMessage"};
   return IsKnownFunction(function) ? kNames[static_cast<size_t>(function)] : "Unknown";
 }
 
