@@ -36,6 +36,8 @@
 #include "stack/types/cov/BACnetClientCOV.h"
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
 #include "stack/types/cov/BACnetRecipientProcess.h"
+#include "stack/types/events/event/BACnetEventParameter.h"
+#include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "stack/types/logs/BACnetAuditLogRecord.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
 #include "stack/types/logs/BACnetLogRecord.h"
@@ -113,6 +115,8 @@ constexpr Row kRows[] = {
     {Datatype::deviceObjectReference, New<BACnetDeviceObjectReference>},
     {Datatype::eventNotificationSubscription, New<BACnetEventNotificationSubscription>},
     {Datatype::fdtEntry, New<BACnetFDTEntry>},
+    {Datatype::eventParameter, New<BACnetEventParameter>},
+    {Datatype::faultParameter, New<BACnetFaultParameter>},
     {Datatype::health, New<BACnetHealth>},
     {Datatype::hostAddress, New<BACnetHostAddress>},
     {Datatype::hostNPort, New<BACnetHostNPort>},

@@ -1,0 +1,76 @@
+// What the three Extended arms share. Each carries the parameters of a vendor's own algorithm:
+// SEQUENCE { vendor-id [0] Unsigned16, type [1] Unsigned, parameters [2] SEQUENCE OF CHOICE { any primitive, [0] ... }
+// }
+
+#pragma once
+
+#include "stack/encoding/containers/BACnetSequenceOf.h"
+#include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
+#include "stack/types/events/ParameterFamily.h"
+
+namespace QVRBACnetStack {
+
+// One parameter: an application-tagged primitive, or a constructed value [0]. A schema lists the two in that order.
+class ExtendedParameterBase : public BACnetChoice {
+ public:
+  // Null unless a primitive is held. An Unsigned of more than four octets is a BACnetPrimitiveUINT64.
+  const BACnetPrimitiveBase* GetPrimitive() const { return GetArmAs<BACnetPrimitiveBase>(); }
+  // Whether the alternative [0] is held, be it a property's value or a reference to one.
+  bool HasPropertyValue() const { return GetChoice() == kConstructedTag; }
+
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
+
+ protected:
+  static constexpr uint8_t kConstructedTag = 0;
+
+  // A refused value stays with the caller, and the parameter as it was. `kind` names the parameter in the log.
+  bool HoldPrimitive(std::unique_ptr<BACnetPrimitiveBase>& primitive, const char* kind, const LogSite& site = {});
+  template <class T>
+  bool HoldConstructed(std::unique_ptr<T>& value, const char* refusal, const LogSite& site = {}) {
+    if (ReleaseIfHeld(value, GetArm())) return true;
+    if (!value || !value->IsValid()) return site.Error("%s", refusal);
+    return Choose(kConstructedTag, std::move(value));
+  }
+
+ private:
+  size_t DecodeWideUnsigned(Octets input, BACnetStackErrorContainer& error);
+};
+
+// The fields of an Extended arm, on top of its ParameterArm.
+template <class Arm, class Parameter>
+class ExtendedArm : public Arm {
+ public:
+  bool SetVendorId(uint32_t vendorId) {
+    if (vendorId > UINT16_MAX) return Log().InClass(typeid(*this)).Error("vendorId=[%u] exceeds Unsigned16", vendorId);
+    return Store(vendorId_, vendorId);
+  }
+
+  uint32_t GetVendorId() const { return vendorId_.GetValue(); }
+  const BACnetSequenceOf<Parameter>& GetParameters() const { return parameters_; }
+  size_t GetParameterCount() const { return parameters_.GetSize(); }
+  // Null beyond the end.
+  const Parameter* GetParameterAt(size_t index) const { return parameters_.GetObjectAt(index); }
+  bool AreAllParametersValid() const { return vendorId_.IsValid() && extendedType_.IsValid() && parameters_.IsValid(); }
+
+ protected:
+  bool Store(BACnetPrimitiveUINT& field, uint32_t value) {
+    field.SetValue(value);
+    this->Revalidate();
+    return true;
+  }
+
+  // False when memory runs out.
+  bool Append(std::unique_ptr<Parameter> parameter) {
+    const bool isAppended = parameters_.InsertObjectAndTakeControl(std::move(parameter));
+    this->Revalidate();
+    return isAppended;
+  }
+
+  BACnetPrimitiveUINT vendorId_;
+  BACnetPrimitiveUINT extendedType_;
+  BACnetSequenceOf<Parameter> parameters_;
+};
+
+inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,73 @@
+// What the event, fault and notification parameters share. Each is a family: a wrapper for the CHOICE, an abstract
+// base of its arms, and a class for each arm, whose context tag number is the event type or fault type.
+
+#pragma once
+
+#include <optional>
+
+#include "stack/encoding/codec/BACnetChoice.h"
+
+namespace QVRBACnetStack {
+
+// The base of every arm. An arm codes its content; the wrapper adds the opening and closing tag.
+//
+// An arm without setters has public fields: set them, then call Revalidate.
+class ParameterArmBase : public BACnetConstructed {
+ public:
+  virtual uint8_t GetChoiceNumber() const = 0;
+};
+
+// Ties the class of an arm to its family's base and to its event type or fault type.
+template <class Derived, class Family, auto kType>
+class ParameterArm : public Constructed<Derived, Family> {
+ public:
+  static constexpr uint8_t kChoiceNumber = static_cast<uint8_t>(kType);
+
+  uint8_t GetChoiceNumber() const final { return kChoiceNumber; }
+};
+
+// The base of the three wrappers. Their schemas list the arms.
+class ParameterWrapper : public BACnetChoice {
+ public:
+  // 0 while empty.
+  uint8_t GetChoiceNumber() const { return GetArm() ? GetChoice() : 0; }
+
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
+  size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
+  size_t GetMinimumMemoryCount() const override;
+
+ protected:
+  // What a schema has no place for.
+  struct Family {
+    const char* nullArmGiven;
+    const char* armNotValid;
+    const char* noMemoryForArm;
+    // The arm without content, which travels as an empty context tag.
+    std::optional<uint8_t> noneChoice = {};
+    const char* noMemoryForNone = nullptr;
+    const char* noneNotEncoded = nullptr;
+  };
+
+  // True for any arm, whose validity becomes the wrapper's; null leaves the wrapper empty.
+  bool HoldArm(std::unique_ptr<ParameterArmBase> arm, const char* setter);
+
+ private:
+  virtual const Family& GetFamily() const = 0;
+
+  size_t DecodeArm(Octets input, BACnetStackErrorContainer& error, uint8_t choice);
+  bool HoldsNone() const { return GetFamily().noneChoice == GetChoice(); }
+};
+
+// A CHOICE of context-tagged primitives held as members. An opening or closing tag names none of them.
+class PrimitiveChoice : public BACnetConstructed {
+ public:
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
+};
+
+// For a setter that is handed the very value that it holds: true, and `offered` gives up its second claim to it.
+template <class T>
+bool ReleaseIfHeld(std::unique_ptr<T>& offered, const BACnetObjectBase* held) {
+  return offered.get() == held && offered.release() != nullptr;
+}
+
+}  // namespace QVRBACnetStack

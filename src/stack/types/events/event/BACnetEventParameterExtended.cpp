@@ -1,0 +1,74 @@
+#include "stack/types/events/event/BACnetEventParameterExtended.h"
+
+#include "stack/types/events/ParameterFields.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using Extended = BACnetEventParameterExtended;
+using ExtendedParameter = BACnetEventParameterExtendedParameter;
+
+constexpr TrailingListTexts kListTexts{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the extended event parameters",
+    .itemNotDecoded = "failed to decode an extended event parameter",
+    .itemNotStored = "failed to store a decoded extended event parameter",
+};
+
+}  // namespace
+
+constinit const Schema ExtendedParameter::kSchema{
+    .name = "BACnetEventParameterExtendedParameter",
+    .datatype = Datatype::eventParameterExtendedParameter,
+    .typeName = "ExtendedParameter",
+    .arms =
+        {
+            AnyPrimitiveArm("Value", "Failed to decode the primitive of an extended event parameter",
+                            "Failed to encode the primitive of an extended event parameter")
+                .OnUnknownTag("No alternative of the extended event parameter CHOICE for application tagNumber=[%u]"),
+            ContextArm<BACnetDeviceObjectPropertyReference>(kConstructedTag, "Reference")
+                .LoggedAs("the reference of an extended event parameter"),
+        },
+    .badTag = {"Failed to decode the tag of an extended event parameter", UnlessSet(RejectReason::invalidTag)},
+    .unknownArm = "Expected the reference [0] opening tag, got context tagNumber=[%u]",
+    .noArm = "An extended event parameter is valid but holds no CHOICE alternative",
+};
+
+bool ExtendedParameter::SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase> primitive) {
+  return HoldPrimitive(primitive, "extended event parameter");
+}
+
+bool ExtendedParameter::SetReferenceAndTakeControl(std::unique_ptr<BACnetDeviceObjectPropertyReference> reference) {
+  return HoldConstructed(reference, "invalid reference for the extended event parameter");
+}
+
+constinit const Schema Extended::kSchema{
+    .name = "BACnetEventParameterExtended",
+    .datatype = Datatype::eventParameter,
+    .typeName = "Extended",
+    .cloneFailed = "Out of memory when copying the parameters of an extended event parameter",
+    .fields =
+        {
+            VendorIdRow<&Extended::vendorId_>(),
+            Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
+            Context<&Extended::parameters_>(kTrailingListTag, "Parameter")
+                .RenderItems()
+                .DecodedBy<&Extended::ReadParameters>()
+                .EncodedBy<&Extended::WriteParameters>(),
+        },
+};
+
+bool Extended::InsertParameterAndTakeControl(std::unique_ptr<ExtendedParameter> parameter) {
+  if (!parameter) return Log().Error("no parameter to insert into the extended event parameters");
+  if (!parameter->IsValid()) return Log().Error("invalid parameter for the extended event parameters");
+  return Append(std::move(parameter));
+}
+
+bool Extended::ReadParameters(FieldReader& reader) {
+  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
+}
+
+bool Extended::WriteParameters(FieldWriter& writer) const {
+  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
+}
+
+}  // namespace QVRBACnetStack

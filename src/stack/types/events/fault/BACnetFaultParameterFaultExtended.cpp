@@ -1,0 +1,48 @@
+#include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
+
+#include "stack/types/events/ParameterFields.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using FaultExtended = BACnetFaultParameterFaultExtended;
+
+constexpr TrailingListTexts kListTexts{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
+    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
+    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
+};
+
+}  // namespace
+
+constinit const Schema FaultExtended::kSchema{
+    .name = "BACnetFaultParameterFaultExtended",
+    .datatype = Datatype::faultParameter,
+    .typeName = "FaultExtended",
+    .cloneFailed = "Out of memory when copying the parameters of an fault-extended fault parameter",
+    .fields =
+        {
+            VendorIdRow<&FaultExtended::vendorId_>(),
+            Context<&FaultExtended::extendedType_>(1, "ExtendedFaultType").LoggedAs("extendedFaultType"),
+            Context<&FaultExtended::parameters_>(kTrailingListTag, "Parameter")
+                .RenderItems()
+                .DecodedBy<&FaultExtended::ReadParameters>()
+                .EncodedBy<&FaultExtended::WriteParameters>(),
+        },
+};
+
+bool FaultExtended::InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter) {
+  if (!parameter) return Log().Error("no parameter to insert into the fault-extended fault parameters");
+  if (!parameter->IsValid()) return Log().Error("invalid parameter for the fault-extended fault parameters");
+  return Append(std::move(parameter));
+}
+
+bool FaultExtended::ReadParameters(FieldReader& reader) {
+  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
+}
+
+bool FaultExtended::WriteParameters(FieldWriter& writer) const {
+  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "stack/types/events/event/BACnetEventParameterExtended.h"
+#include "stack/types/events/fault/BACnetFaultParameter.h"
+
+namespace QVRBACnetStack {
+
+// The settings of a vendor's own fault algorithm.
+class BACnetFaultParameterFaultExtended
+    : public ExtendedArm<FaultArm<BACnetFaultParameterFaultExtended, FaultType::faultExtended>,
+                         BACnetEventParameterExtendedParameter> {
+ public:
+  static const Schema kSchema;
+
+  bool SetExtendedFaultType(uint32_t extendedFaultType) { return Store(extendedType_, extendedFaultType); }
+  uint32_t GetExtendedFaultType() const { return extendedType_.GetValue(); }
+  bool InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter);
+
+ private:
+  bool ReadParameters(FieldReader& reader);
+  bool WriteParameters(FieldWriter& writer) const;
+};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,64 @@
+// The event values whose new value is itself a CHOICE. To build one, set its fields and call Revalidate.
+
+#pragma once
+
+#include "stack/encoding/primitives/BACnetPrimitiveREAL.h"
+#include "stack/encoding/primitives/NamedBitStrings.h"
+#include "stack/types/events/notification/BACnetNotificationParameters.h"
+#include "stack/types/time/BACnetDateTime.h"
+
+namespace QVRBACnetStack {
+
+// The changed bits or the changed number. The first valid one is chosen.
+class BACnetNotificationParametersChangeOfValueNewValue
+    : public Constructed<BACnetNotificationParametersChangeOfValueNewValue, PrimitiveChoice> {
+ public:
+  static const Schema kSchema;
+
+  bool GetElements(RenderElementList& elements) const override;
+
+  BACnetPrimitiveBitSTRING changedBits;
+  BACnetPrimitiveREAL changedValue;
+};
+
+class BACnetNotificationParametersChangeOfValue
+    : public NotificationArm<BACnetNotificationParametersChangeOfValue, EventType::changeOfValue> {
+ public:
+  static const Schema kSchema;
+
+  BACnetNotificationParametersChangeOfValueNewValue newValue;
+  BACnetStatusFlags statusFlags;
+};
+
+// A date-time, or an application-tagged primitive other than NULL, REAL, Double and BIT STRING.
+class BACnetNotificationParametersChangeOfDiscreteValueNewValue
+    : public Constructed<BACnetNotificationParametersChangeOfDiscreteValueNewValue, BACnetChoice> {
+ public:
+  static const Schema kSchema;
+
+  // A refusal leaves the value empty, and a refused primitive with the caller.
+  bool SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase>&& primitive);
+  bool SetDatetime(const BACnetPrimitiveDATE& date, const BACnetPrimitiveTIME& time);
+
+  // Each is null unless it is the one held.
+  const BACnetPrimitiveBase* GetPrimitive() const { return GetArmAs<BACnetPrimitiveBase>(); }
+  const BACnetDateTime* GetDatetime() const { return GetArmAs<BACnetDateTime>(); }
+  bool HasValidPrimitive() const { return GetPrimitive() && GetPrimitive()->IsValid(); }
+  bool AreAllParametersValid() const;
+
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
+  bool GetElements(RenderElementList& elements) const override;
+};
+
+class BACnetNotificationParametersChangeOfDiscreteValue
+    : public NotificationArm<BACnetNotificationParametersChangeOfDiscreteValue, EventType::changeOfDiscreteValue> {
+ public:
+  static const Schema kSchema;
+
+  bool HasOutOfRangeDateOrTime() const override;
+
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue newValue;
+  BACnetStatusFlags statusFlags;
+};
+
+}  // namespace QVRBACnetStack
