@@ -7,6 +7,11 @@
 
 namespace QVRBACnetStack {
 
+class BACnetStackNetworkKey;
+class BACnetStackReceivedSegmentedResponses;
+class BACnetStackSentConfirmedRequests;
+struct ClientTransactions;
+
 // The stack's local devices. An operation that names a device which is not there answers false.
 class BACnetDatabase final : public SupportedServices {
  public:
@@ -56,11 +61,20 @@ class BACnetDatabase final : public SupportedServices {
   bool IsAnySCNetworkPortOutOfService() const;
   bool IsAnySubordinateProxyEnabled() const;
 
+  // The requests that the devices have sent (_Transactions.cpp)
+
+  ClientTransactions& GetClientTransactions() { return *transactions_; }
+  BACnetStackSentConfirmedRequests& GetSentConfirmedRequests();
+  BACnetStackReceivedSegmentedResponses& GetReceivedSegmentedResponses();
+  // One that no outstanding request to the recipient has, by whichever way that went.
+  std::optional<uint8_t> GetInvokeId(const BACnetStackNetworkKey& recipient);
+
   void Loop(const TickArguments& arguments);
 
  private:
   BACnetDatabaseSettings settings_;
   std::list<BACnetDBDevice> devices_;
+  std::unique_ptr<ClientTransactions> transactions_;
 };
 
 }  // namespace QVRBACnetStack

@@ -30,7 +30,7 @@ void BACnetRespondingStateMachine::AbortStray(const Event& event, Record& record
 
 void BACnetRespondingStateMachine::Execute(const Event& event, Record& record, BACnetPacket& request) {
   record.state = RespondingState::awaitResponse;
-  const uint32_t timeout = HasClock() ? event.responder.GetApduTimeout() : 0;
+  const uint32_t timeout = HasClock() ? event.responder.GetApduTimeout().value_or(0) : 0;
   record.answerDeadline = timeout == 0 ? 0 : DeadlineFromMilliseconds(callbacks_->Now(), timeout);
   event.responder.Execute(request, event.parameters, *event.outgoing);
 }

@@ -152,7 +152,7 @@ void BACnetRespondingStateMachine::SendNextWindow(const Event& event, Record& re
 }
 
 void BACnetRespondingStateMachine::ResendWindow(const Event& event, Record& record) {
-  if (record.response.retries >= event.responder.GetNumberOfApduRetries()) return record.Reset();
+  if (record.response.retries >= event.responder.GetNumberOfApduRetries().value_or(0)) return record.Reset();
   ++record.response.retries;
   for (const auto& [number, segment] : record.response.segments) {
     if (!SendSegment(record, *segment)) return record.Reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/network/BACnetPacket.h"
@@ -25,9 +26,9 @@ class Responder {
 
   // The device's properties. Times are in milliseconds.
 
-  uint32_t GetApduTimeout() const;
+  std::optional<uint32_t> GetApduTimeout() const;
   uint32_t GetApduSegmentTimeout() const;
-  uint32_t GetNumberOfApduRetries() const;
+  std::optional<uint32_t> GetNumberOfApduRetries() const;
   // Towards the requester; 0 when it cannot be told.
   size_t GetMaxAPDULength(const BACnetNetworkParameters& request) const;
   bool CanReceiveSegments() const;
