@@ -22,6 +22,18 @@
 #include "stack/types/addressing/BACnetRecipient.h"
 #include "stack/types/control/BACnetActionList.h"
 #include "stack/types/control/BACnetChannelValue.h"
+#include "stack/types/authorization/BACnetAccessToken.h"
+#include "stack/types/authorization/BACnetAuthenticationClient.h"
+#include "stack/types/authorization/BACnetAuthenticationEvent.h"
+#include "stack/types/authorization/BACnetAuthenticationPeer.h"
+#include "stack/types/authorization/BACnetAuthorizationConstraint.h"
+#include "stack/types/authorization/BACnetAuthorizationEvent.h"
+#include "stack/types/authorization/BACnetAuthorizationPolicy.h"
+#include "stack/types/authorization/BACnetAuthorizationScope.h"
+#include "stack/types/authorization/BACnetAuthorizationScopeDescription.h"
+#include "stack/types/authorization/BACnetAuthorizationServer.h"
+#include "stack/types/authorization/BACnetAuthorizationStatus.h"
+#include "stack/types/authorization/BACnetObjectSelector.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetPriorityArray.h"
@@ -42,12 +54,19 @@
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
 #include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/logs/OperationInfo.h"
+#include "stack/types/lifts/BACnetAssignedLandingCalls.h"
+#include "stack/types/lifts/BACnetLandingCall.h"
+#include "stack/types/lifts/BACnetLandingCallStatus.h"
+#include "stack/types/lifts/BACnetLandingDoor.h"
+#include "stack/types/lifts/BACnetLandingDoorStatus.h"
+#include "stack/types/lifts/BACnetLiftCarCallList.h"
 #include "stack/types/metering/BACnetAccumulatorRecord.h"
 #include "stack/types/metering/BACnetPrescale.h"
 #include "stack/types/metering/BACnetScale.h"
 #include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
 #include "stack/types/properties/BACnetNameValue.h"
 #include "stack/types/properties/BACnetObjectPropertyValue.h"
+#include "stack/types/properties/BACnetPropertyAccessResult.h"
 #include "stack/types/properties/BACnetReadAccessResult.h"
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
@@ -84,6 +103,7 @@ BACnetObjectBase* New() {
 
 constexpr Row kRows[] = {
     {Datatype::accessRule, New<BACnetAccessRule>},
+    {Datatype::accessToken, New<BACnetAccessToken>},
     {Datatype::accumulatorRecord, New<BACnetAccumulatorRecord>},
     {Datatype::acknowledgeAlarmInfo, New<BACnetAcknowledgeAlarmInfo>},
     {Datatype::actionCommand, New<BACnetActionCommand>},
@@ -92,9 +112,20 @@ constexpr Row kRows[] = {
     {Datatype::any, New<BACnetAbstractSyntaxType>},
     {Datatype::assignedAccessRights, New<BACnetAssignedAccessRights>},
     {Datatype::auditLogRecord, New<BACnetAuditLogRecord>},
+    {Datatype::assignedLandingCalls, New<BACnetAssignedLandingCalls>},
+    {Datatype::authenticationClient, New<BACnetAuthenticationClient>},
+    {Datatype::authenticationEvent, New<BACnetAuthenticationEvent>},
     {Datatype::authenticationFactor, New<BACnetAuthenticationFactor>},
     {Datatype::authenticationFactorFormat, New<BACnetAuthenticationFactorFormat>},
+    {Datatype::authenticationPeer, New<BACnetAuthenticationPeer>},
     {Datatype::authenticationPolicy, New<BACnetAuthenticationPolicy>},
+    {Datatype::authorizationConstraint, New<BACnetAuthorizationConstraint>},
+    {Datatype::authorizationEvent, New<BACnetAuthorizationEvent>},
+    {Datatype::authorizationPolicy, New<BACnetAuthorizationPolicy>},
+    {Datatype::authorizationScope, New<BACnetAuthorizationScope>},
+    {Datatype::authorizationScopeDescription, New<BACnetAuthorizationScopeDescription>},
+    {Datatype::authorizationServer, New<BACnetAuthorizationServer>},
+    {Datatype::authorizationStatus, New<BACnetAuthorizationStatus>},
     {Datatype::binaryLightingPV, New<BACnetBinaryLightingPV>},
     {Datatype::calendarEntry, New<BACnetCalendarEntry>},
     {Datatype::bdtEntry, New<BACnetBDTEntry>},
@@ -121,6 +152,11 @@ constexpr Row kRows[] = {
     {Datatype::hostAddress, New<BACnetHostAddress>},
     {Datatype::hostNPort, New<BACnetHostNPort>},
     {Datatype::lifeSafetyOperationInfo, New<BACnetLifeSafetyOperationInfo>},
+    {Datatype::landingCall, New<BACnetLandingCall>},
+    {Datatype::landingCallStatus, New<BACnetLandingCallStatus>},
+    {Datatype::landingDoor, New<BACnetLandingDoor>},
+    {Datatype::landingDoorStatus, New<BACnetLandingDoorStatus>},
+    {Datatype::liftCarCallList, New<BACnetLiftCarCallList>},
     {Datatype::lightingCommand, New<BACnetLightingCommand>},
     {Datatype::logMultipleRecord, New<BACnetLogMultipleRecord>},
     {Datatype::logRecord, New<BACnetLogRecord>},
@@ -130,6 +166,7 @@ constexpr Row kRows[] = {
     {Datatype::nameValue, New<BACnetNameValue>},
     {Datatype::nameValueCollection, New<BACnetNameValueCollection>},
     {Datatype::objectPropertyValue, New<BACnetObjectPropertyValue>},
+    {Datatype::objectSelector, New<BACnetObjectSelector>},
     {Datatype::optionalAny, New<BACnetOptionalAny>},
     {Datatype::optionalBinaryLightingPV, New<BACnetOptionalBinaryLightingPV>},
     {Datatype::optionalBinaryPV, New<BACnetOptionalBinaryPV>},
@@ -152,6 +189,7 @@ constexpr Row kRows[] = {
     {Datatype::priorityArray, New<BACnetPriorityArray>},
     {Datatype::priorityValue, New<BACnetPriorityValue>},
     {Datatype::processIdSelection, New<BACnetProcessIdSelection>},
+    {Datatype::propertyAccessResult, New<BACnetPropertyAccessResult>},
     {Datatype::readAccessResult, New<BACnetReadAccessResult>},
     {Datatype::readAccessSpecification, New<BACnetReadAccessSpecification>},
     {Datatype::recipient, New<BACnetRecipient>},

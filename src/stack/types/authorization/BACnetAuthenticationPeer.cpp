@@ -1,0 +1,23 @@
+#include "stack/types/authorization/BACnetAuthenticationPeer.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetAuthenticationPeer ::= SEQUENCE { host BACnetHostNPort, device Unsigned, auth-aware BOOLEAN, router BOOLEAN,
+//                                         hub BOOLEAN }
+constinit const Schema BACnetAuthenticationPeer::kSchema{
+    .name = "BACnetAuthenticationPeer",
+    .datatype = Datatype::authenticationPeer,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .invalid = "Invalid %s",
+    .fields = {
+        Application<&BACnetAuthenticationPeer::host_>("Host", "decode host"),
+        Application<&BACnetAuthenticationPeer::device_>("Device", "decode device").RefuseContextTag("device is context-tagged"),
+        Application<&BACnetAuthenticationPeer::authAware_>("AuthAware", "decode authAware").RefuseContextTag("authAware is context-tagged"),
+        Application<&BACnetAuthenticationPeer::router_>("Router", "decode router").RefuseContextTag("router is context-tagged"),
+        Application<&BACnetAuthenticationPeer::hub_>("Hub", "decode hub").RefuseContextTag("hub is context-tagged"),
+    }};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,27 @@
+#include "stack/types/authorization/BACnetAuthorizationEvent.h"
+
+#include "stack/types/authorization/AuthorizationFields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetAuthorizationEvent ::= SEQUENCE { timestamp [0] BACnetDateTime, address [1] BACnetAddress,
+//     client [2] BACnetAuthenticationClient OPTIONAL, token [3] BACnetAccessToken OPTIONAL,
+//     decision [4] BACnetAuthorizationDecision, decision-details [5] CharacterString OPTIONAL }
+constinit const Schema BACnetAuthorizationEvent::kSchema{
+    .name = "BACnetAuthorizationEvent",
+    .datatype = Datatype::authorizationEvent,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .invalid = "Invalid %s",
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetAuthorizationEvent::timestamp_>(0, "Timestamp", "timestamp"),
+        Context<&BACnetAuthorizationEvent::address_>(1, "Address", "address"),
+        OptionalField(Context<&BACnetAuthorizationEvent::client_>(2, "Client", "malformed optional client")),
+        OptionalField(Context<&BACnetAuthorizationEvent::token_>(3, "Token", "malformed optional token")),
+        Context<&BACnetAuthorizationEvent::decision_>(4, "Decision", "decision")
+            .AtMost(static_cast<uint32_t>(AuthorizationDecision::denyOther), "decision=[%u] is outside 0..13"),
+        OptionalField(Context<&BACnetAuthorizationEvent::decisionDetails_>(5, "DecisionDetails", "malformed optional decisionDetails")),
+    }};
+
+}  // namespace QVRBACnetStack

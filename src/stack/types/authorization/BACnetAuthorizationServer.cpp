@@ -1,0 +1,21 @@
+#include "stack/types/authorization/BACnetAuthorizationServer.h"
+
+#include "stack/types/authorization/AuthorizationFields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetAuthorizationServer ::= SEQUENCE { auth-server [0] Unsigned, signing-key-1 [1] OCTET STRING OPTIONAL,
+//                                          signing-key-2 [2] OCTET STRING OPTIONAL }
+constinit const Schema BACnetAuthorizationServer::kSchema{
+    .name = "BACnetAuthorizationServer",
+    .datatype = Datatype::authorizationServer,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetAuthorizationServer::authServer_>(0, "AuthServer", "Failed to decode auth-server"),
+        OptionalField(Context<&BACnetAuthorizationServer::signingKey1_>(1, "SigningKey1", "malformed optional signing-key1")),
+        OptionalField(Context<&BACnetAuthorizationServer::signingKey2_>(2, "SigningKey2", "malformed optional signing-key2")),
+    }};
+
+}  // namespace QVRBACnetStack
