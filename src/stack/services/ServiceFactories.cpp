@@ -24,12 +24,16 @@
 #include "stack/services/files/BACnetAtomicReadFileRequest.h"
 #include "stack/services/files/BACnetAtomicWriteFileACK.h"
 #include "stack/services/files/BACnetAtomicWriteFileRequest.h"
+#include "stack/services/messages/BACnetPrivateTransfer.h"
+#include "stack/services/messages/BACnetTextMessage.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetReadPropertyRequest.h"
 #include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
+#include "stack/services/security/BACnetAuditLogQueryACK.h"
+#include "stack/services/security/BACnetAuthRequestACK.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -55,6 +59,8 @@ using SpecialError = Maker<BACnetErrorBase, ConfirmedService>;
 constexpr std::array kUnconfirmedRequests{
     Unconfirmed::Of<BACnetIAmRequest>(),
     Unconfirmed::Of<BACnetIHaveRequest>(),
+    Unconfirmed::Of<BACnetUnconfirmedPrivateTransferRequest>(),
+    Unconfirmed::Of<BACnetUnconfirmedTextMessageRequest>(),
     Unconfirmed::Of<BACnetTimeSynchronizationRequest>(),
     Unconfirmed::Of<BACnetWhoHasRequest>(),
     Unconfirmed::Of<BACnetWhoIsRequest>(),
@@ -71,6 +77,8 @@ constexpr std::array kConfirmedRequests{
     Confirmed::Of<BACnetWritePropertyRequest>(),
     Confirmed::Of<BACnetWritePropertyMultipleRequest>(),
     Confirmed::Of<BACnetDeviceCommunicationControlRequest>(),
+    Confirmed::Of<BACnetConfirmedPrivateTransferRequest>(),
+    Confirmed::Of<BACnetConfirmedTextMessageRequest>(),
     Confirmed::Of<BACnetReinitializeDeviceRequest>(),
 };
 
@@ -79,6 +87,9 @@ constexpr std::array kAcks{
     Ack::Of<BACnetAtomicWriteFileACK>(),
     Ack::Of<BACnetReadPropertyACK>(),
     Ack::Of<BACnetReadPropertyMultipleACK>(),
+    Ack::Of<BACnetConfirmedPrivateTransferACK>(),
+    Ack::Of<BACnetAuditLogQueryACK>(),
+    Ack::Of<BACnetAuthRequestACK>(),
 };
 
 // Every other service has the plain error.

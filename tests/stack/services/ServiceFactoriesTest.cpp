@@ -32,7 +32,7 @@ Choices ChoicesMadeBy(Factory factory) {
 
 TEST(ServiceFactories, UnconfirmedRequests) {
   EXPECT_EQ(ChoicesMadeBy<UnconfirmedService>(BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory),
-            (Choices{0, 1, 6, 7, 8, 9, 13, 14}));
+            (Choices{0, 1, 4, 5, 6, 7, 8, 9, 13, 14}));
 }
 
 TEST(ServiceFactories, ConfirmedRequests) {
@@ -42,12 +42,12 @@ TEST(ServiceFactories, ConfirmedRequests) {
     EXPECT_EQ(unsupported, !request && choice != ConfirmedService::getAlarmSummary);
     return request;
   };
-  EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(make), (Choices{6, 7, 12, 14, 15, 16, 17, 20}));
+  EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(make), (Choices{6, 7, 12, 14, 15, 16, 17, 18, 19, 20}));
 }
 
 TEST(ServiceFactories, Acknowledgements) {
   EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory),
-            (Choices{6, 7, 12, 14}));
+            (Choices{6, 7, 12, 14, 18, 33, 34}));
 }
 
 TEST(ServiceFactories, Errors) {

@@ -24,7 +24,8 @@ constinit const Schema BACnetAccessToken::kSchema{
         Context<&BACnetAccessToken::client_>(5, "Client", "client"),
         Context<&BACnetAccessToken::constraint_>(6, "Constraint", "constraint"),
         Context<&BACnetAccessToken::scope_>(7, "Scope", "scope"),
-        Context<&BACnetAccessToken::keyId_>(8, "KeyId", "key-id").AtMost(UINT8_MAX, "key-id [%u] exceeds the Unsigned8 domain"),
+        Context<&BACnetAccessToken::keyId_>(8, "KeyId", "key-id")
+            .AtMost(UINT8_MAX, "key-id [%u] exceeds the Unsigned8 domain"),
         Context<&BACnetAccessToken::signature_>(9, "Signature", "signature"),
     }};
 

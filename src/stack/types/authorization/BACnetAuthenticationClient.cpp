@@ -12,8 +12,10 @@ constinit const Schema BACnetAuthenticationClient::kSchema{
     .noRoom = kSilent,
     .invalid = "Invalid %s",
     .fields = {
-        Application<&BACnetAuthenticationClient::authenticated_>("Authenticated", "decode authenticated").RefuseContextTag("authenticated is context-tagged"),
-        Application<&BACnetAuthenticationClient::device_>("Device", "decode device").RefuseContextTag("device is context-tagged"),
+        Application<&BACnetAuthenticationClient::authenticated_>("Authenticated", "decode authenticated")
+            .RefuseContextTag("authenticated is context-tagged"),
+        Application<&BACnetAuthenticationClient::device_>("Device", "decode device")
+            .RefuseContextTag("device is context-tagged"),
     }};
 
 }  // namespace QVRBACnetStack

@@ -20,7 +20,8 @@ constinit const Schema BACnetAuthenticationEvent::kSchema{
         Context<&BACnetAuthenticationEvent::client_>(2, "Client", "decode client"),
         Context<&BACnetAuthenticationEvent::decision_>(3, "Decision", "decode decision")
             .AtMost(static_cast<uint32_t>(AuthenticationDecision::denyNonRelay), "decision=[%u] is outside 0..2"),
-        OptionalField(Context<&BACnetAuthenticationEvent::decisionDetails_>(4, "DecisionDetails", "malformed optional decisionDetails")),
+        OptionalField(Context<&BACnetAuthenticationEvent::decisionDetails_>(4, "DecisionDetails",
+                                                                            "malformed optional decisionDetails")),
     }};
 
 }  // namespace QVRBACnetStack

@@ -14,9 +14,12 @@ constinit const Schema BACnetAuthenticationPeer::kSchema{
     .invalid = "Invalid %s",
     .fields = {
         Application<&BACnetAuthenticationPeer::host_>("Host", "decode host"),
-        Application<&BACnetAuthenticationPeer::device_>("Device", "decode device").RefuseContextTag("device is context-tagged"),
-        Application<&BACnetAuthenticationPeer::authAware_>("AuthAware", "decode authAware").RefuseContextTag("authAware is context-tagged"),
-        Application<&BACnetAuthenticationPeer::router_>("Router", "decode router").RefuseContextTag("router is context-tagged"),
+        Application<&BACnetAuthenticationPeer::device_>("Device", "decode device")
+            .RefuseContextTag("device is context-tagged"),
+        Application<&BACnetAuthenticationPeer::authAware_>("AuthAware", "decode authAware")
+            .RefuseContextTag("authAware is context-tagged"),
+        Application<&BACnetAuthenticationPeer::router_>("Router", "decode router")
+            .RefuseContextTag("router is context-tagged"),
         Application<&BACnetAuthenticationPeer::hub_>("Hub", "decode hub").RefuseContextTag("hub is context-tagged"),
     }};
 

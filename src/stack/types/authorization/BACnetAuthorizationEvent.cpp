@@ -21,7 +21,8 @@ constinit const Schema BACnetAuthorizationEvent::kSchema{
         OptionalField(Context<&BACnetAuthorizationEvent::token_>(3, "Token", "malformed optional token")),
         Context<&BACnetAuthorizationEvent::decision_>(4, "Decision", "decision")
             .AtMost(static_cast<uint32_t>(AuthorizationDecision::denyOther), "decision=[%u] is outside 0..13"),
-        OptionalField(Context<&BACnetAuthorizationEvent::decisionDetails_>(5, "DecisionDetails", "malformed optional decisionDetails")),
+        OptionalField(Context<&BACnetAuthorizationEvent::decisionDetails_>(5, "DecisionDetails",
+                                                                           "malformed optional decisionDetails")),
     }};
 
 }  // namespace QVRBACnetStack

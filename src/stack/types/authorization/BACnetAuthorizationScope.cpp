@@ -21,7 +21,10 @@ constinit const Schema BACnetAuthorizationScope::kSchema{
     .fields = {
         Application<&BACnetAuthorizationScope::standard_>("Standard", "decode standard"),
         Check<&BACnetAuthorizationScope::CheckTrailingTag>(),
-        Context<&BACnetAuthorizationScope::extended_>(kExtendedTag, "Extended", "decode extended").Optional().RenderItems().DecodedBy<&BACnetAuthorizationScope::ReadExtended>(),
+        Context<&BACnetAuthorizationScope::extended_>(kExtendedTag, "Extended", "decode extended")
+            .Optional()
+            .RenderItems()
+            .DecodedBy<&BACnetAuthorizationScope::ReadExtended>(),
     }};
 
 bool BACnetAuthorizationScope::CheckTrailingTag(FieldReader& reader) const {

@@ -14,8 +14,10 @@ constinit const Schema BACnetAuthorizationServer::kSchema{
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthorizationServer::authServer_>(0, "AuthServer", "Failed to decode auth-server"),
-        OptionalField(Context<&BACnetAuthorizationServer::signingKey1_>(1, "SigningKey1", "malformed optional signing-key1")),
-        OptionalField(Context<&BACnetAuthorizationServer::signingKey2_>(2, "SigningKey2", "malformed optional signing-key2")),
+        OptionalField(
+            Context<&BACnetAuthorizationServer::signingKey1_>(1, "SigningKey1", "malformed optional signing-key1")),
+        OptionalField(
+            Context<&BACnetAuthorizationServer::signingKey2_>(2, "SigningKey2", "malformed optional signing-key2")),
     }};
 
 }  // namespace QVRBACnetStack

@@ -17,18 +17,25 @@ constinit const Schema BACnetAuthorizationStatus::kSchema{
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthorizationStatus::posture_>(0, "Posture", "posture")
-            .AtMost(static_cast<uint32_t>(AuthorizationPosture::misconfiguredTotal), "posture=[%u] is outside the declared 0..4 range"),
+            .AtMost(static_cast<uint32_t>(AuthorizationPosture::misconfiguredTotal),
+                    "posture=[%u] is outside the declared 0..4 range"),
         OptionalField(Context<&BACnetAuthorizationStatus::error_>(1, "Error", "malformed optional error")),
-        OptionalField(Context<&BACnetAuthorizationStatus::errorSource_>(2, "ErrorSource", "malformed optional error-source")),
-        OptionalField(Context<&BACnetAuthorizationStatus::errorDetails_>(3, "ErrorDetails", "malformed optional error-details")),
+        OptionalField(
+            Context<&BACnetAuthorizationStatus::errorSource_>(2, "ErrorSource", "malformed optional error-source")),
+        OptionalField(
+            Context<&BACnetAuthorizationStatus::errorDetails_>(3, "ErrorDetails", "malformed optional error-details")),
         Check<&BACnetAuthorizationStatus::CheckAuthenticationListTag>(),
-        Context<&BACnetAuthorizationStatus::authenticationSuccess_>(4, "AuthenticationSuccess", "authn list").StrictlyOptional(),
+        Context<&BACnetAuthorizationStatus::authenticationSuccess_>(4, "AuthenticationSuccess", "authn list")
+            .StrictlyOptional(),
         Check<&BACnetAuthorizationStatus::CheckAuthenticationListTag>(),
-        Context<&BACnetAuthorizationStatus::authenticationFailure_>(5, "AuthenticationFailure", "authn list").StrictlyOptional(),
+        Context<&BACnetAuthorizationStatus::authenticationFailure_>(5, "AuthenticationFailure", "authn list")
+            .StrictlyOptional(),
         Check<&BACnetAuthorizationStatus::CheckAuthorizationListTag>(),
-        Context<&BACnetAuthorizationStatus::authorizationSuccess_>(6, "AuthorizationSuccess", "authz list").StrictlyOptional(),
+        Context<&BACnetAuthorizationStatus::authorizationSuccess_>(6, "AuthorizationSuccess", "authz list")
+            .StrictlyOptional(),
         Check<&BACnetAuthorizationStatus::CheckAuthorizationListTag>(),
-        Context<&BACnetAuthorizationStatus::authorizationFailure_>(7, "AuthorizationFailure", "authz list").StrictlyOptional(),
+        Context<&BACnetAuthorizationStatus::authorizationFailure_>(7, "AuthorizationFailure", "authz list")
+            .StrictlyOptional(),
     }};
 
 bool BACnetAuthorizationStatus::IsValid() const {

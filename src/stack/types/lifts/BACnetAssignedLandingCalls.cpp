@@ -10,7 +10,8 @@ constinit const Schema BACnetAssignedLandingCalls::kSchema{
     .datatype = Datatype::assignedLandingCalls,
     .cloneFailed = "Failed to clone/insert a LandingCall",
     .fields = {
-        Context<&BACnetAssignedLandingCalls::entries_>(0, "LandingCalls", "Failed to decode landingCalls", "Failed to encode landing calls"),
+        Context<&BACnetAssignedLandingCalls::entries_>(0, "LandingCalls", "Failed to decode landingCalls",
+                                                       "Failed to encode landing calls"),
     }};
 
 }  // namespace QVRBACnetStack

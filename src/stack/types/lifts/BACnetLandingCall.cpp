@@ -9,9 +9,11 @@ constinit const Schema BACnetLandingCall::kSchema{
     .name = "BACnetLandingCall",
     .datatype = Datatype::landingCall,
     .fields = {
-        Context<&BACnetLandingCall::floorNumber_>(0, "FloorNumber", "Failed to decode floorNumber", "Failed to encode the floorNumber")
+        Context<&BACnetLandingCall::floorNumber_>(0, "FloorNumber", "Failed to decode floorNumber",
+                                                  "Failed to encode the floorNumber")
             .AtMost(UINT8_MAX, {"floorNumber=[%u] exceeds the Unsigned8 domain", kValueOutOfRange}),
-        Context<&BACnetLandingCall::direction_>(1, "Direction", "Failed to decode direction", "Failed to encode the direction"),
+        Context<&BACnetLandingCall::direction_>(1, "Direction", "Failed to decode direction",
+                                                "Failed to encode the direction"),
     }};
 
 }  // namespace QVRBACnetStack

@@ -12,7 +12,10 @@ class BACnetLandingCall : public Constructed<BACnetLandingCall> {
   static const Schema kSchema;
 
   BACnetLandingCall() = default;
-  BACnetLandingCall(uint8_t floorNumber, LiftCarDirection direction) : floorNumber_(floorNumber), direction_(direction) { MarkValid(); }
+  BACnetLandingCall(uint8_t floorNumber, LiftCarDirection direction)
+      : floorNumber_(floorNumber), direction_(direction) {
+    MarkValid();
+  }
 
   uint8_t GetFloorNumber() const { return static_cast<uint8_t>(floorNumber_.GetValue()); }
   LiftCarDirection GetDirection() const { return LiftCarDirection{direction_.GetValue()}; }

@@ -11,19 +11,25 @@ constinit const Schema BACnetLandingCallStatus::kSchema{
     .name = "BACnetLandingCallStatus",
     .datatype = Datatype::landingCallStatus,
     .fields = {
-        Context<&BACnetLandingCallStatus::floorNumber_>(0, "FloorNumber", "Failed to decode floorNumber", "Failed to encode the floorNumber")
+        Context<&BACnetLandingCallStatus::floorNumber_>(0, "FloorNumber", "Failed to decode floorNumber",
+                                                        "Failed to encode the floorNumber")
             .AtMost(UINT8_MAX, {"floorNumber=[%u] exceeds the Unsigned8 domain", kValueOutOfRange}),
         FieldsOf(kCommand),
-        Context<&BACnetLandingCallStatus::floorText_>(3, "FloorText", "malformed optional floorText", "Failed to encode the floorText").Optional(),
+        Context<&BACnetLandingCallStatus::floorText_>(3, "FloorText", "malformed optional floorText",
+                                                      "Failed to encode the floorText")
+            .Optional(),
     }};
 
 constinit const Schema BACnetLandingCallStatus::kCommand{
     .name = "BACnetLandingCallStatus",
-    .arms = {
-        Context<&BACnetLandingCallStatus::direction_>(1, "Direction", "Failed to decode direction", "Failed to encode the direction"),
-        Context<&BACnetLandingCallStatus::destination_>(2, "Destination", "Failed to decode destination", "Failed to encode the destination")
-            .AtMost(UINT8_MAX, {"destination=[%u] exceeds the Unsigned8 domain", kValueOutOfRange}),
-    },
+    .arms =
+        {
+            Context<&BACnetLandingCallStatus::direction_>(1, "Direction", "Failed to decode direction",
+                                                          "Failed to encode the direction"),
+            Context<&BACnetLandingCallStatus::destination_>(2, "Destination", "Failed to decode destination",
+                                                            "Failed to encode the destination")
+                .AtMost(UINT8_MAX, {"destination=[%u] exceeds the Unsigned8 domain", kValueOutOfRange}),
+        },
     .badTag = "Failed to decode tag",
     .wrongTagClass = "tag is not a context tag as expected",
     .unknownArm = "Invalid tag at this location"};
@@ -43,7 +49,9 @@ BACnetLandingCallStatus& BACnetLandingCallStatus::operator=(const BACnetLandingC
   return *this;
 }
 
-std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDirection(uint8_t floorNumber, LiftCarDirection direction, std::string_view floorText) {
+std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDirection(uint8_t floorNumber,
+                                                                                      LiftCarDirection direction,
+                                                                                      std::string_view floorText) {
   auto status = TryMake<BACnetLandingCallStatus>();
   if (!status) return nullptr;
   status->SetDirection(direction);
@@ -51,7 +59,9 @@ std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDire
   return status;
 }
 
-std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDestination(uint8_t floorNumber, uint32_t destination, std::string_view floorText) {
+std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDestination(uint8_t floorNumber,
+                                                                                        uint32_t destination,
+                                                                                        std::string_view floorText) {
   if (destination > UINT8_MAX) return Log().Error("destination [%u] exceeds the Unsigned8 domain", destination);
   auto status = TryMake<BACnetLandingCallStatus>();
   if (!status) return nullptr;

@@ -22,8 +22,10 @@ class BACnetLandingCallStatus : public Constructed<BACnetLandingCallStatus> {
 
   // An empty text is none; one that is too long gives an invalid status. Null when memory runs out, and for a
   // destination that is no Unsigned8.
-  static std::unique_ptr<BACnetLandingCallStatus> CreateWithDirection(uint8_t floorNumber, LiftCarDirection direction, std::string_view floorText = {});
-  static std::unique_ptr<BACnetLandingCallStatus> CreateWithDestination(uint8_t floorNumber, uint32_t destination, std::string_view floorText = {});
+  static std::unique_ptr<BACnetLandingCallStatus> CreateWithDirection(uint8_t floorNumber, LiftCarDirection direction,
+                                                                      std::string_view floorText = {});
+  static std::unique_ptr<BACnetLandingCallStatus> CreateWithDestination(uint8_t floorNumber, uint32_t destination,
+                                                                        std::string_view floorText = {});
 
   // The setters leave the validity as it is. Each of these two removes the other command.
   bool SetDirection(LiftCarDirection direction);

@@ -12,7 +12,9 @@ class BACnetLandingDoor : public Constructed<BACnetLandingDoor> {
   static const Schema kSchema;
 
   BACnetLandingDoor() = default;
-  BACnetLandingDoor(uint8_t floorNumber, DoorStatus doorStatus) : floorNumber_(floorNumber), doorStatus_(doorStatus) { MarkValid(); }
+  BACnetLandingDoor(uint8_t floorNumber, DoorStatus doorStatus) : floorNumber_(floorNumber), doorStatus_(doorStatus) {
+    MarkValid();
+  }
 
   uint8_t GetFloorNumber() const { return static_cast<uint8_t>(floorNumber_.GetValue()); }
   DoorStatus GetDoorStatus() const { return DoorStatus{doorStatus_.GetValue()}; }

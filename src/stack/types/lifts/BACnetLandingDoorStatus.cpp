@@ -10,7 +10,8 @@ constinit const Schema BACnetLandingDoorStatus::kSchema{
     .datatype = Datatype::landingDoorStatus,
     .cloneFailed = "Failed to clone/insert a LandingDoor",
     .fields = {
-        Context<&BACnetLandingDoorStatus::entries_>(0, "LandingDoors", "Failed to decode landingDoors", "Failed to encode landing doors"),
+        Context<&BACnetLandingDoorStatus::entries_>(0, "LandingDoors", "Failed to decode landingDoors",
+                                                    "Failed to encode landing doors"),
     }};
 
 }  // namespace QVRBACnetStack

@@ -10,7 +10,8 @@ constinit const Schema BACnetLiftCarCallList::kSchema{
     .datatype = Datatype::liftCarCallList,
     .cloneFailed = "Failed to clone/insert a floor number",
     .fields = {
-        Context<&BACnetLiftCarCallList::entries_>(0, "FloorNumbers").LoggedAs("floor numbers")
+        Context<&BACnetLiftCarCallList::entries_>(0, "FloorNumbers")
+            .LoggedAs("floor numbers")
             .AtMost(UINT8_MAX, {"floor number %u at index [%u] exceeds the Unsigned8 domain", kValueOutOfRange}),
     }};
 

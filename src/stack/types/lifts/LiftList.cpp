@@ -5,7 +5,8 @@
 
 namespace QVRBACnetStack {
 
-std::unique_ptr<BACnetObjectBase> AcceptLiftListCopy(const BACnetConstructed& source, std::unique_ptr<BACnetConstructed> copy) {
+std::unique_ptr<BACnetObjectBase> AcceptLiftListCopy(const BACnetConstructed& source,
+                                                     std::unique_ptr<BACnetConstructed> copy) {
   const Schema& schema = source.GetSchema();
   if (copy && IsWholeCopy(schema, source, *copy)) return copy;
   return Reporter(schema, "Clone").Say(copy ? schema.cloneFailed : "Out of memory when cloning %s");

@@ -8,7 +8,8 @@
 namespace QVRBACnetStack {
 
 // Answers `copy`; null, with a line, when there is none or it lacks entries of `source`.
-std::unique_ptr<BACnetObjectBase> AcceptLiftListCopy(const BACnetConstructed& source, std::unique_ptr<BACnetConstructed> copy);
+std::unique_ptr<BACnetObjectBase> AcceptLiftListCopy(const BACnetConstructed& source,
+                                                     std::unique_ptr<BACnetConstructed> copy);
 
 // A value of a Lift object that is one list. It is invalid until it is decoded or given an entry.
 template <class Derived, class Entry>

@@ -18,17 +18,23 @@ constinit const Schema BACnetPropertyAccessResult::kSchema{
     .fields = {
         Context<&BACnetPropertyAccessResult::objectIdentifier_>(0, "ObjectIdentifier", "object-id"),
         Context<&BACnetPropertyAccessResult::propertyIdentifier_>(1, "PropertyIdentifier", "property-id"),
-        Context<&BACnetPropertyAccessResult::propertyArrayIndex_>(2, "PropertyArrayIndex", "propertyArrayIndex is present but malformed").Optional(),
-        Context<&BACnetPropertyAccessResult::deviceIdentifier_>(3, "DeviceIdentifier", "deviceIdentifier is present but malformed").Optional(),
+        Context<&BACnetPropertyAccessResult::propertyArrayIndex_>(2, "PropertyArrayIndex",
+                                                                  "propertyArrayIndex is present but malformed")
+            .Optional(),
+        Context<&BACnetPropertyAccessResult::deviceIdentifier_>(3, "DeviceIdentifier",
+                                                                "deviceIdentifier is present but malformed")
+            .Optional(),
         FieldsOf(kAccessResult, kSilent, "access-result"),
     }};
 
 constinit const Schema BACnetPropertyAccessResult::kAccessResult{
     .name = "BACnetPropertyAccessResult",
-    .arms = {
-        Context<&BACnetPropertyAccessResult::propertyValue_>(4, "PropertyValue", "property-value"),
-        Context<&BACnetPropertyAccessResult::propertyAccessError_>(5, "PropertyAccessError", "property-access-error"),
-    },
+    .arms =
+        {
+            Context<&BACnetPropertyAccessResult::propertyValue_>(4, "PropertyValue", "property-value"),
+            Context<&BACnetPropertyAccessResult::propertyAccessError_>(5, "PropertyAccessError",
+                                                                       "property-access-error"),
+        },
     .badTag = {"access-result tag", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = kSilent};
 
