@@ -73,6 +73,10 @@
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/references/BACnetObjectPropertyReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
+#include "stack/types/sc/BACnetSCDirectConnection.h"
+#include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
+#include "stack/types/sc/BACnetSCHubConnection.h"
+#include "stack/types/sc/BACnetSCHubFunctionConnection.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 #include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
 #include "stack/types/tables/BACnetFDTEntry.h"
@@ -193,6 +197,10 @@ constexpr Row kRows[] = {
     {Datatype::recipient, New<BACnetRecipient>},
     {Datatype::recipientProcess, New<BACnetRecipientProcess>},
     {Datatype::routerEntry, New<BACnetRouterEntry>},
+    {Datatype::scDirectConnection, New<BACnetSCDirectConnection>},
+    {Datatype::scFailedConnectionRequest, New<BACnetSCFailedConnectionRequest>},
+    {Datatype::scHubConnection, New<BACnetSCHubConnection>},
+    {Datatype::scHubFunctionConnection, New<BACnetSCHubFunctionConnection>},
     {Datatype::scale, New<BACnetScale>},
     {Datatype::setpointReference, New<BACnetSetpointReference>},
     {Datatype::shedLevel, New<BACnetShedLevel>},

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <utility>
+
+#include "stack/objects/ports/BACnetStackNetworkPortBase.h"
+#include "stack/types/addressing/BACnetAddressBinding.h"
+#include "stack/types/sc/BACnetSCDirectConnection.h"
+#include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
+#include "stack/types/sc/BACnetSCHubConnection.h"
+#include "stack/types/sc/BACnetSCHubFunctionConnection.h"
+
+namespace QVRBACnetStack {
+
+// The File objects that hold a BACnet/SC port's certificates.
+struct SCCertificateReferences {
+  static constexpr size_t kIssuerCount = 2;
+
+  std::optional<BACnetObjectIdentifier> operationalCertificate;
+  std::optional<BACnetObjectIdentifier> certificateSigningRequest;
+  std::vector<BACnetObjectIdentifier> issuerCertificates;
+
+  // As the operational certificate or as an issuer's.
+  bool NamesCertificate(uint32_t fileInstance) const;
+};
+
+// What may be written to a BACnet/SC port. Times are in seconds.
+struct SCPortConfiguration {
+  SCCertificateReferences files;
+  uint16_t maxBvlcLength = 6144;
+  uint16_t maxNpduLength = 1497;
+  std::string primaryHubUri;
+  std::string failoverHubUri;
+  uint16_t minimumReconnectTime = 10;
+  uint16_t maximumReconnectTime = 600;
+  uint16_t connectWaitTimeout = 10;
+  uint16_t disconnectWaitTimeout = 10;
+  uint16_t heartbeatTimeout = 300;
+  bool directConnectInitiateEnable = false;
+  bool directConnectAcceptEnable = false;
+};
+
+// A BACnet/SC port. Reads and writes go to the written copy of its configuration; while changes are pending, the
+// active copy holds the values in force. The data link mirrors its live state here, and takes its commands from here.
+class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
+ public:
+  explicit BACnetStackNetworkPortSC(const NetworkPortParameters& parameters);
+
+  PropertyResult GetNetworkPortProperty(const PropertyRead& read) const override;
+  DeviceAddressProxySettings GetActiveDeviceAddressProxy() const override;
+
+  // The written copy. To change it on behalf of a client, call BeginPendingChanges first.
+
+  const SCPortConfiguration& GetConfiguration() const { return written_; }
+  bool SetSCMaxBVLCLengthAccepted(uint16_t length);
+  bool SetSCMaxNPDULengthAccepted(uint16_t length);
+  bool SetSCConnectWaitTimeout(uint16_t seconds);
+  bool SetSCDisconnectWaitTimeout(uint16_t seconds);
+  bool SetSCHeartbeatTimeout(uint16_t seconds);
+  bool SetSCMinimumReconnectTime(uint16_t seconds);
+  bool SetSCMaximumReconnectTime(uint16_t seconds);
+  // Empty for none.
+  bool SetSCPrimaryHubUri(std::string_view uri);
+  bool SetSCFailoverHubUri(std::string_view uri);
+  void SetSCDirectConnectInitiateEnable(bool enable) { written_.directConnectInitiateEnable = enable; }
+  void SetSCDirectConnectAcceptEnable(bool enable) { written_.directConnectAcceptEnable = enable; }
+  // Nothing clears the reference.
+  void SetOperationalCertificateFile(std::optional<BACnetObjectIdentifier> file);
+  void SetCertificateSigningRequestFile(std::optional<BACnetObjectIdentifier> file);
+  // At most two, and those different.
+  bool SetIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files);
+
+  // Pending changes of that copy; HasPendingChanges also counts those of the base.
+
+  bool GetChangesPending() const { return changesPending_; }
+  void BeginPendingChanges();
+  // Takes back the written copy alone. The base's operation of this name takes back every pending change.
+  void DiscardPendingChanges();
+  // Also evaluates Current_Health; when that fails the changes stay pending.
+  bool ActivatePendingChanges(const BACnetDateTime& now);
+  // For the data link, once it has put its own lengths, URIs and times into the written copy.
+  void SyncActiveCopy();
+
+  bool HasCertificateConfigurationChanged() const;
+  bool IsCertificateFileReferenced(uint32_t fileInstance, bool inWrittenCopy, bool inActiveCopy) const;
+  // The File's content was written. False when the written copy does not name it.
+  bool MarkCertificateFileChanged(uint32_t fileInstance);
+
+  // Requests to the data link, which takes each once.
+
+  void MarkRestartPortPending() { restartPortPending_ = true; }
+  void MarkRestartDeviceDiscoveryPending() { restartDeviceDiscoveryPending_ = true; }
+  bool TakeRestartPortPending() { return std::exchange(restartPortPending_, false); }
+  bool TakeRestartDeviceDiscoveryPending() { return std::exchange(restartDeviceDiscoveryPending_, false); }
+  bool TakeDirectConnectEnableChanged() { return std::exchange(directConnectEnableChanged_, false); }
+
+  // The mirror of the data link
+
+  Octets GetSCMacAddress() const { return macAddress_; }
+  void SetSCMacAddress(Octets vmac) { macAddress_.assign(vmac.begin(), vmac.end()); }
+  bool SetSCHubConnectorState(SCHubConnectorState state);
+  void SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status) { primaryHubConnection_ = status; }
+  void SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status) { failoverHubConnection_ = status; }
+  void SetSCHubFunctionEnable(bool enable) { hubFunctionEnable_ = enable; }
+  bool SetSCHubFunctionAcceptUris(const std::vector<std::string>& uris);
+  void SetSCHubFunctionBinding(std::string_view binding) { hubFunctionBinding_ = binding; }
+  void SetSCHubFunctionConnectionStatus(std::vector<BACnetSCHubFunctionConnection> connections);
+  bool SetSCDirectConnectAcceptUris(const std::vector<std::string>& uris);
+  void SetSCDirectConnectBinding(std::string_view binding) { directConnectBinding_ = binding; }
+  void SetSCDirectConnectConnectionStatus(std::vector<BACnetSCDirectConnection> connections);
+  void SetSCFailedConnectionRequests(std::vector<BACnetSCFailedConnectionRequest> requests);
+  void SetSCDiscoveredDevices(std::vector<BACnetAddressBinding> devices);
+
+  // Current_Health. Its first evaluation has no time; the data link dates it.
+
+  bool IsHealthTimestampUnspecified() const { return healthTimestampUnspecified_; }
+  void SetHealthTimestampIfUnspecified(const BACnetDateTime& timestamp);
+
+ private:
+  bool HasOwnPendingChanges() const override { return changesPending_; }
+  void DiscardOwnPendingChanges() override { DiscardPendingChanges(); }
+
+  PropertyResult ReadConfiguration(const PropertyRead& read) const;
+  PropertyResult ReadMirror(const PropertyRead& read) const;
+  void CopyWrittenToActive();
+  bool UpdateCurrentHealth(const BACnetDateTime& timestamp);
+
+  SCPortConfiguration written_;
+  SCPortConfiguration active_;
+  DeviceAddressProxySettings activeDeviceAddressProxy_;
+  BACnetHealth currentHealth_;
+  bool healthTimestampUnspecified_ = true;
+  bool changesPending_ = false;
+  bool certificateFileChanged_ = false;
+  bool directConnectEnableChanged_ = false;
+  bool restartPortPending_ = false;
+  bool restartDeviceDiscoveryPending_ = false;
+
+  std::vector<uint8_t> macAddress_;
+  SCHubConnectorState hubConnectorState_ = SCHubConnectorState::noHubConnection;
+  BACnetSCHubConnection primaryHubConnection_;
+  BACnetSCHubConnection failoverHubConnection_;
+  bool hubFunctionEnable_ = false;
+  std::vector<std::string> hubFunctionAcceptUris_;
+  std::string hubFunctionBinding_;
+  std::vector<BACnetSCHubFunctionConnection> hubFunctionConnections_;
+  std::vector<std::string> directConnectAcceptUris_;
+  std::string directConnectBinding_;
+  std::vector<BACnetSCDirectConnection> directConnections_;
+  std::vector<BACnetSCFailedConnectionRequest> failedConnectionRequests_;
+  std::vector<BACnetAddressBinding> discoveredDevices_;
+};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,64 @@
+#include "stack/types/sc/BACnetSCConnectionStatus.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+BACnetDateTime BACnetSCConnectionStatus::GetUnspecifiedDateTime() {
+  BACnetDateTime unspecified;
+  unspecified.SetUnspecified();
+  return unspecified;
+}
+
+bool BACnetSCConnectionStatus::IsErrorConnectionState(SCConnectionState state) {
+  return state == SCConnectionState::disconnectedWithErrors || state == SCConnectionState::failedToConnect;
+}
+
+bool BACnetSCConnectionStatus::SetConnectionState(SCConnectionState state) {
+  const auto number = static_cast<uint32_t>(state);
+  if (state > SCConnectionState::failedToConnect) return Log().Error("Invalid connectionState=[%u]", number);
+  connectionState_.SetValue(number);
+  return true;
+}
+
+bool BACnetSCConnectionStatus::SetConnectTimestamp(const BACnetDateTime& timestamp) {
+  if (!timestamp.IsValid()) return Log().Error("Invalid connectTimestamp");
+  connectTimestamp_ = timestamp;
+  return true;
+}
+
+bool BACnetSCConnectionStatus::SetDisconnectTimestamp(const BACnetDateTime& timestamp) {
+  if (!timestamp.IsValid()) return Log().Error("Invalid disconnectTimestamp");
+  disconnectTimestamp_ = timestamp;
+  return true;
+}
+
+bool BACnetSCConnectionStatus::SetError(ErrorClass errorClass, ErrorCode errorCode) {
+  error_.emplace(errorClass, errorCode);
+  return true;
+}
+
+bool BACnetSCConnectionStatus::SetErrorDetails(std::string_view details) {
+  if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set errorDetails");
+  errorDetails_.emplace(details);
+  return true;
+}
+
+void BACnetSCConnectionStatus::ClearErrorAndDetails() {
+  error_.reset();
+  errorDetails_.reset();
+}
+
+bool BACnetSCConnectionStatus::DropMisplacedError(const char* clause) {
+  if (IsInErrorState() || (!error_ && !errorDetails_)) return true;
+  Log()
+      .InClass(typeid(*this), "Decode")
+      .Error(
+          "Non-conformant %s: error/error-details present with connectionState=[%u] (cl. %s: shall be absent) - "
+          "dropped",
+          GetSchema().name, connectionState_.GetValue(), clause);
+  ClearErrorAndDetails();
+  return true;
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,77 @@
+#include "stack/types/sc/BACnetSCDirectConnection.h"
+
+#include "stack/types/sc/ErrorStateField.h"
+
+namespace QVRBACnetStack {
+
+// BACnetSCDirectConnection ::= SEQUENCE {
+//     uri [0] CharacterString, connection-state [1] BACnetSCConnectionState, connect-timestamp [2] BACnetDateTime,
+//     disconnect-timestamp [3] BACnetDateTime, peer-address [4] BACnetHostNPort OPTIONAL,
+//     peer-vmac [5] OCTET STRING (SIZE(6)) OPTIONAL, peer-uuid [6] OCTET STRING (SIZE(16)) OPTIONAL,
+//     error [7] Error OPTIONAL, error-details [8] CharacterString OPTIONAL }
+constinit const Schema BACnetSCDirectConnection::kSchema{
+    .name = "BACnetSCDirectConnection",
+    .datatype = Datatype::scDirectConnection,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .invalid = "Invalid %s",
+    .rendersTags = false,
+    .fields = {
+        Context<&BACnetSCDirectConnection::uri_>(0, "Uri", "Failed to decode connectionUri"),
+        Context<&BACnetSCDirectConnection::connectionState_>(1, "ConnectionState", "Failed to decode connectionState"),
+        Context<&BACnetSCDirectConnection::connectTimestamp_>(2, "ConnectTimestamp",
+                                                              "Failed to decode connectTimestamp"),
+        Context<&BACnetSCDirectConnection::disconnectTimestamp_>(3, "DisconnectTimestamp",
+                                                                 "Failed to decode disconnectTimestamp"),
+        Context<&BACnetSCDirectConnection::peerAddress_>(4, "PeerAddress")
+            .StrictlyOptional()
+            .Records(RejectReason::invalidTag),
+        Context<&BACnetSCDirectConnection::peerVmac_>(5, "PeerVmac").Optional(),
+        Context<&BACnetSCDirectConnection::peerUuid_>(6, "PeerUuid").Optional(),
+        ErrorStateField<&BACnetSCDirectConnection::error_>(7, "Error")
+            .StrictlyOptional()
+            .Records(RejectReason::invalidTag),
+        ErrorStateField<&BACnetSCDirectConnection::errorDetails_>(8, "ErrorDetails"),
+        Check<&BACnetSCDirectConnection::CheckFields>(),
+    }};
+
+void BACnetSCDirectConnection::Reset() {
+  BACnetConstructed::Reset();
+  connectTimestamp_.SetUnspecified();
+  disconnectTimestamp_.SetUnspecified();
+}
+
+bool BACnetSCDirectConnection::SetConnectionUri(std::string_view uri) {
+  if (uri.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set connectionUri");
+  return uri_.SetValue(uri) && MarkValid();
+}
+
+bool BACnetSCDirectConnection::SetConnectionState(SCConnectionState state) {
+  return BACnetSCConnectionStatus::SetConnectionState(state) && MarkValid();
+}
+
+bool BACnetSCDirectConnection::SetPeerVmac(Octets vmac) {
+  if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac");
+  return peerVmac_.SetValue(vmac) || Log().Error("Failed to set peerVmac");
+}
+
+bool BACnetSCDirectConnection::SetPeerUuid(Octets uuid) {
+  if (uuid.size() != kSCPeerUuidLength) return Log().Error("Invalid peerUuid");
+  return peerUuid_.SetValue(uuid) || Log().Error("Failed to set peerUuid");
+}
+
+bool BACnetSCDirectConnection::CheckFields(FieldReader& reader) {
+  if ((peerVmac_.IsValid() && peerVmac_.GetLength() != kSCPeerVmacLength) ||
+      (peerUuid_.IsValid() && peerUuid_.GetLength() != kSCPeerUuidLength)) {
+    return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+                  "BACnetSCDirectConnection: peer-vmac must be 6 octets and peer-uuid 16");
+  }
+  if (GetConnectionState() > SCConnectionState::failedToConnect) {
+    return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+                  "BACnetSCDirectConnection: connection-state [%u] is not a BACnetSCConnectionState",
+                  connectionState_.GetValue());
+  }
+  return DropMisplacedError("12.56.98");
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,41 @@
+#include "stack/types/sc/BACnetSCHubConnection.h"
+
+#include "stack/types/sc/ErrorStateField.h"
+
+namespace QVRBACnetStack {
+
+// BACnetSCHubConnection ::= SEQUENCE {
+//     connection-state [0] BACnetSCConnectionState, connect-timestamp [1] BACnetDateTime,
+//     disconnect-timestamp [2] BACnetDateTime, error [3] Error OPTIONAL, error-details [4] CharacterString OPTIONAL }
+constinit const Schema BACnetSCHubConnection::kSchema{
+    .name = "BACnetSCHubConnection",
+    .datatype = Datatype::scHubConnection,
+    .validWhenReset = true,
+    .fields = {
+        Context<&BACnetSCHubConnection::connectionState_>(0, "ConnectionState")
+            .LoggedAs("connectionState")
+            .AtMost(static_cast<uint64_t>(SCConnectionState::failedToConnect),
+                    "%s: connection-state [%u] is not a BACnetSCConnectionState"),
+        Context<&BACnetSCHubConnection::connectTimestamp_>(1, "ConnectTimestamp").LoggedAs("connectTimestamp"),
+        Context<&BACnetSCHubConnection::disconnectTimestamp_>(2, "DisconnectTimestamp").LoggedAs("disconnectTimestamp"),
+        ErrorStateField<&BACnetSCHubConnection::error_>(3, "Error", "Failed to encode error")
+            .StrictlyOptional()
+            .Records(RejectReason::invalidTag),
+        ErrorStateField<&BACnetSCHubConnection::errorDetails_>(4, "ErrorDetails", "Failed to encode errorDetails"),
+        Check<&BACnetSCHubConnection::CheckError>(),
+    }};
+
+void BACnetSCHubConnection::Reset() {
+  BACnetConstructed::Reset();
+  connectTimestamp_.SetUnspecified();
+  disconnectTimestamp_.SetUnspecified();
+  SetConnectionState(SCConnectionState::notConnected);
+}
+
+bool BACnetSCHubConnection::SetConnectionState(SCConnectionState state) {
+  if (!BACnetSCConnectionStatus::SetConnectionState(state)) return false;
+  if (!IsInErrorState()) ClearErrorAndDetails();
+  return MarkValid();
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "stack/types/sc/BACnetSCConnectionStatus.h"
+
+namespace QVRBACnetStack {
+
+// The status of the hub connector's connection to its primary or its failover hub.
+class BACnetSCHubConnection : public Constructed<BACnetSCHubConnection, BACnetSCConnectionStatus> {
+ public:
+  static const Schema kSchema;
+
+  BACnetSCHubConnection() { BACnetSCHubConnection::Reset(); }
+  // Valid: not connected, at unspecified times.
+  void Reset() override;
+
+  // A state without an error also forgets the earlier error.
+  bool SetConnectionState(SCConnectionState state);
+
+ private:
+  bool CheckError(FieldReader&) { return DropMisplacedError("12.56.88"); }
+};
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "stack/types/addressing/BACnetHostNPort.h"
+#include "stack/types/sc/BACnetSCConnectionStatus.h"
+
+namespace QVRBACnetStack {
+
+// The status of one device's connection to the hub function. Whoever fills it ends with SetAsValid.
+class BACnetSCHubFunctionConnection : public Constructed<BACnetSCHubFunctionConnection, BACnetSCConnectionStatus> {
+ public:
+  static const Schema kSchema;
+
+  void SetPeerAddress(const BACnetHostNPort& address) { peerAddress_ = address; }
+  bool SetPeerVmac(Octets vmac);
+  bool SetPeerUuid(Octets uuid);
+  void SetAsValid() { MarkValid(); }
+
+  Octets GetPeerVmac() const { return peerVmac_.GetValue(); }
+  Octets GetPeerUuid() const { return peerUuid_.GetValue(); }
+
+ private:
+  bool CheckPeer(FieldReader& reader);
+  bool CheckError(FieldReader&) { return DropMisplacedError("12.56.93"); }
+
+  BACnetHostNPort peerAddress_;
+  BACnetPrimitiveOctSTRING peerVmac_;
+  BACnetPrimitiveOctSTRING peerUuid_;
+};
+
+}  // namespace QVRBACnetStack
