@@ -78,7 +78,9 @@ class BACnetDBDevice {
   // Null for a device that stands alone.
   BACnetInterface* GetInterface() const { return interface_; }
   // Runs the checks that follow a change of value. A device that stands alone tells nobody.
-  void ReportChange(BACnetObjectIdentifier object, PropertyId property);
+  void ReportChange(BACnetObjectIdentifier object, PropertyId property) {
+    if (reportChange_) reportChange_(deviceInstance_, object, property);
+  }
 
   // Objects (_Objects.cpp)
 
@@ -317,16 +319,20 @@ class BACnetDBDevice {
 
   bool CanRenumberDevice(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const;
   bool CanRenumberObject(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const;
-  bool ConfigureFile(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod);
+  bool ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod);
 
   ObjectState* AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state);
   ObjectState* AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state);
   void DeleteObjectState(BACnetObjectIdentifier object);
   void RenumberObjectState(BACnetObjectIdentifier from, BACnetObjectIdentifier to);
 
+  BACnetDBObject* GetOrCreateDBObject(BACnetObjectIdentifier object);
   const BACnetStackObjectSetting* FindTypeSetting(ObjectType type) const;
   const BACnetPropertyProfile* FindTypeProfile(ObjectType type, PropertyId property) const;
-  bool IsPerInstanceDisableEffective(BACnetObjectIdentifier object, PropertyId property, bool enable) const;
+  bool IsPerInstanceDisableEffective(BACnetObjectIdentifier object, PropertyId property) const;
+
+  void AbandonBackup(const BACnetStackCallbacks& callbacks);
+  void AbandonRestore(const BACnetStackCallbacks& callbacks);
 
   void AdvanceClock(const TickArguments& arguments);
   void TickStates(const TickArguments& arguments, bool newSecond);
@@ -347,6 +353,7 @@ class BACnetDBDevice {
   TickClock clock_;
 
   BACnetInterface* interface_ = nullptr;
+  std::function<void(uint32_t device, BACnetObjectIdentifier object, PropertyId property)> reportChange_;
   std::function<void(uint32_t oldInstance, uint32_t newInstance)> renumberDataLinks_;
   std::unique_ptr<DeviceTables> tables_;
 
@@ -357,6 +364,7 @@ class BACnetDBDevice {
   BACnetStackStoredDBObjectPropertyValues storedValues_;
 
   ObjectStateRegistry states_;
+  bool hasTickingStates_ = false;  // or has had: a device with Network Ports alone spends nothing on its tick
   ObjectStateRegistry alarmAndEventStates_;
   std::vector<EventNotificationHook*> eventNotificationHooks_;  // among states_
   ObjectSet pendingAlarmsAndEvents_;

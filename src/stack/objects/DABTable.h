@@ -107,6 +107,7 @@ class DABTable {
   bool IsDue(const Entry& entry, int64_t now) const;
   bool CanProbe(const Entry& entry) const;
   DeviceRoute GetRangeRoute() const;
+  void PlanRanges(std::vector<uint32_t>& instances, std::vector<PlannedWhoIs>& plan) const;
 
   std::vector<Entry> entries_;
   std::vector<PendingWrite> pendingWrites_;

@@ -22,7 +22,6 @@ class ObjectStateRegistry {
  public:
   using Map = std::map<BACnetObjectIdentifier, std::unique_ptr<ObjectState>>;
 
-  bool empty() const { return states_.empty(); }
   ObjectState* Find(BACnetObjectIdentifier object) const;
   // Null when the object has a state already, or memory runs out.
   ObjectState* Insert(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state);

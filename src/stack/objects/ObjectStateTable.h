@@ -49,10 +49,15 @@ inline constexpr ObjectStateRow kObjectStateTable[] = {
     {ObjectType::program, ObjectStateRow::Ticks::never, ObjectStateRow::Asked::afterReporting},
 };
 
+constexpr ObjectStateRow GetObjectStateRow(ObjectType type) {
+  const auto row = std::ranges::find(kObjectStateTable, type, &ObjectStateRow::type);
+  return row == std::end(kObjectStateTable) ? ObjectStateRow{type} : *row;
+}
+
+constexpr bool IsTicked(ObjectType type) { return GetObjectStateRow(type).ticks != ObjectStateRow::Ticks::never; }
+
 constexpr bool IsAskedAfterReporting(ObjectType type) {
-  return std::ranges::any_of(kObjectStateTable, [type](const ObjectStateRow& row) {
-    return row.type == type && row.asked == ObjectStateRow::Asked::afterReporting;
-  });
+  return GetObjectStateRow(type).asked == ObjectStateRow::Asked::afterReporting;
 }
 
 }  // namespace QVRBACnetStack

@@ -45,22 +45,18 @@ struct PropertyRead {
   BACnetStackErrorContainer& error;
   const BACnetPropertyProfile* profile = nullptr;  // when the caller has looked it up
 
-  // Appends a new T, or a copy. When memory runs out the read aborts with out-of-resources.
-  template <class T, class... Arguments>
-  PropertyResult Answer(Arguments&&... arguments) const {
-    return Served(value.Emplace<T>(std::forward<Arguments>(arguments)...));
-  }
-  PropertyResult AnswerCopyOf(const BACnetObjectBase& element) const {
-    return Served(value.InsertObjectAndTakeControl(element.Clone()));
-  }
-  // Fails without a log line.
-  PropertyResult Refuse(ErrorCode code) const { return Error(error, ErrorClass::property, code); }
-
- private:
-  PropertyResult Served(bool appended) const {
-    if (!appended) return Abort(error, AbortReason::outOfResources);
+  // Each appends one value. When memory runs out the read aborts with out-of-resources.
+  PropertyResult AnswerWith(std::unique_ptr<BACnetObjectBase> element) const {
+    if (!value.InsertObjectAndTakeControl(std::move(element))) return Abort(error, AbortReason::outOfResources);
     return PropertyResult::served;
   }
+  template <class T, class... Arguments>
+  PropertyResult Answer(Arguments&&... arguments) const {
+    return AnswerWith(TryMake<T>(std::forward<Arguments>(arguments)...));
+  }
+  PropertyResult AnswerCopyOf(const BACnetObjectBase& element) const { return AnswerWith(element.Clone()); }
+  // Fails without a log line.
+  PropertyResult Refuse(ErrorCode code) const { return Error(error, ErrorClass::property, code); }
 };
 
 // Also the removal of list elements, where `value` holds the elements.

@@ -1,0 +1,99 @@
+#include "stack/objects/BACnetStackObjectHelpers.h"
+
+#include "stack/objects/BACnetStackCommandHistory.h"
+
+namespace QVRBACnetStack::BACnetStackObjectHelpers {
+namespace {
+
+constexpr int64_t kSequenceCycle = UINT32_MAX;
+
+uint32_t WithinCycle(int64_t distance) {
+  return static_cast<uint32_t>((distance % kSequenceCycle + kSequenceCycle) % kSequenceCycle);
+}
+
+// Appends the elements from `first` up to `end`, or none of them.
+PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end, const ElementMaker& makeElement) {
+  const size_t sizeBefore = read.value.GetSize();
+  for (size_t position = first; position < end; ++position) {
+    std::unique_ptr<BACnetObjectBase> element = makeElement(position);
+    if (element && read.value.InsertObjectAndTakeControl(std::move(element))) continue;
+    if (sizeBefore == 0) {
+      read.value.Reset();
+    } else {
+      read.value.KeepObjectRange(0, sizeBefore);
+    }
+    return AbortUnlessSet(read.error, AbortReason::outOfResources,
+                          "failed to copy the %zu array elements (out of memory)", end - first);
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
+}
+
+std::unique_ptr<BACnetObjectBase> CopyOrUnspecified(const BACnetTimeStamp* time) {
+  if (time) return time->Clone();
+  BACnetDateTime unspecified;
+  unspecified.SetUnspecified();
+  return TryMake<BACnetTimeStamp>(unspecified.GetDate(), unspecified.GetTime());
+}
+
+std::unique_ptr<BACnetObjectBase> CopyOrNone(const BACnetValueSource* source) {
+  if (source) return source->Clone();
+  BACnetValueSource none;
+  none.SetNone();
+  return none.Clone();
+}
+
+uint8_t PriorityAt(size_t position) { return static_cast<uint8_t>(position + kHighestCommandPriority); }
+
+}  // namespace
+
+PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement) {
+  if (!read.arrayIndex) return AppendElements(read, 0, count, makeElement);
+  const size_t index = *read.arrayIndex;
+  if (index == 0) return read.Answer<BACnetPrimitiveUINT>(static_cast<uint32_t>(count));
+  if (index > count) return read.Refuse(ErrorCode::invalidArrayIndex);
+  return AppendElements(read, index - 1, index, makeElement);
+}
+
+PropertyResult GetCommandHistoryProperty(const PropertyRead& read, const BACnetStackCommandHistory& history,
+                                         uint8_t currentPriority) {
+  switch (read.property) {
+    case PropertyId::commandTimeArray:
+      return ReadArray(read, kLowestCommandPriority,
+                       [&](size_t slot) { return CopyOrUnspecified(history.GetCommandTime(PriorityAt(slot))); });
+    case PropertyId::valueSourceArray:
+      return ReadArray(read, kLowestCommandPriority,
+                       [&](size_t slot) { return CopyOrNone(history.GetValueSource(PriorityAt(slot))); });
+    case PropertyId::lastCommandTime:
+      return read.AnswerWith(CopyOrUnspecified(history.GetLastCommandTime(currentPriority)));
+    case PropertyId::valueSource:
+      return read.AnswerWith(CopyOrNone(history.GetValueSource(currentPriority)));
+    default:
+      return PropertyResult::declined;
+  }
+}
+
+std::unique_ptr<BACnetAbstractSyntaxType> MakeStoredValue(std::unique_ptr<BACnetObjectBase> value) {
+  if (!value) return Log().Error("there is no value to store");
+  if (!value->IsValid()) return Log().Error("refusing to store a value that is not valid");
+  auto container = TryMake<BACnetAbstractSyntaxType>();
+  if (!container || !container->InsertObjectAndTakeControl(std::move(value))) {
+    return Log().Error("out of memory when creating a stored value");
+  }
+  return container;
+}
+
+uint32_t AdvanceSequenceNumber(uint32_t number, uint32_t steps) { return WithinCycle(int64_t{number} - 1 + steps) + 1; }
+
+std::optional<uint32_t> GetSequenceNumberOffset(uint32_t first, uint32_t number, uint32_t count) {
+  if (first == 0 || number == 0) return std::nullopt;
+  const uint32_t offset = WithinCycle(int64_t{number} - first);
+  return offset < count ? std::optional(offset) : std::nullopt;
+}
+
+uint32_t OldestSequenceNumber(uint32_t newest, uint32_t count) {
+  if (newest == 0) return 1 - count;
+  return WithinCycle(int64_t{newest} - count) + 1;
+}
+
+}  // namespace QVRBACnetStack::BACnetStackObjectHelpers

@@ -1,0 +1,63 @@
+// What the object types share: the array rule, the command history's properties, and the logs' sequence numbers.
+
+#pragma once
+
+#include <functional>
+#include <iterator>
+
+#include "stack/objects/PropertyAccess.h"
+
+namespace QVRBACnetStack {
+
+class BACnetStackCommandHistory;
+
+namespace BACnetStackObjectHelpers {
+
+// Makes the value of the element at a position from 0; null when it cannot.
+using ElementMaker = std::function<std::unique_ptr<BACnetObjectBase>(size_t position)>;
+
+// The rule for every BACnetARRAY (clause 12.1.5): index 0 reads the size, index n the n-th element, and no index all
+// of them, as a list is read too. A failed read appends nothing.
+PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement);
+
+// Of a container whose elements `makeValue` turns into owned values.
+template <class Elements, class MakeValue>
+PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements, MakeValue makeValue) {
+  // Positions only ascend, so a set or list is walked once.
+  auto element = std::begin(elements);
+  size_t reached = 0;
+  return ReadArray(read, std::size(elements), [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
+    std::advance(element, position - std::exchange(reached, position));
+    return makeValue(*element);
+  });
+}
+
+// Of a container of BACnet values.
+template <class Elements>
+PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements) {
+  return GetArrayProperty(read, elements, [](const BACnetObjectBase& element) { return element.Clone(); });
+}
+
+// Of a container of plain elements, each the argument of a new Value: GetArrayPropertyAs<BACnetPrimitiveUINT>(...).
+template <class Value, class Elements>
+PropertyResult GetArrayPropertyAs(const PropertyRead& read, const Elements& elements) {
+  return GetArrayProperty(read, elements, [](const auto& element) { return TryMake<Value>(element); });
+}
+
+// Command_Time_Array, Last_Command_Time, Value_Source and Value_Source_Array; it declines any other property. The
+// current priority is 0 when every slot is relinquished.
+PropertyResult GetCommandHistoryProperty(const PropertyRead& read, const BACnetStackCommandHistory& history,
+                                         uint8_t currentPriority);
+
+// A container of that one value, for a device's stored values; null when the value is refused.
+std::unique_ptr<BACnetAbstractSyntaxType> MakeStoredValue(std::unique_ptr<BACnetObjectBase> value);
+
+// The records of a log are numbered from 1 to 4294967295, and then from 1 again. 0 is no record.
+uint32_t AdvanceSequenceNumber(uint32_t number, uint32_t steps);
+// The position of `number` among `count` records that begin with `first`.
+std::optional<uint32_t> GetSequenceNumberOffset(uint32_t first, uint32_t number, uint32_t count);
+// The first of `count` records that end with `newest`.
+uint32_t OldestSequenceNumber(uint32_t newest, uint32_t count);
+
+}  // namespace BACnetStackObjectHelpers
+}  // namespace QVRBACnetStack
