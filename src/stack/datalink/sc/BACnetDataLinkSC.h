@@ -21,15 +21,14 @@ namespace QVRBACnetStack {
 // A configuration call that is refused logs why.
 class BACnetDataLinkSC final : public BACnetDataLink {
  public:
+  static constexpr size_t kMaxControlMessageLength = 1497;
+
   // How one role words the failures of DeliverNpdu.
   struct DeliveryTexts {
     const char* npduFailed;
     const char* replyNotSent;
   };
 
-  bool InitializeServices(const BACnetStackCallbacks& callbacks, BACnetDatabase& database,
-                          BACnetNetworkLayer& networkLayer,
-                          BACnetRespondingStateMachine& respondingStateMachine) override;
   void Reset() override;
   bool Loop() override;
   DataLinkType GetDataLinkType() const override { return DataLinkType::sc; }
@@ -139,7 +138,7 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   static size_t EncapsulatedNpduLength(const BACnetSCBVLL& message, size_t frameLength);
 
  private:
-  class Transmission;
+
 
   struct State {
     BACnetSCUuid uuid{};

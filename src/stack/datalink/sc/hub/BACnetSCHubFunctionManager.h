@@ -47,6 +47,7 @@ class BACnetSCHubFunctionManager {
     std::string_view connectionString;
     Peer* sender;  // null until the connection is admitted
 
+    bool IsOriginForged() const { return header.originatingVmac && header.originatingVmac != sender->vmac; }
     size_t GetNpduLength() const {
       return header.function == BvlcFunction::encapsulatedNpdu ? frame.size() - *header.length : 0;
     }

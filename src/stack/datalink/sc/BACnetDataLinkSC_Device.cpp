@@ -1,0 +1,52 @@
+// What the data link reads of its device, and writes there.
+
+#include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/primitives/BACnetPrimitiveOctSTRING.h"
+#include "stack/host/BACnetStackCallbacks.h"
+
+namespace QVRBACnetStack {
+
+bool BACnetDataLinkSC::SyncBACnetSCUuidToDevice(uint32_t deviceInstance) {
+  constexpr PropertyId kProperty = PropertyId::deviceUuid;
+  const BACnetObjectIdentifier object{ObjectType::device, deviceInstance};
+  BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
+  if (!device) return Log().Error("device does not exist");
+  if (!device->SetPropertyEnabled(object, kProperty, true)) {
+    return Log().Error("failed to enable the deviceUuid property");
+  }
+
+  auto value = TryMake<BACnetAbstractSyntaxType>();
+  if (!value) return Log().Error("out of memory when creating the BACnetAbstractSyntaxType");
+  if (!value->Emplace<BACnetPrimitiveOctSTRING>(Octets(state_.uuid))) {
+    return Log().Error("out of memory when inserting the deviceUuid octet string");
+  }
+  if (device->GetStoredDBValue(object, kProperty)) {
+    if (device->SetStoredDBValue(object, kProperty, std::move(value))) return true;
+    return Log().Error("failed to update the deviceUuid property value");
+  }
+  if (device->ADDSTORED(object, kProperty, std::move(value))) return true;
+  return Log().Error("failed to set the deviceUuid property value");
+}
+
+bool BACnetDataLinkSC::IsOutOfService() const {
+  if (!database_) return false;
+  if (!claim_) return std::ranges::any_of(database_->GetDevices(), &BACnetDBDevice::IsAnySCNetworkPortOutOfService);
+  const BACnetDBDevice* device = FindClaimingDevice();
+  return device && device->IsSCNetworkPortOutOfService(claim_->networkPortInstance);
+}
+
+BACnetDateTime BACnetDataLinkSC::GetLocalTime() const {
+  return callbacks_->CallbackGetSystemTime ? ToLocalTime(callbacks_->Now()) : UnspecifiedDateTime();
+}
+
+BACnetDateTime BACnetDataLinkSC::ToLocalTime(uint64_t utcTime) const {
+  BACnetDBDevice* device = FindClaimingDevice();
+  const int32_t utcOffset = device ? device->GetUtcOffset(*callbacks_) : 0;
+  BACnetDateTime time;
+  if (!time.DateTimeFromTimeT(static_cast<int64_t>(utcTime), utcOffset)) time.SetUnspecified();
+  return time;
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,137 @@
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/network/BACnetNetworkLayer.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+DataAttributes AttributesOf(const BACnetSCBVLL& message) {
+  DataAttributes attributes;
+  for (const BACnetSCHeaderOption& option : message.GetDataOptions()) {
+    attributes.push_back({option.GetHeaderOptionType(), option.IsMustUnderstand(), option.GetHeaderData()});
+  }
+  return attributes;
+}
+
+}  // namespace
+
+bool BACnetDataLinkSC::ProcessIncomingPacket(Octets frame, Octets source, Octets destination) {
+  if (frame.empty()) return Log().Error("Buffer is NULL or empty");
+  if (source.empty()) return Log().Error("SourceConnectionString is NULL or empty");
+  if (IsOutOfService()) {
+    Log().Notice("Ignoring incoming BACnet/SC packet because the Secure Connect Network Port is out of service");
+    return false;
+  }
+  if (const uint16_t maximum = hubConnector_.GetMaximumLengths().bvlc; frame.size() > maximum) {
+    Log().Notice("Discarding incoming BACnet/SC BVLC length=[%zu] because it exceeds the configured maximum=[%u]",
+                 frame.size(), maximum);
+    return true;
+  }
+
+  const std::string_view connectionString = AsText(source);
+  const std::string_view receivingUri = destination.empty() ? connectionString : AsText(destination);
+  const auto accepts = [&](const AcceptRole& role) {
+    return role.IsAccepting() && role.IsAcceptUriConnection(receivingUri);
+  };
+  if (accepts(state_.hubFunctionRole)) return hubFunction_.ProcessIncomingPacket(frame, connectionString);
+  return Log().Error("Received packet from an unknown uri, ignore");
+}
+
+// NPDUs
+
+BACnetNetworkParameters BACnetDataLinkSC::MakeReceiveParameters(const BACnetSCBVLL& message,
+                                                                std::string_view connectionString,
+                                                                const BACnetSCVmac& peerVmac) const {
+  const BACnetSCVmac originator = message.GetOriginatingVirtualAddress().value_or(peerVmac);
+  BACnetNetworkParameters parameters;
+  parameters.SetConnectionString(AsOctets(connectionString));
+  parameters.SetDataLinkType(DataLinkType::sc);
+  StampNetworkParameters(parameters);
+  parameters.SetRelayAddress(peerVmac);
+  parameters.SetOriginatingVirtualAddress(originator);
+  parameters.SetSourceAddress(originator);
+  parameters.SetScMessageId(message.GetMessageId());
+  parameters.SetBroadcast(BACnetSCBVLLValidator::IsBroadcast(message));
+  return parameters;
+}
+
+bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetNetworkParameters& parameters,
+                                   uint8_t peerHelloCapabilities, const DeliveryTexts& texts) {
+  BACnetSCPacket answer;
+  if (!answer.GetOrCreateBVLL()) return Log().Error("Out of memory when creating outgoingEncapsulatedNpdu");
+  BACnetSCBVLLValidator::StripRelayedDataOptions(*packet.GetBVLL(), packet.GetNPDU(), peerHelloCapabilities);
+  if (packet.HasUnknownNetworkMessage()) {
+    return !HandleProcessingErrors(packet.GetContentError(), parameters, packet, answer) ||
+           SendRejectMessageToNetwork(parameters, answer);
+  }
+
+  BACnetStackErrorContainer error;
+  const Octets apdu = packet.GetApduOffset() == 0 ? Octets() : frame.subspan(packet.GetApduOffset());
+  const auto result = networkLayer_->ProcessNPDUOnly(packet, parameters, answer, error, apdu);
+  if (result == ReceiveResult::handled) return true;
+  if (result == ReceiveResult::failed) {
+    if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer)) return Log().Error("%s", texts.npduFailed);
+    return parameters.GetBroadcastFlag() || SendRejectMessageToNetwork(parameters, answer);
+  }
+  if (!packet.GetNPDU().IsNetworkLayerMessage()) return DeliverApdu(packet, parameters, answer);
+
+  if (!answer.IsValid()) return true;
+  AddressNetworkLayerReplyAsLocalBroadcast(parameters, answer);
+  return ProcessOutgoingPacket(nullptr, parameters, answer) || Log().Error("%s", texts.replyNotSent);
+}
+
+bool BACnetDataLinkSC::DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParameters& parameters,
+                                   BACnetSCPacket& answer) {
+  if (!packet.HasUndecodedApdu()) return ProcessAPDU(packet, parameters, answer, AttributesOf(*packet.GetBVLL()));
+  BACnetStackErrorContainer error;
+  packet.TakeUndecodedApdu(error);
+  AnswerUndecodableApdu(error, packet, parameters, answer);
+  return true;
+}
+
+bool BACnetDataLinkSC::SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer) {
+  return ProcessOutgoingPacket(nullptr, parameters, answer) ||
+         Log().Error("Failed to send the Reject-Message-To-Network");
+}
+
+// What this node says of itself
+
+bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString) {
+  const AcceptRole& role = state_.directAcceptRole;
+  if (!role.IsEnabled()) {
+    return BACnetSCBVLLValidator::SendResultNak(*this, request, BACnetSCBVLLValidator::kNoDirectConnections,
+                                                connectionString);
+  }
+
+  BACnetSCAddressResolutionACK answer;
+  // The address comes first, since it takes of the room for the URIs.
+  BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
+  const size_t count = answer.AddWebsocketUris(role.GetUris(), kMaxControlMessageLength);
+  if (count < role.GetUris().size()) {
+    Log().Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
+                role.GetUris().size());
+  }
+  return SendControlMessage(answer, request.GetMessageId(), connectionString);
+}
+
+bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString) {
+  BACnetSCAdvertisement answer;
+  if (!answer.SetAll(hubConnector_.GetHubConnectorState(), state_.directAcceptRole.IsEnabled(),
+                     hubConnector_.GetMaximumLengths())) {
+    return Log().Error("Failed to populate Advertisement");
+  }
+  BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
+  return SendControlMessage(answer, NextMessageId(), connectionString);
+}
+
+bool BACnetDataLinkSC::DescribeThisNode(BACnetSCConnectMessage& message) const {
+  if (!message.SetAll({GetVmac(), GetUuid(), hubConnector_.GetMaximumLengths(), hubConnector_.GetHelloCapabilities()})) {
+    return false;
+  }
+  if (hubConnector_.Allows(SCCompatibility::sendWithoutHello)) {
+    message.RemoveDestinationOptionsOfType(BACnetSCHeaderOption::kHelloType);
+  }
+  return true;
+}
+
+}  // namespace QVRBACnetStack

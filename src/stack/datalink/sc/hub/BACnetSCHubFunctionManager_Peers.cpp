@@ -1,0 +1,161 @@
+// How peers come and go.
+
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/hub/BACnetSCHubFunctionManager.h"
+#include "stack/datalink/sc/messages/BACnetSCBVLCResult.h"
+#include "stack/host/BACnetStackCallbacks.h"
+
+namespace QVRBACnetStack {
+
+// Waiting for a Connect-Request
+
+void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view connectionString) {
+  const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
+  if (!callbacks.CallbackGetSystemTime || connectWaits_.Track(connectionString, callbacks.Now(), maximumPeers_)) return;
+  Log().Error("Hub function connect wait table is full (%zu); connection not timed (#2618)", connectWaits_.size());
+}
+
+bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
+  const long wait = link_->GetHubConnector().GetConnectTimeout();
+  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  for (const std::string& connectionString : expired) {
+    Log().Error(
+        "BACnetSC: event=hub-function-connect-wait-timeout connection=%s - no Connect-Request within %ld seconds; "
+        "closing (AB.6.2.3, #2618)",
+        connectionString.c_str(), wait);
+    link_->CloseConnection(connectionString);
+  }
+  return !expired.empty();
+}
+
+// Admission
+
+bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequest& request,
+                                                       std::string_view connectionString) {
+  switch (UpsertPeer(connectionString, request.GetNode())) {
+    case Admission::alreadyAdmitted:
+      return true;
+    case Admission::tableFull:
+      return RefuseConnection(request, connectionString,
+                              {ErrorClass::resources, ErrorCode::noSpaceToAddListElement, "Hub function peer table full"});
+    case Admission::duplicate:
+      return RefuseConnection(request, connectionString,
+                              {ErrorClass::communication, ErrorCode::nodeDuplicateVmac, "Hub function duplicate VMAC"});
+    case Admission::admitted:
+      break;
+  }
+  BACnetSCConnectAccept accept;
+  if (!link_->DescribeThisNode(accept)) return Log().Error("Failed to populate ConnectAccept");
+  return link_->SendControlMessage(accept, request.GetMessageId(), connectionString);
+}
+
+BACnetSCHubFunctionManager::Admission BACnetSCHubFunctionManager::UpsertPeer(std::string_view connectionString,
+                                                                             const SCNodeDescription& node) {
+  if (peers_.FindByConnection(connectionString)) {
+    Log().Error("Hub function ignoring a Connect-Request on an already-connected hub connection (#2586)");
+    return Admission::alreadyAdmitted;
+  }
+  if (ClashesWithThisNode(node)) return Admission::duplicate;
+  const Peer* sameNode = peers_.FindByUuid(node.uuid);
+  if (const Peer* sameVmac = peers_.FindByVmac(node.vmac); sameVmac && sameVmac != sameNode) {
+    Log().Error("Hub function rejected a duplicate peer VMAC");
+    return Admission::duplicate;
+  }
+
+  // A node that comes back takes over from its old connection, which it may well have lost unnoticed.
+  if (sameNode) {
+    const std::string oldConnection = sameNode->connectionString;
+    SendDisconnectRequestBeforeClosing(oldConnection);
+    RemovePeer(oldConnection);
+    link_->CloseConnection(oldConnection);
+  }
+  if (peers_.size() >= maximumPeers_ || !peers_.Add(connectionString, node, link_->GetLocalTime())) {
+    Log().Error("Hub function reached the configured maximum peer count");
+    return Admission::tableFull;
+  }
+  connectWaits_.Remove(connectionString);
+  history_.RemovePeer({.peerUuid = node.uuid});
+  link_->NoteStatusChange();
+  return Admission::admitted;
+}
+
+bool BACnetSCHubFunctionManager::ClashesWithThisNode(const SCNodeDescription& node) const {
+  const bool hasOurVmac = node.vmac == link_->GetVmac();
+  const bool hasOurUuid = node.uuid == link_->GetUuid();
+  if (!hasOurVmac && !hasOurUuid) return false;
+
+  if (!hasOurUuid) {
+    Log().Error("Hub function rejected a peer claiming this node's VMAC with another UUID");
+  } else if (!hasOurVmac) {
+    Log().Error("Hub function rejected a peer presenting this node's UUID with another VMAC");
+  } else if (!link_->IsOwnHubConnectorAwaitingAccept()) {
+    // Every Connect-Accept tells both, and whoever is taken for our own hub connector gets all of this node's traffic.
+    Log().Error("Hub function rejected a peer presenting this node's UUID and VMAC while this node is not connecting");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool BACnetSCHubFunctionManager::RefuseConnection(const BACnetSCConnectRequest& request,
+                                                  std::string_view connectionString, const SCConnectionError& error) {
+  BACnetSCBVLCResult nak;
+  nak.SetNak(BvlcFunction::connectRequest, 0, error.errorClass, error.errorCode, error.details);
+  const bool sent = link_->SendControlMessage(nak, request.GetMessageId(), connectionString);
+  link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(connectionString, request.GetNode(),
+                                                                                   error, link_->GetCallbacks().Now());
+  connectWaits_.Remove(connectionString);
+  link_->CloseConnection(connectionString);
+  return sent;
+}
+
+// Leaving
+
+bool BACnetSCHubFunctionManager::ProcessDisconnectRequest(const Received& received) {
+  RemovePeer(received.connectionString);
+  BACnetSCDisconnectACK acknowledgement;
+  const bool sent = link_->SendControlMessage(acknowledgement, received.header.messageId, received.connectionString);
+  link_->CloseConnection(received.connectionString);
+  return sent;
+}
+
+bool BACnetSCHubFunctionManager::ProcessWebsocketStatus(std::string_view connectionString,
+                                                        BACnetSCWebsocketStatus status, ErrorCode errorCode) {
+  if (!peers_.FindByConnection(connectionString) && !connectWaits_.Contains(connectionString)) return false;
+  if (status == BACnetSCWebsocketStatus::closed) RemovePeer(connectionString);
+  if (status == BACnetSCWebsocketStatus::closedWithError) {
+    RemovePeer(connectionString, SCConnectionError::OfWebsocket(errorCode));
+  }
+  return true;
+}
+
+void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, std::optional<SCConnectionError> error) {
+  connectWaits_.Remove(connectionString);
+  const Peer* peer = peers_.FindByConnection(connectionString);
+  if (!peer) return;
+  SCConnectionRecord record = peer->ToRecord();
+  record.End(link_->GetLocalTime(), std::move(error));
+  history_.Add(std::move(record));
+  peers_.Remove(*peer);
+  link_->NoteStatusChange();
+}
+
+void BACnetSCHubFunctionManager::DropAllPeers() {
+  // The tables are emptied first, since the host may report a close from inside its callback.
+  const std::vector<std::string> waiting = connectWaits_.TakeAll();
+  std::vector<std::string> admitted;
+  while (!peers_.empty()) RemovePeer(admitted.emplace_back(peers_.begin()->connectionString));
+
+  for (const std::string& connectionString : admitted) SendDisconnectRequestBeforeClosing(connectionString);
+  for (const std::string& connectionString : admitted) link_->CloseConnection(connectionString);
+  for (const std::string& connectionString : waiting) link_->CloseConnection(connectionString);
+}
+
+void BACnetSCHubFunctionManager::SendDisconnectRequestBeforeClosing(std::string_view connectionString) {
+  BACnetSCDisconnectRequest request;
+  if (link_->IsReady() && !link_->SendControlMessage(request, link_->NextMessageId(), connectionString)) {
+    Log().Error("Failed to send the Disconnect-Request; closing without it");
+  }
+}
+
+}  // namespace QVRBACnetStack
