@@ -25,7 +25,8 @@ bool BACnetDataLinkSC::SetUuid(Octets uuid) {
   const auto given = IdentityFrom<BACnetSCUuid>(uuid);
   if (!given) return Log().Error("Invalid UUID, must have length=[%zu]", kScUuidLength);
   if (state_.uuidSet) {
-    return Log().Error("UUID has already been set, cannot change it unless this BACnetSC device has been factory reset");
+    return Log().Error(
+        "UUID has already been set, cannot change it unless this BACnetSC device has been factory reset");
   }
   state_.uuid = *given;
   state_.uuidSet = true;
@@ -48,7 +49,8 @@ bool BACnetDataLinkSC::SetHubFunctionConfig(bool enable, uint16_t maxConnections
   AcceptRole& role = state_.hubFunctionRole;
   role.ClearRetryAllTime();
   if (enable && !role.IsConfigured()) {
-    return Log().Error("at least one accept URI (AddHubFunctionAcceptUri) is required when the hub function is enabled");
+    return Log().Error(
+        "at least one accept URI (AddHubFunctionAcceptUri) is required when the hub function is enabled");
   }
   if (enable && maxConnections == 0) {
     return Log().Error("maxConnections must be greater than zero when the hub function is enabled");

@@ -138,8 +138,6 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   static size_t EncapsulatedNpduLength(const BACnetSCBVLL& message, size_t frameLength);
 
  private:
-
-
   struct State {
     BACnetSCUuid uuid{};
     bool uuidSet = false;

@@ -1,6 +1,7 @@
 // What the data link reads of its device, and writes there.
 
 #include "stack/database/BACnetDatabase.h"
+#include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/BACnetPrimitiveOctSTRING.h"
@@ -26,15 +27,15 @@ bool BACnetDataLinkSC::SyncBACnetSCUuidToDevice(uint32_t deviceInstance) {
     if (device->SetStoredDBValue(object, kProperty, std::move(value))) return true;
     return Log().Error("failed to update the deviceUuid property value");
   }
-  if (device->ADDSTORED(object, kProperty, std::move(value))) return true;
+  if (device->AddValueToStoreInDB(object, kProperty, std::move(value))) return true;
   return Log().Error("failed to set the deviceUuid property value");
 }
 
 bool BACnetDataLinkSC::IsOutOfService() const {
   if (!database_) return false;
-  if (!claim_) return std::ranges::any_of(database_->GetDevices(), &BACnetDBDevice::IsAnySCNetworkPortOutOfService);
+  if (!claim_) return database_->IsAnySCNetworkPortOutOfService();
   const BACnetDBDevice* device = FindClaimingDevice();
-  return device && device->IsSCNetworkPortOutOfService(claim_->networkPortInstance);
+  return device && IsSCNetworkPortOutOfService(*device, claim_->networkPortInstance);
 }
 
 BACnetDateTime BACnetDataLinkSC::GetLocalTime() const {

@@ -25,8 +25,8 @@ bool BACnetDataLinkSC::Loop() {
 }
 
 BACnetDataLinkSC::Snapshot BACnetDataLinkSC::TakeSnapshot() const {
-  return {state_.blockingMessage != nullptr, state_.hubFunctionRole.IsListening(), state_.directAcceptRole.IsListening(),
-          hubFunction_.GetPeers().size(), directConnect_.TakeSnapshot()};
+  return {state_.blockingMessage != nullptr, state_.hubFunctionRole.IsListening(),
+          state_.directAcceptRole.IsListening(), hubFunction_.GetPeers().size(), directConnect_.TakeSnapshot()};
 }
 
 bool BACnetDataLinkSC::HasRoleToPlay() const {
@@ -52,7 +52,9 @@ const char* BACnetDataLinkSC::FindBlockingMessage() const {
 }
 
 bool BACnetDataLinkSC::RunRoles(uint64_t now) {
-  const auto listen = [&](AcceptRole& role) { return role.IsEnabled() && role.UpdateListening(GetListeningHost(), now); };
+  const auto listen = [&](AcceptRole& role) {
+    return role.IsEnabled() && role.UpdateListening(GetListeningHost(), now);
+  };
   bool changed = listen(state_.hubFunctionRole);
   changed |= hubFunction_.ExpireConnectWaitTimers(now);
   changed |= listen(state_.directAcceptRole);

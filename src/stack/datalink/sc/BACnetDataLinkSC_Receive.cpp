@@ -70,7 +70,8 @@ bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetN
   const auto result = networkLayer_->ProcessNPDUOnly(packet, parameters, answer, error, apdu);
   if (result == ReceiveResult::handled) return true;
   if (result == ReceiveResult::failed) {
-    if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer)) return Log().Error("%s", texts.npduFailed);
+    if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer))
+      return Log().Error("%s", texts.npduFailed);
     return parameters.GetBroadcastFlag() || SendRejectMessageToNetwork(parameters, answer);
   }
   if (!packet.GetNPDU().IsNetworkLayerMessage()) return DeliverApdu(packet, parameters, answer);
@@ -125,7 +126,8 @@ bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& reque
 }
 
 bool BACnetDataLinkSC::DescribeThisNode(BACnetSCConnectMessage& message) const {
-  if (!message.SetAll({GetVmac(), GetUuid(), hubConnector_.GetMaximumLengths(), hubConnector_.GetHelloCapabilities()})) {
+  if (!message.SetAll(
+          {GetVmac(), GetUuid(), hubConnector_.GetMaximumLengths(), hubConnector_.GetHelloCapabilities()})) {
     return false;
   }
   if (hubConnector_.Allows(SCCompatibility::sendWithoutHello)) {

@@ -123,8 +123,8 @@ bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, B
   if (!transmission.Encode() || !transmission.FitsReceivers()) return false;
 
   bool tracked = false;
-  if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(device, tracking, packet,
-                                                                         transmission.GetFrame(), tracked, &parameters)) {
+  if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(
+                                device, tracking, packet, transmission.GetFrame(), tracked, &parameters)) {
     return Log().Error("Not sending the confirmed request: its transaction could not be tracked");
   }
   if (transmission.Send()) return true;

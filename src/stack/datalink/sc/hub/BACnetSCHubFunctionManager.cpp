@@ -19,7 +19,8 @@ constexpr BACnetDataLinkSC::DeliveryTexts kDeliveryTexts{
 bool BACnetSCHubFunctionManager::ProcessIncomingPacket(Octets frame, std::string_view connectionString) {
   Peer* sender = peers_.FindByConnection(connectionString);
   const auto header = PeekHeader(frame);
-  if (sender && header && IsNpduInTransit(*header)) return RelayNpduInTransit({frame, *header, connectionString, sender});
+  if (sender && header && IsNpduInTransit(*header))
+    return RelayNpduInTransit({frame, *header, connectionString, sender});
 
   if (!sender) TrackConnectionAwaitingRequest(connectionString);
   return DecodeAndProcess(frame, header, connectionString, sender);
@@ -48,7 +49,8 @@ bool BACnetSCHubFunctionManager::DecodeAndProcess(Octets frame, const std::optio
         "other nodes, not processed locally, no NAK sent");
     return ProcessMessage(received, packet, /*mayProcessLocally=*/false);
   }
-  if (!IsResponseFunction(header->function)) return Validator::SendResultNak(*link_, message, *refusal, connectionString);
+  if (!IsResponseFunction(header->function))
+    return Validator::SendResultNak(*link_, message, *refusal, connectionString);
   Log().Notice("Silently discarding a response BVLC whose destination options are refused, no NAK sent");
   return true;
 }
@@ -85,7 +87,8 @@ std::optional<bool> BACnetSCHubFunctionManager::RefuseBadHeader(const Received& 
     return refuse(Validator::kForbiddenVirtualAddress);
   }
   if (Validator::HasDataOptionsNotAllowed(message)) {
-    Log().Error("Hub function received BVLC function=[%u] carrying Data Options, which shall be absent for it", function);
+    Log().Error("Hub function received BVLC function=[%u] carrying Data Options, which shall be absent for it",
+                function);
     return refuse(Validator::kDataOptionsNotAllowed);
   }
   if (decodedLength < received.frame.size() && RejectsTrailingData(message.GetFunction())) {

@@ -36,8 +36,9 @@ bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequ
     case Admission::alreadyAdmitted:
       return true;
     case Admission::tableFull:
-      return RefuseConnection(request, connectionString,
-                              {ErrorClass::resources, ErrorCode::noSpaceToAddListElement, "Hub function peer table full"});
+      return RefuseConnection(
+          request, connectionString,
+          {ErrorClass::resources, ErrorCode::noSpaceToAddListElement, "Hub function peer table full"});
     case Admission::duplicate:
       return RefuseConnection(request, connectionString,
                               {ErrorClass::communication, ErrorCode::nodeDuplicateVmac, "Hub function duplicate VMAC"});

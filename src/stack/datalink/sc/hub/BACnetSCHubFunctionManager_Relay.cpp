@@ -108,7 +108,8 @@ bool BACnetSCHubFunctionManager::RelayBroadcast(const Received& received) const 
   for (const Peer& peer : peers_) {
     if (&peer == received.sender || !FitsPeer(peer, frame.size(), received.GetNpduLength())) continue;
     if (SendForwardedPacket(frame, peer)) continue;
-    Log().Error("Failed to relay the hub function broadcast packet to one accepted peer; continuing with remaining peers");
+    Log().Error(
+        "Failed to relay the hub function broadcast packet to one accepted peer; continuing with remaining peers");
     ++failures;
   }
   if (failures != 0) {
