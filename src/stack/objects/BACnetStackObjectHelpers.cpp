@@ -11,12 +11,17 @@ uint32_t WithinCycle(int64_t distance) {
   return static_cast<uint32_t>((distance % kSequenceCycle + kSequenceCycle) % kSequenceCycle);
 }
 
+bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACnetObjectBase> element) {
+  if (!element) return false;
+  if (array.InsertObjectAndTakeControl(std::move(element))) return true;
+  return Log().Error("failed to insert an array element (out of memory)");
+}
+
 // Appends the elements from `first` up to `end`, or none of them.
 PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end, const ElementMaker& makeElement) {
   const size_t sizeBefore = read.value.GetSize();
   for (size_t position = first; position < end; ++position) {
-    std::unique_ptr<BACnetObjectBase> element = makeElement(position);
-    if (element && read.value.InsertObjectAndTakeControl(std::move(element))) continue;
+    if (AppendElement(read.value, makeElement(position))) continue;
     if (sizeBefore == 0) {
       read.value.Reset();
     } else {
