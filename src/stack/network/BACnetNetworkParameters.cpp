@@ -84,12 +84,16 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(Octets connectionString
                                                          uint16_t network, Octets address) {
   outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
   if (!SetConnectionString(connectionString)) return Log().Error("failed to set the connection string");
-  destinationNetwork_ = network;
-  dataLinkType_ = type;
   if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
 
   // A BACnet/IPv6 broadcast has no peer address.
   if (type == DataLinkType::ipv6 && broadcast) ClearConnectionString();
+  return CompleteDestination(type, network, broadcast);
+}
+
+bool BACnetNetworkParameters::CompleteDestination(DataLinkType type, uint16_t network, bool broadcast) {
+  dataLinkType_ = type;
+  destinationNetwork_ = network;
   if (type == DataLinkType::ipv4) {
     bvllFunction_ = broadcast ? BvllFunction::originalBroadcastNpdu : BvllFunction::originalUnicastNpdu;
   }

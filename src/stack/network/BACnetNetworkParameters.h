@@ -9,6 +9,7 @@ namespace QVRBACnetStack {
 
 class BACnetAddress;
 class BACnetDBDevice;
+class LocalNetworkPorts;
 
 // The addressing record of one message: who sent it, and where its answer goes. It travels beside every packet. An
 // answer is sent with the record of its request; a request of our own gets a fresh one (SetClientNetworkParameters).
@@ -120,7 +121,11 @@ class BACnetNetworkParameters {
   bool SetDestinationToVirtualDevice(const BACnetDBDevice& device, uint32_t instance);
 
  private:
-  friend class ClientAddressing;
+  bool AddressThroughRouter(DataLinkType type, uint32_t networkPortInstance, Octets nextHop, uint16_t network, Octets mac);
+  bool AddressLocalBroadcast(const LocalNetworkPorts& ports, uint16_t network);
+  bool AddressLocalPeer(const LocalNetworkPorts& ports, uint16_t network, Octets mac);
+  // The last step of every way of addressing. Always true.
+  bool CompleteDestination(DataLinkType type, uint16_t network, bool broadcast);
 
   ConnectionString connectionString_;
   DataLinkType dataLinkType_ = DataLinkType::ipv4;
