@@ -102,6 +102,7 @@ class BACnetDataLinkLayer {
   BACnetDataLinkSC* FindSCDataLinkForConnection(std::string_view connectionString) const;
   BACnetDataLinkSC* FindSCDataLinkByWebsocketUri(std::string_view uri) const;
 
+  std::span<const std::unique_ptr<BACnetDataLink>> GetDataLinks(DataLinkType type) const { return InUse(type); }
   BACnetDataLinkIPv4* GetIpv4DataLink(size_t index) const;
   BACnetDataLinkMSTP* GetMstpDataLink(size_t index) const;
   BACnetDataLinkSC* GetSCDataLink(size_t index) const;

@@ -1,5 +1,6 @@
 // The network-layer messages that concern every node, router or not.
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ports/NetworkPortServices.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/messages/FixedMessages.h"
@@ -23,7 +24,7 @@ ReceivingPort FindReceivingPort(BACnetDBDevice* device, const BACnetNetworkParam
                                 const BACnetStackCallbacks& callbacks, const char* messageName,
                                 const LogSite& site = {}) {
   if (!device) return {site.Error("Failed to get the device from the database"), ReceiveResult::failed};
-  if (const auto instance = device->GetNetworkPortObjectInstanceFromNetworkParameters(parameters, callbacks)) {
+  if (const auto instance = GetNetworkPortObjectInstanceFromNetworkParameters(*device, parameters, callbacks)) {
     if (auto* port = device->FindState<BACnetStackNetworkPortBase>(*instance)) return {port};
     return {site.Error("Failed to get the NetworkPortObject based on the instance"), ReceiveResult::failed};
   }
@@ -62,7 +63,8 @@ ReceiveResult BACnetNetworkLayer::ProcessNetworkLayerMessage(const BACnetPacket&
   if (IsNetworkMessageOfType(npdu, NetworkMessageType::whatIsNetworkNumber)) {
     return ProcessWhatIsNetworkNumber(npdu, parameters, outgoing);
   }
-  if (IsNetworkMessageOfType(npdu, NetworkMessageType::networkNumberIs)) return ProcessNetworkNumberIs(npdu, parameters);
+  if (IsNetworkMessageOfType(npdu, NetworkMessageType::networkNumberIs))
+    return ProcessNetworkNumberIs(npdu, parameters);
 
   UpdateLearnedRouteCache(npdu, parameters);
   if (IsRouterOrVirtualRouter()) return ProcessRouterMessage(incoming, parameters, outgoing);
@@ -96,7 +98,7 @@ void BACnetNetworkLayer::UpdateLearnedRouteCache(const BACnetNPDU& npdu, const B
 bool BACnetNetworkLayer::LearnRouterOfNetwork(uint16_t network, const BACnetNetworkParameters& parameters) {
   if (IsRouting() || parameters.GetDataLinkType() == DataLinkType::sc || IsVirtualNetwork(network)) return false;
   const BACnetDBDevice* device = GetDefaultDevice();
-  if (device && device->FindNetworkPortByNetworkNumber(network)) return false;
+  if (device && FindNetworkPortByNetworkNumber(*device, network)) return false;
   learnedRoutes_.Learn(network, parameters.GetDataLinkType(), parameters.GetNetworkPortInstance(),
                        parameters.GetConnectionString());
   return true;

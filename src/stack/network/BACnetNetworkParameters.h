@@ -121,7 +121,8 @@ class BACnetNetworkParameters {
   bool SetDestinationToVirtualDevice(const BACnetDBDevice& device, uint32_t instance);
 
  private:
-  bool AddressThroughRouter(DataLinkType type, uint32_t networkPortInstance, Octets nextHop, uint16_t network, Octets mac);
+  bool AddressThroughRouter(DataLinkType type, uint32_t networkPortInstance, Octets nextHop, uint16_t network,
+                            Octets mac);
   bool AddressLocalBroadcast(const LocalNetworkPorts& ports, uint16_t network);
   bool AddressLocalPeer(const LocalNetworkPorts& ports, uint16_t network, Octets mac);
   // The last step of every way of addressing. Always true.

@@ -1,4 +1,5 @@
 // What a router does with a received NPDU (clause 6.5.4).
+#include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
@@ -147,6 +148,15 @@ bool BACnetNetworkLayer::IsRouterPortNetwork(uint16_t network) const {
 bool BACnetNetworkLayer::HasEnabledPortOnNetwork(uint16_t network) const {
   const BACnetRouterPort* port = physicalRouter_.FindPortByNetworkNumber(network);
   return port && port->IsEnabled();
+}
+
+std::optional<DestinationAddress> BACnetNetworkLayer::ResolveOwnMacOnRouterPort(const BACnetRouterPort& port) const {
+  BACnetDBDevice* device = GetDefaultDevice();
+  const auto instance = device ? FindNetworkPortByNetworkNumber(*device, port.networkNumber) : std::nullopt;
+  const auto octets = instance ? GetNetworkPortMacAddress(*device, *instance, *callbacks_) : std::nullopt;
+  DestinationAddress mac;
+  if (!octets || !mac.Assign(*octets)) return std::nullopt;
+  return mac;
 }
 
 const BACnetDataLink* BACnetNetworkLayer::GetDataLinkOf(const BACnetRouterPort& port) const {

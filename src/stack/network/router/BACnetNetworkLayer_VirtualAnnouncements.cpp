@@ -60,7 +60,7 @@ void BACnetNetworkLayer::AnnounceVirtualNetworksToHubs() {
 
 void BACnetNetworkLayer::AnnounceVirtualNetworksOnIpv4AndMstp() {
   for (const DataLinkType type : {DataLinkType::ipv4, DataLinkType::mstp}) {
-    for (const auto& link : dataLinkLayer_->InUse(type)) {
+    for (const auto& link : dataLinkLayer_->GetDataLinks(type)) {
       if (!link->IsClaimed()) continue;
       SendVirtualRouterStartupAnnouncementOnPort(*link);
       virtualAnnouncements_.ipv4AndMstpPending = false;
