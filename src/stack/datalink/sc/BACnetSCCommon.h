@@ -44,7 +44,7 @@ struct SCMaximumLengths {
 struct SCNodeDescription {
   BACnetSCVmac vmac{};
   BACnetSCUuid uuid{};
-  SCMaximumLengths maximums;
+  SCMaximumLengths maximums = {};
   uint8_t helloCapabilities = 0;
 };
 
