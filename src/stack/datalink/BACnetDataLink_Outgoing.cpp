@@ -1,8 +1,7 @@
-#include <array>
-
 #include "stack/apdu/Pdus.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/OutgoingFrame.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/network/BACnetNetworkLayer.h"
@@ -11,8 +10,6 @@
 
 namespace QVRBACnetStack {
 namespace {
-
-using Frame = std::array<uint8_t, BACnetPacket::kMaxFrameLength>;
 
 bool IsSegment(const BACnetPDU& apdu) {
   const auto* segmentable = dynamic_cast<const BACnetSegmentablePDU*>(&apdu);
@@ -30,7 +27,7 @@ SentConfirmedRequestKey KeyOf(const BACnetNetworkParameters& parameters, const B
 }
 
 // A frame between local devices has the form of a BACnet/IP Original-Unicast-NPDU. Answers its length, or 0.
-size_t EncodeInternalFrame(const BACnetPacket& packet, Frame& frame) {
+size_t EncodeInternalFrame(const BACnetPacket& packet, FrameBuffer& frame) {
   constexpr uint8_t kBvllType = 0x81;
   constexpr size_t kHeaderLength = 4;
   BACnetStackErrorContainer error;
@@ -147,7 +144,7 @@ bool BACnetDataLink::DeliverInternally(BACnetDBDevice& device, const BACnetNetwo
                                        const BACnetNetworkParameters& sending, BACnetPacket& packet) {
   // Segments do not travel this way.
   if (auto* request = packet.GetConfirmedRequestPDU()) request->SetSegmentedResponseAccepted(false);
-  Frame room;
+  FrameBuffer room;
   const Octets frame(room.data(), EncodeInternalFrame(packet, room));
   if (frame.empty()) return Log().Error("Failed to encode the message for the co-hosted device");
 
@@ -176,22 +173,15 @@ bool BACnetDataLink::SendOutgoingPacket(const BACnetNetworkParameters& parameter
                        peer.size(), kMstpMacLength);
   }
 
-  Frame room;
-  BACnetStackErrorContainer error;
-  const Octets frame(room.data(), packet.Encode(room, error));
-  if (frame.empty()) {
-    return Log().Error("Error occurred while encoding the packet, errorType=[%u], errorCode=[%u]",
-                       static_cast<unsigned>(error.GetKind()), error.GetCode());
-  }
+  FrameBuffer room;
+  const Octets frame = EncodeFrame(packet, room);
+  if (frame.empty()) return false;
   bool tracked = false;
   if (!CreateConfirmedRequestTransactionBeforeSend(device, parameters, packet, frame, tracked)) {
     return Log().Error("Not sending the confirmed request: its transaction could not be tracked");
   }
 
-  const size_t sent = SendEncodedPacket(frame, peer, broadcast);
-  if (sent == frame.size()) return true;
-  Log().Error("Error occurred while sending the encoded packet, sentBytes=[%zu] outBufferLength=[%zu]", sent,
-              frame.size());
+  if (WasSentWhole(SendEncodedPacket(frame, peer, broadcast), frame)) return true;
   if (tracked) RemoveSentConfirmedRequest(parameters, packet);
   return false;
 }
