@@ -4,15 +4,6 @@
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
-namespace {
-
-bool IsSameEntry(const BACnetBVLLBDTEntry& one, const BACnetBVLLBDTEntry& other) {
-  if (one.IsResolved() != other.IsResolved() || one.GetDistributionMask() != other.GetDistributionMask()) return false;
-  if (one.IsResolved()) return one.GetHostIpAddress() == other.GetHostIpAddress();
-  return one.GetHostName() == other.GetHostName() && one.GetHostPort() == other.GetHostPort();
-}
-
-}  // namespace
 
 void BACnetBBMD::Reset() {
   callbacks_ = nullptr;
@@ -30,7 +21,7 @@ void BACnetBBMD::SetLocalSubnet(std::optional<Ipv4Subnet> subnet) {
 // The Broadcast Distribution Table
 
 bool BACnetBBMD::AddBroadcastDistributionTableEntry(const BACnetBVLLBDTEntry& entry) {
-  const auto same = std::ranges::find_if(bdt_, [&](const auto& held) { return IsSameEntry(held, entry); });
+  const auto same = std::ranges::find_if(bdt_, [&](const auto& held) { return held.IsSameEntry(entry); });
   if (same != bdt_.end()) return TryAllocate([&] { *same = entry; });
   if (bdt_.size() >= kMaxBroadcastDistributionTableEntries) {
     return Log().Error(

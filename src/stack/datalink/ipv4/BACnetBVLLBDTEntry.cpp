@@ -34,6 +34,11 @@ bool BACnetBVLLBDTEntry::SetHostName(std::string_view name, uint16_t port) {
   return true;
 }
 
+bool BACnetBVLLBDTEntry::IsSameEntry(const BACnetBVLLBDTEntry& other) const {
+  if (address_ != other.address_ || mask_ != other.mask_) return false;
+  return (IsResolved() && other.IsResolved()) || (hostName_ == other.hostName_ && hostPort_ == other.hostPort_);
+}
+
 BIpAddress BACnetBVLLBDTEntry::CalculateBBMDAddress() const {
   return MakeBIpAddress(GetSubnet().GetBroadcastAddress(), PortOf(address_));
 }

@@ -34,6 +34,8 @@ class BACnetBVLLBDTEntry final : public ICodable, public IRenderable {
   uint16_t GetHostPort() const { return hostPort_; }
   // False for a name whose address is not known. Nothing is sent to such an entry, and no sender matches it.
   bool IsResolved() const { return !HasHostName() || address_ != BIpAddress{}; }
+  // The same BBMD, by its address or else by its name, with the same mask.
+  bool IsSameEntry(const BACnetBVLLBDTEntry& other) const;
 
   Ipv4Subnet GetSubnet() const { return {HostOf(address_), HostOf(mask_)}; }
   // Where its copy of a broadcast goes: with a mask of all ones to the BBMD itself, which broadcasts it again; with a
