@@ -74,6 +74,8 @@ class BACnetDataLinkLayer {
   // An empty MAC is a broadcast.
   bool SendRoutedPacket(uint8_t routerPortId, DataLinkType type, BACnetPacket& packet, Octets mac);
   void RebindRouterPorts();
+  // False when the link serves another port, which marks it conflicting, or was marked so before.
+  static bool ApplyRouterPortBinding(uint8_t routerPortId, BACnetDataLink& link);
   // The link of that kind that is bound to the port; for BACnet/IPv6 its only link. Two ports may lead to one link.
   BACnetDataLink* FindDataLinkByRouterPortId(DataLinkType type, uint8_t routerPortId) const;
   BACnetDataLinkIPv4* FindIpv4DataLinkByRouterPortId(uint8_t routerPortId) const;
@@ -129,23 +131,30 @@ class BACnetDataLinkLayer {
     const Pool& pool = pools_[static_cast<size_t>(type)];
     return {pool.links.data(), pool.inUse};
   }
-  template <class Predicate>
-  BACnetDataLink* Find(DataLinkType type, Predicate matches) const {
+  Pool& PoolOf(DataLinkType type) { return pools_[static_cast<size_t>(type)]; }
+  // `Class` is the class of that kind's links.
+  template <class Class = BACnetDataLink, class Predicate>
+  Class* Find(DataLinkType type, Predicate matches) const {
     for (const Link& link : InUse(type)) {
-      if (matches(*link)) return link.get();
+      if (matches(static_cast<Class&>(*link))) return static_cast<Class*>(link.get());
     }
     return nullptr;
   }
   BACnetDataLink* FindByPort(DataLinkType type, uint32_t networkPortInstance) const;
   BACnetDataLink* FindClaimable(DataLinkType type, NetworkPortClaim claim) const;
+  BACnetDataLink* Claim(DataLinkType type, NetworkPortClaim claim, const LogSite& site = {});
+  static Failed RefuseClaim(DataLinkType type, NetworkPortClaim claim, const char* reason, const LogSite& site = {});
   BACnetDataLink* BringIntoUse(DataLinkType type, const LogSite& site = {});
   bool Initialize(BACnetDataLink& link) const;
 
+  bool IsSupported(DataLinkType type, const LogSite& site = {}) const;
   BACnetDataLink* ResolveIncomingDataLink(uint32_t networkPortInstance);
   BACnetDataLink& ChooseIncomingDataLink(DataLinkType type, Octets source, Octets destination, uint32_t port) const;
   BACnetDataLink& ChooseOutgoingDataLink(DataLinkType type, const BACnetNetworkParameters& parameters,
                                          uint32_t port) const;
 
+  // Of the link's Network Port; 0 for none.
+  static uint16_t GetNetworkNumberOf(const BACnetDataLink& link);
   void RebindRouterPorts(DataLinkType type);
   BACnetDataLink* FindDataLinkForNetworkNumber(DataLinkType type, uint16_t network) const;
   BACnetDataLink* ResolveRouterPort(DataLinkType type, uint8_t routerPortId) const;
