@@ -5,7 +5,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
@@ -13,9 +15,13 @@ namespace QVRBACnetStack {
 
 class BACnetDatabase;
 class BACnetDataLinkLayer;
+class BACnetDataLinkMSTP;
 class BACnetDataLinkSC;
 class BACnetDBDevice;
 class BACnetNetworkLayer;
+class BACnetStackNetworkPortSC;
+struct ChangedLog;
+struct NetworkPortClaim;
 
 // The File objects that hold a BACnet/SC port's certificates, by instance.
 struct SCCertificateFiles {
@@ -49,6 +55,7 @@ class BACnetInterface {
   // The device and its objects
 
   bool AddDevice(uint32_t deviceInstance);
+  static bool IsServiceExecutionCompiled(ServicesSupported service);
   bool SetServiceEnabled(uint32_t deviceInstance, ServicesSupported service, bool enabled);
   bool AddObject(uint32_t deviceInstance, BACnetObjectIdentifier object);
   // The access method is 0 for records, 1 for a stream.
@@ -83,11 +90,39 @@ class BACnetInterface {
   bool SetBACnetSCWebSocketStatus(std::string_view connectionString, uint8_t status, uint32_t closeCode);
 
  private:
+  void InstallTransactionHooks();
+
+  // The steps of a tick. Each answers whether it did any work.
+  bool ReceiveFrame();
+  bool RunMstpLinks();
+  bool RunMstpLink(BACnetDataLinkMSTP& link);
+  bool DeliverInternalMessages();
+  bool EndExpiredCommunicationControl();
+  bool RunClientTransactions();
+  bool RunDevices(int64_t now);
+  void UpdateRouterPorts();
+  void PublishRoutingTables();
+  bool AcceptsFrame(Octets frame, const LogSite& site = {}) const;
+
+  bool ResolveNetworkPortReAddProtocolLevel(const BACnetDBDevice& device, uint32_t port, NetworkType type,
+                                            ProtocolLevel& level) const;
+  bool ClaimDataLinkForNewNetworkPortObject(NetworkPortClaim claim, NetworkType type);
+  bool ClaimIpv4DataLinkForNewNetworkPortObject(NetworkPortClaim claim);
+  void ApplyRouterNetworkNumberWritability(uint32_t deviceInstance);
+  BACnetStackNetworkPortSC* FindSCNetworkPort(NetworkPortClaim claim, const LogSite& site = {});
+  BACnetDataLinkSC* ClaimSCDataLink(NetworkPortClaim claim, const LogSite& site = {});
+
   BACnetStackCallbacks callbacks_;
   std::unique_ptr<BACnetNetworkLayer> networkLayer_;
   std::unique_ptr<BACnetDataLinkLayer> dataLinkLayer_;
   std::unique_ptr<BACnetDatabase> database_;
   std::array<uint8_t, kReceiveBufferLength> receiveBuffer_{};
+
+  // Kept from tick to tick, so that an idle one allocates nothing.
+  std::vector<ChangedLog> changedLogs_;
+  std::vector<uint8_t> routingSignature_;
+  std::vector<uint8_t> publishedRoutingSignature_;
+  bool deliveringInternally_ = false;
 };
 
 }  // namespace QVRBACnetStack

@@ -75,7 +75,8 @@ BACnetDataLinkIPv4* BACnetDataLinkLayer::ClaimIpv4DataLinkForNetworkPort(Network
 }
 
 BACnetDataLinkMSTP* BACnetDataLinkLayer::ClaimMstpDataLinkForNetworkPort(NetworkPortClaim claim, Octets mac) {
-  if (!mac.empty() && mac.size() != kMstpMacLength) return RefuseClaim(DataLinkType::mstp, claim, "invalid MAC address length");
+  if (!mac.empty() && mac.size() != kMstpMacLength)
+    return RefuseClaim(DataLinkType::mstp, claim, "invalid MAC address length");
   auto* link = static_cast<BACnetDataLinkMSTP*>(Claim(DataLinkType::mstp, claim));
   if (link && !mac.empty()) link->SetMac(mac);
   return link;
@@ -85,7 +86,8 @@ BACnetDataLink* BACnetDataLinkLayer::Claim(DataLinkType type, NetworkPortClaim c
   BACnetDataLink* link = FindClaimable(type, claim);
   if (!link && InUse(type).size() == kMaxInstances) {
     const std::string reason = "all " + std::to_string(kMaxInstances) +
-                               " instance(s) are already claimed by other Network Port objects (" + NamesOf(type).limit + ")";
+                               " instance(s) are already claimed by other Network Port objects (" +
+                               NamesOf(type).limit + ")";
     return RefuseClaim(type, claim, reason.c_str(), site);
   }
   if (!link) link = BringIntoUse(type, site);
@@ -93,7 +95,8 @@ BACnetDataLink* BACnetDataLinkLayer::Claim(DataLinkType type, NetworkPortClaim c
   return link;
 }
 
-Failed BACnetDataLinkLayer::RefuseClaim(DataLinkType type, NetworkPortClaim claim, const char* reason, const LogSite& site) {
+Failed BACnetDataLinkLayer::RefuseClaim(DataLinkType type, NetworkPortClaim claim, const char* reason,
+                                        const LogSite& site) {
   return site.Error("Cannot claim a %s data link instance for device=[%u] object=[%u]: %s", NamesOf(type).standard,
                     claim.deviceInstance, claim.networkPortInstance, reason);
 }
@@ -105,7 +108,8 @@ BACnetDataLinkSC* BACnetDataLinkLayer::ClaimSCDataLinkForNetworkPort(NetworkPort
   }
   if (GetSCDataLinkCount() == kMaxInstances) {
     return Log().Error(
-        "Cannot serve BACnet/SC Network Port object=[%u]: all [%zu] BACnet/SC data link instances are already assigned to "
+        "Cannot serve BACnet/SC Network Port object=[%u]: all [%zu] BACnet/SC data link instances are already assigned "
+        "to "
         "other Network Port objects. Raise STACK_OPTION_MAX_DATA_LINK_INSTANCES_SC to support more BACnet/SC ports.",
         claim.networkPortInstance, kMaxInstances);
   }
@@ -126,7 +130,8 @@ BACnetDataLink* BACnetDataLinkLayer::FindClaimable(DataLinkType type, NetworkPor
 BACnetDataLink* BACnetDataLinkLayer::BringIntoUse(DataLinkType type, const LogSite& site) {
   Pool& pool = PoolOf(type);
   if (!Initialize(*pool.links[pool.inUse])) {
-    return site.Error("Failed to initialize services for %s datalink instance=[%zu]", NamesOf(type).standard, pool.inUse);
+    return site.Error("Failed to initialize services for %s datalink instance=[%zu]", NamesOf(type).standard,
+                      pool.inUse);
   }
   return pool.links[pool.inUse++].get();
 }
@@ -141,7 +146,8 @@ void BACnetDataLinkLayer::RenumberDevice(uint32_t oldInstance, uint32_t newInsta
 // Finding a link
 
 BACnetDataLink* BACnetDataLinkLayer::FindByPort(DataLinkType type, uint32_t networkPortInstance) const {
-  return Find(type, [&](auto& link) { return link.IsClaimed() && link.GetNetworkPortInstance() == networkPortInstance; });
+  return Find(type,
+              [&](auto& link) { return link.IsClaimed() && link.GetNetworkPortInstance() == networkPortInstance; });
 }
 
 BACnetDataLink* BACnetDataLinkLayer::FindDataLinkForNetworkPort(uint32_t networkPortInstance) const {
@@ -172,7 +178,8 @@ BACnetDataLinkIPv4* BACnetDataLinkLayer::FindIpv4DataLinkByLocalAddress(Octets a
 // A routed packet is addressed to a bare accept URI, which is nobody's connection.
 BACnetDataLinkSC* BACnetDataLinkLayer::FindSCDataLinkForConnection(std::string_view connectionString) const {
   if (connectionString.empty()) return nullptr;
-  auto* owner = Find<BACnetDataLinkSC>(DataLinkType::sc, [&](auto& link) { return link.OwnsConnection(connectionString); });
+  auto* owner =
+      Find<BACnetDataLinkSC>(DataLinkType::sc, [&](auto& link) { return link.OwnsConnection(connectionString); });
   return owner ? owner : FindSCDataLinkByWebsocketUri(connectionString);
 }
 

@@ -38,9 +38,12 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveIncomingDataLink(uint32_t networkPor
   if (networkPortInstance == BACNET_NETWORK_PORT_DEFAULT) {
     if (std::exchange(incomingDefaultPortReported_, true)) return nullptr;
     return Log().Error(
-        "ResolveIncomingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a build "
-        "with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and report its "
-        "instance from CallbackReceiveMessageForPort; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with exactly "
+        "ResolveIncomingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a "
+        "build "
+        "with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and report "
+        "its "
+        "instance from CallbackReceiveMessageForPort; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with "
+        "exactly "
         "one data-link transport",
         std::size(kDataLinkTypes));
   }
@@ -48,7 +51,8 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveIncomingDataLink(uint32_t networkPor
   if (!link) link = FindMstpDataLinkForNetworkPort(networkPortInstance);
   if (!link) {
     return Log().Error(
-        "ResolveIncomingDataLink: networkPortInstance=[%u] does not match any claimed Network Port's data link - refusing "
+        "ResolveIncomingDataLink: networkPortInstance=[%u] does not match any claimed Network Port's data link - "
+        "refusing "
         "to guess, the frame is dropped",
         networkPortInstance);
   }
@@ -97,7 +101,8 @@ bool BACnetDataLinkLayer::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNe
   return Log().Error("Failed to process the outgoing %s packet", NamesOf(type).packet);
 }
 
-BACnetDataLink& BACnetDataLinkLayer::ChooseOutgoingDataLink(DataLinkType type, const BACnetNetworkParameters& parameters,
+BACnetDataLink& BACnetDataLinkLayer::ChooseOutgoingDataLink(DataLinkType type,
+                                                            const BACnetNetworkParameters& parameters,
                                                             uint32_t port) const {
   BACnetDataLink* link = FindByPort(type, port);
   if (type == DataLinkType::sc) {
@@ -112,17 +117,20 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveOutgoingDataLink(uint32_t networkPor
   if (networkPortInstance == BACNET_NETWORK_PORT_DEFAULT) {
     if (std::exchange(outgoingDefaultPortReported_, true)) return nullptr;
     return Log().Error(
-        "ResolveOutgoingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a build "
+        "ResolveOutgoingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a "
+        "build "
         "with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and pass its "
-        "instance to the Send export; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with exactly one data-link "
+        "instance to the Send export; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with exactly one "
+        "data-link "
         "transport",
         std::size(kDataLinkTypes));
   }
   BACnetDataLink* link = FindDataLinkForNetworkPort(networkPortInstance);
   if (!link) link = FindMstpDataLinkForNetworkPort(networkPortInstance);
   if (!link) {
-    return Log().Error("ResolveOutgoingDataLink: networkPortInstance=[%u] does not match any claimed Network Port's data link",
-                       networkPortInstance);
+    return Log().Error(
+        "ResolveOutgoingDataLink: networkPortInstance=[%u] does not match any claimed Network Port's data link",
+        networkPortInstance);
   }
   outgoingDefaultPortReported_ = false;
   return link;

@@ -35,7 +35,8 @@ class HostInfoReader {
   bool ReadOctets(PropertyId property, const char* name, MutableOctets output) {
     if (!Read(property, name)) return false;
     const auto* octets = dynamic_cast<const BACnetPrimitiveOctSTRING*>(value_.GetObjectAt(0));
-    if (!octets && logFailures_ && property == PropertyId::ipAddress) Log().Error("IpAddress OctetString does not exist");
+    if (!octets && logFailures_ && property == PropertyId::ipAddress)
+      Log().Error("IpAddress OctetString does not exist");
     if (!octets || octets->GetValue().size() != output.size()) return false;
     std::ranges::copy(octets->GetValue(), output.begin());
     return true;
@@ -53,10 +54,11 @@ class HostInfoReader {
   bool Read(PropertyId property, const char* name) {
     value_.Reset();
     BACnetStackErrorContainer error;
-    if (BACnetBusinessLogic::GetProperty(device_, callbacks_, port_, {property, std::nullopt, value_, error})) return true;
+    if (BACnetBusinessLogic::GetProperty(device_, callbacks_, port_, {property, std::nullopt, value_, error}))
+      return true;
     if (!logFailures_) return false;
-    return Log().Error("Failed to get the %s of the networkPort object with instance=[%u] from deviceInstance=[%u]", name,
-                       port_.GetInstance(), device_.GetDeviceInstance());
+    return Log().Error("Failed to get the %s of the networkPort object with instance=[%u] from deviceInstance=[%u]",
+                       name, port_.GetInstance(), device_.GetDeviceInstance());
   }
 
   BACnetDBDevice& device_;
@@ -106,7 +108,8 @@ size_t BACnetDataLinkLayer::RefreshIpv4HostInfo() {
     BACnetDataLinkIPv4& link = *GetIpv4DataLink(index);
     BACnetDBDevice* device = link.FindClaimingDevice();
     if (!device) continue;
-    const auto host = ReadIpv4HostInfoFromNetworkPort(*device, link.GetNetworkPortInstance(), *callbacks_, /*logFailures=*/false);
+    const auto host =
+        ReadIpv4HostInfoFromNetworkPort(*device, link.GetNetworkPortInstance(), *callbacks_, /*logFailures=*/false);
     if (!host) continue;
     const bool newAddress = !std::ranges::equal(link.GetLocalIpv4Address(), host->address);
     const bool newMask = !std::ranges::equal(link.GetLocalSubnetMask(), host->subnetMask);

@@ -29,8 +29,10 @@ void BACnetDataLinkLayer::RebindRouterPorts(DataLinkType type) {
     if (candidates == 0 && link.HasRouterPort()) {
       if (!link.MarkStaleBindingWarned()) continue;
       Log().Error(
-          "Leaving %s router data link instance=[%zu]'s binding (port=[%u]) untouched: no configured port resolves to it "
-          "anymore. Fix the configuration (e.g. finish writing Network_Number) and the binding is retried on every router "
+          "Leaving %s router data link instance=[%zu]'s binding (port=[%u]) untouched: no configured port resolves to "
+          "it "
+          "anymore. Fix the configuration (e.g. finish writing Network_Number) and the binding is retried on every "
+          "router "
           "tick.",
           NamesOf(type).standard, index, *link.GetRouterPort());
       continue;
@@ -45,8 +47,10 @@ bool BACnetDataLinkLayer::ApplyRouterPortBinding(uint8_t routerPortId, BACnetDat
   if (const std::optional<uint8_t> bound = link.GetRouterPort(); bound && bound != routerPortId) {
     link.InvalidateRouterPort();
     return Log().Error(
-        "Router port=[%u] of networkType=[%u] resolved to the same data link instance as port=[%u], so that instance is "
-        "marked ambiguous and attributes frames to neither port. Give each port its own Network Port object carrying that "
+        "Router port=[%u] of networkType=[%u] resolved to the same data link instance as port=[%u], so that instance "
+        "is "
+        "marked ambiguous and attributes frames to neither port. Give each port its own Network Port object carrying "
+        "that "
         "port's Network_Number, with %s above 1.",
         routerPortId, static_cast<unsigned>(link.GetDataLinkType()), *bound, NamesOf(link.GetDataLinkType()).limit);
   }
@@ -118,7 +122,8 @@ bool BACnetDataLinkLayer::AddressRoutedSCPacket(uint8_t routerPortId, BACnetPack
   auto* scPacket = dynamic_cast<BACnetSCPacket*>(&packet);
   if (!scPacket) {
     return Log().Error("SendRoutedPacket was told networkType=[%u] for portId=[%u] but the packet is networkType=[%u]",
-                       static_cast<unsigned>(DataLinkType::sc), routerPortId, static_cast<unsigned>(packet.GetDataLinkType()));
+                       static_cast<unsigned>(DataLinkType::sc), routerPortId,
+                       static_cast<unsigned>(packet.GetDataLinkType()));
   }
   BACnetSCBVLL* message = scPacket->GetOrCreateBVLL();
   if (!message) return Log().Error("Out of memory creating the BVLL for a routed SC packet");
@@ -127,13 +132,15 @@ bool BACnetDataLinkLayer::AddressRoutedSCPacket(uint8_t routerPortId, BACnetPack
                        mac.empty() ? "broadcast" : "destination", routerPortId);
   }
 
-  const auto* link = GetSCDataLinkCount() == 1 ? &GetFirstSCDataLink()
-                                               : static_cast<BACnetDataLinkSC*>(ResolveRouterPort(DataLinkType::sc, routerPortId));
+  const auto* link = GetSCDataLinkCount() == 1
+                         ? &GetFirstSCDataLink()
+                         : static_cast<BACnetDataLinkSC*>(ResolveRouterPort(DataLinkType::sc, routerPortId));
   if (!link) return false;
   const AcceptRole& hub = link->GetHubFunctionRole();
   if (!hub.IsListening() || hub.GetUris().empty()) {
     return Log().Error(
-        "Cannot address a routed packet onto BACnet/SC portId=[%u]: no hub function is listening, so there is no websocket "
+        "Cannot address a routed packet onto BACnet/SC portId=[%u]: no hub function is listening, so there is no "
+        "websocket "
         "to send it through",
         routerPortId);
   }

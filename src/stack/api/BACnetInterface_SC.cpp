@@ -1,0 +1,172 @@
+#include "stack/api/BACnetInterface.h"
+#include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+enum class ConnectionRole : uint8_t { hubFunction, directConnect };
+
+bool IsOutOfRange(std::optional<uint32_t> instance) { return instance > BACnetObjectIdentifier::kNoInstance; }
+
+std::optional<BACnetObjectIdentifier> FileOf(std::optional<uint32_t> instance) {
+  if (!instance) return std::nullopt;
+  return BACnetObjectIdentifier(ObjectType::file, *instance);
+}
+
+bool AreUsableInstances(const SCCertificateFiles& files, const LogSite& site = {}) {
+  if (IsOutOfRange(files.operationalCertificate)) {
+    return site.Error("Invalid operational certificate File instance=[%u]", *files.operationalCertificate);
+  }
+  if (IsOutOfRange(files.certificateSigningRequest)) {
+    return site.Error("Invalid certificate signing request File instance=[%u]", *files.certificateSigningRequest);
+  }
+  for (size_t index = 0; index < files.issuerCertificates.size(); ++index) {
+    if (!IsOutOfRange(files.issuerCertificates[index])) continue;
+    return site.Error("Invalid issuer certificate File instance=[%u] at index=[%zu]", files.issuerCertificates[index],
+                      index);
+  }
+  return true;
+}
+
+bool HaveOneRoleEach(const SCCertificateFiles& files, const LogSite& site = {}) {
+  for (size_t index = 0; index < files.issuerCertificates.size(); ++index) {
+    const uint32_t issuer = files.issuerCertificates[index];
+    if (issuer == files.operationalCertificate) {
+      return site.Error("Issuer certificate File [%u] at index=[%zu] is the operational certificate File", issuer,
+                        index);
+    }
+    if (issuer == files.certificateSigningRequest) {
+      return site.Error("Issuer certificate File [%u] at index=[%zu] is the certificate signing request File", issuer,
+                        index);
+    }
+  }
+  if (files.operationalCertificate && files.operationalCertificate == files.certificateSigningRequest) {
+    return site.Error("The operational certificate File and the certificate signing request File are both File [%u]",
+                      *files.operationalCertificate);
+  }
+  return true;
+}
+
+bool ExistOn(const BACnetDBDevice& device, const SCCertificateFiles& files, const LogSite& site = {}) {
+  const auto isMissing = [&](std::optional<uint32_t> file) { return file && !device.ObjectExists(*FileOf(file)); };
+  if (isMissing(files.operationalCertificate))
+    return site.Error("The operational certificate File object does not exist");
+  if (isMissing(files.certificateSigningRequest)) {
+    return site.Error("The certificate signing request File object does not exist");
+  }
+  for (const uint32_t issuer : files.issuerCertificates) {
+    if (isMissing(issuer)) return site.Error("Issuer certificate File object [%u] does not exist", issuer);
+  }
+  return true;
+}
+
+}  // namespace
+
+BACnetStackNetworkPortSC* BACnetInterface::FindSCNetworkPort(NetworkPortClaim claim, const LogSite& site) {
+  const BACnetDBDevice* device = database_->GetDBDevice(claim.deviceInstance);
+  if (!device) return site.Error("The BACnet device does not exist");
+  if (!device->FindState<BACnetStackNetworkPortBase>(claim.networkPortInstance)) {
+    return site.Error("The Secure Connect Network Port does not exist");
+  }
+  auto* port = device->FindState<BACnetStackNetworkPortSC>(claim.networkPortInstance);
+  if (!port) return site.Error("The Network Port is not a Secure Connect Network Port");
+  return port;
+}
+
+BACnetDataLinkSC* BACnetInterface::ClaimSCDataLink(NetworkPortClaim claim, const LogSite& site) {
+  if (!FindSCNetworkPort(claim, site)) return nullptr;
+  BACnetDataLinkSC* link = dataLinkLayer_->ClaimSCDataLinkForNetworkPort(claim);
+  if (!link)
+    return site.Error("No BACnet/SC data link instance serves Network Port object=[%u]", claim.networkPortInstance);
+  return link;
+}
+
+bool BACnetInterface::SetBACnetSCUuid(Octets uuid) {
+  for (size_t index = 0; index < dataLinkLayer_->GetSCDataLinkCount(); ++index) {
+    if (!dataLinkLayer_->GetSCDataLink(index)->SetUuid(uuid)) return false;
+  }
+  const BACnetDBDevice* device = database_->GetDefaultDevice();
+  if (device && !dataLinkLayer_->GetFirstSCDataLink().SyncBACnetSCUuidToDevice(device->GetDeviceInstance())) {
+    return Log().Error("failed to sync the BACnet/SC deviceUuid to the Device object");
+  }
+  return true;
+}
+
+bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t port, uint8_t connectionRole,
+                                           std::string_view uri) {
+  if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
+    return Log().Error("acceptUri length=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", uri.size(),
+                       BACNET_SC_MAX_URI_LENGTH);
+  }
+  BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
+  if (!link) return false;
+  const ConnectionRole role{connectionRole};
+  if (role > ConnectionRole::directConnect) {
+    return Log().Error("connectionRole=[%u] is out of range (must be 0=hub function, 1=direct connect)",
+                       connectionRole);
+  }
+  return role == ConnectionRole::hubFunction ? link->AddHubFunctionAcceptUri(uri)
+                                             : link->AddDirectConnectAcceptUri(uri);
+}
+
+bool BACnetInterface::SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable,
+                                                   uint16_t maxConnections) {
+  BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
+  return link && link->SetHubFunctionConfig(enable, maxConnections);
+}
+
+bool BACnetInterface::SetBACnetSCCompatibilityFlags(uint8_t flags) {
+  for (size_t index = 0; index < dataLinkLayer_->GetSCDataLinkCount(); ++index) {
+    dataLinkLayer_->GetSCDataLink(index)->SetCompatibilityFlags(flags);
+  }
+  return true;
+}
+
+bool BACnetInterface::SetBACnetSCCertificateFileObjects(uint32_t deviceInstance, uint32_t port,
+                                                        const SCCertificateFiles& files) {
+  BACnetStackNetworkPortSC* state = FindSCNetworkPort({deviceInstance, port});
+  if (!state || !AreUsableInstances(files) || !HaveOneRoleEach(files) ||
+      !ExistOn(*database_->GetDBDevice(deviceInstance), files)) {
+    return false;
+  }
+  std::vector<BACnetObjectIdentifier> issuers;
+  for (const uint32_t issuer : files.issuerCertificates) issuers.push_back(*FileOf(issuer));
+
+  // The issuers come first, as only they can still be refused.
+  const bool wasPending = state->GetChangesPending();
+  state->BeginPendingChanges();
+  if (!state->SetIssuerCertificateFiles(issuers)) {
+    if (!wasPending) state->DiscardPendingChanges();
+    return Log().Error("failed to set the issuer certificate File objects");
+  }
+  state->SetOperationalCertificateFile(FileOf(files.operationalCertificate));
+  state->SetCertificateSigningRequestFile(FileOf(files.certificateSigningRequest));
+  return true;
+}
+
+bool BACnetInterface::SetBACnetSCWebSocketStatus(std::string_view connectionString, uint8_t status,
+                                                 uint32_t closeCode) {
+  constexpr auto kLastStatus = BACnetSCWebsocketStatus::closedWithError;
+  if (connectionString.size() > BACNET_SC_MAX_URI_LENGTH) {
+    return Log().Error("uriLength=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", connectionString.size(),
+                       BACNET_SC_MAX_URI_LENGTH);
+  }
+  if (connectionString.empty()) return Log().Error("uri does not exist (uriLength=[%zu])", connectionString.size());
+  const BACnetSCWebsocketStatus reported{status};
+  if (reported > kLastStatus) {
+    return Log().Error("status=[%u] is not a websocket status (0..%u)", status, static_cast<unsigned>(kLastStatus));
+  }
+
+  BACnetDataLinkSC* owner = dataLinkLayer_->FindSCDataLinkForConnection(connectionString);
+  BACnetDataLinkSC& link = owner ? *owner : dataLinkLayer_->GetFirstSCDataLink();
+  const ErrorCode cause = reported == BACnetSCWebsocketStatus::closedWithError
+                              ? BACnetSCHubConnectorHelpers::WebsocketCloseCodeToErrorCode(closeCode)
+                              : ErrorCode::other;
+  return link.ProcessWebsocketStatus(connectionString, reported, cause);
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,144 @@
+#include "stack/api/BACnetInterface.h"
+#include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/network/BACnetNetworkLayer.h"
+#include "stack/transaction/ClientTransactions.h"
+
+namespace QVRBACnetStack {
+
+// A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
+bool BACnetInterface::Tick() {
+  bool worked = ReceiveFrame();
+  worked |= RunMstpLinks();
+  networkLayer_->LoopVirtualRouterAnnouncements();
+  worked |= DeliverInternalMessages();
+  worked |= EndExpiredCommunicationControl();
+
+  UpdateRouterPorts();
+  networkLayer_->Loop();
+  PublishRoutingTables();
+
+  worked |= dataLinkLayer_->Loop();
+  if (dataLinkLayer_->AnySCNetworkPortCommandFailed()) return worked;
+  worked |= RunClientTransactions();
+  if (callbacks_.CallbackGetSystemTime) worked |= RunDevices(static_cast<int64_t>(callbacks_.Now()));
+  return worked;
+}
+
+// Frames
+
+bool BACnetInterface::ReceiveFrame() {
+  if (!callbacks_.CallbackReceiveMessageForPort) return false;
+  std::array<uint8_t, kMaxConnectionStringLength> source;
+  std::array<uint8_t, kMaxConnectionStringLength> localEndpoint;
+  ReceivedFrame frame{.message = receiveBuffer_, .source = source, .localEndpoint = localEndpoint};
+  const size_t length = callbacks_.CallbackReceiveMessageForPort(frame);
+  if (length == 0) return false;
+  if (length > receiveBuffer_.size()) {
+    return Log().Error(
+        "BACnetInterface::Tick() - CallbackReceiveMessageForPort returned an out-of-range length; discarding the "
+        "message");
+  }
+  ProcessForPort({receiveBuffer_.data(), length}, {source.data(), frame.sourceLength},
+                 {localEndpoint.data(), frame.localEndpointLength}, frame.networkPortInstance);
+  return true;
+}
+
+void BACnetInterface::ProcessForPort(Octets frame, Octets source, Octets localEndpoint, uint32_t networkPortInstance) {
+  if (!AcceptsFrame(frame)) return;
+  if (frame.size() > kReceiveBufferLength) {
+    Log().Error("BACnetInterface::ProcessForPort() - a supplied length exceeds its buffer's declared capacity");
+  } else if (!dataLinkLayer_->ProcessIncomingPacketForPort(frame, source, localEndpoint, networkPortInstance)) {
+    Log().Error("Failed to processIncomingPacketForPort");
+  }
+}
+
+bool BACnetInterface::AcceptsFrame(Octets frame, const LogSite& site) const {
+  if (database_->GetDeviceCount() == 0) {
+    site.Notice("No devices have been added, so no reason to process the message");
+    return false;
+  }
+  if (frame.empty()) site.Notice("No message to process");
+  return !frame.empty();
+}
+
+bool BACnetInterface::RunMstpLinks() {
+  bool worked = false;
+  for (size_t index = 0; index < dataLinkLayer_->GetMstpDataLinkCount(); ++index) {
+    worked |= RunMstpLink(*dataLinkLayer_->GetMstpDataLink(index));
+  }
+  return worked;
+}
+
+bool BACnetInterface::RunMstpLink(BACnetDataLinkMSTP& link) {
+  link.UpdateByteModeFunctions(callbacks_);
+  if (!link.IsByteModeRunning()) return false;
+  link.RefreshByteModeConfiguration();
+
+  bool worked = false;
+  BACnetMSTPEngine& engine = *link.GetEngine();
+  while (const BACnetMSTPEngine::ReceiveSlot* slot = engine.PeekReceivedFrame()) {
+    ProcessForPort(slot->GetNpdu(), {&slot->source, 1}, {&slot->destination, 1}, link.GetNetworkPortInstance());
+    engine.ReleaseReceivedFrame();
+    worked = true;
+  }
+  return worked;
+}
+
+// What these messages cause in turn waits for the next tick.
+bool BACnetInterface::DeliverInternalMessages() {
+  if (std::exchange(deliveringInternally_, true)) return false;
+  bool worked = false;
+  for (const std::vector<uint8_t>& frame : networkLayer_->TakeInternalDeliveries()) {
+    if (frame.empty() || frame.size() > BACnetPacket::kMaxFrameLength) {
+      Log().Error("Dropping an internal delivery of an unexpected length=[%zu]", frame.size());
+      continue;
+    }
+    worked = true;
+    if (!AcceptsFrame(frame)) continue;
+    dataLinkLayer_->ProcessIncomingPacket(frame, BACnetNetworkParameters::GetInternalPeerAddress(), {},
+                                          DataLinkType::ipv4, BACNET_NETWORK_PORT_DEFAULT);
+  }
+  deliveringInternally_ = false;
+  return worked;
+}
+
+// Timers
+
+bool BACnetInterface::EndExpiredCommunicationControl() {
+  if (!database_->IsAnyDeviceCommunicationControlActive()) return false;
+  bool ended = false;
+  for (BACnetDBDevice& device : database_->GetDevices()) {
+    ended |= BACnetDataLink::EndExpiredDeviceCommunicationControl(device, callbacks_);
+  }
+  return ended;
+}
+
+bool BACnetInterface::RunClientTransactions() {
+  ClientTransactions& transactions = database_->GetClientTransactions();
+  bool worked = transactions.sentRequests.Loop(callbacks_);
+  worked |= transactions.segmentedResponses.Loop(callbacks_);
+  return worked;
+}
+
+bool BACnetInterface::RunDevices(int64_t now) {
+  changedLogs_.clear();
+  database_->Loop({now, callbacks_, &changedLogs_, dataLinkLayer_.get()});
+  return false;
+}
+
+bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifier object, PropertyId property) {
+  BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
+  if (!device) return Log().Error("Device [%u] does not exist", deviceInstance);
+  if (!device->IsPropertyEnabled(object, property)) {
+    return Log().Error("Property=[%u] for Object with type=[%u] and instance=[%u] is not enabled on Device [%u]",
+                       static_cast<unsigned>(property), static_cast<unsigned>(object.GetObjectType()),
+                       object.GetInstance(), deviceInstance);
+  }
+  if (property == PropertyId::objectIdentifier || property == PropertyId::objectName)
+    device->IncrementDatabaseRevision();
+  return true;
+}
+
+}  // namespace QVRBACnetStack
