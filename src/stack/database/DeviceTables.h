@@ -12,6 +12,8 @@ struct DeviceTables {
   DABTable addressBindings;
   // Of the commandable objects whose state keeps none, from the first recorded command on.
   std::map<BACnetObjectIdentifier, BACnetStackCommandHistory> commandHistories;
+  // Counts the activations of Network Ports. A data link that sees it change reads its settings from the host again.
+  uint32_t networkPortActivations = 0;
 };
 
 }  // namespace QVRBACnetStack

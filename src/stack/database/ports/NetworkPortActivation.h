@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "stack/encoding/BACnetObjectIdentifier.h"
 #include "stack/enums/DeviceEnums.h"
 #include "stack/objects/PropertyAccess.h"
 

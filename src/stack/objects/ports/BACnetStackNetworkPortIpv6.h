@@ -15,6 +15,7 @@ class BACnetStackNetworkPortIpv6 final : public BACnetStackNetworkPortBase {
   static Address MakeAddress(Octets ipv6Address, uint16_t udpPort);
   static Octets IpAddressOf(const Address& address) { return Octets(address).first(BACnetHostAddress::kIpv6Length); }
   static uint16_t UdpPortOf(const Address& address) { return ReadBigEndian<uint16_t>(Octets(address).last(2)); }
+  static bool IsMulticast(Octets ipv6Address) { return ipv6Address.front() == 0xFF; }
 
   struct BbmdConfiguration {
     static constexpr size_t kMaxTableEntries = 16;

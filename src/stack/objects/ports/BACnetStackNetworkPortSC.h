@@ -82,7 +82,7 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
 
   bool HasCertificateConfigurationChanged() const;
   bool IsCertificateFileReferenced(uint32_t fileInstance, bool inWrittenCopy, bool inActiveCopy) const;
-  // The File's content was written. False when the written copy does not name it.
+  // The File's content was written: changes are now pending. False when the written copy does not name it.
   bool MarkCertificateFileChanged(uint32_t fileInstance);
 
   // Requests to the data link, which takes each once.

@@ -1,0 +1,158 @@
+#include "stack/database/ports/HostNPortProperty.h"
+
+#include <array>
+
+#include "stack/host/BACnetStackCallbacks.h"
+#include "stack/logic/HostProperties.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using HostType = BACnetHostAddress::Type;
+
+constexpr uint32_t kHostElement = 1;
+constexpr uint32_t kPortElement = 2;
+constexpr size_t kHostNameRoom = 256;
+constexpr uint8_t kNoPriority = 0;
+
+template <class... Arguments>
+Failed NotInitialized(const FailureContext& failure, const char* format, Arguments... arguments) {
+  return Error(failure, ErrorClass::property, ErrorCode::valueNotInitialized, format, arguments...);
+}
+
+bool ReadPort(const ObjectContext& context, const PropertyRead& read, uint16_t& port) {
+  const auto& callback = context.callbacks.CallbackGetPropertyUInt;
+  if (!callback) return Abort(read.error, AbortReason::other, "CallbackGetPropertyUInt does not exist");
+
+  uint32_t value = 0;
+  ErrorCode code = ErrorCode::success;
+  if (!callback(context.AddressOf(read.property, kPortElement), value, code)) {
+    return NotInitialized(read.error, "failed to get the fdBbmdAddressPort");
+  }
+  if (value > UINT16_MAX) {
+    return NotInitialized(read.error, "CallbackGetPropertyUInt reported an fdBbmdAddress port [%u] above 65535", value);
+  }
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// How one kind of host is asked for, and what the log calls it.
+struct HostQuery {
+  const BACnetStackCallbacks::GetProperty<LentBuffer>& callback;
+  const char* callbackName;
+  const char* pieceName;
+  const char* description;
+};
+
+bool ReadHostElement(const ObjectContext& context, const PropertyRead& read, const HostQuery& query,
+                     LentBuffer& buffer) {
+  if (!query.callback) return Abort(read.error, AbortReason::other, "%s does not exist", query.callbackName);
+
+  const size_t capacity = buffer.room.size();
+  ErrorCode code = ErrorCode::success;
+  if (!query.callback(context.AddressOf(read.property, kHostElement), buffer, code)) {
+    return NotInitialized(read.error, "failed to get the %s", query.pieceName);
+  }
+  if (buffer.length <= capacity) return true;
+  return NotInitialized(read.error, "%s reported an fdBbmdAddress %s length [%u] longer than its capacity [%zu]",
+                        query.callbackName, query.description, buffer.length, capacity);
+}
+
+std::optional<BACnetHostNPort> ReadHost(const ObjectContext& context, const PropertyRead& read, uint32_t hostType,
+                                        uint16_t port) {
+  const BACnetStackCallbacks& callbacks = context.callbacks;
+  std::array<uint8_t, kHostNameRoom> room{};
+
+  if (hostType == static_cast<uint32_t>(HostType::none)) return BACnetHostNPort(port);
+  if (hostType == static_cast<uint32_t>(HostType::ipAddress)) {
+    const HostQuery query{callbacks.CallbackGetPropertyOctetString, "CallbackGetPropertyOctetString",
+                          "fdBbmdAddressHostIpAddress", "IP address"};
+    LentBuffer address{MutableOctets(room).first(BACnetHostAddress::kIpv4Length)};
+    if (!ReadHostElement(context, read, query, address)) return std::nullopt;
+    return BACnetHostNPort(Octets(room).first(address.length), port);
+  }
+  if (hostType == static_cast<uint32_t>(HostType::name)) {
+    const HostQuery query{callbacks.CallbackGetPropertyCharString, "CallbackGetPropertyCharString",
+                          "fdBbmdAddressHostName", "host name"};
+    LentBuffer name{room};
+    if (!ReadHostElement(context, read, query, name)) return std::nullopt;
+    return BACnetHostNPort(AsText(Octets(room).first(name.length)), port);
+  }
+  NotInitialized(read.error, "Invalid fdBbmdAddressHostType=[%u]", hostType);
+  return std::nullopt;
+}
+
+bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                  const BACnetHostAddress& host) {
+  ErrorCode code = ErrorCode::success;
+  if (host.IsNone()) {
+    return callbacks.CallbackSetPropertyNull(address, kNoPriority, code) || Log().Error("failed to set host to none");
+  }
+  if (host.IsName()) {
+    const HostText name{host.GetHostAddressName(), static_cast<uint8_t>(host.GetHostAddressNameEncoding())};
+    return callbacks.CallbackSetPropertyCharString(address, name, kNoPriority, code) ||
+           Log().Error("failed to set host using name");
+  }
+  return callbacks.CallbackSetPropertyOctetString(address, host.GetIpAddress(), kNoPriority, code) ||
+         Log().Error("failed to set host using ipAddress");
+}
+
+}  // namespace
+
+PropertyResult BuildNetworkPortFdBbmdAddress(const ObjectContext& context, const PropertyRead& read) {
+  if (!context.callbacks.CallbackGetPropertyEnum) {
+    Log().Notice("the application does not serve fdBbmdAddress (no CallbackGetPropertyEnum)");
+    return PropertyResult::declined;
+  }
+  uint32_t hostType = 0;
+  ErrorCode code = ErrorCode::success;
+  if (!context.callbacks.CallbackGetPropertyEnum(context.AddressOf(read.property), hostType, code)) {
+    if (RecordHostErrorCode(read.error, code)) {
+      return Log().Error("the application refused the fdBbmdAddress host-type query, errorCode=[%u]",
+                         static_cast<unsigned>(code));
+    }
+    Log().Notice("the application does not serve fdBbmdAddress (the host-type query was declined)");
+    return PropertyResult::declined;
+  }
+
+  uint16_t port = 0;
+  if (!ReadPort(context, read, port)) return PropertyResult::failed;
+  const std::optional<BACnetHostNPort> value = ReadHost(context, read, hostType, port);
+  if (!value) return PropertyResult::failed;
+  if (!value->IsValid()) {
+    return NotInitialized(read.error, "fdBbmdAddress from the host is not a valid BACnetHostNPort, host type [%u]",
+                          hostType);
+  }
+  return read.AnswerCopyOf(*value);
+}
+
+bool HasFdBbmdAddressCallbacks(const BACnetStackCallbacks& callbacks, HostType hostType) {
+  if (!callbacks.CallbackSetPropertyUInt) {
+    return Log().Error("CallbackSetPropertyUInt does not exist, unable to take an fdBbmdAddress");
+  }
+  if (hostType == HostType::none && !callbacks.CallbackSetPropertyNull) {
+    return Log().Error("CallbackSetPropertyNull does not exist, unable to take an fdBbmdAddress with no host");
+  }
+  if (hostType == HostType::ipAddress && !callbacks.CallbackSetPropertyOctetString) {
+    return Log().Error(
+        "CallbackSetPropertyOctetString does not exist, unable to take an fdBbmdAddress with an IP address");
+  }
+  if (hostType == HostType::name && !callbacks.CallbackSetPropertyCharString) {
+    return Log().Error(
+        "CallbackSetPropertyCharString does not exist, unable to take an fdBbmdAddress with a host name");
+  }
+  return true;
+}
+
+bool SetNetworkPortFdBbmdAddress(const ObjectContext& context, PropertyId property, const BACnetHostNPort& value) {
+  const BACnetStackCallbacks& callbacks = context.callbacks;
+  if (!HasFdBbmdAddressCallbacks(callbacks, value.GetHost().GetHostAddressType())) return false;
+  if (!HandOverHost(callbacks, context.AddressOf(property, kHostElement), value.GetHost())) return false;
+
+  ErrorCode code = ErrorCode::success;
+  const PropertyAddress portElement = context.AddressOf(property, kPortElement);
+  return callbacks.CallbackSetPropertyUInt(portElement, value.GetPort(), kNoPriority, code) ||
+         Log().Error("failed to set the port");
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,191 @@
+#include "stack/objects/ports/BACnetStackNetworkPortBase.h"
+
+#include <array>
+
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ports/NetworkPortProperties.h"
+#include "stack/objects/ports/PortAnswers.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+constexpr NetworkType kRemovedNetworkType{8};
+constexpr NetworkType kFirstProprietaryNetworkType{64};
+constexpr size_t kMaxHostNPortLength = 1476;
+
+}  // namespace
+
+BACnetStackNetworkPortBase::BACnetStackNetworkPortBase(NetworkType type, const NetworkPortParameters& parameters) {
+  if (!SetNetworkType(type)) {
+    Log().Error("failed to set network type");
+  } else if (!SetProtocolLevel(parameters.protocolLevel)) {
+    Log().Error("failed to set protocol level");
+  } else if (!SetReferencePort(parameters.referencePort)) {
+    Log().Error("failed to set reference port");
+  } else if (!SetNetworkNumber(parameters.networkNumber)) {
+    Log().Error("failed to set network number");
+  } else if (networkNumber_ != 0 && !SetNetworkNumberQuality(parameters.networkNumberQuality)) {
+    Log().Error("failed to set network number quality");
+  }
+}
+
+PropertyResult BACnetStackNetworkPortBase::ReadGenerated(const ObjectContext& context, const PropertyRead& read) {
+  return ReadNetworkPortProperty(context, read);
+}
+
+PropertyResult BACnetStackNetworkPortBase::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  return WriteNetworkPortProperty(context, write);
+}
+
+void BACnetStackNetworkPortBase::OnObjectRenumbered(BACnetDBDevice& device, BACnetObjectIdentifier,
+                                                    BACnetObjectIdentifier to) {
+  if (device.FindState(to) != this) return;
+  pending_.acceptFdRegistrationsLink.reset();
+  pending_.broadcastDistributionTableLink.reset();
+}
+
+PropertyResult BACnetStackNetworkPortBase::GetNetworkPortProperty(const PropertyRead& read) const {
+  using enum PropertyId;
+  switch (read.property) {
+    case changesPending:
+      return AnswerAs<BACnetPrimitiveBOOL>(read, HasPendingChanges());
+    // A command is carried out while it is written.
+    case command:
+      return AnswerAs<BACnetNetworkPortCommand>(read, NetworkPortCommand::idle);
+    case networkNumber:
+      return AnswerAs<BACnetPrimitiveUINT>(read, GetEffectiveNetworkNumber());
+    case networkNumberQuality:
+      return AnswerAs<BACnetNetworkNumberQuality>(read, GetEffectiveNetworkNumberQuality());
+    case networkType:
+      return AnswerAs<BACnetNetworkType>(read, networkType_);
+    case protocolLevel:
+      return AnswerAs<BACnetProtocolLevel>(read, protocolLevel_);
+    case referencePort:
+      return AnswerAs<BACnetPrimitiveUINT>(read, referencePort_);
+    case routingTable:
+      return AnswerList(read, routingTable_);
+    case commandValidationResult:
+      return AnswerWith(read, commandValidationResult_.Clone());
+    case deviceAddressProxyEnable:
+      return AnswerAs<BACnetPrimitiveBOOL>(read, deviceAddressProxy_.enable);
+    case deviceAddressProxyTimeout:
+      return AnswerAs<BACnetPrimitiveUINT>(read, deviceAddressProxy_.timeout);
+    default:
+      return PropertyResult::declined;
+  }
+}
+
+PropertyResult BACnetStackNetworkPortBase::SetNetworkPortProperty(const PropertyWrite& write) {
+  if (!write.value.IsValid()) Log().Error("value is not valid");
+  return PropertyResult::declined;
+}
+
+bool BACnetStackNetworkPortBase::SetNetworkType(NetworkType type) {
+  if (type == kRemovedNetworkType) {
+    return Log().Error("network type 8 (non-bacnet) was removed in version 1 revision 18");
+  }
+  if (type >= kFirstProprietaryNetworkType) return Log().Error("values between 64 and 255 are for vendor proprietary");
+  if (type > NetworkType::secureConnect) return Log().Error("values between 12 and 63 are reserved for use by Ashrae");
+  networkType_ = type;
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetProtocolLevel(ProtocolLevel level) {
+  if (level > ProtocolLevel::nonBacnetApplication) return Log().Error("invalid protocolLevel value");
+  protocolLevel_ = level;
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetReferencePort(uint32_t instance) {
+  if (protocolLevel_ == ProtocolLevel::physical && instance != BACnetObjectIdentifier::kNoInstance) {
+    return Log().Error("protocolLevel=physical requires referencePort=4194303");
+  }
+  if (instance > BACnetObjectIdentifier::kNoInstance) {
+    return Log().Error("referencePort=[%u] is not a Network Port instance number or 4194303", instance);
+  }
+  referencePort_ = instance;
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetNetworkNumber(uint16_t number) {
+  if (number > kMaxNetworkNumber) return Log().Error("invalid networkNumber, cannot be the broadcast value 65535");
+  networkNumber_ = number;
+  if (number == 0) networkNumberQuality_ = NetworkNumberQuality::unknown;
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetNetworkNumberQuality(NetworkNumberQuality quality) {
+  if (quality > NetworkNumberQuality::configured) return Log().Error("invalid networkNumberQuality");
+  if (networkNumber_ == 0 && quality != NetworkNumberQuality::unknown) {
+    return Log().Error("networkNumberQuality cannot be non-unknown while networkNumber is 0");
+  }
+  networkNumberQuality_ = quality;
+  return true;
+}
+
+NetworkNumberQuality BACnetStackNetworkPortBase::GetEffectiveNetworkNumberQuality() const {
+  if (!pending_.networkNumber) return networkNumberQuality_;
+  return *pending_.networkNumber == 0 ? NetworkNumberQuality::unknown : NetworkNumberQuality::configured;
+}
+
+void BACnetStackNetworkPortBase::SetRoutingTable(std::vector<BACnetRouterEntry> entries) {
+  routingTable_ = std::move(entries);
+  routingTableSet_ = true;
+}
+
+bool BACnetStackNetworkPortBase::SetDeviceAddressProxyTimeout(uint16_t seconds) {
+  if (seconds == 0 || seconds > DeviceAddressProxySettings::kMaxTimeout) {
+    return Log().Error("invalid Device_Address_Proxy_Timeout");
+  }
+  deviceAddressProxy_.timeout = seconds;
+  return true;
+}
+
+void BACnetStackNetworkPortBase::DiscardPendingChanges() {
+  pending_ = {};
+  DiscardOwnPendingChanges();
+}
+
+bool BACnetStackNetworkPortBase::SetPendingNetworkNumber(uint16_t number) {
+  if (number > kMaxNetworkNumber) {
+    return Log().Error("invalid pending networkNumber, cannot be the broadcast value 65535");
+  }
+  pending_.networkNumber = number;
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::ActivatePendingNetworkNumber() {
+  if (!pending_.networkNumber) return false;
+  networkNumberQuality_ = GetEffectiveNetworkNumberQuality();
+  networkNumber_ = *pending_.networkNumber;
+  pending_.networkNumber.reset();
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetPendingHostNPort(PropertyId property, const BACnetHostNPort& value) {
+  std::array<uint8_t, kMaxHostNPortLength> room;
+  BACnetStackErrorContainer error;
+  if (value.Encode(room, error) == 0) return false;
+  pending_.hostNPorts.insert_or_assign(property, value);
+  return true;
+}
+
+bool BACnetStackNetworkPortBase::SetPendingBbmdBroadcastDistributionTable(PendingBroadcastDistributionTable table) {
+  constexpr size_t kEntryLength = PendingBroadcastDistributionTable::kEntryLength;
+  if (table.entries.size() % kEntryLength != 0) {
+    return Log().Error("pending bbmdBroadcastDistributionTable is %zu octets, not whole %zu-octet entries",
+                       table.entries.size(), kEntryLength);
+  }
+  if (table.ownEntryIndex && *table.ownEntryIndex >= table.GetCount()) {
+    return Log().Error("pending bbmdBroadcastDistributionTable host index %u is outside its %zu entries",
+                       *table.ownEntryIndex, table.GetCount());
+  }
+  if (!table.hostNames.empty() && table.hostNames.size() != table.GetCount()) {
+    return Log().Error("pending bbmdBroadcastDistributionTable has %zu host names for %zu entries",
+                       table.hostNames.size(), table.GetCount());
+  }
+  pending_.broadcastDistributionTable = std::move(table);
+  return true;
+}
+
+}  // namespace QVRBACnetStack
