@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/ipv4/bvll/TableMessages.h"
+#include "stack/encoding/rendering/RenderElementList.h"
+#include "support/LogCapture.h"
+#include "support/ValueChecks.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+size_t Decode(ICodable& value, std::string_view hex) {
+  BACnetStackErrorContainer error;
+  return value.Decode(Hex(hex), error);
+}
+
+RenderAttributes AttributesOf(const IRenderable& value) {
+  RenderAttributes attributes;
+  value.GetAttributes(attributes);
+  return attributes;
+}
+
+TEST(Bvll, EveryFunctionSurvivesACopyAndRefusesTooLittleRoom) {
+  const struct {
+    std::string hex;
+    size_t decoded;  // a message with an NPDU stops before it
+    const char* noRoom;
+  } kCases[] = {
+      {"81 00 00 06 00 30", 6, "abort 4"},
+      {"81 01 00 04", 4, "abort 4"},
+      {"81 01 00 0E 0A 00 01 05 BA C0 FF FF FF 00", 14, "abort 4"},
+      {"81 02 00 04", 4, "abort 4"},
+      {"81 03 00 18 0A 00 01 05 BA C0 FF FF FF FF 0A 00 02 05 BA C1 FF FF 00 00", 24, "abort 4"},
+      {"81 04 00 0A 0A 00 01 05 BA C0", 10, "abort 0"},
+      {"81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08", 10, "abort 0"},
+      {"81 05 00 06 01 2C", 6, "abort 4"},
+      {"81 06 00 04", 4, "abort 4"},
+      {"81 07 00 0E 0A 00 03 07 BA C0 00 3C 00 5A", 14, "abort 4"},
+      {"81 08 00 0A 0A 00 03 07 BA C0", 10, "abort 4"},
+      {"81 09 00 08 01 00 10 08", 4, "abort 0"},
+      {"81 0A 00 08 01 00 10 08", 4, "abort 0"},
+      {"81 0B 00 08 01 00 10 08", 4, "abort 0"},
+  };
+  LogCapture log;
+  for (const auto& [hex, decoded, noRoom] : kCases) {
+    SCOPED_TRACE(hex);
+    BACnetBVLL bvll;
+    EXPECT_EQ(Decode(bvll, hex + " EE EE"), decoded);
+    const BACnetBVLL copy = bvll;
+    const std::vector<uint8_t> octets = Hex(hex);
+    for (size_t length = 0; length < octets.size(); ++length) {
+      EXPECT_EQ(Decode(bvll, ToHex(Octets(octets).first(length))), 0u);
+      EXPECT_FALSE(bvll.IsValid());
+    }
+    EXPECT_EQ(Encoded(copy), hex);
+    EXPECT_EQ(Encoded(copy, octets.size() - 1), noRoom);
+  }
+}
+
+TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"82 0A 00 04", "bvlcType=[130]"},
+      {"81 0C 00 04", "Unable to generate service from object factory"},
+      {"81 0A 00 03 01", "declaredLength=[3], bufferLength=[5]"},
+      {"81 00 00 04 00 00", "BVLC-Result declares BVLC Length [4], not [6]"},
+      {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]"},
+      {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries"},
+      {"81 04 00 09 0A 00 01 05 BA C0", "shorter than the Forwarded-NPDU header"},
+  };
+  LogCapture log;
+  for (const auto& [hex, line] : kCases) {
+    BACnetBVLL bvll;
+    EXPECT_EQ(DecodeFailure(bvll, hex), "none") << hex;
+    EXPECT_NE(log.Take().find(line), std::string::npos) << hex;
+    EXPECT_EQ(Encoded(bvll), "abort 0");
+  }
+}
+
+TEST(Bvll, BuildingRefusesWhatTheWireCannotSay) {
+  LogCapture log;
+  BACnetBVLL bvll;
+  EXPECT_TRUE(bvll.SetReadForeignDeviceTableAck({}));
+  EXPECT_FALSE(bvll.SetNakResultCodeByFunction(BvllFunction::readBroadcastDistributionTableAck));
+  EXPECT_EQ(Encoded(bvll), "81 07 00 04");
+
+  EXPECT_TRUE(bvll.SetReadBroadcastDistributionTableAck(std::vector<BACnetBVLLBDTEntry>(3)));
+  bvll.SetLength(24);
+  EXPECT_EQ(Encoded(bvll), "abort 0");
+
+  EXPECT_FALSE(bvll.SetForwardedNPDU(Hex("0A 00 01 05")));
+  EXPECT_FALSE(bvll.SetOriginalUnicastNPDU(65532));
+  EXPECT_FALSE(bvll.SetReadForeignDeviceTableAck(std::vector<BACnetBVLLFDTEntry>(6554)));
+}
+
+TEST(Bvll, RendersAddressesAndResults) {
+  RenderElementList elements;
+  const auto nak = Decoded<BACnetBVLL>("81 00 00 06 00 60");
+  const auto table = Decoded<BACnetBVLL>("81 03 00 0E 0A 00 01 05 BA C0 FF FF FF 00");
+  ASSERT_TRUE(nak.GetElements(elements) && table.GetElements(elements));
+  EXPECT_EQ(elements[0].value->GetValueString(), "DistributeBroadcastToNetworkNak");
+  EXPECT_EQ(AttributesOf(*elements[0].value).at("code"), "0x0060");
+  EXPECT_EQ(AttributesOf(*elements[1].value),
+            (RenderAttributes{{"bbmdaddress", "10.0.1.5:47808"}, {"broadcastdistributionmask", "FFFFFF00"}}));
+}
+
+TEST(BdtEntry, ParsesOnlyDottedQuads) {
+  EXPECT_EQ(BACnetBVLLBDTEntry::ParseIpv4Address("010.1.2.255"), (Ipv4Address{10, 1, 2, 255}));
+  EXPECT_EQ(BACnetBVLLBDTEntry::ParseIpv4Address("0.0.0.0"), Ipv4Address{});
+  for (const char* text :
+       {"", "1.2.3", "1.2.3.", "1..3.4", "1.2.3.4.5", "256.1.1.1", "1.2.3.0004", "1.2.3.4 ", "1.2.3.-0"}) {
+    EXPECT_FALSE(BACnetBVLLBDTEntry::ParseIpv4Address(text)) << text;
+  }
+}
+
+TEST(FdtEntry, RemainingTimeIsCappedAndFollowsAClockThatGoesBack) {
+  const std::vector<uint8_t> address = Hex("0A 00 03 07 BA C0");
+  BACnetBVLLFDTEntry longest(address, 65535, 1000);
+  EXPECT_EQ(longest.GetRemainingTimeToLive(), 65535);
+  EXPECT_EQ(longest.UpdateRemainingTime(1031), 65534);
+
+  BACnetBVLLFDTEntry entry(address, 60, 1000);
+  EXPECT_EQ(entry.UpdateRemainingTime(1010), 80);
+  EXPECT_EQ(entry.UpdateRemainingTime(0), 80);
+  EXPECT_EQ(entry.UpdateRemainingTime(500), 90);
+  EXPECT_EQ(entry.UpdateRemainingTime(589), 1);
+  EXPECT_EQ(entry.UpdateRemainingTime(591), 0);
+}
+
+TEST(IpPacket, EncodesItsOwnNpduUnlessItRelaysTheHeldOne) {
+  const std::string received = "81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08";
+  BACnetIPPacket packet;
+  ASSERT_TRUE(DecodeAll(packet, received));
+  packet.GetNPDU().SetDestination(kGlobalBroadcastNetwork, {});
+  EXPECT_EQ(Encoded(*packet.Clone()), "81 04 00 12 0A 00 01 05 BA C0 01 20 FF FF 00 FF 10 08");
+  LogCapture log;
+  EXPECT_EQ(Encoded(packet, 9), "abort 0");
+  packet.SetBBMDForward(true);
+  EXPECT_EQ(Encoded(*packet.Clone()), received);
+
+  ASSERT_TRUE(DecodeAll(packet, "81 0B 00 08 01 00 10 08"));
+  packet.TurnBroadcastIntoUnicast();
+  EXPECT_EQ(Encoded(packet), "81 0A 00 08 01 00 10 08");
+  EXPECT_EQ(Decode(packet, "81 0A 00 04"), 0u);
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
