@@ -167,9 +167,9 @@ void BACnetStack_RegisterCallbackReadFile(BACnetReadFile callback) {
 
 void BACnetStack_RegisterCallbackWriteFile(BACnetWriteFile callback) {
   Register(Callbacks().CallbackWriteFile, callback,
-           [callback](uint32_t device, uint32_t file, int32_t& position, Octets data, ErrorCode& error) {
-             return CallWithError(callback, error, device, file, position, data.data(),
-                                  static_cast<uint32_t>(data.size()), &position);
+           [callback](uint32_t device, uint32_t file, int32_t start, Octets data, int32_t& position, ErrorCode& error) {
+             return CallWithError(callback, error, device, file, start, data.data(), static_cast<uint32_t>(data.size()),
+                                  &position);
            });
 }
 

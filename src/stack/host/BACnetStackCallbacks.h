@@ -129,13 +129,14 @@ struct BACnetStackCallbacks {
       HookEventNotification;
   Entry<bool(const BACnetTextMessage& message, const PeerFields& peer, ErrorAnswer& refusal)> HookTextMessage;
 
-  // Files, backup and restore. A write's position arrives as requested (-1 appends) and leaves as written.
+  // Files, backup and restore. A write's `start` of -1 appends; the host leaves in `position` where it began.
 
   Entry<bool(uint32_t device, uint32_t file, FileRead& read, ErrorCode& error)> CallbackReadFile;
-  Entry<bool(uint32_t device, uint32_t file, int32_t& position, Octets data, ErrorCode& error)> CallbackWriteFile;
+  Entry<bool(uint32_t device, uint32_t file, int32_t start, Octets data, int32_t& position, ErrorCode& error)>
+      CallbackWriteFile;
   Entry<bool(uint32_t device, uint32_t file, FileRecordRead& read, ErrorCode& error)> CallbackReadFileRecord;
-  Entry<bool(uint32_t device, uint32_t file, int32_t& position, Octets records, std::span<const uint32_t> recordLengths,
-             ErrorCode& error)>
+  Entry<bool(uint32_t device, uint32_t file, int32_t start, Octets records, std::span<const uint32_t> recordLengths,
+             int32_t& position, ErrorCode& error)>
       CallbackWriteFileRecord;
   Entry<bool(uint32_t device)> CallbackPrepareBackup;
   Entry<bool(uint32_t device)> CallbackCompleteBackup;

@@ -13,8 +13,11 @@ class BACnetDataLink;
 class BACnetDBDevice;
 class BACnetDeviceObjectPropertyReference;
 class BACnetNetworkParameters;
+class BACnetPacket;
+class BACnetPDU;
 class BACnetPriorityArray;
 struct BACnetStackCallbacks;
+enum class ConfirmedService : uint8_t;
 enum class DataLinkType : uint8_t;
 
 // Where a write comes from, as far as that changes what it may do.
@@ -28,6 +31,16 @@ struct WriteOrigin {
 // bridge to the host's callbacks.
 class BACnetBusinessLogic {
  public:
+  // Received messages (application/BACnetBusinessLogic_Dispatch.cpp)
+
+  // Hands an APDU for the device to its processor, and sends what answers it through `outgoing`.
+  static void ProcessMessage(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device, BACnetPacket& incoming,
+                             BACnetDataLink& link, BACnetNetworkParameters& parameters, BACnetPacket& outgoing);
+  static bool IsPacketBroadcasted(const BACnetPacket& packet, const BACnetNetworkParameters& parameters);
+  // The Error, Reject or Abort that the record stands for. Null when it holds nothing, or memory runs out.
+  static std::unique_ptr<BACnetPDU> CreateErrorPDU(const BACnetStackErrorContainer& error, ConfirmedService service,
+                                                   uint8_t invokeId);
+
   // Reading (_Read.cpp)
 
   // Asks the stack's own values, the host, the stored values and the defaults, in that order:

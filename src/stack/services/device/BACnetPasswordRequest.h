@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
@@ -14,6 +15,9 @@ class BACnetPasswordRequest : public BACnetConfirmedServiceRequest {
   bool HasPassword() const { return password_.IsValid(); }
   // Empty when absent.
   std::string GetPassword() const { return HasPassword() ? password_.GetValue() : std::string(); }
+  std::optional<std::string_view> GetPasswordIfPresent() const {
+    return HasPassword() ? std::optional<std::string_view>(password_.GetValue()) : std::nullopt;
+  }
 
  protected:
   static constexpr size_t kMaxPasswordCharacters = 20;
