@@ -20,6 +20,11 @@ struct BACnetStackCallbacks;
 enum class ConfirmedService : uint8_t;
 enum class DataLinkType : uint8_t;
 
+// BitString Value to Time Value: the twelve types that hold one primitive value each.
+constexpr bool IsPrimitiveValueType(ObjectType type) {
+  return type >= ObjectType::bitstringValue && type <= ObjectType::timeValue;
+}
+
 // Where a write comes from, as far as that changes what it may do.
 struct WriteOrigin {
   BACnetDataLink* receivingLink = nullptr;

@@ -8,6 +8,8 @@
 
 namespace QVRBACnetStack {
 
+class BACnetLightingCommand;
+
 // Why the host gave no value. With neither flag raised it was not asked, or its answer was dropped.
 struct HostRefusal {
   bool refused = false;     // a callback answered no, or with a value out of range
@@ -45,6 +47,7 @@ bool SetPrimitiveArrayUsingCallbacks(const HostWrite& write, Datatype elementDat
                                      const BACnetAbstractSyntaxType& value, ErrorCode& code);
 // One value through the callback for `datatype`: NULL to Time, a date-time or a lighting command.
 bool UseCallbackSetProperty(const HostWrite& write, Datatype datatype, const BACnetObjectBase* value, ErrorCode& code);
+HostLightingCommand ToHostLightingCommand(const BACnetLightingCommand& command);
 
 // A CHOICE of NULL and one other type.
 bool IsOptionalDatatype(Datatype datatype);
