@@ -1,9 +1,11 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "stack/objects/BACnetStackCommandHistory.h"
 #include "stack/objects/DABTable.h"
+#include "stack/types/addressing/BACnetRecipient.h"
 
 namespace QVRBACnetStack {
 
@@ -14,6 +16,8 @@ struct DeviceTables {
   std::map<BACnetObjectIdentifier, BACnetStackCommandHistory> commandHistories;
   // Counts the activations of Network Ports. A data link that sees it change reads its settings from the host again.
   uint32_t networkPortActivations = 0;
+  std::vector<BACnetRecipient> timeSynchronizationRecipients;
+  std::vector<BACnetRecipient> utcTimeSynchronizationRecipients;
 };
 
 }  // namespace QVRBACnetStack

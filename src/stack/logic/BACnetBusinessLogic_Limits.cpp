@@ -58,7 +58,8 @@ bool BACnetBusinessLogic::GetExternalRequestTimeout(BACnetDBDevice& device, cons
   const BACnetObjectIdentifier object = device.GetDeviceIdentifier();
   uint32_t timeout = 0;
   uint32_t retries = 0;
-  if (!callbacks.CallbackGetSystemTime || !GetPropertyUInt(callbacks, device, object, PropertyId::apduTimeout, timeout) ||
+  if (!callbacks.CallbackGetSystemTime ||
+      !GetPropertyUInt(callbacks, device, object, PropertyId::apduTimeout, timeout) ||
       !GetPropertyUInt(callbacks, device, object, PropertyId::numberOfApduRetries, retries)) {
     return false;
   }

@@ -74,12 +74,14 @@ bool BACnetBusinessLogic::IsPropertyCommandable(const BACnetDBDevice& device, BA
                                                 PropertyId property) {
   if (property != PropertyId::presentValue) return false;
   const ObjectType type = object.GetObjectType();
-  if (type == ObjectType::analogValue || type == ObjectType::binaryValue || type == ObjectType::multiStateValue || IsPrimitiveValueType(type)) {
+  if (type == ObjectType::analogValue || type == ObjectType::binaryValue || type == ObjectType::multiStateValue ||
+      IsPrimitiveValueType(type)) {
     return device.IsPropertyEnabled(object, PropertyId::priorityArray) &&
            device.IsPropertyEnabled(object, PropertyId::relinquishDefault);
   }
-  return type == ObjectType::analogOutput || type == ObjectType::binaryOutput || type == ObjectType::multiStateOutput || type == ObjectType::accessDoor ||
-         type == ObjectType::channel || type == ObjectType::lightingOutput || type == ObjectType::binaryLightingOutput;
+  return type == ObjectType::analogOutput || type == ObjectType::binaryOutput || type == ObjectType::multiStateOutput ||
+         type == ObjectType::accessDoor || type == ObjectType::channel || type == ObjectType::lightingOutput ||
+         type == ObjectType::binaryLightingOutput;
 }
 
 bool BACnetBusinessLogic::GetPriorityArray(const BACnetDBDevice& device, BACnetObjectIdentifier object,

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ReadOwnProperty.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -10,17 +11,6 @@
 
 namespace QVRBACnetStack {
 namespace {
-
-// The whole property; empty when it cannot be read.
-BACnetAbstractSyntaxType ReadOrEmpty(const ObjectContext& context, PropertyId property) {
-  BACnetAbstractSyntaxType value;
-  BACnetStackErrorContainer error;
-  if (!BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object,
-                                        {property, std::nullopt, value, error})) {
-    value.Reset();
-  }
-  return value;
-}
 
 bool ReadWhole(const ObjectContext& context, PropertyId property, BACnetAbstractSyntaxType& value,
                const LogSite& site = {}) {
@@ -86,7 +76,7 @@ bool BACnetBusinessLogic::GetObjectByName(BACnetDBDevice& device, const BACnetSt
                                           std::string_view name, BACnetObjectIdentifier& object) {
   if (name.empty()) return Log().Error("No name provided for search");
   for (const BACnetObjectIdentifier candidate : device.GetObjects()) {
-    const BACnetAbstractSyntaxType value = ReadOrEmpty({device, callbacks, candidate}, PropertyId::objectName);
+    const BACnetAbstractSyntaxType value = ReadOwnProperty({device, callbacks, candidate}, PropertyId::objectName);
     const auto* candidateName = value.GetAs<BACnetPrimitiveCharSTRING>();
     if (!candidateName) {
       Log().Error("%s", value.IsValid() ? "ObjectName does not exist" : "Unable to get the objectName");
@@ -103,7 +93,7 @@ bool BACnetBusinessLogic::ReadModePropertyReference(const BACnetStackCallbacks& 
                                                     const BACnetDeviceObjectPropertyReference& reference,
                                                     uint32_t enrollmentInstance, uint32_t& mode) {
   const BACnetAbstractSyntaxType value =
-      ReadOrEmpty({device, callbacks, reference.GetObjectIdentifier()}, reference.GetPropertyIdentifier());
+      ReadOwnProperty({device, callbacks, reference.GetObjectIdentifier()}, reference.GetPropertyIdentifier());
   if (!value.IsValid()) return false;
   const auto* enumerated = value.GetAs<BACnetPrimitiveENUM>();
   if (!enumerated) {
@@ -136,11 +126,11 @@ bool BACnetBusinessLogic::ReadNetworkPortIpAddressAndPort(BACnetDBDevice& device
                                                           const BACnetStackCallbacks& callbacks,
                                                           std::array<uint8_t, 6>& address) {
   const ObjectContext port{device, callbacks, {ObjectType::networkPort, networkPortInstance}};
-  const BACnetAbstractSyntaxType hostValue = ReadOrEmpty(port, PropertyId::ipAddress);
+  const BACnetAbstractSyntaxType hostValue = ReadOwnProperty(port, PropertyId::ipAddress);
   const auto* host = hostValue.GetAs<BACnetPrimitiveOctSTRING>();
   if (!host || host->GetLength() != BACnetHostAddress::kIpv4Length) return false;
 
-  const BACnetAbstractSyntaxType udpPortValue = ReadOrEmpty(port, PropertyId::bacnetIpUdpPort);
+  const BACnetAbstractSyntaxType udpPortValue = ReadOwnProperty(port, PropertyId::bacnetIpUdpPort);
   const auto* udpPort = udpPortValue.GetAs<BACnetPrimitiveUINT>();
   if (!udpPort || udpPort->GetValue() == 0 || udpPort->GetValue() > std::numeric_limits<uint16_t>::max()) return false;
 

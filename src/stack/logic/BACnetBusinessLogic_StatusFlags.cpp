@@ -74,7 +74,8 @@ PropertyResult BACnetBusinessLogic::GetStatusFlags(BACnetDBDevice& device, BACne
     if (consult == Consult::never) return true;
     if (consult == Consult::ifPresent && !device.IsPropertyEnabled(object, property)) return true;
     if (getter(callbacks, device, object, property, result)) return true;
-    site.Error("Could not get the %s of objectType=[%u], objectInstance[%u]", name, unsigned(type), object.GetInstance());
+    site.Error("Could not get the %s of objectType=[%u], objectInstance[%u]", name, unsigned(type),
+               object.GetInstance());
     return false;
   };
   auto eventState = static_cast<uint32_t>(EventState::normal);

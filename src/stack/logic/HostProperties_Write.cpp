@@ -100,7 +100,8 @@ bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorC
   if (!dateTime) return false;
   if (!write.callbacks.CallbackSetPropertyTime) {
     return Log().Error(
-        "UseCallbackSetPropertyDateTime - CallbackSetPropertyTime does not exist, refusing to write only the Date half");
+        "UseCallbackSetPropertyDateTime - CallbackSetPropertyTime does not exist, refusing to write only the Date "
+        "half");
   }
   return WriteDate(write, &dateTime->GetDate(), code) && WriteTime(write, &dateTime->GetTime(), code);
 }

@@ -149,7 +149,8 @@ bool HostValueReader::ReadCharacterString() {
 
   if (IsSlot()) {
     return Log().Error(
-        "CallbackGetPropertyCharString returned a priorityArray value the stack cannot hold, length [%u], encoding [%u]",
+        "CallbackGetPropertyCharString returned a priorityArray value the stack cannot hold, length [%u], encoding "
+        "[%u]",
         text.length, text.characterSet);
   }
   Log().Error(
@@ -215,10 +216,9 @@ bool HostValueReader::ReadObjectIdentifier() {
 bool HostValueReader::ReadAuthenticationFactor() {
   LentRoom room{};
   LentBuffer octets{room};
-  return ReadOctets(octets) &&
-         Insert(TryMake<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u,
-                                                    Octets(room).first(octets.length)),
-                "authenticationFactor");
+  return ReadOctets(octets) && Insert(TryMake<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u,
+                                                                          Octets(room).first(octets.length)),
+                                      "authenticationFactor");
 }
 
 bool HostValueReader::ReadAuthenticationFactorFormat() {

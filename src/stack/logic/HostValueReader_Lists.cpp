@@ -38,7 +38,8 @@ bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement take
   if (step == Step::last || (step == Step::refused && count == 1)) return true;
 
   if (step == Step::refused) Log().Error("%s", texts.refused);
-  if (step == Step::more) Log().Error("%s still had more after %u elements; the read is refused", texts.callback, count);
+  if (step == Step::more)
+    Log().Error("%s still had more after %u elements; the read is refused", texts.callback, count);
   refusal.listFailed = true;
   return false;
 }
@@ -111,7 +112,8 @@ bool ReadAssignedLandingCalls(const BACnetStackCallbacks& callbacks, const Prope
     }
     auto call = TryMake<BACnetLandingCall>(floor, direction);
     if (!call) return Broken("Out of memory");
-    if (!calls.InsertLandingCall(std::move(call))) return Broken("Failed to add landing call to assigned landing calls");
+    if (!calls.InsertLandingCall(std::move(call)))
+      return Broken("Failed to add landing call to assigned landing calls");
     return After(moreFollows);
   };
   return ReadLiftList<BACnetAssignedLandingCalls>(bool(callback), kTexts, "the assignedLandingCalls", value, refusal,
@@ -147,7 +149,8 @@ bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const Propert
     if (!callback(address, position, floor, moreFollows)) return Step::refused;
     auto number = TryMake<BACnetPrimitiveUINT>(floor);
     if (!number) return Broken("Out of memory");
-    if (!calls.InsertFloorNumber(std::move(number))) return Broken("Failed to add floor number to registered car calls");
+    if (!calls.InsertFloorNumber(std::move(number)))
+      return Broken("Failed to add floor number to registered car calls");
     return After(moreFollows);
   };
   return ReadLiftList<BACnetLiftCarCallList>(bool(callback), kTexts, "the registeredCarCalls", value, refusal,
@@ -168,7 +171,8 @@ bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAdd
     uint32_t element = kNoElement;
     bool moreFollows = false;
     // This callback can give an empty list, so even its first refusal is a failure.
-    if (!callbacks.CallbackGetListOfEnumerations(address, position, element, moreFollows)) return Broken(kTexts.refused);
+    if (!callbacks.CallbackGetListOfEnumerations(address, position, element, moreFollows))
+      return Broken(kTexts.refused);
     if (element != kNoElement && !value.Emplace<BACnetPrimitiveENUM>(element)) return Broken("Out of memory");
     return After(moreFollows);
   };
@@ -180,7 +184,8 @@ bool UseCallbackGetElevatorGroupProperty(const BACnetStackCallbacks& callbacks, 
   constexpr ListTexts kTexts{"CallbackGetListElevatorGroupLandingCallStatus",
                              "Could not get an element via the CallbackGetListElevatorGroupLandingCall"};
   if (address.property != PropertyId::landingCalls && address.property != PropertyId::landingCallControl) return false;
-  if (!callbacks.CallbackGetListElevatorGroupLandingCallStatus) return Log().Error("%s does not exist", kTexts.callback);
+  if (!callbacks.CallbackGetListElevatorGroupLandingCallStatus)
+    return Log().Error("%s does not exist", kTexts.callback);
 
   const auto takeStatus = [&](uint32_t position) { return TakeLandingCallStatus(callbacks, address, position, value); };
   if (address.property == PropertyId::landingCalls) return Finish(value, ReadElements(kTexts, refusal, takeStatus));

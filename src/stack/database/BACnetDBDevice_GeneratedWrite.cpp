@@ -1,0 +1,125 @@
+#include "stack/api/BACnetInterface.h"
+#include "stack/database/BACnetDatabase.h"
+#include "stack/database/generated/DeviceProperties.h"
+#include "stack/encoding/primitives/Primitives.h"
+#include "stack/objects/ObjectStateTable.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// The stack renumbers a device, since its data links and the other devices are concerned too.
+bool RenumberDevice(BACnetInterface& stack, uint32_t oldInstance, uint32_t newInstance) {
+  if (newInstance != oldInstance && stack.GetDatabase().GetDBDevice(newInstance)) {
+    return Log().Error("Cannot set the device instance to [%u]: another local device already has it", newInstance);
+  }
+  return stack.UpdateDeviceInstance(oldInstance, newInstance);
+}
+
+PropertyResult WriteObjectIdentifier(const ObjectContext& context, const PropertyWrite& write) {
+  const auto* written = write.value.GetAs<BACnetPrimitiveObjectIdentifier>();
+  if (!written) {
+    Log().Error("Trying to set the objectIdentifier with a value that is not an objectIdentifier");
+    return PropertyResult::declined;
+  }
+  const BACnetObjectIdentifier renumbered = written->GetValue();
+  if (renumbered.GetInstance() > BACnetObjectIdentifier::kMaxInstance) {
+    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+                 "Cannot set the objectIdentifier to the reserved instance=[%u]", renumbered.GetInstance());
+  }
+
+  BACnetDBDevice& device = context.device;
+  const PropertyAddress oldAddress = context.AddressOf(write.property, write.arrayIndex);
+  const bool isDevice =
+      context.object.GetObjectType() == ObjectType::device && renumbered.GetObjectType() == ObjectType::device;
+  if (isDevice && device.GetInterface()) {
+    if (!RenumberDevice(*device.GetInterface(), context.GetInstance(), renumbered.GetInstance())) {
+      return write.Refuse(ErrorCode::duplicateObjectId);
+    }
+  } else if (!device.UpdateObjectIdentifier(context.object, renumbered)) {
+    return write.Refuse(ErrorCode::valueOutOfRange);
+  }
+  device.IncrementDatabaseRevision();
+
+  // The host is told, not asked.
+  if (const auto& callback = context.callbacks.CallbackSetPropertyObjectIdentifier) {
+    ErrorCode ignored = ErrorCode::success;
+    callback(oldAddress, {renumbered.GetObjectType(), renumbered.GetInstance()}, 0, ignored);
+  }
+  return PropertyResult::served;
+}
+
+// Most objects without a state are the host's, but a log or a Notification Class is nothing without one.
+PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWrite& write) {
+  switch (context.object.GetObjectType()) {
+    case ObjectType::notificationClass:
+      return Error(write.error, ErrorClass::object, ErrorCode::unknownObject,
+                   "notificationClass object with objectInstance=[%u] does not exist", context.GetInstance());
+    case ObjectType::trendLog:
+    case ObjectType::trendLogMultiple:
+      return Abort(write.error, AbortReason::other, "trend log does not exist");
+    case ObjectType::eventLog:
+      return Abort(write.error, AbortReason::other, "event log does not exist");
+    default:
+      return PropertyResult::declined;
+  }
+}
+
+// An object that reports events must not be pointed at a class that is not there.
+bool CheckNotificationClass(const ObjectContext& context, const PropertyWrite& write) {
+  const ObjectType type = context.object.GetObjectType();
+  const bool reportsEvents = type == ObjectType::eventEnrollment || type == ObjectType::alertEnrollment ||
+                             context.device.FindAlarmAndEventState(context.object);
+  const auto* number = write.value.GetAs<BACnetPrimitiveUINT>();
+  if (!reportsEvents || type == ObjectType::notificationClass || !number) return true;
+
+  const uint32_t instance = number->GetValue();
+  if (instance <= BACnetObjectIdentifier::kMaxInstance &&
+      context.device.ObjectExists({ObjectType::notificationClass, instance})) {
+    return true;
+  }
+  return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+               "Notification_Class=[%u] names no Notification Class object", instance);
+}
+
+}  // namespace
+
+PropertyResult BACnetDBDevice::SetGeneratedPropertyValue(BACnetObjectIdentifier object,
+                                                         const BACnetStackCallbacks& callbacks,
+                                                         const PropertyWrite& write) {
+  if (!ObjectExists(object)) {
+    Log().Error("object does not exist");
+    return PropertyResult::declined;
+  }
+  const ObjectContext context{*this, callbacks, object};
+  if (write.property == PropertyId::objectIdentifier) return WriteObjectIdentifier(context, write);
+
+  ObjectState* state = FindState(object);
+  const bool askedLast = IsAskedAfterReporting(object.GetObjectType());
+  PropertyResult result = PropertyResult::declined;
+  if (!askedLast) result = state ? state->WriteGenerated(context, write) : WriteWithoutState(context, write);
+  if (!result.IsDeclined()) return result;
+
+  if (write.property == PropertyId::notificationClass && !CheckNotificationClass(context, write)) {
+    return PropertyResult::failed;
+  }
+  if (IsIntrinsicReportingProperty(object, write.property)) {
+    result = FindAlarmAndEventState(object)->WriteGenerated(context, write);
+  }
+  if (result.IsDeclined() && askedLast && state) result = state->WriteGenerated(context, write);
+  if (result.IsDeclined() && object == GetDeviceIdentifier()) result = WriteDeviceProperty(*this, write);
+  return result;
+}
+
+PropertyResult BACnetDBDevice::RemoveGeneratedPropertyValueElement(BACnetObjectIdentifier object,
+                                                                   const BACnetStackCallbacks& callbacks,
+                                                                   const PropertyWrite& elements) {
+  if (!ObjectExists(object)) {
+    Log().Error("object does not exist");
+    return PropertyResult::declined;
+  }
+  if (object == GetDeviceIdentifier()) return RemoveTimeSynchronizationRecipients(*this, elements);
+  ObjectState* state = FindState(object);
+  return state ? state->RemoveListElements({*this, callbacks, object}, elements) : PropertyResult::declined;
+}
+
+}  // namespace QVRBACnetStack

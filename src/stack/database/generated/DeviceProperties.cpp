@@ -1,0 +1,194 @@
+#include "stack/database/generated/DeviceProperties.h"
+
+#include <limits>
+
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
+#include "stack/database/generated/ArrayProperties.h"
+#include "stack/database/generated/DefaultValues.h"
+#include "stack/encoding/primitives/Primitives.h"
+#include "stack/host/BACnetStackCallbacks.h"
+#include "stack/objects/BACnetStackObjectHelpers.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using BACnetStackObjectHelpers::GetArrayProperty;
+using BACnetStackObjectHelpers::GetArrayPropertyAs;
+using Recipients = std::vector<BACnetRecipient>;
+
+// Null for any other property.
+Recipients* FindTimeSynchronizationRecipients(BACnetDBDevice& device, PropertyId property) {
+  DeviceTables& tables = device.GetTables();
+  if (property == PropertyId::timeSynchronizationRecipients) return &tables.timeSynchronizationRecipients;
+  if (property == PropertyId::utcTimeSynchronizationRecipients) return &tables.utcTimeSynchronizationRecipients;
+  return nullptr;
+}
+
+PropertyResult BuildObjectList(const BACnetDBDevice& device, const PropertyRead& read) {
+  return CheckArrayElementInserted(GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, device.GetObjects()),
+                                   read);
+}
+
+PropertyResult BuildConfigurationFiles(const BACnetDBDevice& device, const PropertyRead& read) {
+  const auto makeFile = [](uint32_t file) { return TryMake<BACnetPrimitiveObjectIdentifier>(ObjectType::file, file); };
+  return CheckArrayElementInserted(GetArrayProperty(read, device.GetConfigurationFiles(), makeFile), read);
+}
+
+// A host that keeps the revision across restarts knows better than the counter.
+PropertyResult BuildDatabaseRevision(const ObjectContext& context, const PropertyRead& read) {
+  const auto& callback = context.callbacks.CallbackGetPropertyUInt;
+  uint32_t revision = 0;
+  ErrorCode ignored = ErrorCode::success;
+  if (!callback || !callback(context.AddressOf(read.property), revision, ignored)) {
+    revision = context.device.GetDatabaseRevision();
+  }
+  return read.Answer<BACnetPrimitiveUINT>(revision);
+}
+
+PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
+  const int64_t restored = context.device.GetLastRestoreTime();
+  if (restored != 0) {
+    BACnetTimeStamp stamp;
+    if (stamp.SetDatetime(restored, context.GetUtcOffset())) return read.AnswerCopyOf(stamp);
+    Log().Error("could not convert Last_Restore_Time=[%lld]; serving an unspecified date and time",
+                static_cast<long long>(restored));
+  }
+  return read.AnswerWith(MakeUnspecifiedTimeStamp());
+}
+
+// A subscription is listed with the time that it has left, so neither list can be read without a clock.
+PropertyResult BuildSubscriptionList(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
+  if (!context.callbacks.CallbackGetSystemTime) {
+    return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
+}
+
+PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const PropertyWrite& write) {
+  Recipients written;
+  for (uint32_t position = 0; position < write.value.GetSize(); ++position) {
+    const auto* recipient = write.value.GetAs<BACnetRecipient>(position);
+    if (!recipient || !recipient->IsValid()) {
+      return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+                   "SetTimeSynchronizationRecipients: element [%u] is not a BACnetRecipient", position);
+    }
+    if (!TryAllocate([&] { written.push_back(*recipient); })) return Abort(write.error, AbortReason::outOfResources);
+  }
+  recipients = std::move(written);
+  return PropertyResult::served;
+}
+
+PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
+  const auto* seconds = write.value.GetAs<BACnetPrimitiveUINT>();
+  if (!seconds) return PropertyResult::declined;
+  if (seconds->GetValue() > std::numeric_limits<uint16_t>::max()) return write.Refuse(ErrorCode::valueOutOfRange);
+  device.GetBackupAndRestoreTimes().backupFailureTimeout = static_cast<uint16_t>(seconds->GetValue());
+  return PropertyResult::served;
+}
+
+PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const PropertyWrite& write) {
+  if (!device.IsDeviceAddressProxyEnabled()) return write.Refuse(ErrorCode::unknownProperty);
+  const auto* rate = write.value.GetAs<BACnetPrimitiveUINT>();
+  if (!rate) return write.Refuse(ErrorCode::invalidDataType);
+  if (rate->GetValue() == 0) return write.Refuse(ErrorCode::valueOutOfRange);
+  device.SetMaxProxiedIAmsPerSecond(rate->GetValue());
+  return PropertyResult::served;
+}
+
+PropertyResult RefuseElement(const PropertyWrite& elements, ErrorClass errorClass, ErrorCode code, uint32_t position) {
+  elements.error.SetChangeListError(errorClass, code, position + 1);
+  return PropertyResult::failed;
+}
+
+}  // namespace
+
+PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRead& read) {
+  BACnetDBDevice& device = context.device;
+  const BackupAndRestoreTimes& times = device.GetBackupAndRestoreTimes();
+  switch (read.property) {
+    case PropertyId::objectList:
+      return BuildObjectList(device, read);
+    case PropertyId::systemStatus:
+      return read.Answer<BACnetPrimitiveENUM>(device.GetSystemStatus());
+    case PropertyId::databaseRevision:
+      return BuildDatabaseRevision(context, read);
+
+    case PropertyId::segmentationSupported:
+      return read.Answer<BACnetPrimitiveENUM>(device.GetSegmentationSupported());
+    case PropertyId::maxSegmentsAccepted:
+      return read.Answer<BACnetPrimitiveUINT>(device.GetMaxSegmentsAccepted());
+    case PropertyId::apduSegmentTimeout:
+      return read.Answer<BACnetPrimitiveUINT>(device.GetApduSegmentTimeout());
+
+    case PropertyId::deviceAddressBinding:
+    case PropertyId::deviceAddressProxyTable:
+      if (GetDefaultDeviceProperty(device, read.property, read.value)) return PropertyResult::served;
+      return Abort(read.error, AbortReason::outOfResources);
+    case PropertyId::maxProxiedIAmsPerSecond:
+      if (!device.IsDeviceAddressProxyEnabled()) return PropertyResult::declined;
+      return read.Answer<BACnetPrimitiveUINT>(device.GetMaxProxiedIAmsPerSecond());
+
+    case PropertyId::timeSynchronizationRecipients:
+    case PropertyId::utcTimeSynchronizationRecipients:
+      return CheckArrayElementInserted(
+          GetArrayProperty(read, *FindTimeSynchronizationRecipients(device, read.property)), read);
+    case PropertyId::activeCovSubscriptions:
+      return BuildActiveCOVSubscriptions(context, read);
+    case PropertyId::activeCovMultipleSubscriptions:
+      return BuildSubscriptionList(context, read);
+
+    case PropertyId::configurationFiles:
+      return BuildConfigurationFiles(device, read);
+    case PropertyId::lastRestoreTime:
+      return BuildLastRestoreTime(context, read);
+    case PropertyId::backupAndRestoreState:
+      return read.Answer<BACnetPrimitiveENUM>(device.GetBackupAndRestoreState());
+    case PropertyId::backupFailureTimeout:
+      return read.Answer<BACnetPrimitiveUINT>(times.backupFailureTimeout);
+    case PropertyId::backupPreparationTime:
+      return read.Answer<BACnetPrimitiveUINT>(times.backupPreparationTime);
+    case PropertyId::restorePreparationTime:
+      return read.Answer<BACnetPrimitiveUINT>(times.restorePreparationTime);
+    case PropertyId::restoreCompletionTime:
+      return read.Answer<BACnetPrimitiveUINT>(times.restoreCompletionTime);
+
+    default:
+      return PropertyResult::declined;
+  }
+}
+
+PropertyResult BuildActiveCOVSubscriptions(const ObjectContext& context, const PropertyRead& read) {
+  return BuildSubscriptionList(context, read);
+}
+
+PropertyResult WriteDeviceProperty(BACnetDBDevice& device, const PropertyWrite& write) {
+  if (Recipients* recipients = FindTimeSynchronizationRecipients(device, write.property)) {
+    return SetTimeSynchronizationRecipients(*recipients, write);
+  }
+  if (write.property == PropertyId::backupFailureTimeout) return SetBackupFailureTimeout(device, write);
+  if (write.property == PropertyId::maxProxiedIAmsPerSecond) return SetMaxProxiedIAmsPerSecond(device, write);
+  return PropertyResult::declined;
+}
+
+PropertyResult RemoveTimeSynchronizationRecipients(BACnetDBDevice& device, const PropertyWrite& elements) {
+  Recipients* recipients = FindTimeSynchronizationRecipients(device, elements.property);
+  if (!recipients) return PropertyResult::declined;
+
+  Recipients remaining;
+  if (!TryAllocate([&] { remaining = *recipients; })) return Abort(elements.error, AbortReason::outOfResources);
+  for (uint32_t position = 0; position < elements.value.GetSize(); ++position) {
+    const auto* recipient = elements.value.GetAs<BACnetRecipient>(position);
+    if (!recipient) return RefuseElement(elements, ErrorClass::property, ErrorCode::invalidDataType, position);
+    const auto entry = std::ranges::find_if(remaining, [&](const auto& held) { return held.IsEqual(*recipient); });
+    if (entry == remaining.end()) {
+      return RefuseElement(elements, ErrorClass::services, ErrorCode::listElementNotFound, position);
+    }
+    remaining.erase(entry);
+  }
+  *recipients = std::move(remaining);
+  return PropertyResult::served;
+}
+
+}  // namespace QVRBACnetStack

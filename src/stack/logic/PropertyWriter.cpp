@@ -1,0 +1,141 @@
+#include "stack/logic/PropertyWriter.h"
+
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
+#include "stack/database/generated/CommandProperties.h"
+#include "stack/database/ports/NetworkPortActivation.h"
+#include "stack/host/BACnetStackCallbacks.h"
+#include "stack/logic/HostProperties.h"
+#include "stack/objects/StateRoles.h"
+#include "stack/types/control/BACnetChannelValue.h"
+#include "stack/types/control/BACnetLightingCommand.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// Null when memory runs out.
+std::unique_ptr<BACnetAbstractSyntaxType> CopyWithElement(const BACnetAbstractSyntaxType& array, uint32_t arrayIndex,
+                                                          const BACnetObjectBase& element) {
+  auto copy = TryMake<BACnetAbstractSyntaxType>();
+  for (size_t position = 0; copy && position < array.GetSize(); ++position) {
+    const BACnetObjectBase& source = position + 1 == arrayIndex ? element : *array.GetObjectAt(position);
+    if (!copy->InsertObjectAndTakeControl(source.Clone())) return nullptr;
+  }
+  return copy;
+}
+
+bool ReplaceValueSource(const ObjectContext& context, uint8_t priority, const BACnetValueSource& writer,
+                        const BACnetValueSource& source) {
+  if (auto* keeper = FindRole<ValueSourceKeeper>(context.device.FindState(context.object))) {
+    return keeper->WriteValueSource(priority, writer, source);
+  }
+  auto& histories = context.device.GetTables().commandHistories;
+  const auto history = histories.find(context.object);
+  return history != histories.end() && history->second.SetSlotValueSource(priority, writer, source);
+}
+
+}  // namespace
+
+bool PropertyWriter::Run() {
+  // The order decides which error a write with several faults gets.
+  static constexpr PropertyResult (PropertyWriter::*kSteps[])() = {
+      &PropertyWriter::CheckShape,    &PropertyWriter::CheckWritable,   &PropertyWriter::UnwrapLightingCommand,
+      &PropertyWriter::CheckDatatype, &PropertyWriter::CheckObjectName, &PropertyWriter::CheckObjectIdentifier,
+      &PropertyWriter::CheckPriority, &PropertyWriter::CheckRanges,     &PropertyWriter::WriteGenerated,
+  };
+  for (const auto step : kSteps) {
+    const PropertyResult result = (this->*step)();
+    if (!result.IsDeclined()) return result.IsServed();
+  }
+  return WriteToHostOrStore().IsServed();
+}
+
+// Clause 19.5.1.3: whoever commanded a slot may say afterwards for whom it acted.
+PropertyResult PropertyWriter::WriteValueSource() {
+  if (!write_.source) return write_.Refuse(ErrorCode::writeAccessDenied);
+  const auto* source = write_.value.GetAs<BACnetValueSource>();
+  if (!source) return write_.Refuse(ErrorCode::invalidDataType);
+  const uint8_t priority = write_.priority != 0 ? write_.priority : kLowestCommandPriority;
+  if (!ReplaceValueSource(context_, priority, *write_.source, *source)) {
+    return write_.Refuse(ErrorCode::writeAccessDenied);
+  }
+  return PropertyResult::served;
+}
+
+bool PropertyWriter::IsLightingChannel() const {
+  const auto* channel = FindRole<ChannelDatatypeKeeper>(context_.device.FindState(context_.object));
+  return channel && channel->GetValueDatatype() == Datatype::lightingCommand;
+}
+
+// The host takes a lighting command bare, not inside the BACnetChannelValue in which it travels.
+PropertyResult PropertyWriter::UnwrapLightingCommand() {
+  if (write_.property != PropertyId::presentValue || write_.arrayIndex || write_.value.GetSize() != 1 ||
+      !context_.callbacks.CallbackSetPropertyLightingCommand || !IsLightingChannel()) {
+    return PropertyResult::declined;
+  }
+  const auto* wrapped = write_.value.GetAs<BACnetChannelValue>();
+  const auto* command = wrapped ? wrapped->GetArmAs<BACnetLightingCommand>() : nullptr;
+  if (!command) return PropertyResult::declined;
+
+  std::unique_ptr<BACnetObjectBase> bare = command->Clone();
+  if (!bare) {
+    return Abort(Here(), AbortReason::outOfResources,
+                 "Out of memory unwrapping the lighting command written to Channel instance=[%u]",
+                 context_.GetInstance());
+  }
+  bare->SetContextTagNumber(kNoContextTag);
+  if (unwrapped_.InsertObjectAndTakeControl(std::move(bare))) return PropertyResult::declined;
+  return Abort(Here(), AbortReason::outOfResources,
+               "Failed to unwrap the lighting command written to Channel instance=[%u]", context_.GetInstance());
+}
+
+PropertyResult PropertyWriter::WriteGenerated() {
+  return context_.device.SetGeneratedPropertyValue(
+      context_.object, context_.callbacks,
+      {write_.property, write_.arrayIndex, GetValue(), write_.error, write_.priority, write_.source});
+}
+
+PropertyResult PropertyWriter::WriteToHostOrStore() {
+  const HostWrite hostWrite{context_.callbacks, context_.AddressOf(write_.property, write_.arrayIndex),
+                            write_.priority};
+  ErrorCode code = ErrorCode::success;
+  if (SetValueUsingCallbacks(hostWrite, profile_, GetValue(), code)) {
+    NoteHostWrite();
+  } else if (RecordHostErrorCode(write_.error, code) || !Store()) {
+    return PropertyResult::failed;
+  }
+  if (write_.property == PropertyId::objectName) context_.device.IncrementDatabaseRevision();
+  return PropertyResult::served;
+}
+
+void PropertyWriter::NoteHostWrite() {
+  if (IsCommandable() && !write_.arrayIndex && !origin_.creating) {
+    const bool relinquish = GetValue().GetDatatypeAt(0) == Datatype::null;
+    const BACnetTimeStamp time = GetCommandTime(context_, write_.source);
+    RecordValueSource(context_.device, context_.object, write_.priority, relinquish, write_.source, &time);
+  }
+  if (GetObjectType() == ObjectType::file && write_.property == PropertyId::fileSize) {
+    MarkSCCertificateFileChanged(context_.device, context_.GetInstance());
+  }
+}
+
+// The store takes only a property that it holds already, and never changes an array's size by index 0.
+bool PropertyWriter::Store() {
+  const BACnetAbstractSyntaxType* stored = context_.device.GetStoredDBValue(context_.object, write_.property);
+  std::unique_ptr<BACnetAbstractSyntaxType> replacement;
+  if (!stored || !write_.arrayIndex) {
+    replacement = CloneOf(GetValue());
+  } else if (*write_.arrayIndex == 0) {
+    return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
+  } else if (*write_.arrayIndex > stored->GetSize()) {
+    return Error(write_.error, ErrorClass::property, ErrorCode::invalidArrayIndex);
+  } else if (GetValue().GetSize() != 1) {
+    return Error(write_.error, ErrorClass::property, ErrorCode::invalidDataType);
+  } else {
+    replacement = CopyWithElement(*stored, *write_.arrayIndex, *GetValue().GetObjectAt(0));
+  }
+  if (context_.device.SetStoredDBValue(context_.object, write_.property, std::move(replacement))) return true;
+  return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
+}
+
+}  // namespace QVRBACnetStack
