@@ -1,4 +1,4 @@
-// What the object types share: the array rule, the command history's properties, and the logs' sequence numbers.
+// What the object types share: the array rule and the command history's properties.
 
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "stack/objects/PropertyAccess.h"
+#include "stack/types/logs/SequenceNumbers.h"
 
 namespace QVRBACnetStack {
 
@@ -51,13 +52,6 @@ PropertyResult GetCommandHistoryProperty(const PropertyRead& read, const BACnetS
 
 // A container of that one value, for a device's stored values; null when the value is refused.
 std::unique_ptr<BACnetAbstractSyntaxType> MakeStoredValue(std::unique_ptr<BACnetObjectBase> value);
-
-// The records of a log are numbered from 1 to 4294967295, and then from 1 again. 0 is no record.
-uint32_t AdvanceSequenceNumber(uint32_t number, uint32_t steps);
-// The position of `number` among `count` records that begin with `first`.
-std::optional<uint32_t> GetSequenceNumberOffset(uint32_t first, uint32_t number, uint32_t count);
-// The first of `count` records that end with `newest`.
-uint32_t OldestSequenceNumber(uint32_t newest, uint32_t count);
 
 }  // namespace BACnetStackObjectHelpers
 }  // namespace QVRBACnetStack

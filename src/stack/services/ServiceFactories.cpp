@@ -5,6 +5,10 @@
 
 #include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/EnumNames.h"
+#include "stack/services/cov/BACnetCOVNotificationMultipleRequest.h"
+#include "stack/services/cov/BACnetCOVNotificationRequest.h"
+#include "stack/services/cov/BACnetSubscribeCOVPropertyMultipleRequest.h"
+#include "stack/services/cov/BACnetSubscribeCOVRequest.h"
 #include "stack/services/device/BACnetDeviceCommunicationControlRequest.h"
 #include "stack/services/device/BACnetReinitializeDeviceRequest.h"
 #include "stack/services/device/BACnetTimeSynchronizationRequest.h"
@@ -18,18 +22,31 @@
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/errors/BACnetConfirmedPrivateTransferError.h"
 #include "stack/services/errors/BACnetCreateObjectError.h"
+#include "stack/services/errors/BACnetSubscribeCOVPropertyMultipleError.h"
 #include "stack/services/errors/BACnetVTCloseError.h"
 #include "stack/services/errors/BACnetWritePropertyMultipleError.h"
+#include "stack/services/events/BACnetAcknowledgeAlarmRequest.h"
+#include "stack/services/events/BACnetEventNotificationRequest.h"
+#include "stack/services/events/BACnetGetEventInformationACK.h"
+#include "stack/services/events/BACnetGetEventInformationRequest.h"
+#include "stack/services/events/BACnetLifeSafetyOperationRequest.h"
 #include "stack/services/files/BACnetAtomicReadFileACK.h"
 #include "stack/services/files/BACnetAtomicReadFileRequest.h"
 #include "stack/services/files/BACnetAtomicWriteFileACK.h"
 #include "stack/services/files/BACnetAtomicWriteFileRequest.h"
 #include "stack/services/messages/BACnetPrivateTransfer.h"
 #include "stack/services/messages/BACnetTextMessage.h"
+#include "stack/services/objects/BACnetCreateObjectACK.h"
+#include "stack/services/objects/BACnetCreateObjectRequest.h"
+#include "stack/services/objects/BACnetDeleteObjectRequest.h"
+#include "stack/services/properties/BACnetListElementRequest.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetReadPropertyRequest.h"
+#include "stack/services/properties/BACnetReadRangeACK.h"
+#include "stack/services/properties/BACnetReadRangeRequest.h"
+#include "stack/services/properties/BACnetWriteGroupRequest.h"
 #include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
 #include "stack/services/security/BACnetAuditLogQueryACK.h"
@@ -59,19 +76,31 @@ using SpecialError = Maker<BACnetErrorBase, ConfirmedService>;
 constexpr std::array kUnconfirmedRequests{
     Unconfirmed::Of<BACnetIAmRequest>(),
     Unconfirmed::Of<BACnetIHaveRequest>(),
+    Unconfirmed::Of<BACnetUnconfirmedCOVNotificationRequest>(),
+    Unconfirmed::Of<BACnetUnconfirmedEventNotificationRequest>(),
     Unconfirmed::Of<BACnetUnconfirmedPrivateTransferRequest>(),
     Unconfirmed::Of<BACnetUnconfirmedTextMessageRequest>(),
     Unconfirmed::Of<BACnetTimeSynchronizationRequest>(),
     Unconfirmed::Of<BACnetWhoHasRequest>(),
     Unconfirmed::Of<BACnetWhoIsRequest>(),
     Unconfirmed::Of<BACnetUTCTimeSynchronizationRequest>(),
+    Unconfirmed::Of<BACnetWriteGroupRequest>(),
+    Unconfirmed::Of<BACnetUnconfirmedCOVNotificationMultipleRequest>(),
     Unconfirmed::Of<BACnetWhoAmIRequest>(),
     Unconfirmed::Of<BACnetYouAreRequest>(),
 };
 
 constexpr std::array kConfirmedRequests{
+    Confirmed::Of<BACnetAcknowledgeAlarmRequest>(),
+    Confirmed::Of<BACnetConfirmedCOVNotificationRequest>(),
+    Confirmed::Of<BACnetConfirmedEventNotificationRequest>(),
+    Confirmed::Of<BACnetSubscribeCOVRequest>(),
     Confirmed::Of<BACnetAtomicReadFileRequest>(),
     Confirmed::Of<BACnetAtomicWriteFileRequest>(),
+    Confirmed::Of<BACnetAddListElementRequest>(),
+    Confirmed::Of<BACnetRemoveListElementRequest>(),
+    Confirmed::Of<BACnetCreateObjectRequest>(),
+    Confirmed::Of<BACnetDeleteObjectRequest>(),
     Confirmed::Of<BACnetReadPropertyRequest>(),
     Confirmed::Of<BACnetReadPropertyMultipleRequest>(),
     Confirmed::Of<BACnetWritePropertyRequest>(),
@@ -80,14 +109,23 @@ constexpr std::array kConfirmedRequests{
     Confirmed::Of<BACnetConfirmedPrivateTransferRequest>(),
     Confirmed::Of<BACnetConfirmedTextMessageRequest>(),
     Confirmed::Of<BACnetReinitializeDeviceRequest>(),
+    Confirmed::Of<BACnetReadRangeRequest>(),
+    Confirmed::Of<BACnetLifeSafetyOperationRequest>(),
+    Confirmed::Of<BACnetSubscribeCOVPropertyRequest>(),
+    Confirmed::Of<BACnetGetEventInformationRequest>(),
+    Confirmed::Of<BACnetSubscribeCOVPropertyMultipleRequest>(),
+    Confirmed::Of<BACnetConfirmedCOVNotificationMultipleRequest>(),
 };
 
 constexpr std::array kAcks{
     Ack::Of<BACnetAtomicReadFileACK>(),
     Ack::Of<BACnetAtomicWriteFileACK>(),
+    Ack::Of<BACnetCreateObjectACK>(),
     Ack::Of<BACnetReadPropertyACK>(),
     Ack::Of<BACnetReadPropertyMultipleACK>(),
     Ack::Of<BACnetConfirmedPrivateTransferACK>(),
+    Ack::Of<BACnetReadRangeACK>(),
+    Ack::Of<BACnetGetEventInformationACK>(),
     Ack::Of<BACnetAuditLogQueryACK>(),
     Ack::Of<BACnetAuthRequestACK>(),
 };
@@ -100,6 +138,7 @@ constexpr std::array kSpecialErrors{
     SpecialError::Of<BACnetWritePropertyMultipleError>(),
     SpecialError::Of<BACnetConfirmedPrivateTransferError>(),
     SpecialError::Of<BACnetVTCloseError>(),
+    SpecialError::Of<BACnetSubscribeCOVPropertyMultipleError>(),
     SpecialError::Of<BACnetAuthRequestError>(),
 };
 // clang-format on

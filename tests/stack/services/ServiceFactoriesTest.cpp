@@ -32,7 +32,7 @@ Choices ChoicesMadeBy(Factory factory) {
 
 TEST(ServiceFactories, UnconfirmedRequests) {
   EXPECT_EQ(ChoicesMadeBy<UnconfirmedService>(BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory),
-            (Choices{0, 1, 4, 5, 6, 7, 8, 9, 13, 14}));
+            (Choices{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}));
 }
 
 TEST(ServiceFactories, ConfirmedRequests) {
@@ -42,12 +42,13 @@ TEST(ServiceFactories, ConfirmedRequests) {
     EXPECT_EQ(unsupported, !request && choice != ConfirmedService::getAlarmSummary);
     return request;
   };
-  EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(make), (Choices{6, 7, 12, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(make),
+            (Choices{0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 26, 27, 28, 29, 30, 31}));
 }
 
 TEST(ServiceFactories, Acknowledgements) {
   EXPECT_EQ(ChoicesMadeBy<ConfirmedService>(BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory),
-            (Choices{6, 7, 12, 14, 18, 33, 34}));
+            (Choices{6, 7, 10, 12, 14, 18, 26, 29, 33, 34}));
 }
 
 TEST(ServiceFactories, Errors) {
@@ -59,7 +60,7 @@ TEST(ServiceFactories, Errors) {
     const auto error = BACnetErrorBase::BACnetErrorFactory(static_cast<ConfirmedService>(choice));
     if (error->GetDatatype() != Datatype::errorBase) special.push_back(choice);
   }
-  EXPECT_EQ(special, (Choices{8, 9, 10, 16, 18, 22, 34}));
+  EXPECT_EQ(special, (Choices{8, 9, 10, 16, 18, 22, 30, 34}));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
 #include "stack/types/logs/BACnetAuditLogRecord.h"
+#include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
 #include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/logs/OperationInfo.h"
@@ -147,6 +148,7 @@ constexpr Row kRows[] = {
     {Datatype::deviceAddressProxyTableEntry, New<BACnetDeviceAddressProxyTableEntry>},
     {Datatype::deviceObjectPropertyReference, New<BACnetDeviceObjectPropertyReference>},
     {Datatype::deviceObjectReference, New<BACnetDeviceObjectReference>},
+    {Datatype::eventLogRecord, New<BACnetEventLogRecord>},
     {Datatype::eventNotificationSubscription, New<BACnetEventNotificationSubscription>},
     {Datatype::fdtEntry, New<BACnetFDTEntry>},
     {Datatype::eventParameter, New<BACnetEventParameter>},

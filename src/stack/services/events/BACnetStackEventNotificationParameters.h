@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "stack/encoding/codec/Owned.h"
+#include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
+#include "stack/types/events/notification/BACnetNotificationParameters.h"
+#include "stack/types/time/BACnetTimeStamp.h"
+
+namespace QVRBACnetStack {
+
+// What the notification of one transition says to all of its recipients alike. Copies are deep.
+struct BACnetStackEventNotificationParameters {
+  BACnetStackEventNotificationParameters();
+
+  // As assignment, with a log line when the event values could not be copied.
+  void Set(const BACnetStackEventNotificationParameters& other);
+  // Clears the rest. `now` is in seconds since 1970 and the offset in minutes; an empty text is no text.
+  void SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now, uint32_t ofNotificationClass,
+                 EventType ofEventType, NotifyType ofNotifyType, EventState newState, std::string_view text,
+                 CharacterSet textCharacterSet, int32_t utcOffset);
+  void Clear() { *this = {}; }
+
+  ObjectType eventObjectType{};
+  uint32_t eventObjectInstance = 0;
+  // A cleared record has the date and time with every field unspecified.
+  BACnetTimeStamp timestamp;
+  uint32_t notificationClass = 0;
+  EventType eventType{};
+  NotifyType notifyType{};
+  EventState toState{};
+  // Sent when it is not empty, or when `hasMessageText` says so.
+  std::string messageText;
+  CharacterSet messageTextCharacterSet = CharacterSet::utf8;
+  bool hasMessageText = false;
+  std::optional<EventState> fromState;
+  Owned<BACnetNotificationParametersBase> eventValues;
+};
+
+}  // namespace QVRBACnetStack

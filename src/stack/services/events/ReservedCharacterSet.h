@@ -1,0 +1,15 @@
+#pragma once
+
+#include "stack/encoding/BACnetStackLog.h"
+#include "stack/encoding/codec/FieldReader.h"
+#include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
+
+namespace QVRBACnetStack {
+
+// An alarm, its acknowledgment or a life safety operation must not fail over a text that cannot be read. When the field
+// [tagNumber] comes next and is in a reserved character set, this steps over it, makes `text` empty and answers true.
+// `name` and `clause` are for the log.
+bool SkipReservedCharacterSet(FieldReader& reader, BACnetPrimitiveCharSTRING& text, uint8_t tagNumber, const char* name,
+                              const char* clause, const LogSite& site = {});
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,151 @@
+#include "stack/services/properties/BACnetGroupChannelValue.h"
+
+#include "stack/encoding/TagLengths.h"
+#include "stack/encoding/codec/Fields.h"
+#include "stack/types/control/BACnetChannelValue.h"
+#include "stack/types/control/CommandPriority.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using Entry = BACnetGroupChannelValue;
+
+constexpr uint8_t kWrappedValueTag = 1;
+constexpr uint8_t kWrappedPriorityTag = 2;
+constexpr uint8_t kBarePriorityTag = 1;
+constexpr const char* kInvalid = "BACnetGroupChannelValue::Encode - Invalid object";
+
+// The number of a constructed arm; nothing for a primitive.
+std::optional<uint8_t> GetGroupChannelValueArm(const BACnetAbstractSyntaxType& value) {
+  if (value.GetContextTagNumber() == kNoContextTag) return std::nullopt;
+  return static_cast<uint8_t>(value.GetContextTagNumber());
+}
+
+bool ReadConstructedArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+  BACnetStackErrorContainer& error = reader.GetError();
+  if (!tag.IsOpeningTag()) {
+    return Reject(error, RejectReason::invalidTag, "invalid tag for BACnetGroupChannelValue's value");
+  }
+  const uint8_t number = tag.GetTagNumber();
+  const Field* arm = FindContextArm(BACnetChannelValue::kSchema, number);
+  if (!arm) {
+    return Reject(error, RejectReason::invalidTag, "opening tag [%u] is not a BACnetChannelValue constructed arm",
+                  number);
+  }
+  std::unique_ptr<BACnetObjectBase> value = arm->createArm(0);
+  if (!value) {
+    return Abort(error, AbortReason::outOfResources, "Out of memory for value's constructed choice (tagNumber=[%u])",
+                 number);
+  }
+  if (!reader.Read(*value, number)) {
+    return Log().Error("Failed to decode value's constructed choice (tagNumber=[%u])", number);
+  }
+  if (!container.InsertObjectAndTakeControl(std::move(value))) {
+    return Abort(error, AbortReason::outOfResources, "Failed to insert value's constructed choice (tagNumber=[%u])",
+                 number);
+  }
+  container.SetContextTagNumber(number);
+  return true;
+}
+
+bool ReadPrimitiveArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+  BACnetStackErrorContainer& error = reader.GetError();
+  std::unique_ptr<BACnetObjectBase> value = PrimitiveFactory(Datatype{tag.GetTagNumber()});
+  if (!value) {
+    return Reject(error, RejectReason::invalidTag, "invalid application tag for BACnetGroupChannelValue's value");
+  }
+  // By the length alone: a NULL is valid even after a failed decode.
+  if (!reader.Advance(value->Decode(reader.GetRest(), error))) return Log().Error("Failed to decode value's primitive");
+  if (container.InsertObjectAndTakeControl(std::move(value))) return true;
+  return Abort(error, AbortReason::outOfResources, "Failed to insert value's primitive");
+}
+
+// One BACnetChannelValue; null for a failure.
+std::unique_ptr<BACnetAbstractSyntaxType> DecodeGroupChannelValueChoice(FieldReader& reader) {
+  const std::optional<BACnetTag> tag = reader.PeekTag();
+  if (!tag) return RejectUnlessSet(reader.GetError(), RejectReason::invalidTag, "Failed to decode a tag for value");
+  auto container = TryMake<BACnetAbstractSyntaxType>();
+  if (!container) return Abort(reader.GetError(), AbortReason::outOfResources, "out of memory");
+  const auto readArm = tag->IsContextSpecific() ? ReadConstructedArm : ReadPrimitiveArm;
+  return readArm(reader, *tag, *container) ? std::move(container) : nullptr;
+}
+
+}  // namespace
+
+constinit const Schema Entry::kValueAndPriority{
+    .name = "BACnetGroupChannelValue",
+    .fields = {
+        Context<&Entry::value_>(kWrappedValueTag, "Value").EncodedBy<&Entry::WriteValue>(),
+        Context<&Entry::overridingPriority_>(kWrappedPriorityTag, "OverridingPriority")
+            .LoggedAs("overridingPriority")
+            .Optional(),
+    }};
+
+constinit const Schema Entry::kSchema{.name = "BACnetGroupChannelValue",
+                                      .datatype = Datatype::groupChannelValue,
+                                      .noInput = "BACnetGroupChannelValue::Decode - Invalid parameters",
+                                      .invalid = kInvalid,
+                                      .cloneFailed = "failed to clone value",
+                                      .fields = {
+                                          Context<&Entry::channel_>(0, "Channel")
+                                              .LoggedAs("channel")
+                                              .AtMost(UINT16_MAX, "channel out of range (0-65535), value=[%u]"),
+                                          FieldsOf(kValueAndPriority).DecodedBy<&Entry::ReadEitherLayout>(),
+                                      }};
+
+size_t BACnetGroupChannelValue::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
+  if (output.empty()) return Abort(error, AbortReason::other, "BACnetGroupChannelValue::Encode - Invalid parameters");
+  if (!value_) return Abort(error, AbortReason::other, kInvalid);
+  return BACnetConstructed::Encode(output, error);
+}
+
+size_t BACnetGroupChannelValue::GetMinimumMemoryCount() const {
+  const bool isConstructed = value_ && GetGroupChannelValueArm(*value_);
+  return BACnetConstructed::GetMinimumMemoryCount() + (isConstructed ? kBracketsLength : 0);
+}
+
+bool BACnetGroupChannelValue::IsOverridingPriorityInRange(BACnetStackErrorContainer& error) const {
+  if (!overridingPriority_.IsValid() || IsCommandPriority(overridingPriority_.GetValue())) return true;
+  return Reject(error, RejectReason::parameterOutOfRange, "overridingPriority out of range (1-16), value=[%u]",
+                overridingPriority_.GetValue());
+}
+
+// An opening tag [1] is the wrapping, or else a bare xyColor: only trying tells which.
+bool BACnetGroupChannelValue::ReadEitherLayout(FieldReader& reader) {
+  if (!reader.IsNextOpening(kWrappedValueTag)) return ReadBare(reader);
+  BACnetStackErrorContainer ignored;
+  FieldReader attempt(reader.GetRest(), ignored);
+  if (ReadWrapped(attempt)) return reader.Advance(attempt.GetUsed());
+  overridingPriority_.Reset();
+  return ReadBare(reader);
+}
+
+bool BACnetGroupChannelValue::ReadWrapped(FieldReader& reader) {
+  reader.ReadOpening(kWrappedValueTag);
+  value_ = DecodeGroupChannelValueChoice(reader);
+  if (!value_ || !reader.IsNextClosing(kWrappedValueTag)) return false;
+  reader.ReadClosing(kWrappedValueTag);
+  if (!reader.ReadOptional(overridingPriority_, kWrappedPriorityTag)) {
+    return Log().Error("overridingPriority [2] is present but malformed");
+  }
+  return IsOverridingPriorityInRange(reader.GetError());
+}
+
+bool BACnetGroupChannelValue::ReadBare(FieldReader& reader) {
+  if (!reader.IsNextOpening(kBarePriorityTag) && !reader.ReadOptional(overridingPriority_, kBarePriorityTag)) {
+    return Log().Error("overridingPriority is present but malformed");
+  }
+  if (!IsOverridingPriorityInRange(reader.GetError())) return false;
+  value_ = DecodeGroupChannelValueChoice(reader);
+  return static_cast<bool>(value_);
+}
+
+bool BACnetGroupChannelValue::WriteValue(FieldWriter& writer) const {
+  if (!writer.WriteOpening(kWrappedValueTag)) return Abort(writer.GetError(), AbortReason::bufferOverflow);
+  const std::optional<uint8_t> arm = GetGroupChannelValueArm(*value_);
+  if (!(arm ? writer.Write(*value_, *arm) : writer.Write(*value_))) return Log().Error("Failed to encode value");
+  if (!writer.WriteClosing(kWrappedValueTag)) return Abort(writer.GetError(), AbortReason::bufferOverflow);
+  return true;
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,61 @@
+#include "stack/services/properties/BACnetWriteGroupRequest.h"
+
+#include "stack/encoding/codec/Fields.h"
+#include "stack/types/control/CommandPriority.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using Request = BACnetWriteGroupRequest;
+
+constexpr uint8_t kChangeListTag = 2;
+
+}  // namespace
+
+// WriteGroup-Request ::= SEQUENCE { group-number [0] Unsigned32, write-priority [1] Unsigned (1..16),
+//     change-list [2] SEQUENCE OF BACnetGroupChannelValue, inhibit-delay [3] BOOLEAN OPTIONAL }
+constinit const Schema Request::kSchema{
+    .name = "BACnetWriteGroupRequest",
+    .datatype = Datatype::writeGroupRequest,
+    .noInput = "BACnetWriteGroupRequest::Decode - Invalid parameters",
+    .invalid = "BACnetWriteGroupRequest::Encode - Invalid request",
+    .cloneFailed = "failed to copy the change list",
+    .fields = {
+        Context<&Request::groupNumber_>(0, "").LoggedAs("groupNumber"),
+        Context<&Request::writePriority_>(1, "")
+            .LoggedAs("writePriority")
+            .Within(kHighestCommandPriority, kLowestCommandPriority, "writePriority out of range (1-16), value=[%u]"),
+        Context<&Request::changeList_>(kChangeListTag, "ChangeList")
+            .DecodedBy<&Request::ReadChangeList>()
+            .EncodedBy<&Request::WriteChangeList>(),
+        Context<&Request::inhibitDelay_>(3, "InhibitDelay", "inhibitDelay is present but malformed",
+                                         "Failed to encode inhibitDelay")
+            .Optional(),
+        Check<&Request::CheckHasChanges>(),
+    }};
+
+size_t BACnetWriteGroupRequest::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
+  if (output.empty()) return Abort(error, AbortReason::other, "BACnetWriteGroupRequest::Encode - Invalid parameters");
+  return BACnetConstructed::Encode(output, error);
+}
+
+bool BACnetWriteGroupRequest::ReadChangeList(FieldReader& reader) {
+  if (!reader.ReadOpening(kChangeListTag)) return Log().Error("Failed to decode changeList opening tag");
+  if (!reader.Read(changeList_)) return Log().Error("Failed to decode changeList values");
+  if (!reader.ReadClosing(kChangeListTag)) return Log().Error("Failed to decode changeList closing tag");
+  return true;
+}
+
+bool BACnetWriteGroupRequest::WriteChangeList(FieldWriter& writer) const {
+  if (!writer.WriteOpening(kChangeListTag)) return Log().Error("Failed to encode changeList opening tag");
+  if (!writer.Write(changeList_)) return Log().Error("Failed to encode changeList values");
+  if (!writer.WriteClosing(kChangeListTag)) return Log().Error("Failed to encode changeList closing tag");
+  return true;
+}
+
+bool BACnetWriteGroupRequest::CheckHasChanges(FieldReader& reader) {
+  if (!changeList_.IsEmpty()) return true;
+  return Reject(reader.GetError(), RejectReason::missingRequiredParameter, "changeList is invalid");
+}
+
+}  // namespace QVRBACnetStack

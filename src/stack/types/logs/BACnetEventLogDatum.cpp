@@ -1,0 +1,47 @@
+#include "stack/types/logs/BACnetEventLogDatum.h"
+
+#include "stack/encoding/codec/Fields.h"
+#include "stack/services/events/BACnetEventNotificationRequest.h"
+
+namespace QVRBACnetStack {
+
+// CHOICE { log-status [0] BACnetLogStatus, notification [1] ConfirmedEventNotification-Request, time-change [2] REAL }
+constinit const Schema BACnetEventLogDatum::kSchema{
+    .name = "BACnetEventLogDatum",
+    .datatype = Datatype::eventLogDatum,
+    .encodeFailed = "Failed to encode the BACnetEventLogDatum choice",
+    .rendersTags = false,
+    .arms =
+        {
+            Context<&BACnetEventLogDatum::logStatus_>(logStatus, "LogStatus", "Failed to decode log-status"),
+            Context<&BACnetEventLogDatum::notification_>(notification, "Notification", "Failed to decode notification"),
+            Context<&BACnetEventLogDatum::timeChange_>(timeChange, "TimeChange", "Failed to decode time-change"),
+        },
+    .badTag = {"Failed to decode the choice tag", RejectReason::other},
+    .sizedByLargestArm = true,
+    .unchosenIsUnequal = true,
+};
+
+bool BACnetEventLogDatum::SetLogStatus(const BACnetPrimitiveBitSTRING& status) {
+  notification_.reset();
+  timeChange_.Reset();
+  logStatus_.SetBitString(status);
+  return Revalidate();
+}
+
+bool BACnetEventLogDatum::SetTimeChange(float seconds) {
+  Reset();
+  timeChange_.SetValue(seconds);
+  return MarkValid();
+}
+
+BACnetEventLogDatum::Choice BACnetEventLogDatum::GetChoice() const {
+  const Field* arm = FindChosenArm(kSchema, *this);
+  return arm ? Choice{arm->tag} : none;
+}
+
+const BACnetConfirmedEventNotificationRequest* BACnetEventLogDatum::GetNotification() const {
+  return notification_.get();
+}
+
+}  // namespace QVRBACnetStack

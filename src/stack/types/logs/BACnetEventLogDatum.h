@@ -1,0 +1,37 @@
+#pragma once
+
+#include "stack/encoding/codec/BACnetConstructed.h"
+#include "stack/encoding/codec/Owned.h"
+#include "stack/encoding/primitives/BACnetPrimitiveREAL.h"
+#include "stack/encoding/primitives/NamedBitStrings.h"
+
+namespace QVRBACnetStack {
+
+class BACnetConfirmedEventNotificationRequest;
+
+// What an Event Log recorded: a change of its own status, a notification, or a step of the clock.
+class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
+ public:
+  static const Schema kSchema;
+
+  enum Choice : uint8_t { logStatus, notification, timeChange, none = 255 };
+
+  // Valid when the bit string is.
+  bool SetLogStatus(const BACnetPrimitiveBitSTRING& status);
+  // The new time minus the old.
+  bool SetTimeChange(float seconds);
+
+  Choice GetChoice() const;
+  const BACnetLogStatus& GetLogStatus() const { return logStatus_; }
+  // Null on the other arms.
+  const BACnetConfirmedEventNotificationRequest* GetNotification() const;
+  float GetTimeChange() const { return timeChange_.GetValue(); }
+
+ private:
+  BACnetLogStatus logStatus_;
+  // On the heap, so that this header needs nothing of the services above it.
+  Owned<BACnetConfirmedEventNotificationRequest> notification_;
+  BACnetPrimitiveREAL timeChange_;
+};
+
+}  // namespace QVRBACnetStack

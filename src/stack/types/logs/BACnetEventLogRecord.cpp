@@ -1,0 +1,34 @@
+#include "stack/types/logs/BACnetEventLogRecord.h"
+
+#include "stack/encoding/codec/Fields.h"
+
+namespace QVRBACnetStack {
+
+// BACnetEventLogRecord ::= SEQUENCE { timestamp [0] BACnetDateTime, log-datum [1] CHOICE { ... } }
+constinit const Schema BACnetEventLogRecord::kSchema{
+    .name = "BACnetEventLogRecord",
+    .datatype = Datatype::eventLogRecord,
+    .noInput = kSilent,
+    .noRoom = kSilent,
+    .invalid = "Invalid BACnetEventLogRecord",
+    .fields = {
+        Context<&BACnetEventLogRecord::timestamp_>(0, "Timestamp", "timestamp"),
+        Context<&BACnetEventLogRecord::logDatum_>(1, "", "log-datum"),
+    }};
+
+bool BACnetEventLogRecord::SetTimestamp(const BACnetDateTime& timestamp) {
+  timestamp_ = timestamp;
+  Revalidate();
+  return timestamp_.IsValid();
+}
+
+bool BACnetEventLogRecord::SetLogDatum(const BACnetEventLogDatum& logDatum) {
+  if (!logDatum.IsValid()) return false;
+  logDatum_ = logDatum;
+  // A notification that could not be copied leaves the copy without an arm.
+  const bool isCopied = logDatum_.Revalidate();
+  Revalidate();
+  return isCopied;
+}
+
+}  // namespace QVRBACnetStack
