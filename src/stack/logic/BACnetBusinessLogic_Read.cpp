@@ -3,6 +3,7 @@
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
+#include "stack/logic/BbmdProperties.h"
 #include "stack/logic/HostProperties.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 
@@ -78,16 +79,18 @@ bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPro
   return true;
 }
 
-PropertyResult AnswerNoHost(const PropertyRead& read, const char* propertyName) {
-  if (read.value.Emplace<BACnetHostNPort>(uint16_t{0})) return PropertyResult::served;
+PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
+  if (read.value.Emplace<BACnetHostNPort>(host)) return PropertyResult::served;
   return Abort(read.error, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
 
 // What a Network Port's state has left open, and no callback could give.
-PropertyResult ReadNetworkPortAddress(const PropertyRead& read) {
-  if (read.property == PropertyId::fdBbmdAddress) return AnswerNoHost(read, "fdBbmdAddress");
-  if (read.property == PropertyId::bacnetIpGlobalAddress) return AnswerNoHost(read, "bacnetIpGlobalAddress");
-  return PropertyResult::declined;
+PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
+  if (read.property == PropertyId::fdBbmdAddress) return AnswerHost(read, GetFdBbmdAddress(link), "fdBbmdAddress");
+  if (read.property == PropertyId::bacnetIpGlobalAddress) {
+    return AnswerHost(read, BACnetHostNPort(uint16_t{0}), "bacnetIpGlobalAddress");
+  }
+  return link ? ReadBbmdProperty(*link, read) : PropertyResult::declined;
 }
 
 PropertyResult ReadFromHost(const ObjectContext& context, const PropertyRead& read, HostRefusal& refusal) {
@@ -132,7 +135,8 @@ PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& re
 }  // namespace
 
 bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
-                                      BACnetObjectIdentifier object, const PropertyRead& request, BACnetDataLink*) {
+                                      BACnetObjectIdentifier object, const PropertyRead& request,
+                                      BACnetDataLink* receivingLink) {
   const ObjectContext context{device, callbacks, object};
   BACnetPropertyProfile profile;
   if (!CheckRead(context, request, profile)) return false;
@@ -141,7 +145,9 @@ bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackC
 
   HostRefusal refusal;
   PropertyResult result = device.GetGeneratedPropertyValue(object, callbacks, read);
-  if (result.IsDeclined() && object.GetObjectType() == ObjectType::networkPort) result = ReadNetworkPortAddress(read);
+  if (result.IsDeclined() && object.GetObjectType() == ObjectType::networkPort) {
+    result = ReadFromDataLink(GetIPv4DataLinkForNetworkPort(device, receivingLink, object), read);
+  }
   if (result.IsDeclined()) result = ReadFromHost(context, read, refusal);
   if (result.IsDeclined()) result = ReadStoredValue(context, read);
   if (result.IsDeclined()) result = ReadFallback(context, read, refusal);

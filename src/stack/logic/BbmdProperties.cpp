@@ -4,6 +4,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/encoding/primitives/BACnetPrimitiveBOOL.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
@@ -14,9 +15,8 @@ namespace {
 
 using Table = std::vector<BACnetBVLLBDTEntry>;
 
-bool HasBBMD(const BACnetDataLinkIPv4* link, const LogSite& site = {}) {
-  if (!link) return site.Error("DataLink does not exist");
-  if (!link->IsBBMD()) return site.Error("DataLink has not been setup as a BBMD");
+bool HasBBMD(const BACnetDataLinkIPv4& link, const LogSite& site = {}) {
+  if (!link.IsBBMD()) return site.Error("DataLink has not been setup as a BBMD");
   return true;
 }
 
@@ -27,6 +27,30 @@ std::unique_ptr<BACnetBDTEntry> ToPropertyValue(const BACnetBVLLBDTEntry& entry)
   }
   const BIpAddress& address = entry.GetHostIpAddress();
   return TryMake<BACnetBDTEntry>(Octets(address).first(kIpv4HostLength), PortOf(address), mask);
+}
+
+PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
+                                                              const PropertyRead& read) {
+  if (!HasBBMD(link)) return PropertyResult::declined;
+  for (const BACnetBVLLBDTEntry& entry : link.GetBBMD().GetBroadcastDistributionTable()) {
+    if (!read.value.InsertObjectAndTakeControl(ToPropertyValue(entry))) {
+      return Abort(read.error, AbortReason::other, "Failed to insert BDT entry (allocation or insert failure)");
+    }
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
+}
+
+PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+  if (!HasBBMD(link)) return PropertyResult::declined;
+  for (const BACnetBVLLFDTEntry& entry : link.GetBBMD().GetForeignDeviceTable()) {
+    if (!read.value.Emplace<BACnetFDTEntry>(entry.GetIpAddress(), entry.GetTimeToLive(),
+                                            entry.GetRemainingTimeToLive())) {
+      return Abort(read.error, AbortReason::other, "Failed to insert FDT entry (allocation or insert failure)");
+    }
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
 }
 
 // A written table
@@ -153,6 +177,15 @@ PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device, c
   return Error(write.error, ErrorClass::device, ErrorCode::internalError);
 }
 
+std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
+  if (!device.GetInterface()) return std::nullopt;
+  const BACnetDataLinkLayer& layer = device.GetInterface()->GetDataLinkLayer();
+  for (size_t position = 0; position < layer.GetIpv4DataLinkCount(); ++position) {
+    if (layer.GetIpv4DataLink(position) == link) return position;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 BACnetDataLinkIPv4* GetIPv4DataLinkForNetworkPort(const BACnetDBDevice& device, BACnetDataLink* receivingLink,
@@ -166,35 +199,30 @@ BACnetDataLinkIPv4* GetIPv4DataLinkForNetworkPort(const BACnetDBDevice& device, 
   return receiving && (!receiving->IsClaimed() || receiving->IsClaimedBy(claim)) ? receiving : nullptr;
 }
 
-PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4* link,
-                                                              const PropertyRead& read) {
-  if (!HasBBMD(link)) return PropertyResult::declined;
-  for (const BACnetBVLLBDTEntry& entry : link->GetBBMD().GetBroadcastDistributionTable()) {
-    if (!read.value.InsertObjectAndTakeControl(ToPropertyValue(entry))) {
-      return Abort(read.error, AbortReason::other, "Failed to insert BDT entry (allocation or insert failure)");
-    }
+PropertyResult ReadBbmdProperty(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+  switch (read.property) {
+    case PropertyId::bbmdAcceptFdRegistrations:
+      return read.Answer<BACnetPrimitiveBOOL>(link.IsBBMD() && link.GetAcceptFdRegistrations());
+    case PropertyId::bbmdBroadcastDistributionTable:
+      return BuildNetworkPortBbmdBroadcastDistributionTable(link, read);
+    case PropertyId::bbmdForeignDeviceTable:
+      return BuildNetworkPortBbmdForeignDeviceTable(link, read);
+    default:
+      return PropertyResult::declined;
   }
-  read.value.SetValid(true);
-  return PropertyResult::served;
 }
 
-PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
-  if (!HasBBMD(link)) return PropertyResult::declined;
-  for (const BACnetBVLLFDTEntry& entry : link->GetBBMD().GetForeignDeviceTable()) {
-    if (!read.value.Emplace<BACnetFDTEntry>(entry.GetIpAddress(), entry.GetTimeToLive(),
-                                            entry.GetRemainingTimeToLive())) {
-      return Abort(read.error, AbortReason::other, "Failed to insert FDT entry (allocation or insert failure)");
-    }
-  }
-  read.value.SetValid(true);
-  return PropertyResult::served;
+BACnetHostNPort GetFdBbmdAddress(const BACnetDataLinkIPv4* link) {
+  if (!link || !link->IsForeignDevice()) return BACnetHostNPort(uint16_t{0});
+  const BIpAddress& address = link->GetForeignDeviceBbmdAddress();
+  return {Octets(address).first(kIpv4HostLength), PortOf(address)};
 }
 
 PropertyResult SetGeneratedBBMDPropertyValueToDataLink(const BACnetDataLinkIPv4& link, BACnetDBDevice& device,
                                                        const BACnetStackCallbacks& callbacks,
                                                        BACnetObjectIdentifier object, const PropertyWrite& write) {
   if (object.GetObjectType() != ObjectType::networkPort ||
-      write.property != PropertyId::bbmdBroadcastDistributionTable || !HasBBMD(&link)) {
+      write.property != PropertyId::bbmdBroadcastDistributionTable || !HasBBMD(link)) {
     return PropertyResult::declined;
   }
   PropertyResult result = PropertyResult::failed;
@@ -202,6 +230,18 @@ PropertyResult SetGeneratedBBMDPropertyValueToDataLink(const BACnetDataLinkIPv4&
     return AbortOutOfMemory(write.error);
   }
   return result;
+}
+
+void RecordBbmdActivationDataLink(BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property,
+                                  const BACnetDataLinkIPv4* link) {
+  auto* port = dynamic_cast<BACnetStackNetworkPortBase*>(device.FindState(object));
+  if (!port) return;
+  PendingPortValues& pending = port->GetPending();
+  if (property == PropertyId::bbmdAcceptFdRegistrations) {
+    pending.acceptFdRegistrationsLink = FindPosition(device, link);
+  } else if (property == PropertyId::bbmdBroadcastDistributionTable) {
+    pending.broadcastDistributionTableLink = FindPosition(device, link);
+  }
 }
 
 }  // namespace QVRBACnetStack

@@ -5,6 +5,7 @@
 #include "stack/database/generated/CommandProperties.h"
 #include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/logic/BbmdProperties.h"
 #include "stack/logic/HostProperties.h"
 #include "stack/objects/StateRoles.h"
 #include "stack/types/control/BACnetChannelValue.h"
@@ -39,9 +40,10 @@ bool ReplaceValueSource(const ObjectContext& context, uint8_t priority, const BA
 bool PropertyWriter::Run() {
   // The order decides which error a write with several faults gets.
   static constexpr PropertyResult (PropertyWriter::*kSteps[])() = {
-      &PropertyWriter::CheckShape,    &PropertyWriter::CheckWritable,   &PropertyWriter::UnwrapLightingCommand,
-      &PropertyWriter::CheckDatatype, &PropertyWriter::CheckObjectName, &PropertyWriter::CheckObjectIdentifier,
-      &PropertyWriter::CheckPriority, &PropertyWriter::CheckRanges,     &PropertyWriter::WriteGenerated,
+      &PropertyWriter::CheckShape,     &PropertyWriter::CheckWritable,   &PropertyWriter::UnwrapLightingCommand,
+      &PropertyWriter::CheckDatatype,  &PropertyWriter::CheckObjectName, &PropertyWriter::CheckObjectIdentifier,
+      &PropertyWriter::CheckPriority,  &PropertyWriter::CheckRanges,     &PropertyWriter::WriteGenerated,
+      &PropertyWriter::WriteBbmdTable,
   };
   for (const auto step : kSteps) {
     const PropertyResult result = (this->*step)();
@@ -90,9 +92,26 @@ PropertyResult PropertyWriter::UnwrapLightingCommand() {
 }
 
 PropertyResult PropertyWriter::WriteGenerated() {
-  return context_.device.SetGeneratedPropertyValue(
+  const PropertyResult result = context_.device.SetGeneratedPropertyValue(
       context_.object, context_.callbacks,
       {write_.property, write_.arrayIndex, GetValue(), write_.error, write_.priority, write_.source});
+  if (result.IsServed() && write_.property == PropertyId::bbmdAcceptFdRegistrations) {
+    RecordBbmdActivationDataLink(context_.device, context_.object, write_.property, FindIpv4Link());
+  }
+  return result;
+}
+
+PropertyResult PropertyWriter::WriteBbmdTable() {
+  const BACnetDataLinkIPv4* link = FindIpv4Link();
+  if (!link) return PropertyResult::declined;
+  const PropertyResult result =
+      SetGeneratedBBMDPropertyValueToDataLink(*link, context_.device, context_.callbacks, context_.object, write_);
+  if (result.IsServed()) RecordBbmdActivationDataLink(context_.device, context_.object, write_.property, link);
+  return result;
+}
+
+const BACnetDataLinkIPv4* PropertyWriter::FindIpv4Link() const {
+  return GetIPv4DataLinkForNetworkPort(context_.device, origin_.receivingLink, context_.object);
 }
 
 PropertyResult PropertyWriter::WriteToHostOrStore() {

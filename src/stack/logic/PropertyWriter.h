@@ -6,6 +6,8 @@
 
 namespace QVRBACnetStack {
 
+class BACnetDataLinkIPv4;
+
 // One write to a property that exists, on its way through the checks to the owner of the value. Each step ends the
 // write, as served or failed, or declines and so passes it on to the next.
 class PropertyWriter {
@@ -34,10 +36,12 @@ class PropertyWriter {
   PropertyResult WriteValueSource();
   PropertyResult UnwrapLightingCommand();
   PropertyResult WriteGenerated();
+  PropertyResult WriteBbmdTable();
   PropertyResult WriteToHostOrStore();
   void NoteHostWrite();
   bool Store();
   bool IsLightingChannel() const;
+  const BACnetDataLinkIPv4* FindIpv4Link() const;
 
   const BACnetAbstractSyntaxType& GetValue() const { return unwrapped_.IsValid() ? unwrapped_ : write_.value; }
   ObjectType GetObjectType() const { return context_.object.GetObjectType(); }
