@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/DeviceTables.h"
+#include "stack/database/ports/BbmdActivation.h"
 #include "stack/database/ports/HostHandOver.h"
 #include "stack/database/ports/NetworkRenumbering.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -75,6 +76,8 @@ bool ApplyPendingNetworkPortChanges(BACnetDBDevice& device, const BACnetStackCal
   if (!HostHandOver(device, callbacks, ports).Run()) return false;
 
   for (const SelectedPort& port : ports) ForgetHandedOverValues(port.state);
+  ActivatePendingBbmdAcceptFdRegistrations(device, ports);
+  ActivatePendingBbmdBroadcastDistributionTable(device, ports);
   renumbering.Commit();
   return true;
 }

@@ -1,0 +1,13 @@
+// The pending values of a BACnet/IP port that go to its data link and not to the host. While the link is missing they
+// stay pending, for the next activation.
+
+#pragma once
+
+#include "stack/database/ports/SelectedPorts.h"
+
+namespace QVRBACnetStack {
+
+void ActivatePendingBbmdAcceptFdRegistrations(const BACnetDBDevice& device, SelectedPorts ports);
+void ActivatePendingBbmdBroadcastDistributionTable(const BACnetDBDevice& device, SelectedPorts ports);
+
+}  // namespace QVRBACnetStack
