@@ -8,6 +8,8 @@
 namespace QVRBACnetStack {
 
 class BACnetPriorityArray;
+class BACnetReadRangeACK;
+class BACnetReadRangeRequest;
 
 // Null for no state, and for one without the role.
 template <class Role>
@@ -43,6 +45,16 @@ class ChannelDatatypeKeeper {
 
  protected:
   ~ChannelDatatypeKeeper() = default;
+};
+
+// A log: answers a ReadRange of its Log_Buffer. A position or sequence number in the request fits 32 bits.
+class LogBufferKeeper {
+ public:
+  virtual bool HandleReadRangeRequest(const ObjectContext& context, const BACnetReadRangeRequest& request,
+                                      BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) = 0;
+
+ protected:
+  ~LogBufferKeeper() = default;
 };
 
 // An alarm-and-event state.
