@@ -5,6 +5,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/DataLinkKinds.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 
@@ -39,6 +40,13 @@ bool BACnetInterface::AddNetworkPortObjectWithNetworkNumber(uint32_t deviceInsta
       !ClaimDataLinkForNewNetworkPortObject({deviceInstance, port}, type)) {
     if (!existed) database_->DeleteObject(deviceInstance, object);
     return false;
+  }
+  if (level == ProtocolLevel::bacnetApplication && type == NetworkType::secureConnect &&
+      !dataLinkLayer_->ClaimSCDataLinkForNetworkPort({deviceInstance, port})->SyncTrackedBACnetSCNetworkPort()) {
+    return Log().Error(
+        "Cannot add BACnet/SC Network Port object=[%u]: failed to sync the claimed BACnet/SC data link to it. The "
+        "object is left in place - re-adding it is safe and retries the sync.",
+        port);
   }
   ApplyRouterNetworkNumberWritability(deviceInstance);
   return true;

@@ -64,6 +64,40 @@ bool ExistOn(const BACnetDBDevice& device, const SCCertificateFiles& files, cons
   return true;
 }
 
+bool IsValidHubUri(std::string_view uri, const char* name, const LogSite& site = {}) {
+  if (uri.size() <= BACNET_SC_MAX_URI_LENGTH && BACnetSCCommon::HasWssScheme(uri) &&
+      BACnetSCHubConnectorHelpers::IsWellFormedWebsocketUriAuthority(uri)) {
+    return true;
+  }
+  return site.Error(
+      "Invalid %s (length=[%zu]): it must be a wss URI of at most %u octets with a well-formed host and port", name,
+      uri.size(), BACNET_SC_MAX_URI_LENGTH);
+}
+
+bool IsValidSCHubConnectorConfiguration(Octets vmac, std::string_view primaryUri, std::string_view failoverUri) {
+  if (!vmac.empty()) {
+    const auto given = IdentityFrom<BACnetSCVmac>(vmac);
+    if (!given) return Log().Error("Invalid VMAC length=[%zu], must be %zu", vmac.size(), kScVmacLength);
+    if (BACnetSCCommon::IsReservedVmac(*given))
+      return Log().Error("Invalid VMAC, X'000000000000' and X'FFFFFFFFFFFF' are reserved");
+  }
+  return IsValidHubUri(primaryUri, "primaryHubUri") &&
+         (failoverUri.empty() || IsValidHubUri(failoverUri, "failoverHubUri"));
+}
+
+bool ApplySCHubConnectorConfiguration(BACnetSCHubConnector& connector, Octets vmac, std::string_view primaryUri,
+                                      std::string_view failoverUri, uint64_t now) {
+  if (!connector.SetVmac(vmac, now)) return Log().Error("Failed to set the vmac");
+  if (!connector.SetPrimaryHubWebsocketUri(primaryUri))
+    return Log().Error("Failed to set the primary hub websocket uri");
+  if (!failoverUri.empty()) {
+    return connector.SetFailoverHubWebsocketUri(failoverUri) ||
+           Log().Error("Failed to set the failover hub websocket uri");
+  }
+  connector.ClearFailoverHub();
+  return true;
+}
+
 }  // namespace
 
 BACnetStackNetworkPortSC* BACnetInterface::FindSCNetworkPort(NetworkPortClaim claim, const LogSite& site) {
@@ -109,14 +143,26 @@ bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t por
     return Log().Error("connectionRole=[%u] is out of range (must be 0=hub function, 1=direct connect)",
                        connectionRole);
   }
-  return role == ConnectionRole::hubFunction ? link->AddHubFunctionAcceptUri(uri)
-                                             : link->AddDirectConnectAcceptUri(uri);
+  const bool added =
+      role == ConnectionRole::hubFunction ? link->AddHubFunctionAcceptUri(uri) : link->AddDirectConnectAcceptUri(uri);
+  return added && link->SyncTrackedBACnetSCNetworkPort();
 }
 
 bool BACnetInterface::SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable,
                                                    uint16_t maxConnections) {
   BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
-  return link && link->SetHubFunctionConfig(enable, maxConnections);
+  return link && link->SetHubFunctionConfig(enable, maxConnections) && link->SyncTrackedBACnetSCNetworkPort();
+}
+
+bool BACnetInterface::SetBACnetSCHubConnector(uint32_t deviceInstance, uint32_t port, Octets vmac,
+                                              std::string_view primaryUri, std::string_view failoverUri) {
+  if (!IsValidSCHubConnectorConfiguration(vmac, primaryUri, failoverUri)) return false;
+  BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
+  if (!link ||
+      !ApplySCHubConnectorConfiguration(link->GetHubConnector(), vmac, primaryUri, failoverUri, callbacks_.Now()))
+    return false;
+  link->GetHubConnector().ResetReconnectBackoff();
+  return link->SyncTrackedBACnetSCNetworkPort();
 }
 
 bool BACnetInterface::SetBACnetSCCompatibilityFlags(uint8_t flags) {
@@ -166,7 +212,9 @@ bool BACnetInterface::SetBACnetSCWebSocketStatus(std::string_view connectionStri
   const ErrorCode cause = reported == BACnetSCWebsocketStatus::closedWithError
                               ? BACnetSCHubConnectorHelpers::WebsocketCloseCodeToErrorCode(closeCode)
                               : ErrorCode::other;
-  return link.ProcessWebsocketStatus(connectionString, reported, cause);
+  const bool known = link.ProcessWebsocketStatus(connectionString, reported, cause);
+  link.SyncTrackedBACnetSCNetworkPort();
+  return known;
 }
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,7 @@ void BACnetDataLinkSC::Reset() {
   hubConnector_.ResetToDefaults();
   hubFunction_.Reset();
   directConnect_.Reset();
+  port_.Reset();
   NoteStatusChange();
 }
 
@@ -134,21 +135,21 @@ bool BACnetDataLinkSC::ProcessWebsocketStatus(std::string_view connectionString,
   }
   if (BACnetSCWebsocket& initiator = directConnect_.GetInitiator(); initiator.HasUri(connectionString)) {
     StoreWebsocketStatus(initiator, status, errorCode);
+    directConnect_.LoopInitiator();
     return true;
   }
-  return hubFunction_.ProcessWebsocketStatus(connectionString, status, errorCode);
+  return directConnect_.ProcessAcceptedWebsocketStatus(connectionString, status, errorCode) ||
+         hubFunction_.ProcessWebsocketStatus(connectionString, status, errorCode);
 }
 
 void BACnetDataLinkSC::StoreWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status,
                                             ErrorCode errorCode) {
-  const BACnetSCWebsocketStatus previous = record.connection.status;
   const bool hasError = status == BACnetSCWebsocketStatus::closedWithError;
-  record.SetStatus(status);
   if (hasError) record.connection.errorCode = errorCode;
   Log().Notice("BACnetSC: event=transport-status-update websocketUri=%s previousStatus=%u newStatus=%u errorCode=%u",
-               record.uri.c_str(), static_cast<unsigned>(previous), static_cast<unsigned>(status),
-               hasError ? static_cast<unsigned>(errorCode) : 0);
-  EmitBACnetSCStateChange(SCStateMachine::websocketStatus, previous, status, record.uri);
+               EscapeForLog(record.uri).c_str(), static_cast<unsigned>(record.connection.status),
+               static_cast<unsigned>(status), hasError ? static_cast<unsigned>(errorCode) : 0);
+  SetWebsocketStatus(record, status);
 }
 
 void BACnetDataLinkSC::CloseConnection(std::string_view connectionString) const {
@@ -157,6 +158,19 @@ void BACnetDataLinkSC::CloseConnection(std::string_view connectionString) const 
 }
 
 // Status
+
+void BACnetDataLinkSC::SetInitiatingPeerConnectionState(BACnetSCWebsocket& record,
+                                                        BACnetSCInitiatingPeerConnectionState state) {
+  if (state == BACnetSCInitiatingPeerConnectionState::connected) record.failedAttempts = 0;
+  EmitBACnetSCStateChange(SCStateMachine::initiatingPeer, std::exchange(record.connection.state, state), state,
+                          record.uri);
+}
+
+void BACnetDataLinkSC::SetWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status) {
+  const BACnetSCWebsocketStatus previous = record.connection.status;
+  record.SetStatus(status);
+  EmitBACnetSCStateChange(SCStateMachine::websocketStatus, previous, status, record.uri);
+}
 
 void BACnetDataLinkSC::EmitConnectionCleared(const BACnetSCWebsocket& record, BACnetSCWebsocket::Connection previous,
                                              std::string_view uri) {
@@ -175,7 +189,7 @@ void BACnetDataLinkSC::ReportStateChange(SCStateMachine machine, uint8_t previou
       "BACnetSC: event=state-change stateMachine=%u previousState=%u newState=%u deviceInstance=%u "
       "networkPortInstance=%u websocketUri=%s",
       static_cast<unsigned>(machine), previous, next, port.deviceInstance, port.networkPortInstance,
-      std::string(uri).c_str());
+      EscapeForLog(uri).c_str());
   if (!callbacks_->CallbackBACnetSCStateChange) return;
   callbacks_->CallbackBACnetSCStateChange(port.deviceInstance, port.networkPortInstance, machine, previous, next, uri);
 }

@@ -8,8 +8,11 @@
 #include "stack/datalink/sc/connector/BACnetSCHubConnector.h"
 #include "stack/datalink/sc/direct/BACnetSCDirectConnectManager.h"
 #include "stack/datalink/sc/hub/BACnetSCHubFunctionManager.h"
+#include "stack/datalink/sc/port/TrackedNetworkPort.h"
 
 namespace QVRBACnetStack {
+
+class BACnetSCAddressResolutionACK;
 
 // The BACnet Secure Connect data link (Annex AB). One link is one node, in all of its roles at once: hub connector,
 // hub function and direct connections. The host owns the WebSockets, which go by these connection strings:
@@ -23,10 +26,11 @@ class BACnetDataLinkSC final : public BACnetDataLink {
  public:
   static constexpr size_t kMaxControlMessageLength = 1497;
 
-  // How one role words the failures of DeliverNpdu.
+  // How one role words the outcomes of DeliverNpdu.
   struct DeliveryTexts {
     const char* npduFailed;
     const char* replyNotSent;
+    const char* npduConsumed = nullptr;  // by the network layer
   };
 
   void Reset() override;
@@ -51,6 +55,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   // Makes this a further link of the node that `other` is.
   bool CopyConfigurationFrom(BACnetDataLinkSC& other);
   void TrackNetworkPort(uint32_t deviceInstance, uint32_t portInstance);
+  // Shows the state of this link in that port now, and not only after the next Loop.
+  bool SyncTrackedBACnetSCNetworkPort() { return port_.SyncTrackedBACnetSCNetworkPort(); }
 
   // The node and its roles
 
@@ -95,6 +101,9 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   void EmitBACnetSCStateChange(SCStateMachine machine, State previous, State next, std::string_view uri = {}) {
     if (previous != next) ReportStateChange(machine, static_cast<uint8_t>(previous), static_cast<uint8_t>(next), uri);
   }
+  // Both change the record of an initiated connection, and tell of it.
+  void SetInitiatingPeerConnectionState(BACnetSCWebsocket& record, BACnetSCInitiatingPeerConnectionState state);
+  void SetWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status);
   // Both changes of a record that has just gone back to idle.
   void EmitConnectionCleared(const BACnetSCWebsocket& record, BACnetSCWebsocket::Connection previous,
                              std::string_view uri);
@@ -113,8 +122,10 @@ class BACnetDataLinkSC final : public BACnetDataLink {
                    uint8_t peerHelloCapabilities, const DeliveryTexts& texts);
   bool AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString);
   bool AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString);
-  // Fills a Connect-Request or Connect-Accept.
+  // These fill the payload. The last adds the direct-connect accept URIs that keep the message within `limit` octets.
   bool DescribeThisNode(BACnetSCConnectMessage& message) const;
+  bool DescribeThisNode(BACnetSCAdvertisement& message) const;
+  void DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit) const;
 
   // Sending
 
@@ -178,6 +189,7 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   void ResolveBareVmac(BACnetNetworkParameters& parameters) const;
   std::string_view FindWayToAllNodes() const;
   bool RouteBroadcastToHubConnector(BACnetNetworkParameters& parameters) const;
+  bool SendUnicast(const BACnetNetworkParameters& parameters, BACnetDBDevice* device, BACnetPacket& packet);
   // A confirmed request is filed under `tracking`, the parameters as the caller knows them.
   bool SendPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device, BACnetPacket& packet,
                   const BACnetNetworkParameters& tracking);
@@ -189,6 +201,7 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   BACnetSCHubConnector hubConnector_{*this};
   BACnetSCHubFunctionManager hubFunction_{*this};
   BACnetSCDirectConnectManager directConnect_{*this};
+  TrackedNetworkPort port_{*this};
 };
 
 }  // namespace QVRBACnetStack

@@ -8,6 +8,8 @@ namespace QVRBACnetStack {
 bool BACnetDataLinkSC::Loop() {
   if (!callbacks_ || !database_) return false;
   const Snapshot before = TakeSnapshot();
+  state_.portCommandsFailed = !port_.HandleTrackedBACnetSCNetworkPortCommands();
+  if (state_.portCommandsFailed) return false;
 
   const bool isIdle = !state_.uuidSet && !HasRoleToPlay();
   const char* blockingMessage = isIdle ? nullptr : FindBlockingMessage();
@@ -21,6 +23,8 @@ bool BACnetDataLinkSC::Loop() {
   } else {
     changed = RunRoles(callbacks_->Now());
   }
+  port_.ApplyTrackedBACnetSCNetworkPortConfiguration();
+  port_.SyncTrackedBACnetSCNetworkPort();
   return changed || TakeSnapshot() != before;
 }
 
@@ -57,7 +61,10 @@ bool BACnetDataLinkSC::RunRoles(uint64_t now) {
   };
   bool changed = listen(state_.hubFunctionRole);
   changed |= hubFunction_.ExpireConnectWaitTimers(now);
+  changed |= directConnect_.ExpireConnectWaitTimers(now);
   changed |= listen(state_.directAcceptRole);
+  if (state_.initiateEnabled) directConnect_.LoopInitiator();
+  changed |= hubConnector_.Loop(now);
   return changed;
 }
 
@@ -65,6 +72,7 @@ void BACnetDataLinkSC::StopAllConnections() {
   StopHubFunction();
   StopAcceptingDirectConnections();
   directConnect_.StopInitiator(BACnetSCDirectConnectManager::ResetKind::full);
+  hubConnector_.DisconnectAll();
 }
 
 void BACnetDataLinkSC::StopHubFunction() {

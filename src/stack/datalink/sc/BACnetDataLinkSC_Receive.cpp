@@ -33,7 +33,11 @@ bool BACnetDataLinkSC::ProcessIncomingPacket(Octets frame, Octets source, Octets
   const auto accepts = [&](const AcceptRole& role) {
     return role.IsAccepting() && role.IsAcceptUriConnection(receivingUri);
   };
+  if (hubConnector_.IsConnectedToUri(connectionString))
+    return hubConnector_.ProcessIncomingPacket(frame, connectionString);
+  if (IsInitiatorConnection(connectionString)) return directConnect_.ProcessIncomingPacket(frame, connectionString);
   if (accepts(state_.hubFunctionRole)) return hubFunction_.ProcessIncomingPacket(frame, connectionString);
+  if (accepts(state_.directAcceptRole)) return directConnect_.ProcessIncomingPacket(frame, connectionString);
   return Log().Error("Received packet from an unknown uri, ignore");
 }
 
@@ -42,14 +46,18 @@ bool BACnetDataLinkSC::ProcessIncomingPacket(Octets frame, Octets source, Octets
 BACnetNetworkParameters BACnetDataLinkSC::MakeReceiveParameters(const BACnetSCBVLL& message,
                                                                 std::string_view connectionString,
                                                                 const BACnetSCVmac& peerVmac) const {
-  const BACnetSCVmac originator = message.GetOriginatingVirtualAddress().value_or(peerVmac);
   BACnetNetworkParameters parameters;
   parameters.SetConnectionString(AsOctets(connectionString));
   parameters.SetDataLinkType(DataLinkType::sc);
   StampNetworkParameters(parameters);
   parameters.SetRelayAddress(peerVmac);
-  parameters.SetOriginatingVirtualAddress(originator);
-  parameters.SetSourceAddress(originator);
+  // What a hub sends without naming an originator is answered without naming a destination.
+  if (const auto& named = message.GetOriginatingVirtualAddress();
+      named || !hubConnector_.IsConnectedToUri(connectionString)) {
+    const BACnetSCVmac originator = named.value_or(peerVmac);
+    parameters.SetOriginatingVirtualAddress(originator);
+    parameters.SetSourceAddress(originator);
+  }
   parameters.SetScMessageId(message.GetMessageId());
   parameters.SetBroadcast(BACnetSCBVLLValidator::IsBroadcast(message));
   return parameters;
@@ -68,7 +76,8 @@ bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetN
   BACnetStackErrorContainer error;
   const Octets apdu = packet.GetApduOffset() == 0 ? Octets() : frame.subspan(packet.GetApduOffset());
   const auto result = networkLayer_->ProcessNPDUOnly(packet, parameters, answer, error, apdu);
-  if (result == ReceiveResult::handled) return true;
+  if (result == ReceiveResult::handled)
+    return !texts.npduConsumed || BACnetSCBVLLValidator::Discard(texts.npduConsumed);
   if (result == ReceiveResult::failed) {
     if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer))
       return Log().Error("%s", texts.npduFailed);
@@ -98,8 +107,7 @@ bool BACnetDataLinkSC::SendRejectMessageToNetwork(BACnetNetworkParameters& param
 // What this node says of itself
 
 bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString) {
-  const AcceptRole& role = state_.directAcceptRole;
-  if (!role.IsEnabled()) {
+  if (!state_.directAcceptRole.IsEnabled()) {
     return BACnetSCBVLLValidator::SendResultNak(*this, request, BACnetSCBVLLValidator::kNoDirectConnections,
                                                 connectionString);
   }
@@ -107,22 +115,28 @@ bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std:
   BACnetSCAddressResolutionACK answer;
   // The address comes first, since it takes of the room for the URIs.
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
-  const size_t count = answer.AddWebsocketUris(role.GetUris(), kMaxControlMessageLength);
-  if (count < role.GetUris().size()) {
-    Log().Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
-                role.GetUris().size());
-  }
+  DescribeThisNode(answer, kMaxControlMessageLength);
   return SendControlMessage(answer, request.GetMessageId(), connectionString);
 }
 
 bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString) {
   BACnetSCAdvertisement answer;
-  if (!answer.SetAll(hubConnector_.GetHubConnectorState(), state_.directAcceptRole.IsEnabled(),
-                     hubConnector_.GetMaximumLengths())) {
-    return Log().Error("Failed to populate Advertisement");
-  }
+  if (!DescribeThisNode(answer)) return Log().Error("Failed to populate Advertisement");
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
   return SendControlMessage(answer, NextMessageId(), connectionString);
+}
+
+void BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit) const {
+  const std::vector<std::string>& uris = state_.directAcceptRole.GetUris();
+  const size_t count = message.AddWebsocketUris(uris, limit);
+  if (count == uris.size()) return;
+  Log().Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
+              uris.size());
+}
+
+bool BACnetDataLinkSC::DescribeThisNode(BACnetSCAdvertisement& message) const {
+  return message.SetAll(hubConnector_.GetHubConnectorState(), state_.directAcceptRole.IsEnabled(),
+                        hubConnector_.GetMaximumLengths());
 }
 
 bool BACnetDataLinkSC::DescribeThisNode(BACnetSCConnectMessage& message) const {

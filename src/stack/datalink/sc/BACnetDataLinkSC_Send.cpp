@@ -45,12 +45,31 @@ bool BACnetDataLinkSC::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetwo
 
   ExtractVMACFromConnectionString(parameters);
   ResolveBareVmac(parameters);
-  if (IsBroadcast(parameters, packet) && !RouteBroadcastToHubConnector(parameters)) {
+  if (!IsBroadcast(parameters, packet)) return SendUnicast(parameters, device, packet);
+  if (!RouteBroadcastToHubConnector(parameters)) {
     SetOutgoingRefused();
     return Log().Error("Not sending the broadcast: no hub connection is established (AB.4.2.1)");
   }
   return SendPacket(parameters, device, packet, parameters) ||
          Log().Error("Failed to send the outgoing BACnetSC packet");
+}
+
+bool BACnetDataLinkSC::SendUnicast(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
+                                   BACnetPacket& packet) {
+  using Readiness = BACnetSCDirectConnectManager::Readiness;
+  BACnetNetworkParameters route = parameters;
+  const Readiness readiness = directConnect_.PrepareInitiator(route);
+  if (readiness == Readiness::refused) return Log().Error("Failed to prepare direct-connect initiator state");
+  if (readiness == Readiness::stillConnecting) {
+    Log().Notice(
+        "Direct-connect packet was not sent because the peer connection is still being prepared; retry the send after "
+        "address resolution and the connect handshake complete");
+    SetOutgoingRefused();
+    return false;
+  }
+  if (!SendPacket(route, device, packet, parameters)) return Log().Error("Failed to send the outgoing BACnetSC packet");
+  directConnect_.StartDirectConnectAttempt(route);
+  return true;
 }
 
 // Choosing the connection

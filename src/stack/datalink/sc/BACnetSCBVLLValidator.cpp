@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
 
+#include <cstdio>
+
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
@@ -117,6 +119,25 @@ bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::
   }
   BACnetSCBVLCResult nak = MakeNak(header->function, header->originatingVmac, refusal);
   return link.SendControlMessage(nak, header->messageId, connectionString);
+}
+
+bool Discard(const char* notice, const LogSite& site) {
+  site.Notice("%s", notice);
+  return true;
+}
+
+std::string DescribeNak(const BACnetSCBVLCResult& nak) {
+  char fields[128];
+  std::snprintf(fields, sizeof fields,
+                "function=[%s] messageId=[%u] errorHeaderMarker=[0x%02X] errorClass=[%u] errorCode=[%u]",
+                GetBvlcFunctionName(nak.GetResultForFunction()), nak.GetMessageId(), nak.GetErrorHeaderMarker(),
+                static_cast<unsigned>(nak.GetErrorClass()), static_cast<unsigned>(nak.GetErrorCode()));
+  return fields + (" errorDetails=[" + EscapeForLog(nak.GetErrorDetails()) + "]");
+}
+
+SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone) {
+  const std::string& details = nak.GetErrorDetails();
+  return {nak.GetErrorClass(), nak.GetErrorCode(), details.empty() ? detailsIfNone : details};
 }
 
 void SetReplyOriginatingAddress(const BACnetDataLinkSC& link, const BACnetSCBVLL& received, BACnetSCBVLL& reply) {

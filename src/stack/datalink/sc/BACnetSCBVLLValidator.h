@@ -1,6 +1,8 @@
 #pragma once
 
+#include "stack/datalink/sc/ConnectionRecords.h"
 #include "stack/datalink/sc/messages/Messages.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -46,6 +48,13 @@ bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SC
                    std::string_view connectionString);
 bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::string_view connectionString,
                                      const BACnetStackErrorContainer& error);
+
+// Says why a frame is dropped without a NAK, and answers that it has been dealt with.
+bool Discard(const char* notice, const LogSite& site = {});
+
+// A peer's NAK as the fields of a log line, and as the cause of a failed connection.
+std::string DescribeNak(const BACnetSCBVLCResult& nak);
+SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone);
 
 // The reply to a message that named this node as its destination names it as its origin.
 void SetReplyOriginatingAddress(const BACnetDataLinkSC& link, const BACnetSCBVLL& received, BACnetSCBVLL& reply);

@@ -150,6 +150,7 @@ PropertyResult BACnetStackNetworkPortSC::ReadConfiguration(const PropertyRead& r
 
 PropertyResult BACnetStackNetworkPortSC::ReadMirror(const PropertyRead& read) const {
   using enum PropertyId;
+  if (listSource_ && !TryAllocate([&] { listSource_(read.property); })) return AnswerWith(read, nullptr);
   switch (read.property) {
     case scHubConnectorState:
       return AnswerAs<BACnetSCHubConnectorState>(read, hubConnectorState_);

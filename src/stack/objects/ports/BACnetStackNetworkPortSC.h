@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
@@ -72,6 +73,7 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   // Pending changes of that copy; HasPendingChanges also counts those of the base.
 
   bool GetChangesPending() const { return changesPending_; }
+  const SCPortConfiguration& GetActiveConfiguration() const { return active_; }
   void BeginPendingChanges();
   // Takes back the written copy alone. The base's operation of this name takes back every pending change.
   void DiscardPendingChanges();
@@ -94,6 +96,12 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   bool TakeDirectConnectEnableChanged() { return std::exchange(directConnectEnableChanged_, false); }
 
   // The mirror of the data link
+
+  // Its lists change with every peer that comes or goes, and are seldom read. So the link does not set them as they
+  // change, but when it is told, through this, which property is about to be read.
+  using ListSource = std::function<void(PropertyId)>;
+  void SetListSource(ListSource source) { listSource_ = std::move(source); }
+  bool HasListSource() const { return listSource_ != nullptr; }
 
   Octets GetSCMacAddress() const { return macAddress_; }
   void SetSCMacAddress(Octets vmac) { macAddress_.assign(vmac.begin(), vmac.end()); }
@@ -135,6 +143,7 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   bool restartPortPending_ = false;
   bool restartDeviceDiscoveryPending_ = false;
 
+  ListSource listSource_;
   std::vector<uint8_t> macAddress_;
   SCHubConnectorState hubConnectorState_ = SCHubConnectorState::noHubConnection;
   BACnetSCHubConnection primaryHubConnection_;

@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/connector/BACnetSCHubConnector.h"
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
 #include "stack/network/messages/NetworkListMessages.h"
 
 namespace QVRBACnetStack {
@@ -9,25 +10,103 @@ void BACnetSCHubConnector::ResetToDefaults() { *this = BACnetSCHubConnector(*lin
 
 // The node
 
+void BACnetSCHubConnector::ChangeVmac(const BACnetSCVmac& vmac, bool isDefault) {
+  vmac_ = vmac;
+  isDefaultVmac_ = isDefault;
+  link_->NoteStatusChange();
+}
+
 void BACnetSCHubConnector::SetDefaultVmac() {
-  isDefaultVmac_ = true;
   const BACnetSCUuid& uuid = link_->GetUuid();
   if (uuid == BACnetSCUuid{}) {
     Log().Notice("BACnetSC: no UUID yet; using a random Random-48 VMAC until the UUID is set");
-    vmac_ = BACnetSCCommon::GenerateRandomVMAC(&uuid);
-    return;
+    return ChangeVmac(BACnetSCCommon::GenerateRandomVMAC(&uuid), /*isDefault=*/true);
   }
-  std::ranges::copy(Octets(uuid).last(vmac_.size()), vmac_.begin());
-  BACnetSCCommon::SetRandom48Bits(vmac_);
+  BACnetSCVmac vmac = *IdentityFrom<BACnetSCVmac>(Octets(uuid).last(kScVmacLength));
+  BACnetSCCommon::SetRandom48Bits(vmac);
+  ChangeVmac(vmac, /*isDefault=*/true);
+}
+
+bool BACnetSCHubConnector::SetVmac(Octets vmac, uint64_t now) {
+  const BACnetSCVmac previous = vmac_;
+  if (vmac.empty()) {
+    SetDefaultVmac();
+  } else {
+    const auto given = IdentityFrom<BACnetSCVmac>(vmac);
+    if (!given) return Log().Error("Invalid VMAC, must be an octet string of length %zu", kScVmacLength);
+    if (given == BACnetSCVmac{}) return Log().Error("Invalid VMAC, X'000000000000' is reserved");
+    if (given == kBroadcastVmac) return Log().Error("Invalid VMAC, X'FFFFFFFFFFFF' is reserved for broadcast");
+    ChangeVmac(*given, /*isDefault=*/false);
+  }
+  if (vmac_ != previous) RestartConnectionsForNewVmac(now);
+  return true;
 }
 
 void BACnetSCHubConnector::OnUuidSet() {
-  if (isDefaultVmac_ || BACnetSCCommon::IsReservedVmac(vmac_)) SetDefaultVmac();
+  if (isDefaultVmac_ || BACnetSCCommon::IsReservedVmac(vmac_)) SetVmac({}, /*now=*/0);
+}
+
+void BACnetSCHubConnector::RegenerateVmacAfterDuplicate(bool restartConnections, uint64_t now) {
+  ChangeVmac(BACnetSCCommon::GenerateRandomVMAC(&link_->GetUuid()), /*isDefault=*/false);
+  if (restartConnections) RestartConnectionsForNewVmac(now);
+}
+
+void BACnetSCHubConnector::SetHelloCapabilities(uint8_t capabilities) {
+  if (std::exchange(helloCapabilities_, capabilities) != capabilities) DisconnectAll();
 }
 
 // The hubs
 
-BACnetSCWebsocket* BACnetSCHubConnector::FindWebsocket(std::string_view uri) {
+bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri) {
+  if (uri.empty()) {
+    Log().Error("Invalid websocketUri, cannot be null or an empty string");
+    ClearHub(hub);
+    return false;
+  }
+  if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
+    return Log().Error("websocketUri length=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", uri.size(),
+                       BACNET_SC_MAX_URI_LENGTH);
+  }
+  if (!BACnetSCCommon::HasWssScheme(uri)) return Log().Error("websocketUri must use the wss scheme");
+  if (!BACnetSCHubConnectorHelpers::IsWellFormedWebsocketUriAuthority(uri)) {
+    return Log().Error("websocketUri=[%s] has a malformed authority (host and port)", EscapeForLog(uri).c_str());
+  }
+  if (hub.HasUri(uri)) return true;
+
+  CloseHubWebsocket(hub);
+  hub.lastError.reset();
+  hub.ClearRetry();
+  hub.uri = uri;
+  link_->NoteStatusChange();
+  if (failover_.uri == primary_.uri) {
+    Log().Notice("The failover hub URI is the primary hub URI; the failover hub is not used (#3778)");
+  }
+  return true;
+}
+
+void BACnetSCHubConnector::ClearHub(Hub& hub) {
+  if (&hub == &primary_) {
+    CloseBothHubWebsockets();
+  } else {
+    CloseHubWebsocket(hub);
+    // The machine must not go on to dial a hub that has no URI.
+    if (machineState_ == MachineState::failoverConnecting) SetStateMachineState(MachineState::start);
+  }
+  hub.Clear();
+  link_->NoteStatusChange();
+}
+
+void BACnetSCHubConnector::ClearPrimaryHub() {
+  ClearHub(primary_);
+  primary_.lastError.reset();
+}
+
+void BACnetSCHubConnector::ClearFailoverHub() {
+  ClearHub(failover_);
+  failover_.lastError.reset();
+}
+
+BACnetSCHubConnector::Hub* BACnetSCHubConnector::FindHub(std::string_view uri) {
   if (primary_.HasUri(uri)) return &primary_;
   return failover_.HasUri(uri) ? &failover_ : nullptr;
 }

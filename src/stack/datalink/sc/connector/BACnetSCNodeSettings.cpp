@@ -46,6 +46,15 @@ bool BACnetSCNodeSettings::SetMaximumReconnectTimeout(uint32_t seconds) {
   return SetTimeout(maximumReconnectTimeout_, seconds, {"wsMaximumReconnectTimeout", 2, 600});
 }
 
+unsigned BACnetSCNodeSettings::GetReconnectDelay(uint8_t failedAttempts) const {
+  constexpr unsigned kSteps = 9;
+  const unsigned maximum = maximumReconnectTimeout_;
+  const unsigned minimum = std::min(minimumReconnectTimeout_, maximumReconnectTimeout_);
+  if (failedAttempts > kSteps) return maximum;
+  if (failedAttempts == 0) return minimum;
+  return minimum + (failedAttempts - 1u) * ((maximum - minimum) / kSteps);
+}
+
 bool BACnetSCNodeSettings::SetMaximumBVLCLength(uint32_t length) {
   constexpr unsigned kLeast = 1600;
   if (length < kLeast) return Log().Error("Invalid maximumBVLCLength.  Must be at least %u", kLeast);

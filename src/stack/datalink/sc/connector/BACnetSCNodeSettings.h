@@ -22,6 +22,8 @@ class BACnetSCNodeSettings {
   bool SetWebSocketReconnectTimeout(uint32_t seconds);
   uint16_t GetMaximumReconnectTimeout() const { return maximumReconnectTimeout_; }
   bool SetMaximumReconnectTimeout(uint32_t seconds);
+  // From the minimum after the first failure, in even steps, to the maximum from the tenth on.
+  unsigned GetReconnectDelay(uint8_t failedAttempts) const;
 
   // A length beyond what the stack can receive is cut down to that.
   SCMaximumLengths GetMaximumLengths() const { return maximums_; }

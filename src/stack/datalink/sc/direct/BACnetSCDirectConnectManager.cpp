@@ -14,10 +14,7 @@ BACnetSCDirectConnectManager::Snapshot BACnetSCDirectConnectManager::TakeSnapsho
 }
 
 std::string_view BACnetSCDirectConnectManager::FindDirectConnectionUri(const BACnetSCVmac& vmac) const {
-  if (link_->IsDirectConnectInitiateEnabled() && IsInitiatorConnected() && initiator_.IsIn(PeerState::connected) &&
-      initiator_.peer.vmac == vmac) {
-    return initiator_.uri;
-  }
+  if (IsInitiatorEstablished() && initiator_.peer.vmac == vmac) return initiator_.uri;
   return accepted_ && accepted_->peer.vmac == vmac ? accepted_->connectionString : std::string_view();
 }
 
@@ -30,15 +27,23 @@ bool BACnetSCDirectConnectManager::IsInitiatorConnected() const {
          connection.disconnectRequest == BACnetSCDisconnectRequestStatus::none;
 }
 
-void BACnetSCDirectConnectManager::SetInitiatorPeerState(PeerState state) {
-  const PeerState previous = std::exchange(initiator_.connection.state, state);
-  link_->EmitBACnetSCStateChange(SCStateMachine::initiatingPeer, previous, state, initiator_.uri);
+bool BACnetSCDirectConnectManager::IsInitiatorEstablished() const {
+  return IsInitiatorConnected() && initiator_.IsIn(PeerState::connected);
 }
 
-void BACnetSCDirectConnectManager::SetInitiatorStatus(BACnetSCWebsocketStatus status) {
-  const BACnetSCWebsocketStatus previous = initiator_.connection.status;
-  initiator_.SetStatus(status);
-  link_->EmitBACnetSCStateChange(SCStateMachine::websocketStatus, previous, status, initiator_.uri);
+bool BACnetSCDirectConnectManager::IsInitiatorWebsocketLost() const {
+  const BACnetSCWebsocketStatus status = initiator_.connection.status;
+  return status == BACnetSCWebsocketStatus::closed || status == BACnetSCWebsocketStatus::closedWithError;
+}
+
+std::string BACnetSCDirectConnectManager::InitiatorUriForLog() const { return EscapeForLog(initiator_.uri); }
+
+SCConnectionRecord BACnetSCDirectConnectManager::DescribeInitiatedConnection() const {
+  return {.uri = initiator_.uri,
+          .state = SCConnectionState::connected,
+          .connectTime = initiatorConnectTime_,
+          .peerVmac = initiator_.peer.vmac,
+          .peerUuid = initiator_.peer.uuid};
 }
 
 void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
@@ -52,12 +57,9 @@ void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
 
 void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional<SCConnectionError> error) {
   if (initiator_.uri.empty()) return;
-  if (initiator_.IsIn(PeerState::connected) || initiator_.IsIn(PeerState::disconnecting)) {
-    SCConnectionRecord record{.uri = initiator_.uri,
-                              .connectTime = initiatorConnectTime_,
-                              .peerVmac = initiator_.peer.vmac,
-                              .peerUuid = initiator_.peer.uuid};
-    record.End(link_->GetLocalTime(), std::move(error));
+  if (initiator_.IsConnectedOrDisconnecting()) {
+    SCConnectionRecord record = DescribeInitiatedConnection();
+    record.End(link_->GetLocalTime(), exchange_.localDisconnectReason ? exchange_.localDisconnectReason : error);
     AddToHistory(std::move(record));
   } else if (error) {
     AddToHistory({.uri = initiator_.uri,
@@ -70,8 +72,10 @@ void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional
 void BACnetSCDirectConnectManager::ResetInitiator(ResetKind kind) {
   const std::string uri = initiator_.uri;
   const BACnetSCWebsocket::Connection previous = initiator_.connection;
+  exchange_ = {};
   if (kind == ResetKind::full) {
     initiator_.Clear();
+    reconnects_.Clear();
   } else {
     initiator_.ClearConnectionState();
   }
@@ -82,29 +86,6 @@ void BACnetSCDirectConnectManager::CloseInitiatorWebsocket(std::string_view uri)
   const bool wasClosing = std::exchange(closingInitiator_, true);
   link_->CloseConnection(uri);
   closingInitiator_ = wasClosing;
-}
-
-// The accepted connection
-
-void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
-  if (!accepted_) return;
-  const std::string connectionString = accepted_->connectionString;
-  SendDisconnectRequestToAcceptedDirectConnection();
-  ReleaseAcceptedConnection(std::nullopt);
-  link_->CloseConnection(connectionString);
-}
-
-void BACnetSCDirectConnectManager::CloseSocketsAwaitingRequest() {
-  for (const std::string& connectionString : connectWaits_.TakeAll()) link_->CloseConnection(connectionString);
-}
-
-void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCConnectionError> error) {
-  if (!accepted_) return;
-  SCConnectionRecord record{
-      .connectTime = accepted_->connectTime, .peerVmac = accepted_->peer.vmac, .peerUuid = accepted_->peer.uuid};
-  record.End(link_->GetLocalTime(), std::move(error));
-  accepted_.reset();
-  AddToHistory(std::move(record));
 }
 
 // Both
@@ -126,7 +107,6 @@ void BACnetSCDirectConnectManager::SendDisconnectRequestBeforeClosing(std::strin
 }
 
 void BACnetSCDirectConnectManager::AddToHistory(SCConnectionRecord record) {
-  link_->NoteStatusChange();
   const bool wasInitiated = !record.uri.empty();
   const bool isStillConnected =
       wasInitiated

@@ -1,0 +1,145 @@
+// The answers to the hub connector's own requests.
+
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// Empty when it names none.
+std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
+  for (size_t index = 0; index < answer.GetWebsocketUriCount(); ++index) {
+    std::string uri = answer.GetWebsocketUri(index);
+    if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
+      Log().Error("Ignoring discovered direct-connect URI of length=[%zu]: longer than BACNET_SC_MAX_URI_LENGTH=[%u]",
+                  uri.size(), BACNET_SC_MAX_URI_LENGTH);
+    } else if (!BACnetSCCommon::HasWssScheme(uri)) {
+      Log().Error("Ignoring discovered direct-connect URI that does not use the wss scheme");
+    } else {
+      return uri;
+    }
+  }
+  return {};
+}
+
+void LogResult(const BACnetSCBVLCResult& result) {
+  const auto function = static_cast<unsigned>(result.GetResultForFunction());
+  if (!result.IsNak()) {
+    return Log().Notice("Received BVLC Result ACK for function=[%u] messageId=[%u]", function, result.GetMessageId());
+  }
+  Log().Error("Received BVLC Result NAK for function=[%u] messageId=[%u] errorClass=[%u] errorCode=[%u]", function,
+              result.GetMessageId(), static_cast<unsigned>(result.GetErrorClass()),
+              static_cast<unsigned>(result.GetErrorCode()));
+}
+
+}  // namespace
+
+bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
+  const auto request = sentMessages_.FindSentMessage(answer.GetMessageId(), hub);
+  if (!request) {
+    Log().Error("No sent message with messageId=[%u], ignore", answer.GetMessageId());
+    return true;
+  }
+
+  // Any node can send these two through the hub, so they end a request only once their sender has been checked.
+  if (const auto* result = answer.As<BACnetSCBVLCResult>()) return ProcessBVLCResult(hub, *result, *request);
+  if (const auto* resolution = answer.As<BACnetSCAddressResolutionACK>()) {
+    ProcessAddressResolutionACK(*resolution, *request);
+    return true;
+  }
+
+  sentMessages_.UntrackSentMessage(answer.GetMessageId());
+  const auto answers = [&](BvlcFunction function) {
+    return request->function == function || Log().Error("Original BVLL is not a %s", GetBvlcFunctionName(function));
+  };
+  if (const auto* accept = answer.As<BACnetSCConnectAccept>()) {
+    if (!answers(BvlcFunction::connectRequest)) return false;
+    ProcessConnectAccept(hub, *accept);
+    return true;
+  }
+  if (answer.As<BACnetSCDisconnectACK>()) {
+    if (!answers(BvlcFunction::disconnectRequest)) return false;
+    hub.connection.disconnectRequest = BACnetSCDisconnectRequestStatus::completed;
+    return true;
+  }
+  return answers(BvlcFunction::heartbeatRequest);
+}
+
+bool BACnetSCHubConnector::ProcessBVLCResult(Hub& hub, const BACnetSCBVLCResult& result,
+                                             const SentMessageTable::Request& request) {
+  if (result.GetOriginatingVirtualAddress() != request.destination) {
+    Log().Error(
+        "Ignoring BVLC-Result messageId=[%u]: its Originating Virtual Address does not name the node the tracked "
+        "request "
+        "was sent to (#3672)",
+        result.GetMessageId());
+    return true;
+  }
+  sentMessages_.UntrackSentMessage(result.GetMessageId());
+  if (result.GetResultForFunction() != request.function) {
+    return Log().Error("Original BVLL does not match the ResultForBVLCFunction in the BVLCResult");
+  }
+
+  switch (request.function) {
+    case BvlcFunction::connectRequest:
+      if (result.IsNak()) ProcessConnectRequestNak(hub, result);
+      break;
+    case BvlcFunction::disconnectRequest:
+      if (!result.IsNak()) break;
+      Log().Error("Received BVLC Result NAK to the DisconnectRequest");
+      hub.connection.disconnectRequest = BACnetSCDisconnectRequestStatus::refused;
+      break;
+    case BvlcFunction::addressResolution:
+      resolutions_.MarkResolutionFailed(*request.destination);
+      [[fallthrough]];
+    default:
+      LogResult(result);
+  }
+  return true;
+}
+
+void BACnetSCHubConnector::ProcessConnectRequestNak(Hub& hub, const BACnetSCBVLCResult& nak) {
+  Log().Error("Received BVLCResult NAK. %s", BACnetSCBVLLValidator::DescribeNak(nak).c_str());
+  const bool isDuplicate = nak.GetErrorCode() == ErrorCode::nodeDuplicateVmac;
+  RecordConnectionError(
+      hub, BACnetSCBVLLValidator::ErrorOfNak(nak, isDuplicate ? "node duplicate VMAC" : "connect request NAK"));
+  hub.SetConnectRequestRefused(nak.GetErrorCode());
+}
+
+void BACnetSCHubConnector::ProcessConnectAccept(Hub& hub, const BACnetSCConnectMessage& accept) {
+  if (!hub.IsIn(BACnetSCInitiatingPeerConnectionState::awaitingAccept) ||
+      hub.connection.connectRequest != BACnetSCConnectRequestStatus::sent) {
+    return Log().Notice("BACnetSC: event=connect-accept-not-awaited messageId=%u state=%u", accept.GetMessageId(),
+                        static_cast<unsigned>(hub.connection.state));
+  }
+  hub.SetConnectionProperties(accept.GetNode());
+  link_->NoteStatusChange();
+}
+
+void BACnetSCHubConnector::ProcessAddressResolutionACK(const BACnetSCAddressResolutionACK& answer,
+                                                       const SentMessageTable::Request& request) {
+  const uint16_t messageId = answer.GetMessageId();
+  const std::optional<BACnetSCVmac>& sender = answer.GetOriginatingVirtualAddress();
+  if (request.function != BvlcFunction::addressResolution) {
+    Log().Error(
+        "Ignoring Address-Resolution-ACK messageId=[%u]: the request tracked under that ID is not an "
+        "Address-Resolution",
+        messageId);
+    return;
+  }
+  if (!sender) {
+    Log().Error("Ignoring Address-Resolution-ACK messageId=[%u] with no Originating Virtual Address", messageId);
+    return;
+  }
+  if (sender != request.destination) {
+    Log().Error("Ignoring Address-Resolution-ACK messageId=[%u] from a VMAC other than the one resolved", messageId);
+    return;
+  }
+
+  sentMessages_.UntrackSentMessage(messageId);
+  const std::string uri = FindUsableUri(answer);
+  if (uri.empty()) return resolutions_.MarkResolutionFailed(*sender);
+  resolutions_.StoreResolvedUri(*sender, uri);
+}
+
+}  // namespace QVRBACnetStack

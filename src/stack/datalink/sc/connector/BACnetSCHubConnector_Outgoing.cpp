@@ -1,0 +1,82 @@
+// The control messages that the hub connector sends. NPDUs leave through the data link.
+
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+
+namespace QVRBACnetStack {
+
+bool BACnetSCHubConnector::SendMessage(const BACnetSCWebsocket& hub, BACnetSCBVLL& message, uint16_t messageId) {
+  message.SetMessageId(messageId);
+  std::array<uint8_t, kMaxControlMessageLength> buffer;
+  BACnetStackErrorContainer error;
+  const size_t length = message.Encode(buffer, error);
+  if (length == 0) return Log().Error("Failed to encode the message");
+  if (!link_->IsReady()) return Log().Error("CallbackSendMessageForPort does not exist");
+
+  const size_t sent = link_->SendEncodedPacket({buffer.data(), length}, AsOctets(hub.uri), /*broadcast=*/false);
+  if (sent != length) {
+    return Log().Error("Failed to send the BVLC-SC message, sentBytes=[%zu] bufferLength=[%zu]", sent, length);
+  }
+  if (SentMessageTable::ExpectsAnswer(message.GetFunction())) {
+    sentMessages_.TrackSentMessage(messageId, {message.GetFunction(), message.GetDestinationVirtualAddress(), &hub});
+  }
+  return true;
+}
+
+void BACnetSCHubConnector::SendDisconnectRequestBeforeClosing(const Hub& hub) {
+  if (!hub.IsIn(BACnetSCInitiatingPeerConnectionState::connected) || !link_->IsReady()) return;
+  BACnetSCDisconnectRequest request;
+  if (!SendRequest(hub, request)) Log().Error("Failed to send the Disconnect-Request; closing without it");
+}
+
+bool BACnetSCHubConnector::SendAddressResolutionRequest(const BACnetSCVmac& vmac, uint64_t now) {
+  const auto untrack = [this](std::optional<uint16_t> givenUp) {
+    if (givenUp) sentMessages_.UntrackSentMessageIfFunction(*givenUp, BvlcFunction::addressResolution);
+  };
+  untrack(resolutions_.GiveUpOverdueRequest(vmac, now));
+  if (!resolutions_.MayAsk(vmac, now)) return false;
+  const BACnetSCWebsocket* hub = GetConnectedWebsocket();
+  if (!hub) return Log().Error("HubConnector is not connected to a hub websocket");
+
+  BACnetSCAddressResolution request;
+  request.SetDestinationVirtualAddress(vmac);
+  if (!SendRequest(*hub, request)) return false;
+  untrack(resolutions_.RecordPendingResolution(vmac, request.GetMessageId(), now));
+  return true;
+}
+
+// NAKs
+
+bool BACnetSCHubConnector::SendBvlcResultNak(const Hub& hub, const BvlcHeader& refused, const SCRefusal& refusal) {
+  BACnetSCBVLCResult nak = BACnetSCBVLLValidator::MakeNak(refused.function, refused.originatingVmac, refusal);
+  return SendMessage(hub, nak, refused.messageId);
+}
+
+bool BACnetSCHubConnector::SendIncomingOptionNAK(const Hub& hub, const BACnetSCBVLL& refused,
+                                                 const SCRefusal& refusal) {
+  Log().Error(
+      "Rejecting incoming BACnet/SC %s with BVLCResult NAK. messageId=[%u] errorHeaderMarker=[0x%02X] errorClass=[%u] "
+      "errorCode=[%u] errorDetails=[%s]",
+      GetBvlcFunctionName(refused.GetFunction()), refused.GetMessageId(), refusal.headerMarker,
+      static_cast<unsigned>(ErrorClass::communication), static_cast<unsigned>(refusal.code), refusal.details);
+  const BvlcHeader header{.function = refused.GetFunction(),
+                          .messageId = refused.GetMessageId(),
+                          .originatingVmac = refused.GetOriginatingVirtualAddress()};
+  return SendBvlcResultNak(hub, header, refusal);
+}
+
+void BACnetSCHubConnector::ClassifyAndSendDecodeFailureNak(const Hub& hub, Octets frame,
+                                                           const BACnetStackErrorContainer& error) {
+  const auto header = PeekHeader(frame);
+  if (!header) return Log().Notice("Hub connector: discarding BVLC too short to extract header");
+  if (header->IsBroadcast()) {
+    return Log().Notice("Hub connector: silently discarding malformed broadcast BVLC (no NAK per AB.3.1.5)");
+  }
+  if (IsResponseFunction(header->function)) {
+    return Log().Notice("Hub connector: silently discarding malformed response BVLC (no NAK per AB.2). function=[%u]",
+                        static_cast<unsigned>(header->function));
+  }
+  SendBvlcResultNak(hub, *header, BACnetSCBVLLValidator::ClassifyDecodeFailure(*header, frame.size(), error));
+}
+
+}  // namespace QVRBACnetStack

@@ -1,0 +1,131 @@
+// The connection that this node accepts: how it comes and goes (Annex AB.6.2.3).
+
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/host/BACnetStackCallbacks.h"
+
+namespace QVRBACnetStack {
+
+// Waiting for a Connect-Request
+
+void BACnetSCDirectConnectManager::TrackSocketAwaitingRequest(std::string_view connectionString) {
+  if (!link_->GetCallbacks().CallbackGetSystemTime || connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets))
+    return;
+  Log().Error("Direct connect connect wait table is full (%u); socket not timed (#4562)", kMaxWaitingSockets);
+}
+
+bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
+  const long wait = GetSettings().GetConnectTimeout();
+  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  for (const std::string& connectionString : expired) {
+    Log().Notice(
+        "BACnetSC: event=direct-connect-accept-connect-wait-timeout socket=%s - no Connect-Request within %ld seconds; "
+        "closing (AB.6.2.3, #4562)",
+        connectionString.c_str(), wait);
+    link_->CloseConnection(connectionString);
+  }
+  return !expired.empty();
+}
+
+void BACnetSCDirectConnectManager::CloseSocketsAwaitingRequest() {
+  for (const std::string& connectionString : connectWaits_.TakeAll()) link_->CloseConnection(connectionString);
+}
+
+// Admission
+
+bool BACnetSCDirectConnectManager::ProcessConnectRequest(const Received& received, const SCNodeDescription& node) {
+  if (IsAcceptedConnectionSocket(received.connectionString)) {
+    Log().Error("Direct connect accept mode discarding a Connect-Request on the already connected socket=[%s]",
+                accepted_->connectionString.c_str());
+    return true;
+  }
+  if (IsDuplicateVmac(node)) return RefuseDuplicateVmac(received);
+  BACnetSCConnectAccept accept;
+  if (!link_->DescribeThisNode(accept)) return Log().Error("Failed to populate ConnectAccept");
+
+  // Two nodes keep one connection between them: the newer.
+  if (IsInitiatorEstablished() && initiator_.peer.uuid == node.uuid && !SendDisconnectRequest()) {
+    return Log().Error("Failed to disconnect the initiated direct connection before accepting the replacement peer");
+  }
+  if (accepted_) ReplaceAcceptedConnection(node);
+
+  accepted_ = {std::string(received.connectionString), node, link_->GetLocalTime()};
+  connectWaits_.Remove(received.connectionString);
+  history_.RemovePeer(accepted_->ToRecord());
+  return Answer(received, std::move(accept));
+}
+
+bool BACnetSCDirectConnectManager::IsDuplicateVmac(const SCNodeDescription& node) const {
+  const auto clashes = [&](const auto& other) { return other.vmac == node.vmac && other.uuid != node.uuid; };
+  const BACnetSCHubFunctionPeer* hubPeer = link_->GetHubFunction().GetPeers().FindByVmac(node.vmac);
+  return node.vmac == link_->GetVmac() || (hubPeer && clashes(*hubPeer)) ||
+         (IsInitiatorConnected() && clashes(initiator_.peer)) || (accepted_ && clashes(accepted_->peer));
+}
+
+bool BACnetSCDirectConnectManager::RefuseDuplicateVmac(const Received& received) {
+  const bool sent = Refuse(received, {ErrorCode::nodeDuplicateVmac, "Direct connect duplicate VMAC"});
+  Log().Error("Direct connect rejected a duplicate peer VMAC");
+  CloseAcceptedSocket(received.connectionString);
+  return sent;
+}
+
+void BACnetSCDirectConnectManager::ReplaceAcceptedConnection(const SCNodeDescription& successor) {
+  const std::string connectionString = accepted_->connectionString;
+  // A node that comes back has left its old connection, and needs no goodbye there.
+  if (accepted_->peer.uuid != successor.uuid) {
+    Log().Notice("Direct connect accept mode replacing the accepted connection on socket=[%s]; disconnecting it",
+                 connectionString.c_str());
+    BACnetSCDisconnectRequest request;
+    if (!link_->SendControlMessage(request, messageIds_.Next(), connectionString)) {
+      Log().Error(
+          "Failed to send the Disconnect-Request to the replaced direct-connect peer; closing its socket anyway");
+    }
+  }
+  ReleaseAcceptedConnection(std::nullopt);
+  CloseAcceptedSocket(connectionString);
+}
+
+// Leaving
+
+bool BACnetSCDirectConnectManager::ProcessAcceptedWebsocketStatus(std::string_view connectionString,
+                                                                  BACnetSCWebsocketStatus status, ErrorCode errorCode) {
+  const bool hasError = status == BACnetSCWebsocketStatus::closedWithError;
+  const bool isClosed = hasError || status == BACnetSCWebsocketStatus::closed;
+  if (!IsAcceptedConnectionSocket(connectionString)) return isClosed && connectWaits_.Remove(connectionString);
+  if (!isClosed) return true;
+
+  Log().Notice("BACnetSC: event=direct-connect-accepted-socket-closed socket=[%s] status=%u",
+               accepted_->connectionString.c_str(), static_cast<unsigned>(status));
+  ReleaseAcceptedConnection(hasError ? std::optional(SCConnectionError::OfWebsocket(errorCode)) : std::nullopt);
+  return true;
+}
+
+void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
+  if (!accepted_) return;
+  const std::string connectionString = accepted_->connectionString;
+  SendDisconnectRequestToAcceptedDirectConnection();
+  ReleaseAcceptedConnection(std::nullopt);
+  link_->CloseConnection(connectionString);
+}
+
+void BACnetSCDirectConnectManager::CloseAcceptedSocket(std::string_view connectionString) {
+  connectWaits_.Remove(connectionString);
+  if (link_->GetCallbacks().CallbackDisconnectWebsocket) return link_->CloseConnection(connectionString);
+  Log().Error("CallbackDisconnectWebsocket does not exist, unable to close the direct-connect socket=[%s]",
+              std::string(connectionString).c_str());
+}
+
+void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCConnectionError> error) {
+  if (!accepted_) return;
+  SCConnectionRecord record = accepted_->ToRecord();
+  record.End(link_->GetLocalTime(), std::move(error));
+  accepted_.reset();
+  AddToHistory(std::move(record));
+}
+
+SCConnectionRecord BACnetSCDirectConnectManager::AcceptedConnection::ToRecord() const {
+  return {
+      .state = SCConnectionState::connected, .connectTime = connectTime, .peerVmac = peer.vmac, .peerUuid = peer.uuid};
+}
+
+}  // namespace QVRBACnetStack
