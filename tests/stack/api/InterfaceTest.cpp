@@ -1,0 +1,77 @@
+#include <gmock/gmock.h>
+
+#include "stack/database/BACnetDBDevice.h"
+#include "support/FakeHost.h"
+#include "support/LogCapture.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr char kWhoIs[] = "81 0A 00 08 01 00 10 08";
+
+TEST(Interface, WithoutCallbacksOrDevicesATickDoesNothing) {
+  const LogCapture quiet;
+  BACnetInterface stack;
+  EXPECT_FALSE(stack.Tick());
+}
+
+TEST(Interface, RefusesWhatTheStackCannotHold) {
+  const LogCapture quiet;
+  FakeHost host;
+  EXPECT_FALSE(host.stack.AddDevice(BACnetObjectIdentifier::kNoInstance));
+  host.AddDevice();
+  EXPECT_FALSE(host.stack.AddDevice(1));
+  EXPECT_FALSE(host.stack.SetServiceEnabled(FakeHost::kDevice, ServicesSupported::authRequest, true));
+  EXPECT_TRUE(host.stack.SetServiceEnabled(FakeHost::kDevice, ServicesSupported::authRequest, false));
+  EXPECT_FALSE(host.stack.SetServiceEnabled(FakeHost::kDevice, ServicesSupported{50}, false));
+  EXPECT_FALSE(host.stack.AddFileObject(FakeHost::kDevice, 1, true, false, 2));
+}
+
+TEST(Interface, AThirdPortOfAKindIsRefusedAndLeavesNoObject) {
+  const LogCapture quiet;
+  for (const NetworkType type : {NetworkType::ipv4, NetworkType::mstp, NetworkType::secureConnect}) {
+    FakeHost host;
+    const BACnetDBDevice& device = host.AddDevice();
+    const auto add = [&](uint32_t port, NetworkType as) {
+      return host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, port, as, ProtocolLevel::bacnetApplication,
+                                                              0, NetworkNumberQuality::unknown);
+    };
+    EXPECT_TRUE(add(1, type) && add(2, type) && add(2, type));
+    EXPECT_FALSE(add(2, NetworkType::ethernet));
+    EXPECT_FALSE(add(3, type));
+    EXPECT_FALSE(device.ObjectExists({ObjectType::networkPort, 3}));
+  }
+}
+
+TEST(Interface, AFrameForNoClaimedPortIsDroppedAndNeverGuessedAt) {
+  LogCapture log;
+  FakeHost host;
+  host.AddIpDevice();
+  const auto receiveOn = [&](uint32_t port) {
+    host.ReceiveIp(kWhoIs, FakeHost::kPeerIpAddress, FakeHost::kOwnIpAddress, port);
+    return log.Take();
+  };
+  EXPECT_THAT(receiveOn(9), HasSubstr("refusing to guess"));
+  EXPECT_THAT(receiveOn(BACNET_NETWORK_PORT_DEFAULT), HasSubstr("is ambiguous"));
+  EXPECT_THAT(receiveOn(BACNET_NETWORK_PORT_DEFAULT), Not(HasSubstr("is ambiguous")));
+  EXPECT_THAT(host.sent, IsEmpty());
+
+  receiveOn(FakeHost::kIpPort);
+  EXPECT_EQ(host.sent.size(), 1u);
+  EXPECT_THAT(receiveOn(BACNET_NETWORK_PORT_DEFAULT), HasSubstr("is ambiguous"));
+}
+
+TEST(Interface, ALengthBeyondTheReceiveBufferIsNotBelieved) {
+  LogCapture log;
+  FakeHost host;
+  host.AddIpDevice();
+  host.Receive({.octets = std::vector<uint8_t>(BACnetInterface::kReceiveBufferLength + 1), .peer = Hex(FakeHost::kPeerIpAddress)});
+  EXPECT_THAT(log.TakeMessages(), Contains(HasSubstr("out-of-range length")));
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack

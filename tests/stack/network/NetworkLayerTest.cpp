@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+
+#include "NetworkLayerFixture.h"
+#include "stack/types/addressing/BACnetAddress.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using testing::EndsWith;
+using testing::HasSubstr;
+
+// A node that does not route.
+class NetworkLayerTest : public NetworkLayerFixture {
+ protected:
+  // Where a request to that address would go: "link type, port, peer, DNET, DADR".
+  std::string Resolve(uint16_t network, const char* mac, uint32_t from = FakeHost::kDevice) {
+    BACnetNetworkParameters to;
+    const BACnetDBDevice* device = host_.stack.GetDatabase().GetDBDevice(from);
+    if (!to.SetClientNetworkParameters(BACnetAddress(network, Hex(mac)), device)) return "refused";
+    const uint32_t port = to.GetOutgoingNetworkPortInstance();
+    return std::to_string(static_cast<int>(to.GetDataLinkType())) + ", " +
+           (port == BACNET_NETWORK_PORT_DEFAULT ? "any" : std::to_string(port)) + ", " +
+           ToHex(to.GetConnectionString()) + (to.GetBvllFunction() == BvllFunction::originalBroadcastNpdu ? "*" : "") +
+           ", " + std::to_string(to.GetDestinationNetwork()) + ", " + ToHex(to.GetDestinationAddress());
+  }
+
+  std::vector<uint32_t> DevicesFor(uint16_t network, const char* address) {
+    BACnetNPDU npdu;
+    if (network != kLocalNetwork) npdu.SetDestination(network, Hex(address));
+    std::vector<uint32_t> instances;
+    for (const BACnetDBDevice* device : layer_.GetDevicesToRespond(npdu))
+      instances.push_back(device->GetDeviceInstance());
+    return instances;
+  }
+
+  void AddVirtualDevices() {
+    layer_.AddVirtualNetwork(5);
+    for (const uint32_t instance : {500, 501}) {
+      host_.stack.GetDatabase().AddDevice(instance);
+      host_.stack.GetDatabase().GetDBDevice(instance)->SetInterface(host_.stack);
+      layer_.AddVirtualDevice(5, instance);
+    }
+  }
+};
+
+TEST_F(NetworkLayerTest, AConfiguredNetworkNumberStands) {
+  AddPort(1, 7);
+  Receive(1, 5, "01 80 13 00 09 01", kBroadcast);
+  EXPECT_THAT(log_.Take(), HasSubstr("configured number 9 conflicts with locally configured number 7"));
+  EXPECT_THAT(Receive(1, 5, "01 80 12"), EndsWith(": 01 80 13 00 07 01"));
+  EXPECT_EQ(Receive(1, 5, "01 88 00 32 01 07 12"), "");
+}
+
+TEST_F(NetworkLayerTest, LearnsItsNetworkNumberFromTheBestSource) {
+  AddPort(1, kLocalNetwork);
+  EXPECT_EQ(Receive(1, 5, "01 80 12"), "");
+  const std::pair<std::string, std::string> heardAndAnswered[] = {
+      {"00 08 00", "00 08 00"}, {"00 09 01", "00 09 00"}, {"00 0A 00", "00 09 00"}, {"00 0B 01", "00 0B 00"}};
+  for (const auto& [heard, answered] : heardAndAnswered) {
+    EXPECT_EQ(Receive(1, 5, "01 80 13 " + heard, kBroadcast), "");
+    EXPECT_THAT(Receive(1, 5, "01 80 12"), EndsWith(": 01 80 13 " + answered));
+  }
+}
+
+TEST_F(NetworkLayerTest, RequestsGoToTheRouterLastHeard) {
+  AddPort(1, 7);
+  EXPECT_EQ(Resolve(40, "63"), "0, any, *, 40, 63");
+  Receive(1, 5, "01 80 01 00 07 00 28", kBroadcast);
+  EXPECT_EQ(Resolve(40, "63"), "0, 1, C0 A8 01 05 BA C0, 40, 63");
+  EXPECT_FALSE(layer_.GetLearnedRouteCache().Find(7));
+
+  Receive(1, 6, "01 08 00 28 01 63 10 08 09 01 19 01");
+  Receive(1, 5, "01 80 03 01 00 28");
+  EXPECT_EQ(Resolve(40, "63"), "0, 1, C0 A8 01 06 BA C0, 40, 63");
+  Receive(1, 6, "01 80 03 01 00 28");
+  EXPECT_EQ(Resolve(40, "63"), "0, any, *, 40, 63");
+}
+
+TEST_F(NetworkLayerTest, ChoosesTheDataLinkByTheAddress) {
+  EXPECT_EQ(Resolve(0, ""), "refused");
+  AddPort(1, 7);
+  AddPort(2, 8);
+  EXPECT_EQ(Resolve(0, ""), "0, any, *, 0, ");
+  EXPECT_EQ(Resolve(8, ""), "0, 2, *, 0, ");
+  EXPECT_EQ(Resolve(0xFFFF, ""), "0, any, *, 65535, ");
+  EXPECT_EQ(Resolve(8, "C0 A8 02 05 BA C0"), "0, 2, C0 A8 02 05 BA C0, 0, ");
+  EXPECT_EQ(Resolve(0, "FF FF FF FF BA C0"), "0, any, FF FF FF FF BA C0*, 0, ");
+  EXPECT_EQ(Resolve(0, "0C"), "1, any, 0C, 0, ");
+  EXPECT_EQ(Resolve(0, "01 02 03"), "3, any, 01 02 03, 0, ");
+  EXPECT_EQ(Resolve(0, "01 02 03 04 05"), "refused");
+  EXPECT_EQ(Resolve(40, "01 02 03 04 05 06 07 08"), "refused");
+}
+
+TEST_F(NetworkLayerTest, FindsTheDevicesThatAMessageIsFor) {
+  using Instances = std::vector<uint32_t>;
+  AddVirtualDevices();
+  EXPECT_EQ(DevicesFor(0, ""), Instances{FakeHost::kDevice});
+  EXPECT_EQ(DevicesFor(0xFFFF, ""), (Instances{FakeHost::kDevice, 500, 501}));
+  EXPECT_EQ(DevicesFor(5, ""), (Instances{500, 501}));
+  EXPECT_EQ(DevicesFor(5, "00 00 01 F4"), Instances{500});
+  EXPECT_EQ(DevicesFor(5, "01 F6"), Instances{});
+  EXPECT_EQ(DevicesFor(9, ""), Instances{});
+
+  EXPECT_EQ(Resolve(5, "01 F4"), "0, any, 00 00 00 00 00 00, 5, 01 F4");
+  EXPECT_EQ(Resolve(0, "01 F5", 500), "0, any, 00 00 00 00 00 00, 5, 01 F5");
+}
+
+TEST_F(NetworkLayerTest, SpeaksForItsVirtualNetworks) {
+  AddPort(1, 7);
+  AddVirtualDevices();
+  layer_.LoopVirtualRouterAnnouncements();
+  EXPECT_EQ(Wait(0), "1/*: 01 80 01 00 05 | 1/*: 01 80 13 00 07 01");
+  EXPECT_THAT(Receive(1, 5, "01 80 00", kBroadcast), EndsWith(": 01 80 01 00 05"));
+  EXPECT_EQ(Receive(1, 5, "01 20 00 09 01 63 FF 10 08"), "1/5: 01 80 03 01 00 09");
+  EXPECT_EQ(Receive(1, 5, "01 20 00 09 01 63 FF 10 08", kBroadcast), "");
+
+  // 300 entries are more than one Ack holds.
+  for (uint16_t network = 1000; network < 1299; ++network) layer_.GetVirtualRouter().AddVirtualNetwork(network);
+  EXPECT_THAT(Receive(1, 5, "01 80 06 00"),
+              testing::AllOf(HasSubstr("1/5: 01 80 07 FF 00 05 01 00"), HasSubstr("| 1/5: 01 80 07 2D 04 E6 FF 00")));
+}
+
+TEST_F(NetworkLayerTest, BoundsTheMessagesBetweenItsOwnDevices) {
+  for (int count = 0; count < 64; ++count) ASSERT_TRUE(layer_.EnqueueInternalDelivery(Hex("81")));
+  EXPECT_FALSE(layer_.EnqueueInternalDelivery(Hex("81")));
+  EXPECT_EQ(layer_.TakeInternalDeliveries().size(), 64u);
+  EXPECT_TRUE(layer_.EnqueueInternalDelivery(Hex("81")));
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack

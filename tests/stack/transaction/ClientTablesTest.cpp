@@ -1,0 +1,131 @@
+#include <gmock/gmock.h>
+
+#include "stack/host/BACnetStackCallbacks.h"
+#include "stack/transaction/ClientTransactions.h"
+#include "support/Coding.h"
+#include "support/LogCapture.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using testing::ElementsAre;
+using InsertResult = BACnetStackSentConfirmedRequests::InsertResult;
+using Result = BACnetStackReceivedSegmentedResponses::Result;
+
+class ClientTables : public testing::Test {
+ protected:
+  ClientTables() {
+    callbacks.CallbackGetSystemTime = [this] { return now; };
+    callbacks.CallbackSendMessageForPort = [this](Octets frame, Octets peer, uint32_t, bool broadcast) -> size_t {
+      Note(sendsFail ? "failed" : broadcast ? "broadcast" : "to " + ToHex(peer));
+      return sendsFail ? 0 : frame.size();
+    };
+    callbacks.HookTimeout = [this](uint8_t, const PeerFields&) { Note("timeout"); };
+  }
+
+  void Note(const std::string& event) { events.push_back(std::to_string(now) + " " + event); }
+  InsertResult Insert(const SentConfirmedRequestKey& request, uint8_t retries = 3) {
+    return requests.InsertRequest(request, Hex("01 04 00 05 01 0C"), {10'000, retries}, {now}, 1);
+  }
+  void Advance(int seconds) {
+    while (seconds-- > 0) {
+      ++now;
+      requests.Loop(callbacks);
+    }
+  }
+  Result Receive(uint8_t number, std::string_view payload, bool moreFollows, const DataAttributes& attributes = {}) {
+    BACnetComplexACKPDU segment;
+    segment.SetComplexAckAsSegment(1, ConfirmedService::atomicWriteFile, Hex(payload), {number, 1, moreFollows});
+    outcome = responses.ProcessIncomingSegment(key, segment, {now}, attributes);
+    return outcome.result;
+  }
+
+  LogCapture quiet;
+  BACnetStackCallbacks callbacks;
+  uint64_t now = 100;
+  bool sendsFail = false;
+  std::vector<std::string> events;
+  const SentConfirmedRequestKey key{1, {Hex("0A"), DataLinkType::mstp, kLocalNetwork, {}}};
+  BACnetStackSentConfirmedRequests requests;
+  BACnetStackReceivedSegmentedResponses responses;
+  BACnetStackReceivedSegmentedResponses::Outcome outcome;
+};
+
+TEST_F(ClientTables, AnUnansweredRequestIsSentAgainUntilItsRetriesAreSpent) {
+  Insert(key);
+  Advance(100);
+  EXPECT_THAT(events, ElementsAre("110 to 0A", "120 to 0A", "130 to 0A", "140 timeout"));
+}
+
+TEST_F(ClientTables, FailedSendsSpendNoRetryButDoNotGoOnForEver) {
+  Insert(key, 1);
+  sendsFail = true;
+  Advance(100);
+  EXPECT_THAT(events, ElementsAre("110 failed", "120 failed", "130 timeout"));
+}
+
+TEST_F(ClientTables, ADeviceThatMayNoLongerInitiateIsNotRetriedAndItsOwnerIsTold) {
+  BACnetStackSentConfirmedRequests::Hooks hooks;
+  hooks.mayInitiate = [](uint32_t) { return false; };
+  hooks.completed = [this](uint32_t, Reliability result) { Note("result " + std::to_string(static_cast<int>(result))); };
+  requests.SetHooks(hooks);
+  Insert(key);
+  requests.SetDeviceInstance(key, 7);
+  requests.TrackRequest(key, 99, false);
+  requests.MarkInternal(key);
+  Advance(100);
+  EXPECT_THAT(events, ElementsAre("110 result 12"));
+  EXPECT_EQ(requests.TakeInternalTimeout(), key);
+}
+
+TEST_F(ClientTables, ARequestWithoutARouterIsBroadcastUntilOneRelaysAnAnswer) {
+  const auto behindRouter = BACnetStackNetworkKey::Routed({}, DataLinkType::mstp, 5, Hex("0B"));
+  Insert({1, behindRouter});
+  Advance(10);
+  EXPECT_TRUE(requests.AdoptRelayedAnswer({1, behindRouter.Via(Hex("0C"))}));
+  Advance(10);
+  EXPECT_THAT(events, ElementsAre("110 broadcast", "120 to 0C"));
+}
+
+TEST_F(ClientTables, OnePeerHoldsOneRequestForEachInvokeId) {
+  BACnetStackInvokeIds ids;
+  EXPECT_EQ(Insert({*ids.GetInvokeId(key.peer), key.peer}), InsertResult::recorded);
+  for (int count = 1; count < 256; ++count) ASSERT_EQ(Insert({*ids.GetInvokeId(key.peer), key.peer}), InsertResult::recorded);
+  EXPECT_EQ(Insert(key), InsertResult::peerLimit);
+  requests.CompleteRequest({2, key.peer}, true);
+  EXPECT_EQ(Insert(key), InsertResult::duplicate);
+}
+
+TEST_F(ClientTables, SegmentsAreTakenInOrderOnly) {
+  EXPECT_EQ(Receive(5, "0A", true), Result::unexpected);
+  EXPECT_EQ(Receive(0, "0A", true), Result::accepted);
+  EXPECT_EQ(Receive(2, "02", false), Result::outOfOrder);
+  EXPECT_EQ(outcome.lastSequenceNumber, 0);
+  EXPECT_EQ(Receive(1, "01", true), Result::accepted);
+  ASSERT_EQ(Receive(2, "02", false), Result::complete);
+  EXPECT_EQ(Encoded(*outcome.ack), "0A 01 02");
+  EXPECT_TRUE(responses.IsDuplicateFinalSegment(key, 2, {now + 4}));
+  EXPECT_FALSE(responses.IsDuplicateFinalSegment(key, 2, {now + 5}));
+}
+
+TEST_F(ClientTables, AReassemblyEndsAtItsLimits) {
+  responses.SetLimits(20'000, 2);
+  Receive(0, "0A", true);
+  Receive(1, "01", true);
+  EXPECT_EQ(Receive(2, "02", false), Result::overflow);
+
+  const DataAttribute securePath{1, true, {}};
+  const DataAttribute optional{31, false, {7}};
+  Receive(0, "0A", true, {optional, securePath});
+  EXPECT_EQ(Receive(1, "01", true, {optional}), Result::inconsistent);
+
+  Receive(0, "0A", true, {optional, securePath});
+  EXPECT_EQ(Receive(1, "01", true, {securePath}), Result::accepted);
+  now += 19;
+  EXPECT_FALSE(responses.Loop(callbacks));
+  ++now;
+  EXPECT_TRUE(responses.Loop(callbacks));
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
