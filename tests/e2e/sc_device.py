@@ -193,6 +193,10 @@ class Device:
         assert answer.payload[:2] == b"\x01\x00", answer
         return answer.payload[2:]
 
+    def hub_certificate(self):
+        """The certificate that the hub presented, as DER."""
+        return self._socket.transport.get_extra_info("ssl_object").getpeercert(binary_form=True)
+
     def leave(self):
         self.expect(Function.DISCONNECT_ACK, message_id=self.send(Function.DISCONNECT_REQUEST))
         self.close()

@@ -9,12 +9,14 @@
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
+#include "stack/api/BACnetStackApi.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kIdleWait{15};
 constexpr std::chrono::seconds kTimeToStartListening{3};
 constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
+constexpr int kMaxTicksPerPass = 64;
 constexpr float kAnalogStep = 1.1F;
 
 /// Drives everything that is not a background thread. A pass blocks nowhere but in its final wait.
@@ -28,8 +30,10 @@ class MainLoop {
 
  private:
   void RunPass() {
+    TickStack();
     hub_.certificates.ExpireStage(std::chrono::seconds(hub_.settings.stageTimeoutSeconds));
     hub_.transport.Service();
+    hub_.stackGlue.PushWebSocketStatusToStack(TellStack);
     const auto now = std::chrono::steady_clock::now();
     CheckListening(now);
     hub_.tlsReloader.Service(now);
@@ -38,6 +42,19 @@ class MainLoop {
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
     WaitForWork();
+  }
+
+  /// A tick takes one frame. The limit gives everything else its turn under a flood.
+  void TickStack() {
+    int ticks = 0;
+    do {
+      BACnetStack_Tick();
+    } while (++ticks < kMaxTicksPerPass && hub_.transport.HasReceivedFrames() && !hub_.transport.HasTransmitBacklog());
+  }
+
+  static bool TellStack(const ScStatusEvent& event) {
+    return BACnetStack_SetBACnetSCWebSocketStatus(event.connectionString.data(), event.connectionString.size(),
+                                                  static_cast<uint8_t>(event.status), event.closeCode);
   }
 
   void CheckListening(std::chrono::steady_clock::time_point now) {

@@ -7,6 +7,7 @@
 #include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
 #include "hub/app/WebWiring.h"
+#include "hub/app/device/HubDevice.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ bool WireHub(HubContext& hub) {
   ReportAddressAndPort(hub.settings);
   OpenCertificates(hub);
   ConfigureTransport(hub);
+  if (!BuildHubDevice(hub)) return false;
   ConfigureFeedback(hub);
   StartWebServer(hub);
   StartUpdateCheck(hub);

@@ -37,8 +37,8 @@ TEST(Interface, AThirdPortOfAKindIsRefusedAndLeavesNoObject) {
     FakeHost host;
     const BACnetDBDevice& device = host.AddDevice();
     const auto add = [&](uint32_t port, NetworkType as) {
-      return host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, port, as, ProtocolLevel::bacnetApplication,
-                                                              0, NetworkNumberQuality::unknown);
+      return host.stack.AddNetworkPortObjectWithNetworkNumber(
+          FakeHost::kDevice, port, as, ProtocolLevel::bacnetApplication, 0, NetworkNumberQuality::unknown);
     };
     EXPECT_TRUE(add(1, type) && add(2, type) && add(2, type));
     EXPECT_FALSE(add(2, NetworkType::ethernet));
@@ -69,7 +69,8 @@ TEST(Interface, ALengthBeyondTheReceiveBufferIsNotBelieved) {
   LogCapture log;
   FakeHost host;
   host.AddIpDevice();
-  host.Receive({.octets = std::vector<uint8_t>(BACnetInterface::kReceiveBufferLength + 1), .peer = Hex(FakeHost::kPeerIpAddress)});
+  host.Receive({.octets = std::vector<uint8_t>(BACnetInterface::kReceiveBufferLength + 1),
+                .peer = Hex(FakeHost::kPeerIpAddress)});
   EXPECT_THAT(log.TakeMessages(), Contains(HasSubstr("out-of-range length")));
 }
 

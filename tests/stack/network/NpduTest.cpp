@@ -93,7 +93,9 @@ TEST(SourceRateLimiter, RefillsSlowlyAndGivesNothingForCrowdingOthersOut) {
   const auto allowed = [&](uint8_t source, uint64_t now, uint32_t ticks = 0) {
     int count = 0;
     // The UDP port changes every time, and does not count.
-    while (limiter.Allow(1, std::array<uint8_t, 6>{10, 0, 0, source, 0, static_cast<uint8_t>(count)}, 4, now, ticks, true)) ++count;
+    while (
+        limiter.Allow(1, std::array<uint8_t, 6>{10, 0, 0, source, 0, static_cast<uint8_t>(count)}, 4, now, ticks, true))
+      ++count;
     return count;
   };
   EXPECT_EQ(allowed(1, 100), 4);

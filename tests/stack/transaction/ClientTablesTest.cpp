@@ -67,7 +67,9 @@ TEST_F(ClientTables, FailedSendsSpendNoRetryButDoNotGoOnForEver) {
 TEST_F(ClientTables, ADeviceThatMayNoLongerInitiateIsNotRetriedAndItsOwnerIsTold) {
   BACnetStackSentConfirmedRequests::Hooks hooks;
   hooks.mayInitiate = [](uint32_t) { return false; };
-  hooks.completed = [this](uint32_t, Reliability result) { Note("result " + std::to_string(static_cast<int>(result))); };
+  hooks.completed = [this](uint32_t, Reliability result) {
+    Note("result " + std::to_string(static_cast<int>(result)));
+  };
   requests.SetHooks(hooks);
   Insert(key);
   requests.SetDeviceInstance(key, 7);
@@ -90,7 +92,8 @@ TEST_F(ClientTables, ARequestWithoutARouterIsBroadcastUntilOneRelaysAnAnswer) {
 TEST_F(ClientTables, OnePeerHoldsOneRequestForEachInvokeId) {
   BACnetStackInvokeIds ids;
   EXPECT_EQ(Insert({*ids.GetInvokeId(key.peer), key.peer}), InsertResult::recorded);
-  for (int count = 1; count < 256; ++count) ASSERT_EQ(Insert({*ids.GetInvokeId(key.peer), key.peer}), InsertResult::recorded);
+  for (int count = 1; count < 256; ++count)
+    ASSERT_EQ(Insert({*ids.GetInvokeId(key.peer), key.peer}), InsertResult::recorded);
   EXPECT_EQ(Insert(key), InsertResult::peerLimit);
   requests.CompleteRequest({2, key.peer}, true);
   EXPECT_EQ(Insert(key), InsertResult::duplicate);

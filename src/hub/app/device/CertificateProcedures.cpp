@@ -1,0 +1,214 @@
+// Changing the hub's certificates over BACnet (ASHRAE 135 clause 19.8.3). A client writes the Files, which only stages
+// the change, and then activates or discards it.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Digest.h"
+#include "common/Log.h"
+#include "common/Text.h"
+#include "hub/app/HubContext.h"
+#include "hub/app/device/HubDevice.h"
+#include "hub/certs/Commit.h"
+#include "hub/certs/PendingKeyRequest.h"
+#include "hub/certs/Validation.h"
+#include "stack/api/BACnetStackApi.h"
+#include "stack/encoding/ErrorCodes.h"
+#include "stack/encoding/PropertyId.h"
+#include "stack/enums/DeviceEnums.h"
+#include "stack/enums/NetworkEnums.h"
+
+namespace {
+
+using QVRBACnetStack::EnableDisable;
+using QVRBACnetStack::ErrorCode;
+using QVRBACnetStack::NetworkPortCommand;
+using QVRBACnetStack::ObjectType;
+using QVRBACnetStack::PropertyId;
+using QVRBACnetStack::ReinitializedStateOfDevice;
+
+CertStore::Stage& Stage() { return HostedHub().certificates.Stage(); }
+
+bool IsOwnDevice(uint32_t device) { return device == HostedHub().settings.deviceInstance; }
+
+bool IsOwnFile(uint32_t device, uint32_t file) {
+  return IsOwnDevice(device) && file >= CertStore::kOperationalFile && file <= CertStore::kIssuer2File;
+}
+
+bool IsWritableFile(uint32_t device, uint32_t file) { return IsOwnFile(device, file) && file != CertStore::kCsrFile; }
+
+bool Refuse(uint32_t* errorCode, ErrorCode code) {
+  *errorCode = static_cast<uint32_t>(code);
+  return false;
+}
+
+bool Refuse(uint32_t* errorCode, CertStore::StageError error) {
+  if (error != CertStore::StageError::none) *errorCode = static_cast<uint32_t>(error);
+  return false;
+}
+
+bool CheckDccPassword(const char* password, size_t length) {
+  const std::string& expected = HostedHub().settings.dccPassword;
+  return expected.empty() || DigestEquals(password ? std::string_view(password, length) : "", expected);
+}
+
+bool HubCallbackReadFile(uint32_t device, uint32_t file, int32_t start, uint32_t requestedCount, uint8_t* data,
+                         uint32_t* length, uint32_t capacity, bool* endOfFile, uint32_t*) {
+  std::string content;
+  if (!IsOwnFile(device, file) || !Stage().ReadFileContent(file, content)) return false;
+  if (start < 0 || static_cast<size_t>(start) > content.size()) return false;
+  const size_t count = content.copy(reinterpret_cast<char*>(data), std::min(requestedCount, capacity), start);
+  *length = static_cast<uint32_t>(count);
+  *endOfFile = start + count == content.size();
+  return true;
+}
+
+bool HubCallbackWriteFile(uint32_t device, uint32_t file, int32_t start, const uint8_t* data, uint32_t length,
+                          int32_t* actualStart, uint32_t* errorCode) {
+  if (!IsWritableFile(device, file)) return false;
+  CertStore::StageError error{};
+  if (!Stage().StageWrite(file, start, {reinterpret_cast<const char*>(data), length}, *actualStart, error)) {
+    Log(LogLevel::warning, "AtomicWriteFile File %u at %d (%u octets): REJECTED (error code %u)", file, start, length,
+        static_cast<unsigned>(error));
+    return Refuse(errorCode, error);
+  }
+  Stage().ClearExpiredFlag();
+  Log(LogLevel::info,
+      "AtomicWriteFile File %u: %u octets staged at %d - applied on ReinitializeDevice ACTIVATE_CHANGES", file, length,
+      *actualStart);
+  return true;
+}
+
+bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instance, uint32_t property, uint32_t value,
+                                bool, uint32_t, uint8_t, uint32_t* errorCode) {
+  if (ObjectType{type} != ObjectType::file || PropertyId{property} != PropertyId::fileSize ||
+      !IsWritableFile(device, instance)) {
+    return false;
+  }
+  CertStore::StageError error{};
+  if (!Stage().StageFileSize(instance, value, error)) return Refuse(errorCode, error);
+  Stage().ClearExpiredFlag();
+  Log(LogLevel::info, "WriteProperty File %u File_Size = %u: staged - applied on ReinitializeDevice ACTIVATE_CHANGES",
+      instance, value);
+  return true;
+}
+
+/// After a failure the change stays staged, for the client to correct or discard.
+bool ActivateStage(const char* stateName) {
+  Stage().TouchStage();
+  if (Stage().StageWasExpired()) {
+    Log(LogLevel::warning,
+        "ReinitializeDevice: REJECTED - the certificate change was dropped because nothing happened to it for too "
+        "long; "
+        "write the files again, or send DISCARD_CHANGES");
+    return false;
+  }
+  if (!Stage().HasStagedChanges()) {
+    Log(LogLevel::info, "ReinitializeDevice %s: no staged certificate changes", stateName);
+    return true;
+  }
+
+  std::string message;
+  if (!CertStore::ValidateStage(Stage(), message)) {
+    Log(LogLevel::warning, "ReinitializeDevice: staged certificates REJECTED, nothing changed: %s",
+        LogSafeText(message).c_str());
+    return false;
+  }
+  if (CertStore::CommitStage(Stage(), message) != CertStore::CommitResult::saved) {
+    Log(LogLevel::error,
+        "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
+        "ACTIVATE_CHANGES again retries (#69)",
+        message.c_str());
+    return false;
+  }
+  HostedHub().certificates.UseCommittedFiles();
+  Log(LogLevel::info, "ReinitializeDevice: new certificates saved; reloading BACnet/SC TLS");
+  return true;
+}
+
+bool HubCallbackReinitializeDevice(uint32_t device, uint32_t state, const char* password, uint32_t passwordLength,
+                                   uint32_t* errorCode) {
+  if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
+  if (!CheckDccPassword(password, passwordLength)) {
+    Log(LogLevel::warning, "ReinitializeDevice: REJECTED (password failure)");
+    return Refuse(errorCode, ErrorCode::passwordFailure);
+  }
+  const bool warmstart = ReinitializedStateOfDevice{state} == ReinitializedStateOfDevice::warmstart;
+  if (!warmstart && ReinitializedStateOfDevice{state} != ReinitializedStateOfDevice::activateChanges) {
+    Log(LogLevel::warning, "ReinitializeDevice: state %u not supported (only WARMSTART and ACTIVATE_CHANGES)", state);
+    return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
+  }
+  return ActivateStage(warmstart ? "WARMSTART" : "ACTIVATE_CHANGES") ||
+         Refuse(errorCode, ErrorCode::invalidConfigurationData);
+}
+
+void DiscardChanges(uint32_t port) {
+  const bool staged = port == kScNetworkPort && Stage().HasStagedChanges();
+  if (port == kScNetworkPort) Stage().ClearExpiredFlag();
+  if (!staged) return Log(LogLevel::info, "Network Port %u Command DISCARD_CHANGES", port);
+  Stage().DiscardStage();
+  Log(LogLevel::info, "Network Port %u Command DISCARD_CHANGES: staged certificate writes discarded", port);
+}
+
+bool GenerateRequest(uint32_t port) {
+  if (std::string message; !CertStore::GenerateCsrFile(Stage(), message)) {
+    Log(LogLevel::warning, "Network Port %u Command GENERATE_CSR_FILE: FAILED: %s", port, message.c_str());
+    return false;
+  }
+  Log(LogLevel::info,
+      "Network Port %u Command GENERATE_CSR_FILE: new key pair and certificate signing request (File %u) - the hub "
+      "keeps "
+      "its current key until a certificate for the new one is activated",
+      port, CertStore::kCsrFile);
+  return true;
+}
+
+bool HubCallbackNetworkPortCommand(uint32_t device, uint32_t port, uint32_t command, uint32_t* errorCode) {
+  if (IsOwnDevice(device) && NetworkPortCommand{command} == NetworkPortCommand::discardChanges) {
+    DiscardChanges(port);
+    return true;
+  }
+  if (IsOwnDevice(device) && NetworkPortCommand{command} == NetworkPortCommand::generateCsrFile &&
+      port == kScNetworkPort) {
+    return GenerateRequest(port) || Refuse(errorCode, ErrorCode::invalidConfigurationData);
+  }
+  return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
+}
+
+const char* Describe(EnableDisable state) {
+  switch (state) {
+    case EnableDisable::enable:
+      return "enable (resume communication)";
+    case EnableDisable::disable:
+      return "disable (1) - DEPRECATED, the stack will reject this";
+    case EnableDisable::disableInitiation:
+      return "disable-initiation (keep responding)";
+  }
+  return "unknown";
+}
+
+bool HubCallbackDeviceCommunicationControl(uint32_t device, uint8_t state, const char* password, uint8_t passwordLength,
+                                           bool useDuration, uint16_t minutes, uint32_t* errorCode) {
+  if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
+  if (!CheckDccPassword(password, passwordLength)) {
+    Log(LogLevel::warning, "DeviceCommunicationControl: REJECTED (password failure)");
+    return Refuse(errorCode, ErrorCode::passwordFailure);
+  }
+  if (useDuration) {
+    std::printf("DeviceCommunicationControl: %s for %u minute(s)\n", Describe(EnableDisable{state}), minutes);
+  } else {
+    std::printf("DeviceCommunicationControl: %s (indefinitely)\n", Describe(EnableDisable{state}));
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterCertificateProcedures() {
+  BACnetStack_RegisterCallbackDeviceCommunicationControl(HubCallbackDeviceCommunicationControl);
+  BACnetStack_RegisterCallbackReadFile(HubCallbackReadFile);
+  BACnetStack_RegisterCallbackWriteFile(HubCallbackWriteFile);
+  BACnetStack_RegisterCallbackSetPropertyUInt(HubCallbackSetPropertyUInt);
+  BACnetStack_RegisterCallbackReinitializeDevice(HubCallbackReinitializeDevice);
+  BACnetStack_RegisterCallbackNetworkPortCommand(HubCallbackNetworkPortCommand);
+}

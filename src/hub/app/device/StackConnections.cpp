@@ -1,0 +1,60 @@
+// The stack's frames and WebSockets, which are the transport's.
+
+#include <cstdio>
+
+#include "common/Text.h"
+#include "hub/app/HubContext.h"
+#include "hub/app/device/HubDevice.h"
+#include "hub/certs/Validation.h"
+#include "stack/api/BACnetStackApi.h"
+
+namespace {
+
+uint16_t ReceiveMessageForPort(uint8_t* message, uint16_t capacity, uint8_t* source, uint8_t* sourceLength,
+                               uint8_t* localEndpoint, uint8_t* localEndpointLength, uint8_t stringCapacity,
+                               uint32_t* networkPort) {
+  return HostedHub().stackGlue.ReceiveMessageForPort(message, capacity, source, sourceLength, localEndpoint,
+                                                     localEndpointLength, stringCapacity, networkPort);
+}
+
+uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
+                            uint8_t connectionStringLength, uint32_t networkPort, bool /*broadcast*/) {
+  return HostedHub().stackGlue.SendMessageForPort(message, length, connectionString, connectionStringLength,
+                                                  networkPort);
+}
+
+/// Under a CA whose key is published, anybody could pose as a device or as the other hub.
+bool IssuersAreSafe() { return !CertStore::PublicDemoIssuerInstalled(HostedHub().certificates.Stage()); }
+
+bool HubCallbackInitiateWebsocket(const char* uri, uint8_t length) {
+  return IssuersAreSafe() && HostedHub().transport.Connect({uri, length});
+}
+
+void HubCallbackDisconnectWebsocket(const char* connectionString, uint8_t length) {
+  HostedHub().transport.Disconnect({connectionString, length});
+}
+
+bool HubCallbackSCStartListening(const char* uri, uint8_t length) {
+  return IssuersAreSafe() && HostedHub().transport.StartListening({uri, length});
+}
+
+void HubCallbackSCStopListening(const char* uri, uint8_t length) { HostedHub().transport.StopListening({uri, length}); }
+
+/// A peer can write the URI, so it counts as outside text.
+void HubCallbackBACnetSCStateChange(uint32_t /*device*/, uint32_t /*networkPort*/, uint8_t machine,
+                                    uint8_t previousState, uint8_t newState, const char* uri, uint8_t uriLength) {
+  const std::string where = uriLength == 0 ? "" : " (" + LogSafeText({uri, uriLength}) + ")";
+  std::printf("BACnet/SC: state machine %u: %u -> %u%s\n", machine, previousState, newState, where.c_str());
+}
+
+}  // namespace
+
+void RegisterScStackGlue() {
+  BACnetStack_RegisterCallbackReceiveMessageForPort(ReceiveMessageForPort);
+  BACnetStack_RegisterCallbackSendMessageForPort(SendMessageForPort);
+  BACnetStack_RegisterCallbackInitiateWebsocket(HubCallbackInitiateWebsocket);
+  BACnetStack_RegisterCallbackDisconnectWebsocket(HubCallbackDisconnectWebsocket);
+  BACnetStack_RegisterCallbackSCStartListening(HubCallbackSCStartListening);
+  BACnetStack_RegisterCallbackSCStopListening(HubCallbackSCStopListening);
+  BACnetStack_RegisterCallbackBACnetSCStateChange(HubCallbackBACnetSCStateChange);
+}

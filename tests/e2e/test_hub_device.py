@@ -1,0 +1,139 @@
+"""The hub as a BACnet device, and its certificates changed over BACnet."""
+
+import calendar
+import os
+
+import pytest
+from cryptography import x509
+
+import bacnet_client as bacnet
+from bacnet_client import ANALOG_INPUT, FILE, HUB_DEVICE, SC_PORT, Client, Property, Refused, enumerated, text, unsigned
+from hub_process import wait_until
+from sc_device import BROADCAST
+from web_client import post
+
+BRONZE = (ANALOG_INPUT, 1)
+OBJECTS = [BRONZE, HUB_DEVICE, (FILE, 1), (FILE, 2), (FILE, 3), (FILE, 4), SC_PORT]
+TRUE, FALSE = b"\x11", b"\x10"
+
+
+def refusal(request, *arguments):
+    with pytest.raises(Refused) as refused:
+        request(*arguments)
+    return str(refused.value)
+
+
+@pytest.fixture
+def connect(start_hub, hub_identity, open_device):
+    def start(*arguments, **options):
+        hub = start_hub(*arguments, **options)
+        return hub, Client(open_device(hub).join())
+
+    return start
+
+
+def test_it_answers_who_is_and_who_has(connect):
+    _, client = connect()
+    client.device.send_npdu(BROADCAST, bytes.fromhex("01 20 FF FF 00 FF 10 08"))
+    assert bytes.fromhex("10 00 C4 02 05 EF 9E 22 05 C4 91 00 22 01 85") in client.device.receive_npdu().payload
+    client.device.send_npdu(BROADCAST, bytes.fromhex("01 00 10 07 3D 07 00") + b"Bronze")
+    assert client.device.receive_npdu().payload.endswith(bacnet.object_identifier(BRONZE) + text("Bronze"))
+
+
+def test_every_property_of_every_object_can_be_read(connect, tmp_path):
+    (tmp_path / "certs" / "certificate-signing-request.pem").write_text("a request")
+    _, client = connect()
+    assert client.read(HUB_DEVICE, Property.OBJECT_LIST) == b"".join(map(bacnet.object_identifier, OBJECTS))
+    for identifier in OBJECTS:
+        listed = [int.from_bytes(n, "big") for n in bacnet.contents(client.read(identifier, Property.PROPERTY_LIST))]
+        assert Property.DESCRIPTION in listed
+        for property_id in listed:
+            try:
+                client.read(identifier, property_id)
+            except Refused as refused:
+                pytest.fail(f"{identifier} {property_id}: {refused}")
+
+
+def test_the_values_that_the_hub_serves(connect, tmp_path):
+    a_sunday = calendar.timegm((2024, 5, 5, 13, 14, 15))
+    os.utime(tmp_path / "certs" / "operational-certificate.pem", (a_sunday, a_sunday))
+    _, client = connect("--device-name", "Büro hub")
+    for identifier, property_id, value in [
+        (HUB_DEVICE, Property.OBJECT_NAME, text("Büro hub")),
+        (HUB_DEVICE, Property.FIRMWARE_REVISION, text("6.1.1.0")),
+        (HUB_DEVICE, Property.VENDOR_IDENTIFIER, unsigned(389)),
+        (HUB_DEVICE, Property.DATABASE_REVISION, unsigned(7)),
+        (BRONZE, Property.PRESENT_VALUE, bytes.fromhex("44 41 AC 00 00")),
+        (BRONZE, Property.UNITS, enumerated(62)),
+        (SC_PORT, Property.OBJECT_NAME, text("BACnet SC")),
+        ((FILE, 1), Property.READ_ONLY, FALSE),
+        ((FILE, 2), Property.READ_ONLY, TRUE),
+        ((FILE, 3), Property.FILE_TYPE, text("application/x-pem-file")),
+        ((FILE, 1), Property.MODIFICATION_DATE, bytes.fromhex("A4 7C 05 05 07 B4 0D 0E 0F 00")),
+    ]:
+        assert client.read(identifier, property_id) == value, (identifier, property_id)
+    assert refusal(client.read, (ANALOG_INPUT, 9), Property.OBJECT_NAME) == "error 1/31"
+    assert refusal(client.write, HUB_DEVICE, Property.OBJECT_NAME, text("other")) == "error 2/40"
+
+
+def test_the_password_guards_both_management_services(connect):
+    hub, client = connect(config="dcc-password = Open-Sesame\n")
+    for wrong in (None, "open-sesame"):
+        assert refusal(client.control_communication, 2, wrong) == "error 4/26"
+        assert refusal(client.reinitialize, bacnet.WARMSTART, wrong) == "error 4/26"
+    assert refusal(client.reinitialize, 0, "Open-Sesame") == "error 5/45"
+    assert refusal(client.control_communication, 1, "Open-Sesame") == "error 5/29"
+    client.control_communication(2, "Open-Sesame")
+    hub.wait_for(r"disable-initiation \(keep responding\) \(indefinitely\)")
+    assert "Open-Sesame" not in hub.output
+
+
+def test_a_new_key_and_certificate_are_put_in_place(connect, authority, open_device, tmp_path):
+    hub, client = connect()
+    client.command(bacnet.GENERATE_CSR_FILE)
+    (pending_key,) = (tmp_path / "certs").glob("*pending*")
+    assert pending_key.stat().st_mode & 0o777 == 0o600
+
+    certificate = authority.sign_request(client.read_file(2))
+    client.replace_file(1, certificate)
+    assert client.read(SC_PORT, Property.CHANGES_PENDING) == TRUE
+    client.reinitialize(bacnet.ACTIVATE_CHANGES)
+    client.device.wait_closed()
+
+    def rejoin():
+        try:
+            return open_device(hub).join()
+        except (OSError, EOFError):
+            return None
+
+    device = wait_until(rejoin)
+    assert x509.load_der_x509_certificate(device.hub_certificate()) == x509.load_pem_x509_certificate(certificate)
+    assert Client(device).read(SC_PORT, Property.CHANGES_PENDING) == FALSE
+    assert not pending_key.exists()
+
+
+def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, authority, hub_identity):
+    hub, client = connect(config="http-upload-token = a-token-of-some-length\n")
+    assert client.read_file(4) == authority.certificate_pem
+    assert refusal(client.write_file_at, 1, len(hub_identity.certificate_pem) + 1, b"x") == "error 5/11"
+    assert refusal(client.write_file_at, 2, 0, b"x") == "error 5/5"
+    assert refusal(client.write, (FILE, 1), Property.FILE_SIZE, unsigned(65537)) == "error 2/37"
+
+    for_another_key = authority.issue("other").certificate_pem
+    client.replace_file(1, for_another_key)
+    assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    assert client.read_file(1) == for_another_key
+    token = {"Authorization": "Bearer a-token-of-some-length"}
+    assert post(hub, "/certs/issuer2", authority.certificate_pem, token).status == 409
+
+    client.command(bacnet.DISCARD_CHANGES)
+    assert client.read_file(1) == hub_identity.certificate_pem
+
+
+def test_a_change_that_was_dropped_cannot_be_activated(connect, hub_identity):
+    hub, client = connect("--stage-timeout", "1")
+    client.write_file_at(1, 0, hub_identity.certificate_pem[:10])
+    hub.wait_for("WARNING.*dropped")
+    assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    client.command(bacnet.DISCARD_CHANGES)
+    client.reinitialize(bacnet.ACTIVATE_CHANGES)

@@ -1,0 +1,90 @@
+"""Devices reaching each other through the real program."""
+
+import signal
+
+import pytest
+import websockets
+
+from hub_process import wait_until
+from sc_device import BROADCAST, Function, Message
+from web_client import get
+
+UNLIMITED = ("--sc-rate-limit", "0", "--sc-rate-limit-total", "0")
+
+# A Simple-ACK that nobody waits for: the hub's own device has nothing to say to it.
+NPDU = bytes.fromhex("01 00 20 01 0F")
+
+
+def numbered(number):
+    return NPDU + bytes(number % 50)
+
+
+def try_to_join(open_device, hub, identity):
+    try:
+        return open_device(hub, identity).join()
+    except (OSError, EOFError, websockets.WebSocketException):
+        return None
+
+
+def test_a_burst_arrives_whole_and_in_order(start_hub, hub_identity, open_device):
+    hub = start_hub()
+    sender, receiver = open_device(hub).join(), open_device(hub).join()
+    frames = [Message(Function.ENCAPSULATED_NPDU, n, numbered(n), destination=receiver.vmac) for n in range(2000)]
+    sender.send_raw(*(frame.encode() for frame in frames))
+    for frame in frames:
+        relayed = receiver.receive_npdu()
+        assert (relayed.message_id, relayed.payload, relayed.origin) == (frame.message_id, frame.payload, sender.vmac)
+    assert get(hub, "/health").status == 200
+
+
+def test_simultaneous_broadcasts_reach_everyone_else(start_hub, authority, hub_identity, open_device):
+    hub = start_hub("--sc-max-hub-connections", "100", *UNLIMITED)
+    identity = authority.issue("device")
+    devices = [open_device(hub, identity).join() for _ in range(80)]
+    for device in devices:
+        device.send_npdu(BROADCAST, NPDU)
+    for device in devices:
+        others = {other.vmac for other in devices if other is not device}
+        assert {device.receive_npdu().origin for _ in others} == others
+
+
+def test_a_frame_too_long_for_either_side_costs_only_itself(start_hub, hub_identity, open_device):
+    hub = start_hub()
+    sender, receiver = open_device(hub).join(), open_device(hub).join(max_bvlc_length=1513)
+    sender.send_raw(bytes(6145))
+    sender.send(Function.PROPRIETARY_MESSAGE, bytes(1600), destination=receiver.vmac)
+    sender.send_npdu(receiver.vmac, NPDU)
+    assert receiver.receive().payload == NPDU
+
+
+def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub_identity, open_device):
+    hub = start_hub("--sc-max-hub-connections", "1")
+    member = open_device(hub).join()
+    assert open_device(hub).request_connection().error
+    assert hub.stop(signal.SIGTERM) == 0
+    assert member.wait_closed() == (1001, "hub shutting down")
+
+
+def test_a_revoked_device_stays_out_after_the_reload(start_hub, authority, hub_identity, open_device, tmp_path):
+    hub = start_hub(*UNLIMITED)
+    stolen, honest = authority.issue("stolen"), authority.issue("honest")
+    thief = open_device(hub, stolen).join()
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(stolen))
+    thief.wait_closed()
+    wait_until(lambda: try_to_join(open_device, hub, honest))
+    assert not try_to_join(open_device, hub, stolen)
+    hub.wait_for("SC TLS handshake REJECTED")
+
+
+@pytest.mark.parametrize("role", ["--sc-hub-uri", "--sc-failover-uri"])
+def test_a_hub_joins_another(start_hub, authority, hub_identity, open_device, tmp_path, role):
+    first = start_hub()
+    device = open_device(first).join()
+    authority.issue("second hub").install_as_hub(tmp_path / "second" / "certs")
+    uris = {"--sc-hub-uri": "wss://127.0.0.1:1/", role: f"wss://127.0.0.1:{first.sc_port}/"}
+    second = start_hub("--deviceID", "7", *(word for pair in uris.items() for word in pair), folder=tmp_path / "second")
+    second.wait_for(r"state machine 1: 0 -> [12]")
+
+    device.send_npdu(BROADCAST, bytes.fromhex("01 00 10 08"))
+    announced = {device.receive_npdu().payload.split(b"\x10\x00\xc4")[1][:4].hex() for _ in range(2)}
+    assert announced == {"0205ef9e", "02000007"}
