@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from hub_process import TIMEOUT, Hub, hub_environment, hub_program
+from hub_process import LISTENING, TIMEOUT, Hub, hub_environment, hub_program
 from pki import Authority
 from sc_device import Device, Network
 
@@ -71,6 +71,7 @@ def open_device(authority):
     network = Network()
 
     def open_to(hub, identity=None, **options):
+        hub.wait_for(LISTENING)
         tls = (identity or authority.issue("device")).tls_context(trusting=authority)
         return Device(network, hub.sc_port, tls, **options)
 

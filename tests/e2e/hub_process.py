@@ -1,5 +1,7 @@
 """A running hub, as a test sees it."""
 
+import contextlib
+import itertools
 import os
 import pty
 import re
@@ -13,6 +15,7 @@ TIMEOUT = 30
 
 # The last line of start-up.
 STARTED = r"update check: (off|asking)"
+LISTENING = "listening for WebSocket/TLS connections"
 
 
 def hub_program():
@@ -26,12 +29,20 @@ def hub_environment(changes=None):
     return environment | {"TERM": "xterm"} | {name: str(value) for name, value in (changes or {}).items()}
 
 
+def _unused_ports():
+    """Below the range of outgoing connections, so that none takes a port between its choice and the hub's start.
+    Each test process begins in a block of its own."""
+    for port in itertools.cycle([*range(10000 + os.getpid() % 100 * 200, 32000), *range(10000, 32000)]):
+        with contextlib.suppress(OSError):
+            socket.create_server(("", port)).close()
+            yield port
+
+
+_ports = _unused_ports()
+
+
 def free_ports(count):
-    sockets = [socket.create_server(("", 0)) for _ in range(count)]
-    ports = [each.getsockname()[1] for each in sockets]
-    for each in sockets:
-        each.close()
-    return ports
+    return [next(_ports) for _ in range(count)]
 
 
 def wait_until(condition):
