@@ -2,6 +2,7 @@
 #include "stack/database/generated/ArrayProperties.h"
 #include "stack/database/generated/CommandProperties.h"
 #include "stack/database/generated/DeviceProperties.h"
+#include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/enums/ObjectEnums.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -65,7 +66,8 @@ PropertyResult BuildFileAccessMethod(const ObjectContext& context, const Propert
   return read.Answer<BACnetPrimitiveENUM>(FileAccessMethod::streamAccess);
 }
 
-// Most objects without a state are the host's, but a log or a Notification Class is nothing without one.
+// Most objects without a state are the host's, but a log, a Notification Class or a Network Port is nothing without
+// one.
 PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
   switch (context.object.GetObjectType()) {
     case ObjectType::trendLog:
@@ -74,6 +76,8 @@ PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead
       return Abort(read.error, AbortReason::other, "did not find the trend log multiple");
     case ObjectType::eventLog:
       return Abort(read.error, AbortReason::other, "did not find the event log");
+    case ObjectType::networkPort:
+      return ReadNetworkPortProperty(context, read);
     case ObjectType::notificationClass:
       return Error(read.error, ErrorClass::object, ErrorCode::unknownObject);
     case ObjectType::escalator:

@@ -1,6 +1,7 @@
 #include "stack/api/BACnetInterface.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/generated/DeviceProperties.h"
+#include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/ObjectStateTable.h"
 
@@ -51,6 +52,8 @@ PropertyResult WriteObjectIdentifier(const ObjectContext& context, const Propert
 // Most objects without a state are the host's, but a log or a Notification Class is nothing without one.
 PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWrite& write) {
   switch (context.object.GetObjectType()) {
+    case ObjectType::networkPort:
+      return WriteNetworkPortProperty(context, write);
     case ObjectType::notificationClass:
       return Error(write.error, ErrorClass::object, ErrorCode::unknownObject,
                    "notificationClass object with objectInstance=[%u] does not exist", context.GetInstance());

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/generated/ArrayProperties.h"
 #include "stack/database/ports/HostNPortProperty.h"
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/enums/EventEnums.h"
@@ -80,9 +81,17 @@ PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Po
 
 // MAC_Address
 
+PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure, const LogSite& site = {}) {
+  if (read.Answer<BACnetPrimitiveOctSTRING>(mac).IsServed()) return PropertyResult::served;
+  return site.Error("%s", failure);
+}
+
 PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   const auto& pending = port.GetPending().macAddress;
-  if (!pending.empty()) return read.Answer<BACnetPrimitiveOctSTRING>(pending);
+  if (!pending.empty()) {
+    return AnswerMacAddress(read, pending,
+                            "failed to insert the pending macAddress into the AbstractSyntaxType output");
+  }
 
   const auto& callback = context.callbacks.CallbackGetPropertyOctetString;
   if (!callback) return Declined(Log().Error("CallbackGetPropertyOctetString does not exist"));
@@ -130,27 +139,30 @@ PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const PropertyR
   return read.Answer<BACnetPrimitiveOctSTRING>(mac);
 }
 
-PropertyResult AnswerDeviceInstance(const ObjectContext& context, const PropertyRead& read, size_t length) {
-  std::array<uint8_t, sizeof(uint32_t)> room{};
-  const MutableOctets mac = MutableOctets(room).first(length);
-  WriteBigEndian(mac, context.GetDeviceInstance());
-  return read.Answer<BACnetPrimitiveOctSTRING>(mac);
-}
-
 PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   constexpr size_t kIpv6VmacLength = 3;  // clause H.7.2
   const NetworkType type = port.GetNetworkType();
   if (type == NetworkType::mstp) return BuildMstpMacAddress(context, port, read);
-  if (port.IsVirtual()) return AnswerDeviceInstance(context, read, CountSignificantOctets(context.GetDeviceInstance()));
+
+  std::array<uint8_t, sizeof(uint32_t)> instance{};
+  WriteBigEndian(instance, context.GetDeviceInstance());
+  if (port.IsVirtual()) {
+    return AnswerMacAddress(read, Octets(instance).last(CountSignificantOctets(context.GetDeviceInstance())),
+                            "failed to insert macAddress into the AbstractSyntaxType output");
+  }
 
   if (!port.IsBacnetApplication()) return PropertyResult::declined;
   if (type == NetworkType::ipv4) return BuildIpv4MacAddress(context, read);
-  if (type == NetworkType::ipv6) return AnswerDeviceInstance(context, read, kIpv6VmacLength);
+  if (type == NetworkType::ipv6) {
+    return AnswerMacAddress(read, Octets(instance).last(kIpv6VmacLength),
+                            "Out of memory building the IPv6 port's MAC_Address");
+  }
 
   const auto* scPort = dynamic_cast<const BACnetStackNetworkPortSC*>(&port);
   if (!scPort) return PropertyResult::declined;
   if (scPort->GetSCMacAddress().empty()) return Declined(Log().Error("secure connect macAddress is not configured"));
-  return read.Answer<BACnetPrimitiveOctSTRING>(scPort->GetSCMacAddress());
+  return AnswerMacAddress(read, scPort->GetSCMacAddress(),
+                          "failed to insert secure connect macAddress into the AbstractSyntaxType output");
 }
 
 // Pending values
@@ -159,11 +171,9 @@ PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Po
 PropertyResult BuildPendingNetworkPortOctetStringArray(const ObjectContext& context,
                                                        const PendingPortValues::Elements& pending,
                                                        const PropertyRead& read) {
-  const NetworkPortActiveValuesGuard activeValues(context.device);
   BACnetAbstractSyntaxType inUse;
   const auto readInUse = [&](std::optional<uint32_t> index, BACnetAbstractSyntaxType& value) {
-    return context.device.GetGeneratedPropertyValue(context.object, context.callbacks,
-                                                    {read.property, index, value, read.error, read.profile});
+    return BuildArrayProperty(context, {read.property, index, value, read.error, read.profile});
   };
 
   if (read.arrayIndex) {
@@ -265,7 +275,7 @@ PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port,
       return result;
     }
   }
-  // The device builds the arrays of every object type alike.
+  // The device builds them alike for every object type, once the alarm-and-event state has had its turn.
   if (profile.IsArray()) return PropertyResult::declined;
 
   HostRefusal refusal;
