@@ -4,6 +4,7 @@
 
 #include "stack/apdu/Pdus.h"
 #include "stack/application/processors/device/BACnetDeviceCommunicationControlProcessor.h"
+#include "stack/application/processors/device/BACnetLifeSafetyOperationProcessor.h"
 #include "stack/application/processors/device/BACnetReinitializeDeviceProcessor.h"
 #include "stack/application/processors/files/BACnetAtomicReadFileProcessor.h"
 #include "stack/application/processors/files/BACnetAtomicWriteFileProcessor.h"
@@ -91,6 +92,7 @@ constexpr Service kServices[] = {
     Row<BuildsAnswer<BACnetWritePropertyMultipleRequest, BACnetWritePropertyMultipleProcessor::Process>>(),
     Row<SimpleAck<BACnetDeviceCommunicationControlRequest, BACnetDeviceCommunicationControlProcessor::Process>>(),
     Row<AnswersItself<BACnetReinitializeDeviceRequest, BACnetReinitializeDeviceProcessor::Process>>(),
+    Row<SimpleAck<BACnetLifeSafetyOperationRequest, BACnetLifeSafetyOperationProcessor::Process>>(),
 };
 
 Failed RepeatDecodeFailure(const BACnetConfirmedRequestPDU& request, BACnetStackErrorContainer& error) {

@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLink.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/services/errors/BACnetSubscribeCOVPropertyMultipleError.h"
 #include "stack/services/errors/BACnetWritePropertyMultipleError.h"
 #include "stack/transaction/ClientTransactions.h"
 
@@ -33,6 +34,13 @@ ErrorReport Describe(const BACnetErrorBase& error) {
   if (const auto* writes = dynamic_cast<const BACnetWritePropertyMultipleError*>(&error)) {
     const BACnetObjectPropertyReference& attempt = writes->GetFirstFailedWriteAttempt();
     report.detail = {attempt.GetObjectIdentifier(), attempt.GetPropertyIdentifier()};
+  }
+  const auto* subscriptions = dynamic_cast<const BACnetSubscribeCOVPropertyMultipleError*>(&error);
+  if (subscriptions && subscriptions->GetFirstFailedSubscription().IsValid()) {
+    const BACnetFirstFailedSubscription& failed = subscriptions->GetFirstFailedSubscription();
+    report.error = {failed.GetErrorType().GetErrorClass(), failed.GetErrorType().GetErrorCode()};
+    report.detail = {failed.GetMonitoredObjectIdentifier(),
+                     failed.GetMonitoredPropertyReference().GetPropertyIdentifier()};
   }
   return report;
 }

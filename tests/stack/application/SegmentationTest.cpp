@@ -1,0 +1,128 @@
+// The device as a server of segmented requests and answers (clause 5.4.5).
+#include "stack/application/ServiceTest.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// The Analog Input's name is so long that it takes four segments of 50 octets.
+class SegmentedAnswerTest : public ServiceTest {
+ protected:
+  SegmentedAnswerTest() { host.Serve(kInput, PropertyId::objectName, std::string(150, 'A')); }
+
+  static std::string ReadName(const std::string& header) { return header + " 0C 0C 00 00 00 01 19 4D"; }
+
+  const std::string segment0 = "3C 01 00 01 0C 0C 00 00 00 01 19 4D 3E 75 97 00" + Filler(34);
+  const std::string segment1 = "3C 01 01 01 0C" + Filler(45);
+  const std::string segment2 = "3C 01 02 01 0C" + Filler(45);
+  const std::string segment3 = "38 01 03 01 0C" + Filler(26) + " 3F";
+};
+
+TEST_F(SegmentedAnswerTest, TheClientsAcknowledgementsMoveTheWindow) {
+  ExpectApdus({
+      {ReadName("02 00 01"), segment0},
+      {"40 01 00 02", segment1 + " | " + segment2},
+      {"40 01 00 02", ""},  // a duplicate
+      {"42 01 01 02", segment2 + " | " + segment3},
+      {"40 01 03 02", ""},
+      {"40 01 03 02", "71 01 02"},  // the transaction is over
+  });
+}
+
+TEST_F(SegmentedAnswerTest, AnAnswerThatCannotBeSegmentedIsAborted) {
+  ExpectApdus({
+      {ReadName("00 00 01"), "71 01 04"},
+      {ReadName("02 10 01"), "71 01 01"},
+      {ReadName("02 20 01"), segment0},
+      {ReadName("02 20 01"), "71 01 00"},
+      {ReadName("02 20 01"), segment0},
+      {"70 01 00", ""},
+  });
+  host.Advance(60);
+  EXPECT_EQ(host.TakeApdus(), "");
+
+  device.GetSegmentationSettings().maxSegmentsToTransmit = 3;
+  EXPECT_EQ(host.Ask(ReadName("02 00 01")), "71 01 01");
+  device.GetSegmentationSettings().supported = Segmentation::segmentedReceive;
+  EXPECT_EQ(host.Ask(ReadName("02 00 01")), "71 01 04");
+}
+
+TEST_F(SegmentedAnswerTest, AnUnacknowledgedSegmentIsSentThreeMoreTimes) {
+  host.Ask(ReadName("02 00 01"));
+  for (int retry = 0; retry < 3; ++retry) {
+    host.Advance(5);
+    EXPECT_EQ(host.TakeApdus(), "");
+    host.Advance(1);
+    EXPECT_EQ(host.TakeApdus(), segment0);
+  }
+  host.Advance(60);
+  EXPECT_EQ(host.TakeApdus(), "");
+  EXPECT_EQ(host.Ask("40 01 00 01"), "71 01 02");
+}
+
+TEST_F(SegmentedAnswerTest, APeerHoldsAtMostEightTransactions) {
+  for (char id = '1'; id <= '8'; ++id) {
+    EXPECT_THAT(host.Ask(ReadName(std::string("02 00 0") + id)), testing::StartsWith("3C"));
+  }
+  ExpectApdus({{ReadName("02 00 09"), "71 09 09"}, {"70 01 00", ""}, {ReadName("02 00 01"), segment0}});
+}
+
+TEST_F(SegmentedAnswerTest, AHostsTinyMaxApduLengthEndsTheTransaction) {
+  for (const uint32_t length : {1u, 5u}) {
+    host.Serve(kDevice, PropertyId::maxApduLengthAccepted, length);
+    EXPECT_EQ(host.Ask(ReadName("02 00 01")), "");
+  }
+}
+
+// A ReadProperty of the Analog Input's Object_Type, in four segments with a proposed window of 4.
+class SegmentedRequestTest : public ServiceTest {
+ protected:
+  const std::string segment0 = "0C 05 01 00 04 0C 0C 00";
+  const std::string segment1 = "0C 05 01 01 04 0C 00 00";
+  const std::string segment2 = "0C 05 01 02 04 0C 01 19";
+  const std::string segment3 = "08 05 01 03 04 0C 4F";
+  const std::string answer = "30 01 0C 0C 00 00 00 01 19 4F 3E 91 00 3F";
+};
+
+TEST_F(SegmentedRequestTest, EachFullWindowIsAcknowledgedAndAGapIsNamed) {
+  device.GetSegmentationSettings().maxReceiveWindowSize = 2;
+  ExpectApdus({
+      {segment0, "41 01 00 02"},
+      {segment2, "43 01 00 02"},
+      {segment1, ""},
+      {segment1, ""},  // a duplicate
+      {segment2, "41 01 02 02"},
+      {segment3, "41 01 03 02 | " + answer},
+  });
+}
+
+TEST_F(SegmentedRequestTest, WhatDoesNotBelongEndsTheTransaction) {
+  device.GetSegmentationSettings().maxSegmentsAccepted = 2;
+  const Exchange start{segment0, "41 01 00 01"};
+  ExpectApdus({start, {"00 05 01 0C 0C 00 00 00 01 19 4F", "71 01 02"}});
+  ExpectApdus({start, {"40 01 00 01", "71 01 02"}});
+  ExpectApdus({start, {"0C 05 01 01 04 0E 00 00", "71 01 0C"}});
+  ExpectApdus({start, {"08 05 01 01 04 0C 00 00 01", "41 01 01 01 | 60 01 05"}});
+  ExpectApdus({start, {segment1, "41 01 01 01"}, {segment2, "71 01 01"}});
+  ExpectApdus({start, {"70 01 00", ""}, {segment1, "71 01 02"}});
+
+  device.GetSegmentationSettings().supported = Segmentation::segmentedTransmit;
+  EXPECT_EQ(host.Ask(segment0), "71 01 04");
+}
+
+TEST_F(SegmentedRequestTest, TheNextSegmentIsAwaitedForFourSegmentTimeouts) {
+  host.Ask(segment0);
+  host.Advance(20);
+  EXPECT_EQ(host.Ask(segment1), "41 01 01 01");
+  host.Advance(21);
+  EXPECT_EQ(host.Ask(segment2), "71 01 02");
+}
+
+TEST_F(SegmentedRequestTest, StraysAreAnsweredFourAtOnceAndThenOneASecond) {
+  const Exchange answered{segment1, "71 01 02"};
+  ExpectApdus({answered, answered, answered, {"40 01 00 01", "71 01 02"}, {segment1, ""}});
+  host.Advance(1);
+  ExpectApdus({answered, {"40 01 00 01", ""}});
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
