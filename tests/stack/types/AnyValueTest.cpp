@@ -75,16 +75,11 @@ TEST(TypedDecoding, ReportsDatesThatWereTakenLeniently) {
 }
 
 TEST(ObjectFactory, EachValueAnswersTheCodeItWasMadeFor) {
-  const std::pair<unsigned, unsigned> madeRanges[] = {
-      {0, 12},    {17, 18},   {20, 20},   {22, 27},   {33, 33},   {35, 35},   {62, 82},   {84, 89},  {92, 106},
-      {108, 108}, {116, 117}, {126, 126}, {134, 139}, {143, 147}, {193, 193}, {197, 234}, {244, 244}};
   for (unsigned code = 0; code <= UINT8_MAX; ++code) {
     const auto datatype = static_cast<Datatype>(code);
     LogCapture log;
     const Datatype made = Any::ObjectFactory(datatype)->GetDatatype();
     const bool isUnknown = !log.Take().empty();
-    const auto holdsCode = [code](auto range) { return code >= range.first && code <= range.second; };
-    EXPECT_EQ(isUnknown, std::ranges::none_of(madeRanges, holdsCode)) << code;
 
     Datatype expected = isUnknown ? Datatype::unknownApdu : datatype;
     if (datatype == Datatype::any) expected = Datatype::abstractSyntaxType;
@@ -95,8 +90,8 @@ TEST(ObjectFactory, EachValueAnswersTheCodeItWasMadeFor) {
 
 TEST(ObjectFactory, HasAClassForEveryDatatypeOfAProperty) {
   const std::pair<unsigned, unsigned> runs[] = {{0, 12},    {17, 18},   {20, 20},   {22, 27},   {33, 33},   {35, 35},
-                                                {62, 82},   {84, 89},   {92, 106},  {108, 108}, {108, 108}, {116, 117},
-                                                {126, 126}, {134, 139}, {143, 147}, {193, 193}, {197, 234}, {244, 244}};
+                                                {62, 82},   {84, 89},   {92, 106},  {108, 108}, {116, 117}, {126, 126},
+                                                {134, 139}, {143, 147}, {193, 193}, {197, 234}, {244, 244}};
   LogCapture unknownCodes;
   for (unsigned code = 0; code <= UINT8_MAX; ++code) {
     const bool hasClass = std::ranges::any_of(runs, [&](auto run) { return code >= run.first && code <= run.second; });
