@@ -1,0 +1,118 @@
+#include "stack/database/generated/ListRanges.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/generated/DeviceProperties.h"
+#include "stack/logic/BACnetBusinessLogic.h"
+#include "stack/objects/StateRoles.h"
+#include "stack/services/properties/BACnetReadRangeACK.h"
+#include "stack/services/properties/BACnetReadRangeRequest.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// A client pages through a longer list by position.
+constexpr size_t kMaxItemsPerAnswer = 50;
+
+// The elements that are answered, from position 0.
+struct Window {
+  size_t first = 0;
+  size_t count = 0;
+  bool isCut = false;  // more were asked for, and are there
+};
+
+// Nothing when the reference names no element.
+std::optional<Window> SelectWindow(const BACnetReadRangeRequest& request, size_t size) {
+  if (request.GetRangeType() == RangeType::none) {
+    return Window{0, std::min(size, kMaxItemsPerAnswer), size > kMaxItemsPerAnswer};
+  }
+  const uint64_t reference = request.GetReferenceIndex();
+  if (reference == 0 || reference > size || request.GetCount() == 0) return std::nullopt;
+
+  const bool backwards = request.GetCount() < 0;
+  const size_t available = backwards ? reference : size - reference + 1;
+  const size_t requested = std::min<size_t>(std::abs(request.GetCount()), available);
+  const size_t count = std::min(requested, kMaxItemsPerAnswer);
+  return Window{backwards ? reference - count : reference - 1, count, count < requested};
+}
+
+bool ReadWholeList(const ObjectContext& context, const PropertyRead& read) {
+  // Past the read engine, whose limit on this list's size does not hold for a range of it.
+  if (context.object == context.device.GetDeviceIdentifier() && read.property == PropertyId::activeCovSubscriptions) {
+    return BuildActiveCOVSubscriptions(context, read).IsServed();
+  }
+  return BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object, read);
+}
+
+bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
+                                        BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  const RangeType type = request.GetRangeType();
+  if (type == RangeType::bySequenceNumber) return Error(error, ErrorClass::property, ErrorCode::listItemNotNumbered);
+  if (type == RangeType::byTime) return Error(error, ErrorClass::property, ErrorCode::listItemNotTimestamped);
+
+  BACnetAbstractSyntaxType list;
+  const PropertyId property = request.GetPropertyIdentifier();
+  if (!ReadWholeList(context, {property, request.GetPropertyArrayIndex(), list, error})) {
+    return AbortUnlessSet(
+        error, AbortReason::other,
+        "failed to read the list for ReadRange: objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
+        unsigned(context.object.GetObjectType()), context.GetInstance(), unsigned(property));
+  }
+  const std::optional<Window> window = SelectWindow(request, list.GetSize());
+  if (!window) return ack.SetEmptyResponse();
+
+  const size_t end = window->first + window->count;
+  for (size_t position = window->first; position < end; ++position) {
+    if (ack.InsertItemDataAndTakeControl(list.GetObjectAt(position)->Clone())) continue;
+    return Abort(error, AbortReason::outOfResources, "failed to copy list item %u into the ReadRange ACK",
+                 unsigned(position + 1));
+  }
+  const bool hasItems = window->count != 0;
+  if (ack.SetResultFlags(hasItems && window->first == 0, hasItems && end == list.GetSize(), window->isCut) &&
+      ack.SetItemCount(static_cast<uint32_t>(window->count))) {
+    return true;
+  }
+  return Abort(error, AbortReason::other, "failed to set the ReadRange result flags or item count");
+}
+
+bool ReadLogBuffer(const ObjectContext& context, const char* logName, const BACnetReadRangeRequest& request,
+                   BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  auto* log = FindRole<LogBufferKeeper>(context.device.FindState(context.object));
+  if (!log) return Log().Error("%s does not exist", logName);
+  const RangeType type = request.GetRangeType();
+  const bool isNumbered = type == RangeType::byPosition || type == RangeType::bySequenceNumber;
+  if (isNumbered && request.GetReferenceIndex() > std::numeric_limits<uint32_t>::max()) return ack.SetEmptyResponse();
+  return log->HandleReadRangeRequest(context, request, error, ack);
+}
+
+}  // namespace
+
+bool GetListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
+                                 BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  const PropertyId property = request.GetPropertyIdentifier();
+  BACnetStackErrorContainer ignored;
+  if (!context.device.ObjectAndPropertyExists(context.object, property, request.GetPropertyArrayIndex().has_value(),
+                                              /*listRequired=*/true, ignored)) {
+    return Log().Error("object or property are invalid");
+  }
+  if (property == PropertyId::logBuffer) {
+    switch (context.object.GetObjectType()) {
+      case ObjectType::trendLog:
+        return ReadLogBuffer(context, "trend log", request, error, ack);
+      case ObjectType::trendLogMultiple:
+        return ReadLogBuffer(context, "trend log multiple", request, error, ack);
+      case ObjectType::eventLog:
+        return ReadLogBuffer(context, "event log", request, error, ack);
+      case ObjectType::auditLog:
+        return Error(error, ErrorClass::property, ErrorCode::readAccessDenied,
+                     "the stack holds no log buffer for this audit log");
+      default:
+        break;
+    }
+  }
+  return GetGenericListElementsForReadRange(context, request, error, ack);
+}
+
+}  // namespace QVRBACnetStack
