@@ -31,7 +31,10 @@ class EngineFixture : public testing::Test {
   }
 
   void MakeWritable(BACnetObjectIdentifier object, std::initializer_list<PropertyId> properties) {
-    for (const PropertyId property : properties) EXPECT_TRUE(device.SetPropertyWritable(object, property, true));
+    for (const PropertyId property : properties) {
+      EXPECT_TRUE(device.SetPropertyEnabled(object, property, true));
+      EXPECT_TRUE(device.SetPropertyWritable(object, property, true));
+    }
   }
 
   // Of application-tagged values.

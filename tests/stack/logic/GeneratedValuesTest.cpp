@@ -76,8 +76,12 @@ TEST_F(GeneratedValues, ALightingCommandIsUnwrappedForTheHostAndWrappedAgainForT
   EXPECT_EQ(host.Read(channel, presentValue), "00");
 
   HostLightingCommand kept;
-  host.callbacks.CallbackSetPropertyLightingCommand = [&](auto&, auto command, auto, auto&) { return (kept = command), true; };
-  host.callbacks.CallbackGetPropertyLightingCommand = [&](auto&, auto& command, auto&) { return (command = kept), true; };
+  host.callbacks.CallbackSetPropertyLightingCommand = [&](auto&, auto command, auto, auto&) {
+    return (kept = command), true;
+  };
+  host.callbacks.CallbackGetPropertyLightingCommand = [&](auto&, auto& command, auto&) {
+    return (command = kept), true;
+  };
   const std::string fadeTo50 = "0E 09 01 1C 42 48 00 00 0F";
   EXPECT_EQ(host.Write(channel, presentValue, fadeTo50, 8), "ok");
   EXPECT_EQ(host.Write(channel, presentValue, "0E 09 01 1C 43 48 00 00 0F", 8), "error 2/37");  // to 200 percent
@@ -136,7 +140,8 @@ TEST_F(GeneratedValues, AReferenceThatFailsDoesNotStopTheOthers) {
   host.AcceptWrites();
   const auto output = Add(ObjectType::analogOutput, {valueSourceArray});
   const ObjectContext schedule{device, host.callbacks, {ObjectType::schedule, 5}};
-  const PropertyAddress references[] = {{7, output, description}, {BACnetObjectIdentifier::kNoInstance, output, description}};
+  const PropertyAddress references[] = {{7, output, description},
+                                        {BACnetObjectIdentifier::kNoInstance, output, description}};
   EXPECT_TRUE(WriteValueToPropertyReferences(schedule, references, BACnetPrimitiveCharSTRING("A"), 9));
   EXPECT_THAT(log.TakeMessages(), Contains(HasSubstr("numeric-only bridge")));
   ASSERT_EQ(host.writes.size(), 1u);
@@ -173,7 +178,9 @@ TEST_F(GeneratedValues, AListIsCutToTheRequestedRange) {
     BACnetStackErrorContainer error;
     if (!GetListElementsForReadRange({device, host.callbacks, object}, request, error, ack)) return Outcome(error);
     if (ack.GetItemCount() == 0) return std::string("empty");
-    const auto item = [&](size_t at) { return std::to_string(ack.GetItemData().GetAs<BACnetPrimitiveUINT>(at)->GetValue()); };
+    const auto item = [&](size_t at) {
+      return std::to_string(ack.GetItemData().GetAs<BACnetPrimitiveUINT>(at)->GetValue());
+    };
     std::string answer = item(0) + ".." + item(ack.GetItemCount() - 1) + " ";
     for (size_t flag = 0; flag < 3; ++flag) answer += ack.GetResultFlags().GetBit(flag) ? "FLM"[flag] : '-';
     return answer;

@@ -71,7 +71,9 @@ TEST_F(ReadEngine, ValuesOfTheHostAreCheckedBeforeTheyAreBelieved) {
   EXPECT_EQ(host.Read(input, description), "75 FE 01 00 00 " + Repeated("41", 255));
   host.Serve(input, description, std::string(256, 'A'));
   EXPECT_EQ(host.Read(input, description), "error 2/37");
-  host.callbacks.CallbackGetPropertyCharString = [](auto&, LentBuffer& text, auto&) { return (text.length = 257), true; };
+  host.callbacks.CallbackGetPropertyCharString = [](auto&, LentBuffer& text, auto&) {
+    return (text.length = 257), true;
+  };
   EXPECT_EQ(host.Read(input, description), "71 00");
 
   const auto date = Add(ObjectType::dateValue);
@@ -193,7 +195,7 @@ TEST_F(ReadEngine, AnObjectIsFoundByItsExactNameAndAMissCannotForgeALogLine) {
   for (const char* name : {"bronze", "Bronze ", "Bronz", "a\nb"}) {
     EXPECT_FALSE(BACnetBusinessLogic::GetObjectByName(device, host.callbacks, name, found));
   }
-  EXPECT_THAT(log.TakeMessages(), Contains("FYI: No object found with name=[a\\x0Ab]"));
+  EXPECT_THAT(log.TakeMessages(), Contains("FYI: No object found with name=[a\\x0ab]"));
 }
 
 TEST_F(ReadEngine, LimitsOfAnAnswerAndOfAWait) {

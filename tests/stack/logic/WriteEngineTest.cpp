@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "stack/database/BACnetDatabase.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -9,6 +10,7 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
   host.AcceptWrites();
   const auto input = Add(ObjectType::analogInput);
   const auto output = Add(ObjectType::analogOutput);
+  const auto value = Add(ObjectType::analogValue);
   const auto binary = Add(ObjectType::binaryOutput);
   const auto states = Add(ObjectType::multiStateOutput);
   const auto light = Add(ObjectType::lightingOutput);
@@ -16,6 +18,7 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
   host.Serve(states, numberOfStates, uint32_t{4});
   host.Serve(output, objectName, std::string("B"));
   MakeWritable(input, {objectName, description});
+  MakeWritable(value, {presentValue});
   MakeWritable(kDevice, {localDate, deviceAddressBinding});
   MakeWritable(light, {lightingCommandDefaultPriority});
 
@@ -27,7 +30,7 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
       {kDevice, deviceAddressBinding, "", "error 2/40"},
       {output, presentValue, "44 00 00 00 00 44 00 00 00 00", "error 2/9"},
       {output, presentValue, "21 01", "error 2/9"},
-      {input, description, "", "error 2/9"},
+      {value, presentValue, "21 01", "error 2/9"},
       {input, description, "75 FE 01 01 00 " + Repeated("41", 256), "error 2/37"},
       {input, description, "00", "ok"},
       {input, objectName, "71 00", "error 2/37"},
@@ -44,8 +47,8 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
       {kDevice, localDate, "A4 7C 0E 01 03", "error 2/37"},
       {kDevice, localDate, "A4 7C 05 01 FF", "error 2/37"},
   };
-  for (const auto& [object, property, value, answer] : cases) {
-    EXPECT_EQ(host.Write(object, property, value), answer) << unsigned(property) << ": " << value;
+  for (const auto& [object, property, written, answer] : cases) {
+    EXPECT_EQ(host.Write(object, property, written), answer) << unsigned(property) << ": " << written;
   }
   EXPECT_EQ(host.Write(output, presentValue, "44 00 00 00 00", kNoPriority, 1), "error 2/50");
   EXPECT_TRUE(host.writes.empty());
@@ -160,7 +163,7 @@ TEST_F(WriteEngine, ACommandRecordsItsSourceWhichOnlyThatSourceMayReplace) {
 TEST_F(WriteEngine, RenumberingRaisesTheRevisionOnlyWhenItHappens) {
   const auto input = Add(ObjectType::analogInput);
   device.AddObject({ObjectType::analogInput, 2});
-  host.AddDevice(7);
+  host.stack.GetDatabase().AddDevice(7);
   MakeWritable(input, {objectIdentifier});
   MakeWritable(kDevice, {objectIdentifier});
   const uint32_t revision = device.GetDatabaseRevision();
