@@ -1,16 +1,23 @@
 # Builds files into the program. The assembler copies the bytes, so even a large file takes no time to compile.
 
-# embed_files(<target> <header> <function> <pattern> [<function> <pattern>]...)
+# embed_files(<target> <header> <function> <patterns> [<function> <patterns>]...)
 #
 # Defines each `std::string_view Embedded::<function>()` that <header> declares. It returns the files that match
-# <pattern>, a path from the top of the project, joined in the order of their names.
+# <patterns>, joined: those of one pattern in the order of their names. Patterns are separated by commas, and are
+# absolute or start at the top of the project.
 function(embed_files target header)
   set(code "#include \"${header}\"\n")
   set(all_files "")
   set(arguments ${ARGN})
   while(arguments)
-    list(POP_FRONT arguments name pattern)
-    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${pattern})
+    list(POP_FRONT arguments name patterns)
+    string(REPLACE "," ";" patterns "${patterns}")
+    set(files "")
+    foreach(pattern IN LISTS patterns)
+      cmake_path(ABSOLUTE_PATH pattern BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+      file(GLOB matches CONFIGURE_DEPENDS ${pattern})
+      list(APPEND files ${matches})
+    endforeach()
     list(APPEND all_files ${files})
     list(TRANSFORM files REPLACE "(.+)" ".incbin \"\\1\"\n" OUTPUT_VARIABLE directives)
     list(JOIN directives "" directives)

@@ -1,0 +1,109 @@
+// Turns the hub's connection events into log entries that say what happened and what to do about it.
+const ConnectionEvents = (() => {
+  const HANDSHAKE_HINT =
+    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 (YABE on " +
+    "Windows 10, for example; BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install " +
+    "iss-1.pem as its issuer). The device's own log usually says which.";
+
+  // OpenSSL's reasons for refusing a certificate. The first match counts.
+  const VERIFY_FAILURES = [
+    {
+      pattern: /unable to get (local )?issuer|self.signed/i,
+      message: "The device's certificate wasn't signed by this hub's CA.",
+      hint: "Get the device a certificate from the same CA as the hub (step 4), or add the CA that signed it as the " +
+        "hub's second issuer (File 4).",
+    },
+    {
+      pattern: /CRL has expired/i,
+      message: "The revocation list (issuer-crl.pem) is out of date.",
+      hint: "Get a fresh CRL from the CA.",
+    },
+    {
+      pattern: /has expired/i,
+      message: "The device's certificate has expired.",
+      hint: "Get it a new certificate from your CA.",
+    },
+    {
+      pattern: /not yet valid/i,
+      message: "The device's certificate isn't valid yet.",
+      hint: "A clock is wrong. Check the time on the hub and on the device.",
+    },
+    {
+      pattern: /unsupported certificate purpose|invalid purpose/i,
+      message: "The device's certificate isn't allowed for TLS clients (no clientAuth).",
+      hint: "Ask your CA for a new one with clientAuth in its extended key usage.",
+    },
+    {
+      pattern: /revoked/i,
+      message: "The device's certificate is revoked (issuer-crl.pem).",
+      hint: "Get it a new certificate from your CA.",
+    },
+    {
+      pattern: /unable to get certificate CRL/i,
+      message: "The hub has issuer-crl.pem but no CRL from this device's CA, so it refuses it.",
+      hint: "Add that CA's CRL to issuer-crl.pem, or remove the file.",
+    },
+  ];
+
+  const entry = (severity, message, hint) => ({ severity, message, hint });
+
+  function explainRefusedCertificate({ subject, issuer, detail }) {
+    const known = VERIFY_FAILURES.find(({ pattern }) => pattern.test(detail));
+    if (known) return entry("error", `${known.message} (CN "${subject}")`, `${known.hint}  [${detail}]`);
+    return entry("error", `The hub refused the device's certificate (CN "${subject}", issued by "${issuer}").`, detail);
+  }
+
+  function refusedRequestHint(detail) {
+    if (/duplicate VMAC/i.test(detail)) {
+      return "Another connected device already uses this VMAC. Give each device its own VMAC (or restart the " +
+        "duplicate).";
+    }
+    if (detail.includes("Hello")) {
+      return "The device leaves out the Hello option the standard requires (YABE does). Start the hub with " +
+        "--sc-accept-device-without-hello on.";
+    }
+    return detail;
+  }
+
+  function explain(event) {
+    const { kind, address, subject, detail } = event;
+    switch (kind) {
+      case "tcp":
+        return entry("info", `A connection arrived from ${address}.`);
+      case "tls-refused":
+        return explainRefusedCertificate(event);
+      case "connected":
+        return entry("success", `TLS worked: the hub accepted the certificate of "${subject}" (${address}).`,
+          "Waiting for its BACnet/SC Connect-Request…");
+      case "accepted":
+        return entry("success", `Connected. "${subject}" is on the hub.`,
+          `The device is now on the BACnet/SC network (${detail}).`);
+      case "refused":
+        return entry("error", "The hub refused the device's BACnet/SC Connect-Request.", refusedRequestHint(detail));
+      case "subprotocol":
+        return entry("error", "The device asked for the wrong WebSocket subprotocol.",
+          `${detail}. Set the device to connect to a hub (hub.bsc.bacnet.org), not a direct connection.`);
+      case "disconnected":
+        return entry("warning", `"${subject}" disconnected (${address}).`, detail);
+      case "rate-limited":
+        return entry("warning", `${address} is reconnecting too fast; the hub refused an attempt.`,
+          `${detail}. It is let in again within a second.`);
+      case "connector":
+        return entry("warning", "The hub's own connection to another hub failed.", detail);
+      default:
+        return entry("info", kind);
+    }
+  }
+
+  /** A handshake that fails early leaves no event of its own: it shows only when the next connection arrives. */
+  function entriesFor(event, previous) {
+    const entries = [explain(event)];
+    if (previous?.kind === "tcp" && (event.kind === "tcp" || event.kind === "rate-limited")) {
+      const message = `The TLS handshake with ${previous.address} failed before the hub saw a certificate.`;
+      entries.unshift(entry("error", message, HANDSHAKE_HINT));
+    }
+    return entries.map((each) => ({ time: event.time, ...each }));
+  }
+
+  return { entriesFor };
+})();

@@ -1,0 +1,304 @@
+// Runs the Hub certificate, Add a device and Inspect areas and the support report, and feeds the connection log.
+(() => {
+  const { byId, element } = HubDom;
+  const { statusWord, alertBox, errorOf, failureAlert, factRows, factList } = SetupViews;
+  const { overallStatus, inspection, titledItems, copyOnClick } = SetupViews;
+
+  const DIAGNOSTICS_PERIOD_MS = 2000;
+  const TLS_RELOAD_WAIT_MS = 1500;
+  const DOWNLOAD_URL_LIFE_MS = 60000;
+  const STEP_MARGIN_PIXELS = 16;
+
+  // The lead and the text of the alert above the steps, by the verdict on the hub's certificate.
+  const CERTIFICATE_STATES = {
+    none: [
+      "This hub has no signed certificate yet.",
+      "To do: get one from your Certificate Authority. Steps 2 and 3 get it signed, step 4 installs it. Devices " +
+        "can't connect until then.",
+    ],
+    fail: [
+      "This hub's certificate has a problem.",
+      "To do: step 1 says what is wrong. Usually the fix is a new certificate from your CA: steps 2 to 4.",
+    ],
+    warn: [
+      "This hub has a signed certificate, with a warning.",
+      "To do: read the warning in step 1. If the certificate expires soon, renew it with steps 2 to 4.",
+    ],
+    pass: [
+      "This hub's certificate is signed and installed.",
+      "Nothing to do here. Come back to renew it before it expires.",
+    ],
+  };
+
+  let info = null;
+  /** The response zip that may be installed: { name, bytes }. */
+  let upload = null;
+  let lastSeq = 0;
+  let lastEvent = null;
+
+  const fill = (id, ...content) => byId(id).replaceChildren(...content.flat());
+  const show = (id, shown) => byId(id).classList.toggle("hide", !shown);
+  const onClick = (id, listener) => byId(id).addEventListener("click", listener);
+  const utf8 = (text) => new TextEncoder().encode(text);
+
+  // Talking to the hub
+
+  function hubKeyHeader() {
+    const password = byId("pw").value;
+    return `HubKey ${password ? btoa(String.fromCharCode(...utf8(password))) : "-"}`;
+  }
+
+  /** Gives { status, json } or { status, file }, with status 0 when the hub cannot be reached. */
+  async function ask(url, { method = "GET", privileged = false, body } = {}) {
+    const headers = {};
+    if (privileged) headers["Authorization"] = hubKeyHeader();
+    if (body) headers["Content-Type"] = "application/octet-stream";
+    try {
+      const answer = await fetch(url, { method, headers, body, cache: "no-store" });
+      const isJson = answer.headers.get("Content-Type")?.includes("application/json");
+      if (isJson) return { status: answer.status, json: await answer.json() };
+      return { status: answer.status, file: await answer.blob() };
+    } catch (error) {
+      const fix = "Is the hub still running? Reload this page.";
+      return { status: 0, json: { error: `The hub didn't answer (${error}).`, fix } };
+    }
+  }
+
+  const send = (path, { name, bytes }, options) =>
+    ask(`${path}?name=${encodeURIComponent(name)}`, { method: "POST", body: bytes, ...options });
+
+  const isGoodJson = (answer) => answer.status === 200 && Boolean(answer.json);
+
+  async function download(url, name, messageId) {
+    fill(messageId);
+    const answer = await ask(url);
+    if (answer.status !== 200 || !answer.file) return fill(messageId, failureAlert(answer));
+    const href = URL.createObjectURL(answer.file);
+    element("a", { href, download: name }).click();
+    setTimeout(() => URL.revokeObjectURL(href), DOWNLOAD_URL_LIFE_MS);
+  }
+
+  // What the hub has
+
+  const fieldOf = (item, name) => item?.fields.find((field) => field.name === name)?.value;
+
+  function hubStateAlert(certificate) {
+    if (!certificate) return alertBox("warn", ...CERTIFICATE_STATES.none);
+    const status = overallStatus([certificate]);
+    return alertBox(status, ...CERTIFICATE_STATES[status], factList([
+      ["Subject", fieldOf(certificate, "Subject")],
+      ["Signed by", fieldOf(certificate, "Issuer")],
+      ["Valid until", fieldOf(certificate, "Valid until")],
+    ]));
+  }
+
+  function requestAlert({ present, path }) {
+    if (present) {
+      return alertBox("pass", `The hub has a certificate request (${path}).`,
+        "To renew, download it again and send it to your CA.");
+    }
+    const command = element("code", {}, "Vornholt-BACnet-SC-Hub --generate-csr");
+    return alertBox("warn", "The hub has no certificate request yet.",
+      ["On the hub's computer, run ", command, " once (see the manual), then reload this page."]);
+  }
+
+  function uriLine(uri, index) {
+    const button = element("button",
+      { class: "vq-btn vq-btn--secondary vq-btn--compact", type: "button", "aria-label": `Copy ${uri}` }, "Copy");
+    const line = element("li", { class: "hub-actions" },
+      element("code", { class: "hub-uri" }, uri),
+      button,
+      index === 0 && element("span", { class: "muted" }, "  (this computer on the LAN)"));
+    copyOnClick(button, () => uri);
+    return line;
+  }
+
+  // The hub decides again on every privileged call. The page only avoids offering what would be refused.
+  function canInstall(gate) {
+    return gate?.passwordProtectedKey ? gate.tls || gate.youAreLoopback : gate?.allowedWithoutPassword;
+  }
+
+  function drawGate() {
+    const gate = info?.gate;
+    byId("install").disabled = !(canInstall(gate) && upload);
+    if (!gate) return;
+    show("pwcard", gate.passwordProtectedKey);
+    if (canInstall(gate)) fill("gatebanner", alertBox(gate.passwordProtectedKey ? "info" : "pass", "", gate.explanation));
+    else fill("gatebanner", alertBox("fail", "Installing is not available here.", gate.explanation));
+  }
+
+  function drawInfo() {
+    const { present, path, items } = info.hubCertificate;
+    const certificate = present && items[0]?.kind === "certificate" ? items[0] : null;
+
+    fill("hubstate", hubStateAlert(certificate));
+    fill("hubfacts", factRows([
+      ["Device", `${info.deviceName} (instance ${info.deviceInstance})`],
+      ["Software", `${info.app} ${info.version}, QVR BACnet Stack ${info.stack}`],
+      ["BACnet/SC port", String(info.scPort)],
+      ["Certificate folder", `${info.certDir} (${info.layout})`],
+    ]));
+    fill("hubcerts", titledItems(`The hub's certificate (${path})`, items));
+    fill("uris", info.hubUris.map(uriLine));
+    fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
+    fill("issuercerts", info.issuers.flatMap((each) => titledItems(`Issuer slot ${each.slot} (${each.path})`, each.items)));
+    show("iss2btn", info.issuers.some((issuer) => issuer.slot === 2));
+    fill("reqstate", requestAlert(info.hubRequest));
+    byId("reqdl").disabled = !info.hubRequest.present;
+    drawGate();
+  }
+
+  async function loadInfo() {
+    const answer = await ask("/api/setup/info");
+    if (!isGoodJson(answer)) {
+      fill("hubstate", alertBox("fail", `Couldn't read the hub's details (HTTP ${answer.status}).`, "Reload the page."));
+      return;
+    }
+    info = answer.json;
+    drawInfo();
+  }
+
+  // Inspecting and installing
+
+  function onFileChosen(zoneId, inputId, useFile) {
+    const zone = byId(zoneId);
+    const input = byId(inputId);
+
+    async function take(file) {
+      if (!file) return;
+      const bytes = await file.arrayBuffer();
+      zone.querySelector(".vq-filedrop__file").textContent = file.name;
+      useFile({ name: file.name, bytes });
+    }
+
+    input.addEventListener("change", () => {
+      take(input.files[0]);
+      input.value = ""; // Or choosing the same file again would be no change.
+    });
+    zone.addEventListener("dragover", (event) => {
+      event.preventDefault();
+      zone.classList.add("is-over");
+    });
+    zone.addEventListener("dragleave", () => zone.classList.remove("is-over"));
+    zone.addEventListener("drop", (event) => {
+      event.preventDefault();
+      zone.classList.remove("is-over");
+      take(event.dataTransfer.files[0]);
+    });
+  }
+
+  /** Shows and gives what the hub finds in a file; null when that failed, or another file has taken over the box. */
+  async function inspectInto(boxId, file) {
+    const progress = element("p", { class: "muted" }, `Checking ${file.name || "the file"}…`);
+    fill(boxId, progress);
+    const answer = await send("/api/inspect", file);
+    if (!progress.isConnected) return null;
+    fill(boxId, isGoodJson(answer) ? inspection(answer.json) : failureAlert(answer));
+    return isGoodJson(answer) ? answer.json : null;
+  }
+
+  function keepUpload(file) {
+    upload = file;
+    show("installrow", Boolean(file));
+    drawGate();
+  }
+
+  async function chooseResponse(file) {
+    keepUpload(null);
+    fill("result");
+    const found = await inspectInto("respcheck", file);
+    if (!found) return;
+    if (found.detected.includes("CARI")) return keepUpload(file);
+    byId("respcheck").append(alertBox("warn", "That's not a CARI zip.",
+      "Choose the zip your Certificate Authority sent back for this hub's request."));
+  }
+
+  async function checkPassword() {
+    fill("pwstate", "Checking…");
+    const answer = await ask("/api/check-password", { method: "POST", privileged: true });
+    fill("pwstate", answer.status === 200 ? statusWord("pass", "Correct") : statusWord("fail", errorOf(answer)));
+  }
+
+  function installedViews({ subject, issuer, notAfter, fingerprint, message }) {
+    const facts = [["Subject", subject], ["Issued by", issuer], ["Valid until", notAfter], ["SHA-256", fingerprint]];
+    const next = element("a", { class: "vq-btn vq-btn--structural", href: "#devices" }, "Next: add a device");
+    return [
+      alertBox("pass", "Installed. The hub is now using its new certificate.", "",
+        factList(facts), element("p", { class: "muted" }, message)),
+      element("p", { class: "hub-actions" }, next),
+    ];
+  }
+
+  async function install() {
+    byId("install").disabled = true;
+    const answer = await send("/api/hub/import", upload, { privileged: true });
+    if (!isGoodJson(answer) || answer.json.ok !== true) {
+      fill("result", failureAlert(answer));
+      drawGate();
+      return;
+    }
+    fill("result", installedViews(answer.json));
+    keepUpload(null);
+    setTimeout(loadInfo, TLS_RELOAD_WAIT_MS);
+  }
+
+  // Diagnostics
+
+  async function makeReport() {
+    const { file } = await ask("/api/report");
+    if (!file) return;
+    byId("reporttext").value = await file.text();
+    show("reportbox", true);
+    byId("cpreport").disabled = false;
+  }
+
+  async function pollDiagnostics() {
+    const answer = await ask(`/api/diagnostics?after=${lastSeq}`);
+    window.HubShell?.setLive(isGoodJson(answer));
+    if (!isGoodJson(answer)) return;
+
+    const entries = [];
+    for (const event of answer.json.events) {
+      if (event.sequence <= lastSeq) continue; // Slow polls overlap.
+      entries.push(...ConnectionEvents.entriesFor(event, lastEvent));
+      lastSeq = event.sequence;
+      lastEvent = event;
+    }
+    window.HubShell?.logAppend(entries);
+  }
+
+  function showStep(route) {
+    if (route?.area !== "certificate") return;
+    const step = [...byId("certsteps").children].find((each) => each.dataset.step === route.sub);
+    if (!step) return;
+    // After the shell, which scrolls a new area to its top.
+    setTimeout(() => {
+      const main = byId("hub-main");
+      if (main.scrollHeight > main.clientHeight) {
+        main.scrollTop += step.getBoundingClientRect().top - main.getBoundingClientRect().top - STEP_MARGIN_PIXELS;
+      } else {
+        step.scrollIntoView({ block: "start" });
+      }
+      step.focus({ preventScroll: true });
+    });
+  }
+
+  onClick("reqdl", () => download("/api/hub/request", "hub-cari-request.zip", "reqmsg"));
+  onClick("pwcheck", checkPassword);
+  onClick("install", install);
+  onClick("ipasteuse", () => inspectInto("iresult", { name: "pasted.pem", bytes: utf8(byId("ipaste").value) }));
+  onClick("mkreport", makeReport);
+  copyOnClick(byId("cpreport"), () => byId("reporttext").value);
+  onFileChosen("drop", "file", chooseResponse);
+  onFileChosen("idrop", "ifile", (file) => inspectInto("iresult", file));
+  document.addEventListener("click", (event) => {
+    const wanted = event.target.closest("[data-get]")?.dataset;
+    if (wanted) download(wanted.get, wanted.name, wanted.msg);
+  });
+  document.addEventListener("hub:route", (event) => showStep(event.detail));
+
+  showStep(window.HubShell?.current());
+  loadInfo();
+  pollDiagnostics();
+  setInterval(pollDiagnostics, DIAGNOSTICS_PERIOD_MS);
+})();
