@@ -5,9 +5,11 @@ import subprocess
 
 import pytest
 
+from browser import Page, start_browser
 from hub_process import LISTENING, TIMEOUT, Hub, hub_environment, hub_program
 from pki import Authority
 from sc_device import Device, Network
+from update_service import UpdateService
 
 
 @pytest.fixture
@@ -77,3 +79,26 @@ def open_device(authority):
 
     yield open_to
     network.close()
+
+
+@pytest.fixture
+def start_service():
+    """Starts an update service with one answer, and gives its base URL and the list of its requests."""
+    with UpdateService() as service:
+        yield service.start
+        service.shutdown()
+
+
+@pytest.fixture(scope="session")
+def browser():
+    driver = start_browser()
+    yield driver
+    driver.quit()
+
+
+@pytest.fixture
+def page(browser, tmp_path):
+    """A browser tab. No script may fail in it, and nothing may break the page's security policy."""
+    tab = Page(browser, tmp_path / "downloads")
+    yield tab
+    assert tab.close() == []

@@ -1,11 +1,9 @@
 """The update check, against a service on loopback."""
 
-import http.server
 import re
 import socket
 import ssl
 import subprocess
-import threading
 
 import pytest
 
@@ -13,38 +11,6 @@ from hub_process import TIMEOUT
 from web_client import FROM_PAGE, get, post
 
 FOLDER = "/vornholt-bacnet-sc-hub/win32/x64"
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.server.requests.append(self)
-        self.send_response(200)
-        self.end_headers()
-        self.wfile.write(self.server.answer.encode())
-
-    def do_POST(self):
-        self.body = self.rfile.read(int(self.headers["Content-Length"]))
-        self.do_GET()
-
-    def log_message(self, *_):
-        pass
-
-
-@pytest.fixture
-def start_service():
-    """Starts a service with one answer, and gives its base URL and the list of its requests."""
-    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-
-    def start(answer, tls=None):
-        server.answer, server.requests = answer, []
-        if tls:
-            server.socket = tls.wrap_socket(server.socket, server_side=True)
-        threading.Thread(target=server.serve_forever, args=[0.01], daemon=True).start()
-        return f"http{'s' if tls else ''}://127.0.0.1:{server.server_port}", server.requests
-
-    yield start
-    server.shutdown()
-    server.server_close()
 
 
 def test_a_newer_version_is_announced_without_its_foreign_address(start_hub, start_service):

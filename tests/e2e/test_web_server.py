@@ -49,12 +49,15 @@ def test_every_entrance_gives_the_whole_page(start_hub):
 def test_each_request_finds_its_route(start_hub):
     hub = start_hub()
     for script in ["/shell.js", "/status.js", "/setup.js", "/about.js"]:
-        assert get(hub, script).headers["content-type"] == "text/javascript; charset=utf-8"
+        answer = get(hub, script)
+        assert answer.body and answer.headers["content-type"] == "text/javascript; charset=utf-8"
     assert get(hub, "/manual.pdf").headers["content-type"] == "application/pdf"
     assert get(hub, "/feedback").headers["location"] == "/about#feedback"
 
     cases = [
         (get(hub, "/api/about/document?name=licences"), 200, "Lucide"),
+        (get(hub, "/api/about/document?name=changelog"), 200, f"## [{get(hub, '/health').json['version']}] - "),
+        (get(hub, "/api/about/document?name=terms"), 200, "# Terms"),
         (get(hub, "/api/about/document?name=Changelog"), 404, "no such document"),
         (get(hub, "/assets/1.0-00000000/vornholt.css"), 404, "not found.\n"),
         (get(hub, "/setupx"), 404, "not found.\n"),

@@ -1,12 +1,10 @@
 """Getting the hub's certificate signed and installed over HTTP."""
 
-import io
 import ssl
-import zipfile
 
 import pytest
 
-from web_client import FROM_PAGE, checklist, get, post
+from web_client import FROM_PAGE, cari_response, checklist, get, post, signing_request
 
 TOKEN = "a-token-of-some-length"
 
@@ -16,22 +14,6 @@ def hub(run_hub, start_hub):
     """A hub that has a key and a request, and no certificate yet."""
     assert run_hub("--generate-csr").returncode == 0
     return start_hub(config=f"http-upload-token = {TOKEN}\n")
-
-
-def signing_request(hub):
-    """The name and the content of the signing request in the hub's CARI request."""
-    with zipfile.ZipFile(io.BytesIO(get(hub, "/api/hub/request").body)) as request:
-        (name,) = [name for name in request.namelist() if "/csr-" in name]
-        return name, request.read(name)
-
-
-def cari_response(hub, authority):
-    name, request = signing_request(hub)
-    content = io.BytesIO()
-    with zipfile.ZipFile(content, "w") as response:
-        response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request))
-        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
-    return content.getvalue()
 
 
 def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, authority):

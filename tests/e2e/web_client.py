@@ -1,7 +1,9 @@
 """Asks a running hub's web server."""
 
 import http.client
+import io
 import json
+import zipfile
 from dataclasses import dataclass
 
 from hub_process import TIMEOUT
@@ -49,3 +51,20 @@ def post(hub, path, body=b"", headers=None, tls=None):
 def checklist(hub):
     """The items of the health checklist by their ids."""
     return {item["id"]: item for item in get(hub, "/api/status").json["checks"]}
+
+
+def signing_request(hub):
+    """The name and the content of the signing request in the hub's CARI request."""
+    with zipfile.ZipFile(io.BytesIO(get(hub, "/api/hub/request").body)) as request:
+        (name,) = [name for name in request.namelist() if "/csr-" in name]
+        return name, request.read(name)
+
+
+def cari_response(hub, authority):
+    name, request = signing_request(hub)
+    content = io.BytesIO()
+    with zipfile.ZipFile(content, "w") as response:
+        response.writestr(name, request)
+        response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request))
+        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+    return content.getvalue()

@@ -102,6 +102,8 @@
       ["On the hub's computer, run ", command, " once (see the manual), then reload this page."]);
   }
 
+  const issuerViews = ({ slot, path, items }) => titledItems(`Issuer slot ${slot} (${path})`, items);
+
   function uriLine(uri, index) {
     const button = element("button",
       { class: "vq-btn vq-btn--secondary vq-btn--compact", type: "button", "aria-label": `Copy ${uri}` }, "Copy");
@@ -118,13 +120,17 @@
     return gate?.passwordProtectedKey ? gate.tls || gate.youAreLoopback : gate?.allowedWithoutPassword;
   }
 
+  function gateAlert(gate) {
+    if (!canInstall(gate)) return alertBox("fail", "Installing is not available here.", gate.explanation);
+    return alertBox(gate.passwordProtectedKey ? "info" : "pass", "", gate.explanation);
+  }
+
   function drawGate() {
     const gate = info?.gate;
     byId("install").disabled = !(canInstall(gate) && upload);
     if (!gate) return;
     show("pwcard", gate.passwordProtectedKey);
-    if (canInstall(gate)) fill("gatebanner", alertBox(gate.passwordProtectedKey ? "info" : "pass", "", gate.explanation));
-    else fill("gatebanner", alertBox("fail", "Installing is not available here.", gate.explanation));
+    fill("gatebanner", gateAlert(gate));
   }
 
   function drawInfo() {
@@ -141,7 +147,7 @@
     fill("hubcerts", titledItems(`The hub's certificate (${path})`, items));
     fill("uris", info.hubUris.map(uriLine));
     fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
-    fill("issuercerts", info.issuers.flatMap((each) => titledItems(`Issuer slot ${each.slot} (${each.path})`, each.items)));
+    fill("issuercerts", info.issuers.flatMap(issuerViews));
     show("iss2btn", info.issuers.some((issuer) => issuer.slot === 2));
     fill("reqstate", requestAlert(info.hubRequest));
     byId("reqdl").disabled = !info.hubRequest.present;
@@ -151,7 +157,8 @@
   async function loadInfo() {
     const answer = await ask("/api/setup/info");
     if (!isGoodJson(answer)) {
-      fill("hubstate", alertBox("fail", `Couldn't read the hub's details (HTTP ${answer.status}).`, "Reload the page."));
+      const lead = `Couldn't read the hub's details (HTTP ${answer.status}).`;
+      fill("hubstate", alertBox("fail", lead, "Reload the page."));
       return;
     }
     info = answer.json;

@@ -1,0 +1,110 @@
+"""The Status area in a browser, kept current without reloading."""
+
+import pytest
+
+from hub_process import wait_until
+from pki import Authority
+from web_client import get
+
+STATUS = "/api/status"
+UPDATE = {"state": "available", "current": "1.0", "latest": "2.0", "url": "https://vornholt.example/2.0"}
+# Less the duration, which runs on.
+DEVICE_LIST_MARKUP = "return document.getElementById('devicelist').innerHTML.replace(/duration.>[^<]*/, '')"
+# Notes which parts of the Status area lose an element once the page has loaded.
+WATCH_REPLACEMENTS = """
+window.replaced = [];
+addEventListener("DOMContentLoaded", () => new MutationObserver((changes) => {
+  const removals = changes.filter((change) => [...change.removedNodes].some((node) => node instanceof Element));
+  replaced.push(...removals.map((change) => change.target.outerHTML));
+}).observe(document.querySelector("[data-area=status]"), { childList: true, subtree: true }));
+"""
+
+
+def device(address, **changes):
+    fields = {"subject": "CN=<x>", "vmac": "", "uuid": "", "accepted": False, "since": "noon", "duration": "1s"}
+    return {"address": address} | fields | changes
+
+
+def test_an_answer_changes_only_what_differs(page, start_hub):
+    hub = start_hub()
+    page.open(hub)
+    status = get(hub, STATUS).json
+    status["devices"] = [device("a"), device("b"), device("c")]
+    page.answer(STATUS, status)
+    page.wait_for("[data-peer=c]", "CN=<x>")
+    kept = page.find("[data-peer=a]")
+    page.run("document.querySelector('[data-check=certificates] a').focus()")
+
+    status["devices"] = [device("d"), device("a", duration="9s"), device("c", accepted=True, vmac="02:00")]
+    del status["checks"][1]
+    status["checks"][1] |= {"status": "pass", "word": "Pass", "detail": "Mended."}
+    status["summary"] = {"pass": 0, "warn": 1, "fail": 0}
+    status["system"].append({"key": "new", "label": "New", "value": "Odd", "pill": "warn", "note": "Look."})
+    status["tiles"][-1] |= {"value": "7", "pill": "warn"}
+    status["areaState"]["status"] = {"tone": "ok", "text": "Listening"}
+    page.answer(STATUS, status)
+    page.wait_for("#area-state[data-tone=ok]", "Listening")
+
+    assert page.run("return [...document.querySelectorAll('[data-peer]')].map((row) => row.dataset.peer)") == list("dac")
+    assert "9s" in kept.text and "02:00" in page.text("[data-peer=c]")
+    assert page.run("return document.activeElement.className") == "vq-kv__fix"
+    assert page.count("[data-check=chain]") == 0 and "Mended." in page.text("[data-check=expiry][data-status=pass]")
+    assert page.find("#summary").get_property("textContent") == "0 passed1 warning"
+    assert page.count("[data-row=new] .vq-status--warning") == 1
+    assert page.text(".vq-stattile--warning .vq-stattile__value") == "7"
+
+
+@pytest.mark.parametrize("key_log", [False, True])
+def test_a_newer_version_gets_the_banner_unless_the_key_log_has_it(page, start_hub, key_log):
+    hub = start_hub(*(["--sc-keylog-file", "keys.log"] if key_log else []))
+    page.open(hub)
+    status = get(hub, STATUS).json
+    for update in [UPDATE, UPDATE | {"url": "javascript:alert(1)"}]:
+        page.answer(STATUS, status | {"update": update})
+        page.wait_for_poll(STATUS)
+        assert page.count(".vq-ctxbanner") == 1
+        assert key_log or page.find("#update-available a").get_attribute("href") == UPDATE["url"]
+    assert ("TLS key log is on" if key_log else "Version 2.0 is available") in page.text("#banners")
+
+    page.answer(STATUS, status)
+    wait_until(lambda: page.count("#update-available") == 0)
+
+
+def test_a_hub_that_stops_is_reported_until_it_is_back(page, start_hub):
+    hub = start_hub()
+    page.open(hub)
+    assert hub.stop() == 0
+    page.wait_for("#offline", "The hub is not responding.")
+    assert page.times_asked(STATUS) >= 2
+    assert page.text(".is-stale [data-stale]").startswith("As of ") and page.text("#livedot") == "Offline"
+    assert page.count("#livedot .vq-status--error") == 1
+
+    start_hub("--http-port", hub.http_port)
+    page.wait_for("#livedot", "Live")
+    wait_until(lambda: not page.is_shown("#offline") and page.count(".is-stale") == 0)
+
+
+def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, authority, open_device, tmp_path):
+    hub = start_hub()
+    page.open(hub)
+    page.click("#log-toggle")
+    newcomer = open_device(hub, authority.issue("<x>"))
+    page.wait_for("[data-peer]", "TLS only")
+    newcomer.join()
+    page.wait_for("[data-peer]", "Connected")
+    page.wait_for("#events", "is on the hub.")
+    assert "<x" in page.text("[data-peer]") and page.count("x") == 0
+
+    # The hub and the script write the same markup, so a poll replaces nothing that came with the page.
+    drawn = page.run(DEVICE_LIST_MARKUP)
+    page.open(hub, first=WATCH_REPLACEMENTS)
+    page.wait_for_poll(STATUS)
+    assert page.run(DEVICE_LIST_MARKUP) == drawn
+    assert page.run("return replaced") == []
+
+    page.click("#log-toggle")
+    with pytest.raises(Exception):
+        open_device(hub, Authority(tmp_path / "other", "Other CA").issue("stranger"))
+    page.wait_for("#events", "The device's certificate wasn't signed by this hub's CA.")
+    newcomer.leave()
+    page.wait_for("#devicelist", "None. Devices dial wss://")
