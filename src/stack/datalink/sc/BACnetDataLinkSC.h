@@ -190,11 +190,11 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   std::string_view FindWayToAllNodes() const;
   bool RouteBroadcastToHubConnector(BACnetNetworkParameters& parameters) const;
   bool SendUnicast(const BACnetNetworkParameters& parameters, BACnetDBDevice* device, BACnetPacket& packet);
-  // A confirmed request is filed under `tracking`, the parameters as the caller knows them.
+  // A confirmed request that was moved onto a direct connection is filed there; its retries fall back on `asGiven`.
   bool SendPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device, BACnetPacket& packet,
-                  const BACnetNetworkParameters& tracking);
+                  const BACnetNetworkParameters& asGiven);
   bool SendSCPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device, BACnetSCPacket& packet,
-                    const BACnetNetworkParameters& tracking);
+                    const BACnetNetworkParameters& asGiven);
 
   State state_;
   uint64_t statusRevision_ = 0;

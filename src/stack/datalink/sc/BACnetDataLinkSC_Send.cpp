@@ -127,27 +127,27 @@ void BACnetDataLinkSC::AddressNetworkLayerReplyAsLocalBroadcast(BACnetNetworkPar
 // Sending
 
 bool BACnetDataLinkSC::SendPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
-                                  BACnetPacket& packet, const BACnetNetworkParameters& tracking) {
+                                  BACnetPacket& packet, const BACnetNetworkParameters& asGiven) {
   if (auto* scPacket = dynamic_cast<BACnetSCPacket*>(&packet)) {
-    return SendSCPacket(parameters, device, *scPacket, tracking);
+    return SendSCPacket(parameters, device, *scPacket, asGiven);
   }
   BACnetSCPacket copy;
-  return CopyContent(packet, copy) && SendSCPacket(parameters, device, copy, tracking);
+  return CopyContent(packet, copy) && SendSCPacket(parameters, device, copy, asGiven);
 }
 
 bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
-                                    BACnetSCPacket& packet, const BACnetNetworkParameters& tracking) {
+                                    BACnetSCPacket& packet, const BACnetNetworkParameters& asGiven) {
   if (!packet.GetOrCreateBVLL()) return Log().Error("Out of memory when creating an outgoing EncapsulatedNPDU");
   Transmission transmission(*this, parameters, packet);
   if (!transmission.Encode() || !transmission.FitsReceivers()) return false;
 
   bool tracked = false;
   if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(
-                                device, tracking, packet, transmission.GetFrame(), tracked, &parameters)) {
+                                device, parameters, packet, transmission.GetFrame(), tracked, &asGiven)) {
     return Log().Error("Not sending the confirmed request: its transaction could not be tracked");
   }
   if (transmission.Send()) return true;
-  if (tracked && !transmission.HasReachedAPeer()) RemoveSentConfirmedRequest(tracking, packet);
+  if (tracked && !transmission.HasReachedAPeer()) RemoveSentConfirmedRequest(parameters, packet);
   return false;
 }
 
