@@ -142,8 +142,8 @@ bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, B
   if (!transmission.Encode() || !transmission.FitsReceivers()) return false;
 
   bool tracked = false;
-  if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(
-                                device, parameters, packet, transmission.GetFrame(), tracked, &asGiven)) {
+  if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(device, parameters, packet,
+                                                                         transmission.GetFrame(), tracked, &asGiven)) {
     return Log().Error("Not sending the confirmed request: its transaction could not be tracked");
   }
   if (transmission.Send()) return true;
