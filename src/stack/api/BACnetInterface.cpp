@@ -1,5 +1,6 @@
 #include "stack/api/BACnetInterface.h"
 
+#include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
@@ -20,10 +21,12 @@ bool CheckInstance(uint32_t instance, const LogSite& site = {}) {
 BACnetInterface::BACnetInterface()
     : networkLayer_(std::make_unique<BACnetNetworkLayer>()),
       dataLinkLayer_(std::make_unique<BACnetDataLinkLayer>()),
-      database_(std::make_unique<BACnetDatabase>()) {
+      database_(std::make_unique<BACnetDatabase>()),
+      remoteFileProcedures_(std::make_unique<BACnetStackRemoteFileProcedures>()) {
   networkLayer_->InitializeServices(callbacks_, *database_);
   dataLinkLayer_->InitializeServices(callbacks_, *database_, *networkLayer_);
   InstallTransactionHooks();
+  database_->GetClientTransactions().procedures.push_back(remoteFileProcedures_.get());
 }
 
 BACnetInterface::~BACnetInterface() = default;

@@ -7,21 +7,28 @@
 #include <string_view>
 #include <vector>
 
+#include "stack/application/client/ClientRequest.h"
 #include "stack/encoding/BACnetStackLog.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
 
+class BACnetConfirmedServiceRequest;
 class BACnetDatabase;
+class BACnetDataLink;
 class BACnetDataLinkLayer;
 class BACnetDataLinkMSTP;
 class BACnetDataLinkSC;
 class BACnetDBDevice;
 class BACnetNetworkLayer;
+class BACnetPacket;
 class BACnetStackNetworkPortSC;
+class BACnetStackRemoteFileProcedures;
 struct ChangedLog;
 struct NetworkPortClaim;
+struct PropertyArrays;
+enum class FileAccess : uint8_t;
 
 // The File objects that hold a BACnet/SC port's certificates, by instance.
 struct SCCertificateFiles {
@@ -89,6 +96,33 @@ class BACnetInterface {
   // False, without a log line, also when nothing knows the connection.
   bool SetBACnetSCWebSocketStatus(std::string_view connectionString, uint8_t status, uint32_t closeCode);
 
+  // Client requests (_Client.cpp). A BACnet/SC peer on the local network must be named with its VMAC, after ";" in the
+  // connection string or as its address. The outcome reaches the host's hooks, unless the request is given an owner.
+
+  SentRequest SendConfirmedRequestWithNetworkControl(std::unique_ptr<BACnetConfirmedServiceRequest> request,
+                                                     const PeerFields& peer, const NetworkControl& control,
+                                                     const RequestOptions& options = {});
+  SentRequest SendConfirmedRequest(std::unique_ptr<BACnetConfirmedServiceRequest> request, const PeerFields& peer,
+                                   const RequestOptions& options = {});
+  bool TrackSentConfirmedRequest(const SentConfirmedRequestKey& request, uint32_t ownerId,
+                                 bool datatypeRefusalsSucceed);
+  // `service` is the plain one or its ...Multiple form.
+  SentRequest SendReadProperty(ConfirmedService service, const PeerFields& peer, const PropertyArrays& properties);
+  SentRequest SendWriteProperty(ConfirmedService service, const PeerFields& peer, const PropertyArrays& properties,
+                                const RequestOptions& options = {});
+  SentRequest SendAtomicReadFile(const PeerFields& peer, uint32_t file, FileAccess access, int32_t start,
+                                 uint32_t count);
+  // Records stand end to end in `data`, each after its length in two octets, most significant first.
+  SentRequest SendAtomicWriteFile(const PeerFields& peer, uint32_t file, FileAccess access, int32_t start, Octets data);
+  // An empty password is none.
+  SentRequest SendReinitializeDevice(const PeerFields& peer, ReinitializedStateOfDevice state, HostText password);
+  // The whole range of instances goes without limits. A BACnet/IP broadcast needs no connection string.
+  bool SendWhoIsWithLimits(uint32_t lowLimit, uint32_t highLimit, const PeerFields& peer, bool broadcast);
+  // An empty packet with the header of that kind of link.
+  static std::unique_ptr<BACnetPacket> PreparePacket(DataLinkType type, bool broadcast);
+
+  BACnetStackRemoteFileProcedures& GetRemoteFileProcedures() { return *remoteFileProcedures_; }
+
  private:
   void InstallTransactionHooks();
 
@@ -100,9 +134,16 @@ class BACnetInterface {
   bool EndExpiredCommunicationControl();
   bool RunClientTransactions();
   bool RunDevices(int64_t now);
+  bool ProbeAddressBindings(BACnetDBDevice& device, int64_t now);
   void UpdateRouterPorts();
   void PublishRoutingTables();
   bool AcceptsFrame(Octets frame, const LogSite& site = {}) const;
+
+  bool HasSendPath(const LogSite& site = {}) const;
+  bool CanSendTo(const PeerFields& peer, const LogSite& site = {}) const;
+  const BACnetDataLink* ResolveDataLink(uint32_t networkPortInstance, const LogSite& site = {});
+  SentRequest SendBuiltRequest(std::unique_ptr<BACnetConfirmedServiceRequest> request, const PeerFields& peer,
+                               const RequestOptions& options = {}, const LogSite& site = {});
 
   bool ResolveNetworkPortReAddProtocolLevel(const BACnetDBDevice& device, uint32_t port, NetworkType type,
                                             ProtocolLevel& level) const;
@@ -116,6 +157,7 @@ class BACnetInterface {
   std::unique_ptr<BACnetNetworkLayer> networkLayer_;
   std::unique_ptr<BACnetDataLinkLayer> dataLinkLayer_;
   std::unique_ptr<BACnetDatabase> database_;
+  std::unique_ptr<BACnetStackRemoteFileProcedures> remoteFileProcedures_;
   std::array<uint8_t, kReceiveBufferLength> receiveBuffer_{};
 
   // Kept from tick to tick, so that an idle one allocates nothing.

@@ -1,4 +1,5 @@
 #include "stack/api/BACnetInterface.h"
+#include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
@@ -119,13 +120,17 @@ bool BACnetInterface::RunClientTransactions() {
   ClientTransactions& transactions = database_->GetClientTransactions();
   bool worked = transactions.sentRequests.Loop(callbacks_);
   worked |= transactions.segmentedResponses.Loop(callbacks_);
+  worked |= remoteFileProcedures_->Loop(*this);
   return worked;
 }
 
 bool BACnetInterface::RunDevices(int64_t now) {
   changedLogs_.clear();
   database_->Loop({now, callbacks_, &changedLogs_, dataLinkLayer_.get()});
-  return false;
+
+  bool worked = false;
+  for (BACnetDBDevice& device : database_->GetDevices()) worked |= ProbeAddressBindings(device, now);
+  return worked;
 }
 
 bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifier object, PropertyId property) {

@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/BACnetDataLink.h"
 #include "stack/logic/BACnetBusinessLogic.h"
+#include "stack/transaction/SegmentationSupport.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -48,15 +49,9 @@ size_t Responder::GetMaxAPDULength(const BACnetNetworkParameters& request) const
                                                request.GetMaxApduLengthAccepted());
 }
 
-bool Responder::CanReceiveSegments() const {
-  const Segmentation supported = device_->GetSegmentationSupported();
-  return supported == Segmentation::segmentedBoth || supported == Segmentation::segmentedReceive;
-}
+bool Responder::CanReceiveSegments() const { return ReceivesSegments(device_->GetSegmentationSupported()); }
 
-bool Responder::CanTransmitSegments() const {
-  const Segmentation supported = device_->GetSegmentationSupported();
-  return supported == Segmentation::segmentedBoth || supported == Segmentation::segmentedTransmit;
-}
+bool Responder::CanTransmitSegments() const { return TransmitsSegments(device_->GetSegmentationSupported()); }
 
 uint32_t Responder::GetMaxSegmentsAccepted() const { return device_->GetMaxSegmentsAccepted(); }
 

@@ -3,6 +3,7 @@
 #include "stack/apdu/Pdus.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/transaction/BACnetRespondingStateMachine.h"
+#include "stack/transaction/SegmentationSupport.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -15,11 +16,6 @@ uint32_t GetSegmentWait(const BACnetDBDevice& device) {
   const uint64_t timeout =
       device.GetApduSegmentTimeout() == 0 ? kDefaultSegmentTimeout : device.GetApduSegmentTimeout();
   return static_cast<uint32_t>(std::min<uint64_t>(4 * timeout, UINT32_MAX));
-}
-
-bool ReceivesSegments(const BACnetDBDevice& device) {
-  const Segmentation supported = device.GetSegmentationSupported();
-  return supported == Segmentation::segmentedBoth || supported == Segmentation::segmentedReceive;
 }
 
 }  // namespace
@@ -93,7 +89,7 @@ bool ClientAnswer::SettleComplexAck(BACnetComplexACKPDU& ack, const DataAttribut
 
   const bool outstanding = transactions_.sentRequests.IsRequestOutstanding(key_);
   const BACnetDBDevice* device = FindReceivingDevice();
-  if (!device || !ReceivesSegments(*device)) {
+  if (!device || !ReceivesSegments(device->GetSegmentationSupported())) {
     if (outstanding ||
         IsAnswerAllowedBySourceLimiter("the Abort for a segmented ComplexACK this device does not accept")) {
       FinishWithAbort(AbortReason::invalidApduInThisState, "the outgoing Abort invalidApduInThisState");

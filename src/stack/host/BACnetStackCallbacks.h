@@ -12,6 +12,7 @@ class BACnetAcknowledgeAlarmRequest;
 class BACnetEventNotificationRequest;
 class BACnetLifeSafetyOperationRequest;
 class BACnetTextMessage;
+struct RemoteFileProcedureEvent;
 enum class EnableDisable : uint32_t;
 enum class NetworkPortCommand : uint32_t;
 enum class ReinitializedStateOfDevice : uint32_t;
@@ -125,7 +126,9 @@ struct BACnetStackCallbacks {
   Entry<bool(uint32_t device, const BACnetLifeSafetyOperationRequest& request, ErrorCode& error)>
       CallbackLifeSafetyOperation;
   Entry<bool(uint32_t device, const BACnetAcknowledgeAlarmRequest& request, ErrorCode& error)> CallbackAcknowledgeAlarm;
-  Entry<void(uint32_t device, const BACnetEventNotificationRequest& notification, Octets encodedEventValues)>
+  // The event values come with their tags [12]; empty when there are none, or they do not fit one APDU.
+  Entry<void(uint32_t device, bool confirmed, const BACnetEventNotificationRequest& notification,
+             Octets encodedEventValues, const PeerFields& peer)>
       HookEventNotification;
   Entry<bool(const BACnetTextMessage& message, const PeerFields& peer, ErrorAnswer& refusal)> HookTextMessage;
 
@@ -156,9 +159,9 @@ struct BACnetStackCallbacks {
   Entry<void(uint8_t invokeId, bool fromServer, AbortReason reason, const PeerFields& peer)> HookAbort;
   Entry<void(uint8_t invokeId, ConfirmedService service, const PeerFields& peer)> HookSimpleAck;
   Entry<void(uint8_t invokeId, const PeerFields& peer)> HookTimeout;
-  Entry<void(uint32_t procedure, Octets data)> HookRemoteFileProcedureData;
-  Entry<void(uint32_t procedure, uint8_t kind, uint8_t state, uint32_t result, ErrorAnswer error)>
-      HookRemoteFileProcedureResult;
+  // These two may start a procedure, or supply its certificate.
+  Entry<void(uint32_t procedure, Octets signingRequest)> HookRemoteFileProcedureData;
+  Entry<void(const RemoteFileProcedureEvent& event)> HookRemoteFileProcedureResult;
 
   // Network Ports
 

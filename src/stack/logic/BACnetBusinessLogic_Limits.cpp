@@ -6,6 +6,7 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/network/BACnetNetworkParameters.h"
+#include "stack/transaction/SegmentationSupport.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -48,9 +49,8 @@ uint32_t BACnetBusinessLogic::GetUsableResponseLength(const BACnetStackCallbacks
 bool BACnetBusinessLogic::IsSegmentedResponsePossible(const BACnetStackCallbacks& callbacks,
                                                       const BACnetDBDevice& device,
                                                       const BACnetNetworkParameters& request) {
-  const Segmentation supported = device.GetSegmentationSupported();
-  return (supported == Segmentation::segmentedBoth || supported == Segmentation::segmentedTransmit) &&
-         request.GetSegmentedResponseAccepted() && callbacks.CallbackGetSystemTime;
+  return TransmitsSegments(device.GetSegmentationSupported()) && request.GetSegmentedResponseAccepted() &&
+         callbacks.CallbackGetSystemTime;
 }
 
 bool BACnetBusinessLogic::GetExternalRequestTimeout(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,

@@ -83,11 +83,14 @@ PeerFields BACnetNetworkParameters::GetPeerFields() const {
 bool BACnetNetworkParameters::SetClientNetworkParameters(Octets connectionString, DataLinkType type, bool broadcast,
                                                          uint16_t network, Octets address) {
   outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
-  if (!SetConnectionString(connectionString)) return Log().Error("failed to set the connection string");
+  // A broadcast needs no peer address, and on BACnet/IPv6 it has none.
+  if (broadcast && (connectionString.empty() || type == DataLinkType::ipv6)) {
+    ClearConnectionString();
+  } else if (!SetConnectionString(connectionString)) {
+    return Log().Error("failed to set the connection string");
+  }
   if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
-
-  // A BACnet/IPv6 broadcast has no peer address.
-  if (type == DataLinkType::ipv6 && broadcast) ClearConnectionString();
+  broadcast_ = broadcast;
   return CompleteDestination(type, network, broadcast);
 }
 
