@@ -10,6 +10,7 @@ namespace QVRBACnetStack {
 class BACnetPriorityArray;
 class BACnetReadRangeACK;
 class BACnetReadRangeRequest;
+enum class Reliability : uint32_t;
 
 // Null for no state, and for one without the role.
 template <class Role>
@@ -55,6 +56,16 @@ class LogBufferKeeper {
 
  protected:
   ~LogBufferKeeper() = default;
+};
+
+// Finds faults of its own. Intrinsic reporting asks it before the host.
+class ReliabilitySource {
+ public:
+  // No-fault-detected leaves the answer to the host.
+  virtual Reliability GetOwnReliability(const ObjectContext& context) const = 0;
+
+ protected:
+  ~ReliabilitySource() = default;
 };
 
 // An alarm-and-event state.

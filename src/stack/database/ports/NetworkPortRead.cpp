@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/EventReporting.h"
 #include "stack/database/generated/ArrayProperties.h"
 #include "stack/database/ports/HostNPortProperty.h"
 #include "stack/database/ports/NetworkPortProperties.h"
@@ -58,7 +59,8 @@ bool IsHeldByTheState(const Port& port, PropertyId property) {
 }
 
 bool ReportsRenewalFailure(const ObjectContext& context, const Port& port) {
-  return port.IsFdRegistrationRenewalFailed() && !context.IsOutOfService();
+  return port.IsFdRegistrationRenewalFailed() && !IsReliabilityEvaluationInhibited(context) &&
+         !context.IsOutOfService();
 }
 
 PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Port& port, const PropertyRead& read) {

@@ -4,6 +4,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/ports/NetworkPortProperties.h"
+#include "stack/enums/EventEnums.h"
 #include "stack/objects/ports/PortAnswers.h"
 
 namespace QVRBACnetStack {
@@ -186,6 +187,10 @@ bool BACnetStackNetworkPortBase::SetPendingBbmdBroadcastDistributionTable(Pendin
   }
   pending_.broadcastDistributionTable = std::move(table);
   return true;
+}
+
+Reliability BACnetStackNetworkPortBase::GetOwnReliability(const ObjectContext&) const {
+  return fdRegistrationRenewalFailed_ ? Reliability::renewFdRegistrationFailure : Reliability::noFaultDetected;
 }
 
 }  // namespace QVRBACnetStack

@@ -2,7 +2,7 @@
 
 #include "stack/database/DeviceValues.h"
 #include "stack/enums/NetworkEnums.h"
-#include "stack/objects/ObjectState.h"
+#include "stack/objects/StateRoles.h"
 #include "stack/objects/ports/PendingPortValues.h"
 #include "stack/types/BACnetHealth.h"
 #include "stack/types/tables/BACnetRouterEntry.h"
@@ -19,7 +19,7 @@ struct DeviceAddressProxySettings {
 
 // What every Network Port has (clause 12.56), and the whole of an Ethernet or a virtual one. It stores and reports:
 // the device (database/ports) checks writes, talks to the host and activates. A setter that refuses changes nothing.
-class BACnetStackNetworkPortBase : public ObjectState {
+class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource {
  public:
   static constexpr ObjectType kObjectType = ObjectType::networkPort;
   static constexpr uint16_t kMaxNetworkNumber = 65534;
@@ -54,6 +54,7 @@ class BACnetStackNetworkPortBase : public ObjectState {
   void SetRoutingTable(std::vector<BACnetRouterEntry> entries);
   bool IsFdRegistrationRenewalFailed() const { return fdRegistrationRenewalFailed_; }
   void SetFdRegistrationRenewalFailed(bool failed) { fdRegistrationRenewalFailed_ = failed; }
+  Reliability GetOwnReliability(const ObjectContext& context) const final;
   void SetCommandValidationResult(const BACnetHealth& result) { commandValidationResult_ = result; }
 
   // As written, and as in force. They differ only on a BACnet/SC port with pending changes.
