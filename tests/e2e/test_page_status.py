@@ -1,6 +1,7 @@
 """The Status area in a browser, kept current without reloading."""
 
 import pytest
+import websockets
 
 from hub_process import wait_until
 from pki import Authority
@@ -103,7 +104,7 @@ def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, aut
     assert page.run("return replaced") == []
 
     page.click("#log-toggle")
-    with pytest.raises(Exception):
+    with pytest.raises((OSError, websockets.WebSocketException)):
         open_device(hub, Authority(tmp_path / "other", "Other CA").issue("stranger"))
     page.wait_for("#events", "The device's certificate wasn't signed by this hub's CA.")
     newcomer.leave()

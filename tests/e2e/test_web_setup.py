@@ -1,9 +1,13 @@
 """Getting the hub's certificate signed and installed over HTTP."""
 
+import contextlib
+import socket
 import ssl
 
 import pytest
 
+from bacnet_client import Client
+from hub_process import TIMEOUT, wait_until
 from web_client import FROM_PAGE, cari_response, checklist, get, post, signing_request
 
 TOKEN = "a-token-of-some-length"
@@ -14,6 +18,14 @@ def hub(run_hub, start_hub):
     """A hub that has a key and a request, and no certificate yet."""
     assert run_hub("--generate-csr").returncode == 0
     return start_hub(config=f"http-upload-token = {TOKEN}\n")
+
+
+def served_certificate(hub, authority):
+    """What the BACnet/SC listener presents; None while it is down."""
+    tls = authority.issue("device").tls_context()
+    with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", hub.sc_port), TIMEOUT) as plain:
+        with tls.wrap_socket(plain) as connection:
+            return connection.getpeercert(binary_form=True)
 
 
 def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, authority):
@@ -33,6 +45,18 @@ def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, a
     assert der.body == ssl.PEM_cert_to_DER_cert(authority.certificate_pem.decode())
     assert der.headers["content-disposition"] == 'attachment; filename="iss-1.cer"'
     assert get(hub, "/api/setup/issuer/iss-2.cer").status == 404
+
+
+def test_an_install_lets_devices_in_and_waits_for_a_change_staged_over_bacnet(hub, authority, open_device):
+    response = cari_response(hub, authority)
+    assert post(hub, "/api/hub/import", response, FROM_PAGE).status == 200
+    wait_until(lambda: get(hub, "/health").status == 200)
+    client = Client(open_device(hub).join())
+    assert [device["accepted"] for device in get(hub, "/api/status").json["devices"]] == [True]
+    assert get(hub, "/api/diagnostics").json["events"][-1]["kind"] == "accepted"
+
+    client.replace_file(4, authority.certificate_pem)
+    assert post(hub, "/api/hub/import", response, FROM_PAGE).status == 409
 
 
 def test_a_refused_install_changes_nothing(hub, authority):
@@ -65,6 +89,7 @@ def test_a_script_with_the_token_renews_the_certificate(hub, authority):
     answer = post(hub, "/certs/operational", renewed, bearer)
     assert answer.json == {"status": "ok", "slot": "operational", "bytes": len(renewed)}
     assert "(in 100 days)" in checklist(hub)["expiry"]["detail"]
+    wait_until(lambda: served_certificate(hub, authority) == ssl.PEM_cert_to_DER_cert(renewed.decode()))
 
 
 def test_a_hub_without_a_request_says_how_to_make_one(start_hub):

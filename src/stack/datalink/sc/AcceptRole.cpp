@@ -43,6 +43,10 @@ bool AcceptRole::UpdateListening(const Host& host, uint64_t now) {
   return StartListening(host, now);
 }
 
+void AcceptRole::NoteFrameReceivedOn(std::string_view receivingUri, const Host& host) {
+  if (retryAllTime_ && enabled_ && IsAcceptUriConnection(receivingUri)) StartListening(host, host.callbacks.Now());
+}
+
 bool AcceptRole::StartListening(const Host& host, uint64_t now) {
   const uint64_t retryTime = now + host.retrySeconds;
   for (const std::string& uri : uris_) {

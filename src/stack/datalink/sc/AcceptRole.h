@@ -41,6 +41,9 @@ class AcceptRole {
 
   // True when listening started on a URI.
   bool UpdateListening(const Host& host, uint64_t now);
+  // A host that refused may start listening by itself, as when its certificate arrives. A frame received on an accept
+  // URI shows that, so the host is asked again at once: the frame would be lost in the rest of the wait.
+  void NoteFrameReceivedOn(std::string_view receivingUri, const Host& host);
   // After no URI could listen, the next UpdateListening tries again without waiting.
   void ClearRetryAllTime() { retryAllTime_.reset(); }
   // The host then closes the connections that it accepted: send them what is left to send first.

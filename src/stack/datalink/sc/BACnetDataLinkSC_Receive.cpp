@@ -30,7 +30,8 @@ bool BACnetDataLinkSC::ProcessIncomingPacket(Octets frame, Octets source, Octets
 
   const std::string_view connectionString = AsText(source);
   const std::string_view receivingUri = destination.empty() ? connectionString : AsText(destination);
-  const auto accepts = [&](const AcceptRole& role) {
+  const auto accepts = [&](AcceptRole& role) {
+    if (callbacks_ && !role.IsListening()) role.NoteFrameReceivedOn(receivingUri, GetListeningHost());
     return role.IsAccepting() && role.IsAcceptUriConnection(receivingUri);
   };
   if (hubConnector_.IsConnectedToUri(connectionString))
