@@ -35,6 +35,7 @@ void BACnetInterface::InstallTransactionHooks() {
   BACnetStackSentConfirmedRequests::Hooks hooks;
   hooks.canTransmit = [this] { return dataLinkLayer_->HasMstpByteModePort(); };
   hooks.transmit = [this](Octets frame, Octets connection, uint32_t networkPort, bool broadcast) {
+    if (const auto sent = dataLinkLayer_->SendEncodedToIpv6(frame, connection, broadcast)) return sent;
     return dataLinkLayer_->SendEncodedToMstpPort(frame, connection, networkPort, broadcast);
   };
   hooks.deliverInternally = [this](Octets frame) { return networkLayer_->EnqueueInternalDelivery(frame); };

@@ -76,6 +76,8 @@ bool BACnetInterface::ClaimDataLinkForNewNetworkPortObject(NetworkPortClaim clai
       return RefuseForWantOfLink(DataLinkType::sc, claim.networkPortInstance);
     case NetworkType::ipv4:
       return ClaimIpv4DataLinkForNewNetworkPortObject(claim);
+    case NetworkType::ipv6:
+      return dataLinkLayer_->ClaimIpv6DataLinkForNetworkPort(claim);
     default:
       return true;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -132,8 +133,10 @@ class BACnetDataLink {
   BACnetDataLink() = default;
 
   // Takes a received NPDU through the network layer and on to the application layer, and sends what answers it.
+  // `onAccepted` runs between the two, unless the network layer refused the NPDU.
   bool ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
-                           BACnetPacket& outgoing, const LogSite& site = {});
+                           BACnetPacket& outgoing, const std::function<void()>& onAccepted = {},
+                           const LogSite& site = {});
   bool WasDeliveredInternally() const { return deliveredInternally_; }
   // Files a confirmed request's frame for retries under the peer of `tracking`; any other packet needs nothing.
   // `sending`, if it names another BACnet/SC connection, is noted as the way that the answer will come.

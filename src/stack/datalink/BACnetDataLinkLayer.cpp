@@ -1,7 +1,9 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 
+#include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/DataLinkKinds.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/network/BACnetNetworkLayer.h"
@@ -21,7 +23,7 @@ BACnetDataLinkLayer::BACnetDataLinkLayer() : respondingStateMachine_(std::make_u
   for (Link& link : PoolOf(DataLinkType::ipv4).links) link = std::make_unique<BACnetDataLinkIPv4>();
   for (Link& link : PoolOf(DataLinkType::mstp).links) link = std::make_unique<BACnetDataLinkMSTP>();
   for (Link& link : PoolOf(DataLinkType::sc).links) link = std::make_unique<BACnetDataLinkSC>();
-  PoolOf(DataLinkType::ipv6).inUse = 0;
+  PoolOf(DataLinkType::ipv6).links.front() = std::make_unique<BACnetDataLinkIPv6>();
 }
 
 BACnetDataLinkLayer::~BACnetDataLinkLayer() = default;
@@ -121,6 +123,24 @@ BACnetDataLinkSC* BACnetDataLinkLayer::ClaimSCDataLinkForNetworkPort(NetworkPort
   return link;
 }
 
+// The only link is free again once its port has been deleted.
+BACnetDataLinkIPv6* BACnetDataLinkLayer::ClaimIpv6DataLinkForNetworkPort(NetworkPortClaim claim) {
+  BACnetDataLinkIPv6& link = GetIpv6DataLink();
+  if (link.GetClaim() == claim) return &link;
+  if (link.IsClaimed()) {
+    const BACnetDBDevice* owner = link.FindClaimingDevice();
+    if (owner && owner->GetDBObject({ObjectType::networkPort, link.GetNetworkPortInstance()})) {
+      return Log().Error(
+          "Cannot serve BACnet/IPv6 Network Port object=[%u]: the BACnet/IPv6 data link already serves Network Port "
+          "object=[%u]",
+          claim.networkPortInstance, link.GetNetworkPortInstance());
+    }
+    link.ReleaseNetworkPort();
+  }
+  link.BindNetworkPort(claim);
+  return &link;
+}
+
 // The link that has this claim already, or else a free one.
 BACnetDataLink* BACnetDataLinkLayer::FindClaimable(DataLinkType type, NetworkPortClaim claim) const {
   BACnetDataLink* own = Find(type, [&](auto& link) { return link.GetClaim() == claim; });
@@ -194,6 +214,10 @@ BACnetDataLinkIPv4* BACnetDataLinkLayer::GetIpv4DataLink(size_t index) const {
 
 BACnetDataLinkMSTP* BACnetDataLinkLayer::GetMstpDataLink(size_t index) const {
   return LinkAt<BACnetDataLinkMSTP>(InUse(DataLinkType::mstp), index);
+}
+
+BACnetDataLinkIPv6& BACnetDataLinkLayer::GetIpv6DataLink() const {
+  return *LinkAt<BACnetDataLinkIPv6>(InUse(DataLinkType::ipv6), 0);
 }
 
 BACnetDataLinkSC* BACnetDataLinkLayer::GetSCDataLink(size_t index) const {

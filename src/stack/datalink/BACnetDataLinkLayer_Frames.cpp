@@ -2,6 +2,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/DataLinkKinds.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 
@@ -134,6 +135,13 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveOutgoingDataLink(uint32_t networkPor
   }
   outgoingDefaultPortReported_ = false;
   return link;
+}
+
+std::optional<size_t> BACnetDataLinkLayer::SendEncodedToIpv6(Octets frame, Octets destination, bool broadcast) {
+  const bool needsResolution =
+      BACnetDataLinkIPv6::IsUnicastToVmac(frame, destination) || BACnetDataLinkIPv6::IsUnicastToUnresolvedVmac(frame);
+  if (broadcast || !needsResolution) return std::nullopt;
+  return GetIpv6DataLink().SendEncodedPacket(frame, destination, false);
 }
 
 std::optional<size_t> BACnetDataLinkLayer::SendEncodedToMstpPort(Octets frame, Octets destination,

@@ -59,9 +59,11 @@ bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU
 }  // namespace
 
 bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
-                                         BACnetPacket& outgoing, const LogSite& site) {
+                                         BACnetPacket& outgoing, const std::function<void()>& onAccepted,
+                                         const LogSite& site) {
   BACnetStackErrorContainer error;
   const ReceiveResult result = networkLayer_->ProcessingIncomingNPDU(npdu, incoming, parameters, outgoing, error);
+  if (result != ReceiveResult::failed && onAccepted) onAccepted();
   if (result == ReceiveResult::handled) return true;
   if (result == ReceiveResult::failed) {
     if (!error.IsSet()) return site.Error("Failed to process the incoming NPDU");

@@ -1,4 +1,5 @@
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/ipv6/BACnetIPv6Packet.h"
 #include "stack/datalink/mstp/BACnetMSTPPacket.h"
 #include "stack/datalink/sc/BACnetSCPacket.h"
 
@@ -12,9 +13,10 @@ std::unique_ptr<BACnetPacket> BACnetPacket::CreateForDataLinkType(DataLinkType t
       return TryMake<BACnetMSTPPacket>();
     case DataLinkType::sc:
       return TryMake<BACnetSCPacket>();
-    default:
-      return nullptr;
+    case DataLinkType::ipv6:
+      return TryMake<BACnetIPv6Packet>();
   }
+  return nullptr;
 }
 
 }  // namespace QVRBACnetStack

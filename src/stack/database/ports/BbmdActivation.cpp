@@ -2,8 +2,11 @@
 
 #include "stack/api/BACnetInterface.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -42,6 +45,59 @@ void ReplaceTable(BACnetBBMD& bbmd, const PendingBroadcastDistributionTable& tab
   }
 }
 
+using Ipv6Port = BACnetStackNetworkPortIpv6;
+
+void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWritten) {
+  const uint32_t instance = link.GetNetworkPortInstance();
+  const std::vector<BIpv6Address>& table = port.GetActiveBbmdConfiguration().broadcastDistributionTable;
+  std::vector<BIpv6Address> taken;
+  link.ClearBroadcastDistributionTable();
+  for (size_t index = 0; index < table.size(); ++index) {
+    if (link.AddBroadcastDistributionTableEntry(table[index])) {
+      taken.push_back(table[index]);
+    } else if (newlyWritten) {
+      Log().Error(
+          "networkPort %u: BDT entry [%zu] was not taken by the data link; it is removed from "
+          "BBMD_Broadcast_Distribution_Table",
+          instance, index);
+    } else {
+      Log().Error(
+          "networkPort %u: BDT entry [%zu] is this BBMD's own address; it is not forwarded to while the port has that "
+          "address",
+          instance, index);
+    }
+  }
+  if (newlyWritten) port.SetActiveBbmdBroadcastDistributionTable(std::move(taken));
+}
+
+void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIpv6Address>& ownAddress) {
+  const uint32_t instance = link.GetNetworkPortInstance();
+  const bool sameAddress = ownAddress == link.GetLocalAddress();
+  const bool newlyWritten = port.ActivatePendingBbmdConfiguration();
+  if (!newlyWritten && (!ownAddress || sameAddress)) return;
+
+  const Ipv6Port::BbmdConfiguration& active = port.GetActiveBbmdConfiguration();
+  const bool registers = active.mode == IPMode::foreign && active.fdBbmdAddress && active.fdSubscriptionLifetime != 0;
+  const bool sameRegistration = registers && sameAddress && active.fdBbmdAddress == link.GetForeignDeviceBbmdAddress();
+  // The old registration is deleted under the address that made it.
+  if (link.IsForeignDeviceBbmdSet() && !sameRegistration) link.SetMode(IPMode::normal);
+
+  link.SetLocalAddress(ownAddress);
+  ReplaceTable(link, port, newlyWritten);
+  link.SetAcceptFdRegistrations(active.acceptFdRegistrations);
+  if (registers) {
+    if (link.RegisterAsForeignDevice(*active.fdBbmdAddress, active.fdSubscriptionLifetime)) return;
+    Log().Error("networkPort %u: the first Register-Foreign-Device was not sent; the data link asks again", instance);
+    return;
+  }
+  if (active.mode == IPMode::foreign) {
+    Log().Error(
+        "networkPort %u: FOREIGN without an FD_BBMD_Address and an FD_Subscription_Lifetime registers with no BBMD",
+        instance);
+  }
+  link.SetMode(active.mode);
+}
+
 }  // namespace
 
 void ActivatePendingBbmdAcceptFdRegistrations(const BACnetDBDevice& device, SelectedPorts ports) {
@@ -72,6 +128,22 @@ void ActivatePendingBbmdBroadcastDistributionTable(const BACnetDBDevice& device,
     ReplaceTable(link->GetBBMD(), *pending.broadcastDistributionTable, instance);
     pending.broadcastDistributionTable.reset();
     pending.broadcastDistributionTableLink.reset();
+  }
+}
+
+void ActivatePendingIpv6BbmdConfiguration(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
+                                          SelectedPorts ports) {
+  for (const auto& [instance, state] : ports) {
+    auto* port = dynamic_cast<Ipv6Port*>(&state);
+    if (!port) continue;
+    if (BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(device, instance)) {
+      Configure(*link, *port, GetIpv6NetworkPortOwnAddress(device, instance, callbacks));
+    } else if (port->HasPendingBbmdConfiguration()) {
+      Log().Error(
+          "networkPort %u: no BACnet/IPv6 data link serves this port; its BBMD and foreign device configuration stays "
+          "pending",
+          instance);
+    }
   }
 }
 

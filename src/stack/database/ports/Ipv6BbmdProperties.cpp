@@ -4,9 +4,11 @@
 
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/database/ports/NetworkPortServices.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
+#include "stack/types/tables/BACnetFDTEntry.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -16,8 +18,7 @@ using Port = BACnetStackNetworkPortIpv6;
 // Nothing unless a peer could be reached there.
 std::optional<Port::Address> MakeUnicastAddress(Octets ipAddress, uint16_t udpPort) {
   if (ipAddress.size() != BACnetHostAddress::kIpv6Length || udpPort == 0) return std::nullopt;
-  const bool isUnspecified = std::ranges::all_of(ipAddress, [](uint8_t octet) { return octet == 0; });
-  if (isUnspecified || Port::IsMulticast(ipAddress)) return std::nullopt;
+  if (!IsIpv6Unicast(ipAddress)) return std::nullopt;
   return Port::MakeAddress(ipAddress, udpPort);
 }
 
@@ -94,10 +95,19 @@ bool IsIpv6BbmdNetworkPortProperty(PropertyId property) {
          property == fdBbmdAddress || property == fdSubscriptionLifetime;
 }
 
-PropertyResult GetIpv6BbmdNetworkPortProperty(const Port& port, const PropertyRead& read) {
+PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, const Port& port,
+                                              const PropertyRead& read) {
   if (read.arrayIndex) return read.Refuse(ErrorCode::propertyIsNotAnArray);
   if (read.property != PropertyId::bbmdForeignDeviceTable) return port.GetNetworkPortProperty(read);
   read.value.SetValid(true);
+  const BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
+  if (!link) return PropertyResult::served;
+  for (const BACnetDataLinkIPv6::ForeignDevice& entry : link->GetForeignDeviceTable()) {
+    if (read.Answer<BACnetFDTEntry>(entry.address, entry.timeToLive, link->GetRemainingSeconds(entry)).IsFailed()) {
+      return Abort(read.error, AbortReason::outOfResources,
+                   "Failed to insert FDT entry (allocation or insert failure)");
+    }
+  }
   return PropertyResult::served;
 }
 

@@ -78,6 +78,7 @@ bool ApplyPendingNetworkPortChanges(BACnetDBDevice& device, const BACnetStackCal
   for (const SelectedPort& port : ports) ForgetHandedOverValues(port.state);
   ActivatePendingBbmdAcceptFdRegistrations(device, ports);
   ActivatePendingBbmdBroadcastDistributionTable(device, ports);
+  ActivatePendingIpv6BbmdConfiguration(device, callbacks, ports);
   renumbering.Commit();
   return true;
 }

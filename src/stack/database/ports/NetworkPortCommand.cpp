@@ -3,6 +3,8 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/NetworkPortProperties.h"
+#include "stack/database/ports/NetworkPortServices.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/HostProperties.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv4.h"
@@ -73,6 +75,17 @@ PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const Pr
   return PropertyResult::served;
 }
 
+PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+  BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
+  if (!link) return NotSupported(write);
+  if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
+  if (!link->IsForeignDeviceBbmdSet()) return write.Refuse(ErrorCode::notEnabled);
+  if (!link->RenewForeignDeviceRegistration()) {
+    Log().Error("RENEW_FD_REGISTRATION: the registration was not sent now; the data link asks again");
+  }
+  return PropertyResult::served;
+}
+
 PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
   if (!mstpPort || !mstpPort->IsSubordinateProxyCapable()) return NotSupported(write);
@@ -129,6 +142,8 @@ PropertyResult RunNetworkPortCommand(const ObjectContext& context, Port& port, c
   switch (command) {
     case discardChanges:
       return DiscardChanges(context, port, write);
+    case renewFdRegistration:
+      return RenewFdRegistration(context, port, write);
     case validateChanges:
       return ValidateNetworkPortChanges(context, port, write.error);
     case restartSubordinateDiscovery:

@@ -21,7 +21,8 @@ PropertyResult WriteNetworkPortProperty(const ObjectContext& context, const Prop
 
 // The properties that a BACnet/IPv6 port keeps in its BBMD configuration, and its foreign device table.
 bool IsIpv6BbmdNetworkPortProperty(PropertyId property);
-PropertyResult GetIpv6BbmdNetworkPortProperty(const BACnetStackNetworkPortIpv6& port, const PropertyRead& read);
+PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, const BACnetStackNetworkPortIpv6& port,
+                                              const PropertyRead& read);
 PropertyResult SetIpv6BbmdNetworkPortProperty(const ObjectContext& context, BACnetStackNetworkPortIpv6& port,
                                               const PropertyWrite& write);
 

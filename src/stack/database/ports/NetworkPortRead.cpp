@@ -319,7 +319,8 @@ PropertyResult ReadNetworkPortProperty(const ObjectContext& context, const Prope
     return read.Answer<BACnetReliability>(Reliability::renewFdRegistrationFailure);
   }
   const auto* ipv6Port = dynamic_cast<const Ipv6Port*>(port);
-  if (ipv6Port && IsIpv6BbmdNetworkPortProperty(read.property)) return GetIpv6BbmdNetworkPortProperty(*ipv6Port, read);
+  if (ipv6Port && IsIpv6BbmdNetworkPortProperty(read.property))
+    return GetIpv6BbmdNetworkPortProperty(context, *ipv6Port, read);
   if (IsHeldByTheState(*port, read.property)) return port->GetNetworkPortProperty(read);
 
   switch (read.property) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "stack/api/BACnetInterface.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -144,6 +147,12 @@ std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnet
     if (NetworkType{type} == wanted) return port;
   }
   return std::nullopt;
+}
+
+BACnetDataLinkIPv6* GetIpv6DataLinkForNetworkPort(const BACnetDBDevice& device, uint32_t port) {
+  if (!device.GetInterface()) return nullptr;
+  BACnetDataLinkIPv6& link = device.GetInterface()->GetDataLinkLayer().GetIpv6DataLink();
+  return link.GetClaim() == NetworkPortClaim{device.GetDeviceInstance(), port} ? &link : nullptr;
 }
 
 bool IsSCNetworkPortOutOfService(const BACnetDBDevice& device, uint32_t port) {

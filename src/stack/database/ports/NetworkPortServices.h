@@ -11,6 +11,7 @@
 
 namespace QVRBACnetStack {
 
+class BACnetDataLinkIPv6;
 class BACnetNetworkParameters;
 class BACnetStackNetworkPortBase;
 
@@ -27,6 +28,9 @@ std::optional<uint32_t> FindOtherPortUsingNetworkNumber(const BACnetDBDevice& de
 std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnetDBDevice& device,
                                                                           const BACnetNetworkParameters& parameters,
                                                                           const BACnetStackCallbacks& callbacks);
+
+// Null unless this port has claimed it.
+BACnetDataLinkIPv6* GetIpv6DataLinkForNetworkPort(const BACnetDBDevice& device, uint32_t port);
 
 // Asked for every frame: it neither allocates nor calls the host.
 bool IsSCNetworkPortOutOfService(const BACnetDBDevice& device, uint32_t port);

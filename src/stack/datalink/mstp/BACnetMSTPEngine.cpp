@@ -103,7 +103,7 @@ const BACnetMSTPEngine::ReceiveSlot* BACnetMSTPEngine::PeekReceivedFrame() {
   if (frameInUse) return nullptr;
   for (; receiveTail != receiveHead; ++receiveTail, ++receiveFramesDropped) {
     const ReceiveSlot& slot = receiveRing[receiveTail % receiveRing.size()];
-    if (slot.generation != resetGeneration) continue;
+    if (slot.generation != resetGeneration || slot.length > slot.npdu.size()) continue;
     frameInUse = true;
     indexInUse = receiveTail;
     return &slot;

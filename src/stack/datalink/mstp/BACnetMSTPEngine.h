@@ -38,7 +38,7 @@ struct BACnetMSTPEngine {
   };
 
   struct ReceiveSlot {
-    Octets GetNpdu() const { return Octets(npdu).first(std::min<size_t>(length, npdu.size())); }
+    Octets GetNpdu() const { return Octets(npdu).first(length); }
 
     uint32_t generation;  // the reset generation when it was written
     uint16_t length;
