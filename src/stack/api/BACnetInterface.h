@@ -145,6 +145,12 @@ class BACnetInterface {
   SentRequest SendBuiltRequest(std::unique_ptr<BACnetConfirmedServiceRequest> request, const PeerFields& peer,
                                const RequestOptions& options = {}, const LogSite& site = {});
 
+  // Event reporting
+  void CheckForAlarms(BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property);
+  void CheckChangedLogs();
+  void RunMarkedEvaluations();
+  void RunTimeDelays();
+
   bool ResolveNetworkPortReAddProtocolLevel(const BACnetDBDevice& device, uint32_t port, NetworkType type,
                                             ProtocolLevel& level) const;
   bool ClaimDataLinkForNewNetworkPortObject(NetworkPortClaim claim, NetworkType type);

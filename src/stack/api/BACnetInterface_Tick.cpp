@@ -127,6 +127,9 @@ bool BACnetInterface::RunClientTransactions() {
 bool BACnetInterface::RunDevices(int64_t now) {
   changedLogs_.clear();
   database_->Loop({now, callbacks_, &changedLogs_, dataLinkLayer_.get()});
+  CheckChangedLogs();
+  RunMarkedEvaluations();
+  RunTimeDelays();
 
   bool worked = false;
   for (BACnetDBDevice& device : database_->GetDevices()) worked |= ProbeAddressBindings(device, now);
@@ -143,6 +146,7 @@ bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifie
   }
   if (property == PropertyId::objectIdentifier || property == PropertyId::objectName)
     device->IncrementDatabaseRevision();
+  CheckForAlarms(*device, object, property);
   return true;
 }
 

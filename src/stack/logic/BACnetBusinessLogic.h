@@ -10,6 +10,7 @@
 namespace QVRBACnetStack {
 
 class BACnetDataLink;
+class BACnetDataLinkLayer;
 class BACnetDBDevice;
 class BACnetDeviceObjectPropertyReference;
 class BACnetNetworkParameters;
@@ -138,6 +139,14 @@ class BACnetBusinessLogic {
   // After a write service: has the next tick evaluate the faults that the write may have changed.
   static void QueueEventReevaluationAfterWrite(BACnetDBDevice& device, BACnetObjectIdentifier object,
                                                PropertyId property);
+
+  // Event reporting (alarms/)
+
+  // Evaluates the changed object, then every Event Enrollment that the change concerns. True when it sent a
+  // notification.
+  static bool CheckForAlarmsAndEvents(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                      BACnetDataLinkLayer& dataLinkLayer, BACnetObjectIdentifier object,
+                                      PropertyId property);
 
   // The ranges of written values (_Ranges.cpp)
 

@@ -2,6 +2,7 @@
 
 #include "stack/database/ReadOwnProperty.h"
 #include "stack/types/events/notification/BACnetNotificationParametersChangeOfReliability.h"
+#include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -44,6 +45,7 @@ std::span<const PropertyId> GetReportedProperties(ObjectType type) {
 }
 
 void AppendChangeOfReliabilityPropertyValue(PropertyId property, BACnetAbstractSyntaxType value, Parameters& fresh) {
+  if (!value.IsValid()) return;
   const auto number = static_cast<unsigned>(property);
   auto entry = TryMake<BACnetPropertyValue>(property, TryMake<BACnetAbstractSyntaxType>(std::move(value)));
   if (!entry || !entry->IsValid()) {
@@ -68,9 +70,25 @@ void SwapInChangeOfReliabilityPropertyValues(const Parameters& fresh, Parameters
 void FillChangeOfReliabilityPropertyValues(const ObjectContext& context, Parameters& parameters) {
   Parameters fresh;
   for (const PropertyId property : GetReportedProperties(context.object.GetObjectType())) {
-    BACnetAbstractSyntaxType value = ReadOwnProperty(context, property);
-    if (value.IsValid()) AppendChangeOfReliabilityPropertyValue(property, std::move(value), fresh);
+    AppendChangeOfReliabilityPropertyValue(property, ReadOwnProperty(context, property), fresh);
   }
+  SwapInChangeOfReliabilityPropertyValues(fresh, parameters);
+}
+
+void ReplaceEventEnrollmentChangeOfReliabilityPropertyValues(const BACnetDeviceObjectPropertyReference& reference,
+                                                             const MonitoredObjectValues& monitored,
+                                                             Parameters& parameters) {
+  BACnetAbstractSyntaxType referenceValue(reference.Clone());
+  if (!referenceValue.IsValid()) {
+    Log().Error(
+        "failed to copy the EventEnrollment Object_Property_Reference for its changeOfReliability propertyValues");
+    return;
+  }
+  Parameters fresh;
+  AppendChangeOfReliabilityPropertyValue(PropertyId::objectPropertyReference, std::move(referenceValue), fresh);
+  AppendChangeOfReliabilityPropertyValue(reference.GetPropertyIdentifier(), monitored.value, fresh);
+  AppendChangeOfReliabilityPropertyValue(PropertyId::reliability, monitored.reliability, fresh);
+  AppendChangeOfReliabilityPropertyValue(PropertyId::statusFlags, monitored.statusFlags, fresh);
   SwapInChangeOfReliabilityPropertyValues(fresh, parameters);
 }
 
