@@ -1,0 +1,68 @@
+// What the stack alone costs a hub, without sockets or TLS. Run build/release/tests/stack_benchmark on a quiet machine.
+
+#include <benchmark/benchmark.h>
+
+#include "support/FakeScHost.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// A hub with some peers, whose wire costs next to nothing.
+class Hub {
+ public:
+  explicit Hub(unsigned peers) {
+    host_.StartHub(peers);
+    for (unsigned client = 1; client <= peers; ++client) host_.Join(client);
+    host_.callbacks.CallbackSendMessageForPort = [this](Octets frame, Octets, uint32_t, bool) {
+      ++sent_;
+      return frame.size();
+    };
+  }
+
+  // From now on each tick receives this frame from the first peer.
+  void KeepReceiving(const std::string& hex) {
+    host_.callbacks.CallbackReceiveMessageForPort = [octets = Hex(hex),
+                                                     connection = FakeScHost::Connection(1)](ReceivedFrame& frame) {
+      std::ranges::copy(octets, frame.message.begin());
+      std::ranges::copy(connection, frame.source.begin());
+      std::ranges::copy(FakeScHost::kAcceptUri, frame.localEndpoint.begin());
+      frame.sourceLength = connection.size();
+      frame.localEndpointLength = FakeScHost::kAcceptUri.size();
+      frame.networkPortInstance = FakeScHost::kScPort;
+      return octets.size();
+    };
+  }
+
+  void Measure(benchmark::State& state, int64_t framesSentPerTick) {
+    for ([[maybe_unused]] auto iteration : state) host_.stack.Tick();
+    if (sent_ != framesSentPerTick * state.iterations()) state.SkipWithError("the hub did not do the work");
+  }
+
+ private:
+  FakeScHost host_;
+  int64_t sent_ = 0;
+};
+
+void IdleTick(benchmark::State& state) { Hub(state.range()).Measure(state, 0); }
+
+void RelayedFrame(benchmark::State& state) {
+  Hub hub(state.range());
+  hub.KeepReceiving("01 04 00 01 " + FakeScHost::Vmac(state.range()) + " 01 00 20 01 0F");
+  hub.Measure(state, 1);
+}
+
+// Of the Device's Object_Identifier.
+void ReadProperty(benchmark::State& state) {
+  Hub hub(2);
+  hub.KeepReceiving("01 04 00 01 " + FakeScHost::kOwnVmac + " 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B");
+  hub.Measure(state, 1);
+}
+
+BENCHMARK(IdleTick)->Arg(2)->Arg(1000);
+BENCHMARK(RelayedFrame)->Arg(2)->Arg(1000);
+BENCHMARK(ReadProperty);
+
+}  // namespace
+}  // namespace QVRBACnetStack
+
+BENCHMARK_MAIN();
