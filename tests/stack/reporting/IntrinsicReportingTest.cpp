@@ -233,6 +233,8 @@ TEST_F(IntrinsicReporting, ACommandFailureIsJudgedOnlyWithItsFeedback) {
   };
   constexpr BACnetObjectIdentifier kOutput{ObjectType::binaryOutput, 1};
   AddObject(kOutput);
+  for (uint32_t slot = 1; slot <= 16; ++slot) host.Serve(kOutput, PropertyId::priorityArray, true, slot);
+  host.Serve(kOutput, PropertyId::relinquishDefault, FakeHost::Enumerated{0});
   auto& algorithm = AttachEventAlgorithm<Algorithm>(AddReporting(kOutput));
   Change(kOutput, PropertyId::presentValue, FakeHost::Enumerated{0});
   EXPECT_THAT(log.Take(), HasSubstr("failed to GetProperty Feedback_Value"));
