@@ -128,11 +128,11 @@ bool BACnetInterface::RunDevices(int64_t now) {
   changedLogs_.clear();
   database_->Loop({now, callbacks_, &changedLogs_, dataLinkLayer_.get()});
   CheckChangedLogs();
-  RunMarkedEvaluations();
-  RunTimeDelays();
 
   bool worked = false;
   for (BACnetDBDevice& device : database_->GetDevices()) worked |= ProbeAddressBindings(device, now);
+  RunMarkedEvaluations();
+  RunTimeDelays();
   return worked;
 }
 
