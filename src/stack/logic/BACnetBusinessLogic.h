@@ -147,6 +147,16 @@ class BACnetBusinessLogic {
   static bool CheckForAlarmsAndEvents(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                                       BACnetDataLinkLayer& dataLinkLayer, BACnetObjectIdentifier object,
                                       PropertyId property);
+  // The list services (_Lists.cpp). Both clear the error record first, and note in it the element that was refused.
+
+  // An element that the list holds already is not added again.
+  static bool AddListElement(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
+                             BACnetObjectIdentifier object, const PropertyWrite& elements);
+  // All or none. The host is never asked to remove an element.
+  static bool RemoveListElement(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
+                                BACnetObjectIdentifier object, const PropertyWrite& elements);
+  // True, with the error recorded, for the Device's Device_Address_Binding.
+  static bool RefuseDeviceAddressBindingWrite(ObjectType type, PropertyId property, BACnetStackErrorContainer& error);
 
   // The ranges of written values (_Ranges.cpp)
 

@@ -67,9 +67,8 @@ PropertyResult PropertyWriter::CheckShape() {
   if (write_.arrayIndex && !profile_.IsArray()) {
     return Error(Here(), ErrorClass::property, ErrorCode::propertyIsNotAnArray, "Property is not an array");
   }
-  if (GetObjectType() == ObjectType::device && write_.property == PropertyId::deviceAddressBinding) {
-    return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied,
-                 "Device_Address_Binding is served from the stack's address binding table and is not written");
+  if (BACnetBusinessLogic::RefuseDeviceAddressBindingWrite(GetObjectType(), write_.property, write_.error)) {
+    return PropertyResult::failed;
   }
   const bool isOneValue = !profile_.IsList() && (!profile_.IsArray() || write_.arrayIndex);
   const bool hasAnyShape = profile_.datatype == Datatype::any || profile_.datatype == Datatype::unknownApdu ||

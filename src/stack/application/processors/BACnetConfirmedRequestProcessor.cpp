@@ -12,6 +12,12 @@
 #include "stack/application/processors/properties/BACnetReadPropertyProcessor.h"
 #include "stack/application/processors/properties/BACnetWritePropertyMultipleProcessor.h"
 #include "stack/application/processors/properties/BACnetWritePropertyProcessor.h"
+#include "stack/application/processors/messages/MessageProcessors.h"
+#include "stack/application/processors/notifications/BACnetCOVNotificationProcessor.h"
+#include "stack/application/processors/notifications/BACnetEventNotificationProcessor.h"
+#include "stack/application/processors/objects/BACnetCreateObjectProcessor.h"
+#include "stack/application/processors/objects/BACnetDeleteObjectProcessor.h"
+#include "stack/application/processors/properties/ListElementProcessors.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/Allocation.h"
 
@@ -84,13 +90,22 @@ constexpr Service Row() {
 }
 
 constexpr Service kServices[] = {
+    Row<SimpleAck<BACnetConfirmedCOVNotificationRequest, BACnetCOVNotificationProcessor::Process>>(),
+    Row<SimpleAck<BACnetConfirmedCOVNotificationMultipleRequest, BACnetCOVNotificationProcessor::ProcessMultiple>>(),
+    Row<SimpleAck<BACnetConfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessConfirmed>>(),
     Row<ComplexAck<BACnetAtomicReadFileRequest, BACnetAtomicReadFileProcessor::Process>>(),
     Row<ComplexAck<BACnetAtomicWriteFileRequest, BACnetAtomicWriteFileProcessor::Process>>(),
+    Row<SimpleAck<BACnetAddListElementRequest, BACnetAddListElementProcessor::Process>>(),
+    Row<SimpleAck<BACnetRemoveListElementRequest, BACnetRemoveListElementProcessor::Process>>(),
+    Row<ComplexAck<BACnetCreateObjectRequest, BACnetCreateObjectProcessor::Process>>(),
+    Row<SimpleAck<BACnetDeleteObjectRequest, BACnetDeleteObjectProcessor::Process>>(),
     Row<ComplexAck<BACnetReadPropertyRequest, BACnetReadPropertyProcessor::Process>>(),
     Row<ComplexAck<BACnetReadPropertyMultipleRequest, BACnetReadPropertyMultipleProcessor::Process>>(),
     Row<SimpleAck<BACnetWritePropertyRequest, BACnetWritePropertyProcessor::Process>>(),
     Row<BuildsAnswer<BACnetWritePropertyMultipleRequest, BACnetWritePropertyMultipleProcessor::Process>>(),
     Row<SimpleAck<BACnetDeviceCommunicationControlRequest, BACnetDeviceCommunicationControlProcessor::Process>>(),
+    Row<BuildsAnswer<BACnetConfirmedPrivateTransferRequest, BACnetPrivateTransferProcessor::ProcessConfirmed>>(),
+    Row<SimpleAck<BACnetConfirmedTextMessageRequest, BACnetTextMessageProcessor::ProcessConfirmed>>(),
     Row<AnswersItself<BACnetReinitializeDeviceRequest, BACnetReinitializeDeviceProcessor::Process>>(),
     Row<SimpleAck<BACnetLifeSafetyOperationRequest, BACnetLifeSafetyOperationProcessor::Process>>(),
 };

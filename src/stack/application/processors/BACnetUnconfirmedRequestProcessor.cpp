@@ -6,6 +6,11 @@
 #include "stack/application/processors/discovery/BACnetWhoHasProcessor.h"
 #include "stack/application/processors/discovery/BACnetWhoIsProcessor.h"
 #include "stack/application/processors/discovery/BACnetYouAreProcessor.h"
+#include "stack/application/processors/device/TimeSynchronizationProcessors.h"
+#include "stack/application/processors/messages/MessageProcessors.h"
+#include "stack/application/processors/notifications/BACnetCOVNotificationProcessor.h"
+#include "stack/application/processors/notifications/BACnetEventNotificationProcessor.h"
+#include "stack/application/processors/properties/BACnetWriteGroupProcessor.h"
 #include "stack/database/BACnetDBDevice.h"
 
 namespace QVRBACnetStack {
@@ -31,7 +36,9 @@ template <class Request, auto Process>
 constexpr Service Row(Executed executed = Executed::byEachDevice) {
   return {Request::kService, executed, [](const ServiceContext& context, const Pdu& pdu, Pdu& answer) {
             const auto* request = pdu.GetServiceRequestAs<Request>();
-            if (!request || !request->IsValid()) {
+            // An event notification may decode and yet be invalid, which its processor reports.
+            constexpr bool kChecksItself = Request::kService == UnconfirmedService::unconfirmedEventNotification;
+            if (!request || !(kChecksItself || request->IsValid())) {
               Here().Error("Incoming unconfirmed request does not exist");
             } else if constexpr (std::is_invocable_v<decltype(Process), const ServiceContext&, const Request&, Pdu&>) {
               Process(context, *request, answer);
@@ -44,6 +51,14 @@ constexpr Service Row(Executed executed = Executed::byEachDevice) {
 constexpr Service kServices[] = {
     Row<BACnetIAmRequest, BACnetIAmProcessor::Process>(Executed::once),
     Row<BACnetIHaveRequest, BACnetIHaveProcessor::Process>(Executed::once),
+    Row<BACnetUnconfirmedCOVNotificationRequest, BACnetCOVNotificationProcessor::Process>(),
+    Row<BACnetUnconfirmedCOVNotificationMultipleRequest, BACnetCOVNotificationProcessor::ProcessMultiple>(),
+    Row<BACnetUnconfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessUnconfirmed>(),
+    Row<BACnetUnconfirmedPrivateTransferRequest, BACnetPrivateTransferProcessor::ProcessUnconfirmed>(),
+    Row<BACnetUnconfirmedTextMessageRequest, BACnetTextMessageProcessor::ProcessUnconfirmed>(),
+    Row<BACnetTimeSynchronizationRequest, BACnetTimeSynchronizationProcessor::Process>(),
+    Row<BACnetUTCTimeSynchronizationRequest, BACnetUTCTimeSynchronizationProcessor::Process>(),
+    Row<BACnetWriteGroupRequest, BACnetWriteGroupProcessor::Process>(),
     Row<BACnetWhoHasRequest, BACnetWhoHasProcessor::Process>(),
     Row<BACnetWhoIsRequest, BACnetWhoIsProcessor::Process>(),
     Row<BACnetWhoAmIRequest, BACnetWhoAmIProcessor::Process>(),
