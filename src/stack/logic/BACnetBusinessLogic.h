@@ -147,6 +147,7 @@ class BACnetBusinessLogic {
   static bool CheckForAlarmsAndEvents(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                                       BACnetDataLinkLayer& dataLinkLayer, BACnetObjectIdentifier object,
                                       PropertyId property);
+
   // The list services (_Lists.cpp). Both clear the error record first, and note in it the element that was refused.
 
   // An element that the list holds already is not added again.

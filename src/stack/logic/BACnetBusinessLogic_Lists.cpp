@@ -71,7 +71,8 @@ bool CollectEntries(const List& list, size_t spare, Entries& entries) {
 
 // Stops where memory runs out, so `list` is then shorter.
 bool CopyEntries(const Entries& entries, List& list) {
-  return std::ranges::all_of(entries, [&](const auto* entry) { return list.InsertObjectAndTakeControl(entry->Clone()); });
+  return std::ranges::all_of(entries,
+                             [&](const auto* entry) { return list.InsertObjectAndTakeControl(entry->Clone()); });
 }
 
 // False unless the property has a stored value.
@@ -151,7 +152,8 @@ bool ListAddition::Merge() {
   if (!CollectEntries(current_, request_.value.GetSize(), merged_)) return AbortOutOfMemory({request_.error, Adding()});
   for (size_t index = 0; index < request_.value.GetSize(); ++index) {
     const BACnetObjectBase* element = request_.value.GetObjectAt(index);
-    const auto match = std::ranges::find_if(merged_, [&](const auto* entry) { return entry->MatchesListEntry(*element); });
+    const auto match =
+        std::ranges::find_if(merged_, [&](const auto* entry) { return entry->MatchesListEntry(*element); });
     if (match != merged_.end()) {
       if ((*match)->KeepsIdenticalListEntry() && (*match)->IsEqual(*element)) continue;
       *match = element;

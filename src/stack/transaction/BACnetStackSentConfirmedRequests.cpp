@@ -220,8 +220,7 @@ bool BACnetStackSentConfirmedRequests::StartSegmentedRequest(const Key& key, std
   Request* request = FindRequest(key);
   if (!request) return false;
   const auto first = window.segments.find(0);
-  request->firstSegment = first == window.segments.end() ? nullptr : first->second->Clone();
-  if (request->firstSegment) request->firstSegment->SetMaxApduLength(first->second->GetMaxApduLength());
+  request->firstSegment = first == window.segments.end() ? nullptr : first->second;
   request->state = Request::State::segmentedRequest;
   request->segmentedPacket = std::move(packet);
   request->proposedWindowSize = proposedWindowSize;

@@ -23,7 +23,7 @@ struct SegmentWindow {
   uint8_t size = 1;
   uint8_t retries = 0;
   bool holdsFinalSegment = false;
-  std::map<uint32_t, std::unique_ptr<BACnetPacket>> segments;  // by their place in the request, which does not wrap
+  std::map<uint32_t, std::shared_ptr<BACnetPacket>> segments;  // by their place in the request, which does not wrap
 };
 
 // A confirmed request that awaits its answer.
@@ -57,7 +57,7 @@ struct SentConfirmedRequestValue {
 
   // Only for a request that goes in segments
   std::unique_ptr<BACnetPacket> segmentedPacket;
-  std::unique_ptr<BACnetPacket> firstSegment;
+  std::shared_ptr<BACnetPacket> firstSegment;  // as it was sent: a clone would lack its BACnet/SC header
   SegmentWindow window;
   uint8_t proposedWindowSize = 0;
   uint32_t segmentTimeoutMilliseconds = 0;

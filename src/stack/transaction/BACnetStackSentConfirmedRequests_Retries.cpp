@@ -42,14 +42,13 @@ bool CountRetry(SentConfirmedRequestValue& request, bool sent) {
   return sent;
 }
 
-std::unique_ptr<BACnetPacket> RebuildFirstSegment(SentConfirmedRequestValue& request) {
+std::shared_ptr<BACnetPacket> GetFirstSegment(SentConfirmedRequestValue& request) {
+  BACnetPacket& whole = *request.segmentedPacket;
   if (!request.firstSegment) {
-    BACnetPacket& whole = *request.segmentedPacket;
-    return whole.CreateSegment(0, whole.GetMaxApduLength(), request.proposedWindowSize);
+    TryAllocate(
+        [&] { request.firstSegment = whole.CreateSegment(0, whole.GetMaxApduLength(), request.proposedWindowSize); });
   }
-  std::unique_ptr<BACnetPacket> segment = request.firstSegment->Clone();
-  if (segment) segment->SetMaxApduLength(request.firstSegment->GetMaxApduLength());
-  return segment;
+  return request.firstSegment;
 }
 
 }  // namespace
@@ -170,7 +169,7 @@ bool BACnetStackSentConfirmedRequests::RestartSegmentedTransfer(const Key& key, 
   request.window = {};
   request.segmentDeadline = {now, request.segmentTimeoutMilliseconds};
 
-  std::unique_ptr<BACnetPacket> segment = RebuildFirstSegment(request);
+  std::shared_ptr<BACnetPacket> segment = GetFirstSegment(request);
   if (!segment)
     return CountRetry(request, Log().Error("TimeoutSegmented: failed to rebuild the first segment for retry"));
   const SegmentFrame frame(*segment);

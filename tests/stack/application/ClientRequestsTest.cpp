@@ -110,8 +110,9 @@ TEST_F(ClientRequestsTest, WhatMakesNoRequestIsNotSent) {
 
 TEST_F(ClientRequestsTest, TheHeadersTellWhatWeAcceptAndWhereTheRequestGoes) {
   const std::vector<uint8_t> mac{0x0A};
-  NoteInvokeId(stack.SendConfirmedRequestWithNetworkControl(
-      CreateReadProperty(PropertyArrays(kValue)), {peerAddress, FakeHost::kIpPort, 7, mac}, {NetworkPriority::urgent, 9}));
+  NoteInvokeId(stack.SendConfirmedRequestWithNetworkControl(CreateReadProperty(PropertyArrays(kValue)),
+                                                            {peerAddress, FakeHost::kIpPort, 7, mac},
+                                                            {NetworkPriority::urgent, 9}));
   EXPECT_THAT(host.TakeNpdus(), StartsWith(WithInvokeId("01 25 00 07 01 0A 09 02 45 ii 0C")));
 
   ASSERT_TRUE(stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, 3, NetworkType::mstp,
@@ -179,12 +180,15 @@ TEST_P(SegmentedExchangeTest, ALongRequestArrivesWhole) {
 TEST_P(SegmentedExchangeTest, ALongAnswerIsDeliveredOnce) {
   struct Listener final : ClientProcedure {
     bool OwnsRequest(const SentConfirmedRequestKey&) const override { return true; }
-    void TakeAnswer(const SentConfirmedRequestKey&, const BACnetPDU& pdu) override { answers.push_back(pdu.GetPDUType()); }
+    void TakeAnswer(const SentConfirmedRequestKey&, const BACnetPDU& pdu) override {
+      answers.push_back(pdu.GetPDUType());
+    }
     void TakeOwnAbort(const SentConfirmedRequestKey&, AbortReason) override { answers.push_back(PduType::abort); }
     std::vector<PduType> answers;
   } listener;
   stack.GetDatabase().GetClientTransactions().procedures.push_back(&listener);
-  for (uint32_t instance = 0; instance < 700; ++instance) server.Device().AddObject({ObjectType::analogInput, instance});
+  for (uint32_t instance = 0; instance < 700; ++instance)
+    server.Device().AddObject({ObjectType::analogInput, instance});
 
   stack.SendReadProperty(readProperty, peer,
                          PropertyArrays(ReadPropertyElement{ObjectType::device, kServer, PropertyId::objectList}));

@@ -125,7 +125,9 @@ TEST_F(MessageServicesTest, WriteGroupReachesTheChannelsOfTheGroupAlone) {
     host.Serve(channel, PropertyId::controlGroups, 20 + instance, 2);
   }
   std::vector<std::pair<uint32_t, bool>> told;
-  host.callbacks.HookWriteGroup = [&](uint32_t, uint32_t channel, bool inhibit) { told.emplace_back(channel, inhibit); };
+  host.callbacks.HookWriteGroup = [&](uint32_t, uint32_t channel, bool inhibit) {
+    told.emplace_back(channel, inhibit);
+  };
 
   const std::string changes = " 19 08 2E 09 07 21 01 09 06 21 02 09 07 19 03 21 03 2F 39 01";
   ExpectApdus({{"10 0A 09 00" + changes, ""}, {"10 0A 09 16" + changes, ""}});

@@ -37,8 +37,9 @@ class ObjectServicesTest : public ServiceTest {
 
 TEST_F(ObjectServicesTest, ACreatedObjectTakesItsInitialValuesAndMayBeDeleted) {
   const uint32_t revision = device.GetDatabaseRevision();
-  EXPECT_EQ(host.Request(ConfirmedService::createObject, "0E 09 01 0F 1E 09 55 2E 44 41 AC 00 00 2F 09 75 2E 91 3E 2F "
-                                                         "09 4B 2E C4 00 40 00 0A 2F 1F"),
+  EXPECT_EQ(host.Request(ConfirmedService::createObject,
+                         "0E 09 01 0F 1E 09 55 2E 44 41 AC 00 00 2F 09 75 2E 91 3E 2F "
+                         "09 4B 2E C4 00 40 00 0A 2F 1F"),
             "C4 00 40 00 0A");
   EXPECT_EQ(host.writes.at(0).priority, 16);
   EXPECT_EQ(host.Read(kCreated, PropertyId::units), "91 3E") << "written though it is read-only";
@@ -55,8 +56,10 @@ TEST_F(ObjectServicesTest, ACreatedObjectTakesItsInitialValuesAndMayBeDeleted) {
 
 TEST_F(ObjectServicesTest, ARefusedCreationLeavesTheDeviceAsItWas) {
   const uint32_t revision = device.GetDatabaseRevision();
-  ExpectApdus({Refused("0E 09 05 0F", "91 01 91 24", "00"), Refused("0E 09 08 0F", "91 01 91 04", "00"),
-               Refused("0E 1C 00 7F FF FF 0F", "91 01 91 04", "00"), Refused("0E 1C 00 40 00 09 0F", "91 01 91 18", "00"),
+  ExpectApdus({Refused("0E 09 05 0F", "91 01 91 24", "00"),
+               Refused("0E 09 08 0F", "91 01 91 04", "00"),
+               Refused("0E 1C 00 7F FF FF 0F", "91 01 91 04", "00"),
+               Refused("0E 1C 00 40 00 09 0F", "91 01 91 18", "00"),
                {"00 05 01 0A 0E 09 01 0F 1E 09 55 2E 00 2F 39 11 1F", "60 01 06"}});
   EXPECT_THAT(told, IsEmpty());
 

@@ -137,7 +137,8 @@ TEST_F(RemoteFileProceduresTest, ARenewalWithARealPeerMovesBothFilesInChunks) {
                                  "write 1 at 384", "write 1 at 768", "sesame"));
   EXPECT_EQ(written, certificate);
   EXPECT_EQ(std::get<uint32_t>(server.writes.at(0).value), 1000u);
-  EXPECT_THAT(events, ElementsAre("1 done 0/0", "4 done 0/0", "5 done 0/0", "7 done 0/0", "6 done 0/0", "8 completed 0/0"));
+  EXPECT_THAT(events,
+              ElementsAre("1 done 0/0", "4 done 0/0", "5 done 0/0", "7 done 0/0", "6 done 0/0", "8 completed 0/0"));
 }
 
 TEST_F(RemoteFileProceduresTest, TheIssuerSlotThatIsNotKeptIsWrittenOrEmptied) {
@@ -170,8 +171,8 @@ TEST_F(RemoteFileProceduresTest, AnAnswerThatMakesNoSenseEndsIt) {
   ExpectEnd("1 failed 10006/0");
 
   // Another position, no progress, an empty file, the wrong kind of answer.
-  for (const char* answer : {"30 ii 06 11 0E 31 01 61 AA 0F", "30 ii 06 10 0E 31 00 60 0F", "30 ii 06 11 0E 31 00 60 0F",
-                             "20 ii 06"}) {
+  for (const char* answer :
+       {"30 ii 06 11 0E 31 01 61 AA 0F", "30 ii 06 10 0E 31 00 60 0F", "30 ii 06 11 0E 31 00 60 0F", "20 ii 06"}) {
     ReachSigningRequest();
     Play({{ReadFile('2'), answer}});
     ExpectEnd("4 failed 10006/0");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "stack/application/processors/device/TimeSynchronizationProcessors.h"
 #include "stack/application/processors/discovery/AnnouncementProcessors.h"
 #include "stack/application/processors/discovery/BACnetWhoHasProcessor.h"
 #include "stack/application/processors/discovery/BACnetWhoIsProcessor.h"
 #include "stack/application/processors/discovery/BACnetYouAreProcessor.h"
-#include "stack/application/processors/device/TimeSynchronizationProcessors.h"
 #include "stack/application/processors/messages/MessageProcessors.h"
 #include "stack/application/processors/notifications/BACnetCOVNotificationProcessor.h"
 #include "stack/application/processors/notifications/BACnetEventNotificationProcessor.h"

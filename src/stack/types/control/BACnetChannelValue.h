@@ -18,7 +18,9 @@ class BACnetChannelValue : public Constructed<BACnetChannelValue, BACnetChoice> 
   // Keeps a copy, and is valid when that is. False only when memory runs out.
   bool SetLightingCommand(const BACnetLightingCommand& command);
   // `arm` must be of the class that the choice stands for. Answers the new validity.
-  bool SetConstructedArm(Choice choice, std::unique_ptr<BACnetObjectBase> arm) { return Choose(choice, std::move(arm)); }
+  bool SetConstructedArm(Choice choice, std::unique_ptr<BACnetObjectBase> arm) {
+    return Choose(choice, std::move(arm));
+  }
 
   // Turns the one value of `source` into what a member property of the datatype `target` takes (clause 12.53.5.1).
   // False, without a log line, when it has no such form.

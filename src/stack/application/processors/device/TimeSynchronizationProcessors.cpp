@@ -106,7 +106,8 @@ void FollowClockStep(const ServiceContext& context, int64_t before, const LogSit
   const int64_t step = now - before;
   if (step == 0) return;
   context.device.HandleClockAdjustment(step);
-  RecordTimeChangeInLogs(context, {now, static_cast<float>(step), context.device.GetUtcOffset(context.callbacks)}, site);
+  RecordTimeChangeInLogs(context, {now, static_cast<float>(step), context.device.GetUtcOffset(context.callbacks)},
+                         site);
 }
 
 // The weekday follows from the date, whatever the request said. `seconds` gives the rest of the minute.

@@ -19,7 +19,8 @@ class BACnetTextMessageProcessor {
 class BACnetPrivateTransferProcessor {
  public:
   // The refusal, which names the vendor's service. Null when memory runs out.
-  static std::unique_ptr<BACnetPDU> ProcessConfirmed(const ServiceContext& context, const BACnetPrivateTransfer& request);
+  static std::unique_ptr<BACnetPDU> ProcessConfirmed(const ServiceContext& context,
+                                                     const BACnetPrivateTransfer& request);
   static void ProcessUnconfirmed(const ServiceContext&, const BACnetPrivateTransfer&) {}
 };
 

@@ -1,6 +1,5 @@
 #include "stack/application/processors/notifications/BACnetCOVNotificationProcessor.h"
 
-
 namespace QVRBACnetStack {
 
 bool BACnetCOVNotificationProcessor::Process(const ServiceContext& context,

@@ -17,7 +17,8 @@ class BACnetEventNotificationProcessor {
   }
 
  private:
-  static void Process(const ServiceContext& context, const BACnetEventNotificationRequest& notification, bool confirmed);
+  static void Process(const ServiceContext& context, const BACnetEventNotificationRequest& notification,
+                      bool confirmed);
 };
 
 }  // namespace QVRBACnetStack

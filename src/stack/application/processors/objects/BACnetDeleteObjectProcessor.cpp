@@ -9,7 +9,8 @@ bool BACnetDeleteObjectProcessor::Process(const ServiceContext& context, const B
   BACnetDBDevice& device = context.device;
   const BACnetObjectIdentifier object = request.GetObjectIdentifier();
   if (!device.ObjectExists(object)) {
-    return Error(context.error, ErrorClass::object, ErrorCode::unknownObject, "the object to be deleted does not exist");
+    return Error(context.error, ErrorClass::object, ErrorCode::unknownObject,
+                 "the object to be deleted does not exist");
   }
   if (!device.IsObjectDeletable(object)) {
     return Error(context.error, ErrorClass::object, ErrorCode::objectDeletionNotPermitted,

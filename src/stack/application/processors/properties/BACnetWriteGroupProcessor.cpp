@@ -47,8 +47,9 @@ void WriteChannel(const ServiceContext& context, const BACnetWriteGroupRequest& 
   BACnetStackErrorContainer error;
   const PropertyWrite write{PropertyId::presentValue, std::nullopt, value, error, priority};
   if (BACnetBusinessLogic::SetProperty(context.device, context.callbacks, channel, write, {&context.link})) return;
-  Here().Error("WriteGroup: failed to set Present_Value for Channel instance=[%u] (channelNumber=[%u]) at priority=[%u]",
-               channel.GetInstance(), change.GetChannel(), priority);
+  Here().Error(
+      "WriteGroup: failed to set Present_Value for Channel instance=[%u] (channelNumber=[%u]) at priority=[%u]",
+      channel.GetInstance(), change.GetChannel(), priority);
 }
 
 }  // namespace
