@@ -51,7 +51,8 @@ def test_each_request_finds_its_route(start_hub):
     for script in ["/shell.js", "/status.js", "/setup.js", "/about.js"]:
         answer = get(hub, script)
         assert answer.body and answer.headers["content-type"] == "text/javascript; charset=utf-8"
-    assert get(hub, "/manual.pdf").headers["content-type"] == "application/pdf"
+    manual = get(hub, "/manual.pdf")
+    assert manual.body.startswith(b"%PDF") and manual.headers["content-type"] == "application/pdf"
     assert get(hub, "/feedback").headers["location"] == "/about#feedback"
 
     cases = [
