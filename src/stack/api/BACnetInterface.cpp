@@ -2,6 +2,7 @@
 
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/database/Channels.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/network/BACnetNetworkLayer.h"
@@ -50,6 +51,9 @@ void BACnetInterface::InstallTransactionHooks() {
           AsText(connection), AsText(reroute.connection.Get()), reroute.vmac.Get(), frame, output);
     }
     return length;
+  };
+  hooks.completed = [this](uint32_t writeId, Reliability result) {
+    FinishChannelRemoteWrite(*database_, writeId, result);
   };
   database_->GetSentConfirmedRequests().SetHooks(std::move(hooks));
 }

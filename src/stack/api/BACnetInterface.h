@@ -135,6 +135,7 @@ class BACnetInterface {
   bool RunClientTransactions();
   bool RunDevices(int64_t now);
   bool ProbeAddressBindings(BACnetDBDevice& device, int64_t now);
+  bool RunChannels(BACnetDBDevice& device, int64_t now);
   void UpdateRouterPorts();
   void PublishRoutingTables();
   bool AcceptsFrame(Octets frame, const LogSite& site = {}) const;

@@ -1,6 +1,7 @@
 #include "stack/api/BACnetInterface.h"
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/database/Channels.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/network/BACnetNetworkLayer.h"
@@ -130,9 +131,24 @@ bool BACnetInterface::RunDevices(int64_t now) {
   CheckChangedLogs();
 
   bool worked = false;
-  for (BACnetDBDevice& device : database_->GetDevices()) worked |= ProbeAddressBindings(device, now);
+  for (BACnetDBDevice& device : database_->GetDevices()) {
+    worked |= ProbeAddressBindings(device, now);
+    worked |= RunChannels(device, now);
+  }
   RunMarkedEvaluations();
   RunTimeDelays();
+  return worked;
+}
+
+bool BACnetInterface::RunChannels(BACnetDBDevice& device, int64_t now) {
+  ExpireChannelRemoteWrites(device, now);
+  bool worked = false;
+  while (const std::optional<BACnetObjectIdentifier> channel = TakeChannelWithChangedWriteStatus(device)) {
+    const ObjectContext context{device, callbacks_, *channel};
+    context.Report(PropertyId::writeStatus);
+    context.ReportIfEnabled(PropertyId::reliability);
+    worked = true;
+  }
   return worked;
 }
 

@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/logic/PropertyWriter.h"
+#include "stack/logic/channels/ChannelFanOut.h"
 #include "stack/objects/StateRoles.h"
 
 namespace QVRBACnetStack {
@@ -23,7 +24,12 @@ bool IsMonitoredByEnrollment(const BACnetDBDevice& device, BACnetObjectIdentifie
 bool BACnetBusinessLogic::SetProperty(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                                       BACnetObjectIdentifier object, const PropertyWrite& write,
                                       const WriteOrigin& origin) {
-  return SetPropertyWithoutChannelFanOut(device, callbacks, object, write, origin);
+  if (!SetPropertyWithoutChannelFanOut(device, callbacks, object, write, origin)) return false;
+  const ObjectContext context{device, callbacks, object};
+  if (!origin.creating && IsChannelPresentValue(context.AddressOf(write.property, write.arrayIndex))) {
+    PropagateChannelPresentValue(context, write.value, write.priority, origin.receivingLink);
+  }
+  return true;
 }
 
 bool BACnetBusinessLogic::SetPropertyWithoutChannelFanOut(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,

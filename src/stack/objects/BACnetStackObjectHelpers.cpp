@@ -54,6 +54,16 @@ PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMa
   return AppendElements(read, index - 1, index, makeElement);
 }
 
+PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count,
+                              const ElementMaker& makeElement) {
+  size_t reached = 0;
+  const PropertyResult result =
+      ReadArray(read, count, [&](size_t position) { return makeElement(reached = position); });
+  if (!result.IsFailed() || read.error.GetKind() != OutcomeKind::abort) return result;
+  return Error(read.error, ErrorClass::resources, ErrorCode::other, "error occurred when inserting %s offset=[%zu]",
+               name, reached);
+}
+
 PropertyResult GetCommandHistoryProperty(const PropertyRead& read, const BACnetStackCommandHistory& history,
                                          uint8_t currentPriority) {
   switch (read.property) {

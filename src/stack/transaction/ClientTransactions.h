@@ -34,6 +34,7 @@ struct ClientTransactions {
   BACnetStackSentConfirmedRequests sentRequests;
   BACnetStackReceivedSegmentedResponses segmentedResponses;
   std::vector<ClientProcedure*> procedures;
+  uint32_t lastChannelWriteId = 0;  // the owner id of a Channel's requests
 };
 
 }  // namespace QVRBACnetStack

@@ -192,6 +192,20 @@ bool RecordValueSource(BACnetDBDevice& device, BACnetObjectIdentifier object, ui
                     : history->RecordSlotValue(priority, source, time);
 }
 
+void RecordWriteByObject(const ObjectContext& writer, const PropertyAddress& target, uint8_t priority,
+                         bool relinquish) {
+  if (target.property != PropertyId::presentValue || target.arrayIndex) return;
+  const BACnetValueSource source = AsValueSource(writer);
+  const BACnetTimeStamp time = GetCommandTime(writer, &source);
+  RecordValueSource(writer.device, target.object, priority, relinquish, &source, &time);
+}
+
+BACnetValueSource AsValueSource(const ObjectContext& writer) {
+  BACnetValueSource source;
+  source.SetObject({writer.GetDeviceInstance(), writer.object.GetObjectType(), writer.GetInstance()});
+  return source;
+}
+
 BACnetTimeStamp GetCommandTime(const ObjectContext& context, const BACnetValueSource* source) {
   const std::optional<BACnetDateTime> now = source ? context.GetLocalDateTime() : std::nullopt;
   return now ? BACnetTimeStamp(now->GetDate(), now->GetTime()) : BACnetTimeStamp();

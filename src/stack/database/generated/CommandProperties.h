@@ -15,6 +15,9 @@ PropertyResult ReadCommandProperty(const ObjectContext& context, const PropertyR
 // Notes who wrote a slot, and when; either may be null. False for an object that shows neither.
 bool RecordValueSource(BACnetDBDevice& device, BACnetObjectIdentifier object, uint8_t priority, bool relinquish,
                        const BACnetValueSource* source, const BACnetTimeStamp* time);
+// The same for a write of `target` that another object of the device, the `writer`, has handed to the host.
+void RecordWriteByObject(const ObjectContext& writer, const PropertyAddress& target, uint8_t priority, bool relinquish);
+BACnetValueSource AsValueSource(const ObjectContext& writer);
 // The local time now; invalid without a source to record it for, and without a clock.
 BACnetTimeStamp GetCommandTime(const ObjectContext& context, const BACnetValueSource* source);
 

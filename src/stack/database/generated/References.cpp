@@ -8,18 +8,14 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/logic/HostProperties.h"
+#include "stack/logic/channels/ChannelFanOut.h"
+#include "stack/logic/channels/ExternalWrites.h"
 #include "stack/objects/DABTable.h"
-#include "stack/types/control/BACnetValueSource.h"
-#include "stack/types/time/BACnetTimeStamp.h"
 
 namespace QVRBACnetStack {
 namespace {
 
 constexpr const char* kReporter = "BACnetDBDevice::WriteValueToPropertyReferences";
-
-bool IsWholePresentValue(const PropertyAddress& target) {
-  return target.property == PropertyId::presentValue && !target.arrayIndex;
-}
 
 // Through the write engine, so that the Channel passes the value on to its members.
 void WriteToChannel(const ObjectContext& writer, BACnetObjectIdentifier channel, const BACnetObjectBase& value,
@@ -53,8 +49,7 @@ bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, ErrorCode
 void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BACnetObjectBase& value,
                   uint8_t priority) {
   target.deviceInstance = writer.GetDeviceInstance();
-  if (target.object.GetObjectType() == ObjectType::channel && IsWholePresentValue(target) &&
-      writer.device.ObjectExists(target.object)) {
+  if (IsChannelPresentValue(target) && writer.device.ObjectExists(target.object)) {
     return WriteToChannel(writer, target.object, value, priority);
   }
 
@@ -67,19 +62,14 @@ void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BAC
         kReporter, target.deviceInstance, unsigned(target.object.GetObjectType()), target.object.GetInstance(),
         unsigned(target.property), unsigned(value.GetDatatype()), unsigned(code));
   }
-  if (!IsWholePresentValue(target)) return;
-  BACnetValueSource source;
-  source.SetObject({target.deviceInstance, writer.object.GetObjectType(), writer.GetInstance()});
-  const BACnetTimeStamp time = GetCommandTime(writer, &source);
-  RecordValueSource(writer.device, target.object, priority, value.GetDatatype() == Datatype::null, &source, &time);
+  RecordWriteByObject(writer, target, priority, value.GetDatatype() == Datatype::null);
 }
 
-// A write that waits for its device's address is kept as a number, so only what fits one can leave the device.
-bool IsNumeric(Datatype datatype) { return datatype <= Datatype::doubleReal || datatype == Datatype::enumerated; }
-
-void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, const BACnetObjectBase& value) {
+void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, const BACnetObjectBase& value,
+                   uint8_t priority) {
   const auto targetType = unsigned(target.object.GetObjectType());
-  if (!IsNumeric(value.GetDatatype())) {
+  const std::optional<double> number = ToExternalNumber(value);
+  if (!number) {
     Log().Error(
         "%s - datatype=[%u] cannot be marshalled to an external/remote target (numeric-only bridge); target "
         "deviceInstance=[%u] objectType=[%u] objectInstance=[%u] skipped",
@@ -94,6 +84,7 @@ void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, c
         unsigned(target.property));
     return;
   }
+  SendExternalWriteProperty(writer.device, {target, priority, value.GetDatatype(), *number}, /*keepIfUnbound=*/true);
 }
 
 }  // namespace
@@ -111,7 +102,7 @@ bool WriteValueToPropertyReferences(const ObjectContext& writer, std::span<const
         target.deviceInstance == writer.GetDeviceInstance()) {
       WriteLocally(writer, target, *sent, priority);
     } else {
-      WriteRemotely(writer, target, *sent);
+      WriteRemotely(writer, target, *sent, priority);
     }
   }
   return !targets.empty();

@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLink.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/logic/channels/ExternalWrites.h"
 #include "stack/objects/DABTable.h"
 
 namespace QVRBACnetStack {
@@ -28,12 +29,15 @@ void BACnetIAmProcessor::UpdateAddressBindings(const ServiceContext& context, co
   if (BACnetNetworkParameters::IsInternalPeerAddress(context.parameters.GetConnectionString())) return;
   const uint32_t announced = iAm.GetIAmDeviceIdentifier();
   Bind(context.device, announced, context.parameters);
+  SendPendingExternalWrites(context.device, announced);
 
   BACnetDatabase& database = context.link.GetDatabase();
   if (&context.device != database.GetDefaultDevice()) return;
   for (BACnetDBDevice& other : database.GetDevices()) {
     if (&other == &context.device || other.GetDeviceInstance() == announced) continue;
     Bind(other, announced, context.parameters);
+    if (other.IsUnconfigured() || other.IsDeviceCommunicationInitiationDisabled()) continue;
+    SendPendingExternalWrites(other, announced);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "stack/application/processors/BackupDeadline.h"
 #include "stack/logic/BACnetBusinessLogic.h"
+#include "stack/logic/channels/ChannelFanOut.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/types/control/CommandPriority.h"
 
@@ -61,7 +62,8 @@ bool WriteForPeer(const ServiceContext& context, BACnetObjectIdentifier object, 
   if (write.priority == 0 && BACnetBusinessLogic::IsPropertyCommandable(device, object, write.property)) {
     write.priority = kLowestCommandPriority;
   }
-  if (BACnetBusinessLogic::SetProperty(device, context.callbacks, object, write, {&context.link})) {
+  if (!RefuseChannelWriteInProgress(device, object, write.property, write.error) &&
+      BACnetBusinessLogic::SetProperty(device, context.callbacks, object, write, {&context.link})) {
     BACnetBusinessLogic::QueueEventReevaluationAfterWrite(device, object, write.property);
     return true;
   }
