@@ -5,11 +5,34 @@
 
 namespace QVRBACnetStack {
 
+class BACnetDataLinkLayer;
+class BACnetStackNotificationClass;
+struct BACnetStackEventNotificationParameters;
+struct EventDelivery;
+enum class DeliveryOutcome : uint8_t;
+
 // Builds and sends the messages that a device sends outside the dispatcher's one answer to one request.
 class BACnetStackMessageGenerator {
  public:
   // For a processor that has work left to do after its acknowledgement.
   static void SendSimpleAck(const ServiceContext& request, ConfirmedService service);
+
+  // Event notifications (events/). The forms that take a data link prefer it wherever it leads to the recipient.
+
+  // Offers it to the device's own objects, and sends it to each recipient of the class that wants it now. With `noAck`
+  // it asks for no acknowledgment, whatever the class says.
+  static void SendEventNotification(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                    BACnetDataLinkLayer& links, const BACnetStackNotificationClass& notificationClass,
+                                    const BACnetStackEventNotificationParameters& notification, bool noAck = false);
+  static void SendEventNotificationUsingDataLink(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                                 BACnetDataLink& link,
+                                                 const BACnetStackNotificationClass& notificationClass,
+                                                 const BACnetStackEventNotificationParameters& notification,
+                                                 bool noAck = false);
+  static DeliveryOutcome DeliverEventNotificationToRecipient(BACnetDBDevice& device, BACnetDataLinkLayer& links,
+                                                             const EventDelivery& delivery);
+  static void DeliverEventNotificationToRecipientUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,
+                                                               const EventDelivery& delivery);
 };
 
 }  // namespace QVRBACnetStack

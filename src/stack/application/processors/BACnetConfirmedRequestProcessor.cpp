@@ -6,6 +6,8 @@
 #include "stack/application/processors/device/BACnetDeviceCommunicationControlProcessor.h"
 #include "stack/application/processors/device/BACnetLifeSafetyOperationProcessor.h"
 #include "stack/application/processors/device/BACnetReinitializeDeviceProcessor.h"
+#include "stack/application/processors/events/BACnetAcknowledgeAlarmProcessor.h"
+#include "stack/application/processors/events/BACnetGetEventInformationProcessor.h"
 #include "stack/application/processors/files/BACnetAtomicReadFileProcessor.h"
 #include "stack/application/processors/files/BACnetAtomicWriteFileProcessor.h"
 #include "stack/application/processors/messages/MessageProcessors.h"
@@ -15,6 +17,7 @@
 #include "stack/application/processors/objects/BACnetDeleteObjectProcessor.h"
 #include "stack/application/processors/properties/BACnetReadPropertyMultipleProcessor.h"
 #include "stack/application/processors/properties/BACnetReadPropertyProcessor.h"
+#include "stack/application/processors/properties/BACnetReadRangeProcessor.h"
 #include "stack/application/processors/properties/BACnetWritePropertyMultipleProcessor.h"
 #include "stack/application/processors/properties/BACnetWritePropertyProcessor.h"
 #include "stack/application/processors/properties/ListElementProcessors.h"
@@ -93,6 +96,7 @@ constexpr Service kServices[] = {
     Row<SimpleAck<BACnetConfirmedCOVNotificationRequest, BACnetCOVNotificationProcessor::Process>>(),
     Row<SimpleAck<BACnetConfirmedCOVNotificationMultipleRequest, BACnetCOVNotificationProcessor::ProcessMultiple>>(),
     Row<SimpleAck<BACnetConfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessConfirmed>>(),
+    Row<AnswersItself<BACnetAcknowledgeAlarmRequest, BACnetAcknowledgeAlarmProcessor::Process>>(),
     Row<ComplexAck<BACnetAtomicReadFileRequest, BACnetAtomicReadFileProcessor::Process>>(),
     Row<ComplexAck<BACnetAtomicWriteFileRequest, BACnetAtomicWriteFileProcessor::Process>>(),
     Row<SimpleAck<BACnetAddListElementRequest, BACnetAddListElementProcessor::Process>>(),
@@ -107,7 +111,9 @@ constexpr Service kServices[] = {
     Row<BuildsAnswer<BACnetConfirmedPrivateTransferRequest, BACnetPrivateTransferProcessor::ProcessConfirmed>>(),
     Row<SimpleAck<BACnetConfirmedTextMessageRequest, BACnetTextMessageProcessor::ProcessConfirmed>>(),
     Row<AnswersItself<BACnetReinitializeDeviceRequest, BACnetReinitializeDeviceProcessor::Process>>(),
+    Row<ComplexAck<BACnetReadRangeRequest, BACnetReadRangeProcessor::Process>>(),
     Row<SimpleAck<BACnetLifeSafetyOperationRequest, BACnetLifeSafetyOperationProcessor::Process>>(),
+    Row<ComplexAck<BACnetGetEventInformationRequest, BACnetGetEventInformationProcessor::Process>>(),
 };
 
 Failed RepeatDecodeFailure(const BACnetConfirmedRequestPDU& request, BACnetStackErrorContainer& error) {

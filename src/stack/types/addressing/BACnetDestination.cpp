@@ -48,6 +48,15 @@ constinit const Schema BACnetDestination::kSchema{
         Check<&BACnetDestination::CheckBitCounts>(),
     }};
 
+BACnetDestination::BACnetDestination(const BACnetRecipient& recipient, uint32_t processIdentifier,
+                                     bool issueConfirmedNotifications)
+    : BACnetDestination() {
+  recipient_ = recipient;
+  processIdentifier_.SetValue(processIdentifier);
+  issueConfirmedNotifications_.SetValue(issueConfirmedNotifications);
+  Revalidate();
+}
+
 bool BACnetDestination::SetRecipientDevice(uint32_t deviceInstance) {
   if (!recipient_.SetDevice({ObjectType::device, deviceInstance})) {
     return Log().Error("failed to set the recipient as a device");

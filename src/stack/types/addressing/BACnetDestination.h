@@ -13,6 +13,8 @@ class BACnetDestination : public Constructed<BACnetDestination> {
   static const Schema kSchema;
 
   BACnetDestination() { BACnetDestination::Reset(); }
+  // At all times, and of every transition.
+  BACnetDestination(const BACnetRecipient& recipient, uint32_t processIdentifier, bool issueConfirmedNotifications);
 
   // Makes a new or reset destination valid.
   bool SetRecipientDevice(uint32_t deviceInstance);

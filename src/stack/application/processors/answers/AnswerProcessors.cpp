@@ -1,5 +1,6 @@
 #include "stack/application/processors/answers/AnswerProcessors.h"
 
+#include "stack/application/processors/answers/ReadAckProcessors.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLink.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -54,8 +55,29 @@ void BACnetSimpleAckProcessor::Process(const ServiceContext& context, const BACn
 
 void BACnetComplexAckProcessor::Process(const ServiceContext& context, const BACnetComplexACKPDU& ack) {
   if (!context.parameters.IsAnswerToSentRequest()) return;
-  Log().Debug("ComplexACK service=[%u] delivered through the decode path; no typed processor",
-              static_cast<unsigned>(ack.GetServiceChoice()));
+  switch (ack.GetServiceChoice()) {
+    case ConfirmedService::readProperty:
+      if (const auto* read = ack.GetServiceAckAs<BACnetReadPropertyACK>()) {
+        BACnetReadPropertyAckProcessor::Process(*read);
+      } else {
+        Log().Error("readProperty ack does not exist");
+      }
+      break;
+    case ConfirmedService::readPropertyMultiple:
+      if (const auto* reads = ack.GetServiceAckAs<BACnetReadPropertyMultipleACK>()) {
+        BACnetReadPropertyMultipleAckProcessor::Process(context, *reads);
+      } else {
+        Log().Error("readPropertyMultiple ack does not exist");
+      }
+      break;
+    case ConfirmedService::auditLogQuery:
+      // Decoding it was all the checking that it needs.
+      if (!ack.GetServiceAckAs()) Log().Error("auditLogQuery ack does not exist");
+      break;
+    default:
+      Log().Debug("ComplexACK service=[%u] delivered through the decode path; no typed processor",
+                  static_cast<unsigned>(ack.GetServiceChoice()));
+  }
 }
 
 void BACnetErrorProcessor::Process(const ServiceContext& context, const BACnetErrorPDU& pdu) {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "stack/objects/BACnetStackObjectHelpers.h"
+#include "stack/objects/PropertyAccess.h"
+
+// Reading, replacing and shortening the lists of recipients. A refusal leaves the list as it was.
+namespace QVRBACnetStack::ListEditing {
+
+inline constexpr size_t kMaxRecipients = 32;
+
+// How the log speaks of one list.
+struct Names {
+  const char* list;
+  const char* possessive;
+  const char* element;
+};
+
+template <class Entry>
+PropertyResult Read(const PropertyRead& read, const std::vector<Entry>& entries, const char* elementName,
+                    const LogSite& site = {}) {
+  return BACnetStackObjectHelpers::ReadArray(read, entries.size(), [&](size_t position) {
+    std::unique_ptr<BACnetObjectBase> copy = entries[position].Clone();
+    if (!copy) site.Error("error occurred when inserting %s offset=[%zu] to result value", elementName, position);
+    return copy;
+  });
+}
+
+template <class Entry>
+PropertyResult Replace(const PropertyWrite& write, std::vector<Entry>& entries, const Names& names,
+                       const LogSite& site = {}) {
+  // Octets that were never decoded would pass for an empty list.
+  if (!write.value.GetEncodedBuffer().IsEmpty()) return write.Refuse(ErrorCode::invalidDataType);
+
+  std::vector<Entry> written;
+  for (size_t position = 0; position < write.value.GetSize(); ++position) {
+    const Entry* entry = write.value.GetAs<Entry>(position);
+    if (!entry) return write.Refuse(ErrorCode::invalidDataType);
+    if (!TryAllocate([&] { written.push_back(*entry); })) {
+      return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
+                   "out of memory cloning %s offset=[%zu]", names.element, position);
+    }
+  }
+  if (written.size() > std::max(kMaxRecipients, entries.size())) {
+    return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
+                 "%s write would exceed the maximum of %zu entries", names.list, kMaxRecipients);
+  }
+  entries = std::move(written);
+  return PropertyResult::served;
+}
+
+// Each requested element takes the first entry that matches it and is still there.
+template <class Entry>
+PropertyResult Remove(const PropertyWrite& request, std::vector<Entry>& entries, const Names& names,
+                      const LogSite& site = {}) {
+  std::vector<Entry> kept;
+  if (!TryAllocate([&] { kept = entries; })) return AbortOutOfMemory({request.error, site});
+
+  for (uint32_t position = 0; position < request.value.GetSize(); ++position) {
+    const Entry* element = request.value.GetAs<Entry>(position);
+    if (!element) {
+      request.error.SetChangeListError(ErrorClass::property, ErrorCode::invalidDataType, position + 1);
+      return site.Error("RemoveListElement: requested element[%u] datatype=[%u] does not match %s element datatype",
+                        position, static_cast<unsigned>(request.value.GetDatatypeAt(position)), names.possessive);
+    }
+    const auto match = std::ranges::find_if(kept, [&](const Entry& entry) { return entry.MatchesListEntry(*element); });
+    if (match == kept.end()) {
+      request.error.SetChangeListError(ErrorClass::services, ErrorCode::listElementNotFound, position + 1);
+      return site.Error("RemoveListElement: requested element[%u] is not present in %s", position, names.list);
+    }
+    kept.erase(match);
+  }
+  entries = std::move(kept);
+  return PropertyResult::served;
+}
+
+}  // namespace QVRBACnetStack::ListEditing
