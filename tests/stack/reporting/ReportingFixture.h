@@ -6,6 +6,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/objects/EventNotificationHook.h"
 #include "stack/reporting/events/BACnetStackEventEnrollmentObject.h"
+#include "stack/reporting/notification/BACnetStackNotificationClass.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
@@ -62,16 +63,6 @@ struct OutOfRangeBase : BACnetEventAlgorithm {
   EventType GetEventType() const override { return EventType::outOfRange; }
 };
 
-// Asks for the acknowledgement of faults alone.
-struct FaultAckClass : ObjectState {
-  static constexpr ObjectType kObjectType = ObjectType::notificationClass;
-
-  PropertyResult ReadGenerated(const ObjectContext&, const PropertyRead& read) override {
-    if (read.property != PropertyId::ackRequired) return PropertyResult::declined;
-    return read.Answer<BACnetEventTransitionBits>(false, true, false);
-  }
-};
-
 // Notes every notification that the device makes.
 struct NotificationSpy : ObjectState, EventNotificationHook {
   static constexpr ObjectType kObjectType = ObjectType::eventLog;
@@ -97,10 +88,12 @@ class ReportingFixture : public testing::Test {
   static constexpr BACnetObjectIdentifier kInput{ObjectType::analogInput, 1};
   static constexpr BACnetObjectIdentifier kEnrollment{ObjectType::eventEnrollment, 2};
   static constexpr uint32_t kClass = 5;
+  static constexpr BACnetStackNotificationClass::Priorities kPriorities{{63, 64, 192}};
+  static constexpr TransitionFlags kAckFaultsOnly{{false, true, false}};
   static constexpr std::string_view kZeroToHundred = "6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F";
 
   ReportingFixture() {
-    device.AddObjectWithState<FaultAckClass>(kClass);
+    device.AddObjectWithState<BACnetStackNotificationClass>(kClass, kClass, kPriorities, kAckFaultsOnly);
     AddObject(kInput);
     host.Serve(kInput, PropertyId::presentValue, 20.0f);
   }

@@ -1,12 +1,12 @@
 #include "stack/logic/alarms/AlarmCheck.h"
 
+#include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/EventReporting.h"
-#include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/reporting/events/BACnetStackEventEnrollmentObject.h"
 #include "stack/reporting/events/EventAlgorithmInputs.h"
-#include "stack/services/events/BACnetEventNotificationRequest.h"
+#include "stack/reporting/notification/BACnetStackNotificationClass.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -48,20 +48,16 @@ BACnetAbstractSyntaxType AlarmCheck::Read(const BACnetDeviceObjectPropertyRefere
 }
 
 std::optional<TransitionFlags> AlarmCheck::FindAckRequired(const BACnetStackAlarmAndEventObject& state) const {
-  if (state.GetNotificationClass() > BACnetObjectIdentifier::kMaxInstance) return std::nullopt;
-  const ObjectContext notificationClass = ContextOf({ObjectType::notificationClass, state.GetNotificationClass()});
-  const auto bits = ReadFromStateAs<BACnetPrimitiveBitSTRING>(notificationClass, PropertyId::ackRequired);
-  if (!bits) return std::nullopt;
-  using Bit = BACnetEventTransitionBits::Bit;
-  return TransitionFlags{{bits->GetBit(Bit::toOffnormal), bits->GetBit(Bit::toFault), bits->GetBit(Bit::toNormal)}};
+  const auto* notificationClass = device.FindState<BACnetStackNotificationClass>(state.GetNotificationClass());
+  return notificationClass ? std::optional(notificationClass->GetAckRequired()) : std::nullopt;
 }
 
 void AlarmCheck::Send(BACnetObjectIdentifier eventObject, BACnetStackEventNotificationParameters& notification) const {
   notification.eventObjectType = eventObject.GetObjectType();
   notification.eventObjectInstance = eventObject.GetInstance();
-  BACnetUnconfirmedEventNotificationRequest request;
-  request.SetEventNotificationRequest(0, device.GetDeviceInstance(), 0, false, notification);
-  device.OfferEventNotificationToForwarders(false, request, nullptr, callbacks, static_cast<int64_t>(callbacks.Now()));
+  if (const auto* notificationClass = device.FindState<BACnetStackNotificationClass>(notification.notificationClass)) {
+    BACnetStackMessageGenerator::SendEventNotification(callbacks, device, dataLinkLayer, *notificationClass, notification);
+  }
 }
 
 BACnetAbstractSyntaxType StatusFlagsOrDefault(BACnetAbstractSyntaxType flags) {

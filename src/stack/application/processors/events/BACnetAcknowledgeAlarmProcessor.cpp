@@ -34,7 +34,7 @@ const Reporting* FindReporting(const ServiceContext& context, BACnetObjectIdenti
 
 bool CheckParameters(const ServiceContext& context, const Request& request) {
   if (!request.GetTimestamp().IsDatetime()) {
-    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimeStamp,
+    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
                  "The timestamp provided in the AcknowledgeAlarm message is a type that is not supported by the QVR "
                  "BACnet Stack (only supports DateTime TimeStamps).");
   }
@@ -55,11 +55,11 @@ bool CheckTransition(const ServiceContext& context, const Request& request, cons
   const EventTransition transition = TransitionTo(acknowledged);
   const BACnetDateTime& occurred = state.GetEventTimeStampByTransition(transition).GetDatetime();
   if (!occurred.IsEqual(request.GetTimestamp().GetDatetime())) {
-    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimeStamp,
+    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
                  "The AcknowledgeAlarm time stamp is not the time stamp of the most recent transition being acknowledged.");
   }
   if (IsUnspecified(occurred)) {
-    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimeStamp,
+    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
                  "The transition being acknowledged has not occurred (its Event_Time_Stamps entry is still unspecified).");
   }
 
