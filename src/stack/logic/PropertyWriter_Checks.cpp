@@ -118,6 +118,8 @@ bool PropertyWriter::IsExemptFromDatatypeCheck() const {
     case Datatype::none:
       return !write_.arrayIndex && ClearsStackHeldList();
     case Datatype::null:
+      // For a Notification Forwarder's filter NULL is a value: any process.
+      if (expected == Datatype::processIdSelection) return context_.device.FindState(context_.object) != nullptr;
       return expected == Datatype::optionalReal ||
              (IsOptionalDatatype(expected) && IsSingleValueAccess(profile_, write_.arrayIndex));
     case Datatype::enumerated:

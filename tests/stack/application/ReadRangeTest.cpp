@@ -32,16 +32,15 @@ class ReadRangeTest : public ServiceTest {
 };
 
 TEST_F(ReadRangeTest, ReadsAPartOfAList) {
-  ExpectAnswers(ConfirmedService::readRange,
-                {
-                    {bindings, Items(1, 50, "A0")},
-                    {bindings + " 3E 21 64 31 1E 3F", Items(100, 120, "40")},
-                    {bindings + " 3E 21 64 32 FF 38 3F", Items(51, 100, "20")},
-                    {bindings + " 6E 21 01 31 01 6F", "error 2/140"},
-                    {PropertyReferenceHex(kInput, PropertyId::presentValue), "error 5/22"},
-                    {PropertyReferenceHex(kInput, PropertyId::logBuffer), "error 2/32"},
-                    {"0C 05 00 00 01 19 83", "error 1/31"},
-                });
+  ExpectAnswers(ConfirmedService::readRange, {
+                                                 {bindings, Items(1, 50, "A0")},
+                                                 {bindings + " 3E 21 64 31 1E 3F", Items(100, 120, "40")},
+                                                 {bindings + " 3E 21 64 32 FF 38 3F", Items(51, 100, "20")},
+                                                 {bindings + " 6E 21 01 31 01 6F", "error 2/140"},
+                                                 {PropertyReferenceHex(kInput, PropertyId::presentValue), "error 5/22"},
+                                                 {PropertyReferenceHex(kInput, PropertyId::logBuffer), "error 2/32"},
+                                                 {"0C 05 00 00 01 19 83", "error 1/31"},
+                                             });
 }
 
 TEST_F(ReadRangeTest, KeepsTheItemsNearestToTheReferenceWhenNotAllFit) {
@@ -78,8 +77,9 @@ TEST_F(ReadAckTest, TheHostHearsOfEachPropertyThatAPeerCouldNotRead) {
       host.stack.SendReadProperty(ConfirmedService::readPropertyMultiple, {peer, FakeHost::kIpPort, 0, {}},
                                   PropertyArrays(ReadPropertyElement{ObjectType::analogInput, 1, PropertyId::all}));
   ASSERT_TRUE(request);
-  const std::string answer = "30 " + ToHex(std::vector{request->invokeId}) +
-                             " 0E 0C 00 00 00 01 1E 29 55 4E 44 00 00 00 00 4F 29 1C 5E 91 02 91 20 5F 29 51 4E 10 4F 1F";
+  const std::string answer =
+      "30 " + ToHex(std::vector{request->invokeId}) +
+      " 0E 0C 00 00 00 01 1E 29 55 4E 44 00 00 00 00 4F 29 1C 5E 91 02 91 20 5F 29 51 4E 10 4F 1F";
   host.Ask(answer);
   host.Ask(answer);  // by now it answers nothing that we asked
   EXPECT_EQ(errors, (decltype(errors){{PropertyId::description, ErrorCode::unknownProperty}}));

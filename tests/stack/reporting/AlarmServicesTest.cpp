@@ -25,7 +25,8 @@ class AlarmServicesTest : public NotificationFixture {
     Texts objects;
     for (size_t position = 0; position < ack.GetEventSummaryCount(); ++position) {
       const BACnetObjectIdentifier object = ack.GetEventSummary(position)->GetObjectIdentifier();
-      objects.push_back(std::to_string(static_cast<unsigned>(object.GetObjectType())) + ":" + std::to_string(object.GetInstance()));
+      objects.push_back(std::to_string(static_cast<unsigned>(object.GetObjectType())) + ":" +
+                        std::to_string(object.GetInstance()));
     }
     if (ack.GetMoreEvents()) objects.push_back("more");
     return Joined(objects);
@@ -54,9 +55,10 @@ TEST_F(AlarmServicesTest, AFaultIsListedUntilItIsOverAndAcknowledged) {
   EXPECT_THAT(host.TakeApdus(), HasSubstr("69 13 89 00 99 00 A9 01 B9 00"));
   EXPECT_THAT(Summarize(), StartsWith("0E 0C 00 00 00 01 19 00 2A 05 A0"));
 
-  EXPECT_EQ(host.Ask("00 05 07 00 " + Acknowledgment(EventState::fault)),
-            "20 07 00 | 10 03 09 01 1C 02 05 EF 9E 2C 00 00 00 01 3E 2E A4 7C 05 01 03 B4 0C 00 05 00 2F 3F 49 05 59 40 "
-            "69 13 89 02 B9 01");
+  EXPECT_EQ(
+      host.Ask("00 05 07 00 " + Acknowledgment(EventState::fault)),
+      "20 07 00 | 10 03 09 01 1C 02 05 EF 9E 2C 00 00 00 01 3E 2E A4 7C 05 01 03 B4 0C 00 05 00 2F 3F 49 05 59 40 "
+      "69 13 89 02 B9 01");
   EXPECT_EQ(Summarize(), "0E 0F 19 00");
 }
 
@@ -96,7 +98,7 @@ TEST_F(AlarmServicesTest, TheHostMayRefuseAnAcknowledgment) {
     EXPECT_EQ(Acknowledge(Acknowledgment(EventState::fault)), answer);
   }
   EXPECT_FALSE(reporting.GetAckedTransitions()[EventTransition::toFault]);
-  EXPECT_THAT(log.Take(), HasSubstr("acknowledgementSource=[A\\x0A]"));
+  EXPECT_THAT(log.Take(), HasSubstr("acknowledgementSource=[A\\x0a]"));
 }
 
 TEST_F(AlarmServicesTest, TheAcknowledgmentOfAnUnreportedTransitionIsNotReportedEither) {

@@ -34,7 +34,7 @@ TEST_F(NotificationClassTest, PeersMayReadItsSettingsButNotWriteThem) {
   EXPECT_EQ(host.Read(kClassObject, priority, 4), "error 2/42");
   EXPECT_EQ(host.Read(kClassObject, ackRequired), "82 05 40");
   EXPECT_EQ(host.Read(kClassObject, recipientList), "");
-  Allow(kClassObject, {ackRequired, notificationClass});
+  Allow(kClassObject, {ackRequired});
   EXPECT_EQ(host.Write(kClassObject, ackRequired, "82 05 E0"), "error 2/40");
   EXPECT_EQ(host.Write(kClassObject, notificationClass, "21 06"), "error 2/40");
 }
@@ -44,13 +44,15 @@ TEST_F(NotificationClassTest, ARefusedChangeLeavesTheRecipientsAsTheyWere) {
   const Texts recipients{To(Device(7)), To(Device(8))};
   SetRecipients(recipients);
 
-  EXPECT_EQ(host.Write(kClassObject, recipientList, Joined(Texts(33, To(Device(9))))), "error 3/19");
+  EXPECT_EQ(host.Write(kClassObject, recipientList, Joined(Texts(33, To(Device(9))))), "error 3/20");
   const auto numbers = ListOf<BACnetPrimitiveUINT>({"21 01"});
   BACnetStackErrorContainer error;
-  EXPECT_TRUE(device.SetGeneratedPropertyValue(kClassObject, host.callbacks, {recipientList, {}, numbers, error}).IsFailed());
+  EXPECT_TRUE(
+      device.SetGeneratedPropertyValue(kClassObject, host.callbacks, {recipientList, {}, numbers, error}).IsFailed());
   EXPECT_EQ(Outcome(error), "error 2/9");
   EXPECT_EQ(Remove(kClassObject, recipientList, numbers), "error 2/9 at 1");
-  EXPECT_EQ(Remove(kClassObject, recipientList, ListOf<BACnetDestination>({recipients[0], recipients[0]})), "error 5/81 at 2");
+  EXPECT_EQ(Remove(kClassObject, recipientList, ListOf<BACnetDestination>({recipients[0], recipients[0]})),
+            "error 5/81 at 2");
   EXPECT_EQ(host.Read(kClassObject, recipientList), Joined(recipients));
 }
 
@@ -121,7 +123,9 @@ TEST_F(NotificationClassTest, ADeviceIsNotifiedByThePortThatHeardIt) {
   EXPECT_THAT(TakeTargets(), ElementsAre("0A 00 00 07 BA C0 by 2", At(8)));
 
   // The acknowledgment arrives by port 1.
-  EXPECT_EQ(host.Request(ConfirmedService::acknowledgeAlarm, "09 01 1C 00 00 00 01 29 03 3E " + kNoon + " 3F 4A 00 41 5E 19 01 5F"), "ok");
+  EXPECT_EQ(host.Request(ConfirmedService::acknowledgeAlarm,
+                         "09 01 1C 00 00 00 01 29 03 3E " + kNoon + " 3F 4A 00 41 5E 19 01 5F"),
+            "ok");
   EXPECT_THAT(TakeTargets(), ElementsAre("0A 00 00 07 BA C0 by 2", At(8)));
 }
 
@@ -136,12 +140,15 @@ TEST_F(NotificationClassTest, AGlobalBroadcastGoesOutOnEveryPort) {
   // Trying again would repeat it on the port that did send.
   host.sendsFail = true;
   EXPECT_EQ(Deliver(To(Everyone())), DeliveryOutcome::tryLater);
-  host.callbacks.CallbackSendMessageForPort = [](Octets frame, Octets, uint32_t port, bool) { return port == kSecondPort ? frame.size() : 0; };
+  host.callbacks.CallbackSendMessageForPort = [](Octets frame, Octets, uint32_t port, bool) {
+    return port == kSecondPort ? frame.size() : 0;
+  };
   EXPECT_EQ(Deliver(To(Everyone())), DeliveryOutcome::notSent);
 }
 
 TEST_F(NotificationClassTest, AConfirmedNotificationIsNeverBroadcast) {
-  for (const Text& address : {Everyone(), Address(""), Address("", 9), Address("FF FF FF FF BA C0"), Address(Mac(255))}) {
+  for (const Text& address :
+       {Everyone(), Address(""), Address("", 9), Address("FF FF FF FF BA C0"), Address(Mac(255))}) {
     log.Take();
     Deliver(To(address, {.confirmed = true}));
     EXPECT_THAT(log.Take(), HasSubstr("resolves to a broadcast")) << address;

@@ -19,7 +19,7 @@ class NotificationFixture : public ReportingFixture {
 
   NotificationFixture() {
     AttachEventAlgorithm(reporting);
-    Allow(kClassObject, {PropertyId::recipientList});
+    Allow(kClassObject, {PropertyId::recipientList, PropertyId::notificationClass});
     host.Run();
     host.TakeSent();
   }

@@ -16,8 +16,9 @@ class NotificationForwarderTest : public NotificationFixture {
   static constexpr BACnetObjectIdentifier kOther{ObjectType::notificationForwarder, 2};
   static constexpr uint8_t kNetwork = 5;
   // All but the process identifier, from device 99, with the text "Hi" and out-of-range event values.
-  inline static const Text kAlarm = "1C 02 00 00 63 2C 00 00 00 02 3E 19 10 3F 49 04 59 64 69 05 7B 00 48 69 89 00 99 01 "
-                                    "A9 00 B9 03 CE 5E 0C 42 A0 33 33 1A 04 80 2C 3F 80 00 00 3C 42 A0 00 00 5F CF";
+  inline static const Text kAlarm =
+      "1C 02 00 00 63 2C 00 00 00 02 3E 19 10 3F 49 04 59 64 69 05 7B 00 48 69 89 00 99 01 "
+      "A9 00 B9 03 CE 5E 0C 42 A0 33 33 1A 04 80 2C 3F 80 00 00 3C 42 A0 00 00 5F CF";
 
   NotificationForwarderTest() {
     device.FindState<BACnetStackNetworkPortBase>(FakeHost::kIpPort)->SetNetworkNumber(kNetwork);
@@ -181,12 +182,16 @@ TEST_F(NotificationForwarderTest, SubscriptionsAgeByTheMinute) {
   EXPECT_EQ(afterSeconds(120), Subscription(Device(8), 37));
   EXPECT_EQ(changes, 2);
 
-  // The time remaining does not identify a subscription.
+  // The time remaining does not identify a subscription: subscribing again restarts it.
+  const Text renewal =
+      PropertyReferenceHex(kForwarder, subscribedRecipients) + " 3E " + Subscription(Device(8), 50) + " 3F";
+  EXPECT_EQ(host.Request(ConfirmedService::addListElement, renewal), "ok");
+  EXPECT_EQ(afterSeconds(0), Subscription(Device(8), 50));
   using Entry = BACnetEventNotificationSubscription;
   EXPECT_EQ(Remove(kForwarder, subscribedRecipients, ListOf<Entry>({Subscription(Device(7), 37)})), "error 5/81 at 1");
   EXPECT_EQ(Remove(kForwarder, subscribedRecipients, ListOf<Entry>({Subscription(Device(8), 1)})), "ok");
   EXPECT_FALSE(IsBindingHeld(8));
-  EXPECT_EQ(changes, 3);
+  EXPECT_EQ(changes, 4);
 }
 
 TEST_F(NotificationForwarderTest, RefusesWhatItCannotHold) {
@@ -206,7 +211,7 @@ TEST_F(NotificationForwarderTest, RefusesWhatItCannotHold) {
       {outOfService, {}, "11", "ok"},
       {reliability, {}, "91 07", "ok"},
       {subscribedRecipients, {}, Joined(Texts(32, Subscription(Device(7), 1))), "ok"},
-      {subscribedRecipients, {}, Joined(Texts(33, Subscription(Device(7), 1))), "error 3/19"},
+      {subscribedRecipients, {}, Joined(Texts(33, Subscription(Device(7), 1))), "error 3/20"},
   };
   for (const auto& [property, index, value, answer] : cases) {
     EXPECT_EQ(host.Write(kForwarder, property, value, {}, index), answer) << value;

@@ -116,7 +116,8 @@ bool OutgoingNotification::AddressDevice(BACnetObjectIdentifier recipient) {
 bool OutgoingNotification::AddressGlobalBroadcastOnPort() {
   const BACnetDataLink* link = links_->ResolveOutgoingDataLink(port_);
   if (!link) return false;
-  return way_.SetClientNetworkParameters({}, link->GetDataLinkType(), /*broadcast=*/true, kGlobalBroadcastNetwork, {}) ||
+  return way_.SetClientNetworkParameters({}, link->GetDataLinkType(), /*broadcast=*/true, kGlobalBroadcastNetwork,
+                                         {}) ||
          Fail(notSent, site_.Error("Failed to set the global-broadcast destination network"));
 }
 
@@ -197,16 +198,17 @@ DeliveryOutcome DeliverOnEveryPort(BACnetDBDevice& device, BACnetDataLinkLayer& 
 // The text is the one part that can be spared when a notification is too long for its way.
 DeliveryOutcome DeliverWithoutText(BACnetDBDevice& device, BACnetDataLinkLayer& links, const EventDelivery& delivery,
                                    const LogSite& site = {}) {
-  site.Error("The event notification could not be sent with its Message Text (%zu octets): sending it once more without it",
-             delivery.notification.messageText.size());
+  site.Error(
+      "The event notification could not be sent with its Message Text (%zu octets): sending it once more without it",
+      delivery.notification.messageText.size());
   const auto shorter = TryMake<BACnetStackEventNotificationParameters>(delivery.notification);
   if (!shorter) return outOfMemory;
   shorter->messageText.clear();
   shorter->hasMessageText = false;
-  return Generator::DeliverEventNotificationToRecipient(device, links,
-                                                        {delivery.recipient, *shorter, delivery.priority,
-                                                         delivery.ackRequired, delivery.initiatingDevice,
-                                                         delivery.networkPort});
+  return Generator::DeliverEventNotificationToRecipient(
+      device, links,
+      {delivery.recipient, *shorter, delivery.priority, delivery.ackRequired, delivery.initiatingDevice,
+       delivery.networkPort});
 }
 
 }  // namespace

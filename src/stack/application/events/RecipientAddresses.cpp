@@ -43,7 +43,8 @@ bool IsIpv4SubnetBroadcastMac(Octets mac, const BACnetDataLinkLayer* links, cons
 
 bool IsLocalIPv4SubnetBroadcast(const BACnetAddress& address, const BACnetDataLinkLayer* links,
                                 const BACnetDataLink* ingress) {
-  return address.GetNetworkNumber() == kLocalNetwork && IsIpv4SubnetBroadcastMac(address.GetMacAddress(), links, ingress);
+  return address.GetNetworkNumber() == kLocalNetwork &&
+         IsIpv4SubnetBroadcastMac(address.GetMacAddress(), links, ingress);
 }
 
 bool IsBroadcastRecipientAddress(const BACnetAddress& address, DataLinkType type, const BACnetDataLinkLayer* links,

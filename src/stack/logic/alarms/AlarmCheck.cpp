@@ -56,7 +56,8 @@ void AlarmCheck::Send(BACnetObjectIdentifier eventObject, BACnetStackEventNotifi
   notification.eventObjectType = eventObject.GetObjectType();
   notification.eventObjectInstance = eventObject.GetInstance();
   if (const auto* notificationClass = device.FindState<BACnetStackNotificationClass>(notification.notificationClass)) {
-    BACnetStackMessageGenerator::SendEventNotification(callbacks, device, dataLinkLayer, *notificationClass, notification);
+    BACnetStackMessageGenerator::SendEventNotification(callbacks, device, dataLinkLayer, *notificationClass,
+                                                       notification);
   }
 }
 

@@ -72,7 +72,8 @@ void BACnetStackNotificationClass::OnDeleted(BACnetDBDevice& device, BACnetObjec
 
 void BACnetStackNotificationClass::OnObjectRenumbered(BACnetDBDevice&, BACnetObjectIdentifier from,
                                                       BACnetObjectIdentifier to) {
-  if (from.GetObjectType() == kObjectType && from.GetInstance() == number_) SetNotificationClassNumber(to.GetInstance());
+  if (from.GetObjectType() == kObjectType && from.GetInstance() == number_)
+    SetNotificationClassNumber(to.GetInstance());
 }
 
 void BACnetStackNotificationClass::OnDeviceRenumbered(BACnetDBDevice& device, uint32_t oldInstance,

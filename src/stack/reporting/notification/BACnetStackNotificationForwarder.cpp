@@ -46,7 +46,8 @@ bool BACnetStackNotificationForwarder::SubscriptionUpkeep(int64_t now) {
 void BACnetStackNotificationForwarder::CollectRecipientDevices(uint32_t ownInstance,
                                                                std::vector<uint32_t>& devices) const {
   recipients_.CollectDevices(ownInstance, devices);
-  for (const auto& subscription : subscriptions_) CollectRemoteDevice(subscription.GetRecipient(), ownInstance, devices);
+  for (const auto& subscription : subscriptions_)
+    CollectRemoteDevice(subscription.GetRecipient(), ownInstance, devices);
 }
 
 void BACnetStackNotificationForwarder::ReconcileNotificationForwarderRecipientDAB(BACnetDBDevice& device) {

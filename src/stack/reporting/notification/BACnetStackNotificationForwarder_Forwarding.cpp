@@ -50,7 +50,8 @@ void BACnetStackNotificationForwarder::Offer(const EventNotificationOffer& offer
 bool BACnetStackNotificationForwarder::Accepts(const EventNotificationOffer& offer) const {
   if (outOfService_ || !AcceptsProcess(offer.notification.GetProcessIdentifier())) return false;
   if (offer.source) {
-    return !localForwardingOnly_ && AcceptsPort(offer.source->GetRouterPortId()) && !CameAsGlobalBroadcast(offer.source);
+    return !localForwardingOnly_ && AcceptsPort(offer.source->GetRouterPortId()) &&
+           !CameAsGlobalBroadcast(offer.source);
   }
   // The device offers each notification of its own when it issues it, and again for every recipient that names the
   // device itself. Whoever took the first offer would forward it twice.
@@ -111,11 +112,13 @@ size_t BACnetStackNotificationForwarder::Drain(BACnetDBDevice& device, BACnetDat
 
 auto BACnetStackNotificationForwarder::Forward(BACnetDBDevice& device, BACnetDataLinkLayer& links,
                                                PendingForward& forward) -> Fate {
-  if (TargetsADirectedBroadcast(links, forward) || TargetsTheIngressNetwork(device, links, forward)) return Fate::dropped;
+  if (TargetsADirectedBroadcast(links, forward) || TargetsTheIngressNetwork(device, links, forward))
+    return Fate::dropped;
   if (GetNamedDevice(forward.target.GetRecipient()) == device.GetDeviceInstance()) {
     if (!forward.inDeviceHopMade) return Fate::localHop;
     Log().Notice(
-        "Not handing a forwarded notification to this device's forwarders again: it already made its one in-device hop");
+        "Not handing a forwarded notification to this device's forwarders again: it already made its one in-device "
+        "hop");
     return Fate::dropped;
   }
 

@@ -15,6 +15,18 @@ PropertyResult WriteFlag(const PropertyWrite& write, bool& flag) {
   return PropertyResult::served;
 }
 
+// A written NULL arrives as the primitive, whatever the property's datatype.
+PropertyResult WriteProcessFilter(const PropertyWrite& write, BACnetProcessIdSelection& filter) {
+  if (const auto* written = write.value.GetAs<BACnetProcessIdSelection>()) {
+    filter = *written;
+  } else if (write.value.GetDatatypeAt(0) == Datatype::null) {
+    filter.SetNull();
+  } else {
+    return write.Refuse(ErrorCode::invalidDataType);
+  }
+  return PropertyResult::served;
+}
+
 }  // namespace
 
 PropertyResult BACnetStackNotificationForwarder::ReadGenerated(const ObjectContext&, const PropertyRead& read) {
@@ -49,12 +61,8 @@ PropertyResult BACnetStackNotificationForwarder::WriteGenerated(const ObjectCont
       return WriteReliability(write);
     case PropertyId::localForwardingOnly:
       return WriteFlag(write, localForwardingOnly_);
-    case PropertyId::processIdentifierFilter: {
-      const auto* filter = write.value.GetAs<BACnetProcessIdSelection>();
-      if (!filter) return write.Refuse(ErrorCode::invalidDataType);
-      processIdentifierFilter_ = *filter;
-      return PropertyResult::served;
-    }
+    case PropertyId::processIdentifierFilter:
+      return WriteProcessFilter(write, processIdentifierFilter_);
     case PropertyId::subscribedRecipients:
       return AfterListChange(context, write.property, ListEditing::Replace(write, subscriptions_, kSubscriptions));
     case PropertyId::portFilter:
@@ -99,7 +107,8 @@ PropertyResult BACnetStackNotificationForwarder::WritePortFilter(const PropertyW
 
   for (size_t position = 0; position < ports.size(); ++position) {
     if (!written(position)) return write.Refuse(ErrorCode::invalidDataType);
-    if (written(position)->GetPortId() != ports[position].GetPortId()) return write.Refuse(ErrorCode::writeAccessDenied);
+    if (written(position)->GetPortId() != ports[position].GetPortId())
+      return write.Refuse(ErrorCode::writeAccessDenied);
   }
   for (size_t position = 0; position < ports.size(); ++position) {
     ports[position].SetEnabled(written(position)->IsEnabled());

@@ -18,8 +18,9 @@ LogSite Here(LogSite site = {}) {
 
 // Of the ingress port's subnet; when that port is not BACnet/IP, of any subnet that the stack is on.
 bool IsDirectedBroadcastMac(const BACnetDataLinkLayer& links, const BACnetNetworkParameters& ingress, Octets mac) {
-  const BACnetDataLinkIPv4* link =
-      ingress.HasNetworkPortInstance() ? links.GetIpv4DataLinkForNetworkPort(ingress.GetNetworkPortInstance()) : nullptr;
+  const BACnetDataLinkIPv4* link = ingress.HasNetworkPortInstance()
+                                       ? links.GetIpv4DataLinkForNetworkPort(ingress.GetNetworkPortInstance())
+                                       : nullptr;
   return IsIpv4SubnetBroadcastMac(mac, link ? nullptr : &links, link);
 }
 
@@ -114,7 +115,8 @@ bool TargetsADirectedBroadcast(const BACnetDataLinkLayer& links, const PendingFo
 bool TargetsTheIngressNetwork(BACnetDBDevice& device, const BACnetDataLinkLayer& links, const PendingForward& forward) {
   if (!forward.ingress) return false;
   const BACnetRecipient& target = forward.target.GetRecipient();
-  if (const auto instance = GetNamedDevice(target)) return HasDeviceHeardTheBroadcast(device, *instance, *forward.ingress);
+  if (const auto instance = GetNamedDevice(target))
+    return HasDeviceHeardTheBroadcast(device, *instance, *forward.ingress);
   return target.IsAddress() && LeadsBackToIngress(device, links, target.GetAddress(), *forward.ingress);
 }
 

@@ -40,7 +40,8 @@ bool CheckParameters(const ServiceContext& context, const Request& request) {
   }
   if (request.GetEventStateAcknowledged() <= EventState::lifeSafetyAlarm) return true;
   return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidEventState,
-               "Invalid eventStateAcknowledge parameter=[%u]", static_cast<unsigned>(request.GetEventStateAcknowledged()));
+               "Invalid eventStateAcknowledge parameter=[%u]",
+               static_cast<unsigned>(request.GetEventStateAcknowledged()));
 }
 
 bool IsUnspecified(const BACnetDateTime& time) {
@@ -55,12 +56,14 @@ bool CheckTransition(const ServiceContext& context, const Request& request, cons
   const EventTransition transition = TransitionTo(acknowledged);
   const BACnetDateTime& occurred = state.GetEventTimeStampByTransition(transition).GetDatetime();
   if (!occurred.IsEqual(request.GetTimestamp().GetDatetime())) {
-    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
-                 "The AcknowledgeAlarm time stamp is not the time stamp of the most recent transition being acknowledged.");
+    return Error(
+        {context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
+        "The AcknowledgeAlarm time stamp is not the time stamp of the most recent transition being acknowledged.");
   }
   if (IsUnspecified(occurred)) {
-    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
-                 "The transition being acknowledged has not occurred (its Event_Time_Stamps entry is still unspecified).");
+    return Error(
+        {context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
+        "The transition being acknowledged has not occurred (its Event_Time_Stamps entry is still unspecified).");
   }
 
   const EventState toState = state.GetNotificationParametersOfPreviousTransition(transition).toState;

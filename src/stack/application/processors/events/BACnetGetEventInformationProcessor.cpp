@@ -22,7 +22,8 @@ constexpr uint32_t kLowestEventPriority = 255;
 
 size_t GetPageSize(const ServiceContext& context, uint32_t room) {
   if (room <= kAckFrameLength) {
-    const uint32_t apdu = BACnetConfirmedRequestPDU::MaxApduLengthEnumToValue(context.parameters.GetMaxApduLengthAccepted());
+    const uint32_t apdu =
+        BACnetConfirmedRequestPDU::MaxApduLengthEnumToValue(context.parameters.GetMaxApduLengthAccepted());
     constexpr uint32_t kHeader = BACnetComplexACKPDU::kUnsegmentedHeaderLength;
     room = std::max(apdu, kHeader + kAckFrameLength) - kHeader;
   }
@@ -65,8 +66,9 @@ std::array<uint32_t, 3> GetEventPriorities(const BACnetDBDevice& device, BACnetO
   if (const auto* notificationClass = device.FindState<BACnetStackNotificationClass>(classNumber)) {
     std::ranges::copy(notificationClass->GetPriorities(), priorities.begin());
   } else if (IsEnrollment(object)) {
-    Here().Error("eventEnrollment instance=[%u]: Notification_Class [%u] does not exist; listed with Event Priorities %u",
-                 object.GetInstance(), classNumber, kLowestEventPriority);
+    Here().Error(
+        "eventEnrollment instance=[%u]: Notification_Class [%u] does not exist; listed with Event Priorities %u",
+        object.GetInstance(), classNumber, kLowestEventPriority);
   } else {
     Here().Error(
         "objectType=[%u], objectInstance=[%u]: Notification_Class [%u] does not exist; listed with Event Priorities %u",

@@ -13,7 +13,8 @@ using Here = InProcessOf<BACnetReadRangeProcessor>;
 // A log counts its positions and sequence numbers from 1.
 bool AsksForLogRecordZero(const BACnetReadRangeRequest& request) {
   const ObjectType type = request.GetObjectIdentifier().GetObjectType();
-  const bool isLog = type == ObjectType::trendLog || type == ObjectType::eventLog || type == ObjectType::trendLogMultiple;
+  const bool isLog =
+      type == ObjectType::trendLog || type == ObjectType::eventLog || type == ObjectType::trendLogMultiple;
   const bool isCounted =
       request.GetRangeType() == RangeType::byPosition || request.GetRangeType() == RangeType::bySequenceNumber;
   return isLog && request.GetPropertyIdentifier() == PropertyId::logBuffer && isCounted &&
@@ -23,7 +24,8 @@ bool AsksForLogRecordZero(const BACnetReadRangeRequest& request) {
 bool AnswerWithoutItems(const ServiceContext& context, std::unique_ptr<BACnetReadRangeACK> ack,
                         BACnetComplexACKPDU& answer) {
   if (!ack->SetEmptyResponse()) {
-    return Abort({context.error, Here()}, AbortReason::other, "Failed to build the empty ReadRange-ACK for reference 0");
+    return Abort({context.error, Here()}, AbortReason::other,
+                 "Failed to build the empty ReadRange-ACK for reference 0");
   }
   return answer.SetServiceAckAndTakeControl(std::move(ack)) ||
          Abort({context.error, Here()}, AbortReason::other, "Failed to set the empty ReadRangeAck in the outgoing PDU");

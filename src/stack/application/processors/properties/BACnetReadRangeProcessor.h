@@ -9,7 +9,8 @@ namespace QVRBACnetStack {
 // Clause 15.8. An answer that is too long for the requester loses items, and says that there are more.
 class BACnetReadRangeProcessor {
  public:
-  static bool Process(const ServiceContext& context, const BACnetReadRangeRequest& request, BACnetComplexACKPDU& answer);
+  static bool Process(const ServiceContext& context, const BACnetReadRangeRequest& request,
+                      BACnetComplexACKPDU& answer);
 };
 
 }  // namespace QVRBACnetStack
