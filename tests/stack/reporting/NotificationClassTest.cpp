@@ -2,6 +2,7 @@
 #include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/application/events/EventDelivery.h"
 #include "stack/application/events/RecipientAddresses.h"
+#include "support/FakeScHost.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -172,6 +173,29 @@ TEST_F(NotificationClassTest, ATextThatDoesNotFitIsLeftOut) {
   EXPECT_THAT(host.TakeApdus(), HasSubstr("69 05 7D FE 01 2D 00 41"));
   EXPECT_EQ(Deliver(To(Address(Mac(30))), 1500), DeliveryOutcome::done);
   EXPECT_THAT(host.TakeApdus(), testing::EndsWith("69 05 89 00 99 00 B9 03"));
+}
+
+TEST(NotificationOverScTest, ReachesANodeOfTheHubByItsBindingAndEveryNodeByBroadcast) {
+  FakeScHost host;
+  host.StartHub();
+  host.Join(1);
+  host.Join(2);
+  host.Device().GetAddressBindings().Acquire(7);
+  host.From(2, "01 04 00 01 FF FF FF FF FF FF 01 00 10 00 C4 02 00 00 07 22 05 C4 91 03 21 07");
+
+  BACnetStackEventNotificationParameters notification;
+  notification.SetFields(ObjectType::analogInput, 1, host.now, 5, EventType::outOfRange, NotifyType::alarm,
+                         EventState::highLimit, "", CharacterSet::utf8, 0);
+  const auto deliver = [&](const BACnetRecipient& recipient, bool confirmed) {
+    EXPECT_EQ(BACnetStackMessageGenerator::DeliverEventNotificationToRecipient(
+                  host.Device(), host.stack.GetDataLinkLayer(), {{recipient, 9, confirmed}, notification}),
+              DeliveryOutcome::done);
+    return host.TakeEvents();
+  };
+  EXPECT_THAT(deliver(BACnetRecipient(BACnetObjectIdentifier(ObjectType::device, 7)), true),
+              testing::MatchesRegex("2: [^|]* 00 05 00 02 09 09 [^|]*"));
+  EXPECT_THAT(deliver(BACnetRecipient(BACnetAddress(kGlobalBroadcastNetwork, {})), false),
+              testing::MatchesRegex("([12]: [^|]* FF FF 00 FF 10 03 09 09 [^|]*([|] )?){2}"));
 }
 
 }  // namespace

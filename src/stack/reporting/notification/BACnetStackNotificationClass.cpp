@@ -5,6 +5,17 @@
 #include "stack/objects/BACnetStackObjectHelpers.h"
 
 namespace QVRBACnetStack {
+namespace {
+
+PropertyResult ReadPriorities(const PropertyRead& read, std::span<const uint8_t> priorities, const LogSite& site = {}) {
+  return BACnetStackObjectHelpers::ReadArray(read, priorities.size(), [&](size_t position) {
+    auto priority = TryMake<BACnetPrimitiveUINT>(priorities[position]);
+    if (!priority) site.Error("error occurred when inserting priorty offset=[%zu] to result value", position);
+    return priority;
+  });
+}
+
+}  // namespace
 
 const BACnetDestination* BACnetStackNotificationClass::GetRecipient(size_t position) const {
   if (position < GetRecipientCount()) return &recipients_.GetEntries()[position];
@@ -27,7 +38,7 @@ PropertyResult BACnetStackNotificationClass::ReadGenerated(const ObjectContext&,
     case PropertyId::notificationClass:
       return read.Answer<BACnetPrimitiveUINT>(number_);
     case PropertyId::priority:
-      return BACnetStackObjectHelpers::GetArrayPropertyAs<BACnetPrimitiveUINT>(read, priorities_);
+      return ReadPriorities(read, priorities_);
     case PropertyId::recipientList:
       return recipients_.Read(read);
     default:
