@@ -69,7 +69,7 @@ bool ReadIssuers(const Stage& stage, CertificateList& issuers, std::string& mess
   }
   if (issuers.empty()) return Fail(message, "no issuer certificate - both Issuer_Certificate_Files would be empty");
   if (HasPublicDemoIssuer(issuers)) {
-    return Fail(message, std::string("refused an issuer certificate: ") + CertTool::kPublicDemoIssuerReason);
+    return Fail(message, Format("refused an issuer certificate: %s", CertTool::kPublicDemoIssuerReason));
   }
   return true;
 }

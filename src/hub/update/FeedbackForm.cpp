@@ -77,7 +77,7 @@ std::variant<FeedbackForm, FeedbackRefusal> ReadFeedbackForm(std::string_view bo
 }
 
 std::string FeedbackMessageText(const FeedbackForm& form, const FeedbackSettings& settings) {
-  std::string text = std::string(kProgramDisplayName) + " feedback\n";
+  std::string text = Format("%s feedback\n", kProgramDisplayName);
   text += "Rating: " + (form.rating.empty() ? "not given" : "thumbs " + form.rating) + "\n";
   text += "Response requested: " + (form.reply ? "yes, reply to " + form.email : "no") + "\n\n";
   text += form.comment.empty() ? "Comments: none.\n\n" : "Comments:\n" + form.comment + "\n\n";

@@ -90,8 +90,8 @@ class ResponseCheck {
     }
     if (issuers_.empty()) return Fail(error_, "the zip has no issuer certificate (cert1/issuer/iss-*.pem)");
     if (std::ranges::any_of(issuers_, IsPublicDemoIssuer, &OpenSsl::X509Ptr::get)) {
-      return Fail(error_, std::string("refused: the zip's issuer certificate is not safe to trust - ") +
-                              kPublicDemoIssuerReason);
+      return Fail(error_,
+                  Format("refused: the zip's issuer certificate is not safe to trust - %s", kPublicDemoIssuerReason));
     }
     return true;
   }

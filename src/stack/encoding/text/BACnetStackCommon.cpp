@@ -67,7 +67,7 @@ size_t BACnetStackCommon::ConvertUIntToByteArray(uint32_t value, MutableOctets o
 
 bool BACnetStackCommon::OctstringToString(Octets octets, std::string& text) {
   if (octets.empty()) return Log().Error("Octstring does not exist");
-  text = "x";
+  text.assign(1, 'x');
   for (const uint8_t octet : octets) {
     char digits[sizeof "ff"];
     std::snprintf(digits, sizeof digits, "%02x", octet);
