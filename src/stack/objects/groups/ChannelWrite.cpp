@@ -6,16 +6,9 @@ namespace QVRBACnetStack {
 namespace {
 
 int RankOf(Reliability failure) {
-  switch (failure) {
-    case Reliability::noFaultDetected:
-      return 0;
-    default:
-      return 1;
-    case Reliability::communicationFailure:
-      return 2;
-    case Reliability::configurationError:
-      return 3;
-  }
+  if (failure == Reliability::configurationError) return 3;
+  if (failure == Reliability::communicationFailure) return 2;
+  return failure == Reliability::noFaultDetected ? 0 : 1;
 }
 
 }  // namespace
