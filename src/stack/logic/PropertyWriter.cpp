@@ -8,6 +8,7 @@
 #include "stack/logic/BbmdProperties.h"
 #include "stack/logic/HostProperties.h"
 #include "stack/objects/StateRoles.h"
+#include "stack/objects/life_safety/LifeSafetyOperations.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 
@@ -124,6 +125,7 @@ PropertyResult PropertyWriter::WriteToHostOrStore() {
     return PropertyResult::failed;
   }
   if (write_.property == PropertyId::objectName) context_.device.IncrementDatabaseRevision();
+  AfterOutOfServiceWrite(context_, write_.property, GetValue());
   return PropertyResult::served;
 }
 

@@ -9,6 +9,7 @@
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
+#include "stack/objects/RemoveListEntries.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -97,11 +98,6 @@ PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const Property
   return PropertyResult::served;
 }
 
-PropertyResult RefuseElement(const PropertyWrite& elements, ErrorClass errorClass, ErrorCode code, uint32_t position) {
-  elements.error.SetChangeListError(errorClass, code, position + 1);
-  return PropertyResult::failed;
-}
-
 }  // namespace
 
 PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRead& read) {
@@ -174,21 +170,7 @@ PropertyResult WriteDeviceProperty(BACnetDBDevice& device, const PropertyWrite& 
 
 PropertyResult RemoveTimeSynchronizationRecipients(BACnetDBDevice& device, const PropertyWrite& elements) {
   Recipients* recipients = FindTimeSynchronizationRecipients(device, elements.property);
-  if (!recipients) return PropertyResult::declined;
-
-  Recipients remaining;
-  if (!TryAllocate([&] { remaining = *recipients; })) return Abort(elements.error, AbortReason::outOfResources);
-  for (uint32_t position = 0; position < elements.value.GetSize(); ++position) {
-    const auto* recipient = elements.value.GetAs<BACnetRecipient>(position);
-    if (!recipient) return RefuseElement(elements, ErrorClass::property, ErrorCode::invalidDataType, position);
-    const auto entry = std::ranges::find_if(remaining, [&](const auto& held) { return held.IsEqual(*recipient); });
-    if (entry == remaining.end()) {
-      return RefuseElement(elements, ErrorClass::services, ErrorCode::listElementNotFound, position);
-    }
-    remaining.erase(entry);
-  }
-  *recipients = std::move(remaining);
-  return PropertyResult::served;
+  return recipients ? RemoveListEntries(elements, *recipients) : PropertyResult::declined;
 }
 
 }  // namespace QVRBACnetStack

@@ -37,6 +37,10 @@ bool BACnetTimerStateChangeValue::SetNoValue() {
   return Choose(noValue, std::move(null));
 }
 
+bool BACnetTimerStateChangeValue::SetPrimitive(const BACnetPrimitiveBase& value) {
+  return Choose(kUntagged, value.Clone());
+}
+
 size_t BACnetTimerStateChangeValue::GetMinimumMemoryCount() const {
   // Allowed for on every arm, even one that goes without them.
   constexpr size_t kOpeningAndClosingTag = 2;

@@ -4,6 +4,8 @@
 
 namespace QVRBACnetStack {
 
+class BACnetPrimitiveBase;
+
 // What a Timer object writes on one of its changes of state: nothing, any primitive, or a constructed value.
 class BACnetTimerStateChangeValue : public Constructed<BACnetTimerStateChangeValue, BACnetChoice> {
  public:
@@ -14,6 +16,7 @@ class BACnetTimerStateChangeValue : public Constructed<BACnetTimerStateChangeVal
 
   // Changes nothing when memory runs out.
   bool SetNoValue();
+  bool SetPrimitive(const BACnetPrimitiveBase& value);
   bool IsNoValue() const { return GetChoice() == noValue; }
 
   size_t GetMinimumMemoryCount() const override;

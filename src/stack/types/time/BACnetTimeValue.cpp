@@ -37,13 +37,13 @@ BACnetTimeValue::BACnetTimeValue(const BACnetPrimitiveTIME& time, std::unique_pt
   Revalidate();
 }
 
-bool BACnetTimeValue::HasSpecificTime() const {
-  return time_.IsValid() && time_.GetHour() != kUnspecified && time_.GetMinute() != kUnspecified;
+bool BACnetTimeValue::IsSpecific(const BACnetPrimitiveTIME& time) {
+  return time.IsValid() && time.GetHour() != kUnspecified && time.GetMinute() != kUnspecified;
 }
 
-uint32_t BACnetTimeValue::TimeToHundredths() const {
-  const uint32_t seconds = (time_.GetHour() * 60u + time_.GetMinute()) * 60u + ZeroIfUnspecified(time_.GetSecond());
-  return seconds * 100u + ZeroIfUnspecified(time_.GetHundredths());
+uint32_t BACnetTimeValue::ToHundredths(const BACnetPrimitiveTIME& time) {
+  const uint32_t seconds = (time.GetHour() * 60u + time.GetMinute()) * 60u + ZeroIfUnspecified(time.GetSecond());
+  return seconds * 100u + ZeroIfUnspecified(time.GetHundredths());
 }
 
 }  // namespace QVRBACnetStack

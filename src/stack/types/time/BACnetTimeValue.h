@@ -19,10 +19,13 @@ class BACnetTimeValue : public Constructed<BACnetTimeValue> {
   // Null when there is none.
   const BACnetPrimitiveBase* GetValue() const { return value_.get(); }
 
+  bool HasSpecificTime() const { return IsSpecific(time_); }
+  uint32_t TimeToHundredths() const { return ToHundredths(time_); }
+
   // Whether the time has its hour and its minute.
-  bool HasSpecificTime() const;
+  static bool IsSpecific(const BACnetPrimitiveTIME& time);
   // Since midnight. An unspecified second or hundredths counts as 0.
-  uint32_t TimeToHundredths() const;
+  static uint32_t ToHundredths(const BACnetPrimitiveTIME& time);
 
   // A copy for which memory ran out has no value, and so is invalid.
   bool IsValid() const override { return BACnetConstructed::IsValid() && value_; }

@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/objects/life_safety/LifeSafetyOperations.h"
 #include "stack/profile/ErrorCodeTables.h"
 
 namespace QVRBACnetStack {
@@ -65,7 +66,12 @@ bool BACnetLifeSafetyOperationProcessor::Process(const ServiceContext& context,
   if (request.HasObjectIdentifier() && !CheckTarget(context, request.GetObjectType(), request.GetObjectInstance())) {
     return false;
   }
-  return CheckOperation(context, request.GetRequest()) && AskHost(context, request);
+  if (!CheckOperation(context, request.GetRequest()) || !AskHost(context, request)) return false;
+
+  std::optional<BACnetObjectIdentifier> target;
+  if (request.HasObjectIdentifier()) target.emplace(request.GetObjectType(), request.GetObjectInstance());
+  ApplyLifeSafetyOperation(context.device, context.callbacks, target, request.GetRequest());
+  return true;
 }
 
 }  // namespace QVRBACnetStack
