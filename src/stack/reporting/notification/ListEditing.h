@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "stack/objects/BACnetStackObjectHelpers.h"
-#include "stack/objects/PropertyAccess.h"
+#include "stack/objects/RemoveListEntries.h"
 
 // Reading, replacing and shortening the lists of recipients. A refusal leaves the list as it was.
 namespace QVRBACnetStack::ListEditing {
@@ -51,29 +51,19 @@ PropertyResult Replace(const PropertyWrite& write, std::vector<Entry>& entries, 
   return PropertyResult::served;
 }
 
-// Each requested element takes the first entry that matches it and is still there.
 template <class Entry>
 PropertyResult Remove(const PropertyWrite& request, std::vector<Entry>& entries, const Names& names,
                       const LogSite& site = {}) {
-  std::vector<Entry> kept;
-  if (!TryAllocate([&] { kept = entries; })) return AbortOutOfMemory({request.error, site});
+  const PropertyResult result = RemoveListEntries(request, entries);
+  if (result.IsServed()) return result;
+  if (!request.error.HasFirstFailedElementNumber()) return site.Error("Out of memory");
 
-  for (uint32_t position = 0; position < request.value.GetSize(); ++position) {
-    const Entry* element = request.value.GetAs<Entry>(position);
-    if (!element) {
-      request.error.SetChangeListError(ErrorClass::property, ErrorCode::invalidDataType, position + 1);
-      return site.Error("RemoveListElement: requested element[%u] datatype=[%u] does not match %s element datatype",
-                        position, static_cast<unsigned>(request.value.GetDatatypeAt(position)), names.possessive);
-    }
-    const auto match = std::ranges::find_if(kept, [&](const Entry& entry) { return entry.MatchesListEntry(*element); });
-    if (match == kept.end()) {
-      request.error.SetChangeListError(ErrorClass::services, ErrorCode::listElementNotFound, position + 1);
-      return site.Error("RemoveListElement: requested element[%u] is not present in %s", position, names.list);
-    }
-    kept.erase(match);
+  const uint32_t position = request.error.GetFirstFailedElementNumber() - 1;
+  if (request.error.GetErrorCode() == ErrorCode::listElementNotFound) {
+    return site.Error("RemoveListElement: requested element[%u] is not present in %s", position, names.list);
   }
-  entries = std::move(kept);
-  return PropertyResult::served;
+  return site.Error("RemoveListElement: requested element[%u] datatype=[%u] does not match %s element datatype",
+                    position, static_cast<unsigned>(request.value.GetDatatypeAt(position)), names.possessive);
 }
 
 }  // namespace QVRBACnetStack::ListEditing
