@@ -6,8 +6,22 @@
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/transaction/ClientTransactions.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
+#include "stack/database/DeviceTables.h"
+#include "stack/database/ports/NetworkPortServices.h"
 
 namespace QVRBACnetStack {
+namespace {
+
+// Only a port in byte mode offers the subordinate proxy. True when that changed.
+bool UpdateSubordinateProxyCapability(BACnetDBDevice& device, const BACnetDataLinkMSTP& link) {
+  const auto* port = device.FindState<BACnetStackNetworkPortMSTP>(link.GetNetworkPortInstance());
+  if (!port || port->IsSubordinateProxyCapable() == link.IsByteModeRunning()) return false;
+  SetSubordinateProxyCapable(device, link.GetNetworkPortInstance(), link.IsByteModeRunning());
+  return true;
+}
+
+}  // namespace
 
 // A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
 bool BACnetInterface::Tick() {
@@ -75,10 +89,14 @@ bool BACnetInterface::RunMstpLinks() {
 
 bool BACnetInterface::RunMstpLink(BACnetDataLinkMSTP& link) {
   link.UpdateByteModeFunctions(callbacks_);
-  if (!link.IsByteModeRunning()) return false;
+  BACnetDBDevice* device = link.FindClaimingDevice();
+  bool worked = device && UpdateSubordinateProxyCapability(*device, link);
+  if (!link.IsByteModeRunning()) return worked;
+  if (device && link.NoteNetworkPortActivationCount(device->GetTables().networkPortActivations)) {
+    link.MarkConfigurationChanged();
+  }
   link.RefreshByteModeConfiguration();
 
-  bool worked = false;
   BACnetMSTPEngine& engine = *link.GetEngine();
   while (const BACnetMSTPEngine::ReceiveSlot* slot = engine.PeekReceivedFrame()) {
     ProcessForPort(slot->GetNpdu(), {&slot->source, 1}, {&slot->destination, 1}, link.GetNetworkPortInstance());
@@ -121,6 +139,8 @@ bool BACnetInterface::RunClientTransactions() {
   ClientTransactions& transactions = database_->GetClientTransactions();
   bool worked = transactions.sentRequests.Loop(callbacks_);
   worked |= transactions.segmentedResponses.Loop(callbacks_);
+  // The file procedures take every timeout that is left.
+  worked |= database_->GetSubordinateProxy().Loop(*this);
   worked |= remoteFileProcedures_->Loop(*this);
   return worked;
 }

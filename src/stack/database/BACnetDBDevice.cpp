@@ -1,6 +1,7 @@
 #include "stack/database/BACnetDBDevice.h"
 
 #include "stack/database/DeviceTables.h"
+#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 
@@ -29,6 +30,10 @@ BACnetDBDevice::~BACnetDBDevice() = default;
 
 DABTable& BACnetDBDevice::GetAddressBindings() { return tables_->addressBindings; }
 
-void BACnetDBDevice::SetDeviceAddressProxyEnabled(bool enabled) { deviceAddressProxyEnabled_ = enabled; }
+void BACnetDBDevice::SetDeviceAddressProxyEnabled(bool enabled) {
+  deviceAddressProxyEnabled_ = enabled;
+  if (enabled) tables_->addressProxy.ClearSweepMarks();
+  UpdateDeviceAddressProxyNetworks(*this);
+}
 
 }  // namespace QVRBACnetStack

@@ -9,6 +9,7 @@
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/objects/ports/PortAnswers.h"
+#include "stack/database/DeviceTables.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -130,8 +131,12 @@ bool BACnetDBDevice::EnableNetworkPortVirtualProperties(uint32_t instance, const
 bool BACnetDBDevice::EnableNetworkPortMSTPProperties(uint32_t instance, const NetworkPortParameters& parameters) {
   const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (mstp)");
   if (port.Exists()) return true;
-  return port.CheckNetworkNumber() && port.CheckLevel(port.IsApplication()) && port.EnableCommon() &&
-         port.EnableWritable({maxManager, maxInfoFrames}) && port.AddState<BACnetStackNetworkPortMSTP>();
+  if (!port.CheckNetworkNumber() || !port.CheckLevel(port.IsApplication()) || !port.EnableCommon() ||
+      !port.EnableWritable({maxManager, maxInfoFrames}) || !port.AddState<BACnetStackNetworkPortMSTP>()) {
+    return false;
+  }
+  FindState<BACnetStackNetworkPortMSTP>(instance)->AttachAddressProxyTable(tables_->addressProxy);
+  return true;
 }
 
 bool BACnetDBDevice::EnableNetworkPortIPv4Properties(uint32_t instance, const NetworkPortParameters& parameters) {

@@ -4,11 +4,14 @@
 
 #include "stack/database/InstanceCheck.h"
 #include "stack/transaction/ClientTransactions.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
 
 namespace QVRBACnetStack {
 
 BACnetDatabase::BACnetDatabase(const BACnetDatabaseSettings& settings)
-    : settings_(settings), transactions_(std::make_unique<ClientTransactions>()) {}
+    : settings_(settings), transactions_(std::make_unique<ClientTransactions>()), subordinateProxy_(std::make_unique<BACnetStackSubordinateProxy>()) {
+  transactions_->procedures.push_back(subordinateProxy_.get());
+}
 
 BACnetDatabase::~BACnetDatabase() = default;
 

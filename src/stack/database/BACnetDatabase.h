@@ -10,6 +10,7 @@ namespace QVRBACnetStack {
 class BACnetStackNetworkKey;
 class BACnetStackReceivedSegmentedResponses;
 class BACnetStackSentConfirmedRequests;
+class BACnetStackSubordinateProxy;
 struct ClientTransactions;
 
 // The stack's local devices. An operation that names a device which is not there answers false.
@@ -66,6 +67,7 @@ class BACnetDatabase final : public SupportedServices {
   ClientTransactions& GetClientTransactions() { return *transactions_; }
   BACnetStackSentConfirmedRequests& GetSentConfirmedRequests();
   BACnetStackReceivedSegmentedResponses& GetReceivedSegmentedResponses();
+  BACnetStackSubordinateProxy& GetSubordinateProxy() { return *subordinateProxy_; }
   // One that no outstanding request to the recipient has, by whichever way that went.
   std::optional<uint8_t> GetInvokeId(const BACnetStackNetworkKey& recipient);
 
@@ -75,6 +77,7 @@ class BACnetDatabase final : public SupportedServices {
   BACnetDatabaseSettings settings_;
   std::list<BACnetDBDevice> devices_;
   std::unique_ptr<ClientTransactions> transactions_;
+  std::unique_ptr<BACnetStackSubordinateProxy> subordinateProxy_;
 };
 
 }  // namespace QVRBACnetStack

@@ -132,9 +132,7 @@ bool BACnetDataLinkLayer::AddressRoutedSCPacket(uint8_t routerPortId, BACnetPack
                        mac.empty() ? "broadcast" : "destination", routerPortId);
   }
 
-  const auto* link = GetSCDataLinkCount() == 1
-                         ? &GetFirstSCDataLink()
-                         : static_cast<BACnetDataLinkSC*>(ResolveRouterPort(DataLinkType::sc, routerPortId));
+  const auto* link = static_cast<BACnetDataLinkSC*>(ResolveRouterPort(DataLinkType::sc, routerPortId));
   if (!link) return false;
   const AcceptRole& hub = link->GetHubFunctionRole();
   if (!hub.IsListening() || hub.GetUris().empty()) {

@@ -5,6 +5,10 @@
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/messages/FixedMessages.h"
 #include "stack/transaction/BACnetRespondingStateMachine.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/network/NpduHelpers.h"
+#include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -24,6 +28,23 @@ void NoteRequestHeader(const BACnetConfirmedRequestPDU& request, BACnetNetworkPa
   parameters.SetMaxApduLengthAccepted(request.GetMaxApduLengthAccepted());
   parameters.SetMaxSegmentsAccepted(request.GetMaxSegmentsAccepted());
   parameters.SetSegmentedResponseAccepted(request.IsSegmentedResponseAccepted());
+}
+
+// The subordinates on an MS/TP segment hear this Who-Is too, but cannot answer it.
+void NoteWhoIsForSubordinateProxy(const BACnetDataLink& link, const BACnetPacket& incoming,
+                                  const BACnetNetworkParameters& parameters) {
+  const Octets mac = parameters.GetConnectionString();
+  if (parameters.GetDataLinkType() != DataLinkType::mstp || mac.size() != kMstpMacLength) return;
+  const auto* request = incoming.GetAPDUAs<BACnetUnconfirmedRequestPDU>();
+  const auto* whoIs = request ? request->GetServiceRequestAs<BACnetWhoIsRequest>() : nullptr;
+  const BACnetNPDU& npdu = incoming.GetNPDU();
+  if (!whoIs || !parameters.HasNetworkPortInstance() || IsForRemoteNetwork(npdu)) return;
+
+  BACnetStackSubordinateProxy::Requester requester{.mac = mac.front(), .network = npdu.GetSourceNetwork()};
+  requester.address.Assign(npdu.GetSourceAddress());
+  BACnetDatabase& database = link.GetDatabase();
+  database.GetSubordinateProxy().NoteWhoIsOnPort(database, parameters.GetNetworkPortInstance(), *whoIs, requester,
+                                                 static_cast<int64_t>(link.GetCallbacks().Now()));
 }
 
 bool StaySilent(const char* reason, const LogSite& site = {}) {
@@ -86,6 +107,7 @@ bool BACnetDataLink::ProcessAPDU(BACnetPacket& incoming, BACnetNetworkParameters
   BACnetPDU* apdu = incoming.GetAPDU();
   if (!apdu) return Log().Error("Incoming packet carries no APDU; nothing for the application layer to process");
   if (!ClientAnswer(*this, *respondingStateMachine_, *apdu, parameters, outgoing).Settle(attributes)) return true;
+  NoteWhoIsForSubordinateProxy(*this, incoming, parameters);
 
   const PduType type = apdu->GetPDUType();
   const bool isRequest = type == PduType::confirmedRequest || type == PduType::unconfirmedRequest;

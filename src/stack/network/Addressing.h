@@ -44,6 +44,7 @@ inline constexpr unsigned BACNET_NPDU_MAX_SLEN = 6;
 inline constexpr size_t kIpv4HostLength = 4;
 inline constexpr size_t kIpv4MacLength = 6;  // host and UDP port
 inline constexpr size_t kMstpMacLength = 1;
+inline constexpr uint8_t kMstpBroadcastMac = 0xFF;
 inline constexpr size_t kScVmacLength = 6;
 inline constexpr size_t kIpv6VmacLength = 3;
 inline constexpr size_t kIpv6HostLength = 16;

@@ -4,8 +4,13 @@
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/network/proxy/DeviceAddressProxy.h"
 
 namespace QVRBACnetStack {
+
+BACnetNetworkLayer::BACnetNetworkLayer() : addressProxy_(std::make_unique<DeviceAddressProxy>(*this)) {}
+
+BACnetNetworkLayer::~BACnetNetworkLayer() = default;
 
 void BACnetNetworkLayer::InitializeServices(const BACnetStackCallbacks& callbacks, BACnetDatabase& database) {
   callbacks_ = &callbacks;
@@ -24,7 +29,7 @@ void BACnetNetworkLayer::Loop() {
   ++tickCount_;
   BACnetDBDevice* device = GetDefaultDevice();
   if (device && device->IsDeviceAddressProxyEnabled() != IsRouting()) device->SetDeviceAddressProxyEnabled(IsRouting());
-  if (!CanRoute()) return;
+  if (!CanRoute()) return addressProxy_->DropPendingIAms();
 
   if (physicalRouter_.IsStartupAnnouncementPending()) {
     physicalRouter_.SetStartupAnnouncementPending(false);
@@ -34,6 +39,7 @@ void BACnetNetworkLayer::Loop() {
   const RouterTime now = Now();
   physicalRouter_.ExpireBusyRoutes(now);
   physicalRouter_.AgeLearnedNextHops(now);
+  addressProxy_->LoopDeviceAddressProxy(now);
   dataLinkLayer_->RebindRouterPorts();
   RetryDeferredSearches(now);
   ExpireHeldMessages(now);

@@ -17,6 +17,7 @@ class BACnetDatabase;
 class BACnetDataLink;
 class BACnetDataLinkLayer;
 class BACnetDBDevice;
+class DeviceAddressProxy;
 struct BACnetStackCallbacks;
 
 // What a data link is to do with an NPDU that it handed up.
@@ -36,6 +37,9 @@ class BACnetNetworkLayer {
   using InternalDeliveries = std::vector<std::vector<uint8_t>>;
   static constexpr unsigned kMaxInternalDeliveries = 64;
 
+  BACnetNetworkLayer();
+  ~BACnetNetworkLayer();
+
   // Comes before any other use.
   void InitializeServices(const BACnetStackCallbacks& callbacks, BACnetDatabase& database);
   void SetDataLinkLayer(BACnetDataLinkLayer& dataLinkLayer) { dataLinkLayer_ = &dataLinkLayer; }
@@ -48,6 +52,7 @@ class BACnetNetworkLayer {
   BACnetVirtualRouter& GetVirtualRouter() { return virtualRouter_; }
   const BACnetVirtualRouter& GetVirtualRouter() const { return virtualRouter_; }
   const BACnetLearnedRouteCache& GetLearnedRouteCache() const { return learnedRoutes_; }
+  const DeviceAddressProxy& GetAddressProxy() const { return *addressProxy_; }
   BACnetDataLinkLayer* GetDataLinkLayer() const { return dataLinkLayer_; }
   // The main device; null while the database has none.
   BACnetDBDevice* GetDefaultDevice() const;
@@ -113,6 +118,8 @@ class BACnetNetworkLayer {
   void ReleaseHeldMessagesForNetwork(uint16_t network);
 
  private:
+  friend class DeviceAddressProxy;
+
   // The most networks that one router message teaches us, or has us pass on.
   static constexpr unsigned MAX_ROUTER_NETWORK_NUMBERS_PER_MESSAGE = 16;
 
@@ -121,6 +128,11 @@ class BACnetNetworkLayer {
 
   // Where a message came into the router, and from whom. An address that is unknown or too long is empty.
   struct Ingress {
+    // Where on the port the sender is reached.
+    Octets GetSenderAddress() const {
+      return (port.networkType == DataLinkType::sc || senderMac.empty() ? replyAddress : senderMac).Get();
+    }
+
     BACnetRouterPort port;
     SourceAddress senderMac;     // becomes the SADR of a message that has none
     SourceAddress replyAddress;  // the neighbour that handed it to us
@@ -133,6 +145,7 @@ class BACnetNetworkLayer {
     RouteDecision decision;
     Ingress ingress;
     Octets apdu;
+    bool isProxyHandled = false;  // a Who-Is that the proxied networks are spared
   };
 
   // Which data links still owe the announcement of the virtual networks.
@@ -248,6 +261,7 @@ class BACnetNetworkLayer {
   VirtualAnnouncements virtualAnnouncements_;
   BACnetPhysicalRouter physicalRouter_;
   BACnetSourceRateLimiter rebroadcastBudget_;
+  std::unique_ptr<DeviceAddressProxy> addressProxy_;
   bool acceptRoutingTableUpdates_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/time/BACnetTimeStamp.h"
+#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -163,8 +164,7 @@ bool GetDefaultDeviceProperty(BACnetDBDevice& device, PropertyId property, BACne
     case PropertyId::deviceAddressBinding:
       return InsertAddressBindings(value, device.GetAddressBindings());
     case PropertyId::deviceAddressProxyTable:
-      value.SetValid(true);
-      return true;
+      return InsertDeviceAddressProxyTable(device, value);
 
     default:
       return false;

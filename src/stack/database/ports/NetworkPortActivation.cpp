@@ -8,6 +8,7 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -126,6 +127,7 @@ bool ApplyNetworkPortChanges(BACnetDBDevice& device, ReinitializedStateOfDevice 
   if (!ApplyPendingNetworkPortChanges(device, callbacks, ports)) return false;
 
   const bool activated = ActivateSecureConnectPorts(device, callbacks, ports);
+  UpdateDeviceAddressProxyNetworks(device);
   ++device.GetTables().networkPortActivations;
   return activated;
 }

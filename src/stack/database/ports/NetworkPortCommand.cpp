@@ -11,6 +11,7 @@
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/database/DeviceTables.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -100,12 +101,15 @@ PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const 
   auto* scPort = dynamic_cast<SCPort*>(&port);
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
   const bool proxiesSubordinates = mstpPort && mstpPort->IsSubordinateProxyEnabled();
-  const bool proxiesDevices = port.GetDeviceAddressProxy().enable;
+  BACnetStackDeviceAddressProxyTable& table = device.GetTables().addressProxy;
+  const bool proxiesDevices =
+      port.GetDeviceAddressProxy().enable && (scPort || table.IsProxyEnabledForNetwork(port.GetNetworkNumber()));
   if (!proxiesSubordinates && !proxiesDevices) return write.Refuse(ErrorCode::notEnabled);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
 
   if (proxiesSubordinates) mstpPort->RequestDiscoveryRestart();
   if (scPort) scPort->MarkRestartDeviceDiscoveryPending();
+  table.ClearNetwork(port.GetNetworkNumber());
   return PropertyResult::served;
 }
 

@@ -6,6 +6,7 @@
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -125,7 +126,9 @@ PropertyResult SetNetworkPortProprietaryProperty(BACnetDBDevice& device, BACnetS
   if (scPort) return WritePendingConfiguration(*scPort, write);
 
   // On every other port the proxy settings are in force at once.
-  return WriteProxySetting(port, write);
+  const PropertyResult result = WriteProxySetting(port, write);
+  if (result.IsServed()) UpdateDeviceAddressProxyNetworks(device);
+  return result;
 }
 
 }  // namespace QVRBACnetStack

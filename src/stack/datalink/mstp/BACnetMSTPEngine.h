@@ -4,11 +4,10 @@
 #include <atomic>
 #include <optional>
 
-#include "stack/host/HostValues.h"
+#include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {
 
-inline constexpr uint8_t kMstpBroadcastMac = 0xFF;
 inline constexpr uint8_t kMstpMaxManagerMac = 127;
 
 struct MstpConfiguration {

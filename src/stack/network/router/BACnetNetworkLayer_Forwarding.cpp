@@ -146,8 +146,7 @@ bool BACnetNetworkLayer::SendRejectMessageToNetwork(const Ingress& ingress, Netw
   if (!dataLinkLayer_) return false;
   const uint16_t dnet = rejected.GetDestinationNetwork();
   const DataLinkType type = ingress.port.networkType;
-  const Octets mac =
-      (type == DataLinkType::sc || ingress.senderMac.empty() ? ingress.replyAddress : ingress.senderMac).Get();
+  const Octets mac = ingress.GetSenderAddress();
   if (mac.empty()) {
     return Log().Error(
         "Cannot send a RejectMessageToNetwork for dnet=[%u]: the rejected message carried no source MAC to answer",

@@ -3,6 +3,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
+#include "stack/network/proxy/DeviceAddressProxy.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -35,7 +36,12 @@ BACnetNetworkLayer::RoutingResult BACnetNetworkLayer::RouteIncomingNPDU(const BA
     return RoutingResult::notRouted;
   }
 
-  const RoutingContext context{npdu, &incoming, decision, *ingress, npdu.IsNetworkLayerMessage() ? Octets{} : apdu};
+  RoutingContext context{npdu, &incoming, decision, *ingress, npdu.IsNetworkLayerMessage() ? Octets{} : apdu};
+  addressProxy_->QueueSubordinateIAms(context);
+  const DeviceAddressProxy::Result proxied = addressProxy_->ApplyDeviceAddressProxy(context);
+  if (proxied == DeviceAddressProxy::Result::localOnly) return RoutingResult::local;
+  if (proxied == DeviceAddressProxy::Result::consumed) return RoutingResult::consumed;
+
   switch (decision.action) {
     case RouteAction::local:
       return RoutingResult::local;
@@ -105,6 +111,7 @@ void BACnetNetworkLayer::FanOutGlobalBroadcast(const RoutingContext& context) {
   const uint8_t ingressPortId = context.ingress.port.portId;
   for (const BACnetRouterPort& port : physicalRouter_.GetPorts()) {
     if (port.portId == ingressPortId || !port.IsEnabled()) continue;
+    if (context.isProxyHandled && addressProxy_->IsProxiedNetwork(port.networkNumber)) continue;
     if (IsDataLinkAlreadyAnnounced(port, ingressPortId)) {
       Log().Notice(
           "Skipping portId=[%u] in the broadcast fan-out: its networkType=[%u] data link instance has already been "
