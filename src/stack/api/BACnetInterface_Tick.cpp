@@ -2,13 +2,13 @@
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/Channels.h"
-#include "stack/datalink/BACnetDataLinkLayer.h"
-#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
-#include "stack/network/BACnetNetworkLayer.h"
-#include "stack/transaction/ClientTransactions.h"
-#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
 #include "stack/database/DeviceTables.h"
 #include "stack/database/ports/NetworkPortServices.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
+#include "stack/network/BACnetNetworkLayer.h"
+#include "stack/transaction/ClientTransactions.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -1,6 +1,7 @@
 // Making a device's Network Ports, and what the tick asks of them all.
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
@@ -9,7 +10,6 @@
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/objects/ports/PortAnswers.h"
-#include "stack/database/DeviceTables.h"
 
 namespace QVRBACnetStack {
 namespace {

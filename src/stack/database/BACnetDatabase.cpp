@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "stack/database/InstanceCheck.h"
-#include "stack/transaction/ClientTransactions.h"
 #include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
+#include "stack/transaction/ClientTransactions.h"
 
 namespace QVRBACnetStack {
 
 BACnetDatabase::BACnetDatabase(const BACnetDatabaseSettings& settings)
-    : settings_(settings), transactions_(std::make_unique<ClientTransactions>()), subordinateProxy_(std::make_unique<BACnetStackSubordinateProxy>()) {
+    : settings_(settings),
+      transactions_(std::make_unique<ClientTransactions>()),
+      subordinateProxy_(std::make_unique<BACnetStackSubordinateProxy>()) {
   transactions_->procedures.push_back(subordinateProxy_.get());
 }
 

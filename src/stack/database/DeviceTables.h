@@ -3,10 +3,10 @@
 #include <map>
 #include <vector>
 
+#include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 #include "stack/objects/BACnetStackCommandHistory.h"
 #include "stack/objects/DABTable.h"
 #include "stack/types/addressing/BACnetRecipient.h"
-#include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 
 namespace QVRBACnetStack {
 

@@ -2,13 +2,13 @@
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLink.h"
 #include "stack/datalink/ClientAnswer.h"
-#include "stack/network/BACnetNetworkLayer.h"
-#include "stack/network/messages/FixedMessages.h"
-#include "stack/transaction/BACnetRespondingStateMachine.h"
 #include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
-#include "stack/services/discovery/BACnetWhoIsRequest.h"
-#include "stack/network/NpduHelpers.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/network/BACnetNetworkLayer.h"
+#include "stack/network/NpduHelpers.h"
+#include "stack/network/messages/FixedMessages.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/transaction/BACnetRespondingStateMachine.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -12,8 +12,6 @@ namespace {
 using List = BACnetAbstractSyntaxType;
 using Entries = std::vector<const BACnetObjectBase*>;
 
-constexpr size_t kMaxManualSubordinateBindings = 32;
-
 LogSite Adding(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetBusinessLogic::AddListElement"); }
 LogSite Removing(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetBusinessLogic::RemoveListElement"); }
 
@@ -142,6 +140,9 @@ bool ListAddition::CheckElement(size_t index) const {
     fault = "fails a property-specific value constraint";
   } else if (!BACnetBusinessLogic::IsWrittenElementWithinStackLimits(element, static_cast<uint32_t>(index))) {
     fault = "exceeds a stack limit on written values";
+  } else if (const BACnetStackNetworkPortMSTP* port = FindPortOfManualBindings()) {
+    const auto* binding = dynamic_cast<const BACnetAddressBinding*>(&element);
+    if (!binding || !port->IsAcceptableManualBinding(*binding)) fault = "does not name a subordinate on this port";
   }
   if (!fault) return true;
   Adding().Error("AddListElement: element[%zu] %s", index, fault);
@@ -157,7 +158,7 @@ bool ListAddition::Merge() {
     if (match != merged_.end()) {
       if ((*match)->KeepsIdenticalListEntry() && (*match)->IsEqual(*element)) continue;
       *match = element;
-    } else if (merged_.size() >= kMaxManualSubordinateBindings && FindPortOfManualBindings()) {
+    } else if (merged_.size() >= BACnetStackNetworkPortMSTP::kMaxBindings && FindPortOfManualBindings()) {
       Adding().Error("AddListElement: element[%zu] does not fit in Manual_Subordinate_Address_Binding", index);
       return RefuseElement(request_, index, ErrorClass::resources, ErrorCode::noSpaceToAddListElement);
     } else {

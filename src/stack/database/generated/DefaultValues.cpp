@@ -4,6 +4,7 @@
 
 #include "stack/api/ApiVersion.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ports/AddressProxySettings.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/enums/EngineeringUnits.h"
 #include "stack/objects/DABTable.h"
@@ -11,7 +12,6 @@
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/time/BACnetTimeStamp.h"
-#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -2,13 +2,13 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/DeviceTables.h"
+#include "stack/database/ports/AddressProxySettings.h"
 #include "stack/database/ports/BbmdActivation.h"
 #include "stack/database/ports/HostHandOver.h"
 #include "stack/database/ports/NetworkRenumbering.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
-#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -1,6 +1,7 @@
 // The Command property of a Network Port (clause 12.56.14).
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
 #include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/database/ports/NetworkPortServices.h"
@@ -11,7 +12,6 @@
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
-#include "stack/database/DeviceTables.h"
 
 namespace QVRBACnetStack {
 namespace {

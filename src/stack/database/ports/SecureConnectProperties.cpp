@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/ports/AddressProxySettings.h"
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
-#include "stack/database/ports/AddressProxySettings.h"
 
 namespace QVRBACnetStack {
 namespace {

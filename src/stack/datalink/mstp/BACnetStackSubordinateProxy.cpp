@@ -108,7 +108,8 @@ void BACnetStackSubordinateProxy::QueueIAm(std::vector<QueuedIAm>& queue, uint32
 
 bool BACnetStackSubordinateProxy::SendNextLocalIAm(const SubordinateDiscovery::Context& context, BACnetDBDevice& device,
                                                    std::vector<QueuedIAm>& queue) {
-  BACnetDataLinkMSTP* link = context.stack.GetDataLinkLayer().FindMstpDataLinkForNetworkPort(context.networkPortInstance);
+  BACnetDataLinkMSTP* link =
+      context.stack.GetDataLinkLayer().FindMstpDataLinkForNetworkPort(context.networkPortInstance);
   if (link) link->TakeDroppedReplyCount();
   if (queue.empty()) return false;
 
@@ -117,8 +118,9 @@ bool BACnetStackSubordinateProxy::SendNextLocalIAm(const SubordinateDiscovery::C
     return true;
   }
   if (!link || !link->IsByteModeRunning()) {
-    Log().Error("Network Port [%u] is not in byte mode: %zu I-Am(s) for its subordinates on its own segment are refused",
-                context.networkPortInstance, queue.size());
+    Log().Error(
+        "Network Port [%u] is not in byte mode: %zu I-Am(s) for its subordinates on its own segment are refused",
+        context.networkPortInstance, queue.size());
     queue.clear();
     return true;
   }
@@ -137,7 +139,8 @@ bool BACnetStackSubordinateProxy::SendNextLocalIAm(const SubordinateDiscovery::C
 }
 
 // To a remote requester through its router; on the segment, to everybody.
-void BACnetStackSubordinateProxy::SendIAm(BACnetDataLinkMSTP& link, const QueuedIAm& queued, const BACnetIAmRequest& iAm) {
+void BACnetStackSubordinateProxy::SendIAm(BACnetDataLinkMSTP& link, const QueuedIAm& queued,
+                                          const BACnetIAmRequest& iAm) {
   const Requester& requester = queued.requester;
   const bool isRemote = !requester.address.empty();
   BACnetNPDU header;

@@ -255,7 +255,8 @@ void SubordinateDiscovery::HandleCheck(const Context& context) {
     case Outcome::executesWhoIs:
       return port.ForgetSubordinate(subordinate, context.now);
     case Outcome::isSubordinate:
-      if (port.IsManualSubordinateAddressBinding(subordinate)) port.AddManualSubordinateAddressBinding(bindingUnderCheck_);
+      if (port.IsManualSubordinateAddressBinding(subordinate))
+        port.AddManualSubordinateAddressBinding(bindingUnderCheck_);
       return StartCollection(context, subordinate);
     default:
       if (!port.HasSubordinateAddressBinding(subordinate)) return;

@@ -26,7 +26,9 @@ class SubordinateDiscovery {
   bool Step(const Context& context, bool mayInitiate);
   void CancelRequest(BACnetStackSentConfirmedRequests& sentRequests);
 
-  bool IsPendingProbe(const SentConfirmedRequestKey& request) const { return outstanding_ && probe_.request == request; }
+  bool IsPendingProbe(const SentConfirmedRequestKey& request) const {
+    return outstanding_ && probe_.request == request;
+  }
   // The answer is acted on in the next step.
   void HandleReadPropertyAck(const BACnetPDU& answer);
   void NoteProbeFailed();

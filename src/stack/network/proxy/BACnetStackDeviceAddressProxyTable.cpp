@@ -59,7 +59,8 @@ Verdict CheckSilence(Record& entry, int64_t timeout, int64_t now) {
 
 Verdict CheckIAmAge(Record& entry, int64_t now) {
   if (entry.refreshProbes == Probes::none) {
-    if (!std::exchange(entry.refreshRequested, false) && now - entry.iAmCheckTime < kSecondsPerDay) return Verdict::keep;
+    if (!std::exchange(entry.refreshRequested, false) && now - entry.iAmCheckTime < kSecondsPerDay)
+      return Verdict::keep;
     entry.refreshProbes = Probes::first;
   } else {
     if (now < entry.nextProbeTime) return Verdict::keep;
@@ -104,7 +105,8 @@ void Table::SetNetworks(std::span<const NetworkTimeout> networks) {
 }
 
 void Table::RemoveNetwork(uint16_t network) {
-  std::erase_if(entries_, [&](const Record& entry) { return entry.network == network && entry.kind != Kind::subordinate; });
+  std::erase_if(entries_,
+                [&](const Record& entry) { return entry.network == network && entry.kind != Kind::subordinate; });
   std::erase_if(settings_, [&](const NetworkSettings& settings) { return settings.network == network; });
 }
 
@@ -275,7 +277,8 @@ Record* Table::FindEntryByAddress(uint16_t network, Octets mac) {
 }
 
 Record* Table::FindEntryByDevice(uint16_t network, uint32_t deviceInstance) {
-  return Find([&](const Record& entry) { return entry.network == network && entry.GetDeviceInstance() == deviceInstance; });
+  return Find(
+      [&](const Record& entry) { return entry.network == network && entry.GetDeviceInstance() == deviceInstance; });
 }
 
 Record* Table::FindSubordinateEntry(uint32_t deviceInstance, uint8_t mac) {

@@ -87,7 +87,7 @@ class DeviceAddressProxy {
             Octets mac);
 
   BACnetNetworkLayer& layer_;
-  std::list<PendingIAm> pending_; // oldest first
+  std::list<PendingIAm> pending_;        // oldest first
   std::map<uint8_t, int64_t> lastSent_;  // by router port
   uint32_t droppedIAmCount_ = 0;
   std::optional<int64_t> settingsReadAt_;

@@ -84,7 +84,8 @@ std::optional<ProxiedMac> DeviceAddressProxy::FindOwnMac(BACnetDBDevice& device,
 
   ProxiedMac mac;
   const BACnetRouterPort* port = layer_.GetPhysicalRouter().FindPortByNetworkNumber(network);
-  if (const BACnetDataLink* link = port ? layer_.GetDataLinkOf(*port) : nullptr) mac.Assign(link->GetLocalIpv4Address());
+  if (const BACnetDataLink* link = port ? layer_.GetDataLinkOf(*port) : nullptr)
+    mac.Assign(link->GetLocalIpv4Address());
   if (!mac.empty()) return mac;
 
   const NetworkPortActiveValuesGuard activeValues(device);

@@ -111,7 +111,9 @@ bool Port::IsAcceptableManualBinding(const BACnetAddressBinding& binding) const 
   return IsValidSubordinateBinding(binding) || FindEqual(manualBindings_, binding) != manualBindings_.end();
 }
 
-bool Port::IsManualSubordinateAddressBinding(Subordinate subordinate) const { return Names(manualBindings_, subordinate); }
+bool Port::IsManualSubordinateAddressBinding(Subordinate subordinate) const {
+  return Names(manualBindings_, subordinate);
+}
 
 PropertyResult Port::WriteManualBindings(const PropertyWrite& write) {
   Bindings written;
@@ -147,10 +149,12 @@ PropertyResult Port::RemoveManualBindings(const PropertyWrite& elements) {
   }
 
   Bindings kept;
-  if (!TryAllocate([&] { kept = manualBindings_; })) return OutOfMemory(elements.error, "subordinate address binding list");
+  if (!TryAllocate([&] { kept = manualBindings_; }))
+    return OutOfMemory(elements.error, "subordinate address binding list");
   for (size_t index = 0; index < count; ++index) {
     const auto match = FindEqual(kept, *elements.value.GetAs<BACnetAddressBinding>(index));
-    if (match == kept.end()) return RefuseElement(elements, index, ErrorClass::services, ErrorCode::listElementNotFound);
+    if (match == kept.end())
+      return RefuseElement(elements, index, ErrorClass::services, ErrorCode::listElementNotFound);
     kept.erase(match);
   }
   manualBindings_ = std::move(kept);
@@ -181,7 +185,8 @@ bool Port::AddManualSubordinateAddressBinding(const BACnetAddressBinding& bindin
 }
 
 void Port::RemoveSubordinateAddressBinding(Subordinate subordinate) {
-  std::erase_if(bindings_, [&](const BACnetAddressBinding& binding) { return Subordinate::Of(binding) == subordinate; });
+  std::erase_if(bindings_,
+                [&](const BACnetAddressBinding& binding) { return Subordinate::Of(binding) == subordinate; });
   RemoveCachedIAm(subordinate);
   if (proxyTable_) proxyTable_->RemoveSubordinateEntry(subordinate.deviceInstance, subordinate.mac);
 }
