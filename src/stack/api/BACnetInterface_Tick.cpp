@@ -7,6 +7,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
+#include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/transaction/ClientTransactions.h"
 
@@ -155,6 +156,9 @@ bool BACnetInterface::RunDevices(int64_t now) {
     worked |= ProbeAddressBindings(device, now);
     worked |= RunChannels(device, now);
   }
+  for (BACnetDBDevice& device : database_->GetDevices()) {
+    worked |= BACnetBusinessLogic::RunCOVTimers(callbacks_, device, *dataLinkLayer_, now);
+  }
   RunMarkedEvaluations();
   RunTimeDelays();
   return worked;
@@ -183,6 +187,7 @@ bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifie
   if (property == PropertyId::objectIdentifier || property == PropertyId::objectName)
     device->IncrementDatabaseRevision();
   CheckForAlarms(*device, object, property);
+  BACnetBusinessLogic::NotifyCOVSubscribers({*device, callbacks_, object}, *dataLinkLayer_, property);
   return true;
 }
 

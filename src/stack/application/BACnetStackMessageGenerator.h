@@ -6,9 +6,13 @@
 namespace QVRBACnetStack {
 
 class BACnetDataLinkLayer;
+class BACnetStackCOVNotificationQueue;
+class BACnetStackCOVSubscription;
 class BACnetStackNotificationClass;
 struct BACnetStackEventNotificationParameters;
+struct CovSubscriber;
 struct EventDelivery;
+struct MonitoredProperty;
 enum class DeliveryOutcome : uint8_t;
 
 // Builds and sends the messages that a device sends outside the dispatcher's one answer to one request.
@@ -33,6 +37,27 @@ class BACnetStackMessageGenerator {
                                                              const EventDelivery& delivery);
   static void DeliverEventNotificationToRecipientUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,
                                                                const EventDelivery& delivery);
+
+  // Change of value (cov/BACnetStackMessageGenerator_COV.cpp)
+
+  static void SendSubscribeCOVPropertyMultipleError(const ServiceContext& request, ErrorClass errorClass,
+                                                    ErrorCode code);
+  static void SendSubscribeCOVPropertyMultipleErrorFirstFailedSubscription(const ServiceContext& request,
+                                                                           const MonitoredProperty& failed,
+                                                                           ErrorClass errorClass, ErrorCode code);
+
+  // True when the link has taken it.
+  static bool SendCOVNotification(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
+                                  const BACnetStackCOVSubscription& subscription);
+  static bool SendCOVNotificationUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,
+                                               const BACnetStackCOVSubscription& subscription);
+  // Empties the queue into as many notifications as the subscriber's APDU length needs. False for an empty queue.
+  static bool SendCOVNotificationMultiple(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
+                                          const CovSubscriber& subscriber, uint32_t timeRemaining,
+                                          BACnetStackCOVNotificationQueue& queue);
+  static bool SendCOVNotificationMultipleUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,
+                                                       const CovSubscriber& subscriber, uint32_t timeRemaining,
+                                                       BACnetStackCOVNotificationQueue& queue);
 };
 
 }  // namespace QVRBACnetStack

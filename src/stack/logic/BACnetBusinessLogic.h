@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "stack/encoding/BACnetObjectIdentifier.h"
 #include "stack/objects/PropertyAccess.h"
@@ -18,6 +19,7 @@ class BACnetPacket;
 class BACnetPDU;
 class BACnetPriorityArray;
 struct BACnetStackCallbacks;
+struct ObjectContext;
 enum class ConfirmedService : uint8_t;
 enum class DataLinkType : uint8_t;
 
@@ -57,6 +59,8 @@ class BACnetBusinessLogic {
 
   // Queries built on it (_Queries.cpp)
 
+  static bool GetPropertyBitstring(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                   BACnetObjectIdentifier object, PropertyId property, std::vector<bool>& value);
   static bool GetPropertyBool(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                               BACnetObjectIdentifier object, PropertyId property, bool& value);
   static bool GetPropertyEnum(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
@@ -147,6 +151,21 @@ class BACnetBusinessLogic {
   static bool CheckForAlarmsAndEvents(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                                       BACnetDataLinkLayer& dataLinkLayer, BACnetObjectIdentifier object,
                                       PropertyId property);
+
+  // Change of value (application/cov/BACnetBusinessLogic_COV.cpp)
+
+  // The property may have changed: runs those of the next two whose services the device executes.
+  static void NotifyCOVSubscribers(const ObjectContext& object, BACnetDataLinkLayer& dataLinkLayer,
+                                   PropertyId property);
+  static void UpdateCOVSubscriptions(const ObjectContext& object, BACnetDataLinkLayer& dataLinkLayer,
+                                     PropertyId property);
+  static void UpdateCOVMultipleSubscriptions(const ObjectContext& object, BACnetDataLinkLayer& dataLinkLayer,
+                                             PropertyId property);
+  // The object's Event_State has changed, and with it its Status_Flags. A device that stands alone tells nobody.
+  static void UpdateEventStateCOVSubscriptions(const ObjectContext& object);
+  // Once a tick: lifetimes, COV_Period and Max_Notification_Delay. True when any notification was due.
+  static bool RunCOVTimers(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                           BACnetDataLinkLayer& dataLinkLayer, int64_t now);
 
   // The list services (_Lists.cpp). Both clear the error record first, and note in it the element that was refused.
 

@@ -42,6 +42,18 @@ bool KeepsOnlyLists(ObjectType type) {
 
 }  // namespace
 
+bool BACnetBusinessLogic::GetPropertyBitstring(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                               BACnetObjectIdentifier object, PropertyId property,
+                                               std::vector<bool>& value) {
+  BACnetAbstractSyntaxType answer;
+  if (!ReadWhole({device, callbacks, object}, property, answer)) return false;
+  BACnetAbstractSyntaxType decoded;
+  const auto* bits = dynamic_cast<const BACnetPrimitiveBitSTRING*>(
+      answer.GetObjectByDatatypeOrDecodeEncoded(Datatype::bitString, &decoded));
+  if (!bits || !TryAllocate([&] { value = bits->GetValue(); })) return Log().Error("Failed to extract the bit string");
+  return true;
+}
+
 bool BACnetBusinessLogic::GetPropertyBool(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                                           BACnetObjectIdentifier object, PropertyId property, bool& value) {
   return ReadAs<BACnetPrimitiveBOOL>({device, callbacks, object}, property, value);

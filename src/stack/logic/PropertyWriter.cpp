@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/DeviceTables.h"
+#include "stack/database/EventReporting.h"
 #include "stack/database/generated/CommandProperties.h"
 #include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -9,6 +10,7 @@
 #include "stack/logic/HostProperties.h"
 #include "stack/objects/StateRoles.h"
 #include "stack/objects/life_safety/LifeSafetyOperations.h"
+#include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 
@@ -34,6 +36,16 @@ bool ReplaceValueSource(const ObjectContext& context, uint8_t priority, const BA
   auto& histories = context.device.GetTables().commandHistories;
   const auto history = histories.find(context.object);
   return history != histories.end() && history->second.SetSlotValueSource(priority, writer, source);
+}
+
+// Of an object that reports events, when a write of the property can change it.
+std::optional<EventState> FindEventState(const ObjectContext& context, PropertyId written) {
+  if (!BACnetPropertyIdentifier::IsEventReportingProperty(written)) return std::nullopt;
+  if (context.object.GetObjectType() == ObjectType::eventEnrollment && !context.device.FindState(context.object)) {
+    return std::nullopt;
+  }
+  const BACnetStackAlarmAndEventObject* reporting = GetAlarmAndEventTarget(context.device, context.object);
+  return reporting ? std::optional(reporting->GetEventState()) : std::nullopt;
 }
 
 }  // namespace
@@ -93,9 +105,13 @@ PropertyResult PropertyWriter::UnwrapLightingCommand() {
 }
 
 PropertyResult PropertyWriter::WriteGenerated() {
+  const auto eventState = origin_.creating ? std::nullopt : FindEventState(context_, write_.property);
   const PropertyResult result = context_.device.SetGeneratedPropertyValue(
       context_.object, context_.callbacks,
       {write_.property, write_.arrayIndex, GetValue(), write_.error, write_.priority, write_.source});
+  if (result.IsServed() && eventState && eventState != FindEventState(context_, write_.property)) {
+    BACnetBusinessLogic::UpdateEventStateCOVSubscriptions(context_);
+  }
   if (result.IsServed() && write_.property == PropertyId::bbmdAcceptFdRegistrations) {
     RecordBbmdActivationDataLink(context_.device, context_.object, write_.property, FindIpv4Link());
   }

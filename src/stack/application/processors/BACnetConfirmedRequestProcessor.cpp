@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "stack/apdu/Pdus.h"
+#include "stack/application/processors/cov/BACnetSubscribeCOVProcessor.h"
+#include "stack/application/processors/cov/BACnetSubscribeCOVPropertyMultipleProcessor.h"
 #include "stack/application/processors/device/BACnetDeviceCommunicationControlProcessor.h"
 #include "stack/application/processors/device/BACnetLifeSafetyOperationProcessor.h"
 #include "stack/application/processors/device/BACnetReinitializeDeviceProcessor.h"
@@ -97,6 +99,10 @@ constexpr Service kServices[] = {
     Row<SimpleAck<BACnetConfirmedCOVNotificationMultipleRequest, BACnetCOVNotificationProcessor::ProcessMultiple>>(),
     Row<SimpleAck<BACnetConfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessConfirmed>>(),
     Row<AnswersItself<BACnetAcknowledgeAlarmRequest, BACnetAcknowledgeAlarmProcessor::Process>>(),
+    Row<AnswersItself<BACnetSubscribeCOVRequest, BACnetSubscribeCOVProcessor::Process>>(),
+    Row<AnswersItself<BACnetSubscribeCOVPropertyRequest, BACnetSubscribeCOVPropertyProcessor::Process>>(),
+    Row<AnswersItself<BACnetSubscribeCOVPropertyMultipleRequest,
+                      BACnetSubscribeCOVPropertyMultipleProcessor::Process>>(),
     Row<ComplexAck<BACnetAtomicReadFileRequest, BACnetAtomicReadFileProcessor::Process>>(),
     Row<ComplexAck<BACnetAtomicWriteFileRequest, BACnetAtomicWriteFileProcessor::Process>>(),
     Row<SimpleAck<BACnetAddListElementRequest, BACnetAddListElementProcessor::Process>>(),

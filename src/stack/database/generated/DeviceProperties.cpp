@@ -4,6 +4,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/DeviceTables.h"
+#include "stack/database/ReadOwnProperty.h"
 #include "stack/database/generated/ArrayProperties.h"
 #include "stack/database/generated/DefaultValues.h"
 #include "stack/encoding/primitives/Primitives.h"
@@ -59,11 +60,35 @@ PropertyResult BuildLastRestoreTime(const ObjectContext& context, const Property
 }
 
 // A subscription is listed with the time that it has left, so neither list can be read without a clock.
-PropertyResult BuildSubscriptionList(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
-  if (!context.callbacks.CallbackGetSystemTime) {
-    return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
+bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
+  if (context.callbacks.CallbackGetSystemTime) return true;
+  return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
+}
+
+ListedIncrements GetListedIncrements(const ObjectContext& context) {
+  return ListedIncrements([&context](BACnetObjectIdentifier object) {
+    return ReadOwnProperty({context.device, context.callbacks, object}, PropertyId::covIncrement).GetNumericValue();
+  });
+}
+
+// The limit does not hold for ReadRange, which is how a longer list is read.
+PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
+  if (!RequireClock(context, read)) return PropertyResult::failed;
+  const int32_t limit = context.device.GetSettings().maxActiveCovSubscriptions;
+  if (limit != BACnetDatabaseSettings::kNoLimit &&
+      std::cmp_less(limit, context.device.GetTables().covSubscriptions.GetSubscriptionCount())) {
+    return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory,
+                 "More active cov subscriptions than can fit in a response due to memory restirctions");
   }
-  read.value.SetValid(true);
+  return BuildActiveCOVSubscriptions(context, read);
+}
+
+PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
+  if (!RequireClock(context, read)) return PropertyResult::failed;
+  if (!context.device.GetTables().covMultipleSubscriptions.BuildActiveCOVMultipleSubscriptionsProperty(
+          static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
+    return Abort(read.error, AbortReason::outOfResources);
+  }
   return PropertyResult::served;
 }
 
@@ -131,9 +156,9 @@ PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRe
       return CheckArrayElementInserted(
           GetArrayProperty(read, *FindTimeSynchronizationRecipients(device, read.property)), read);
     case PropertyId::activeCovSubscriptions:
-      return BuildActiveCOVSubscriptions(context, read);
+      return BuildActiveCOVSubscriptionsWithinLimit(context, read);
     case PropertyId::activeCovMultipleSubscriptions:
-      return BuildSubscriptionList(context, read);
+      return BuildActiveCOVMultipleSubscriptions(context, read);
 
     case PropertyId::configurationFiles:
       return BuildConfigurationFiles(device, read);
@@ -156,7 +181,12 @@ PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRe
 }
 
 PropertyResult BuildActiveCOVSubscriptions(const ObjectContext& context, const PropertyRead& read) {
-  return BuildSubscriptionList(context, read);
+  if (!RequireClock(context, read)) return PropertyResult::failed;
+  if (!context.device.GetTables().covSubscriptions.GetActiveCOVSubscriptions(
+          static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
+    return Abort(read.error, AbortReason::other, "Error occurred while getting the active cov subscriptions");
+  }
+  return PropertyResult::served;
 }
 
 PropertyResult WriteDeviceProperty(BACnetDBDevice& device, const PropertyWrite& write) {

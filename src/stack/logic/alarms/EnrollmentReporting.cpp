@@ -136,6 +136,9 @@ bool EnrollmentReporting::Run() {
   if (before == EventState::fault && enrollment_.GetEventState() == EventState::normal && monitored_.value.IsValid()) {
     sent |= Evaluate(inputs);
   }
+  if (enrollment_.GetEventState() != before) {
+    BACnetBusinessLogic::UpdateEventStateCOVSubscriptions(check_.ContextOf(identifier_));
+  }
   return sent;
 }
 

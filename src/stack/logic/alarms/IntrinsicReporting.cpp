@@ -75,6 +75,7 @@ bool IntrinsicReporting::Run() {
     inputs.reliabilityChanged = false;
     Evaluate(inputs);
   }
+  if (state_.GetEventState() != before) BACnetBusinessLogic::UpdateEventStateCOVSubscriptions(context_);
   return sent_;
 }
 

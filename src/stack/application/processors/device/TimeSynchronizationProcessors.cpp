@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -106,6 +107,8 @@ void FollowClockStep(const ServiceContext& context, int64_t before, const LogSit
   const int64_t step = now - before;
   if (step == 0) return;
   context.device.HandleClockAdjustment(step);
+  context.device.GetTables().covSubscriptions.HandleTimeChange(step);
+  context.device.GetTables().covMultipleSubscriptions.HandleTimeChange(step);
   RecordTimeChangeInLogs(context, {now, static_cast<float>(step), context.device.GetUtcOffset(context.callbacks)},
                          site);
 }
