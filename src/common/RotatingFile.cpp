@@ -4,15 +4,11 @@
 #include <filesystem>
 
 #include "common/Text.h"
+#include "platform/Files.h"
 
 namespace {
 
 constexpr std::chrono::seconds kRetryDelay{30};
-
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
 
 bool Rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
@@ -82,7 +78,7 @@ void RotatingFile::RotateLogFile(TimePoint now) {
 
 bool RotatingFile::MoveFileAway() {
   const std::string rotated = path_ + ".rotating";
-  if (Exists(rotated) && !Retire(rotated)) {
+  if (PathExists(rotated) && !Retire(rotated)) {
     return Fail("\"%s\" is kept; \"%s\" grows past log-max-size-mb until it can be rotated", rotated.c_str(),
                 path_.c_str());
   }
@@ -101,8 +97,8 @@ bool RotatingFile::Retire(const std::string& rotated) {
 
 bool RotatingFile::MoveIntoSequence(const std::string& rotated) {
   unsigned gap = 1;
-  while (gap < maxFiles_ && Exists(NumberedPath(gap))) ++gap;
-  if (const std::string oldest = NumberedPath(gap); Exists(oldest) && !Delete(oldest)) {
+  while (gap < maxFiles_ && PathExists(NumberedPath(gap))) ++gap;
+  if (const std::string oldest = NumberedPath(gap); PathExists(oldest) && !Delete(oldest)) {
     return Fail("could not delete the oldest log file \"%s\" (is another program holding it open?); will retry",
                 oldest.c_str());
   }
@@ -110,7 +106,7 @@ bool RotatingFile::MoveIntoSequence(const std::string& rotated) {
   for (; gap > 1; --gap) {
     const std::string from = NumberedPath(gap - 1);
     const std::string to = NumberedPath(gap);
-    if (Exists(from) && !Rename(from, to)) {
+    if (PathExists(from) && !Rename(from, to)) {
       return Fail("could not rename \"%s\" to \"%s\" (is another program holding it open?); will retry", from.c_str(),
                   to.c_str());
     }

@@ -6,6 +6,7 @@ import termios
 import pytest
 
 from hub_process import wait_until
+from web_client import get
 
 
 def edits_lines(hub):
@@ -24,7 +25,7 @@ def start_on_terminal(start_hub):
 
 
 def test_keys(start_on_terminal):
-    hub = start_on_terminal("--sc-max-hub-connections", 7)
+    hub = start_on_terminal()
     f2 = "\033OQ"
     hub.type(f"\033[A{f2}\033OA\033[BH")
     hub.wait_for(r"(?s)\(Bronze\) = 22\.6 C\n.*= 23\.7 C\n.*= 22\.6 C\n.*Commands:\n")
@@ -33,6 +34,21 @@ def test_keys(start_on_terminal):
     assert hub.wait_for_exit() == 0
     assert hub.output.endswith("FYI: stopped.\n")
     assert edits_lines(hub)
+
+
+def test_the_snapshot_counts_connections_as_the_web_page_does(start_on_terminal, hub_identity, open_device):
+    hub = start_on_terminal("--sc-max-hub-connections", 7)
+    open_device(hub)
+    open_device(hub).join()
+    hub.type("m")
+    hub.wait_for(r"hub connections: 2 / 7 (?s:.*)RX: 1 message")
+    assert get(hub, "/metrics").json["sc_hub_connections_current"] == 2
+
+
+def test_the_status_page_is_opened_in_the_browser(start_on_terminal, tmp_path):
+    hub = start_on_terminal()
+    opened = tmp_path / "opened-in-browser"
+    assert wait_until(lambda: opened.exists() and opened.read_text()) == f"http://127.0.0.1:{hub.http_port}/\n"
 
 
 def test_terminal_is_restored_when_a_signal_kills_the_hub(start_on_terminal):

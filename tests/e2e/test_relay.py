@@ -65,6 +65,17 @@ def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub
     assert member.wait_closed() == (1001, "hub shutting down")
 
 
+def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_identity, open_device):
+    strict = start_hub("--sc-accept-hub-without-hello")
+    assert open_device(strict).request_connection(hello=False).error
+    assert open_device(strict).request_connection().destination_options
+
+    lenient = start_hub("--sc-accept-device-without-hello", "--log-messages", config="sc-send-without-hello = on")
+    answer = open_device(lenient).request_connection(hello=False)
+    assert answer.function == Function.CONNECT_ACCEPT and not answer.destination_options
+    lenient.wait_for(r"RX 30 bytes from SC peer (?s:.*)TX 30 bytes to SC peer")
+
+
 def test_a_revoked_device_stays_out_after_the_reload(start_hub, authority, hub_identity, open_device, tmp_path):
     hub = start_hub(*UNLIMITED)
     stolen, honest = authority.issue("stolen"), authority.issue("honest")

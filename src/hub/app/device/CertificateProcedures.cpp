@@ -99,8 +99,7 @@ bool ActivateStage(const char* stateName) {
   if (Stage().StageWasExpired()) {
     Log(LogLevel::warning,
         "ReinitializeDevice: REJECTED - the certificate change was dropped because nothing happened to it for too "
-        "long; "
-        "write the files again, or send DISCARD_CHANGES");
+        "long; write the files again, or send DISCARD_CHANGES");
     return false;
   }
   if (!Stage().HasStagedChanges()) {
@@ -157,8 +156,7 @@ bool GenerateRequest(uint32_t port) {
   }
   Log(LogLevel::info,
       "Network Port %u Command GENERATE_CSR_FILE: new key pair and certificate signing request (File %u) - the hub "
-      "keeps "
-      "its current key until a certificate for the new one is activated",
+      "keeps its current key until a certificate for the new one is activated",
       port, CertStore::kCsrFile);
   return true;
 }

@@ -50,8 +50,7 @@ constexpr struct {
     {&EffectiveSettings::sendWithoutHello, 4,
      "BACnet/SC compatibility: the hub leaves the Hello option out of the Connect-Accept and Connect-Request it sends "
      "(sc-send-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2: devices that follow the standard may refuse "
-     "to "
-     "connect."},
+     "to connect."},
 };
 
 HubContext* hostedHub = nullptr;
@@ -192,8 +191,7 @@ bool BuildHubDevice(HubContext& hub) {
       settings.deviceName.c_str(), kVendorIdentifier);
   std::printf(
       "FYI: BACnet/SC hub function is CONFIGURED on Network Port %u (BACnet SC), accept URI %s. Certificates: %s. See "
-      "the "
-      "manual, \"BACnet/SC support\" for how to get the hub certificate.\n",
+      "the manual, \"BACnet/SC support\" for how to get the hub certificate.\n",
       kScNetworkPort, settings.AcceptUri().c_str(), settings.certDir.c_str());
   return true;
 }

@@ -27,28 +27,23 @@ struct ObjectTexts {
 constexpr ObjectTexts kObjectTexts[] = {
     {kAnalogInput, "Bronze",
      "Example sensor value in degrees C, showing a hub serving its own data. Change it with the up/down arrow keys in "
-     "the "
-     "console."},
+     "the console."},
     {{ObjectType::networkPort, kScNetworkPort},
      "BACnet SC",
      "BACnet/SC port: the hub function (wss:// listener that devices connect to) and, if configured, the hub "
-     "connector. "
-     "Its certificates are File objects 1-4."},
+     "connector. Its certificates are File objects 1-4."},
     {{ObjectType::file, CertStore::kOperationalFile},
      "Operational Certificate",
      "This hub's operational certificate (PEM), presented in every BACnet/SC TLS handshake. Replace it over BACnet "
-     "(clause "
-     "19.8.3), then ACTIVATE_CHANGES."},
+     "(clause 19.8.3), then ACTIVATE_CHANGES."},
     {{ObjectType::file, CertStore::kCsrFile},
      "Certificate Signing Request",
      "Certificate signing request (PEM) for this hub's private key. Have your CA sign it, then write the certificate "
-     "to "
-     "File 1."},
+     "to File 1."},
     {{ObjectType::file, CertStore::kIssuer1File},
      "Issuer Certificate Slot 1",
      "Issuer (CA) certificate, slot 1 (PEM). Devices connecting to this hub must be signed by the issuer in slot 1 or "
-     "slot "
-     "2."},
+     "slot 2."},
     {{ObjectType::file, CertStore::kIssuer2File},
      "Issuer Certificate Slot 2",
      "Issuer (CA) certificate, slot 2 (PEM). Write a second CA here to trust it alongside slot 1. Shows slot 1's "
