@@ -11,8 +11,8 @@ void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds upt
   const uint64_t seconds = uptime.count();
   std::puts("--- Health/metrics snapshot -------------------------------------------");
   std::printf("Uptime:                    %s (%" PRIu64 " s)\n", UptimeText(seconds).c_str(), seconds);
-  std::printf("BACnet/SC hub connections: %" PRIu64 " / %u (current / --sc-max-hub-connections)\n", stats.openConnections,
-              maxHubConnections);
+  std::printf("BACnet/SC hub connections: %" PRIu64 " / %u (current / --sc-max-hub-connections)\n",
+              stats.openConnections, maxHubConnections);
   std::printf("BACnet/SC connects total:      %" PRIu64 "\n", stats.connects);
   std::printf("BACnet/SC disconnects total:   %" PRIu64 "\n", stats.disconnects);
   std::printf("BACnet/SC rate-limit rejects:  %" PRIu64 "\n", stats.rateLimited);

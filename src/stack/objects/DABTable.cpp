@@ -9,8 +9,6 @@
 namespace QVRBACnetStack {
 namespace {
 
-constexpr uint8_t kMstpBroadcastMac[] = {0xFF};
-
 auto GoesTo(uint32_t deviceInstance) {
   return [deviceInstance](const PendingWrite& write) { return write.target.deviceInstance == deviceInstance; };
 }
@@ -173,7 +171,7 @@ bool DABTable::NeedsImmediateProbe() const {
 DeviceRoute DABTable::GetRangeRoute() const {
   DeviceRoute route = *broadcastRoute_;
   route.network = kGlobalBroadcastNetwork;
-  if (route.dataLinkType == DataLinkType::mstp) route.connectionString.Assign(kMstpBroadcastMac);
+  if (route.dataLinkType == DataLinkType::mstp) route.connectionString.Assign(Octets(&kMstpBroadcastMac, 1));
   if (route.dataLinkType == DataLinkType::ipv4) route.connectionString.Clear();
   return route;
 }
