@@ -1,5 +1,7 @@
 // The hub connector's side: connections that this hub opens to other hubs.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "common/Log.h"
@@ -19,6 +21,8 @@ __attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...
   va_end(arguments);
   return false;
 }
+
+bool IsControlOctet(unsigned char octet) { return std::iscntrl(octet); }
 
 // The library ignores a failure here, so a bad revocation file has to fail every verification instead.
 void SetUpConnectorTls(SSL_CTX* context, const std::string& revocationList) {
@@ -44,12 +48,14 @@ bool ScTransport::Connect(const std::string& uri) {
         "cert/key pair under --sc-cert-dir.",
         shown.c_str());
   }
-  // A line break would let the URI add headers to the upgrade request.
+  // Any client may have written the URI: a control octet could add headers to the upgrade request, or forge the log.
   const std::optional<WssUri> target = ParseWssUri(uri);
-  if (!target || target->host.empty() || uri.find_first_of("\r\n") != std::string::npos) {
+  if (!target || target->host.empty() || std::ranges::any_of(uri, IsControlOctet)) {
     return FailToConnect("cannot Connect(): \"%s\" is not a valid wss://host:port/path URI", shown.c_str());
   }
 
+  // A busy stack dials again in the very pass in which it said goodbye on the earlier connection.
+  WriteQueuedFrames();
   DestroyHubContext(uri);
   auto& hub = hubConnections_[uri] = std::make_unique<ScHubConnection>(*this, std::make_shared<ScConnection>());
   hub->connection->dialled = true;

@@ -74,8 +74,9 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
-  for (const char* uri : {"ws://h:1/", "WSS://h:1/", "wss://h/", "wss://h:/", "wss://:1/", "wss://h:0/",
-                          "wss://h:65536", "wss://h:1x/", "wss://[::1]/", "wss://127.0.0.1:1/\r\nX: y"}) {
+  for (const char* uri :
+       {"ws://h:1/", "WSS://h:1/", "wss://h/", "wss://h:/", "wss://:1/", "wss://h:0/", "wss://h:65536", "wss://h:1x/",
+        "wss://[::1]/", "wss://127.0.0.1:1/\r\nX: y", "wss://127.0.0.1:1/\x1b[2J"}) {
     internal::CaptureStderr();
     EXPECT_FALSE(dialler_.Connect(uri));
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("is not a valid wss://host:port/path URI")) << uri;
@@ -86,13 +87,16 @@ TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
   EXPECT_FALSE(dialler_.PopStatusEvent(event));
 }
 
-TEST_F(Dialler, DiallingAgainForgetsTheEarlierConnection) {
+TEST_F(Dialler, DiallingAgainWritesWhatWaitsAndForgetsTheEarlierConnection) {
   ASSERT_EQ(Dial(), "2 0");
   Send(hub_, Name(1), "stale");
   ASSERT_TRUE(RunUntil([&] { return dialler_.WaitingFrames(uri_) == 1; }));
 
+  Send(dialler_, uri_, "Disconnect-Request");
   EXPECT_EQ(Dial(), "2 0");
   EXPECT_FALSE(dialler_.HasReceivedFrames());
+  ASSERT_TRUE(hub_.HasReceivedFrames());
+  EXPECT_EQ(NextFrame(hub_), "Disconnect-Request");
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
 }
 

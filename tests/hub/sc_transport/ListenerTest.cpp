@@ -17,7 +17,13 @@ using Listener = TransportFixture;
 TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
-  const auto stranger = TestPki::Issue(TestPki::Authority("Other\nCA"), "stranger");
+
+  // Not even one that the system trusts.
+  const auto otherAuthority = TestPki::Authority("Other\nCA");
+  setenv("SSL_CERT_FILE", folder_.Write("system.pem", otherAuthority.CertificatePem()).c_str(), 1);
+  EXPECT_TRUE(hub_.ReloadTls());
+  unsetenv("SSL_CERT_FILE");
+  const auto stranger = TestPki::Issue(otherAuthority, "stranger");
   EXPECT_EQ(Client(Files("stranger", stranger)).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(hub_.GetStats().connects, 0U);
   EXPECT_THAT(ConnectionEventsSince(0).back(),
@@ -179,6 +185,16 @@ TEST_F(Listener, ShutsDownWithoutWaitingForEverForAnswers) {
   hub_.Service();
   EXPECT_FALSE(hub_.IsListening());
   EXPECT_FALSE(hub_.HasPendingWork());
+}
+
+TEST_F(Listener, StoppingDeliversWhatWaits) {
+  RawClient device = Join();
+  Send(hub_, Name(1), "Simple-ACK");
+  Send(hub_, Name(1), "Disconnect-Request");
+  hub_.Disconnect(Name(1));
+  hub_.StopListening(uri_);
+  EXPECT_EQ(device.Receive(), "Simple-ACK");
+  EXPECT_EQ(device.Receive(), "Disconnect-Request");
 }
 
 TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {

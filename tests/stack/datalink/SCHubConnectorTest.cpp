@@ -75,6 +75,30 @@ TEST_F(SCHubConnector, BacksOffUntilItSucceeds) {
   EXPECT_EQ(SecondsUntilItDials(kPrimary), 10u);
 }
 
+TEST_F(SCHubConnector, AClockThatGoesBackDoesNotLengthenTheBackOff) {
+  constexpr uint64_t kDay = 24 * 60 * 60;
+  UseHubs();
+  TakeDialled();
+  Report(kPrimary, Status::closedWithError);
+  now -= kDay;
+  EXPECT_LE(SecondsUntilItDials(kPrimary), 10u);
+
+  Accept(kPrimary);
+  now -= kDay;
+  Report(kPrimary, Status::closed);
+  EXPECT_EQ(SecondsUntilItDials(kPrimary), 10u);
+}
+
+TEST_F(SCHubConnector, AHubUriCannotForgeALogLine) {
+  const std::string uri = "wss://hub/\nError: forged";
+  ASSERT_TRUE(stack.SetBACnetSCHubConnector(kDevice, kScPort, {}, uri, ""));
+  Run();
+  Report(uri, Status::closedWithError);
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("event=websocket-connect-error websocketUri=wss://hub/\\x0aError"));
+  EXPECT_THAT(lines, Not(HasSubstr(uri)));
+}
+
 TEST_F(SCHubConnector, RecordsWhyEachAttemptFailed) {
   struct Case {
     std::function<void()> fail;

@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/ConnectionRecords.h"
 
+#include "stack/types/sc/BACnetSCConnectionStatus.h"
+
 namespace QVRBACnetStack {
 
 SCConnectionError SCConnectionError::OfWebsocket(ErrorCode reported, std::string details) {
@@ -7,11 +9,7 @@ SCConnectionError SCConnectionError::OfWebsocket(ErrorCode reported, std::string
           std::move(details)};
 }
 
-BACnetDateTime UnspecifiedDateTime() {
-  BACnetDateTime time;
-  time.SetUnspecified();
-  return time;
-}
+BACnetDateTime UnspecifiedDateTime() { return BACnetSCConnectionStatus::GetUnspecifiedDateTime(); }
 
 void SCConnectionRecord::End(const BACnetDateTime& time, std::optional<SCConnectionError> cause) {
   state = cause ? SCConnectionState::disconnectedWithErrors : SCConnectionState::notConnected;

@@ -1,8 +1,8 @@
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/ports/PortAnswers.h"
@@ -26,10 +26,7 @@ bool SetWithin(uint16_t& field, uint16_t value, Range range, const char* name, c
 }
 
 bool IsEmptyOrSecureUri(std::string_view uri) {
-  constexpr std::string_view kScheme = "wss://";
-  if (uri.size() > BACnetPrimitiveCharSTRING::kMaxLength) return false;
-  const auto lower = [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); };
-  return uri.empty() || std::ranges::equal(uri.substr(0, kScheme.size()), kScheme, {}, lower);
+  return uri.empty() || (uri.size() <= BACNET_SC_MAX_URI_LENGTH && BACnetSCCommon::HasWssScheme(uri));
 }
 
 bool SetHubUri(std::string& field, std::string_view uri, const char* name, const LogSite& site = {}) {

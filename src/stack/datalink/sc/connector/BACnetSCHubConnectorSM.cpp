@@ -99,7 +99,8 @@ void BACnetSCHubConnectorSM::FinishFailover() {
 // The wait counts from when the lost connection was made, so one that has lasted is made again at once.
 void BACnetSCHubConnectorSM::StartOverAfterLosing(Hub& hub) {
   connector_.SetHubConnectorState(SCHubConnectorState::noHubConnection);
-  connector_.ScheduleReconnect(std::min(hub.attemptStartTime, now_), 0, hub);
+  hub.attemptStartTime = std::min(hub.attemptStartTime, now_);
+  connector_.ScheduleReconnect(hub.attemptStartTime, 0, hub);
   GoTo(State::primaryWait);
 }
 

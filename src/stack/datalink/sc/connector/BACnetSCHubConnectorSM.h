@@ -26,7 +26,8 @@ class BACnetSCHubConnectorSM {
   void FailoverConnected();
 
   void GoTo(State state) { connector_.SetStateMachineState(state); }
-  bool IsDue(const Hub& hub) const { return hub.nextAttemptTime <= now_; }
+  // A clock that has gone back to before the last attempt must not add that step to the wait.
+  bool IsDue(const Hub& hub) const { return hub.nextAttemptTime <= now_ || now_ < hub.attemptStartTime; }
   void RunConnection(Hub& hub);
   void RunConnectionWhenDue(Hub& hub);
   // Lets its disconnection complete while it is not the hub being run.

@@ -32,7 +32,7 @@ void BACnetSCInitiatingPeerConnectionSM::Run() {
 
 void BACnetSCInitiatingPeerConnectionSM::OnWebsocketClosed() {
   if (hub_.IsConnecting()) {
-    Log().Notice("BACnetSC: event=websocket-closed-during-connect websocketUri=%s state=%u", hub_.uri.c_str(),
+    Log().Notice("BACnetSC: event=websocket-closed-during-connect websocketUri=%s state=%u", UriForLog().c_str(),
                  static_cast<unsigned>(hub_.connection.state));
     RecordError(ErrorCode::websocketClosedByPeer, "websocket closed during connect attempt");
     return ResetAndRetry();
@@ -48,12 +48,13 @@ void BACnetSCInitiatingPeerConnectionSM::OnWebsocketError() {
       if (!hub_.retryScheduled) ScheduleRetry();
       return connector_.ResetWebsocketRecord(hub_);
     case PeerState::awaitingWebsocket:
-      Log().Notice("BACnetSC: event=websocket-connect-error websocketUri=%s errorCode=%u", hub_.uri.c_str(), errorCode);
+      Log().Notice("BACnetSC: event=websocket-connect-error websocketUri=%s errorCode=%u", UriForLog().c_str(),
+                   errorCode);
       Log().Error("Websocket connect error occurred with errorCode=[%u]", errorCode);
       RecordWebsocketError("websocket connect error");
       return ResetAndRetry();
     case PeerState::awaitingAccept:
-      Log().Notice("BACnetSC: event=websocket-error-awaiting-accept websocketUri=%s errorCode=%u", hub_.uri.c_str(),
+      Log().Notice("BACnetSC: event=websocket-error-awaiting-accept websocketUri=%s errorCode=%u", UriForLog().c_str(),
                    errorCode);
       RecordWebsocketError("websocket error awaiting connect accept");
       return ResetAndRetry();
@@ -74,7 +75,7 @@ void BACnetSCInitiatingPeerConnectionSM::Idle() {
   }
   const auto& initiate = link_.GetCallbacks().CallbackInitiateWebsocket;
   if (!initiate) {
-    Log().Notice("BACnetSC: event=missing-callback callback=InitiateWebsocket websocketUri=%s", hub_.uri.c_str());
+    Log().Notice("BACnetSC: event=missing-callback callback=InitiateWebsocket websocketUri=%s", UriForLog().c_str());
     Log().Error("CallbackInitiateWebsocket does not exist, unable to connect to websocket");
     return;
   }
@@ -86,7 +87,7 @@ void BACnetSCInitiatingPeerConnectionSM::Idle() {
     hub_.connection.deadline = now_ + connector_.GetWebSocketConnectTimeout();
     return link_.SetInitiatingPeerConnectionState(hub_, PeerState::awaitingWebsocket);
   }
-  Log().Notice("BACnetSC: event=websocket-initiate-refused websocketUri=%s", hub_.uri.c_str());
+  Log().Notice("BACnetSC: event=websocket-initiate-refused websocketUri=%s", UriForLog().c_str());
   const bool hostToldWhy = hub_.connection.status == Status::closedWithError;
   RecordError(hostToldWhy ? hub_.connection.errorCode : ErrorCode::other, "websocket could not be initiated");
   ResetAndRetry();
@@ -101,7 +102,7 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingWebsocket() {
     return ResetAndRetry();
   }
   if (!HasDeadlinePassed()) return;
-  Log().Notice("BACnetSC: event=websocket-connect-timeout websocketUri=%s timeout=%u", hub_.uri.c_str(),
+  Log().Notice("BACnetSC: event=websocket-connect-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
                connector_.GetWebSocketConnectTimeout());
   Log().Error("Websocket connect has timed out");
   RecordError(ErrorCode::tcpConnectTimeout, "websocket connect timeout");
@@ -129,7 +130,7 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingAccept() {
   switch (hub_.connection.connectRequest) {
     case sent:
       if (!HasDeadlinePassed()) return;
-      Log().Notice("BACnetSC: event=connect-accept-timeout websocketUri=%s timeout=%u", hub_.uri.c_str(),
+      Log().Notice("BACnetSC: event=connect-accept-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
                    connector_.GetConnectTimeout());
       RecordError(ErrorCode::timeout, "connect request accept timeout");
       return DisconnectAndRetry();
@@ -137,7 +138,7 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingAccept() {
       hub_.connection.heartbeatDue = now_ + connector_.GetHeartbeatTimeout();
       return link_.SetInitiatingPeerConnectionState(hub_, PeerState::connected);
     case refused:
-      Log().Notice("BACnetSC: event=connect-request-nak websocketUri=%s status=%u", hub_.uri.c_str(),
+      Log().Notice("BACnetSC: event=connect-request-nak websocketUri=%s status=%u", UriForLog().c_str(),
                    static_cast<unsigned>(refused));
       return DisconnectAndRetry();
     case refusedAsDuplicateVmac:
@@ -150,7 +151,7 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingAccept() {
 }
 
 void BACnetSCInitiatingPeerConnectionSM::OnDuplicateVmac() {
-  Log().Notice("BACnetSC: event=duplicate-vmac websocketUri=%s", hub_.uri.c_str());
+  Log().Notice("BACnetSC: event=duplicate-vmac websocketUri=%s", UriForLog().c_str());
   // The other hub knows this node by the VMAC that it now gives up.
   const bool isOnOtherHub = connector_.GetConnectedWebsocket() && !connector_.IsConnectedHub(hub_);
   connector_.RegenerateVmacAfterDuplicate(isOnOtherHub, now_);
@@ -170,7 +171,7 @@ void BACnetSCInitiatingPeerConnectionSM::Connected() {
 
   if (hub_.connection.heartbeatDue >= now_) return;
   if (connector_.sentMessages_.HasSentHeartbeat()) {
-    Log().Notice("BACnetSC: event=heartbeat-timeout websocketUri=%s timeout=%u", hub_.uri.c_str(),
+    Log().Notice("BACnetSC: event=heartbeat-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
                  connector_.GetHeartbeatTimeout());
     RecordError(ErrorCode::timeout, "heartbeat ack timeout");
     connector_.sentMessages_.DropSentHeartbeats();
@@ -197,7 +198,7 @@ void BACnetSCInitiatingPeerConnectionSM::StartLocalDisconnection() {
 
 void BACnetSCInitiatingPeerConnectionSM::Disconnecting() {
   if (HasDeadlinePassed()) {
-    Log().Notice("BACnetSC: event=disconnect-timeout websocketUri=%s timeout=%u", hub_.uri.c_str(),
+    Log().Notice("BACnetSC: event=disconnect-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
                  connector_.GetDisconnectTimeout());
   } else if (hub_.connection.disconnectRequest == BACnetSCDisconnectRequestStatus::none) {
     return;
@@ -206,6 +207,8 @@ void BACnetSCInitiatingPeerConnectionSM::Disconnecting() {
 }
 
 // Failing
+
+std::string BACnetSCInitiatingPeerConnectionSM::UriForLog() const { return EscapeForLog(hub_.uri); }
 
 void BACnetSCInitiatingPeerConnectionSM::RecordError(ErrorCode code, const char* details, ErrorClass errorClass) {
   connector_.RecordConnectionError(hub_, {errorClass, code, details});

@@ -30,6 +30,8 @@ class BACnetSCInitiatingPeerConnectionSM {
   void SendConnectRequest();
   void OnDuplicateVmac();
   bool HasDeadlinePassed() const { return hub_.connection.deadline < now_; }
+  // Any client may have written it.
+  std::string UriForLog() const;
   void RecordError(ErrorCode code, const char* details, ErrorClass errorClass = ErrorClass::communication);
   void RecordWebsocketError(const char* details);
   // Both end an attempt: the first where the host has nothing to close.
