@@ -99,10 +99,8 @@ bool BACnetInterface::SetServiceEnabled(uint32_t deviceInstance, ServicesSupport
   if (enabled && !IsServiceExecutionCompiled(service)) {
     return Log().Error(
         "service=[%u] is not executed by this build of the QVR BACnet Stack (its processor is not compiled, or the "
-        "stack "
-        "does not implement it), so it cannot be enabled. Re-compile with the STACK_OPTION_* that enables its "
-        "processor "
-        "(see IsServiceExecutionCompiled)",
+        "stack does not implement it), so it cannot be enabled. Re-compile with the STACK_OPTION_* that enables its "
+        "processor (see IsServiceExecutionCompiled)",
         bit);
   }
   return database_->SetServiceEnabled(deviceInstance, service, enabled);

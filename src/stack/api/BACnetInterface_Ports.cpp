@@ -16,9 +16,13 @@ Failed RefuseForWantOfLink(DataLinkType type, uint32_t port, const LogSite& site
   const DataLinkNames names = NamesOf(type);
   return site.Error(
       "Cannot add %s Network Port object=[%u]: no %s data link instance is available for it. Raise %s to support more "
-      "%s "
-      "ports.",
+      "%s ports.",
       names.standard, port, names.standard, names.limit, names.standard);
+}
+
+void SyncNetworkPortBbmdModeWithDataLink(BACnetDBDevice& device, const BACnetDataLinkIPv4& link) {
+  if (!link.IsBBMD() || EnableNetworkPortBbmdMode(device, link.GetNetworkPortInstance())) return;
+  Log().Error("The port's data link is a BBMD but its Network Port object's BACnet_IP_Mode could not be set to BBMD");
 }
 
 }  // namespace
@@ -91,9 +95,7 @@ bool BACnetInterface::ClaimIpv4DataLinkForNewNetworkPortObject(NetworkPortClaim 
       dataLinkLayer_->ClaimIpv4DataLinkForNetworkPort(claim, host ? Octets(host->address) : Octets());
   if (!link) return RefuseForWantOfLink(DataLinkType::ipv4, claim.networkPortInstance);
   if (host) link->SetLocalSubnetMask(host->subnetMask);
-  if (link->IsBBMD() && !EnableNetworkPortBbmdMode(device, claim.networkPortInstance)) {
-    Log().Error("The port's data link is a BBMD but its Network Port object's BACnet_IP_Mode could not be set to BBMD");
-  }
+  SyncNetworkPortBbmdModeWithDataLink(device, *link);
   return true;
 }
 

@@ -111,8 +111,7 @@ BACnetDataLinkSC* BACnetDataLinkLayer::ClaimSCDataLinkForNetworkPort(NetworkPort
   if (GetSCDataLinkCount() == kMaxInstances) {
     return Log().Error(
         "Cannot serve BACnet/SC Network Port object=[%u]: all [%zu] BACnet/SC data link instances are already assigned "
-        "to "
-        "other Network Port objects. Raise STACK_OPTION_MAX_DATA_LINK_INSTANCES_SC to support more BACnet/SC ports.",
+        "to other Network Port objects. Raise STACK_OPTION_MAX_DATA_LINK_INSTANCES_SC to support more BACnet/SC ports.",
         claim.networkPortInstance, kMaxInstances);
   }
   auto* link = static_cast<BACnetDataLinkSC*>(BringIntoUse(DataLinkType::sc));

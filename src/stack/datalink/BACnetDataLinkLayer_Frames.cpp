@@ -40,12 +40,9 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveIncomingDataLink(uint32_t networkPor
     if (std::exchange(incomingDefaultPortReported_, true)) return nullptr;
     return Log().Error(
         "ResolveIncomingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a "
-        "build "
-        "with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and report "
-        "its "
-        "instance from CallbackReceiveMessageForPort; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with "
-        "exactly "
-        "one data-link transport",
+        "build with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and "
+        "report its instance from CallbackReceiveMessageForPort; BACNET_NETWORK_PORT_DEFAULT is only accepted in "
+        "builds with exactly one data-link transport",
         std::size(kDataLinkTypes));
   }
   BACnetDataLink* link = FindDataLinkForNetworkPort(networkPortInstance);
@@ -53,8 +50,7 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveIncomingDataLink(uint32_t networkPor
   if (!link) {
     return Log().Error(
         "ResolveIncomingDataLink: networkPortInstance=[%u] does not match any claimed Network Port's data link - "
-        "refusing "
-        "to guess, the frame is dropped",
+        "refusing to guess, the frame is dropped",
         networkPortInstance);
   }
   incomingDefaultPortReported_ = false;
@@ -119,11 +115,9 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveOutgoingDataLink(uint32_t networkPor
     if (std::exchange(outgoingDefaultPortReported_, true)) return nullptr;
     return Log().Error(
         "ResolveOutgoingDataLink: the default networkPortInstance (BACNET_NETWORK_PORT_DEFAULT) is ambiguous in a "
-        "build "
-        "with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and pass its "
-        "instance to the Send export; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with exactly one "
-        "data-link "
-        "transport",
+        "build with %zu data-link transports compiled in - call BACnetStack_AddNetworkPortObject for each port and "
+        "pass its instance to the Send export; BACNET_NETWORK_PORT_DEFAULT is only accepted in builds with exactly one "
+        "data-link transport",
         std::size(kDataLinkTypes));
   }
   BACnetDataLink* link = FindDataLinkForNetworkPort(networkPortInstance);

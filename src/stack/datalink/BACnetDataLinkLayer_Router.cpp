@@ -30,10 +30,8 @@ void BACnetDataLinkLayer::RebindRouterPorts(DataLinkType type) {
       if (!link.MarkStaleBindingWarned()) continue;
       Log().Error(
           "Leaving %s router data link instance=[%zu]'s binding (port=[%u]) untouched: no configured port resolves to "
-          "it "
-          "anymore. Fix the configuration (e.g. finish writing Network_Number) and the binding is retried on every "
-          "router "
-          "tick.",
+          "it anymore. Fix the configuration (e.g. finish writing Network_Number) and the binding is retried on every "
+          "router tick.",
           NamesOf(type).standard, index, *link.GetRouterPort());
       continue;
     }
@@ -48,10 +46,8 @@ bool BACnetDataLinkLayer::ApplyRouterPortBinding(uint8_t routerPortId, BACnetDat
     link.InvalidateRouterPort();
     return Log().Error(
         "Router port=[%u] of networkType=[%u] resolved to the same data link instance as port=[%u], so that instance "
-        "is "
-        "marked ambiguous and attributes frames to neither port. Give each port its own Network Port object carrying "
-        "that "
-        "port's Network_Number, with %s above 1.",
+        "is marked ambiguous and attributes frames to neither port. Give each port its own Network Port object "
+        "carrying that port's Network_Number, with %s above 1.",
         routerPortId, static_cast<unsigned>(link.GetDataLinkType()), *bound, NamesOf(link.GetDataLinkType()).limit);
   }
   link.SetRouterPort(routerPortId);
@@ -138,8 +134,7 @@ bool BACnetDataLinkLayer::AddressRoutedSCPacket(uint8_t routerPortId, BACnetPack
   if (!hub.IsListening() || hub.GetUris().empty()) {
     return Log().Error(
         "Cannot address a routed packet onto BACnet/SC portId=[%u]: no hub function is listening, so there is no "
-        "websocket "
-        "to send it through",
+        "websocket to send it through",
         routerPortId);
   }
   return parameters.SetConnectionString(AsOctets(hub.GetUris().front()));

@@ -2,6 +2,7 @@
 
 #include "stack/apdu/Pdus.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/host/BACnetStackCallbacks.h"
 #include "stack/transaction/BACnetRespondingStateMachine.h"
 #include "stack/transaction/SegmentationSupport.h"
 
@@ -175,8 +176,13 @@ bool ClientAnswer::FinishWithAbort(AbortReason reason, const char* what) {
   return false;
 }
 
+// A request that no procedure owns is the host's, which would otherwise wait for its outcome for ever.
 void ClientAnswer::OfferAbortToClientProcedures(AbortReason reason) {
-  if (ClientProcedure* owner = transactions_.FindOwner(key_)) owner->TakeOwnAbort(key_, reason);
+  if (ClientProcedure* owner = transactions_.FindOwner(key_)) {
+    owner->TakeOwnAbort(key_, reason);
+  } else if (const auto& hook = link_.GetCallbacks().HookAbort) {
+    hook(key_.invokeId, /*fromServer=*/false, reason, parameters_.GetPeerFields());
+  }
 }
 
 bool ClientAnswer::IsAnswerAllowedBySourceLimiter(const char* what) {

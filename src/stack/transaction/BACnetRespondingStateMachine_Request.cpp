@@ -42,9 +42,8 @@ void BACnetRespondingStateMachine::ReceiveFirstSegment(const Event& event, Recor
   if (!HasClock()) {
     Log().Error(
         "Cannot receive a segmented request: CallbackGetSystemTime is not registered, so the cl. 5.4 SegmentTimer "
-        "cannot "
-        "be measured and the transaction could never be timed out. Aborting with segmentationNotSupported instead of "
-        "holding state that nothing could reclaim.");
+        "cannot be measured and the transaction could never be timed out. Aborting with segmentationNotSupported "
+        "instead of holding state that nothing could reclaim.");
     return AbortTransaction(event, record, AbortReason::segmentationNotSupported);
   }
   if (!IsWindowSize(segment.GetProposedWindowSize()))

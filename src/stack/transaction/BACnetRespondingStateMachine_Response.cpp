@@ -89,10 +89,8 @@ void BACnetRespondingStateMachine::SendComplexAck(const Event& event, Record& re
   if (!HasClock()) {
     Log().Error(
         "Cannot send a segmented response: CallbackGetSystemTime is not registered, so the cl. 5.4 SegmentTimer cannot "
-        "be "
-        "measured and the transaction could never be timed out. Aborting with segmentationNotSupported instead of "
-        "holding "
-        "state that nothing could reclaim.");
+        "be measured and the transaction could never be timed out. Aborting with segmentationNotSupported instead of "
+        "holding state that nothing could reclaim.");
     return AbortTransaction(event, record, AbortReason::segmentationNotSupported);
   }
   StartSegmentedResponse(event, record, maxLength, count);

@@ -17,8 +17,7 @@ bool ReceivedSegmentedResponseValue::AppendSegmentBytes(const BACnetComplexACKPD
   if (accumulator.GetApduMemoryBuffer().GetLength() > kMaxLength) {
     return Log().Error(
         "Received segmented response exceeds STACK_OPTION_MAX_RECEIVED_SEGMENTED_RESPONSE_SIZE=[%zu] bytes - "
-        "abandoning "
-        "reassembly",
+        "abandoning reassembly",
         kMaxLength);
   }
   ++segmentCount;

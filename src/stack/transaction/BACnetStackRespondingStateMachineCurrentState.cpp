@@ -16,8 +16,7 @@ bool RequestReassembly::AppendReceivedSegmentBytes(const BACnetConfirmedRequestP
   if (accumulator.GetApduMemoryBuffer().GetLength() + payload.size() > kMaxLength) {
     return Log().Error(
         "Received segmented request would exceed STACK_OPTION_MAX_RECEIVED_SEGMENTED_REQUEST_SIZE=[%zu] bytes - "
-        "refusing "
-        "the segment",
+        "refusing the segment",
         kMaxLength);
   }
   if (!accumulator.AppendToApduMemoryBuffer(payload)) {

@@ -110,8 +110,7 @@ bool BACnetStackSentConfirmedRequests::AdoptRelayedAnswer(const Key& answer) {
   if (requests_.contains(answer)) {
     return Log().Error(
         "#2526: invokeId=[%u] is outstanding both as a broadcast request and to the router; the answer is matched to "
-        "the "
-        "router's",
+        "the router's",
         answer.invokeId);
   }
   if (request->segmentedPacket) request->segmentedPacket->TurnBroadcastIntoUnicast();

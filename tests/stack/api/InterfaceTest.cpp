@@ -1,7 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "stack/database/BACnetDBDevice.h"
-#include "support/FakeHost.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "support/FakeScHost.h"
 #include "support/LogCapture.h"
 
 namespace QVRBACnetStack {
@@ -45,6 +46,31 @@ TEST(Interface, AThirdPortOfAKindIsRefusedAndLeavesNoObject) {
     EXPECT_FALSE(add(3, type));
     EXPECT_FALSE(device.ObjectExists({ObjectType::networkPort, 3}));
   }
+}
+
+TEST(Interface, RefusedCertificateFilesLeaveThePortAsItWas) {
+  LogCapture log;
+  FakeScHost host;
+  host.AddScDevice();
+  for (const uint32_t file : {1, 2, 3, 4, 5}) host.stack.AddFileObject(FakeHost::kDevice, file, true, false, 1);
+  const auto set = [&](uint32_t operational, uint32_t request, std::vector<uint32_t> issuers) {
+    return host.stack.SetBACnetSCCertificateFileObjects(FakeHost::kDevice, FakeScHost::kScPort,
+                                                        {operational, request, issuers});
+  };
+  const auto& port = *host.Device().FindState<BACnetStackNetworkPortSC>(FakeScHost::kScPort);
+
+  EXPECT_FALSE(set(1, 1, {3}));
+  EXPECT_FALSE(set(1, 2, {3, 1}));
+  EXPECT_FALSE(set(1, 2, {9}));
+  EXPECT_FALSE(set(1, 2, {BACnetObjectIdentifier::kNoInstance + 4}));
+  EXPECT_FALSE(set(1, 2, {3, 3}));
+  EXPECT_FALSE(set(1, 2, {3, 4, 5}));
+  EXPECT_FALSE(port.HasPendingChanges());
+
+  EXPECT_TRUE(set(1, 2, {3, 4}));
+  EXPECT_FALSE(set(5, 2, {3, 3}));
+  EXPECT_TRUE(port.HasPendingChanges());
+  EXPECT_EQ(port.GetConfiguration().files.operationalCertificate, BACnetObjectIdentifier(ObjectType::file, 1));
 }
 
 TEST(Interface, AFrameForNoClaimedPortIsDroppedAndNeverGuessedAt) {

@@ -97,7 +97,7 @@ TEST_F(AnswersTest, SegmentAcksMoveTheWindowOfOurRequest) {
 
   AwaitSegmentAck();
   EXPECT_EQ(host.Ask("20 01 07"), "70 01 02") << "an answer before the request is whole";
-  EXPECT_EQ(told, "result 12; ");
+  EXPECT_EQ(told, "result 12; abort 2; ");
 }
 
 TEST_F(AnswersTest, ASegmentedAnswerIsAcknowledgedSegmentBySegment) {
@@ -117,6 +117,10 @@ TEST_F(AnswersTest, ASegmentedAnswerIsAcknowledgedSegmentBySegment) {
 
   Await();
   ExpectApdus({{first, "40 01 00 01"}, {"38 01 01 04 0C FF", "40 01 01 01 | 70 01 00"}});
+  EXPECT_EQ(told, "result 12; abort 0; ");
+  Await();
+  ExpectApdus({{first, "40 01 00 01"}, {"20 01 0C", "70 01 02"}});
+  EXPECT_EQ(told, "result 12; abort 2; ");
   Await();
   device.GetSegmentationSettings().supported = Segmentation::segmentedTransmit;
   EXPECT_EQ(host.Ask(first), "70 01 02");

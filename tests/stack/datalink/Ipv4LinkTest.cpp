@@ -89,9 +89,13 @@ TEST_F(Ipv4Link, ARequestThatTheHostDidNotTakeIsNotRetried) {
   parameters.SetClientNetworkParameters(Address(kNeighbour), DataLinkType::ipv4, /*broadcast=*/false, kLocalNetwork,
                                         {});
   host.sendsFail = true;
-  EXPECT_FALSE(Link().ProcessOutgoingPacket(&host.Device(), parameters, packet));
-  EXPECT_TRUE(Link().IsSendFailed());
+  BACnetDataLinkLayer& links = host.stack.GetDataLinkLayer();
+  EXPECT_FALSE(links.ProcessOutgoingPacket(&host.Device(), parameters, DataLinkType::ipv4, packet));
+  EXPECT_TRUE(links.DidLastHostSendFail());
   host.sendsFail = false;
+  BACnetIPPacket empty;
+  EXPECT_FALSE(links.ProcessOutgoingPacket(&host.Device(), parameters, DataLinkType::ipv4, empty));
+  EXPECT_FALSE(links.DidLastHostSendFail()) << "that one was not the host's fault";
   host.Advance(30);
   EXPECT_EQ(TakeSent(), Sent{});
 

@@ -298,6 +298,35 @@ TEST_F(SCHubFunction, RelayingAllocatesNothingLogsNothingAndChangesNoStatus) {
   EXPECT_EQ(log.Take(), "");
 }
 
+TEST_F(SCHubFunction, AnIdleTickAllocatesNothing) {
+  AddIpPort();
+  stack.AddObject(kDevice, {ObjectType::analogInput, 1});
+  Advance(2);
+
+  const size_t before = allocationCount;
+  for (int tick = 0; tick < 10; ++tick) {
+    now += tick % 2;
+    stack.Tick();
+  }
+  EXPECT_EQ(allocationCount, before);
+}
+
+TEST_F(SCHubFunction, PeersWithOneInvokeIdEachHaveTheirOwnSegmentedTransaction) {
+  const auto to = [](int client) { return std::to_string(client) + ": 01 08 00 07 " + kHub + " 01 "; };
+  const std::string request = "01 00 00 07 01 04 ";
+  // All properties of the Device object, asked for in two segments and answered in segments of 50 octets.
+  for (const int client : {1, 2}) {
+    EXPECT_EQ(From(client, request + "0E 00 09 00 01 0E 0C 02 05 EF 9E"), to(client) + "00 41 09 00 01");
+  }
+  for (const int client : {1, 2}) {
+    EXPECT_THAT(From(client, request + "0A 00 09 01 01 0E 1E 09 08 1F"),
+                StartsWith(to(client) + "00 41 09 01 01 | " + to(client) + "04 3C 09 00 01 0E 0C 02 05 EF 9E"));
+  }
+  EXPECT_EQ(From(1, "01 00 00 07 01 00 70 09 00"), "");
+  EXPECT_THAT(From(2, "01 00 00 07 01 00 40 09 00 01"), StartsWith(to(2) + "04 3C 09 01 01 0E"));
+  EXPECT_EQ(From(1, "01 00 00 07 01 00 40 09 00 01"), to(1) + "00 71 09 02");
+}
+
 TEST(SCDataLink, TriesARefusedAcceptUriAgainAfterTheMinimumReconnectTime) {
   FakeScHost host;
   const std::string first = "listen " + FakeScHost::kAcceptUri;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "NetworkLayerFixture.h"
+#include "stack/application/client/PropertyArrays.h"
+#include "stack/services/BACnetConfirmedServiceRequest.h"
 #include "stack/types/addressing/BACnetAddress.h"
 
 namespace QVRBACnetStack {
@@ -118,6 +120,28 @@ TEST_F(NetworkLayerTest, SpeaksForItsVirtualNetworks) {
   for (uint16_t network = 1000; network < 1299; ++network) layer_.GetVirtualRouter().AddVirtualNetwork(network);
   EXPECT_THAT(Receive(1, 5, "01 80 06 00"),
               testing::AllOf(HasSubstr("1/5: 01 80 07 FF 00 05 01 00"), HasSubstr("| 1/5: 01 80 07 2D 04 E6 FF 00")));
+}
+
+TEST_F(NetworkLayerTest, ItsOwnDevicesAnswerEachOtherWithoutTheWire) {
+  AddPort(1, 7);
+  AddVirtualDevices();
+  Wait(0);
+  BACnetDatabase& database = host_.stack.GetDatabase();
+  std::vector<uint8_t> answered;
+  host_.callbacks.HookError = [&](uint8_t invokeId, auto&&...) { answered.push_back(invokeId); };
+
+  for (const auto& [from, to] : {std::pair{FakeHost::kDevice, 500u}, {500, 501}, {501, FakeHost::kDevice}}) {
+    BACnetDBDevice* sender = database.GetDBDevice(from);
+    BACnetNetworkParameters route;
+    ASSERT_TRUE(route.SetDestinationToVirtualDevice(*sender, to));
+    const PeerFields peer{route.GetConnectionString(), BACNET_NETWORK_PORT_DEFAULT, route.GetDestinationNetwork(),
+                          route.GetDestinationAddress()};
+    const PropertyArrays unknownObject(ReadPropertyElement{ObjectType::analogInput, 9, PropertyId::presentValue});
+    const SentRequest sent = host_.stack.SendConfirmedRequest(CreateReadProperty(unknownObject), peer, {sender});
+    ASSERT_TRUE(sent) << log_.Take();
+    EXPECT_EQ(Wait(0), "");
+    EXPECT_EQ(std::exchange(answered, {}), std::vector{sent->invokeId}) << from << " to " << to << log_.Take();
+  }
 }
 
 TEST_F(NetworkLayerTest, BoundsTheMessagesBetweenItsOwnDevices) {

@@ -99,6 +99,22 @@ TEST_F(ClientTables, OnePeerHoldsOneRequestForEachInvokeId) {
   EXPECT_EQ(Insert(key), InsertResult::duplicate);
 }
 
+TEST(InvokeIds, ThePeerServedLongestAgoMakesRoomAndStartsAfresh) {
+  BACnetStackInvokeIds ids;
+  ids.Seed(1);
+  const auto next = [&](uint16_t network) {
+    return ids.GetInvokeId({Hex("07"), DataLinkType::mstp, network, {}}).value();
+  };
+  const uint8_t kept = next(0);
+  const uint8_t forgotten = next(1);
+  for (uint16_t network = 2; network < BACnetStackInvokeIds::kMaxPeers; ++network) next(network);
+  EXPECT_EQ(next(0), static_cast<uint8_t>(kept + 1));
+
+  next(BACnetStackInvokeIds::kMaxPeers);
+  EXPECT_EQ(next(0), static_cast<uint8_t>(kept + 2));
+  EXPECT_NE(next(1), static_cast<uint8_t>(forgotten + 1));
+}
+
 TEST_F(ClientTables, SegmentsAreTakenInOrderOnly) {
   EXPECT_EQ(Receive(5, "0A", true), Result::unexpected);
   EXPECT_EQ(Receive(0, "0A", true), Result::accepted);
