@@ -64,6 +64,12 @@ bool BACnetNetworkLayer::PrepareOutgoingNPDU(const BACnetNetworkParameters& para
   if (isVirtual && !npdu.SetSource(virtualNetwork, BACnetVirtualRouter::EncodeDeviceAddress(instance).Get())) {
     return Log().Error("Unable to set the source destination address for the outgoing message");
   }
+  // A router that was asked at its address on another of its networks answers from there, or the answer would match
+  // no request.
+  const bool isAnswer = !parameters.HasDestination() && !parameters.GetDestinationAddress().empty();
+  if (isAnswer && !isVirtual && IsRouterPortNetwork(parameters.GetDestinationNetwork())) {
+    npdu.SetSource(parameters.GetDestinationNetwork(), parameters.GetDestinationAddress());
+  }
   npdu.SetNetworkPriority(parameters.GetNpduPriority());
   return true;
 }

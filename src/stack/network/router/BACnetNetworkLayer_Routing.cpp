@@ -4,6 +4,8 @@
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/proxy/DeviceAddressProxy.h"
+#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -160,10 +162,18 @@ bool BACnetNetworkLayer::HasEnabledPortOnNetwork(uint16_t network) const {
 std::optional<DestinationAddress> BACnetNetworkLayer::ResolveOwnMacOnRouterPort(const BACnetRouterPort& port) const {
   BACnetDBDevice* device = GetDefaultDevice();
   const auto instance = device ? FindNetworkPortByNetworkNumber(*device, port.networkNumber) : std::nullopt;
-  const auto octets = instance ? GetNetworkPortMacAddress(*device, *instance, *callbacks_) : std::nullopt;
+  if (!instance) return std::nullopt;
+
   DestinationAddress mac;
-  if (!octets || !mac.Assign(*octets)) return std::nullopt;
-  return mac;
+  const BACnetDataLink* link = GetDataLinkOf(port);
+  if (const auto* scLink = dynamic_cast<const BACnetDataLinkSC*>(link)) {
+    mac.Assign(scLink->GetVmac());
+  } else if (const auto* mstpLink = dynamic_cast<const BACnetDataLinkMSTP*>(link)) {
+    if (const std::optional<uint8_t> station = mstpLink->ReadMacFromHost()) mac.Assign({&*station, kMstpMacLength});
+  } else if (const auto octets = GetNetworkPortMacAddress(*device, *instance, *callbacks_)) {
+    mac.Assign(*octets);
+  }
+  return mac.empty() ? std::nullopt : std::optional(mac);
 }
 
 const BACnetDataLink* BACnetNetworkLayer::GetDataLinkOf(const BACnetRouterPort& port) const {
