@@ -1,11 +1,11 @@
 // What a router does with a received NPDU (clause 6.5.4).
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/proxy/DeviceAddressProxy.h"
-#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
-#include "stack/datalink/sc/BACnetDataLinkSC.h"
 
 namespace QVRBACnetStack {
 namespace {
