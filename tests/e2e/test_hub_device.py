@@ -8,7 +8,6 @@ from cryptography import x509
 
 import bacnet_client as bacnet
 from bacnet_client import ANALOG_INPUT, FILE, HUB_DEVICE, SC_PORT, Client, Property, Refused, enumerated, text, unsigned
-from hub_process import wait_until
 from sc_device import BROADCAST
 from web_client import post
 
@@ -99,14 +98,9 @@ def test_a_new_key_and_certificate_are_put_in_place(connect, authority, open_dev
     assert client.read(SC_PORT, Property.CHANGES_PENDING) == TRUE
     client.reinitialize(bacnet.ACTIVATE_CHANGES)
     client.device.wait_closed()
+    hub.wait_for("(?s)reloading certificates.*listening for")
 
-    def rejoin():
-        try:
-            return open_device(hub).join()
-        except (OSError, EOFError):
-            return None
-
-    device = wait_until(rejoin)
+    device = open_device(hub).join()
     assert x509.load_der_x509_certificate(device.hub_certificate()) == x509.load_pem_x509_certificate(certificate)
     assert Client(device).read(SC_PORT, Property.CHANGES_PENDING) == FALSE
     assert not pending_key.exists()
