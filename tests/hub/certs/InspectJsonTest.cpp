@@ -6,6 +6,9 @@
 #include "hub/certs/Pem.h"
 #include "hub/certs/cari/CariZip.h"
 #include "hub/certs/inspect/CertInspect.h"
+#include "hub/certs/inspect/CrossChecks.h"
+#include "hub/certs/inspect/Recognition.h"
+#include "hub/certs/inspect/Report.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/support/TemporaryFolder.h"
 
@@ -55,6 +58,25 @@ TEST_F(InspectJson, SummarisesAZip) {
                  R"j("problems":["cert1/: there is no device-<instance> folder"]},"detected":"a CARI response)j"));
   EXPECT_THAT(InspectUploadJson(zip.substr(0, 40), "f", paths_),
               StartsWith(R"({"cari":{},"detected":"a zip file that)"));
+}
+
+TEST_F(InspectJson, CutsAnEndlessNote) {
+  Cari::Tree tree;
+  Cari::AddFile(tree, "cert1/errors.txt", std::string(1 << 20, 'x'));
+  EXPECT_LT(InspectUploadJson(Cari::WriteZip(tree), "f", paths_).size(), 70'000u);
+}
+
+TEST_F(InspectJson, FailsAFileThatTakesTooLong) {
+  static std::clock_t used;
+  CertInspect::Findings findings([] { return used; });
+  CertInspect::InspectBytes(findings, ClientOnlyCertificate(), "in time");
+  used += 3 * CLOCKS_PER_SEC;
+  CertInspect::InspectBytes(findings, ClientOnlyCertificate(), "too late");
+  CertInspect::CrossCheckItems(findings, CertInspect::HubTrust(paths_), /*asHub=*/false);
+
+  const std::string report = CertInspect::ItemsToText(findings.Finish("f"));
+  EXPECT_THAT(report, testing::AllOf(HasSubstr("in time"), HasSubstr("[FAIL] Inspected in full")));
+  EXPECT_THAT(report, testing::Not(testing::AnyOf(HasSubstr("too late"), HasSubstr("Signed by"))));
 }
 
 TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {

@@ -48,7 +48,9 @@ void MatchKey(Findings& findings, Item& keyItem) {
 
 void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
   for (Item& item : findings.Items()) {
-    if (item.certificate) AddCertificateChecks(item, OtherCertificates(findings.Items(), item).get(), trust, asHub);
+    if (!item.certificate) continue;
+    if (!findings.AllowMoreTime()) return;
+    AddCertificateChecks(item, OtherCertificates(findings.Items(), item).get(), trust, asHub);
   }
   for (Item& item : findings.Items()) {
     if (item.key) MatchKey(findings, item);

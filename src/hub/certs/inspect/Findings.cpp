@@ -8,6 +8,7 @@ namespace {
 constexpr size_t kMaxItems = 1024;
 constexpr size_t kMaxKeyComparisons = 4096;
 constexpr size_t kMaxCostlyKeyOctets = 3072;
+constexpr std::clock_t kMaxProcessorSeconds = 3;
 
 // To decode such a key OpenSSL works out its public half, however large the numbers: 12 kB take seconds.
 bool IsCostlyToDecode(const PKCS8_PRIV_KEY_INFO* key) {
@@ -19,7 +20,13 @@ bool IsCostlyToDecode(const PKCS8_PRIV_KEY_INFO* key) {
 
 }  // namespace
 
-bool Findings::AllowItems(size_t count) { return Allow(items_.size() + count, kMaxItems, "items"); }
+// Counting is not enough: a file chooses its keys and chains, and with them what each signature costs to verify.
+bool Findings::AllowMoreTime() {
+  const std::clock_t currentSecond = (clock_() - startedAt_) / CLOCKS_PER_SEC + 1;
+  return Allow(currentSecond, kMaxProcessorSeconds, "seconds of work");
+}
+
+bool Findings::AllowItems(size_t count) { return Allow(items_.size() + count, kMaxItems, "items") && AllowMoreTime(); }
 
 bool Findings::AllowKeyComparison() { return Allow(++keyComparisons_, kMaxKeyComparisons, "key comparisons"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "hub/certs/inspect/Item.h"
@@ -13,11 +14,17 @@ using Pkcs8Ptr = OpenSsl::Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
 // upload a file, and the main loop waits meanwhile, so the limits hold for the whole file however it is packed.
 class Findings {
  public:
+  // The processor time used so far, which a busy computer does not stretch.
+  using ProcessorClock = std::clock_t (*)();
+
+  explicit Findings(ProcessorClock clock = [] { return std::clock(); }) : clock_(clock), startedAt_(clock()) {}
+
   // The reference holds until the next call.
   Item& Add(Kind kind, std::string label) { return items_.emplace_back(kind, std::move(label)); }
   ItemList& Items() { return items_; }
 
   // Ask before doing the work. A refusal is remembered for Finish.
+  bool AllowMoreTime();
   bool AllowItems(size_t count = 1);
   bool AllowKeyComparison();
   bool AllowDecoding(const PKCS8_PRIV_KEY_INFO* key);  // Null passes.
@@ -31,6 +38,8 @@ class Findings {
  private:
   bool Allow(size_t total, size_t limit, const char* unit);
 
+  ProcessorClock clock_;
+  std::clock_t startedAt_;
   ItemList items_;
   size_t keyComparisons_ = 0;
   size_t costlyKeyOctets_ = 0;

@@ -16,6 +16,8 @@ constexpr std::string_view kZipMark = "PK\x03\x04";
 
 // Longer than any path that CARI allows. A zip's may have 65535 octets, which every item and match check would repeat.
 constexpr size_t kMaxPathInLabel = 512;
+// CARI sets errors.txt no limit. A 16 kB zip can hold 16 MiB of control characters, which JSON spells in six each.
+constexpr size_t kMaxNoteInField = 64 * 1024;
 
 // What the names in a CARI tree say about it.
 struct CariSurvey {
@@ -64,7 +66,9 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
   }
   for (const char* name : {"errors.txt", "request-notes.txt", "response-notes.txt"}) {
     const auto file = tree.files.find(std::string("cert1/") + name);
-    if (file != tree.files.end()) item.AddField(name, file->second);
+    if (file == tree.files.end()) continue;
+    const std::string& note = file->second;
+    item.AddField(name, note.size() > kMaxNoteInField ? note.substr(0, kMaxNoteInField) + "..." : note);
   }
 
   if (survey.isValid) {

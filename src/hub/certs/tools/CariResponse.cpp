@@ -17,6 +17,7 @@ namespace CertTool {
 namespace {
 
 constexpr size_t kMaxIssuers = 2;
+constexpr size_t kMaxIssuersTried = 16;
 
 // One check of one response. It stops at the first problem.
 class ResponseCheck {
@@ -97,6 +98,8 @@ class ResponseCheck {
   }
 
   bool PutSignerFirst() {
+    // Such a zip is refused whoever signed, and thousands of signatures could take a minute to try.
+    if (issuers_.size() > kMaxIssuersTried) return CheckIssuerCount();
     const auto signer = std::ranges::find_if(issuers_, [&](const OpenSsl::X509Ptr& issuer) {
       return X509_check_issued(issuer.get(), certificate_.get()) == X509_V_OK &&
              X509_verify(certificate_.get(), X509_get0_pubkey(issuer.get())) == 1;
