@@ -70,6 +70,7 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-refused", "CRL has expired", ["The revocation list (issuer-crl.pem) is out of date."]),
         ("tls-refused", "certificate has expired", ["The device's certificate has expired."]),
         ("tls-refused", "unable to get certificate CRL", ["no CRL from this device's CA"]),
+        ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
         ("tls-refused", "odd", ['(CN "S", issued by "I").']),
         ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
         ("refused", "no Hello option", ["--sc-accept-device-without-hello on"]),

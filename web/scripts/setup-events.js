@@ -29,7 +29,7 @@ const ConnectionEvents = (() => {
       hint: "A clock is wrong. Check the time on the hub and on the device.",
     },
     {
-      pattern: /unsupported certificate purpose|invalid purpose/i,
+      pattern: /(unsupported|unsuitable) certificate purpose|invalid purpose/i, // The wording depends on the version.
       message: "The device's certificate isn't allowed for TLS clients (no clientAuth).",
       hint: "Ask your CA for a new one with clientAuth in its extended key usage.",
     },
