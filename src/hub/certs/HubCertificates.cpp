@@ -1,5 +1,6 @@
 #include "hub/certs/HubCertificates.h"
 
+#include "common/HttpStatus.h"
 #include "common/Log.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
@@ -12,15 +13,10 @@ using CertStore::InstallStatus;
 
 namespace {
 
-constexpr int kHttpOk = 200;
-constexpr int kHttpBadRequest = 400;
-constexpr int kHttpConflict = 409;
-constexpr int kHttpServerError = 500;
-
 int HttpStatusOf(InstallStatus status) {
-  if (status == InstallStatus::installed) return kHttpOk;
-  if (status == InstallStatus::changeWaiting) return kHttpConflict;
-  return status == InstallStatus::unusable ? kHttpBadRequest : kHttpServerError;
+  if (status == InstallStatus::installed) return HttpStatus::kOk;
+  if (status == InstallStatus::changeWaiting) return HttpStatus::kConflict;
+  return status == InstallStatus::unusable ? HttpStatus::kBadRequest : HttpStatus::kInternalServerError;
 }
 
 uint32_t CertSlotFileInstance(std::string_view slot) {
@@ -121,9 +117,9 @@ int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, s
 int HubCertificates::StageUploadHook(std::string_view slot, std::string_view body, std::string& message) {
   const uint32_t file = CertSlotFileInstance(slot);
   if (file == CertStore::kCsrFile) {
-    if (!CertStore::ReplaceCsr(stage_, file, body, message)) return kHttpBadRequest;
+    if (!CertStore::ReplaceCsr(stage_, file, body, message)) return HttpStatus::kBadRequest;
     message = "certificate signing request replaced";
-    return kHttpOk;
+    return HttpStatus::kOk;
   }
 
   const InstallStatus status = CertStore::InstallUpload(stage_, file, body, message);

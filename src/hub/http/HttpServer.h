@@ -60,6 +60,7 @@ class HttpServer {
   bool AddToHandlerBody(HttpConnection& connection, std::string_view data);
   void ReleaseBody(HttpConnection& connection);
   bool Answer(lws* handle, HttpConnection& connection);
+  bool HasRoomFor(const HttpResponse& response) const;
   HttpResponse ResponseFor(const HttpConnection& connection) const;
   HttpResponse Dispatch(const HttpConnection& connection) const;
   HttpResponse ServeBuiltIn(const std::string& path) const;

@@ -17,13 +17,22 @@ namespace {
 using Refusal = HttpConnection::Refusal;
 using Route = HttpConnection::Route;
 
-constexpr uint64_t kBodyBudget = 16 << 20;  // for the handler bodies of all connections together
+constexpr uint64_t kBodyBudget = 16 << 20;    // for the handler bodies of all connections together
+constexpr uint64_t kAnswerBudget = 16 << 20;  // for the answers that are still being read
+constexpr size_t kSmallAnswer = 256 << 10;    // one up to this size is always given
 constexpr std::chrono::seconds kRefusalLogInterval{60};
 
 HttpResponse RefuseHost() {
   return PlainAnswer(HttpStatus::kForbidden,
                      "refused: the Host header doesn't name this hub. Open it by its IP address "
                      "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri.\n");
+}
+
+HttpResponse RefuseAsBusy() {
+  HttpResponse response = PlainAnswer(HttpStatus::kServiceUnavailable,
+                                      "the hub is busy receiving other uploads; try again in a few seconds.\n");
+  response.headers.emplace_back("retry-after", "10");
+  return response;
 }
 
 HttpResponse JsonAnswer(int status, std::string json) { return {status, std::string(kJsonType), std::move(json), {}}; }
@@ -164,7 +173,15 @@ void HttpServer::ReleaseBody(HttpConnection& connection) {
 bool HttpServer::Answer(lws* handle, HttpConnection& connection) {
   HttpResponse response = ResponseFor(connection);
   ReleaseBody(connection);
-  return connection.writer.WriteResponse(handle, std::move(response));
+  return connection.writer.WriteResponse(handle, HasRoomFor(response) ? std::move(response) : RefuseAsBusy());
+}
+
+// The report on a small zip can run to many megabytes, and is held for as long as its client takes to read it.
+bool HttpServer::HasRoomFor(const HttpResponse& response) const {
+  if (response.body.size() <= kSmallAnswer) return true;
+  uint64_t held = 0;
+  for (const auto& [handle, connection] : connections_) held += connection.writer.BytesHeld();
+  return held < kAnswerBudget;
 }
 
 HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
@@ -174,7 +191,6 @@ HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
 }
 
 HttpResponse HttpServer::Dispatch(const HttpConnection& connection) const {
-  HttpResponse response;
   switch (connection.refusal) {
     case Refusal::rateLimited:
       return PlainAnswer(HttpStatus::kTooManyRequests, "too many requests; try again in a minute.\n");
@@ -184,13 +200,11 @@ HttpResponse HttpServer::Dispatch(const HttpConnection& connection) const {
       return PlainAnswer(HttpStatus::kContentTooLarge,
                          "request body too large (limit " + std::to_string(connection.maxBody) + " bytes)\n");
     case Refusal::budgetExceeded:
-      response = PlainAnswer(HttpStatus::kServiceUnavailable,
-                             "the hub is busy receiving other uploads; try again in a few seconds.\n");
-      response.headers.emplace_back("retry-after", "10");
-      return response;
+      return RefuseAsBusy();
     case Refusal::none:
       break;
   }
+  HttpResponse response;
   if (settings_.handler && settings_.handler(connection.request, response)) return response;
   return PlainAnswer(HttpStatus::kNotFound, "not found.\n");
 }

@@ -18,6 +18,7 @@ class ResponseWriter {
   bool WriteNextPiece(lws* handle);
 
   bool IsPending() const { return responsePending_; }
+  size_t BytesHeld() const { return responseBody_.size(); }
 
  private:
   bool responsePending_ = false;

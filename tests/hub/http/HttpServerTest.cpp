@@ -237,6 +237,16 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
   EXPECT_TRUE(Receive(slow).ends_with("\r\n\r\n" + std::string(8 << 20, 'x')));
 }
 
+TEST_F(HttpServerTest, GivesNoLargeAnswerWhile16MiBWaitToBeRead) {
+  const Descriptor slow[] = {Connect(), Connect()};
+  for (const Descriptor& client : slow) Send(client, Get("/api/large"));
+  Settle();
+  EXPECT_TRUE(Exchange(Get("/api/large")).starts_with("HTTP/1.1 503"));
+  EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
+  Receive(slow[0]);
+  EXPECT_TRUE(Exchange(Get("/api/large")).starts_with("HTTP/1.1 200"));
+}
+
 TEST_F(HttpServerTest, IgnoresWhatFollowsTheRequest) {
   for (const std::string& request : {Get("/api/echo"), Post("/api/echo", ""), Post("/api/echo", "abc")}) {
     EXPECT_THAT(Exchange(request + Get("/health")), HasStatus(200)) << request;
