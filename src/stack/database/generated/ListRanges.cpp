@@ -6,37 +6,13 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/generated/DeviceProperties.h"
 #include "stack/logic/BACnetBusinessLogic.h"
+#include "stack/objects/RangeWindow.h"
 #include "stack/objects/StateRoles.h"
 #include "stack/services/properties/BACnetReadRangeACK.h"
 #include "stack/services/properties/BACnetReadRangeRequest.h"
 
 namespace QVRBACnetStack {
 namespace {
-
-// A client pages through a longer list by position.
-constexpr size_t kMaxItemsPerAnswer = 50;
-
-// The elements that are answered, from position 0.
-struct Window {
-  size_t first = 0;
-  size_t count = 0;
-  bool isCut = false;  // more were asked for, and are there
-};
-
-// Nothing when the reference names no element.
-std::optional<Window> SelectWindow(const BACnetReadRangeRequest& request, size_t size) {
-  if (request.GetRangeType() == RangeType::none) {
-    return Window{0, std::min(size, kMaxItemsPerAnswer), size > kMaxItemsPerAnswer};
-  }
-  const uint64_t reference = request.GetReferenceIndex();
-  if (reference == 0 || reference > size || request.GetCount() == 0) return std::nullopt;
-
-  const bool backwards = request.GetCount() < 0;
-  const size_t available = backwards ? reference : size - reference + 1;
-  const size_t requested = std::min<size_t>(std::abs(request.GetCount()), available);
-  const size_t count = std::min(requested, kMaxItemsPerAnswer);
-  return Window{backwards ? reference - count : reference - 1, count, count < requested};
-}
 
 bool ReadWholeList(const ObjectContext& context, const PropertyRead& read) {
   // Past the read engine, whose limit on this list's size does not hold for a range of it.
@@ -60,10 +36,10 @@ bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACn
         "failed to read the list for ReadRange: objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
         unsigned(context.object.GetObjectType()), context.GetInstance(), unsigned(property));
   }
-  const std::optional<Window> window = SelectWindow(request, list.GetSize());
+  const std::optional<RangeWindow> window = type == RangeType::none ? RangeWindow::FromStart(list.GetSize()) : RangeWindow::At(request.GetReferenceIndex(), request.GetCount(), list.GetSize());
   if (!window) return ack.SetEmptyResponse();
 
-  const size_t end = window->first + window->count;
+  const size_t end = window->GetEnd();
   for (size_t position = window->first; position < end; ++position) {
     if (ack.InsertItemDataAndTakeControl(list.GetObjectAt(position)->Clone())) continue;
     return Abort(error, AbortReason::outOfResources, "failed to copy list item %u into the ReadRange ACK",
