@@ -9,6 +9,7 @@
 #include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/network/BACnetNetworkLayer.h"
+#include "stack/objects/logs/BACnetStackTrendLog.h"
 #include "stack/transaction/ClientTransactions.h"
 
 namespace QVRBACnetStack {
@@ -188,6 +189,9 @@ bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifie
     device->IncrementDatabaseRevision();
   CheckForAlarms(*device, object, property);
   BACnetBusinessLogic::NotifyCOVSubscribers({*device, callbacks_, object}, *dataLinkLayer_, property);
+  for (const BACnetObjectIdentifier log : BACnetStackTrendLog::RunCovTrendLogs({*device, callbacks_, object}, property)) {
+    CheckForAlarms(*device, log, PropertyId::totalRecordCount);
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/logic/HostValueReader.h"
 #include "stack/objects/ObjectStateTable.h"
+#include "stack/objects/access/BACnetStackAccessUser.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 
 namespace QVRBACnetStack {
@@ -80,6 +81,9 @@ PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead
       return ReadNetworkPortProperty(context, read);
     case ObjectType::notificationClass:
       return Error(read.error, ErrorClass::object, ErrorCode::unknownObject);
+    case ObjectType::accessUser:
+      if (auto* user = BACnetStackAccessUser::GetOrCreateAccessUser(context)) return user->ReadGenerated(context, read);
+      return PropertyResult::declined;
     case ObjectType::escalator:
     case ObjectType::lift:
       if (read.property == PropertyId::energyMeter) return BuildLiftOrEscalatorEnergyMeter(context, read);

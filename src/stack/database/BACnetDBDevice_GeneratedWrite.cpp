@@ -4,6 +4,7 @@
 #include "stack/database/ports/NetworkPortProperties.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/ObjectStateTable.h"
+#include "stack/objects/access/BACnetStackAccessUser.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -62,6 +63,9 @@ PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWri
       return Abort(write.error, AbortReason::other, "trend log does not exist");
     case ObjectType::eventLog:
       return Abort(write.error, AbortReason::other, "event log does not exist");
+    case ObjectType::accessUser:
+      if (auto* user = BACnetStackAccessUser::GetOrCreateAccessUser(context)) return user->WriteGenerated(context, write);
+      return Abort(write.error, AbortReason::outOfResources);
     default:
       return PropertyResult::declined;
   }
@@ -121,8 +125,12 @@ PropertyResult BACnetDBDevice::RemoveGeneratedPropertyValueElement(BACnetObjectI
     return PropertyResult::declined;
   }
   if (object == GetDeviceIdentifier()) return RemoveTimeSynchronizationRecipients(*this, elements);
+  const ObjectContext context{*this, callbacks, object};
+  if (object.GetObjectType() == ObjectType::accessUser && !BACnetStackAccessUser::GetOrCreateAccessUser(context)) {
+    return Abort(elements.error, AbortReason::outOfResources);
+  }
   ObjectState* state = FindState(object);
-  return state ? state->RemoveListElements({*this, callbacks, object}, elements) : PropertyResult::declined;
+  return state ? state->RemoveListElements(context, elements) : PropertyResult::declined;
 }
 
 }  // namespace QVRBACnetStack

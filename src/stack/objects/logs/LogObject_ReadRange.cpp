@@ -7,6 +7,10 @@
 namespace QVRBACnetStack {
 namespace {
 
+using BACnetStackObjectHelpers::AdvanceSequenceNumber;
+using BACnetStackObjectHelpers::GetSequenceNumberOffset;
+using BACnetStackObjectHelpers::OldestSequenceNumber;
+
 // The positions that these find count from 1.
 constexpr uint64_t kNoRecord = 0;
 
