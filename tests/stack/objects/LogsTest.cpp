@@ -6,8 +6,6 @@
 #include "stack/objects/logs/BACnetStackEventLog.h"
 #include "stack/objects/logs/BACnetStackTrendLog.h"
 #include "stack/objects/logs/BACnetStackTrendLogMultiple.h"
-#include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
-#include "stack/reporting/events/EventAlgorithmInputs.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
@@ -289,7 +287,8 @@ TEST_F(LogsTest, TheHostMayDeleteALogThatIsReadingFromIt) {
   AddTrendLog(10, 0);
   host.callbacks.CallbackGetPropertyReal = [this](const PropertyAddress&, float& value, ErrorCode&) {
     value = 1;
-    return device.RemoveObject(kTrend);
+    device.DeleteObject(kTrend);
+    return true;
   };
   host.Advance(1);
   EXPECT_FALSE(device.ObjectExists(kTrend));

@@ -77,7 +77,7 @@ bool BACnetStackTrendLog::HasSomethingToSample() const {
   return reference_.GetObjectIdentifier().GetInstance() != BACnetObjectIdentifier::kNoInstance;
 }
 
-bool BACnetStackTrendLog::Run(const ObjectContext& context, LogTime time) {
+bool BACnetStackTrendLog::RunTrendLog(const ObjectContext& context, LogTime time) {
   if (time.now == 0) return Log().Error("currentTime is zero");
   if (!reference_.IsValid()) return Log().Error("logDeviceObjectProperty is not valid");
   if (!BACnetBusinessLogic::IsLocalDeviceReference(reference_, context.device)) {
@@ -166,7 +166,7 @@ std::vector<BACnetObjectIdentifier> BACnetStackTrendLog::RunCovTrendLogs(const O
     auto* log = changed.device.FindState<BACnetStackTrendLog>(object.GetInstance());
     if (!log) return false;
     const uint32_t countBefore = log->GetTotalRecordCount();
-    if (log->IsLoggingDue(time.now, utcOffset) && !log->Run(context, time)) {
+    if (log->IsLoggingDue(time.now, utcOffset) && !log->RunTrendLog(context, time)) {
       Log().Error("failed to run the trend log; the value update and its alarm evaluation continue");
     }
     return !IsGone(context, log) && log->GetTotalRecordCount() != countBefore;
@@ -203,8 +203,8 @@ PropertyResult BACnetStackTrendLog::WriteGenerated(const ObjectContext& context,
 
 PropertyResult BACnetStackTrendLog::WriteClientCovIncrement(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetClientCOV>();
-  if (!written) return RefuseDatatype(write, "clientCovIncrement");
-  const auto increment = written->IsRealIncrement() ? std::optional(written->GetRealIncrement()) : std::nullopt;
+  if (!written && !write.value.GetAs<BACnetPrimitiveNULL>()) return RefuseDatatype(write, "clientCovIncrement");
+  const auto increment = written && written->IsRealIncrement() ? std::optional(written->GetRealIncrement()) : std::nullopt;
   if (increment && !(*increment >= 0)) return write.Refuse(ErrorCode::valueOutOfRange);
   clientCovIncrement_ = increment;
   return PropertyResult::served;

@@ -39,7 +39,7 @@ class BACnetStackTrendLog final : public SamplingLog {
 
   bool CanLogOnChange() const override { return true; }
   bool HasSomethingToSample() const override;
-  bool Run(const ObjectContext& context, LogTime time) override;
+  bool RunTrendLog(const ObjectContext& context, LogTime time) override;
   bool LogValue(const BACnetAbstractSyntaxType& value, std::optional<float> objectIncrement, LogTime time);
   void LogFailure(const Sample& sample, LogTime time);
   bool HasFailureChanged(Sample::Failure failure);

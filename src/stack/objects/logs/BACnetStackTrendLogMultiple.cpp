@@ -50,7 +50,7 @@ bool BACnetStackTrendLogMultiple::RecordTimeChange(const ObjectContext&, const T
 
 // Sampling
 
-bool BACnetStackTrendLogMultiple::Run(const ObjectContext& context, LogTime time) {
+bool BACnetStackTrendLogMultiple::RunTrendLog(const ObjectContext& context, LogTime time) {
   if (time.now == 0) return Log().Error("currentTime is zero");
   auto logData = TryMake<BACnetLogData>();
   if (!logData) return Log().Error("out of memory when creating the BACnetLogData to store the logged data");

@@ -38,7 +38,7 @@ class BACnetStackTrendLogMultiple final : public SamplingLog {
 
   bool CanLogOnChange() const override { return false; }
   bool HasSomethingToSample() const override { return !references_.empty(); }
-  bool Run(const ObjectContext& context, LogTime time) override;
+  bool RunTrendLog(const ObjectContext& context, LogTime time) override;
   std::unique_ptr<BACnetObjectBase> MakeStatusRecord(LogTime time, const BACnetLogStatus& status) const override;
   PropertyResult WriteReferences(const ObjectContext& context, const PropertyWrite& write) override;
 

@@ -69,7 +69,7 @@ void SamplingLog::Tick(const ObjectContext& context, DeviceTick& tick) {
   const int64_t now = tick.Now();
   const bool isNewSecond = std::exchange(lastTickedSecond_, now) != now;
   if ((isNewSecond || trigger_) && IsLoggingDue(now, tick)) {
-    if (!Run(context, {now, tick.GetUtcOffset()})) Log().Error("Error occurred when trying to log a record");
+    if (!RunTrendLog(context, {now, tick.GetUtcOffset()})) Log().Error("Error occurred when trying to log a record");
     if (IsGone(context, this)) return;
   }
   NoteNewRecords(context, tick);

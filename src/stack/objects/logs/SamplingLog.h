@@ -51,7 +51,7 @@ class SamplingLog : public LogObject {
   virtual bool CanLogOnChange() const = 0;
   virtual bool HasSomethingToSample() const = 0;
   // Takes one record.
-  virtual bool Run(const ObjectContext& context, LogTime time) = 0;
+  virtual bool RunTrendLog(const ObjectContext& context, LogTime time) = 0;
   virtual PropertyResult WriteReferences(const ObjectContext& context, const PropertyWrite& write) = 0;
 
   static Sample TakeSample(const ObjectContext& context, const BACnetDeviceObjectPropertyReference& reference);
