@@ -189,7 +189,8 @@ bool BACnetInterface::UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifie
     device->IncrementDatabaseRevision();
   CheckForAlarms(*device, object, property);
   BACnetBusinessLogic::NotifyCOVSubscribers({*device, callbacks_, object}, *dataLinkLayer_, property);
-  for (const BACnetObjectIdentifier log : BACnetStackTrendLog::RunCovTrendLogs({*device, callbacks_, object}, property)) {
+  for (const BACnetObjectIdentifier log :
+       BACnetStackTrendLog::RunCovTrendLogs({*device, callbacks_, object}, property)) {
     CheckForAlarms(*device, log, PropertyId::totalRecordCount);
   }
   return true;

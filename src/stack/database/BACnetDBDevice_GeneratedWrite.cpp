@@ -64,7 +64,8 @@ PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWri
     case ObjectType::eventLog:
       return Abort(write.error, AbortReason::other, "event log does not exist");
     case ObjectType::accessUser:
-      if (auto* user = BACnetStackAccessUser::GetOrCreateAccessUser(context)) return user->WriteGenerated(context, write);
+      if (auto* user = BACnetStackAccessUser::GetOrCreateAccessUser(context))
+        return user->WriteGenerated(context, write);
       return Abort(write.error, AbortReason::outOfResources);
     default:
       return PropertyResult::declined;

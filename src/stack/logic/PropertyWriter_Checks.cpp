@@ -121,7 +121,7 @@ bool PropertyWriter::IsExemptFromDatatypeCheck() const {
       // For a Notification Forwarder's filter NULL is a value: any process.
       if (expected == Datatype::processIdSelection) return context_.device.FindState(context_.object) != nullptr;
       return expected == Datatype::optionalReal ||
- (expected == Datatype::clientCov && GetObjectType() == ObjectType::trendLog) ||
+             (expected == Datatype::clientCov && GetObjectType() == ObjectType::trendLog) ||
              (IsOptionalDatatype(expected) && IsSingleValueAccess(profile_, write_.arrayIndex));
     case Datatype::enumerated:
       return write_.property == PropertyId::relinquishDefault && expected == Datatype::binaryLightingPV;

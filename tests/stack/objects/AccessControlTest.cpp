@@ -362,7 +362,8 @@ TEST_F(AccessControlTest, OutOfServiceIsAnAccessEventOnlyWhenItChanges) {
 TEST_F(AccessControlTest, EachAccessEventIsLaterThanTheLast) {
   auto& point = Add<BACnetStackAccessPoint>({});
   const auto fire = [&](std::string_view time) {
-    point.FireAccessEvent(AccessEvent::granted, Decoded<BACnetDateTime>(time), UnsetReference(ObjectType::accessCredential));
+    point.FireAccessEvent(AccessEvent::granted, Decoded<BACnetDateTime>(time),
+                          UnsetReference(ObjectType::accessCredential));
     return host.Read(kPoint, accessEventTime);
   };
   point.StartRecording();

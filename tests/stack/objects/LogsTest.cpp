@@ -62,7 +62,8 @@ class LogsTest : public testing::Test {
   template <class Log>
   Log& Add(uint32_t size) {
     Log& added = *device.AddObjectWithState<Log>(1, size);
-    for (const PropertyId property : {stopWhenFull, startTime, stopTime, notificationThreshold, recordsSinceNotification}) {
+    for (const PropertyId property :
+         {stopWhenFull, startTime, stopTime, notificationThreshold, recordsSinceNotification}) {
       Allow({Log::kObjectType, 1}, property);
     }
     if constexpr (std::is_base_of_v<SamplingLog, Log>) {
@@ -197,8 +198,13 @@ TEST_F(LogsTest, EachChangeOfTheLoggingStateMakesOneRecord) {
   EXPECT_EQ(host.Write(kEvents, enable, "11"), "ok");
   EXPECT_EQ(host.Write(kEvents, stopTime, At(1)), "ok");
   host.Advance(3);
-  EXPECT_THAT(ReadRange(kEvents), EndsWith(Items({{0, kDisabled}, {5, kEnabled}, {8, kDisabled}, {10, kEnabled},
-                                                  {11, kDisabled}, {11, kEnabled}, {11, kDisabled}})));
+  EXPECT_THAT(ReadRange(kEvents), EndsWith(Items({{0, kDisabled},
+                                                  {5, kEnabled},
+                                                  {8, kDisabled},
+                                                  {10, kEnabled},
+                                                  {11, kDisabled},
+                                                  {11, kEnabled},
+                                                  {11, kDisabled}})));
 }
 
 TEST_F(LogsTest, PollsAtItsIntervalOrInStepWithTheClock) {
@@ -337,7 +343,8 @@ TEST_F(LogsTest, ReferencesFollowARenumberedDevice) {
   auto& trend = Add<BACnetStackTrendLog>(10);
   auto& multiple = Add<BACnetStackTrendLogMultiple>(10);
   trend.SetLogDeviceObjectProperty(InputProperty(presentValue, FakeHost::kDevice));
-  multiple.SetLogDeviceObjectPropertyList({InputProperty(presentValue), InputProperty(presentValue, FakeHost::kDevice)});
+  multiple.SetLogDeviceObjectPropertyList(
+      {InputProperty(presentValue), InputProperty(presentValue, FakeHost::kDevice)});
   ASSERT_TRUE(host.stack.UpdateDeviceInstance(FakeHost::kDevice, 7));
   host.Advance(1);
   EXPECT_EQ(trend.GetRecordCount(), 1u);

@@ -36,7 +36,9 @@ bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACn
         "failed to read the list for ReadRange: objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
         unsigned(context.object.GetObjectType()), context.GetInstance(), unsigned(property));
   }
-  const std::optional<RangeWindow> window = type == RangeType::none ? RangeWindow::FromStart(list.GetSize()) : RangeWindow::At(request.GetReferenceIndex(), request.GetCount(), list.GetSize());
+  const std::optional<RangeWindow> window =
+      type == RangeType::none ? RangeWindow::FromStart(list.GetSize())
+                              : RangeWindow::At(request.GetReferenceIndex(), request.GetCount(), list.GetSize());
   if (!window) return ack.SetEmptyResponse();
 
   const size_t end = window->GetEnd();

@@ -19,7 +19,7 @@ struct AccessCredentialValues {
   BACnetDateTime expirationTime = UnspecifiedDateTime();
   int32_t daysRemaining = kUnlimited;
   int32_t usesRemaining = kUnlimited;
-  uint16_t absenteeLimit = kNoAbsenteeLimit;  // in days
+  uint16_t absenteeLimit = kNoAbsenteeLimit;                     // in days
   BACnetDateTime absenteeReferenceTime = UnspecifiedDateTime();  // from which those days count
   BACnetDeviceObjectReference belongsTo = UnsetReference(ObjectType::accessUser);
   std::vector<BACnetAssignedAccessRights> assignedAccessRights = {};

@@ -246,9 +246,10 @@ PropertyResult BACnetStackAccessPoint::WriteActiveAuthenticationPolicy(const Obj
   if (!written) return RefuseDatatype(write, "activeAuthenticationPolicy");
   const uint32_t policy = written->GetValue();
   if (policy == 0 || policy > GetNumberOfAuthenticationPolicies()) {
-    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
-                 "access point activeAuthenticationPolicy=[%u] is out of range (Number_Of_Authentication_Policies=[%u])",
-                 policy, GetNumberOfAuthenticationPolicies());
+    return Error(
+        write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+        "access point activeAuthenticationPolicy=[%u] is out of range (Number_Of_Authentication_Policies=[%u])", policy,
+        GetNumberOfAuthenticationPolicies());
   }
   if (std::exchange(settings_.activeAuthenticationPolicy, policy) == 0) {
     context.device.AddPendingReliabilityEvaluation(context.object);

@@ -204,7 +204,8 @@ PropertyResult BACnetStackTrendLog::WriteGenerated(const ObjectContext& context,
 PropertyResult BACnetStackTrendLog::WriteClientCovIncrement(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetClientCOV>();
   if (!written && !write.value.GetAs<BACnetPrimitiveNULL>()) return RefuseDatatype(write, "clientCovIncrement");
-  const auto increment = written && written->IsRealIncrement() ? std::optional(written->GetRealIncrement()) : std::nullopt;
+  const auto increment =
+      written && written->IsRealIncrement() ? std::optional(written->GetRealIncrement()) : std::nullopt;
   if (increment && !(*increment >= 0)) return write.Refuse(ErrorCode::valueOutOfRange);
   clientCovIncrement_ = increment;
   return PropertyResult::served;

@@ -137,7 +137,8 @@ PropertyResult LogObject::ReadGenerated(const ObjectContext& context, const Prop
   if (BelongsToBufferReadyAlgorithm(context, read.property)) return PropertyResult::declined;
   const PropertyResult result = ReadOwnValue(read);
   if (!result.IsFailed()) return result;
-  return Abort(read.error, AbortReason::other, "Failed to insert EventLog property value (allocation or insert failure)");
+  return Abort(read.error, AbortReason::other,
+               "Failed to insert EventLog property value (allocation or insert failure)");
 }
 
 PropertyResult LogObject::ReadOwnValue(const PropertyRead& read) const {
