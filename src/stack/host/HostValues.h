@@ -105,7 +105,7 @@ struct HostLandingCall {
 struct HostShedRequest {
   uint8_t levelChoice = 0;  // 0 percent, 1 level, 2 amount
   double requestedValue = 0;
-  uint32_t shedDuration = 0;
+  uint32_t dutyWindow = 0;
 };
 
 struct HostShedAnswer {

@@ -26,8 +26,7 @@ bool BACnetBBMD::AddBroadcastDistributionTableEntry(const BACnetBVLLBDTEntry& en
   if (bdt_.size() >= kMaxBroadcastDistributionTableEntries) {
     return Log().Error(
         "broadcast distribution table is full (STACK_OPTION_MAX_BROADCAST_DISTRIBUTION_TABLE_ENTRIES=%zu); refusing "
-        "new "
-        "entry",
+        "new entry",
         kMaxBroadcastDistributionTableEntries);
   }
   return TryAllocate([&] { bdt_.push_back(entry); });

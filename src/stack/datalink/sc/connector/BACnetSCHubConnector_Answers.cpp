@@ -70,8 +70,7 @@ bool BACnetSCHubConnector::ProcessBVLCResult(Hub& hub, const BACnetSCBVLCResult&
   if (result.GetOriginatingVirtualAddress() != request.destination) {
     Log().Error(
         "Ignoring BVLC-Result messageId=[%u]: its Originating Virtual Address does not name the node the tracked "
-        "request "
-        "was sent to (#3672)",
+        "request was sent to (#3672)",
         result.GetMessageId());
     return true;
   }
