@@ -20,8 +20,8 @@ std::optional<uint8_t> FindChoice(Datatype datatype) {
 }  // namespace
 
 // BACnetPriorityValue ::= CHOICE {
-//   null NULL, real REAL, ... (every primitive), constructed-value [0] ABSTRACT-SYNTAX.&Type, datetime [1]
-//   BACnetDateTime }
+//   null NULL, real REAL, ... (every primitive),
+//   constructed-value [0] ABSTRACT-SYNTAX.&Type, datetime [1] BACnetDateTime }
 constinit const Schema BACnetPriorityValue::kSchema{
     .name = "BACnetPriorityValue",
     .datatype = Datatype::priorityValue,

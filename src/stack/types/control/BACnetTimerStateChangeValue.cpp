@@ -7,9 +7,9 @@
 
 namespace QVRBACnetStack {
 
-// BACnetTimerStateChangeValue ::= CHOICE { any primitive, no-value [0] NULL, constructed-value [1]
-// ABSTRACT-SYNTAX.&Type,
-//                                          datetime [2] BACnetDateTime, lighting-command [3] BACnetLightingCommand }
+// BACnetTimerStateChangeValue ::= CHOICE {
+//   any primitive, no-value [0] NULL, constructed-value [1] ABSTRACT-SYNTAX.&Type,
+//   datetime [2] BACnetDateTime, lighting-command [3] BACnetLightingCommand }
 constinit const Schema BACnetTimerStateChangeValue::kSchema{
     .name = "BACnetTimerStateChangeValue",
     .datatype = Datatype::timerStateChangeValue,

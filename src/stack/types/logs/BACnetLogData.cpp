@@ -10,8 +10,8 @@ using Samples = BACnetSequenceOf<BACnetSingleLogData>;
 
 }  // namespace
 
-// BACnetLogData ::= CHOICE { log-status [0] BACnetLogStatus, log-data [1] SEQUENCE OF CHOICE { ... }, time-change [2]
-// REAL }
+// BACnetLogData ::= CHOICE {
+//   log-status [0] BACnetLogStatus, log-data [1] SEQUENCE OF CHOICE { ... }, time-change [2] REAL }
 constinit const Schema BACnetLogData::kSchema{
     .name = "BACnetLogData",
     .datatype = Datatype::logData,

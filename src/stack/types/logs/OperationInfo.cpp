@@ -10,8 +10,8 @@ constexpr uint32_t kLastReservedOperation = 63;
 
 }  // namespace
 
-// BACnetAcknowledgeAlarmInfo ::= SEQUENCE { event-state-acknowledged [0] BACnetEventState, timestamp [1]
-// BACnetTimeStamp }
+// BACnetAcknowledgeAlarmInfo ::= SEQUENCE {
+//   event-state-acknowledged [0] BACnetEventState, timestamp [1] BACnetTimeStamp }
 constinit const Schema BACnetAcknowledgeAlarmInfo::kSchema{
     .name = "BACnetAcknowledgeAlarmInfo",
     .datatype = Datatype::acknowledgeAlarmInfo,

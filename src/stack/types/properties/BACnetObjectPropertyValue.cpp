@@ -5,9 +5,9 @@
 
 namespace QVRBACnetStack {
 
-// BACnetObjectPropertyValue ::= SEQUENCE { object-identifier [0], property-identifier [1],
-//     property-array-index [2] Unsigned OPTIONAL, value [3] ABSTRACT-SYNTAX.&Type, priority [4] Unsigned (1..16)
-//     OPTIONAL }
+// BACnetObjectPropertyValue ::= SEQUENCE {
+//   object-identifier [0], property-identifier [1], property-array-index [2] Unsigned OPTIONAL,
+//   value [3] ABSTRACT-SYNTAX.&Type, priority [4] Unsigned (1..16) OPTIONAL }
 constinit const Schema BACnetObjectPropertyValue::kSchema{
     .name = "BACnetObjectPropertyValue",
     .datatype = Datatype::objectPropertyValue,
