@@ -3,7 +3,8 @@
 #include "stack/encoding/codec/BACnetChoice.h"
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 BACnetObjectBase* BoundField::Get() const {
   if (field_.holding == Field::Holding::arm) return GetArm();
@@ -55,4 +56,5 @@ uint8_t BoundField::GetChoiceNumber() const {
   return field_.form == Field::Form::context ? field_.tag : BACnetChoice::kUntagged;
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -2,7 +2,8 @@
 
 #include "stack/encoding/codec/Schema.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 // A row of a schema together with the object that holds its value. It hides how the value is held.
 class BoundField {
@@ -31,4 +32,5 @@ class BoundField {
   ICodable& owner_;
 };
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

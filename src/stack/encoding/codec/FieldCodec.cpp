@@ -8,7 +8,8 @@
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 namespace {
 
 // The rows that make up the value: all of a SEQUENCE, the chosen one of a CHOICE.
@@ -127,4 +128,5 @@ const Field* FindContextArm(const Schema& schema, uint8_t tagNumber) {
   return nullptr;
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -7,7 +7,8 @@
 
 #include "stack/encoding/codec/Schema.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 // The whole of Decode for an owner that was reset: the octets used, or nothing for a failure.
 std::optional<size_t> DecodeValue(const Schema& schema, ICodable& owner, Octets input,
@@ -36,4 +37,5 @@ const Field* FindChosenArm(const Schema& schema, const ICodable& owner);
 // The row of the arm [tagNumber]; null when there is none.
 const Field* FindContextArm(const Schema& schema, uint8_t tagNumber);
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -7,7 +7,8 @@
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/primitives/Primitives.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 namespace {
 
 uint64_t GetNumber(const BACnetObjectBase& value) {
@@ -198,4 +199,5 @@ bool DecodeFields(const Schema& schema, ICodable& owner, FieldReader& reader) {
   return Decoder(schema, owner, reader).DecodeRows();
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

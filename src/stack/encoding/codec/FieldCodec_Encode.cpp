@@ -5,7 +5,8 @@
 #include "stack/encoding/codec/FieldWriter.h"
 #include "stack/encoding/codec/Reporter.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 namespace {
 
 // Encodes the rows of one schema from its owner.
@@ -67,4 +68,5 @@ bool EncodeFields(const Schema& schema, const ICodable& owner, FieldWriter& writ
   return Encoder(schema, owner, writer).EncodeRows();
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

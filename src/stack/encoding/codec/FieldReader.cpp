@@ -1,6 +1,7 @@
 #include "stack/encoding/codec/FieldReader.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 std::optional<BACnetTag> FieldReader::PeekTag() const { return Peek(true); }
 
@@ -58,4 +59,5 @@ bool FieldReader::AdvancePastTag(size_t length) {
   return false;
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

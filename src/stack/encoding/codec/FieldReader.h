@@ -5,7 +5,8 @@
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetTag.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 // Walks through the octets of a SEQUENCE. A read that fails answers false, stays where it was, and leaves the member's
 // reason in the error record; the line that names the field is the caller's.
@@ -50,4 +51,5 @@ class FieldReader {
   size_t used_ = 0;
 };
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -2,7 +2,8 @@
 
 #include "stack/encoding/Failure.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 bool FieldWriter::Write(const BACnetObjectBase& value) {
   const size_t count = value.Encode(GetRest(), error_);
@@ -39,4 +40,5 @@ bool FieldWriter::WriteTag(const BACnetTag& tag) {
   return Advance(tag.Encode(GetRest()));
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -3,7 +3,8 @@
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetTag.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 // Fills the octets of a SEQUENCE. A write that fails answers false and leaves an abort in the error record,
 // segmentation-not-supported when the room ran out; the line that names the field is the caller's.
@@ -35,4 +36,5 @@ class FieldWriter {
   size_t used_ = 0;
 };
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -27,7 +27,8 @@
 #include "stack/encoding/codec/Schema.h"
 #include "stack/encoding/primitives/Primitives.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 namespace detail {
 
 // The class that a pointer to a member or method belongs to. It may be a plain base that stands beside ICodable.
@@ -212,4 +213,5 @@ constexpr Field Field::EncodedBy() const {
   return With(&Field::encode, &detail::Call<Method, FieldWriter>);
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 namespace {
 
 // The texts are data, which no compiler checks, so they never reach printf as a format.
@@ -66,4 +67,5 @@ void Record(Reason reason, BACnetStackErrorContainer& error) {
   }
 }
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

@@ -2,7 +2,8 @@
 
 #include "stack/encoding/codec/Schema.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 // What fills the "%u" of a schema's text.
 struct Numbers {
@@ -31,4 +32,5 @@ class Reporter {
 
 void Record(Reason reason, BACnetStackErrorContainer& error);
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack

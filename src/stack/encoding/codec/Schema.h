@@ -15,7 +15,8 @@
 #include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/ObjectType.h"
 
-namespace QVRBACnetStack::inline codec {
+namespace QVRBACnetStack {
+inline namespace codec {
 
 class FieldReader;
 class FieldWriter;
@@ -235,4 +236,5 @@ struct Schema {
   constexpr std::initializer_list<Field> Rows() const { return IsChoice() ? arms : fields; }
 };
 
-}  // namespace QVRBACnetStack::inline codec
+}  // namespace codec
+}  // namespace QVRBACnetStack
