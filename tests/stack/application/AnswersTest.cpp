@@ -81,7 +81,11 @@ TEST_F(AnswersTest, AnOwnerMayCountARefusedDatatypeAsSuccess) {
 }
 
 TEST_F(AnswersTest, SegmentAcksMoveTheWindowOfOurRequest) {
-  const auto segment = [](char number) { return std::string("0C 05 01 0") + number + " 02 07" + Filler(44); };
+  const auto segment = [](char number) {
+    std::string apdu = "0C 05 01 0";
+    apdu.push_back(number);
+    return apdu.append(" 02 07").append(Filler(44));
+  };
   const std::string last = "08 05 01 04 02 07" + Filler(34) + " 0F";
   AwaitSegmentAck();
   ExpectApdus({

@@ -95,7 +95,8 @@ TEST_F(LoadControlTest, ARequestIsCancelledInThreeWays) {
   // Disabled, it takes a request and keeps nothing of it.
   Request("09 50");
   Set(enable, "11");
-  EXPECT_EQ(Read(requestedShedLevel) + ", " + Read(startTime), std::string("2C 00 00 00 00, ") + kNoTime);
+  EXPECT_EQ(Read(requestedShedLevel), "2C 00 00 00 00");
+  EXPECT_EQ(Read(startTime), kNoTime);
   EXPECT_EQ(Read(shedDuration) + Read(dutyWindow), "21 0021 00");
 }
 

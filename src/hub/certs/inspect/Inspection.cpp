@@ -68,7 +68,9 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
     const auto file = tree.files.find(std::string("cert1/") + name);
     if (file == tree.files.end()) continue;
     const std::string& note = file->second;
-    item.AddField(name, note.size() > kMaxNoteInField ? note.substr(0, kMaxNoteInField) + "..." : note);
+    std::string shown = note.substr(0, kMaxNoteInField);
+    if (note.size() > kMaxNoteInField) shown.append("...");
+    item.AddField(name, shown);
   }
 
   if (survey.isValid) {
