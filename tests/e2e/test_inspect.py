@@ -284,7 +284,8 @@ def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):
 
 def der(tag, *parts):
     body = b"".join(parts)
-    return bytes([tag, 0x82]) + len(body).to_bytes(2, "big") + body
+    size = len(body).to_bytes(max(1, (len(body).bit_length() + 7) // 8), "big")
+    return bytes([tag]) + (size if len(body) < 0x80 else bytes([0x80 | len(size)]) + size) + body
 
 
 def sequence(*parts):
@@ -341,6 +342,8 @@ HUGE = b"\x7f\xff\xff\xff"
         (pfx_of(mac=pbmac1(pbes2(PBKDF2, HUGE))), "its PBMAC1 integrity MAC uses 2147483647 iterations"),
         (pfx_of(mac=pbmac1()), "its PBMAC1 integrity MAC has parameters the inspector can't read"),
         (sequence(der(0x02, b"\x03"), data_content(sequence(pkcs_oid("0706")))), "an encrypted part of it can't be read"),
+        (pfx_of(bag("02", b"\x30\x05")), "a part of it can't be read"),
+        (sequence(der(0x02, b"\x03"), data_content(der(0x04, b"x"))), "its contents can't be read"),
     ],
     ids=lambda value: value[:40] if isinstance(value, str) else "",
 )

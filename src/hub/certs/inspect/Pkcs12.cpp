@@ -37,7 +37,9 @@ class Pkcs12Check {
 
   bool CheckPkcs12Limits(const PKCS12* file) {
     if (!CheckMac(file)) return false;
+    // What OpenSSL can't unpack here it can't open either; passing it would report a sound file as needing a password.
     const SafesPtr safes(PKCS12_unpack_authsafes(file));
+    if (!safes) return Refuse("its contents can't be read");
     for (int index = 0; index < sk_PKCS7_num(safes.get()); ++index) {
       if (!CheckSafe(sk_PKCS7_value(safes.get(), index))) return false;
     }
@@ -76,7 +78,11 @@ class Pkcs12Check {
   }
 
   bool CheckSafe(PKCS7* safe) {
-    if (PKCS7_type_is_data(safe)) return CheckPkcs12Bags(BagsPtr(PKCS12_unpack_p7data(safe)).get(), 0);
+    if (PKCS7_type_is_data(safe)) {
+      const BagsPtr bags(PKCS12_unpack_p7data(safe));
+      if (!bags) return Refuse("a part of it can't be read");
+      return CheckPkcs12Bags(bags.get(), 0);
+    }
     if (!PKCS7_type_is_encrypted(safe)) return true;
 
     const PKCS7_ENCRYPT* part = safe->d.encrypted;
