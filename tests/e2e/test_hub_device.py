@@ -131,3 +131,75 @@ def test_a_change_that_was_dropped_cannot_be_activated(connect, hub_identity):
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
     client.command(bacnet.DISCARD_CHANGES)
     client.reinitialize(bacnet.ACTIVATE_CHANGES)
+
+
+# Confirmed requests (after the header 00 05 ii) and the hub's answers; ii is the invoke ID.
+ANSWERS = [
+    # ReadProperty: the device by the wildcard instance, with and without a padding octet
+    ("0C 0C 02 3F FF FF 19 4B", "30 ii 0C 0C 02 05 EF 9E 19 4B 3E C4 02 05 EF 9E 3F"),
+    ("0C 0C 02 3F FF FF 19 4B 00", "30 ii 0C 0C 02 05 EF 9E 19 4B 3E C4 02 05 EF 9E 3F"),
+    ("0C 0C 0E 3F FF FF 19 4B", "30 ii 0C 0C 0E 00 00 02 19 4B 3E C4 0E 00 00 02 3F"),
+    ("0C 0C 00 00 00 01 19 4D 01", "60 ii 04"),
+    ("0C", "60 ii 05"),
+    ("23", "60 ii 09"),
+    ("0C 0C 00 00 00 09 19 4D", "50 ii 0C 91 01 91 1F"),
+    ("0C 0C 02 05 EF 9E 19 4C 29 00", "30 ii 0C 0C 02 05 EF 9E 19 4C 29 00 3E 21 07 3F"),
+    ("0C 0C 02 05 EF 9E 19 4C 29 08", "50 ii 0C 91 02 91 2A"),
+    ("0C 0C 00 00 00 01 19 2D", "50 ii 0C 91 02 91 20"),
+    ("0C 0C 00 00 00 01 19 55 29 01", "50 ii 0C 91 02 91 32"),
+    # WriteProperty: read-only values, and a priority out of range
+    ("0F 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F", "50 ii 0F 91 02 91 28"),
+    ("0F 0C 02 80 00 01 19 0D 3E 10 3F", "50 ii 0F 91 02 91 28"),
+    ("0F 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F 49 11", "50 ii 0F 91 05 91 50"),
+    # SubscribeCOV is not offered
+    ("05 09 01 1C 00 00 00 01 29 01 39 0A", "60 ii 09"),
+    # The SC port: a refused value leaves nothing pending; a taken one waits until it is discarded
+    ("0F 0C 0E 00 00 02 1B 40 00 13 3E 21 02 3F", "50 ii 0F 91 02 91 25"),
+    ("0C 0C 0E 00 00 02 1A 01 A0", "30 ii 0C 0C 0E 00 00 02 1A 01 A0 3E 10 3F"),
+    ("0F 0C 0E 00 00 02 1B 40 00 13 3E 21 3C 3F", "20 ii 0F"),
+    ("0C 0C 0E 00 00 02 1B 40 00 13", "30 ii 0C 0C 0E 00 00 02 1B 40 00 13 3E 21 3C 3F"),
+    ("0C 0C 0E 00 00 02 1A 01 A0", "30 ii 0C 0C 0E 00 00 02 1A 01 A0 3E 11 3F"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 91 07 3F", "50 ii 0F 91 02 91 8A"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F", "50 ii 0F 91 02 91 8A"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 91 00 3F", "50 ii 0F 91 02 91 25"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 91 0A 3F", "50 ii 0F 91 02 91 2D"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 91 01 3F", "20 ii 0F"),
+    ("0C 0C 0E 00 00 02 1B 40 00 13", "30 ii 0C 0C 0E 00 00 02 1B 40 00 13 3E 22 01 2C 3F"),
+    ("0C 0C 0E 00 00 02 1A 01 A0", "30 ii 0C 0C 0E 00 00 02 1A 01 A0 3E 10 3F"),
+    # Files: record access, a file that is not one, a broken access method, a read-only file
+    ("06 C4 02 80 00 01 1E 31 00 21 10 1F", "50 ii 06 91 05 91 0A"),
+    ("06 C4 00 00 00 01 0E 31 00 21 10 0F", "50 ii 06 91 05 91 82"),
+    ("06 C4 02 80 00 01 2E", "60 ii 04"),
+    ("06 C4 02 80 00 01 F9", "60 ii 04"),
+    ("07 C4 02 80 00 02 0E 31 00 61 00 0F", "50 ii 07 91 05 91 05"),
+    # ReinitializeDevice start-backup; DeviceCommunicationControl disable-initiation; activation with nothing staged
+    ("14 09 00", "50 ii 14 91 05 91 2D"),
+    ("11 19 02", "20 ii 11"),
+    ("14 09 07", "20 ii 14"),
+    ("0C 0C 02 05 EF 9E 19 9B", "30 ii 0C 0C 02 05 EF 9E 19 9B 3E 21 07 3F"),
+]
+
+
+def test_requests_and_their_answers(connect):
+    _, client = connect()
+    device = client.device
+    for invoke_id, (request, answer) in enumerate(ANSWERS):
+        sent = bytes.fromhex("00 05") + bytes([invoke_id]) + bytes.fromhex(request)
+        assert device.ask_hub(sent).hex(" ") == answer.replace("ii", f"{invoke_id:02x}").lower(), request
+    device.send_npdu(BROADCAST, bytes.fromhex("01 20 FF FF 00 FF 10 08"))
+    assert device.receive_npdu().payload.startswith(bytes.fromhex("01 20 FF FF 00 FF 10 00 C4 02 05 EF 9E"))
+
+
+def test_what_goes_unanswered(connect):
+    _, client = connect()
+    device = client.device
+    for npdu in [
+        "01 24 FF FF 00 FF 00 05 01 0C 0C 02 3F FF FF 19 4B",  # to every network, beyond the hub
+        "01 04 00 06 02 0C 0C 02 3F FF FF 19 4B",  # a maximum APDU size that has no meaning
+    ]:
+        device.send_npdu(device.hub_vmac, bytes.fromhex(npdu))
+    device.send_npdu(BROADCAST, bytes.fromhex("01 20 FF FF 00 FF 10 08 09 00 1B 05 EF 9D"))
+    device.send_npdu(BROADCAST, bytes.fromhex("01 20 FF FF 00 FF 10 07 2C 00 00 00 01"))
+    i_have = device.receive_npdu().payload
+    assert i_have.endswith(bytes.fromhex("10 01 C4 02 05 EF 9E C4 00 00 00 01 75 07 00 42 72 6F 6E 7A 65"))
+    assert client.read(HUB_DEVICE, Property.DATABASE_REVISION) == unsigned(7)
