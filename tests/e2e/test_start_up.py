@@ -33,6 +33,7 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
         (["--device-name", "n" * 129], "the device name must be 1 to 128 bytes of UTF-8 text (got 129 bytes)."),
         (["--device-name", "B\udcfcro"], "the device name must be 1 to 128 bytes of UTF-8 text (got 4 bytes, not"),
         (["--config", "."], 'could not open --config file ".".'),
+        (["--inspect", "."], 'could not read ".".'),
         (["--sc-cert-dir", ""], "the certificate folder (--sc-cert-dir / sc-cert-dir) is empty."),
         (["--ip-address", "nowhere"], "--ip-address: no network adapter on this computer has the address or name"),
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
