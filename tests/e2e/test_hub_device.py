@@ -8,7 +8,9 @@ from cryptography import x509
 
 import bacnet_client as bacnet
 from bacnet_client import ANALOG_INPUT, FILE, HUB_DEVICE, SC_PORT, Client, Property, Refused, enumerated, text, unsigned
-from sc_device import BROADCAST
+from hub_process import wait_until
+from sc_device import BROADCAST, Function
+from test_relay import try_to_join
 from web_client import post
 
 BRONZE = (ANALOG_INPUT, 1)
@@ -203,3 +205,12 @@ def test_what_goes_unanswered(connect):
     i_have = device.receive_npdu().payload
     assert i_have.endswith(bytes.fromhex("10 01 C4 02 05 EF 9E C4 00 00 00 01 75 07 00 42 72 6F 6E 7A 65"))
     assert client.read(HUB_DEVICE, Property.DATABASE_REVISION) == unsigned(7)
+
+
+def test_a_port_restart_is_acknowledged_before_every_device_is_let_go(connect, open_device):
+    hub, client = connect()
+    other = open_device(hub).join()
+    client.command(bacnet.RESTART_PORT)
+    for device in (client.device, other):
+        device.expect(Function.DISCONNECT_REQUEST)
+    wait_until(lambda: try_to_join(open_device, hub, None))
