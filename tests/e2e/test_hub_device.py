@@ -118,6 +118,7 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     for_another_key = authority.issue("other").certificate_pem
     client.replace_file(1, for_another_key)
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    assert refusal(client.command, bacnet.GENERATE_CSR_FILE) == "error 2/138"
     assert client.read_file(1) == for_another_key
     token = {"Authorization": "Bearer a-token-of-some-length"}
     assert post(hub, "/certs/issuer2", authority.certificate_pem, token).status == 409
