@@ -40,6 +40,7 @@ class Property(enum.IntEnum):
     PROPERTY_LIST = 371
     CHANGES_PENDING = 416
     COMMAND = 417
+    SC_PRIMARY_HUB_URI = 4194325
 
 
 class Refused(Exception):

@@ -215,3 +215,11 @@ def test_a_port_restart_is_acknowledged_before_every_device_is_let_go(connect, o
     for device in (client.device, other):
         device.expect(Function.DISCONNECT_REQUEST)
     wait_until(lambda: try_to_join(open_device, hub, None))
+
+
+def test_a_hub_uri_written_by_a_peer_cannot_forge_a_log_line(connect):
+    hub, client = connect()
+    client.write(SC_PORT, Property.SC_PRIMARY_HUB_URI, text("wss://127.0.0.1:1/\nFORGED"))
+    client.reinitialize(bacnet.ACTIVATE_CHANGES)
+    hub.wait_for(r"state machine \d: \d -> \d \(wss://127.0.0.1:1/\\x0aFORGED\)")
+    assert not any(line.startswith("FORGED") for line in hub.output.splitlines())
