@@ -90,6 +90,7 @@ TEST(LogRecord, IsGivenFourStatusFlagsOrNone) {
 TEST(LogMultipleRecord, HoldsSamplesAStatusOrATimeChange) {
   ExpectRoundTrips<BACnetLogMultipleRecord>({AtNoon("1E 0A 05 40 1F"), AtNoon("1E 1E 1F 1F"),
                                              AtNoon("1E 1E 09 01 68 1F 1F"), AtNoon("1E 2C 40 60 00 00 1F")});
+  ExpectRoundTrips<BACnetLogData>({"0A 05 40", "1E 1F", "1E 09 01 68 1F", "2C 40 60 00 00"});
   ExpectRefusals<BACnetLogData>(
       {{"39 01", "reject 4", "invalid context tag"}, {"21 01", "reject 4", "not a context tag"}});
   EXPECT_EQ(Decoded<BACnetLogData>("0D " + ZeroBits(257)).Clone(), nullptr);
