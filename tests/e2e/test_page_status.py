@@ -95,6 +95,10 @@ def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, aut
     page.wait_for("[data-peer]", "Connected")
     page.wait_for("#events", "is on the hub.")
     assert "<x" in page.text("[data-peer]") and page.count("x") == 0
+    page.resize(340, 700)
+    table = page.find("#devicelist .vq-table__scroll")
+    assert table.get_property("scrollWidth") <= table.get_property("clientWidth"), "a phone must not scroll a device"
+    page.resize(1280, 900)
 
     # The hub and the script write the same markup, so a poll replaces nothing that came with the page.
     drawn = page.run(DEVICE_LIST_MARKUP)
