@@ -140,6 +140,37 @@ TEST_F(SCRouting, TwoHubsOfOneRouterAreTwoNetworks) {
   EXPECT_THAT(Send(scNode_, "wss://hub;FFFFFFFFFFFF", "01 00 10 08 09 01 19 01"), ElementsAre(StartsWith("wss://hub")));
 }
 
+// A Network_Number being rewritten must not cut a port off: its link keeps serving it, and says so once.
+TEST_F(SCRouting, ALinkThatNoPortResolvesToKeepsItsBindingUntilOneDoes) {
+  FakeScHost& second = AddSecondHubWithNode2();
+  StartRouting();
+  auto& portObject = *router_.Device().FindState<BACnetStackNetworkPortBase>(kSecondScPort);
+  const std::string stale =
+      "Leaving BACnet/SC router data link instance=[1]'s binding (port=[3]) untouched: no configured port resolves";
+  const auto countStaleLines = [&] {
+    const std::string lines = log_.Take();
+    size_t count = 0;
+    for (size_t at = lines.find(stale); at != std::string::npos; at = lines.find(stale, at + 1)) ++count;
+    return count;
+  };
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(portObject.SetNetworkNumber(99));
+    router_.Advance(3);
+    Settle();
+    EXPECT_EQ(countStaleLines(), 1u) << round;
+    EXPECT_EQ(router_.stack.GetDataLinkLayer().GetSCDataLink(1)->GetRouterPort(), 3) << round;
+    std::string toRouter = "wss://second;" + ToHex(router_.stack.GetDataLinkLayer().GetSCDataLink(1)->GetVmac());
+    std::erase(toRouter, ' ');
+    ExpectAnswer(second, FakeScHost::kScPort, AsOctets(toRouter), kIpNetwork, kIpPeer);
+
+    ASSERT_TRUE(portObject.SetNetworkNumber(kSecondScNetwork));
+    router_.Advance(1);
+    Settle();
+    EXPECT_EQ(countStaleLines(), 0u) << round;
+  }
+}
+
 TEST_F(SCRouting, DataOptionsTravelAsFarAsBACnetSCDoes) {
   AddSecondHubWithNode2();
   StartRouting();
