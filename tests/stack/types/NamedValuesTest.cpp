@@ -30,8 +30,9 @@ TEST(ObjectPropertyValue, TakesAnyValueAndACommandPriority) {
   ExpectRefusals<BACnetObjectPropertyValue>({
       {"0C 00 00 00 01 19 55 3E 11 3F 49 00", "reject 6"},
       {"0C 00 00 00 01 19 55 3E 11 3F 49 11", "reject 6", "priority=[17]"},
-      {"0C 00 00 00 01 19 55 2E 2F 3E 11 3F", "reject 4"},
-      {"0C 00 00 00 01 19 55 3E 11 3F 4E 4F", "reject 4"},
+      {"0C 00 00 00 01 19 55 2E 2F 3E 11 3F", "reject 4", "propertyArrayIndex is sent as an opening tag"},
+      {"0C 00 00 00 01 19 55 3E 11 3F 4E 4F", "reject 4", "priority is sent as an opening tag"},
+      {"0C 00 00 00 01 19 55 2D 3E 11 3F", "reject 4", "propertyArrayIndex is present but malformed"},
   });
   ExpectRoundTrips<BACnetDeviceObjectPropertyValue>(
       {"0C 02 00 00 07 1C 00 00 00 01 29 55 4E 21 05 4F", "0C 00 00 00 07 1C 00 00 00 01 29 55 39 01 4E 4F"});

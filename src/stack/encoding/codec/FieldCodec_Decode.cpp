@@ -97,6 +97,7 @@ class Decoder {
 
   bool ReadOptionalContext(const Field& field) {
     if (reader_.IsAtEndOfValue()) return true;
+    if (field.openingTag.text && reader_.IsNextOpening(field.tag)) return Refuse(field.openingTag);
     BACnetObjectBase* value = Create(field);
     if (!value) return false;
 

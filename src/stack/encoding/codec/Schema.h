@@ -104,6 +104,9 @@ struct Field {
       Refusal refusal = "a context tag where an application-tagged field of an untagged SEQUENCE belongs") const {
     return With(&Field::contextTagRule, ContextTagRule::refusedUnread).With(&Field::contextTag, refusal);
   }
+  // For an optional context-tagged primitive: the opening tag [n] where the primitive [n] belongs. Usually invalid-tag;
+  // without this the primitive's own refusal stands and the field is malformed.
+  constexpr Field OnOpeningTag(Refusal refusal) const { return With(&Field::openingTag, refusal); }
   // For AnyPrimitive: the header does not decode; its number names no primitive. Usually invalid-tag.
   constexpr Field OnBadTag(Refusal refusal) const { return With(&Field::badTag, refusal); }
   constexpr Field OnUnknownTag(Refusal refusal) const { return With(&Field::unknownTag, refusal); }
@@ -160,6 +163,7 @@ struct Field {
   Refusal contextTag;
   Refusal badTag;
   Refusal unknownTag;
+  Refusal openingTag;
   std::array<Limit, 2> limits{};
   ContextTagRule contextTagRule = ContextTagRule::accepted;
   Rendering rendering = Rendering::whole;

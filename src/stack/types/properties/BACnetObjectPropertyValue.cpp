@@ -21,10 +21,12 @@ constinit const Schema BACnetObjectPropertyValue::kSchema{
                                                                  "Failed to decode property-identifier"),
         Context<&BACnetObjectPropertyValue::propertyArrayIndex_>(2, "PropertyArrayIndex",
                                                                  "propertyArrayIndex is present but malformed")
-            .Optional(),
+            .Optional()
+            .OnOpeningTag("propertyArrayIndex is sent as an opening tag"),
         Context<&BACnetObjectPropertyValue::value_>(3, "PropertyValue", "Failed to decode property-value"),
         Context<&BACnetObjectPropertyValue::priority_>(4, "Priority", "priority is present but malformed")
             .Optional()
+            .OnOpeningTag("priority is sent as an opening tag")
             .Within(kHighestCommandPriority, kLowestCommandPriority,
                     "priority=[%u] is out of the defined domain (1-16)"),
     }};
