@@ -5,6 +5,8 @@
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/types/cov/BACnetCOVMultipleSubscription.h"
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
+#include "stack/types/cov/BACnetRecipientProcess.h"
+#include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 #include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
 #include "stack/types/tables/BACnetFDTEntry.h"
@@ -135,6 +137,26 @@ TEST(VTSession, HasSessionNumbersOfOneOctet) {
   ExpectRoundTrips<BACnetVTSession>({"21 00 21 FF 21 05 61 7F"});
   ExpectRefusals<BACnetVTSession>(
       {{"22 01 00 21 01 21 05 60", "reject 6", "local-vt"}, {"21 01 22 01 00 21 05 60", "reject 6", "remote-vt"}});
+}
+
+// Given no octets at all, these refuse before they reset, so that what they held stays; others start afresh.
+template <class T>
+bool KeepsItsFieldsWithoutOctets(std::string_view hex) {
+  T value = Decoded<T>(hex);
+  const T before = value;
+  EXPECT_EQ(DecodeFailure(value, ""), "reject 0") << hex;
+  EXPECT_FALSE(value.IsValid()) << hex;
+  return value.IsEqual(before);
+}
+
+TEST(TableEntries, SomeKeepTheirFieldsWhenGivenNoOctets) {
+  EXPECT_TRUE(KeepsItsFieldsWithoutOctets<BACnetRecipientProcess>("0E 0C 02 00 00 07 0F 19 09"));
+  EXPECT_TRUE(KeepsItsFieldsWithoutOctets<BACnetBDTEntry>("0E 0E 1C 0A 00 00 01 0F 1A BA C0 0F"));
+  EXPECT_TRUE(KeepsItsFieldsWithoutOctets<BACnetFDTEntry>("0D 06 0A 00 00 01 BA C0 19 3C 29 5A"));
+  EXPECT_TRUE(KeepsItsFieldsWithoutOctets<BACnetSCDirectConnection>(
+      "09 00 19 01 2E A4 7C 05 01 03 B4 0C 00 00 00 2F 3E A4 7C 05 01 03 B4 0C 00 00 00 3F"));
+  EXPECT_FALSE(
+      KeepsItsFieldsWithoutOctets<BACnetEventNotificationSubscription>("0E 0C 02 00 00 07 0F 19 09 29 01 39 3C"));
 }
 
 }  // namespace

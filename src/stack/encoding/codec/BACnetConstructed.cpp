@@ -8,9 +8,10 @@
 namespace QVRBACnetStack {
 
 size_t BACnetConstructed::Decode(Octets input, BACnetStackErrorContainer& error) {
-  Reset();
+  const bool keeps = input.empty() && GetSchema().keptWithoutInput;
+  if (!keeps) Reset();
   const std::optional<size_t> used = DecodeValue(GetSchema(), *this, input, error);
-  if (!used) Reset();
+  if (!used && !keeps) Reset();
   SetValid(used.has_value());
   return used.value_or(0);
 }

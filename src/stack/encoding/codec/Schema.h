@@ -209,6 +209,8 @@ struct Schema {
 
   // Every field is optional, and no octets at all are a value.
   bool mayBeEmpty = false;
+  // Decode refuses no octets before it resets, so that the fields stay as they were; the value is invalid all the same.
+  bool keptWithoutInput = false;
   // Reset leaves the value valid. The default constructor must then call Reset.
   bool validWhenReset = false;
   // Whether rendered elements carry their context tag numbers.

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetRecipientProcess::kSchema{
     .name = "BACnetRecipientProcess",
     .datatype = Datatype::recipientProcess,
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetRecipientProcess::recipient_>(0, "").LoggedAs("recipient"),
         Context<&BACnetRecipientProcess::processIdentifier_>(1, "ProcessIdentifier").LoggedAs("processIdentifier"),

@@ -15,6 +15,7 @@ constinit const Schema BACnetSCDirectConnection::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetSCDirectConnection::uri_>(0, "Uri", "Failed to decode connectionUri"),

@@ -9,6 +9,7 @@ constinit const Schema BACnetBDTEntry::kSchema{
     .name = "BACnetBDTEntry",
     .datatype = Datatype::bdtEntry,
     .invalid = "BACnetBDTEntry::Encode - Invalid BACnetBDTEntry object",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetBDTEntry::bbmdAddress_>(0, "bbmdAddress").LoggedAs("bbmdAddress"),

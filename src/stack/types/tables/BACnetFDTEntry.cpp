@@ -20,6 +20,7 @@ constinit const Schema BACnetFDTEntry::kSchema{
     .name = "BACnetFDTEntry",
     .datatype = Datatype::fdtEntry,
     .invalid = "BACnetFDTEntry::Encode - Invalid BACnetFDTEntry object",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetFDTEntry::bacnetIpAddress_>(0, "bacnetIpAddress").LoggedAs("bacnetIpAddress"),
