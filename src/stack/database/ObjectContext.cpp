@@ -21,12 +21,15 @@ bool ObjectContext::IsOutOfService() const {
   return outOfService && outOfService->GetValue();
 }
 
-bool ObjectContext::IsOutOfServiceAtHost() const {
+std::optional<bool> ObjectContext::ReadHostOutOfService() const {
   bool outOfService = false;
   ErrorCode code = ErrorCode::success;
-  return callbacks.CallbackGetPropertyBool &&
-         callbacks.CallbackGetPropertyBool(AddressOf(PropertyId::outOfService), outOfService, code) &&
-         code == ErrorCode::success && outOfService;
+  if (!callbacks.CallbackGetPropertyBool ||
+      !callbacks.CallbackGetPropertyBool(AddressOf(PropertyId::outOfService), outOfService, code) ||
+      code != ErrorCode::success) {
+    return std::nullopt;
+  }
+  return outOfService;
 }
 
 int32_t ObjectContext::GetUtcOffset() const { return device.GetUtcOffset(callbacks); }

@@ -23,8 +23,9 @@ struct ObjectContext {
 
   // Out_Of_Service as a peer would read it; false when it cannot be read.
   bool IsOutOfService() const;
-  // Out_Of_Service as the host's callback gives it; false unless it answers without an error code.
-  bool IsOutOfServiceAtHost() const;
+  // Out_Of_Service as the host's callback gives it; nothing unless it answers without an error code.
+  std::optional<bool> ReadHostOutOfService() const;
+  bool IsOutOfServiceAtHost() const { return ReadHostOutOfService().value_or(false); }
 
   // Within a tick, ask the DeviceTick instead: it reads the UTC offset only once.
   int32_t GetUtcOffset() const;

@@ -349,10 +349,16 @@ TEST_F(AccessControlTest, ALockoutRelinquishesItself) {
 
 TEST_F(AccessControlTest, OutOfServiceIsAnAccessEventOnlyWhenItChanges) {
   Add<BACnetStackAccessPoint>({});
+  // Until the host answers, it tells neither a change nor how the point stands.
+  host.Serve(kPoint, outOfService, ErrorCode::unknownProperty);
+  host.Advance(1);
   host.Serve(kPoint, outOfService, true);
   host.Advance(1);
   EXPECT_EQ(host.Read(kPoint, accessEventTag), "21 00");
   EXPECT_EQ(host.Read(kPoint, authenticationStatus), "91 02");
+  host.Serve(kPoint, outOfService, ErrorCode::other);
+  host.Advance(1);
+  EXPECT_EQ(host.Read(kPoint, accessEventTag), "21 00");
   host.Serve(kPoint, outOfService, false);
   host.Advance(2);
   EXPECT_EQ(host.Read(kPoint, accessEvent), "91 0B");

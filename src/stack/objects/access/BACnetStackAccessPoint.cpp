@@ -100,7 +100,9 @@ void BACnetStackAccessPoint::SetLockout(bool lockout, const BACnetDateTime& now)
 
 void BACnetStackAccessPoint::Tick(const ObjectContext& context, DeviceTick& tick) {
   AdvanceTimers(context, tick);
-  if (!context.callbacks.CallbackGetPropertyBool || !NoteOutOfService(context.IsOutOfServiceAtHost(), tick)) return;
+  // A host that cannot say tells nothing: neither a change, nor how the point stands at first.
+  const std::optional<bool> outOfService = context.ReadHostOutOfService();
+  if (!outOfService || !NoteOutOfService(*outOfService, tick)) return;
   HandEventToReporting(context);
   ReportEvent(context);
   context.Report(PropertyId::accessEventCredential);

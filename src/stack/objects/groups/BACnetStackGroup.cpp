@@ -146,7 +146,7 @@ PropertyResult BACnetStackGroup::RemoveListElements(const ObjectContext&, const 
     const auto match = FindMember(kept, *elements.value.GetObjectAt(position));
     if (match == kept.end()) {
       elements.error.SetChangeListError(ErrorClass::services, ErrorCode::listElementNotFound, position + 1);
-      return Log().Error("RemoveListElement: requested element[%u] is not present in %s", position, kMembers);
+      return Log().Error("RemoveListElement: requested element[%u] is not present in %s", position + 1, kMembers);
     }
     kept.erase(match);
   }
