@@ -1,6 +1,9 @@
+#include <gmock/gmock.h>
+
 #include "Ipv4LinkFixture.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/ports/NetworkPortServices.h"
+#include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "stack/logic/BbmdProperties.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 
@@ -94,6 +97,29 @@ TEST_F(Bbmd, AFailedCopyHoldsBackNoOtherAndDrawsANak) {
   };
   EXPECT_EQ(Functions(From(kForeign, "81 09 00 0C " + kNpdu)),
             (Sent{"all: 81 04", "10.0.2.255: 81 04", "10.0.3.8: 81 04", "10.0.3.7: 81 00"}));
+}
+
+TEST_F(Bbmd, ADistributionThatCannotBeginIsAFailure) {
+  BACnetNetworkParameters received;
+  received.SetConnectionString(Address(kNeighbour));
+  received.SetBvllFunction(BvllFunction::originalBroadcastNpdu);
+  BACnetIPPacket unfit;
+  EXPECT_FALSE(Link().GetBBMD().ProcessOutgoingMessageBBMD(received, unfit));
+
+  const auto send = std::exchange(host.callbacks.CallbackSendMessageForPort, nullptr);
+  log.Take();
+  From(kNeighbour, "81 0B 00 0C " + kNpdu);
+  EXPECT_THAT(log.TakeMessages(), testing::IsSupersetOf({testing::HasSubstr("Send message callback does not exist"),
+                                                         testing::HasSubstr("Failed to Process any outgoing bbmd")}));
+  host.callbacks.CallbackSendMessageForPort = send;
+
+  BACnetIPPacket forward;
+  forward.SetValid(forward.GetBVLL().SetForwardedNPDU(Address(kNeighbour)) && forward.GetBVLL().SetNPDU(Hex(kNpdu)));
+  received.SetBvllFunction(BvllFunction::originalUnicastNpdu);
+  EXPECT_TRUE(Link().GetBBMD().ProcessOutgoingMessageBBMD(received, forward));
+  received.SetBvllFunction(BvllFunction::originalBroadcastNpdu);
+  Link().GetBBMD().SetEnabled(false);
+  EXPECT_TRUE(Link().GetBBMD().ProcessOutgoingMessageBBMD(received, forward));
 }
 
 TEST_F(Bbmd, ServesAndGuardsItsTables) {

@@ -262,6 +262,13 @@ TEST_F(Ipv6Link, AForeignDeviceBacksOffRenewsAndReportsALapse) {
   EXPECT_EQ(host.Read(kPort, reliability), "91 00");
 }
 
+TEST_F(Ipv6Link, FollowsItsDeviceToANewInstance) {
+  ASSERT_TRUE(device.UpdateObjectIdentifier(FakeHost::kDeviceObject, {ObjectType::device, FakeHost::kDevice + 1}));
+  EXPECT_EQ(link.FindClaimingDevice(), &device);
+  EXPECT_THAT(Receive(7, 0x03, "00 00 07 05 EF 9F", kGroup), ElementsAre("7: 82 05 00 0A 05 EF 9F 00 00 07"));
+  EXPECT_THAT(Receive(7, 0x03, "00 00 07 05 EF 9E", kGroup), IsEmpty());
+}
+
 TEST_F(Ipv6Link, TheNetworkPortConfiguresTheLinkAtActivation) {
   const std::string bbmdHost = "0E 1D 10 " + ToHex(Ipv6HostOf(At(2))) + " 0F 1A BA C0";
   const auto activate = [&] {
