@@ -112,7 +112,7 @@ void Distribution::HandOffLocallyOriginatedNotificationToForwarders(uint32_t pro
     site_.Error("Failed to build the local-origin notification for the Notification Forwarder hand-off");
     return;
   }
-  device_.OfferLocalNotificationToForwarders(request, callbacks_, now_);
+  device_.HandLocalOriginNotificationToForwarders(request, callbacks_, now_);
 }
 
 bool Distribution::Deliver(const BACnetDestination& recipient) const {

@@ -60,19 +60,18 @@ void BACnetComplexAckProcessor::Process(const ServiceContext& context, const BAC
       if (const auto* read = ack.GetServiceAckAs<BACnetReadPropertyACK>()) {
         BACnetReadPropertyAckProcessor::Process(*read);
       } else {
-        Log().Error("readProperty ack does not exist");
+        Log().Error("read property ack does not exist");
       }
       break;
     case ConfirmedService::readPropertyMultiple:
       if (const auto* reads = ack.GetServiceAckAs<BACnetReadPropertyMultipleACK>()) {
         BACnetReadPropertyMultipleAckProcessor::Process(context, *reads);
       } else {
-        Log().Error("readPropertyMultiple ack does not exist");
+        Log().Error("read property multiple ack does not exist");
       }
       break;
     case ConfirmedService::auditLogQuery:
-      // Decoding it was all the checking that it needs.
-      if (!ack.GetServiceAckAs()) Log().Error("auditLogQuery ack does not exist");
+      BACnetAuditLogQueryAckProcessor::Process(ack.GetServiceAckAs<BACnetAuditLogQueryACK>());
       break;
     default:
       Log().Debug("ComplexACK service=[%u] delivered through the decode path; no typed processor",

@@ -26,4 +26,8 @@ void BACnetReadPropertyMultipleAckProcessor::Process(const ServiceContext& conte
   }
 }
 
+void BACnetAuditLogQueryAckProcessor::Process(const BACnetAuditLogQueryACK* ack) {
+  if (!ack) Log().Error("audit log query ack does not exist");
+}
+
 }  // namespace QVRBACnetStack

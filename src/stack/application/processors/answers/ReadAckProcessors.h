@@ -3,6 +3,7 @@
 #include "stack/application/ServiceContext.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
+#include "stack/services/security/BACnetAuditLogQueryACK.h"
 
 namespace QVRBACnetStack {
 
@@ -17,6 +18,13 @@ class BACnetReadPropertyAckProcessor {
 class BACnetReadPropertyMultipleAckProcessor {
  public:
   static void Process(const ServiceContext& context, const BACnetReadPropertyMultipleACK& ack);
+};
+
+// Decoding the records was all the checking that they need.
+class BACnetAuditLogQueryAckProcessor {
+ public:
+  // Null when the answer held no records that could be decoded.
+  static void Process(const BACnetAuditLogQueryACK* ack);
 };
 
 }  // namespace QVRBACnetStack
