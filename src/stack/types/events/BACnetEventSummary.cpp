@@ -42,8 +42,9 @@ bool Write(FieldWriter& writer, const BACnetObjectBase& member, Tag tag, const c
   return true;
 }
 
+// `isBadEnd` learns whether only the closing tag was wrong.
 template <class T>
-bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* name) {
+bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* name, bool* isBadEnd = nullptr) {
   const FailureContext here(reader.GetError(), InDecode());
   if (!reader.ReadOpening(tag))
     return Reject(here, RejectReason::invalidTag, "Failed to decode openingTag for %s", name);
@@ -52,8 +53,10 @@ bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* n
         std::is_base_of_v<BACnetPrimitiveBase, T> && RefuseContextTaggedField(reader.GetRest(), here.error);
     if (isMistagged || !reader.Read(members[index])) return here.site.Error("Failed to decode %s[%zu]", name, index);
   }
-  if (!reader.ReadClosing(tag))
+  if (!reader.ReadClosing(tag)) {
+    if (isBadEnd) *isBadEnd = true;
     return Reject(here, RejectReason::invalidTag, "Failed to decode closingTag for %s", name);
+  }
   return true;
 }
 
@@ -98,8 +101,9 @@ BACnetEventSummary::BACnetEventSummary(ObjectType objectType, uint32_t objectIns
                      check(SetNotifyType(notifyType), "notifyType") &&
                      check(SetEventEnable(eventEnable), "eventEnable");
   if (!isSet) return;
-  for (size_t index = 0; index < eventPriorities.size(); ++index)
-    eventPriorities_[index].SetValue(eventPriorities[index]);
+  for (size_t transition = 0; transition < eventPriorities.size(); ++transition) {
+    if (!check(SetEventPriority(eventPriorities[transition], transition), "eventPriorities")) return;
+  }
 }
 
 bool BACnetEventSummary::SetEventTimestamp(const BACnetTimeStamp& timestamp, size_t transition) {
@@ -109,7 +113,11 @@ bool BACnetEventSummary::SetEventTimestamp(const BACnetTimeStamp& timestamp, siz
     if (!member.SetTime(timestamp.GetTime())) return Log().Error("failed to set the eventTimestamp using a time");
     return true;
   }
-  if (timestamp.IsSequenceNumber()) return member.SetSequenceNumber(timestamp.GetSequenceNumber());
+  if (timestamp.IsSequenceNumber()) {
+    if (!member.SetSequenceNumber(timestamp.GetSequenceNumber()))
+      return Log().Error("failed to set the eventTimestamp using a sequenceNumber");
+    return true;
+  }
   if (!timestamp.IsDatetime()) return Log().Error("invalid state of eventTimestamp");
   if (!member.SetDatetime(timestamp.GetDatetime().GetDate(), timestamp.GetDatetime().GetTime())) {
     return Log().Error("failed to set the eventTimestamp using a datetime");
@@ -121,9 +129,7 @@ size_t BACnetEventSummary::Decode(Octets input, BACnetStackErrorContainer& error
   Reset();
   if (input.empty()) return Reject(error, RejectReason::other, "Invalid parameters");
   FieldReader reader(input, error);
-  if (ReadMembers(reader)) return reader.GetUsed();
-  Reset();
-  return 0;
+  return ReadMembers(reader) ? reader.GetUsed() : 0;
 }
 
 size_t BACnetEventSummary::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
@@ -191,8 +197,14 @@ bool BACnetEventSummary::ReadMembers(FieldReader& reader) {
     return Reject(here, RejectReason::undefinedEnumeration, "notifyType [%u] is not a defined BACnetNotifyType",
                   notifyType_.GetValue());
   }
-  return Read(reader, eventEnable_, eventEnableTag, "eventEnable") &&
-         Read(reader, eventPriorities_, eventPrioritiesTag, "eventPriorities");
+  bool isBadEnd = false;
+  if (Read(reader, eventEnable_, eventEnableTag, "eventEnable") &&
+      Read(reader, eventPriorities_, eventPrioritiesTag, "eventPriorities", &isBadEnd)) {
+    return true;
+  }
+  // Priorities that run on past the third are no summary at all.
+  if (isBadEnd) Reset();
+  return false;
 }
 
 bool BACnetEventSummary::WriteMembers(FieldWriter& writer) const {
@@ -228,6 +240,12 @@ bool BACnetEventSummary::SetNotifyType(NotifyType notifyType) {
     return Log().Error("failed to set the notifyType value");
   notifyType_.SetContextTagNumber(notifyTypeTag);
   return true;
+}
+
+bool BACnetEventSummary::SetEventPriority(uint32_t priority, size_t transition) {
+  static constexpr const char* kNames[] = {"priorityToOffNormal", "priorityToFault", "priorityToNormal"};
+  if (eventPriorities_[transition].SetValue(priority)) return true;
+  return Log().Error("failed to set the %s", kNames[transition]);
 }
 
 bool BACnetEventSummary::SetEventEnable(const PerTransition<bool>& transitions) {

@@ -34,7 +34,7 @@ class BACnetEventSummary : public ICodable, public IRenderable {
   const BACnetEventTransitionBits& GetEventEnable() const { return eventEnable_; }
   const PerTransition<BACnetPrimitiveUINT>& GetEventPriorities() const { return eventPriorities_; }
 
-  // A failure leaves the summary reset.
+  // A failure leaves what was decoded before it, and the summary invalid; a bad end of the priorities leaves it empty.
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
   size_t GetMinimumMemoryCount() const;
@@ -60,6 +60,7 @@ class BACnetEventSummary : public ICodable, public IRenderable {
   bool SetAcknowledgedTransitions(const PerTransition<bool>& transitions);
   bool SetNotifyType(NotifyType notifyType);
   bool SetEventEnable(const PerTransition<bool>& transitions);
+  bool SetEventPriority(uint32_t priority, size_t transition);
 
   BACnetPrimitiveObjectIdentifier objectIdentifier_;
   BACnetEventState eventState_;

@@ -65,6 +65,16 @@ TEST(EventSummary, RefusesMalformedMembers) {
   }
 }
 
+TEST(EventSummary, AFailedDecodeKeepsWhatCameBeforeUnlessThePrioritiesRunOn) {
+  LogCapture log;
+  BACnetEventSummary summary;
+  EXPECT_EQ(DecodeFailure(summary, kUpToNotifyType + "49 03"), "reject 8");
+  EXPECT_EQ(summary.GetEventState(), EventState::offnormal);
+  EXPECT_TRUE(summary.GetEventTimestamps()[BACnetEventTransitionBits::toNormal].IsTime());
+  EXPECT_EQ(DecodeFailure(summary, kUpToPriorities + "6E 21 0A 21 14 21 1E 21 28 6F"), "reject 4");
+  EXPECT_TRUE(summary.IsEqual(BACnetEventSummary()));
+}
+
 TEST(EventSummary, RefusesValuesItCouldNotSend) {
   LogCapture log;
   BACnetEventSummary summary = MakeSummary(NotifyType{3});
@@ -72,6 +82,9 @@ TEST(EventSummary, RefusesValuesItCouldNotSend) {
   EXPECT_EQ(Encoded(summary), "abort 0");
   EXPECT_FALSE(summary.SetEventTimestamp(BACnetTimeStamp::FromSequenceNumber(5), 3));
   EXPECT_FALSE(summary.SetEventTimestamp({}, 0));
+  EXPECT_TRUE(summary.SetEventTimestamp(BACnetTimeStamp::FromSequenceNumber(5), 0));
+  EXPECT_TRUE(summary.GetEventTimestamps()[0].IsSequenceNumber());
+  EXPECT_FALSE(summary.GetEventEnable().IsValid());
 }
 
 }  // namespace
