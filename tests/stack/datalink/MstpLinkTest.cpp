@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "MstpFixture.h"
+#include "stack/datalink/mstp/BACnetMSTPPacket.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -34,6 +35,18 @@ class MstpLink : public MstpFixture {
     host.Run();
   }
 };
+
+TEST(MstpPacket, KeepsTheLinksApduLimitThroughCloneAndReset) {
+  LogCapture log;
+  BACnetMSTPPacket packet;
+  packet.SetMaxApduLength(1476);
+  EXPECT_EQ(packet.Clone()->GetMaxApduLength(), BACnetMSTPPacket::kMaxApduLength);
+  BACnetStackErrorContainer error;
+  EXPECT_EQ(packet.Decode({}, error), 0u);
+  EXPECT_TRUE(error.IsReject(RejectReason::other));
+  EXPECT_EQ(packet.Decode(Hex("01 04 00 05 01 0C 0C 02 05 EF 9E 19 4F"), error), 13u);
+  EXPECT_EQ(packet.GetMaxApduLength(), BACnetMSTPPacket::kMaxApduLength);
+}
 
 TEST_F(MstpLink, InPacketModeFramesGoThroughTheHostsCallbacks) {
   RegisterSerialEntries(2);

@@ -79,6 +79,24 @@ TEST_F(NetworkPortActivation, AValueThatCannotBeHandedBackIsLogged) {
   EXPECT_THAT(log.Take(), HasSubstr("property 63 was accepted, and the value in use before it could not be read"));
 }
 
+TEST_F(NetworkPortActivation, AReinitializationTheHostRefusesLeavesEveryChangePending) {
+  const auto reinitialize = [&](ReinitializedStateOfDevice state) {
+    return host.Request(ConfirmedService::reinitializeDevice, "09 0" + std::to_string(static_cast<int>(state)));
+  };
+  const auto mstp = AddPort(2, NetworkType::mstp);
+  host.Serve(mstp, maxInfoFrames, 1u);
+  ASSERT_EQ(host.Write(mstp, maxInfoFrames, "21 02"), "ok");
+  ASSERT_EQ(host.Write(mstp, maxManager, "21 20"), "ok");
+  Refuse(host.callbacks.CallbackSetPropertyUInt, maxManager);
+
+  EXPECT_EQ(reinitialize(ReinitializedStateOfDevice::coldstart), "ok");
+  EXPECT_EQ(TakeWrites(), "");
+  EXPECT_EQ(reinitialize(ReinitializedStateOfDevice::activateChanges), "error 2/46");
+  EXPECT_EQ(TakeWrites(), "63=2 63=1");
+  EXPECT_TRUE(IsPending(mstp));
+  EXPECT_EQ(host.Read(mstp, maxManager), "21 20");
+}
+
 TEST_F(NetworkPortActivation, AnIpv6MulticastAddressIsHandedBackWhole) {
   const auto port = AddPort(2, NetworkType::ipv6);
   const std::string group = "FF 05 00 00 00 00 00 00 00 00 00 00 00 00 BA C0 BA ";

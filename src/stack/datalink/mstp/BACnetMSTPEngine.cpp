@@ -8,11 +8,22 @@
 namespace QVRBACnetStack {
 namespace {
 
+// The serial side finds every field at its offset; these are the contract on a 64-bit host.
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == 4 &&
+              sizeof(std::atomic<bool>) == 1);
+#define AT(field, offset) (offsetof(BACnetMSTPEngine, field) == (offset))
 static_assert(sizeof(void*) != 8 ||
-              (offsetof(BACnetMSTPEngine, transmitRing) == 0x0050 &&
-               offsetof(BACnetMSTPEngine, receiveRing) == 0x17D0 && offsetof(BACnetMSTPEngine, serialState) == 0x4720 &&
-               offsetof(BACnetMSTPEngine, replyWindowOpen) == 0x474C &&
-               offsetof(BACnetMSTPEngine, serialSideState) == 0x4758 && sizeof(BACnetMSTPEngine) == 26832));
+              (AT(serialEntries, 0x0000) && AT(running, 0x0028) && AT(resetGeneration, 0x002C) &&
+               AT(transmitResetRequested, 0x0030) && AT(transmitResetMark, 0x0034) && AT(networkPortInstance, 0x0038) &&
+               AT(mac, 0x003C) && AT(maxManager, 0x0040) && AT(maxInfoFrames, 0x0044) && AT(baudRate, 0x0048) &&
+               AT(configurationGeneration, 0x004C) && AT(transmitRing, 0x0050) && AT(transmitTail, 0x17C8) &&
+               AT(transmitHead, 0x17CC) && AT(receiveRing, 0x17D0) && AT(receiveTail, 0x46F0) &&
+               AT(receiveHead, 0x46F4) && AT(frameInUse, 0x46F8) && AT(indexInUse, 0x46FC) &&
+               AT(receiveDrainDeferred, 0x4700) && AT(serialState, 0x4720) && AT(serialWords, 0x4724) &&
+               AT(receiveFramesDropped, 0x4744) && AT(transmitFramesDropped, 0x4748) && AT(replyWindowOpen, 0x474C) &&
+               AT(repliesDropped, 0x4750) && AT(serialSideState, 0x4758) && sizeof(BACnetMSTPEngine) == 26832));
+#undef AT
+static_assert(sizeof(BACnetMSTPEngine::TransmitSlot) == 1502 && sizeof(BACnetMSTPEngine::ReceiveSlot) == 1508);
 
 constexpr uint32_t kAwaitingSubordinateReply = 1;
 
