@@ -117,7 +117,7 @@ class BACnetDBDevice {
   template <class T>
   T* FindState(uint32_t instance) const {
     if (instance > BACnetObjectIdentifier::kMaxInstance) return nullptr;
-    return dynamic_cast<T*>(states_.Find({T::kObjectType, instance}));
+    return StateAs<T>(states_.Find({T::kObjectType, instance}));
   }
   // `for (auto [object, timer] : device.GetStates<BACnetStackTimer>())`, in instance order.
   template <class T>

@@ -65,7 +65,7 @@ class StateRange {
   void Settle(ObjectStateRegistry::Map::const_iterator entry) {
     for (state_ = nullptr; !state_ && entry != states_.end() && entry->first.GetRaw() <= last_; ++entry) {
       object_ = entry->first;
-      state_ = dynamic_cast<T*>(entry->second.get());
+      state_ = StateAs<T>(entry->second.get());
     }
   }
 

@@ -56,6 +56,7 @@ std::optional<VmacTable::Learned> VmacTable::Learn(const Ipv6Vmac& vmac, const B
 
   const bool confirmed = !forwarded || (unchanged && (*slot)->confirmed);
   *slot = Entry{vmac, address, confirmed, learnCounter_, now.value_or(0)};
+  agedAt_.reset();
   return Learned{.bindingChanged = !unchanged, .confirmed = confirmed};
 }
 
@@ -66,6 +67,9 @@ VmacTable::Slot* VmacTable::FindRoom(std::optional<uint64_t> now) {
 }
 
 bool VmacTable::Age(uint64_t now) {
+  // Ticks come far more often than seconds, and within one second nothing can age.
+  if (agedAt_ == now) return false;
+  agedAt_ = now;
   bool forgot = false;
   for (Slot& slot : slots_) {
     if (!slot) continue;

@@ -43,6 +43,7 @@ class VmacTable {
 
   std::array<Slot, kCapacity> slots_;
   uint32_t learnCounter_ = 0;
+  std::optional<uint64_t> agedAt_;  // nothing learned since
 };
 
 }  // namespace QVRBACnetStack
