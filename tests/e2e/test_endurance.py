@@ -162,8 +162,10 @@ def test_slow_and_oversized_http_requests_hold_nobody_up(hub, open_device):
                 besiege()
 
 
-def test_devices_return_after_each_of_fifty_tls_reloads(run_hub, start_hub, authority, open_device):
+def test_devices_return_after_each_of_fifty_tls_reloads(run_hub, start_hub, authority, open_device, tmp_path):
+    """Each reload reads the revocation list too."""
     assert run_hub("--generate-csr").returncode == 0
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(authority.issue("revoked")))
     hub = start_hub(*UNLIMITED)
     identity = authority.issue("device")
     devices = []

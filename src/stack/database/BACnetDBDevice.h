@@ -117,7 +117,7 @@ class BACnetDBDevice {
   template <class T>
   T* FindState(uint32_t instance) const {
     if (instance > BACnetObjectIdentifier::kMaxInstance) return nullptr;
-    return StateAs<T>(states_.Find({T::kObjectType, instance}));
+    return Downcast<T>(states_.Find({T::kObjectType, instance}));
   }
   // `for (auto [object, timer] : device.GetStates<BACnetStackTimer>())`, in instance order.
   template <class T>

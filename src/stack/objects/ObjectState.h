@@ -1,8 +1,5 @@
 #pragma once
 
-#include <type_traits>
-#include <typeinfo>
-
 #include "stack/objects/ObjectContext.h"
 #include "stack/objects/PropertyAccess.h"
 
@@ -42,16 +39,5 @@ class ObjectState {
   ObjectState(const ObjectState&) = default;
   ObjectState& operator=(const ObjectState&) = default;
 };
-
-// The state as a T, or null. The hub asks this of its port states in every tick: for a final class, comparing the
-// type costs a fraction of a dynamic_cast.
-template <class T>
-T* StateAs(ObjectState* state) {
-  if constexpr (std::is_final_v<T>) {
-    return state && typeid(*state) == typeid(T) ? static_cast<T*>(state) : nullptr;
-  } else {
-    return dynamic_cast<T*>(state);
-  }
-}
 
 }  // namespace QVRBACnetStack

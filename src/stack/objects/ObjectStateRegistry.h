@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "stack/encoding/Downcast.h"
 #include "stack/objects/ObjectState.h"
 
 namespace QVRBACnetStack {
@@ -65,7 +66,7 @@ class StateRange {
   void Settle(ObjectStateRegistry::Map::const_iterator entry) {
     for (state_ = nullptr; !state_ && entry != states_.end() && entry->first.GetRaw() <= last_; ++entry) {
       object_ = entry->first;
-      state_ = StateAs<T>(entry->second.get());
+      state_ = Downcast<T>(entry->second.get());
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetStackMemoryBuffer.h"
+#include "stack/encoding/Downcast.h"
 #include "stack/encoding/ObjectType.h"
 #include "stack/encoding/PropertyId.h"
 
@@ -73,7 +74,7 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   const BACnetObjectBase* GetObjectByDatatype(Datatype datatype, size_t index = 0) const;
   template <class T>
   const T* GetAs(size_t index = 0) const {
-    return dynamic_cast<const T*>(LookThrough(index));
+    return Downcast<const T>(LookThrough(index));
   }
   // A copy of that value, or the value at `index` of the encoded octets read as that datatype. The container stays.
   std::unique_ptr<BACnetObjectBase> GetObjectByDatatypeAndTakeControl(Datatype datatype, size_t index = 0) const;

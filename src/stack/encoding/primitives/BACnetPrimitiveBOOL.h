@@ -5,7 +5,7 @@
 namespace QVRBACnetStack {
 
 // BOOLEAN (clause 20.2.3): the value lies in an application tag itself, and in one octet behind a context tag.
-class BACnetPrimitiveBOOL : public Cloneable<BACnetPrimitiveBOOL, BACnetPrimitiveBase> {
+class BACnetPrimitiveBOOL final : public Cloneable<BACnetPrimitiveBOOL, BACnetPrimitiveBase> {
  public:
   BACnetPrimitiveBOOL();
   explicit BACnetPrimitiveBOOL(bool value);
