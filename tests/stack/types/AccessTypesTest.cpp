@@ -99,6 +99,7 @@ TEST(AuthenticationPolicy, ListsItsReaders) {
   constexpr auto kEmpty = "0E 0F 19 00 29 1E";
   constexpr auto kTwoReaders = "0E 0E 1C 09 40 00 01 0F 19 01 0E 1C 09 40 00 02 0F 19 02 0F 19 01 29 05";
   ExpectRoundTrips<BACnetAuthenticationPolicy>({kEmpty, kTwoReaders});
+  ExpectRoundTrips<BACnetAuthenticationPolicyElement>({"0E 1C 09 40 00 01 0F 19 01", "0E 1C 09 40 00 02 0F 19 02"});
   ExpectRefusals<BACnetAuthenticationPolicy>({{"0E 0E 1C 09 40 00 01 0F 0F 19 01 29 05", "reject 4", "index"}});
 
   const auto source = Decoded<BACnetAuthenticationPolicy>(kTwoReaders);

@@ -6,6 +6,7 @@
 #include "stack/types/authorization/BACnetAuthorizationStatus.h"
 #include "stack/types/authorization/BACnetObjectSelector.h"
 #include "stack/types/properties/BACnetPropertyAccessResult.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -49,6 +50,13 @@ TEST(ObjectSelector, IsToldByTheApplicationTag) {
     EXPECT_EQ(Encoded(*selector.Clone()), hex);
     EXPECT_TRUE(selector.IsEqual(*selector.Clone()));
     EXPECT_EQ(Rendered(selector), std::string("ObjectSelector(") + arm + ")");
+  }
+  // No input leaves a selector as it was, so only the cut object identifier and type can fail.
+  LogCapture log;
+  for (const std::string_view cut : {"C4", "C4 00 00 00", "91"}) {
+    BACnetObjectSelector selector;
+    EXPECT_THAT(DecodeFailure(selector, cut), testing::StartsWith("reject")) << cut;
+    EXPECT_FALSE(selector.IsValid()) << cut;
   }
   EXPECT_FALSE(BACnetObjectSelector().IsEqual(BACnetObjectSelector()));
   ExpectRefusals<BACnetObjectSelector>({

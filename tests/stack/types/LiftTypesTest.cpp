@@ -57,6 +57,8 @@ TEST(LiftLists, HoldFloorsUpTo255) {
   ExpectRoundTrips<BACnetAssignedLandingCalls>({"0E 0F", "0E 09 01 19 03 0F", "0E 09 01 19 03 09 FF 19 04 0F"});
   ExpectRoundTrips<BACnetLandingDoorStatus>({"0E 0F", "0E 09 01 19 00 09 02 19 01 0F"});
   ExpectRoundTrips<BACnetLiftCarCallList>({"0E 0F", "0E 21 01 21 FF 0F"});
+  ExpectRoundTrips<BACnetLandingCall>({"09 01 19 03", "09 FF 19 00"});
+  ExpectRoundTrips<BACnetLandingDoor>({"09 01 19 00", "09 FF 19 01"});
   ExpectRefusals<BACnetAssignedLandingCalls>({{"0E 0A 01 00 19 01 0F", "error 2/37", "floorNumber=[256]"}});
   ExpectRefusals<BACnetLandingDoorStatus>({{"0E 0A 01 00 19 01 0F", "error 2/37", "FloorNumber=[256]"}});
   ExpectRefusals<BACnetLiftCarCallList>({{"0E 21 01 21 02 22 01 2C 0F", "error 2/37", "300 at index [2]"}});
