@@ -137,7 +137,8 @@ bool PropertyWriter::ClearsStackHeldList() const {
   const bool hasState = context_.device.FindState(context_.object) != nullptr;
   switch (GetObjectType()) {
     case ObjectType::device:
-      return IsOneOf(property, {timeSynchronizationRecipients, utcTimeSynchronizationRecipients});
+      return context_.GetInstance() == context_.device.GetDeviceInstance() &&
+             IsOneOf(property, {timeSynchronizationRecipients, utcTimeSynchronizationRecipients});
     case ObjectType::accessUser:
       return IsOneOf(property, {members, memberOf, credentials});
     case ObjectType::calendar:

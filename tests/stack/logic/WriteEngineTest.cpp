@@ -15,12 +15,14 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
   const auto states = Add(ObjectType::multiStateOutput);
   const auto light = Add(ObjectType::lightingOutput);
   const auto binaryLight = Add(ObjectType::binaryLightingOutput);
+  const auto otherDevice = Add(ObjectType::device);
   host.Serve(states, numberOfStates, uint32_t{4});
   host.Serve(output, objectName, std::string("B"));
   MakeWritable(input, {objectName, description});
   MakeWritable(value, {presentValue});
   MakeWritable(kDevice, {localDate, deviceAddressBinding});
   MakeWritable(light, {lightingCommandDefaultPriority});
+  MakeWritable(otherDevice, {timeSynchronizationRecipients});
 
   const std::tuple<BACnetObjectIdentifier, PropertyId, std::string, const char*> cases[] = {
       {{ObjectType::analogInput, 9}, presentValue, "00", "error 1/31"},
@@ -28,6 +30,8 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
       {input, units, "91 01", "error 2/40"},
       {input, presentValue, "44 00 00 00 00", "error 2/40"},
       {kDevice, deviceAddressBinding, "", "error 2/40"},
+      // Only this device keeps its recipients, so only its own lists may be written empty.
+      {otherDevice, timeSynchronizationRecipients, "", "error 2/9"},
       {output, presentValue, "44 00 00 00 00 44 00 00 00 00", "error 2/9"},
       {output, presentValue, "21 01", "error 2/9"},
       {value, presentValue, "21 01", "error 2/9"},
