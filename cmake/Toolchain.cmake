@@ -13,6 +13,15 @@ if(HUB_SANITIZERS)
   add_link_options(-fsanitize=${HUB_SANITIZERS})
 endif()
 
+# Builds the fuzz targets for libFuzzer (clang only) in place of the tests; every library gets the coverage hooks.
+option(HUB_FUZZ "Build the fuzz targets for libFuzzer" OFF)
+if(HUB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+    include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/tests/fuzz/compat)
+  endif()
+endif()
+
 find_program(CCACHE ccache)
 if(CCACHE)
   # These settings let ccache work with precompiled headers, and share its results between checkouts.

@@ -57,7 +57,8 @@ bool ScTransport::Connect(const std::string& uri) {
   // A busy stack dials again in the very pass in which it said goodbye on the earlier connection.
   WriteQueuedFrames();
   DestroyHubContext(uri);
-  auto& hub = hubConnections_[uri] = std::make_unique<ScHubConnection>(*this, std::make_shared<ScConnection>());
+  auto& hub = hubConnections_[uri] =
+      std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>()});
   hub->connection->dialled = true;
   hub->connection->peer.name = uri;
   if (!CreateHubContext(*hub)) {

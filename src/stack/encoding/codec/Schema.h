@@ -77,6 +77,25 @@ struct Field {
   enum class ContextTagRule : uint8_t { accepted, refusedUnread, refusedOnceRead };
   enum class Rendering : uint8_t { whole, items, hidden };
 
+ private:
+  // Defined ahead of the builders below, which clang 14 cannot otherwise evaluate in a constant initializer.
+  template <class T>
+  constexpr Field With(T Field::*member, std::type_identity_t<T> value) const {
+    Field changed = *this;
+    changed.*member = value;
+    return changed;
+  }
+
+  // A third limit does not compile.
+  constexpr Field Limited(const Limit& limit) const {
+    Field changed = *this;
+    size_t next = 0;
+    while (changed.limits.at(next).kind != Limit::Kind::none) ++next;
+    changed.limits[next] = limit;
+    return changed;
+  }
+
+ public:
   // As the tag of an application field: a constructed value, or any application tag.
   static constexpr uint8_t kAnyTag = 255;
 
@@ -171,23 +190,6 @@ struct Field {
   bool strict = false;
   bool quietWhenOutOfRoom = false;
   bool rendersTag = true;
-
- private:
-  template <class T>
-  constexpr Field With(T Field::*member, std::type_identity_t<T> value) const {
-    Field changed = *this;
-    changed.*member = value;
-    return changed;
-  }
-
-  // A third limit does not compile.
-  constexpr Field Limited(const Limit& limit) const {
-    Field changed = *this;
-    size_t next = 0;
-    while (changed.limits.at(next).kind != Limit::Kind::none) ++next;
-    changed.limits[next] = limit;
-    return changed;
-  }
 };
 
 // Written with designated initializers, in this order; most classes give only `name`, `datatype` and the rows.

@@ -142,7 +142,9 @@ bool BACnetPrimitiveCharSTRING::TextContains(std::string_view text, CharacterSet
     std::vector<uint32_t> textPoints;
     std::vector<uint32_t> patternPoints;
     return DecodeToCodePoints(text, set, textPoints) && DecodeToCodePoints(pattern, patternSet, patternPoints) &&
-           !std::ranges::search(textPoints, patternPoints).empty();
+           !patternPoints.empty() &&
+           std::search(textPoints.begin(), textPoints.end(), patternPoints.begin(), patternPoints.end()) !=
+               textPoints.end();
   }
 
   const size_t prefixLength = set == CharacterSet::ibmDbcs ? kCodePageLength : 0;

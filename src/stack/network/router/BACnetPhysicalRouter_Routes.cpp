@@ -98,9 +98,12 @@ bool BACnetPhysicalRouter::StoreRoute(uint16_t dnet, uint8_t portId, bool learne
 }
 
 bool BACnetPhysicalRouter::RemoveRoute(uint16_t dnet) {
-  const auto removed = std::ranges::remove(MutableRoutes(), dnet, &BACnetRouterRoute::dnet);
-  routeCount_ -= removed.size();
-  return !removed.empty();
+  const auto routes = MutableRoutes();
+  const auto kept =
+      std::remove_if(routes.begin(), routes.end(), [dnet](const auto& route) { return route.dnet == dnet; });
+  const auto removed = static_cast<size_t>(routes.end() - kept);
+  routeCount_ -= removed;
+  return removed > 0;
 }
 
 bool BACnetPhysicalRouter::ApplyRoutingTableUpdate(std::span<const BACnetRoutingTableEntry> entries) {

@@ -69,8 +69,8 @@ void BACnetStackActiveCOVSubscriptions::RemoveExpiredSubscriptions(int64_t now) 
   std::erase_if(buckets_, [](const auto& entry) { return entry.second.empty(); });
 }
 
-std::ranges::subrange<BACnetStackActiveCOVSubscriptions::Buckets::iterator>
-BACnetStackActiveCOVSubscriptions::GetBucketsOfObject(BACnetObjectIdentifier object) {
+BACnetStackActiveCOVSubscriptions::BucketRange BACnetStackActiveCOVSubscriptions::GetBucketsOfObject(
+    BACnetObjectIdentifier object) {
   return {buckets_.lower_bound({object, PropertyId{0}}), buckets_.upper_bound({object, PropertyId{UINT32_MAX}})};
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <ranges>
 #include <utility>
 
 #include "stack/reporting/cov/BACnetStackCOVSubscription.h"
@@ -25,8 +24,16 @@ class BACnetStackActiveCOVSubscriptions {
   void RemoveSubscription(const CovTerms& terms);
   void RemoveExpiredSubscriptions(int64_t now);
 
+  // The buckets of one object, for a range-based for.
+  struct BucketRange {
+    Buckets::iterator first;
+    Buckets::iterator last;
+    Buckets::iterator begin() const { return first; }
+    Buckets::iterator end() const { return last; }
+  };
+
   Buckets& GetBuckets() { return buckets_; }
-  std::ranges::subrange<Buckets::iterator> GetBucketsOfObject(BACnetObjectIdentifier object);
+  BucketRange GetBucketsOfObject(BACnetObjectIdentifier object);
   Bucket* GetSubscriptionBucket(BACnetObjectIdentifier object, PropertyId property);
   // With the expired ones that the next tick removes.
   size_t GetSubscriptionCount() const;
