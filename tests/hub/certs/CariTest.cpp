@@ -52,6 +52,7 @@ TEST(CariZip, NamesTheFirstProblem) {
   const std::pair<std::string, const char*> cases[] = {
       {std::string(4194305, 'x'), "the file is 4194305 bytes; the limit is 4194304"},
       {WriteZip({}), "not a zip file"},
+      {Patched(zip, kEnd, 8, "\0\0\0\0"s), "the zip file is empty"},
       {zip + std::string(65536, 'c'), "the zip file is damaged (no end-of-central-directory record)"},
       {Patched(zip, kEnd, 4, "\x01"), "multi-part zip files are not supported"},
       {Patched(zip, kEnd, 8, "\x01\x10\x01\x10"), "the zip has 4097 entries; the limit is 4096"},

@@ -93,6 +93,9 @@ class ZipReader {
       return Fail(error_, "not a zip file (a CARI file is a .zip with a cert1/ folder in it)");
     }
     if (!ReadEndRecord()) return false;
+    // Refused like a zip without even a local header, which is how an empty one is written.
+    if (entryCount_ == 0)
+      return Fail(error_, "the zip file is empty (a CARI file is a .zip with a cert1/ folder in it)");
     for (size_t index = 0; index < entryCount_; ++index) {
       Entry entry;
       if (!ReadCentralHeader(index, entry) || !CheckSupported(entry) || !Add(entry)) return false;
