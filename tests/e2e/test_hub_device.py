@@ -89,11 +89,16 @@ def test_the_password_guards_both_management_services(connect):
     assert "Open-Sesame" not in hub.output
 
 
-def test_a_new_key_and_certificate_are_put_in_place(connect, authority, open_device, tmp_path):
-    hub, client = connect()
+@pytest.mark.parametrize("password", [None, "sesame"])
+def test_a_new_key_and_certificate_are_put_in_place(start_hub, authority, open_device, tmp_path, password):
+    authority.issue("hub").install_as_hub(tmp_path / "certs", password)
+    hub = start_hub(config=password and f"sc-key-password = {password}\n")
+    client = Client(open_device(hub).join())
     client.command(bacnet.GENERATE_CSR_FILE)
     (pending_key,) = (tmp_path / "certs").glob("*pending*")
     assert pending_key.stat().st_mode & 0o777 == 0o600
+    # The new key is locked as the old one is; the reload below can only use it with the same password.
+    assert pending_key.read_bytes().startswith(b"-----BEGIN ENCRYPTED PRIVATE KEY-----") == bool(password)
 
     certificate = authority.sign_request(client.read_file(2))
     client.replace_file(1, certificate)
