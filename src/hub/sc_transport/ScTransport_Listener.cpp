@@ -1,5 +1,7 @@
 // The hub function's side: the listener's life, and the life of the connections that it accepts.
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -191,6 +193,9 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
+      // One session ticket, not OpenSSL's two: for each one after the first it copies the session by encoding and
+      // decoding it, the device's certificate too, which made every join a fifth dearer.
+      SSL_CTX_set_num_tickets(static_cast<SSL_CTX*>(user), 1);
       return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener") ? 0 : kRefuse;
     case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
       return ConfirmUpgrade(handle);
