@@ -3,22 +3,13 @@
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/Channels.h"
+#include "stack/database/InstanceCheck.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
 
 namespace QVRBACnetStack {
-namespace {
-
-bool CheckInstance(uint32_t instance, const LogSite& site = {}) {
-  if (instance <= BACnetObjectIdentifier::kMaxInstance) return true;
-  return site.Error(
-      "Invalid Instance number.  Must be 22-bits (max value of 4194302). 4194303 is a reserved instance number.");
-}
-
-}  // namespace
-
 BACnetInterface::BACnetInterface()
     : networkLayer_(std::make_unique<BACnetNetworkLayer>()),
       dataLinkLayer_(std::make_unique<BACnetDataLinkLayer>()),

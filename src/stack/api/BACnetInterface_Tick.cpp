@@ -10,6 +10,7 @@
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/objects/logs/BACnetStackTrendLog.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/transaction/ClientTransactions.h"
 
 namespace QVRBACnetStack {

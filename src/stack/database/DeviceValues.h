@@ -5,6 +5,7 @@
 #include "stack/enums/DeviceEnums.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/host/HostValues.h"
+#include "stack/objects/ports/NetworkPortParameters.h"
 
 namespace QVRBACnetStack {
 
@@ -23,14 +24,6 @@ struct BackupAndRestoreTimes {
   uint16_t backupPreparationTime = 0;
   uint16_t restorePreparationTime = 0;
   uint16_t restoreCompletionTime = 0;
-};
-
-// What a new Network Port is given beside its type.
-struct NetworkPortParameters {
-  ProtocolLevel protocolLevel = ProtocolLevel::bacnetApplication;
-  uint16_t networkNumber = 0;
-  NetworkNumberQuality networkNumberQuality = NetworkNumberQuality::unknown;
-  uint32_t referencePort = BACNET_NETWORK_PORT_DEFAULT;
 };
 
 }  // namespace QVRBACnetStack

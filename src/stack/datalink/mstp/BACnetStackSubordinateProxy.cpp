@@ -7,6 +7,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/network/proxy/UnconfirmedApdu.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 
 namespace QVRBACnetStack {

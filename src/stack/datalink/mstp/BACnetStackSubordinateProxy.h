@@ -8,6 +8,7 @@
 namespace QVRBACnetStack {
 
 class BACnetDatabase;
+class BACnetDBDevice;
 class BACnetDataLinkMSTP;
 class BACnetWhoIsRequest;
 struct BACnetStackCallbacks;

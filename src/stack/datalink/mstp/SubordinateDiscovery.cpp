@@ -7,6 +7,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/encoding/primitives/BACnetPrimitiveBitSTRING.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
 

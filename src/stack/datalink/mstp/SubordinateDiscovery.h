@@ -1,12 +1,15 @@
 #pragma once
 
-#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
+#include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/transaction/PeerKeys.h"
+#include "stack/types/addressing/BACnetAddressBinding.h"
+#include "stack/types/addressing/Subordinate.h"
 
 namespace QVRBACnetStack {
 
 class BACnetInterface;
 class BACnetPDU;
+class BACnetStackNetworkPortMSTP;
 class BACnetStackSentConfirmedRequests;
 
 // Finds the subordinates of one MS/TP port, and keeps their bindings and I-Ams true, with one ReadProperty at a time.

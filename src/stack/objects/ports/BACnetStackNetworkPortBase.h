@@ -1,8 +1,8 @@
 #pragma once
 
-#include "stack/database/DeviceValues.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/objects/StateRoles.h"
+#include "stack/objects/ports/NetworkPortParameters.h"
 #include "stack/objects/ports/PendingPortValues.h"
 #include "stack/types/BACnetHealth.h"
 #include "stack/types/tables/BACnetRouterEntry.h"

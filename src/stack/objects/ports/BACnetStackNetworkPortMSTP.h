@@ -5,23 +5,11 @@
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
+#include "stack/types/addressing/Subordinate.h"
 
 namespace QVRBACnetStack {
 
 class BACnetStackDeviceAddressProxyTable;
-
-// What identifies a subordinate's binding.
-struct Subordinate {
-  // The binding has a MAC.
-  static Subordinate Of(const BACnetAddressBinding& binding) {
-    return {binding.GetDeviceIdentifier().GetInstance(), binding.GetDeviceAddress().GetMacAddress().front()};
-  }
-  Octets GetMacOctets() const { return {&mac, 1}; }
-  bool operator==(const Subordinate&) const = default;
-
-  uint32_t deviceInstance = 0;
-  uint8_t mac = 0;
-};
 
 // An MS/TP port, which may answer Who-Is for the subordinate nodes on its network: they never hold the token, and so
 // cannot answer themselves. It keeps what the subordinate proxy finds out, and mirrors it in the device's proxy table.
