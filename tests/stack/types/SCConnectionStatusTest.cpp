@@ -49,7 +49,10 @@ TEST(SCHubFunctionConnection, NeedsAWholePeer) {
   const std::string peer = " 4D" + kVmac + " 5D" + kUuid;
   ExpectRoundTrips<BACnetSCHubFunctionConnection>(
       {"09 01 " + head + peer, "09 02 " + head + peer + " 6E 91 07 91 B2 6F 7A 00 78"});
-  ExpectRefusals<BACnetSCHubFunctionConnection>({{"09 01 " + head + " 49 01 5D" + kUuid, "reject 6", "peer-vmac"}});
+  ExpectRefusals<BACnetSCHubFunctionConnection>({
+      {"09 01 " + head + " 49 01 5D" + kUuid, "reject 6", "peer-vmac"},
+      {"09 02 " + head + peer + " 6F", "reject 4"},  // a closing tag where its error may begin
+  });
 
   BACnetSCHubFunctionConnection status;
   status.SetConnectionState(SCConnectionState::connected);

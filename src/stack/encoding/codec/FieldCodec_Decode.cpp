@@ -96,6 +96,10 @@ class Decoder {
   }
 
   bool ReadOptionalContext(const Field& field) {
+    if (field.strictAtClosingTag && reader_.IsNextClosing(field.tag)) {
+      reader_.GetError().SetReject(RejectReason::invalidTag);
+      return Fail(field);
+    }
     if (reader_.IsAtEndOfValue()) return true;
     if (field.openingTag.text && reader_.IsNextOpening(field.tag)) return Refuse(field.openingTag);
     BACnetObjectBase* value = Create(field);

@@ -104,6 +104,10 @@ struct Field {
   constexpr Field Optional() const { return With(&Field::optional, true); }
   // OPTIONAL, and a primitive tag [n] where the opening tag [n] belongs is a malformed field, not an absent one.
   constexpr Field StrictlyOptional() const { return Optional().With(&Field::strict, true); }
+  // As StrictlyOptional, and a closing tag [n] where the field could begin is a malformed field too.
+  constexpr Field StrictlyOptionalBeforeAnyTag() const {
+    return StrictlyOptional().With(&Field::strictAtClosingTag, true);
+  }
 
   // The texts "Failed to decode <name>" and "Failed to encode <name>".
   constexpr Field LoggedAs(const char* name) const { return With(&Field::logName, name); }
@@ -188,6 +192,7 @@ struct Field {
   Rendering rendering = Rendering::whole;
   bool optional = false;
   bool strict = false;
+  bool strictAtClosingTag = false;
   bool quietWhenOutOfRoom = false;
   bool rendersTag = true;
 };

@@ -26,7 +26,7 @@ constinit const Schema BACnetSCHubFunctionConnection::kSchema{
         Context<&BACnetSCHubFunctionConnection::peerUuid_>(5, "PeerUuid", "decode peerUuid"),
         Check<&BACnetSCHubFunctionConnection::CheckPeer>(),
         ErrorStateField<&BACnetSCHubFunctionConnection::error_>(6, "Error")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
         ErrorStateField<&BACnetSCHubFunctionConnection::errorDetails_>(7, "ErrorDetails"),
         Check<&BACnetSCHubFunctionConnection::CheckError>(),
