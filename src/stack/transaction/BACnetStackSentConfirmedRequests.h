@@ -47,7 +47,7 @@ struct SentConfirmedRequestValue {
   uint32_t timeoutMilliseconds = 0;
   uint8_t retryLimit = 0;
   uint8_t retriesLeft = 0;
-  uint8_t sendFailures = 0;  // in a row
+  uint16_t sendFailures = 0;  // in a row; wide enough to pass the largest retry limit
 
   bool internal = false;  // it belongs to a procedure of the stack, and the host is not told of its timeout
   uint32_t ownerId = 0;   // 0 for none

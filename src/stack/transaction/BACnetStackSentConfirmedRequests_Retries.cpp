@@ -28,7 +28,7 @@ class SegmentFrame {
 };
 
 void CountSendFailure(SentConfirmedRequestValue& request) {
-  if (request.sendFailures < UINT8_MAX) ++request.sendFailures;
+  if (request.sendFailures < UINT16_MAX) ++request.sendFailures;
 }
 
 // Only a retry that went out is spent.

@@ -64,6 +64,15 @@ TEST_F(ClientTables, FailedSendsSpendNoRetryButDoNotGoOnForEver) {
   EXPECT_THAT(events, ElementsAre("110 failed", "120 failed", "130 timeout"));
 }
 
+TEST_F(ClientTables, FailedSendsEndEvenTheLargestNumberOfRetries) {
+  Insert(key, 255);
+  sendsFail = true;
+  Advance(3000);
+  ASSERT_EQ(events.size(), 257u);
+  EXPECT_EQ(events[255], "2660 failed");
+  EXPECT_EQ(events[256], "2670 timeout");
+}
+
 TEST_F(ClientTables, ADeviceThatMayNoLongerInitiateIsNotRetriedAndItsOwnerIsTold) {
   BACnetStackSentConfirmedRequests::Hooks hooks;
   hooks.mayInitiate = [](uint32_t) { return false; };
