@@ -139,7 +139,9 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
   if (!ResolveDevice(options, file, settings)) return false;
   ResolveSecrets(file, settings);
   settings.scPort = options.OptionNonZeroUInt16("--sc-port", file.scPort.value_or(settings.scPort));
-  settings.scPortIsDefault = !file.scPort && options.OptionText("--sc-port").empty();
+  const std::vector<std::string> givenPorts = options.OptionValues("--sc-port");
+  settings.scPortIsDefault =
+      !file.scPort && std::ranges::all_of(givenPorts, [](const std::string& port) { return port.empty(); });
   settings.certHubUri = options.OptionText("--cert-hub-uri");
   return ResolveCertDir(options, file, settings) && ResolveAdapter(options, file, settings);
 }

@@ -80,6 +80,22 @@ TEST_F(SettingsTest, InvalidNumberYieldsToALaterOneOrTheFallback) {
             "Warning: ignoring invalid --sc-rate-limit \"4294967296\" (want 0..65535); using 3.\n");
 }
 
+TEST_F(SettingsTest, PortIsTheDefaultOnlyWhenNoneIsGiven) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{}, true},
+      {{"--sc-port", ""}, true},
+      {{"--sc-port", "", "--sc-port", "5000"}, false},
+      {{"--sc-port", "abc"}, false},
+  };
+  for (const auto& [arguments, isDefault] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ASSERT_TRUE(Resolve("", arguments));
+    EXPECT_EQ(settings.scPortIsDefault, isDefault);
+  }
+  ASSERT_TRUE(Resolve("sc-port = 4443"));
+  EXPECT_FALSE(settings.scPortIsDefault);
+}
+
 TEST_F(SettingsTest, RemovedOptionsAreSkippedWithTheirValues) {
   ASSERT_TRUE(Resolve("", {"--port", "47808", "--xml", "--bacnet-ip", "--sc-port", "5000"}));
   EXPECT_EQ(settings.scPort, 5000);
