@@ -34,11 +34,6 @@ Failed AbortUnlessSet(const FailureContext& context, AbortReason reason, const c
   return context.error.IsSet() ? Failed() : Abort(context.error, reason);
 }
 
-Failed ErrorUnlessSet(const FailureContext& context, ErrorClass errorClass, ErrorCode code, const char* format, ...) {
-  WRITE_ERROR_LINE(context.site, format);
-  return context.error.IsSet() ? Failed() : Error(context.error, errorClass, code);
-}
-
 #undef WRITE_ERROR_LINE
 
 Failed Reject(BACnetStackErrorContainer& error, RejectReason reason) {

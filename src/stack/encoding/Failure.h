@@ -33,8 +33,6 @@ struct FailureContext {
                                                      const char* format, ...);
 [[gnu::format(printf, 3, 4)]] Failed AbortUnlessSet(const FailureContext& context, AbortReason reason,
                                                     const char* format, ...);
-[[gnu::format(printf, 4, 5)]] Failed ErrorUnlessSet(const FailureContext& context, ErrorClass errorClass,
-                                                    ErrorCode code, const char* format, ...);
 
 // Without a log line.
 Failed Reject(BACnetStackErrorContainer& error, RejectReason reason);

@@ -28,13 +28,6 @@ BACnetSequenceOfBase& BACnetSequenceOfBase::operator=(const BACnetSequenceOfBase
   return *this;
 }
 
-bool BACnetSequenceOfBase::KeepRange(size_t start, size_t count) {
-  if (start > GetSize() || count > GetSize() - start) return false;
-  items_.resize(start + count);
-  items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(start));
-  return true;
-}
-
 size_t BACnetSequenceOfBase::Decode(Octets input, BACnetStackErrorContainer& error) {
   const FailureContext here(error, Log().InClass(typeid(*this)));
   Reset();

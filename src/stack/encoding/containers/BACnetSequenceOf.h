@@ -25,8 +25,6 @@ class BACnetSequenceOfBase : public BACnetObjectBase {
   bool IsEmpty() const { return items_.empty(); }
   // Null beyond the end.
   const BACnetObjectBase* GetItemAt(size_t index) const { return At(index); }
-  // Deletes the elements outside [start, start + count); false when that range is not within the list.
-  bool KeepRange(size_t start, size_t count);
 
   // Reads elements up to a closing tag or the end. The answer 0 with a valid list is an empty list.
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;

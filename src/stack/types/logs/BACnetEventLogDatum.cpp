@@ -40,8 +40,4 @@ BACnetEventLogDatum::Choice BACnetEventLogDatum::GetChoice() const {
   return arm ? Choice{arm->tag} : none;
 }
 
-const BACnetConfirmedEventNotificationRequest* BACnetEventLogDatum::GetNotification() const {
-  return notification_.get();
-}
-
 }  // namespace QVRBACnetStack

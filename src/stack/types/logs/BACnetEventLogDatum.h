@@ -23,8 +23,6 @@ class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
 
   Choice GetChoice() const;
   const BACnetLogStatus& GetLogStatus() const { return logStatus_; }
-  // Null on the other arms.
-  const BACnetConfirmedEventNotificationRequest* GetNotification() const;
   float GetTimeChange() const { return timeChange_.GetValue(); }
 
  private:
