@@ -27,7 +27,7 @@ struct HttpRequest {
 
 // A handler's answer. Header names are in lower case.
 struct HttpResponse {
-  int status = 404;
+  int status = HttpStatus::kNotFound;
   std::string contentType = "text/plain";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;

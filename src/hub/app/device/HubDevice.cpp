@@ -8,8 +8,10 @@
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
 #include "stack/api/BACnetStackApi.h"
+#include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/encoding/PropertyId.h"
 #include "stack/enums/NetworkEnums.h"
+#include "stack/enums/ObjectEnums.h"
 #include "stack/enums/ServiceChoices.h"
 #include "stack/host/HostValues.h"
 
@@ -21,10 +23,11 @@ using QVRBACnetStack::NetworkType;
 using QVRBACnetStack::ObjectType;
 using QVRBACnetStack::PropertyId;
 using QVRBACnetStack::ProtocolLevel;
+using QVRBACnetStack::SCCompatibility;
 using QVRBACnetStack::ServicesSupported;
 
 constexpr uint8_t kHubFunctionRole = 0;
-constexpr uint8_t kStreamAccess = 1;
+constexpr auto kStreamAccess = static_cast<uint8_t>(QVRBACnetStack::FileAccessMethod::streamAccess);
 
 constexpr struct {
   uint32_t instance;
@@ -38,16 +41,16 @@ constexpr struct {
 
 constexpr struct {
   bool EffectiveSettings::*isOn;
-  uint8_t flag;
+  SCCompatibility flag;
   const char* warning;
 } kCompatibilitySwitches[] = {
-    {&EffectiveSettings::acceptHubWithoutHello, 1,
+    {&EffectiveSettings::acceptHubWithoutHello, SCCompatibility::acceptHubWithoutHello,
      "BACnet/SC compatibility: the hub connector accepts a Connect-Accept without the Hello option "
      "(sc-accept-hub-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2."},
-    {&EffectiveSettings::acceptDeviceWithoutHello, 2,
+    {&EffectiveSettings::acceptDeviceWithoutHello, SCCompatibility::acceptDeviceWithoutHello,
      "BACnet/SC compatibility: the hub accepts a device's Connect-Request without the Hello option "
      "(sc-accept-device-without-hello), e.g. from YABE. This deviates from ANSI/ASHRAE 135 AB.2.2."},
-    {&EffectiveSettings::sendWithoutHello, 4,
+    {&EffectiveSettings::sendWithoutHello, SCCompatibility::sendWithoutHello,
      "BACnet/SC compatibility: the hub leaves the Hello option out of the Connect-Accept and Connect-Request it sends "
      "(sc-send-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2: devices that follow the standard may refuse "
      "to connect."},
@@ -112,7 +115,7 @@ bool SetCompatibility(const EffectiveSettings& settings) {
   uint8_t flags = 0;
   for (const auto& [isOn, flag, warning] : kCompatibilitySwitches) {
     if (!(settings.*isOn)) continue;
-    flags |= flag;
+    flags |= static_cast<uint8_t>(flag);
     Log(LogLevel::warning, "%s", warning);
   }
   return flags == 0 || BACnetStack_SetBACnetSCCompatibilityFlags(flags) ||
