@@ -145,31 +145,31 @@ bool BACnetRespondingStateMachine::AllowStrayAnswer(const BACnetNetworkParameter
 
 // Sending
 
-bool BACnetRespondingStateMachine::Send(const Event& event, std::unique_ptr<BACnetPDU> pdu, const char* what,
+bool BACnetRespondingStateMachine::Send(const Event& event, std::unique_ptr<BACnetPDU> pdu, FailureTexts texts,
                                         const LogSite& site) {
-  if (!pdu || !event.outgoing->InsertAPDUAndTakeOwnership(std::move(pdu)))
-    return site.Error("Failed to prepare %s", what);
-  if (!event.responder.Send(event.parameters, *event.outgoing))
-    return site.Error("Failed to process outgoing %s", what);
+  if (!pdu || !event.outgoing->InsertAPDUAndTakeOwnership(std::move(pdu))) return site.Error("%s", texts.prepare);
+  if (!event.responder.Send(event.parameters, *event.outgoing)) return site.Error("%s", texts.process);
   return true;
 }
 
 bool BACnetRespondingStateMachine::SendSegmentAck(const Event& event, const Record& record, bool negative,
-                                                  const char* what, const LogSite& site) {
+                                                  FailureTexts texts, const LogSite& site) {
   auto ack = TryMake<BACnetSegmentACKPDU>(negative, /*server=*/true, event.incoming->GetAPDU()->GetInvokeId(),
                                           record.request.lastSequenceNumber, record.request.actualWindowSize);
-  return Send(event, std::move(ack), what, site);
+  return Send(event, std::move(ack), texts, site);
 }
 
 void BACnetRespondingStateMachine::SendAbort(const Event& event, uint8_t invokeId, AbortReason reason,
-                                             const LogSite& site) {
-  const std::string what = "abort " + std::string(NameMapOf(reason).Find(static_cast<uint32_t>(reason)));
-  Send(event, TryMake<BACnetAbortPDU>(reason, /*server=*/true, invokeId), what.c_str(), site);
+                                             FailureTexts texts, const LogSite& site) {
+  const std::string prepare =
+      texts.prepare ? texts.prepare
+                    : "Failed to prepare abort " + std::string(NameMapOf(reason).Find(static_cast<uint32_t>(reason)));
+  Send(event, TryMake<BACnetAbortPDU>(reason, /*server=*/true, invokeId), {prepare.c_str(), texts.process}, site);
 }
 
 void BACnetRespondingStateMachine::AbortTransaction(const Event& event, Record& record, AbortReason reason,
-                                                    const LogSite& site) {
-  SendAbort(event, record.invokeId.value_or(event.parameters.GetInvokeId()), reason, site);
+                                                    FailureTexts texts, const LogSite& site) {
+  SendAbort(event, record.invokeId.value_or(event.parameters.GetInvokeId()), reason, texts, site);
   record.Reset();
 }
 

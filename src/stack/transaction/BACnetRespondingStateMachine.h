@@ -85,12 +85,21 @@ class BACnetRespondingStateMachine {
   void ResendWindow(const Event& event, Record& record);
   static bool SendSegment(const Record& record, BACnetPacket& segment, const LogSite& site = {});
 
-  // `what` names the PDU in the log, should preparing or sending it fail.
-  static bool Send(const Event& event, std::unique_ptr<BACnetPDU> pdu, const char* what, const LogSite& site);
-  static bool SendSegmentAck(const Event& event, const Record& record, bool negative, const char* what,
+  // The lines logged should placing a PDU into the packet, or sending it, fail.
+  struct FailureTexts {
+    const char* prepare;
+    const char* process;
+  };
+  // For an Abort, a missing `prepare` text names its reason.
+  static constexpr FailureTexts kAbortTexts{nullptr, "Failed to process outgoing abort"};
+
+  static bool Send(const Event& event, std::unique_ptr<BACnetPDU> pdu, FailureTexts texts, const LogSite& site);
+  static bool SendSegmentAck(const Event& event, const Record& record, bool negative, FailureTexts texts,
                              const LogSite& site = {});
-  static void SendAbort(const Event& event, uint8_t invokeId, AbortReason reason, const LogSite& site = {});
-  static void AbortTransaction(const Event& event, Record& record, AbortReason reason, const LogSite& site = {});
+  static void SendAbort(const Event& event, uint8_t invokeId, AbortReason reason, FailureTexts texts = kAbortTexts,
+                        const LogSite& site = {});
+  static void AbortTransaction(const Event& event, Record& record, AbortReason reason, FailureTexts texts = kAbortTexts,
+                               const LogSite& site = {});
 
   bool HasClock() const;
   bool IsPassed(uint64_t deadline) const;

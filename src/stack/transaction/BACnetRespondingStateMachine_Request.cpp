@@ -23,7 +23,10 @@ void BACnetRespondingStateMachine::RunIdleState(const Event& event, Record& reco
 }
 
 void BACnetRespondingStateMachine::AbortStray(const Event& event, Record& record, const char* what) {
-  if (AllowStrayAnswer(event.parameters)) return AbortTransaction(event, record, AbortReason::invalidApduInThisState);
+  if (AllowStrayAnswer(event.parameters)) {
+    return AbortTransaction(event, record, AbortReason::invalidApduInThisState,
+                            {"Failed to prepare abort invalid APDU in this state", kAbortTexts.process});
+  }
   Log().Notice("Suppressing the Abort for a stray %s: the per-source rate limit is exhausted", what);
   record.Reset();
 }
@@ -37,8 +40,10 @@ void BACnetRespondingStateMachine::Execute(const Event& event, Record& record, B
 
 void BACnetRespondingStateMachine::ReceiveFirstSegment(const Event& event, Record& record,
                                                        const BACnetConfirmedRequestPDU& segment) {
-  if (!event.responder.CanReceiveSegments())
-    return AbortTransaction(event, record, AbortReason::segmentationNotSupported);
+  if (!event.responder.CanReceiveSegments()) {
+    return AbortTransaction(event, record, AbortReason::segmentationNotSupported,
+                            {"Failed to prepare abort segmentation not supported", kAbortTexts.process});
+  }
   if (!HasClock()) {
     Log().Error(
         "Cannot receive a segmented request: CallbackGetSystemTime is not registered, so the cl. 5.4 SegmentTimer "
@@ -57,7 +62,10 @@ void BACnetRespondingStateMachine::ReceiveFirstSegment(const Event& event, Recor
   request.actualWindowSize = std::min(segment.GetProposedWindowSize(), event.responder.GetMaxReceiveWindowSize());
   record.SetServices(event.responder, event.parameters);
   StartRequestSegmentTimer(record);
-  if (!SendSegmentAck(event, record, /*negative=*/false, "SegmentACK")) return record.Reset();
+  if (!SendSegmentAck(event, record, /*negative=*/false,
+                      {"Failed to prepare SegmentACK", "Failed to process outgoing SegmentACK"})) {
+    return record.Reset();
+  }
   record.state = RespondingState::segmentedRequest;
 }
 
@@ -71,13 +79,15 @@ void BACnetRespondingStateMachine::RunSegmentedRequestState(const Event& event, 
 
   const auto* segment = event.Received<BACnetConfirmedRequestPDU>();
   if (event.ClientSegmentAck() || (segment && !segment->IsSegmented())) {
-    return AbortTransaction(event, record, AbortReason::invalidApduInThisState);
+    return AbortTransaction(event, record, AbortReason::invalidApduInThisState,
+                            {nullptr, "Failed to process outgoing abort invalidApduInThisState"});
   }
   if (!segment || !segment->IsValid()) {
     return IsPassed(record.segmentDeadline) ? record.Reset() : AbortTransaction(event, record, AbortReason::other);
   }
   if (!record.request.IsConsistentSegment(*segment, event.attributes)) {
-    return AbortTransaction(event, record, AbortReason::inconsistentAttributes);
+    return AbortTransaction(event, record, AbortReason::inconsistentAttributes,
+                            {nullptr, "Failed to process outgoing abort inconsistentAttributes"});
   }
 
   StartRequestSegmentTimer(record);
@@ -103,7 +113,10 @@ void BACnetRespondingStateMachine::ReceiveNextSegment(const Event& event, Record
 
   const uint8_t lastOfWindow = request.initialSequenceNumber + request.actualWindowSize;
   if (request.lastSequenceNumber != lastOfWindow) return;
-  if (!SendSegmentAck(event, record, /*negative=*/false, "window SegmentACK")) return record.Reset();
+  if (!SendSegmentAck(event, record, /*negative=*/false,
+                      {"Failed to prepare window SegmentACK", "Failed to process outgoing window SegmentACK"})) {
+    return record.Reset();
+  }
   request.initialSequenceNumber = lastOfWindow;
   request.duplicateCount = 0;
 }
@@ -115,7 +128,10 @@ void BACnetRespondingStateMachine::ReceiveOutOfOrderSegment(const Event& event, 
     ++request.duplicateCount;
     return;
   }
-  if (!SendSegmentAck(event, record, /*negative=*/true, "negative SegmentACK")) return record.Reset();
+  if (!SendSegmentAck(event, record, /*negative=*/true,
+                      {"Failed to prepare negative SegmentACK", "Failed to process outgoing negative SegmentACK"})) {
+    return record.Reset();
+  }
   request.initialSequenceNumber = request.lastSequenceNumber;
   request.duplicateCount = 0;
 }
@@ -123,7 +139,10 @@ void BACnetRespondingStateMachine::ReceiveOutOfOrderSegment(const Event& event, 
 void BACnetRespondingStateMachine::CompleteRequest(const Event& event, Record& record) {
   auto assembled = record.request.TakeAssembledReceivedRequestPDU();
   if (!assembled) return RefuseReassembledRequest(event, record);
-  if (!SendSegmentAck(event, record, /*negative=*/false, "final SegmentACK")) return record.Reset();
+  if (!SendSegmentAck(event, record, /*negative=*/false,
+                      {"Failed to prepare final SegmentACK", "Failed to process outgoing final SegmentACK"})) {
+    return record.Reset();
+  }
 
   const std::unique_ptr<BACnetPacket> request = event.incoming->Clone();
   if (!request || !request->InsertAPDUAndTakeOwnership(std::move(assembled))) {
@@ -144,9 +163,12 @@ void BACnetRespondingStateMachine::RefuseReassembledRequest(const Event& event, 
   } else {
     answer.SetAbort(AbortReason::other);
   }
-  SendSegmentAck(event, record, /*negative=*/false, "the final SegmentACK before the reassembly failure response");
+  SendSegmentAck(event, record, /*negative=*/false,
+                 {"Failed to prepare the final SegmentACK before the reassembly failure response",
+                  "Failed to process the final SegmentACK before the reassembly failure response"});
   Send(event, Responder::CreateErrorPDU(answer, request.GetServiceChoice(), request.GetInvokeId()),
-       "the reassembly failure response", Log());
+       {"Failed to prepare the reassembly failure response", "Failed to process the reassembly failure response"},
+       Log());
   record.Reset();
 }
 

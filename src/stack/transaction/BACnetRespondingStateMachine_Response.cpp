@@ -39,13 +39,18 @@ void BACnetRespondingStateMachine::RunAwaitResponseState(const Event& event, Rec
     return record.Reset();
   }
   if (event.IsClientAbort()) return record.Reset();
-  if (event.ClientSegmentAck()) return AbortTransaction(event, record, AbortReason::invalidApduInThisState);
+  if (event.ClientSegmentAck()) {
+    return AbortTransaction(event, record, AbortReason::invalidApduInThisState,
+                            {nullptr, "Failed to process outgoing abort invalidApduInThisState"});
+  }
 
   const auto* repeated = event.Received<BACnetConfirmedRequestPDU>();
   if (repeated && repeated->IsSegmented()) {
     // The client missed our final Segment-ACK.
     if (record.request.actualWindowSize != 0) {
-      SendSegmentAck(event, record, /*negative=*/false, "the SegmentACK for a duplicate segment");
+      SendSegmentAck(event, record, /*negative=*/false,
+                     {"Failed to prepare the SegmentACK for a duplicate segment",
+                      "Failed to process the outgoing SegmentACK for a duplicate segment"});
     }
   } else if (IsPassed(record.answerDeadline)) {
     AbortLateAnswer(event, record);
@@ -57,7 +62,8 @@ void BACnetRespondingStateMachine::AbortLateAnswer(const Event& event, Record& r
   if (!packet) return record.Reset();
   BACnetNetworkParameters parameters = record.parameters;
   AbortTransaction({*record.responder, nullptr, parameters, packet.get(), event.attributes}, record,
-                   AbortReason::applicationExceededReplyTime);
+                   AbortReason::applicationExceededReplyTime,
+                   {nullptr, "Failed to process outgoing abort for AwaitResponse timeout"});
 }
 
 void BACnetRespondingStateMachine::SendComplexAck(const Event& event, Record& record, BACnetComplexACKPDU& ack) {
@@ -76,7 +82,8 @@ void BACnetRespondingStateMachine::SendComplexAck(const Event& event, Record& re
   }
 
   if (!event.responder.CanTransmitSegments() || !event.parameters.GetSegmentedResponseAccepted()) {
-    return AbortTransaction(event, record, AbortReason::segmentationNotSupported);
+    return AbortTransaction(event, record, AbortReason::segmentationNotSupported,
+                            {"Failed to prepare abort segmentation not supported", kAbortTexts.process});
   }
   const size_t share = maxLength - kSegmentHeaderLength;
   const size_t count = (length - kHeaderLength + share - 1) / share;
@@ -84,7 +91,8 @@ void BACnetRespondingStateMachine::SendComplexAck(const Event& event, Record& re
       BACnetConfirmedRequestPDU::MaxSegmentsAcceptedEnumToValue(event.parameters.GetMaxSegmentsAccepted());
   const size_t ownLimit = event.responder.GetMaxSegmentsToTransmit();
   if (count > theirLimit || (ownLimit != 0 && count > ownLimit)) {
-    return AbortTransaction(event, record, AbortReason::bufferOverflow);
+    return AbortTransaction(event, record, AbortReason::bufferOverflow,
+                            {"Failed to prepare abort buffer overflow", kAbortTexts.process});
   }
   if (!HasClock()) {
     Log().Error(

@@ -117,6 +117,26 @@ TEST_F(SegmentedRequestTest, TheNextSegmentIsAwaitedForFourSegmentTimeouts) {
   EXPECT_EQ(host.Ask(segment2), "71 01 02");
 }
 
+TEST_F(SegmentedRequestTest, AnAbortThatCannotBeSentIsLoggedByWhatItAnswers) {
+  const struct {
+    bool started;  // by the first segment
+    std::string request;
+    std::string line;
+  } cases[] = {
+      {false, "40 01 00 01", "Failed to process outgoing abort"},
+      {true, "40 01 00 01", "Failed to process outgoing abort invalidApduInThisState"},
+      {true, "0C 05 01 01 04 0E 00 00", "Failed to process outgoing abort inconsistentAttributes"},
+  };
+  for (const auto& [started, request, line] : cases) {
+    if (started) host.Ask(segment0);
+    log.Take();
+    host.sendsFail = true;
+    host.Ask(request);
+    host.sendsFail = false;
+    EXPECT_THAT(log.TakeMessages(), testing::Contains(testing::EndsWith(line))) << request;
+  }
+}
+
 TEST_F(SegmentedRequestTest, StraysAreAnsweredFourAtOnceAndThenOneASecond) {
   const Exchange answered{segment1, "71 01 02"};
   ExpectApdus({answered, answered, answered, {"40 01 00 01", "71 01 02"}, {segment1, ""}});
