@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
 #include "stack/services/BACnetUnconfirmedServiceRequest.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -61,6 +64,45 @@ TEST(ServiceFactories, Errors) {
     if (error->GetDatatype() != Datatype::errorBase) special.push_back(choice);
   }
   EXPECT_EQ(special, (Choices{8, 9, 10, 16, 18, 22, 30, 34}));
+}
+
+// A confirmed request that fails to decode is answered with what the failure recorded; with nothing recorded the
+// requester would hear nothing. Every truncation and every damaged octet of a request that the hub serves must record
+// why it failed.
+TEST(ServiceFactories, EveryConfirmedRequestThatFailsToDecodeSaysWhy) {
+  const std::pair<ConfirmedService, std::string_view> requests[] = {
+      {ConfirmedService::readProperty, "0C 00 00 00 01 19 55 29 00"},
+      {ConfirmedService::readPropertyMultiple, "0C 00 00 00 01 1E 09 55 09 4D 1F 0C 00 00 00 02 1E 09 55 19 00 1F"},
+      {ConfirmedService::writeProperty, "0C 00 40 00 01 19 55 29 01 3E 44 41 AC 00 00 3F 49 08"},
+      {ConfirmedService::writeProperty, "0C 00 00 00 01 19 4D 3E 72 00 41 3F"},
+      {ConfirmedService::writePropertyMultiple, "0C 00 00 00 01 1E 09 55 2E 44 41 AC 00 00 2F 39 08 1F"},
+      {ConfirmedService::deviceCommunicationControl, "09 05 19 01 2A 00 41"},
+      {ConfirmedService::reinitializeDevice, "09 01 1A 00 41"},
+      {ConfirmedService::atomicReadFile, "C4 02 80 00 01 0E 31 00 21 1B 0F"},
+      {ConfirmedService::atomicReadFile, "C4 02 80 00 01 1E 31 00 21 1B 1F"},
+      {ConfirmedService::atomicWriteFile, "C4 02 80 00 01 0E 31 FF 62 AA BB 0F"},
+      {ConfirmedService::atomicWriteFile, "C4 02 80 00 01 1E 31 00 21 02 61 AA 60 1F"},
+  };
+  LogCapture expectedFailures;
+  for (const auto& [choice, hex] : requests) {
+    const auto request = BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(choice);
+    ASSERT_NE(request, nullptr);
+    const auto expectAnswered = [&](const std::vector<uint8_t>& input) {
+      BACnetStackErrorContainer error;
+      request->Decode(input, error);
+      EXPECT_TRUE(request->IsValid() || error.IsSet()) << ToHex(input);
+    };
+    const std::vector<uint8_t> whole = Hex(hex);
+    for (size_t length = 0; length < whole.size(); ++length) expectAnswered({whole.begin(), whole.begin() + length});
+    for (size_t position = 0; position < whole.size(); ++position) {
+      for (int flipped = 1; flipped <= UINT8_MAX; ++flipped) {
+        std::vector<uint8_t> damaged = whole;
+        damaged[position] ^= static_cast<uint8_t>(flipped);
+        expectAnswered(damaged);
+      }
+    }
+  }
+  expectedFailures.Take();
 }
 
 }  // namespace
