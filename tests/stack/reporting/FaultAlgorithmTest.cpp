@@ -70,6 +70,8 @@ TEST_F(FaultAlgorithm, FollowsTheValue) {
         {"11", "failed"}}},
       {"6E 0E 21 0A 0F 1E 21 14 1F 6F", {{"24 FF FF FF FF", "fault 2"}, {"21 0A", "normal"}}},
       {"6E 0E 31 00 0F 1E 31 0A 1F 6F", {{"31 FB", "fault 3"}, {"31 FA", ""}}},
+      // Limits the wrong way round: below the minimum is looked at first.
+      {"6E 0E 21 0A 0F 1E 21 05 1F 6F", {{"21 07", "fault 3"}}},
       {kLifeSafety3And5, {{"91 05", "fault 9"}, {"21 03", ""}, {"91 01", "normal"}, {"11", "failed"}}},
       // A fault value matches only its own kind.
       {"4E 0E B9 01 0F 4F",

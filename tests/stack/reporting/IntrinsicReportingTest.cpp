@@ -181,6 +181,28 @@ TEST_F(IntrinsicReporting, AnAlgorithmThatMisbehavesChangesNothing) {
   EXPECT_EQ(TakeTransitions(), "0 to 0");
 }
 
+TEST_F(IntrinsicReporting, AFaultAlgorithmThatAnswersForTheEventAlgorithmChangesNothing) {
+  struct Misbehaving : BACnetFaultAlgorithm {
+    bool CanObjectPropertyBeMonitoredByFault(ObjectType, PropertyId) const override { return true; }
+    RunResult Run(const AlgorithmInput&, EventValues*) override { return result; }
+    RunResult result = RunResult::nothing;
+  };
+  state.SetFaultAlgorithmAndTakeControl(std::make_unique<Misbehaving>());
+  auto& algorithm = static_cast<Misbehaving&>(*state.GetFaultAlgorithm());
+  for (const auto& [result, line] : {std::pair{RunResult::toOffnormal, "not toOffNormal"},
+                                     {RunResult::toNormal, "not toOffNormal"},
+                                     {RunResult::timeDelay, "there is no timeDelay"},
+                                     {RunResult{12}, "there is no timeDelay"}}) {
+    algorithm.result = result;
+    ChangeValue(60);
+    EXPECT_THAT(log.Take(), HasSubstr(line));
+  }
+  EXPECT_EQ(TakeTransitions(), "");
+  EXPECT_EQ(Read(PropertyId::eventState), "91 00");
+  EXPECT_EQ(Read(PropertyId::eventTimeStamps, 1), kNever);
+  EXPECT_TRUE(device.GetPendingAlarmAndEventQueue().empty());
+}
+
 TEST_F(IntrinsicReporting, ALifeSafetyAlgorithmRunsInFaultButCannotLeaveIt) {
   auto& algorithm = AttachEventAlgorithm<ScriptedAlgorithm<BACnetChangeOfLifeSafetyEventAlgorithm>>(state);
   AttachFaultAlgorithm(state, kZeroToHundred);
