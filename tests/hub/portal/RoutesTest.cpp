@@ -47,6 +47,34 @@ TEST(AboutArea, ChecksForUpdatesOnlyForItsOwnPageAndTwiceAMinute) {
   EXPECT_THAT(ask("HubKey -", "application/json"), StartsWith("202"));
 }
 
+TEST(AboutArea, TakesEachRouteOnlyForItsMethod) {
+  const WebUi::Page page({}, "", {});
+  UpdateChecker updates([](const auto&...) { return HttpsClientResult(); });
+  FeedbackSender feedback;
+  AboutArea about(page, updates, feedback);
+
+  // A status of 0 stands for a request left to the later routes.
+  const std::vector<std::tuple<const char*, const char*, int, std::string>> cases{
+      {"HEAD", "/about", 405, "use GET"},
+      {"PUT", "/api/feedback/info", 405, "unknown feedback API path /api/feedback/info"},
+      {"DELETE", "/api/feedback", 405, "unknown feedback API path /api/feedback"},
+      {"GET", "/api/feedback", 404, "unknown feedback API path /api/feedback"},
+      {"POST", "/api/feedback/info", 404, "unknown feedback API path /api/feedback/info"},
+      {"PUT", "/api/updates/check", 0, ""},
+      {"GET", "/api/updates/check", 0, ""},
+      {"POST", "/feedback", 0, ""}};
+  for (const auto& [method, path, status, error] : cases) {
+    QVRSc::HttpRequest request;
+    request.method = method;
+    request.path = path;
+    QVRSc::HttpResponse response;
+    ASSERT_EQ(about.AboutRoute(request, response), status != 0) << method << " " << path;
+    if (status == 0) continue;
+    EXPECT_EQ(response.status, status) << method << " " << path;
+    EXPECT_THAT(response.body, HasSubstr(R"("error":")" + error + "\"")) << method << " " << path;
+  }
+}
+
 TEST(Portal, HandsOutConnectionEventsFromACursorAndInTheReport) {
   const WebUi::Page page({}, "", {});
   CertPortal::Config config;

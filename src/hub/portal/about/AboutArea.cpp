@@ -45,11 +45,19 @@ void RedirectToFeedbackDialog(HttpResponse& response) {
 
 }  // namespace
 
+// Each route is for its own method only; another one falls through to the later routes.
 bool AboutArea::AboutRoute(const HttpRequest& request, HttpResponse& response) {
-  if (request.method == "GET" ? RouteGet(request, response) : RoutePost(request, response)) return true;
-  if (!request.path.starts_with("/api/feedback")) return false;
-  SendAboutError(response, HttpStatus::kNotFound, "unknown feedback API path " + request.path,
-                 "See the manual, \"About and feedback\".");
+  const bool isGet = request.method == "GET";
+  const bool isPost = request.method == "POST";
+  if ((isGet && RouteGet(request, response)) || (isPost && RoutePost(request, response))) return true;
+  if (IsAboutPage(request.path)) {
+    SendAboutError(response, HttpStatus::kMethodNotAllowed, "use GET", "Open /about in a web browser.");
+  } else if (request.path.starts_with("/api/feedback")) {
+    SendAboutError(response, isGet || isPost ? HttpStatus::kNotFound : HttpStatus::kMethodNotAllowed,
+                   "unknown feedback API path " + request.path, "See the manual, \"About and feedback\".");
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -77,9 +85,7 @@ bool AboutArea::RouteGet(const HttpRequest& request, HttpResponse& response) con
 }
 
 bool AboutArea::RoutePost(const HttpRequest& request, HttpResponse& response) {
-  if (IsAboutPage(request.path)) {
-    SendAboutError(response, HttpStatus::kMethodNotAllowed, "use GET", "Open /about in a web browser.");
-  } else if (request.path == "/api/updates/check") {
+  if (request.path == "/api/updates/check") {
     HandleUpdateCheckRequest(request, response);
   } else if (request.path == "/api/feedback") {
     HandlePostFeedback(feedback_, request, response);
