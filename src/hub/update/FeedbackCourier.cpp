@@ -11,6 +11,7 @@
 #include "common/HexText.h"
 #include "common/Text.h"
 #include "hub/http/HttpMessage.h"
+#include "hub/update/FeedbackForm.h"
 #include "hub/update/UpdateService.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string Sign(const Envelope& envelope, const std::string& body, const std::s
 }
 
 std::string Excerpt(const std::string& body) {
-  const std::string text = TrimSpaces(body);
+  const std::string text = TrimWhitespace(body);
   const std::string firstLine = text.substr(0, text.find('\n'));
   return firstLine.empty() ? "" : " (" + LogSafeText(firstLine, kMaxExcerptBytes) + ")";
 }

@@ -59,6 +59,13 @@ std::optional<FeedbackRefusal> FindFault(const FeedbackForm& form) {
 
 }  // namespace
 
+std::string TrimWhitespace(std::string_view text) {
+  constexpr std::string_view kWhitespace = " \t\r\n";
+  const size_t first = text.find_first_not_of(kWhitespace);
+  if (first == kNotFound) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kWhitespace) - first + 1));
+}
+
 std::variant<FeedbackForm, FeedbackRefusal> ReadFeedbackForm(std::string_view body) {
   if (body.size() > kMaxBodyBytes) {
     return FeedbackRefusal{HttpStatus::kContentTooLarge, "the message is too long", "Keep it under 8000 characters."};
@@ -67,10 +74,10 @@ std::variant<FeedbackForm, FeedbackRefusal> ReadFeedbackForm(std::string_view bo
   if (!members) return BadRequest("the body is not a JSON object", R"(Send {"message": "..."}.)");
 
   FeedbackForm form;
-  form.comment = TrimSpaces(CleanFeedbackText((*members)["message"]));
+  form.comment = TrimWhitespace(CleanFeedbackText((*members)["message"]));
   form.rating = (*members)["rating"];
   form.reply = (*members)["reply"] == "true";
-  if (form.reply) form.email = TrimSpaces((*members)["email"]);
+  if (form.reply) form.email = TrimWhitespace((*members)["email"]);
   form.diagnostics = (*members)["diagnostics"] == "true";
   if (const auto refusal = FindFault(form)) return *refusal;
   return form;
@@ -86,5 +93,5 @@ std::string FeedbackMessageText(const FeedbackForm& form, const FeedbackSettings
   } else {
     text += "Diagnostics: not included.";
   }
-  return TrimSpaces(text);
+  return TrimWhitespace(text);
 }

@@ -24,6 +24,9 @@ struct FeedbackForm {
   bool diagnostics = false;
 };
 
+// Without leading and trailing spaces, tabs, CRs and LFs. Other control characters stay, for the checks to find.
+std::string TrimWhitespace(std::string_view text);
+
 // Reads the JSON that the feedback dialog posts.
 std::variant<FeedbackForm, FeedbackRefusal> ReadFeedbackForm(std::string_view body);
 

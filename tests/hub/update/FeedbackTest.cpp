@@ -105,7 +105,7 @@ TEST_F(Feedback, RefusesABadForm) {
       {R"({"rating":"up","reply":true,"email":" "})", "no email address"}};
   for (const std::string& email :
        std::vector<std::string>{"a", "@b.c", "a@b@c.d", "a b@c.d", "a@.c", "a@b.", "a.b@c", "a@b.c\\nBcc:x", "<a@b.c>",
-                                std::string(251, 'a') + "@b.c"}) {
+                                "\\u000ba@b.c", std::string(251, 'a') + "@b.c"}) {
     cases.emplace_back(R"({"rating":"up","reply":true,"email":")" + email + R"("})",
                        "that does not look like an email address");
   }
