@@ -135,11 +135,12 @@ bool ListAddition::CheckElement(size_t index) const {
     return RefuseElement(request_, index, ErrorClass::property, ErrorCode::invalidDataType);
   }
 
+  // A reference whose device is not a Device breaks its own constraint too, but is refused as beyond the stack.
   const char* fault = nullptr;
-  if (!element.MeetsValueConstraints()) {
-    fault = "fails a property-specific value constraint";
-  } else if (!BACnetBusinessLogic::IsWrittenElementWithinStackLimits(element, static_cast<uint32_t>(index))) {
+  if (!BACnetBusinessLogic::IsWrittenElementWithinStackLimits(element, static_cast<uint32_t>(index))) {
     fault = "exceeds a stack limit on written values";
+  } else if (!element.MeetsValueConstraints()) {
+    fault = "fails a property-specific value constraint";
   } else if (const BACnetStackNetworkPortMSTP* port = FindPortOfManualBindings()) {
     const auto* binding = dynamic_cast<const BACnetAddressBinding*>(&element);
     if (!binding || !port->IsAcceptableManualBinding(*binding)) fault = "does not name a subordinate on this port";

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 class ObjectServicesTest : public ServiceTest {
@@ -199,6 +200,22 @@ TEST_F(ListServicesTest, ASubscriptionReplacesThatOfTheSameSubscriber) {
   EXPECT_EQ(Add(subscriber + "05"), "ok");
   EXPECT_EQ(Add(subscriber + "09"), "ok");
   EXPECT_EQ(host.Read(forwarder, subscribed), subscriber + "09");
+}
+
+TEST_F(ListServicesTest, AMemberThatIsNotInADeviceIsBeyondWhatTheStackTakes) {
+  const BACnetObjectIdentifier zone(ObjectType::lifeSafetyZone, 1);
+  device.AddObject(zone);
+  device.SetPropertyWritable(zone, PropertyId::zoneMembers, true);
+  auto empty = std::make_unique<BACnetAbstractSyntaxType>();
+  empty->SetValid(true);
+  ASSERT_TRUE(device.AddValueToStoreInDB(zone, PropertyId::zoneMembers, std::move(empty)));
+  list = PropertyReferenceHex(zone, PropertyId::zoneMembers);
+  log.Take();
+
+  // Its device is named by an Analog Input.
+  EXPECT_EQ(Add("0C 00 00 00 01 1C 00 00 00 05"), "2/37 at 1");
+  EXPECT_THAT(log.Take(), HasSubstr("AddListElement: element[0] exceeds a stack limit on written values"));
+  EXPECT_EQ(host.Read(zone, PropertyId::zoneMembers), "");
 }
 
 }  // namespace
