@@ -1,5 +1,10 @@
 """The BACnet/SC transport inside the running program."""
 
+import socket
+import ssl
+
+from hub_process import LISTENING
+
 
 def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub):
     hub = start_hub(terminal=True)
@@ -26,3 +31,25 @@ def test_the_key_log_is_announced_and_never_joins_other_data(start_hub, run_hub,
     refused = run_hub("--sc-keylog-file", "used.log")
     assert refused.returncode == 1
     assert 'Error: --sc-keylog-file: refusing to write TLS secrets to "used.log"' in refused.stderr
+
+
+def test_a_device_is_checked_in_full_at_every_connection(start_hub, authority, hub_identity):
+    """No session is resumed, so a certificate that expired or was replaced since is always looked at again."""
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    tls = authority.issue("device").tls_context(trusting=authority)
+
+    def handshake(session=None):
+        with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw:
+            with tls.wrap_socket(raw, session=session) as connection:
+                connection.settimeout(0.5)
+                try:
+                    connection.recv(1)  # TLS 1.3 tickets arrive after the handshake, if the hub sends any
+                except (TimeoutError, ssl.SSLError, OSError):
+                    pass
+                return connection.session, connection.session_reused
+
+    first, _ = handshake()
+    assert first is None or not first.has_ticket
+    _, reused = handshake(first)
+    assert not reused

@@ -25,6 +25,12 @@ std::string RequestedSubprotocols(lws* handle) {
   return lws_hdr_copy(handle, header, sizeof header, WSI_TOKEN_PROTOCOL) > 0 ? header : "";
 }
 
+void DisableSessionResumption(SSL_CTX* context) {
+  SSL_CTX_set_num_tickets(context, 0);
+  SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
+  SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+}
+
 bool ListContains(std::string_view list, std::string_view name) {
   for (size_t start = 0; start < list.size();) {
     const size_t end = std::min(list.find(',', start), list.size());
@@ -193,9 +199,10 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
-      // One session ticket, not OpenSSL's two: for each one after the first it copies the session by encoding and
-      // decoding it, the device's certificate too, which made every join a fifth dearer.
-      SSL_CTX_set_num_tickets(static_cast<SSL_CTX*>(user), 1);
+      // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
+      // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
+      // makes for every ticket, device certificate included.
+      DisableSessionResumption(static_cast<SSL_CTX*>(user));
       return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener") ? 0 : kRefuse;
     case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
       return ConfirmUpgrade(handle);
