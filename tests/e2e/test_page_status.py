@@ -102,10 +102,16 @@ def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, aut
 
     # The hub and the script write the same markup, so a poll replaces nothing that came with the page.
     drawn = page.run(DEVICE_LIST_MARKUP)
-    page.open(hub, first=WATCH_REPLACEMENTS)
-    page.wait_for_poll(STATUS)
+    for _ in range(2):
+        page.open(hub, first=WATCH_REPLACEMENTS)
+        page.wait_for_poll(STATUS)
+        replaced = page.run("return replaced")
+        # The clock check shows the minute, so a minute that turns between the page and its poll redraws the
+        # checklist once; it cannot turn twice in a row.
+        if not any('id="checks"' in markup for markup in replaced):
+            break
     assert page.run(DEVICE_LIST_MARKUP) == drawn
-    assert page.run("return replaced") == []
+    assert replaced == []
 
     page.click("#log-toggle")
     with pytest.raises((OSError, websockets.WebSocketException)):
