@@ -77,6 +77,21 @@ bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU
   return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
 }
 
+// A request for a service that no device here executes is refused as such whatever its content, as it is on the
+// data links that look at the service before decoding the request.
+void RefuseUnexecutedService(const BACnetPacket& incoming, const std::vector<BACnetDBDevice*>& devices,
+                             BACnetStackErrorContainer& answer) {
+  const auto* request = incoming.GetAPDUAs<BACnetConfirmedRequestPDU>();
+  if (!request || !request->IsServiceChoiceDecoded()) return;
+  const ConfirmedService service = request->GetServiceChoice();
+  if (std::ranges::any_of(
+          devices, [service](const BACnetDBDevice* device) { return device->IsConfirmedServiceSupported(service); })) {
+    return;
+  }
+  Log().Error("Confirmed Service=[%u] is not supported by this device", static_cast<unsigned>(service));
+  answer.SetReject(RejectReason::unrecognizedService);
+}
+
 }  // namespace
 
 bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
@@ -189,7 +204,9 @@ void BACnetDataLink::AnswerUndecodableApdu(const BACnetStackErrorContainer& erro
   const std::vector<BACnetDBDevice*> devices = networkLayer_->GetDevicesToRespond(incoming.GetNPDU());
   if (devices.empty())
     return Log().Notice("Not answering an undecodable APDU received on BACnet/SC: no device here takes it");
-  if (!error.IsSet() || !HandleProcessingErrors(error, parameters, incoming, outgoing)) {
+  BACnetStackErrorContainer answer = error;
+  RefuseUnexecutedService(incoming, devices, answer);
+  if (!answer.IsSet() || !HandleProcessingErrors(answer, parameters, incoming, outgoing)) {
     return Log().Notice("Not answering an undecodable APDU received on BACnet/SC");
   }
   BACnetDBDevice* addressed = FindVirtualDeviceForInternalMessage(parameters, incoming);
