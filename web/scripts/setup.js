@@ -34,7 +34,6 @@
   /** The response zip that may be installed: { name, bytes }. */
   let upload = null;
   let lastSeq = 0;
-  let lastEvent = null;
 
   const fill = (id, ...content) => byId(id).replaceChildren(...content.flat());
   const show = (id, shown) => byId(id).classList.toggle("hide", !shown);
@@ -268,9 +267,8 @@
     const entries = [];
     for (const event of answer.json.events) {
       if (event.sequence <= lastSeq) continue; // Slow polls overlap.
-      entries.push(...ConnectionEvents.entriesFor(event, lastEvent));
+      entries.push(...ConnectionEvents.entriesFor(event));
       lastSeq = event.sequence;
-      lastEvent = event;
     }
     window.HubShell?.logAppend(entries);
   }

@@ -49,6 +49,7 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
   X509_set_pubkey(certificate, made.key.get());
   AddExtension(certificate, NID_basic_constraints, options.isCa ? "critical,CA:TRUE" : "CA:FALSE");
   if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
+  if (options.keyUsage) AddExtension(certificate, NID_key_usage, options.keyUsage);
   X509_sign(certificate, signer.key.get(), EVP_sha256());
   return made;
 }

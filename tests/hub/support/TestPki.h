@@ -22,6 +22,7 @@ struct Options {
   std::string name = "Test Hub";
   bool isCa = false;
   const char* extendedKeyUsage = nullptr;
+  const char* keyUsage = nullptr;
   int validFromDay = -1;  ///< Counted from today.
   int validToDay = 365;
 };
