@@ -30,7 +30,8 @@ TEST(Log, LinesOfEveryThreadAndBothStreamsArriveWhole) {
       threads.emplace_back([thread] {
         const std::string filler(300 + 97 * thread, 'x');
         for (int line = 0; line < kLinesEach; ++line) {
-          Log(line % 3 == 0 ? LogLevel::warning : LogLevel::info, "thread %d line %d %s.", thread, line, filler.c_str());
+          Log(line % 3 == 0 ? LogLevel::warning : LogLevel::info, "thread %d line %d %s.", thread, line,
+              filler.c_str());
         }
       });
     }
