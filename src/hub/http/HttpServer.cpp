@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "platform/FileReading.h"
 #include "platform/net/LwsContext.h"
 
 namespace QVRSc {
@@ -30,7 +31,7 @@ HttpServer::~HttpServer() { Stop(); }
 bool HttpServer::Start(HttpServerSettings settings) {
   Stop();
   ApplySettings(std::move(settings));
-  context_ = CreateContext();
+  context_ = AreTlsFilesRegular() ? CreateContext() : nullptr;
   if (!context_) {
     Log(LogLevel::error,
         "HTTP server: failed to start on %s:%u (port already in use? address not assigned to this host?%s). "
@@ -40,6 +41,18 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   LogListening();
+  return true;
+}
+
+// The library would wait on a FIFO for ever, and read a device without end.
+bool HttpServer::AreTlsFilesRegular() const {
+  if (!IsHttps()) return true;
+  for (const std::string& path : {settings_.tlsCertPath, settings_.tlsKeyPath}) {
+    ReadFailure failure = ReadFailure::none;
+    if (OpenRegularFile(path, failure) || failure != ReadFailure::notRegular) continue;
+    Log(LogLevel::error, "HTTP server: the HTTPS file %s", ReadFailureText(failure, path).c_str());
+    return false;
+  }
   return true;
 }
 
