@@ -12,6 +12,7 @@
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
+#include "platform/FileLock.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ bool ScTransport::StartListening(const std::string& uri) {
   const std::optional<WssUri> parsed = ParseWssUri(uri);
   if (!parsed) return FailToListen("cannot start listening: \"" + uri + "\" is not a valid wss://host:port/... URI");
 
+  // Held until the context has read the files.
+  FileLock hold;
+  if (std::string reason; !FilesReady(hold, reason))
+    return FailToListen("cannot start listening on " + uri + ": " + reason);
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
                         ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "
