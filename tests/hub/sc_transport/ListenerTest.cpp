@@ -102,8 +102,9 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
            {{"", hubFiles_.certificate, "absent", ""}, "missing/unreadable: key=\"absent\", ca=\"\"."},
            {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""}, "DOES NOT MATCH the public key"},
            {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "lws_create_context failed"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no PEM CRL"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"}, "exists but holds no PEM CRL"}}) {
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no CRL (PEM or DER)"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"},
+            "exists but holds no CRL (PEM or DER)"}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
@@ -199,7 +200,7 @@ TEST_F(Listener, StoppingDeliversWhatWaits) {
 
 TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   RawClient device = Join();
-  folder_.Write("hub/crl.pem", TestPki::RevocationListPem(authority_, {&device_}));
+  folder_.Write("hub/crl.pem", TestPki::RevocationListDer(authority_, {&device_}));
   Send(hub_, Name(1), "Simple-ACK");
   ASSERT_TRUE(hub_.ReloadTls());
   EXPECT_EQ(device.Receive(), "Simple-ACK");
