@@ -216,6 +216,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
+      RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.

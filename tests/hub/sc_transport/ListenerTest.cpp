@@ -18,6 +18,10 @@ using Listener = TransportFixture;
 TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
+  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason.
+  EXPECT_THAT(ConnectionEventsSince(0),
+              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol"),
+                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate")}));
 
   // Not even one that the system trusts.
   const auto otherAuthority = TestPki::Authority("Other\nCA");
@@ -28,12 +32,13 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(Files("stranger", stranger)).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(hub_.GetStats().connects, 0U);
   EXPECT_THAT(ConnectionEventsSince(0).back(),
-              FieldsAre(_, EndsWith("Z"), "tls-refused", "", "stranger", "Other\\x0aCA",
+              FieldsAre(_, EndsWith("Z"), "tls-refused", "127.0.0.1", "stranger", "Other\\x0aCA",
                         "unable to get local issuer certificate (OpenSSL verify error 20)"));
+  EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
   const RawClient device = Join();
-  EXPECT_THAT(hub_.GetPeers(),
-              ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "", "", false, _)));
+  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
+                                                     "CN = Test CA", "", "", false, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
