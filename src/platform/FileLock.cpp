@@ -57,7 +57,7 @@ std::string FileLock::RecordedOwner(const std::string& path) {
   std::string text;
   if (!ReadWholeFile(path, text)) return "";
   text = text.substr(0, text.find('\n'));
-  const bool digits = !text.empty() && text.size() <= kLongestOwnerText &&
-                      text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits =
+      !text.empty() && text.size() <= kLongestOwnerText && text.find_first_not_of("0123456789") == std::string::npos;
   return digits ? text : "";
 }

@@ -64,7 +64,7 @@ bool ScTransport::Connect(const std::string& uri) {
   WriteQueuedFrames();
   DestroyHubContext(uri);
   auto& hub = hubConnections_[uri] =
-      std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>()});
+      std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>(), nullptr});
   hub->connection->dialled = true;
   hub->connection->peer.name = uri;
   if (!CreateHubContext(*hub)) {
