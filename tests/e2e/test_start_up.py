@@ -60,10 +60,14 @@ def test_log_file_is_written_without_a_console(tmp_path):
 
 
 def test_unusable_log_file_does_not_stop_the_hub(start_hub, tmp_path):
-    assert 'Error: could not open --log-file "." for appending' in start_hub("--log-file", ".").output
     os.mkfifo(tmp_path / "fifo")
-    for path in ["fifo", "/dev/stdout", "/dev/null"]:
-        assert f'Error: --log-file "{path}" is not a regular file' in start_hub("--log-file", path).output
+    for path, message in [
+        (".", 'could not open --log-file "." for appending'),
+        *((path, f'--log-file "{path}" is not a regular file') for path in ["fifo", "/dev/stdout", "/dev/null"]),
+    ]:
+        hub = start_hub("--log-file", path)
+        assert "Error: " + message in hub.output
+        assert hub.stop(signal.SIGTERM) == 0
 
 
 def test_only_a_regular_file_of_at_most_a_mebibyte_is_read_as_configuration(run_hub, start_hub, tmp_path):

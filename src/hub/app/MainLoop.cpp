@@ -61,7 +61,7 @@ class MainLoop {
   void CheckListening(std::chrono::steady_clock::time_point now) {
     if (listeningChecked_ || now - hub_.hubStartTime < kTimeToStartListening) return;
     listeningChecked_ = true;
-    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir);
+    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir, hub_.transport.ListenFailure());
   }
 
   void HandleConsoleKey() {

@@ -121,10 +121,6 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   return "";
 }
 
-OpenSsl::CrlPtr NextRevocationList(BIO* file) {
-  return OpenSsl::CrlPtr(file ? PEM_read_bio_X509_CRL(file, nullptr, OpenSsl::RefusePassword, nullptr) : nullptr);
-}
-
 void LogRevocationList(X509_CRL* list, const char* role) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
   const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
@@ -216,8 +212,8 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   if (!context || path.empty()) return true;
 
   // A file that is there but cannot be read must not pass for none, nor may a FIFO or a device stop the hub.
-  ReadFailure failure = ReadFailure::none;
-  FilePtr opened = OpenRegularFile(path, failure);
+  std::string content;
+  const ReadFailure failure = ReadRegularFile(path, content);
   if (failure == ReadFailure::absent) return true;
   if (failure == ReadFailure::notRegular) {
     Log(LogLevel::error,
@@ -225,19 +221,18 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
         ReadFailureText(failure, path).c_str());
     return false;
   }
-  const OpenSsl::BioPtr file(opened ? BIO_new_fp(opened.get(), BIO_CLOSE) : nullptr);
-  if (file) opened.release();  // The BIO closes it.
 
   bool anyAdded = false;
-  while (const OpenSsl::CrlPtr list = NextRevocationList(file.get())) {
+  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(content)) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
-  ERR_clear_error();  // The read that ends the loop leaves an error behind.
+  ERR_clear_error();
 
   if (!anyAdded) {
     Log(LogLevel::error,
-        "SC revocation (%s): \"%s\" exists but holds no PEM CRL - refusing to start TLS until it is fixed or removed",
+        "SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or "
+        "removed",
         role, path.c_str());
     return false;
   }
