@@ -40,8 +40,20 @@ bool StageSet(Stage& stage, const std::string& certificatePem, const std::vector
   return true;
 }
 
-InstallStatus ValidateAndCommit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
-  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+// Leaves the set staged for the caller to commit or discard, unless a change made over BACnet is waiting.
+InstallStatus StageAndValidateSet(Stage& stage, const std::string& certificatePem,
+                                  const std::vector<std::string>& issuerPems, std::string& message) {
+  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
+  if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
+    return Report(InstallStatus::unusable, message, "no issuer certificate");
+  }
+  if (!StageSet(stage, certificatePem, issuerPems, message) || !ValidateStage(stage, message)) {
+    return InstallStatus::unusable;
+  }
+  return InstallStatus::installed;
+}
+
+InstallStatus Commit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
   std::string problem;
   const CommitResult result = CommitStage(stage, problem);
   if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
@@ -53,15 +65,19 @@ InstallStatus ValidateAndCommit(Stage& stage, const char* partlySavedAdvice, std
 
 }  // namespace
 
+InstallStatus CheckFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                         std::string& message) {
+  const InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  stage.DiscardStage();
+  return status == InstallStatus::installed ? Report(status, message, "would be installed") : status;
+}
+
 InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
                            std::string& message) {
-  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
-  if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
-    return Report(InstallStatus::unusable, message, "no issuer certificate");
-  }
-  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message)
-                                   ? ValidateAndCommit(stage, kMixedSetAdvice, message)
-                                   : InstallStatus::unusable;
+  InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  if (status == InstallStatus::installed) status = Commit(stage, kMixedSetAdvice, message);
   stage.DiscardStage();
   return status;
 }
@@ -72,7 +88,8 @@ InstallStatus InstallUpload(Stage& stage, uint32_t file, std::string_view conten
     return Report(InstallStatus::unusable, message,
                   Format("could not stage the file (BACnet error code %u)", static_cast<unsigned>(error)));
   }
-  const InstallStatus status = ValidateAndCommit(stage, kMixedUploadAdvice, message);
+  const InstallStatus status =
+      ValidateStage(stage, message) ? Commit(stage, kMixedUploadAdvice, message) : InstallStatus::unusable;
   stage.DiscardStage();
   return status;
 }
