@@ -112,10 +112,6 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   return "";
 }
 
-OpenSsl::CrlPtr NextRevocationList(BIO* file) {
-  return OpenSsl::CrlPtr(file ? PEM_read_bio_X509_CRL(file, nullptr, OpenSsl::RefusePassword, nullptr) : nullptr);
-}
-
 void LogRevocationList(X509_CRL* list, const char* role) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
   const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
@@ -211,15 +207,16 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   }
 
   bool anyAdded = false;
-  while (const OpenSsl::CrlPtr list = NextRevocationList(file.get())) {
+  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(file ? ReadWholeFile(path) : "")) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
-  ERR_clear_error();  // The read that ends the loop leaves an error behind.
+  ERR_clear_error();
 
   if (!anyAdded) {
     Log(LogLevel::error,
-        "SC revocation (%s): \"%s\" exists but holds no PEM CRL - refusing to start TLS until it is fixed or removed",
+        "SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or "
+        "removed",
         role, path.c_str());
     return false;
   }

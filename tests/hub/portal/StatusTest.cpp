@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/status/StatusAnswers.h"
@@ -93,6 +95,27 @@ TEST_F(StatusTest, DistrustsAClockBeforeTheBuildOrFarAhead) {
   for (const auto& [date, expected] : cases) {
     hub_.now = std::chrono::sys_days(date);
     EXPECT_THAT(Item("clock"), StartsWith(expected));
+  }
+}
+
+TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
+  hub_.listening = false;
+  using enum ScListenFailure::Cause;
+  const std::pair<ScListenFailure, std::string> cases[] = {
+      {{port, EADDRINUSE, "port 4443 is already in use by another program"},
+       "fail: The hub function is not listening: port 4443 is already in use by another program, so no device can "
+       "connect and the hub is unreachable over BACnet. | Stop the program that uses the port"},
+      {{port, EACCES, "this program has no permission to listen on port 443"},
+       "fail: The hub function is not listening: this program has no permission to listen on port 443, so no device "
+       "can connect and the hub is unreachable over BACnet. | Set another sc-port"},
+      {{certificates, 0, "certificate files are missing"},
+       "fail: The hub function is not listening, so no device "
+       "can connect and the hub is unreachable over BACnet. | Fix "
+       "the certificate checks above"},
+  };
+  for (const auto& [failure, expected] : cases) {
+    hub_.listenFailure = failure;
+    EXPECT_THAT(Item("listening"), StartsWith(expected));
   }
 }
 
