@@ -55,15 +55,15 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
   std::erase_if(dropped, [&](const std::string& name) { return std::ranges::find(incoming, name) != incoming.end(); });
   if (dropped.empty() || incoming.empty()) return;
 
-  const std::vector<std::string> devices = hooks.connectedIssuers ? hooks.connectedIssuers() : std::vector<std::string>{};
-  verdict.devicesRefused = static_cast<size_t>(std::ranges::count_if(devices, [&](const std::string& issuer) {
-    return std::ranges::find(dropped, issuer) != dropped.end();
-  }));
-  verdict.warning = Format("installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
-                           "hold certificates from %s and will be refused until they get certificates from %s",
-                           dropped.size() == 1 ? "" : "s", QuotedList(dropped).c_str(), QuotedList(incoming).c_str(),
-                           verdict.devicesRefused, devices.size(), QuotedList(dropped).c_str(),
-                           QuotedList(incoming).c_str());
+  const std::vector<std::string> devices =
+      hooks.connectedIssuers ? hooks.connectedIssuers() : std::vector<std::string>{};
+  verdict.devicesRefused = static_cast<size_t>(std::ranges::count_if(
+      devices, [&](const std::string& issuer) { return std::ranges::find(dropped, issuer) != dropped.end(); }));
+  verdict.warning = Format(
+      "installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
+      "hold certificates from %s and will be refused until they get certificates from %s",
+      dropped.size() == 1 ? "" : "s", QuotedList(dropped).c_str(), QuotedList(incoming).c_str(), verdict.devicesRefused,
+      devices.size(), QuotedList(dropped).c_str(), QuotedList(incoming).c_str());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct ResponseVerdict {
   bool zipRefused = false;  // Refused for what the zip holds, before the hub's files were looked at.
   std::string reason;       // Why it would not install.
   std::string fix;          // What to do about that.
-  std::string warning;  // When it would install but stop trusting an issuer: which, and whose devices it drops.
+  std::string warning;      // When it would install but stop trusting an issuer: which, and whose devices it drops.
   size_t devicesRefused = 0;
   CertTool::ResponseFiles files;
 
