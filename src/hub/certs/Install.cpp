@@ -11,12 +11,9 @@ constexpr char kChangeWaiting[] =
     "a certificate change made over BACnet is waiting for ReinitializeDevice ACTIVATE_CHANGES; activate it first (the "
     "hub drops it after an hour without activity, or at a restart)";
 
-constexpr char kMixedSetAdvice[] =
-    "Some files were already replaced, so the certificate folder now holds a mix of old and new files; the hub keeps "
-    "using the old certificate until it restarts. Fix the problem and install again.";
-
-constexpr char kMixedUploadAdvice[] =
-    "The hub keeps using its old certificates until it restarts; fix the problem and upload again.";
+constexpr char kCompletesAtNextStart[] =
+    "The change is recorded and completes at the hub's next start, at the latest; until then the hub keeps using its "
+    "old certificates";
 
 InstallStatus Report(InstallStatus status, std::string& message, std::string text) {
   message = std::move(text);
@@ -53,14 +50,20 @@ InstallStatus StageAndValidateSet(Stage& stage, const std::string& certificatePe
   return InstallStatus::installed;
 }
 
-InstallStatus Commit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
+InstallStatus Commit(Stage& stage, std::string& message) {
   std::string problem;
   const CommitResult result = CommitStage(stage, problem);
   if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
-  if (result == CommitResult::partlySaved) {
-    return Report(InstallStatus::partlySaved, message, "partly saved: " + problem + ". " + partlySavedAdvice);
+  if (result == CommitResult::completesAtNextStart) {
+    return Report(InstallStatus::completesAtNextStart, message,
+                  "not all in place yet: " + problem + ". " + kCompletesAtNextStart);
   }
-  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing was changed)");
+  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing of it was saved)");
+}
+
+InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
+  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+  return Commit(stage, message);
 }
 
 }  // namespace
@@ -77,7 +80,7 @@ InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, cons
                            std::string& message) {
   InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
   if (status == InstallStatus::changeWaiting) return status;
-  if (status == InstallStatus::installed) status = Commit(stage, kMixedSetAdvice, message);
+  if (status == InstallStatus::installed) status = Commit(stage, message);
   stage.DiscardStage();
   return status;
 }
@@ -88,8 +91,7 @@ InstallStatus InstallUpload(Stage& stage, uint32_t file, std::string_view conten
     return Report(InstallStatus::unusable, message,
                   Format("could not stage the file (BACnet error code %u)", static_cast<unsigned>(error)));
   }
-  const InstallStatus status =
-      ValidateStage(stage, message) ? Commit(stage, kMixedUploadAdvice, message) : InstallStatus::unusable;
+  const InstallStatus status = ValidateAndCommit(stage, message);
   stage.DiscardStage();
   return status;
 }

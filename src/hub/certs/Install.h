@@ -16,7 +16,7 @@ enum class InstallStatus {
   changeWaiting,  // a change made over BACnet is staged, and the two must not mix
   unusable,       // the hub could not run with these files
   nothingSaved,
-  partlySaved,
+  completesAtNextStart,  // the change is decided, but not all of it is in place yet
 };
 
 // Whether `InstallFiles` would install the set, by the same checks; `installed` means it would. Writes nothing.
