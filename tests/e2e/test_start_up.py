@@ -39,7 +39,7 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
         (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
-        (["--service"], "--service is only for the Windows Service Control Manager"),
+        (["--service"], "--service is only for the systemd unit that --install-service writes"),
     ],
 )
 def test_bad_command_line_is_refused(run_hub, arguments, message):
