@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hub/sc_transport/ScAdmission.h"
+#include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScReceiveQueue.h"
 #include "hub/sc_transport/ScTlsFiles.h"
 #include "hub/sc_transport/ScTransportStats.h"
@@ -71,6 +72,7 @@ class ScTransport {
   void StopListening(const std::string& uri);
   bool IsListening() const { return listener_ != nullptr; }
   const std::string& ListenUri() const { return listenUri_; }
+  const ScListenFailure& ListenFailure() const { return listenFailure_; }
 
   // Single connections.
 
@@ -113,8 +115,8 @@ class ScTransport {
   static lws_context_creation_info ContextInfo();
 
   // ScTransport_Listener.cpp
-  bool FailToListen(const std::string& reason);
-  bool CreateListener(const std::string& host, uint16_t port);
+  bool FailToListen(const std::string& reason, ScListenFailure failure = {});
+  bool CreateListener(const std::string& host, uint16_t port, int& socketError);
   void RestartListener();
   void StopListener();
   void DrainListener();
@@ -157,6 +159,7 @@ class ScTransport {
   std::string listenUri_;
   std::string wantedListenUri_;
   bool startFailureReported_ = false;
+  ScListenFailure listenFailure_;
   Throttle startThrottle_;
 
   ScAdmission admission_;
