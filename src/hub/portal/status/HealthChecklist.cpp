@@ -97,7 +97,7 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
 }
 
 Finding CheckListening(const HubSnapshot& hub) {
-  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.listenUri + "."};
+  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.hubUri + "."};
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
     return {CheckState::fail,
             "The hub function is not listening: " + failure.text +
