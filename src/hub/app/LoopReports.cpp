@@ -35,6 +35,13 @@ void WarnNotListening(const std::string& certDir, const ScListenFailure& failure
                                           : "Give the hub another sc-port, or let it use this one");
     return;
   }
+  if (failure.cause == ScListenFailure::Cause::unfinishedChange) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until that change is finished (it "
+        "retries every 5 s).",
+        failure.text.c_str());
+    return;
+  }
   Log(LogLevel::warning,
       "BACnet/SC is NOT listening (see the certificate messages above) - this device is UNREACHABLE over BACnet until "
       "it starts. Fix the certificates in \"%s\" (it retries every 5 s): see Hub certificate on the web page (/setup).",

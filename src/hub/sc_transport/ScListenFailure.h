@@ -5,9 +5,10 @@
 /// Why the listener is not running, as the last attempt to start it found.
 struct ScListenFailure {
   enum class Cause {
-    none,          ///< it runs, or no start was attempted
-    port,          ///< the port could not be listened on
-    certificates,  ///< the certificate files or the revocation list kept TLS from being set up
+    none,              ///< it runs, or no start was attempted
+    port,              ///< the port could not be listened on
+    certificates,      ///< the certificate files or the revocation list kept TLS from being set up
+    unfinishedChange,  ///< a certificate change that stopped part-way could not be finished, so TLS may not read them
   };
 
   Cause cause = Cause::none;

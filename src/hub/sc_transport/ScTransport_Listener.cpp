@@ -12,6 +12,7 @@
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
+#include "platform/FileLock.h"
 #include "platform/net/ListeningSocket.h"
 
 namespace {
@@ -92,6 +93,11 @@ bool ScTransport::StartListening(const std::string& uri) {
   if (!parsed) return FailToListen("cannot start listening: \"" + uri + "\" is not a valid wss://host:port/... URI");
 
   using enum ScListenFailure::Cause;
+  // Held until the context has read the files.
+  FileLock hold;
+  if (std::string reason; !FilesReady(hold, reason)) {
+    return FailToListen("cannot start listening on " + uri + ": " + reason, {unfinishedChange, 0, reason});
+  }
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
                             ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "

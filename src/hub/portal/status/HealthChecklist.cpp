@@ -109,6 +109,13 @@ Finding CheckListening(const HubSnapshot& hub) {
                 : "Set another sc-port in the hub's config file and restart the hub, or let the hub use this port. "
                   "The hub retries every 5 seconds."};
   }
+  if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::unfinishedChange) {
+    return {CheckState::fail,
+            "The hub function is not listening: " + failure.text +
+                ". Until that change is finished no device can connect and the hub is unreachable over BACnet.",
+            "Make sure the hub can write to its certificate folder (disk space, permissions, a file held open by "
+            "another program). The hub tries again every 5 seconds."};
+  }
   return {CheckState::fail,
           "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
           "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep()};
