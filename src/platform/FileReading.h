@@ -21,5 +21,6 @@ bool FileHasContent(const std::string& path);
 /// False for a folder, and for a link, whatever it points to.
 bool IsRegularFile(const std::string& path);
 
-/// Whether users other than the file's owner may read it. False when that cannot be found out.
+/// Whether users other than the file's owner may read it: everyone, or a group other than one user's private group.
+/// False when that cannot be found out.
 bool IsReadableByOthers(const std::string& path);

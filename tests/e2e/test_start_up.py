@@ -23,6 +23,19 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
     assert "at once, 1 to 65535.\n                      Default 4.\n" in result.stdout
 
 
+def test_help_describes_every_option_of_this_build(run_hub):
+    options = """--deviceID --sc-port --sc-cert-dir --sc-hub-uri --sc-failover-uri --http-port --http-bind --http-tls-cert
+        --http-tls-key --sc-max-hub-connections --sc-rate-limit --sc-rate-limit-total --device-name --sc-network-number
+        --log-file --log-max-size-mb --log-max-files --config --cert-hub-uri --import-cari --sc-keylog-file --inspect
+        --stage-timeout --ip-address --http-tls --sc-accept-hub-without-hello --sc-accept-device-without-hello
+        --sc-send-without-hello --log-messages --generate-csr --migrate-certs --service --install-service
+        --uninstall-service --help -h --version --no-update-check""".split()
+    help_text = run_hub("--help").stdout
+    described = {word.rstrip(",") for line in help_text.splitlines() if line.startswith("  -") for word in line.split()}
+    assert [option for option in options if option not in described] == []
+    assert "Windows" not in help_text and "Tasks" not in help_text
+
+
 @pytest.mark.parametrize(
     "arguments, message",
     [
@@ -39,7 +52,7 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
         (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
-        (["--service"], "--service is only for the Windows Service Control Manager"),
+        (["--service"], "--service is only for the systemd unit that --install-service writes"),
     ],
 )
 def test_bad_command_line_is_refused(run_hub, arguments, message):
