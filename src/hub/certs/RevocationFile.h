@@ -10,7 +10,7 @@
 namespace CertStore {
 
 struct RevocationListDates {
-  std::string issuer;                                              // on one line: "CN=Site CA"
+  std::string issuer;                                               // on one line: "CN=Site CA"
   std::optional<std::chrono::system_clock::time_point> nextUpdate;  // none: the list never runs out
 };
 
