@@ -131,6 +131,9 @@ const ConnectionEvents = (() => {
           `${detail}. It is let in again within a second.`);
       case "connector":
         return entry("warning", "The hub's own connection to another hub failed.", detail);
+      case "trust-changed":
+        return entry("warning", "The hub no longer trusts the CA of some devices: they are refused from now on.",
+          detail);
       default:
         return entry("info", kind);
     }

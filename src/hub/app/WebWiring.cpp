@@ -52,12 +52,20 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .update = hub.updateChecker.GetStatus()};
 }
 
+std::vector<std::string> ConnectedIssuers(const std::vector<ScPeerInfo>& peers) {
+  std::vector<std::string> issuers;
+  for (const ScPeerInfo& peer : peers) issuers.push_back(peer.certificateIssuer);
+  return issuers;
+}
+
 CertPortal::Config PortalConfig(HubContext& hub) {
   return {.hubCertPaths = [&hub] { return hub.certificates.Paths(); },
           .hubUris = [&hub] { return HubUris(DefaultHubUri(hub.settings), hub.settings.scPort); },
           .connectedDevicesJson = [&hub] { return ConnectedDevicesJson(hub.transport.GetPeers()); },
           .keyPassword = HubKeyPassword,
           .installResponse = std::bind_front(&HubCertificates::InstallResponseHook, &hub.certificates),
+          .checkResponse = std::bind_front(&HubCertificates::CheckResponseHook, &hub.certificates),
+          .connectedIssuers = [&hub] { return ConnectedIssuers(hub.transport.GetPeers()); },
           .productName = kProgramDisplayName,
           .version = kProgramVersion,
           .stackVersion = StackAdapter::VersionText(),

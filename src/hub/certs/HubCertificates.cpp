@@ -171,6 +171,10 @@ int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, s
   return HttpStatusOf(status);
 }
 
+int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
+  return HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
+}
+
 int HubCertificates::StageUploadHook(std::string_view slot, std::string_view body, std::string& message) {
   const uint32_t file = CertSlotFileInstance(slot);
   if (file == CertStore::kCsrFile) {

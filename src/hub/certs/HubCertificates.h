@@ -54,6 +54,8 @@ class HubCertificates {
 
   // Each gives an HTTP status and a message, and leaves nothing of its own staged.
   int InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message);
+  // What `InstallResponseHook` would answer, found by the same checks, with nothing written.
+  int CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message);
   int StageUploadHook(std::string_view slot, std::string_view body, std::string& message);
 
   // The path to show for an upload slot. False for a name that is not a slot.

@@ -28,10 +28,16 @@ class HubCertificatesTest : public testing::Test, protected CertFolder {
     return Answer(hub_.StageUploadHook(slot, body, message_));
   }
   std::string Install(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
+    return Answer(hub_.InstallResponseHook(Files(certificatePem, issuerPems), message_));
+  }
+  std::string Check(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
+    return Answer(hub_.CheckResponseHook(Files(certificatePem, issuerPems), message_));
+  }
+  static CertTool::ResponseFiles Files(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
     CertTool::ResponseFiles files;
     files.certificatePem = certificatePem;
     files.issuerPems = issuerPems;
-    return Answer(hub_.InstallResponseHook(files, message_));
+    return files;
   }
   std::string Answer(int status) const { return std::to_string(status) + " " + message_; }
 
@@ -80,6 +86,23 @@ TEST_F(HubCertificatesTest, ARefusalChangesNothingAndLeavesNothingStaged) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_FALSE(hub_.Stage().HasStagedChanges());
   EXPECT_EQ(reloads_, 0);
+}
+
+// A preview must never pass what the install refuses.
+TEST_F(HubCertificatesTest, TheCheckAnswersAsTheInstallWouldAndWritesNothing) {
+  const auto before = Snapshot();
+  const TestCa newCa("New CA");
+  EXPECT_EQ(Check(newCa.Issue(key), {newCa.Pem()}), "200 would be installed");
+  EXPECT_EQ(Check(certificate, {}), "400 no issuer certificate");
+  EXPECT_THAT(Check(ca.Issue(TestKey()), {ca.Pem()}), StartsWith("400 the operational certificate does not match"));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(hub_.Stage().HasStagedChanges());
+  EXPECT_EQ(reloads_, 0);
+
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer2File, "half written", error));
+  EXPECT_THAT(Check(newCa.Issue(key), {newCa.Pem()}), StartsWith("409 a certificate change made over BACnet"));
+  EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
 }
 
 TEST_F(HubCertificatesTest, ASetThatIsNotAllInPlaceIsReportedAndNotPutToUse) {
