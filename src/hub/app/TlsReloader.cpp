@@ -28,7 +28,11 @@ void TlsReloader::Service(TimePoint now) {
   if (!tlsReloadPending_ || now < nextAttempt_) return;
 
   tlsReloadPending_ = false;
-  if (reloadTls_()) return;
+  // A reload asked for while this one readied the files is this one.
+  if (reloadTls_()) {
+    tlsReloadPending_ = false;
+    return;
+  }
   RequestReload();
   nextAttempt_ = now + kRetryDelay;
 }

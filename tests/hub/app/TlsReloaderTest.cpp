@@ -81,4 +81,18 @@ TEST_F(TlsReloaderTest, SaysOnceWhenARevocationListRunsOutAndReadsEachNewList) {
   EXPECT_TRUE(watcher.RevocationLists().lists.empty());
 }
 
+// Readying the files for TLS can finish an interrupted certificate change, which asks for the reload under way.
+TEST_F(TlsReloaderTest, AReloadAskedForDuringAReloadIsThatReload) {
+  TlsReloader asksAgain{[this, &asksAgain] {
+    ++reloads;
+    asksAgain.RequestReload();
+    return true;
+  }};
+  asksAgain.WatchRevocationList(list, {});
+  asksAgain.RequestReload();
+  asksAgain.Service(TlsReloader::TimePoint(1s));
+  asksAgain.Service(TlsReloader::TimePoint(2s));
+  EXPECT_EQ(reloads, 1);
+}
+
 }  // namespace
