@@ -1,5 +1,7 @@
 """The BACnet/SC transport inside the running program."""
 
+import os
+import re
 import socket
 import ssl
 
@@ -57,6 +59,23 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
+
+
+@pytest.mark.parametrize(
+    "name, refusal",
+    [
+        ("operational-certificate.pem", 'cert="./certs/operational-certificate.pem" (not a regular file)'),
+        ("issuer-crl.pem", '"./certs/issuer-crl.pem" is not a regular file (a FIFO, a device or a folder) - refusing'),
+    ],
+)
+def test_a_fifo_for_a_certificate_file_keeps_tls_off_and_stops_nothing_else(start_hub, hub_identity, tmp_path, name,
+                                                                             refusal):
+    (tmp_path / "certs" / name).unlink(missing_ok=True)
+    os.mkfifo(tmp_path / "certs" / name)
+    hub = start_hub()
+    hub.wait_for(re.escape(refusal))
+    hub.wait_for("BACnet/SC is NOT listening")
+    assert get(hub, "/health").json["sc_hub_function_listening"] is False
 
 
 def test_the_key_log_is_announced_and_never_joins_other_data(start_hub, run_hub, tmp_path):

@@ -10,7 +10,6 @@
 #include "common/CertText.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
-#include "platform/Files.h"
 
 namespace CertStore {
 namespace {
@@ -33,9 +32,9 @@ const RevocationListDates* RevocationFile::Soonest() const {
 
 RevocationFile ReadRevocationFile(const std::string& path) {
   RevocationFile file;
-  file.present = !path.empty() && PathExists(path);
-  if (!file.present) return file;
-  for (const OpenSsl::CrlPtr& list : ParseRevocationLists(ReadWholeFile(path))) {
+  std::string content;
+  file.present = !path.empty() && ReadRegularFile(path, content) != ReadFailure::absent;
+  for (const OpenSsl::CrlPtr& list : ParseRevocationLists(content)) {
     file.lists.push_back({NameText(X509_CRL_get_issuer(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get()))});
   }
   ERR_clear_error();
