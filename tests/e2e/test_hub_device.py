@@ -131,6 +131,13 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     client.command(bacnet.DISCARD_CHANGES)
     assert client.read_file(1) == hub_identity.certificate_pem
 
+    # A device's own certificate verifies nothing, and is no issuer to hand to devices.
+    client.replace_file(4, authority.issue("a device").certificate_pem)
+    assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    hub.wait_for(r'staged certificates REJECTED, nothing changed: File 4 \(issuer certificate\): "CN=a device" is not a CA')
+    client.command(bacnet.DISCARD_CHANGES)
+    assert client.read_file(4) == authority.certificate_pem
+
 
 def test_an_activation_that_is_decided_but_not_all_in_place_completes_at_the_next_start(
     start_hub, authority, hub_identity, open_device, tmp_path
