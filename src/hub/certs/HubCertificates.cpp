@@ -107,6 +107,7 @@ void HubCertificates::RepairFolder(const Settings& settings) {
   if (mayWrite) {
     const bool recovered = CertStore::RecoverCommit(stage_.Map(), message);
     LogStep(recovered, LogLevel::warning, message);
+    if (!recovered) reportedProblem_ = message;
   }
 
   if (CertStore::PublicDemoIssuerInstalled(stage_)) {
@@ -126,8 +127,8 @@ bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
   if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
   if (!CertStore::HasInterruptedChange(stage_.Map())) return true;
   if (!FinishInterruptedChange(reason)) {
-    reason = "an interrupted certificate change could not be finished: " + reason;
     if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());
+    reason = "an interrupted certificate change could not be finished: " + reason;
     return false;
   }
   reportedProblem_.clear();
@@ -164,6 +165,7 @@ void HubCertificates::UseCommittedFiles() {
 
 int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
   const InstallStatus status = CertStore::InstallFiles(stage_, files.certificatePem, files.issuerPems, message);
+  if (status == InstallStatus::completesAtNextStart) RetryUnfinishedChange();
   if (status == InstallStatus::installed) {
     UseCommittedFiles();
     message = "installed; reloading BACnet/SC TLS";
@@ -184,6 +186,7 @@ int HubCertificates::StageUploadHook(std::string_view slot, std::string_view bod
   }
 
   const InstallStatus status = CertStore::InstallUpload(stage_, file, body, message);
+  if (status == InstallStatus::completesAtNextStart) RetryUnfinishedChange();
   if (status == InstallStatus::installed) {
     UseCommittedFiles();
     message = "validated and saved; reloading BACnet/SC TLS";

@@ -105,12 +105,13 @@ TEST_F(HubCertificatesTest, TheCheckAnswersAsTheInstallWouldAndWritesNothing) {
   EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
 }
 
-TEST_F(HubCertificatesTest, ASetThatIsNotAllInPlaceIsReportedAndNotPutToUse) {
+TEST_F(HubCertificatesTest, ASetThatIsNotAllInPlaceIsReportedAndLeftForTheNextTlsSetUp) {
   Write(paths.issuer2 + "/in-the-way", "");
   EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}),
               testing::AllOf(StartsWith("500 not all in place yet: could not replace"),
                              HasSubstr("completes at the hub's next start")));
-  EXPECT_EQ(reloads_, 0);
+  EXPECT_EQ(reloads_, 1);  // whose TLS set-up finishes the change first, when it can
+  EXPECT_FALSE(hub_.Stage().HasStagedChanges());
 }
 
 TEST_F(HubCertificatesTest, AChangeStagedOverBacnetHoldsOffEverythingButARequest) {
@@ -162,7 +163,8 @@ TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinish
     EXPECT_FALSE(hub_.ReadyForTls(hold, reason));
   }
   EXPECT_EQ(reason, "an interrupted certificate change could not be finished: could not replace \"" + paths.issuer1 +
-                        "\" (finishing an interrupted certificate change; the hub tries again at its next start)");
+                        "\" (finishing an interrupted certificate change; the hub tries again before it next sets up "
+                        "TLS, and at its next start)");
   EXPECT_TRUE(PathExists(paths.commitJournal));
   EXPECT_TRUE(PathExists(paths.issuer1 + ".tmp"));
   EXPECT_EQ(reloads_, 0);

@@ -32,15 +32,21 @@ AreaState DevicesAreaState(const HubSnapshot& hub) {
   return {"ok", to_string(accepted) + " connected · at most " + to_string(hub.connectionsMax)};
 }
 
-StatusRow HealthRow(bool healthy) {
-  if (healthy) return {"health", "Health", "OK", false, "pass"};
-  return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
+StatusRow HealthRow(const HubSnapshot& hub) {
+  if (!hub.listening) {
+    return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
+  }
+  if (RevocationListExpired(hub)) {
+    return {"health", "Health", "Degraded",
+            false,    "fail",   "A revocation list has expired: the hub refuses the devices of its CA."};
+  }
+  return {"health", "Health", "OK", false, "pass"};
 }
 
 std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
   const std::string& revocationList = hub.certPaths.issuerCrl;
   return {
-      HealthRow(hub.listening),
+      HealthRow(hub),
       {"device", "Device", DeviceText(hub.identity.deviceName, hub.identity.deviceInstance)},
       {"listener", "Hub function (listener)",
        hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
@@ -49,8 +55,7 @@ std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
       {"connector", "Hub connector", hub.connectorUri.empty() ? "Off" : "Dialing " + hub.connectorUri},
       {"datalink", "Data link", "BACnet/SC only (Network Port " + to_string(hub.networkPortInstance) + ")"},
       {"certdir", "Certificate folder", hub.certDir + " (" + CertLayout::KindName(hub.certPaths) + ")", true},
-      {"crl", "Certificate revocation list",
-       FileStamp(revocationList).empty() ? "None (revocation not checked)" : revocationList},
+      {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList},
       {"staged", "Staged certificate changes",
        hub.stagedChanges ? "Yes, applied on ReinitializeDevice ACTIVATE_CHANGES" : "None"},
       {"keylog", "TLS key log (--sc-keylog-file)",
@@ -99,7 +104,7 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   HealthModel model;
   model.hub = std::move(snapshot);
   const HubSnapshot& hub = model.hub;
-  model.healthy = hub.listening;
+  model.healthy = hub.listening && !RevocationListExpired(hub);
 
   model.checks = HealthChecklist(hub, certificates);
   model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure);
