@@ -59,6 +59,20 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
 }
 
+TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
+  certificates_.chainOk = false;
+  certificates_.problem =
+      "the operational certificate does not verify as a server certificate against the issuer certificates "
+      "(certificate has expired)";
+  certificates_.expiries = {{"hub's certificate", -1, "D"}};
+  EXPECT_THAT(Item("chain"), StartsWith("pass: The hub's certificate matches its private key"));
+  EXPECT_THAT(Item("expiry"), StartsWith("fail: The hub's certificate expired on D."));
+  EXPECT_EQ(Model().failCount, 1U);
+
+  certificates_.expiries = {{"hub's certificate", 100, "D"}};  // The dates cannot be what failed.
+  EXPECT_THAT(Item("chain"), StartsWith("fail: Problem: "));
+}
+
 TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
   certificates_.chainOk = false;
   certificates_.problem = "no match";
