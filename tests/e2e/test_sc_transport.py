@@ -38,6 +38,29 @@ def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_
     assert "not reloading certificates" not in hub.output
 
 
+def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_next(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(days=12 / 86400))
+    hub = start_hub()
+    device = open_device(hub).join()
+    assert checklist(hub)["revocation"]["status"] == "warn"
+    assert get(hub, "/health").status == 200
+
+    hub.wait_for(r"\[WARNING\] SC revocation: the list from .* has EXPIRED")
+    health = get(hub, "/health")
+    assert (health.status, health.json["status"], health.json["sc_hub_function_listening"]) == (503, "degraded", True)
+    assert health.json["revocation_list"] == checklist(hub)["revocation"]["detail"]
+    assert checklist(hub)["revocation"]["status"] == "fail"
+
+    device.heartbeat()
+    with pytest.raises(Exception):
+        open_device(hub).join()
+    hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
+    device.heartbeat()
+    assert hub.output.count("has EXPIRED") == 1
+
+
 @pytest.mark.parametrize(
     "name, refusal",
     [

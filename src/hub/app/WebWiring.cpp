@@ -37,6 +37,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .certPaths = hub.certificates.Paths(),
           .certDir = settings.certDir,
           .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
+          .revocation = hub.tlsReloader.RevocationLists(),
           .listening = hub.transport.IsListening(),
           .listenUri = hub.transport.ListenUri(),
           .listenFailure = hub.transport.ListenFailure(),
