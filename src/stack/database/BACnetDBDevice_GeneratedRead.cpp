@@ -47,13 +47,16 @@ PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRe
   }
 }
 
+}  // namespace
+
 // A lift that is metered by another object reads 0.0 itself (clause 12.59). Declined leaves the value to the host.
-PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildLiftOrEscalatorEnergyMeter">;
   if (!context.IsEnabled(PropertyId::energyMeterRef)) return PropertyResult::declined;
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, PropertyId::energyMeterRef);
   const auto* meter = stored ? stored->GetAs<BACnetDeviceObjectReference>() : nullptr;
   if (!meter) {
-    Log().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
+    Here().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
     return PropertyResult::declined;
   }
   if (meter->GetObjectIdentifier().GetInstance() == BACnetObjectIdentifier::kNoInstance)
@@ -61,15 +64,19 @@ PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, con
   return read.Answer<BACnetPrimitiveREAL>(0.0f);
 }
 
+namespace {
+
 PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (stored && stored->GetSize() != 0) return read.AnswerCopyOf(*stored->GetObjectAt(0));
   return read.Answer<BACnetPrimitiveENUM>(FileAccessMethod::streamAccess);
 }
 
+}  // namespace
+
 // Most objects without a state are the host's, but a log, a Notification Class or a Network Port is nothing without
 // one.
-PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
   switch (context.object.GetObjectType()) {
     case ObjectType::trendLog:
       return Abort(read.error, AbortReason::other, "did not find the trend log");
@@ -95,6 +102,8 @@ PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead
       return PropertyResult::declined;
   }
 }
+
+namespace {
 
 // The object's own state and its alarm-and-event state, in the order that its type wants.
 PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& read) {

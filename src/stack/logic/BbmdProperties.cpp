@@ -29,29 +29,37 @@ std::unique_ptr<BACnetBDTEntry> ToPropertyValue(const BACnetBVLLBDTEntry& entry)
   return TryMake<BACnetBDTEntry>(Octets(address).first(kIpv4HostLength), PortOf(address), mask);
 }
 
-PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
-                                                              const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
+                                                                     const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdBroadcastDistributionTable">;
   if (!HasBBMD(link)) return PropertyResult::declined;
   for (const BACnetBVLLBDTEntry& entry : link.GetBBMD().GetBroadcastDistributionTable()) {
     if (!read.value.InsertObjectAndTakeControl(ToPropertyValue(entry))) {
-      return Abort(read.error, AbortReason::other, "Failed to insert BDT entry (allocation or insert failure)");
+      return Abort({read.error, Here()}, AbortReason::other,
+                   "Failed to insert BDT entry (allocation or insert failure)");
     }
   }
   read.value.SetValid(true);
   return PropertyResult::served;
 }
 
-PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+static PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdForeignDeviceTable">;
   if (!HasBBMD(link)) return PropertyResult::declined;
   for (const BACnetBVLLFDTEntry& entry : link.GetBBMD().GetForeignDeviceTable()) {
     if (!read.value.Emplace<BACnetFDTEntry>(entry.GetIpAddress(), entry.GetTimeToLive(),
                                             entry.GetRemainingTimeToLive())) {
-      return Abort(read.error, AbortReason::other, "Failed to insert FDT entry (allocation or insert failure)");
+      return Abort({read.error, Here()}, AbortReason::other,
+                   "Failed to insert FDT entry (allocation or insert failure)");
     }
   }
   read.value.SetValid(true);
   return PropertyResult::served;
 }
+
+namespace {
 
 // A written table
 
@@ -63,7 +71,9 @@ bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
          name.size() <= BACnetBVLLBDTEntry::kMaxHostNameLength && name.find('\0') == std::string_view::npos;
 }
 
-bool CheckElements(const BACnetAbstractSyntaxType& list) {
+}  // namespace
+
+static bool CheckElements(const BACnetAbstractSyntaxType& list) {
   for (size_t index = 0; index < list.GetSize(); ++index) {
     const auto* element = list.GetAs<BACnetBDTEntry>(index);
     if (!element || !element->IsValid()) return Log().Error("BDTEntry at index=[%zu] is not valid", index);
@@ -74,6 +84,8 @@ bool CheckElements(const BACnetAbstractSyntaxType& list) {
   }
   return true;
 }
+
+namespace {
 
 // There is no resolver: a name has an address only if it spells one.
 std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
@@ -111,9 +123,11 @@ std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address,
   return static_cast<uint16_t>(found - table.begin());
 }
 
+}  // namespace
+
 // False for a table that must have an entry for this BBMD and has none.
-bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress, const BACnetBVLLBDTEntry* current,
-                  std::optional<uint16_t>& index) {
+static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress,
+                         const BACnetBVLLBDTEntry* current, std::optional<uint16_t>& index) {
   if (!portAddress && !current) {
     if (table.empty()) return true;
     return Log().Error(
@@ -127,6 +141,8 @@ bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddre
   return Log().Error(
       "Rejected Broadcast_Distribution_Table write: the replacement list omits this BBMD's own host entry");
 }
+
+namespace {
 
 void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pending) {
   for (const BACnetBVLLBDTEntry& entry : table) {
@@ -145,8 +161,11 @@ std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_t port,
   return address;
 }
 
-PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
-                               uint32_t instance, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device,
+                                      const BACnetStackCallbacks& callbacks, uint32_t instance,
+                                      const PropertyWrite& write) {
   Table table;
   if (!CheckElements(write.value) || !CollectDistinctEntries(write.value, table)) {
     return write.Refuse(ErrorCode::valueOutOfRange);
@@ -176,6 +195,8 @@ PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device, c
   if (port->SetPendingBbmdBroadcastDistributionTable(std::move(pending))) return PropertyResult::served;
   return Error(write.error, ErrorClass::device, ErrorCode::internalError);
 }
+
+namespace {
 
 std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
   if (!device.GetInterface()) return std::nullopt;

@@ -18,13 +18,17 @@ bool Refuse(ErrorCode& code, ErrorCode reason) {
   return false;
 }
 
+}  // namespace
+
 // The value as a valid T; else null, with a log line.
 template <class T>
-const T* Expect(const BACnetObjectBase* value) {
+static const T* Expect(const BACnetObjectBase* value) {
   const auto* typed = dynamic_cast<const T*>(value);
   if (typed && typed->IsValid()) return typed;
   return Log().Error("Value is not valid");
 }
+
+namespace {
 
 template <class Value>
 bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std::type_identity_t<Value> value,
@@ -49,7 +53,9 @@ bool IsLoopLimit(const PropertyAddress& address) {
          (address.property == PropertyId::errorLimit || address.property == PropertyId::lowDiffLimit);
 }
 
-bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+}  // namespace
+
+static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* real = Expect<BACnetPrimitiveREAL>(value);
   if (!real) return false;
   if (std::isnan(real->GetValue()) && IsLoopLimit(write.address)) {
@@ -58,6 +64,8 @@ bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode&
   }
   return Tell(write, write.callbacks.CallbackSetPropertyReal, real->GetValue(), code);
 }
+
+namespace {
 
 bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* optional = dynamic_cast<const BACnetOptionalReal*>(value);
@@ -71,7 +79,9 @@ bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value,
                       {text->GetValue(), static_cast<uint8_t>(text->GetEncoding())}, code);
 }
 
-bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+}  // namespace
+
+static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyBitString;
   if (!bits || !callback) return false;
@@ -82,6 +92,8 @@ bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, Error
   }
   return Tell(write, callback, Octets(room).first(bits->GetBitCount()), code);
 }
+
+namespace {
 
 bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* date = Expect<BACnetPrimitiveDATE>(value);
@@ -95,7 +107,9 @@ bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode&
                       {time->GetHour(), time->GetMinute(), time->GetSecond(), time->GetHundredths()}, code);
 }
 
-bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+}  // namespace
+
+static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* dateTime = Expect<BACnetDateTime>(value);
   if (!dateTime) return false;
   if (!write.callbacks.CallbackSetPropertyTime) {
@@ -106,7 +120,7 @@ bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorC
   return WriteDate(write, &dateTime->GetDate(), code) && WriteTime(write, &dateTime->GetTime(), code);
 }
 
-bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* command = Expect<BACnetLightingCommand>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyLightingCommand;
   if (!command || !callback) return false;
@@ -118,7 +132,8 @@ bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value,
 }
 
 // Landing_Call_Control of an Elevator Group, the one property with a set callback of its own.
-bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstractSyntaxType& value, ErrorCode& code) {
+static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstractSyntaxType& value,
+                                           ErrorCode& code) {
   const PropertyAddress& address = write.address;
   const auto& callback = write.callbacks.CallbackSetElevatorGroupLandingCallControl;
   if (address.object.GetObjectType() != ObjectType::elevatorGroup ||
@@ -147,6 +162,8 @@ bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstract
   return callback(address.deviceInstance, address.object.GetInstance(), call, floorText);
 }
 
+namespace {
+
 HostWrite AtIndex(HostWrite write, uint32_t arrayIndex) {
   write.address.arrayIndex = arrayIndex;
   return write;
@@ -163,11 +180,15 @@ bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
   return Refuse(code, reason == ErrorCode::success ? ErrorCode::writeAccessDenied : reason);
 }
 
+}  // namespace
+
 // NULL to Time: what the host takes as elements of an array.
-bool IsElementDatatype(Datatype datatype) {
+static bool IsElementDatatype(Datatype datatype) {
   if (datatype <= Datatype::time) return true;
   return Log().Error("Unsupported datatype in array for callbacks");
 }
+
+namespace {
 
 bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
   // In the order of the application tags.
@@ -182,8 +203,10 @@ bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype
   return registered[static_cast<size_t>(datatype)];
 }
 
+}  // namespace
+
 // The size is not touched unless the elements have a way to follow.
-bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
+static bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
   if (!IsResizableArrayProperty(write.address.object, write.address.property)) {
     return Refuse(code, ErrorCode::invalidArraySize);
   }
@@ -195,6 +218,8 @@ bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size
   return WriteArraySize(write, size, code);
 }
 
+namespace {
+
 bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstractSyntaxType& value, ErrorCode& code) {
   if (value.GetSize() != 0 && !IsElementDatatype(datatype)) return false;
   for (uint32_t position = 0; position < value.GetSize(); ++position) {
@@ -204,7 +229,9 @@ bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstra
   return true;
 }
 
-void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
+}  // namespace
+
+static void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
   ErrorCode ignored = ErrorCode::success;  // the element's code is the answer
   if (newSize > oldSize && !WriteArraySize(write, oldSize, ignored)) {
     Log().Error("Failed to restore array length after a failed whole-array write - host array left grown");
@@ -215,8 +242,6 @@ void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
         "left as the host set it");
   }
 }
-
-}  // namespace
 
 HostLightingCommand ToHostLightingCommand(const BACnetLightingCommand& command) {
   HostLightingCommand fields;

@@ -59,12 +59,16 @@ std::span<const Reported> GetReportedProperties(ObjectType type) {
   }
 }
 
-bool Insert(BACnetCOVNotificationRequest& notification, PropertyId property,
-            std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {}) {
+}  // namespace
+
+static bool Insert(BACnetCOVNotificationRequest& notification, PropertyId property,
+                   std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {}) {
   if (!value) return Log().Error("Failed to create an AbstractSyntaxType, out of memory");
   return notification.InsertPropertyValueAndTakeControl(
       TryMake<BACnetPropertyValue>(property, std::move(value), arrayIndex));
 }
+
+namespace {
 
 // Null when the read fails, or memory runs out.
 std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, PropertyId property,
@@ -73,14 +77,17 @@ std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, P
   return value ? TryMake<BACnetAbstractSyntaxType>(std::move(*value)) : nullptr;
 }
 
-std::unique_ptr<BACnetAbstractSyntaxType> GetValueForNotification(const ObjectContext& object, PropertyId property) {
+}  // namespace
+
+static std::unique_ptr<BACnetAbstractSyntaxType> GetValueForNotification(const ObjectContext& object,
+                                                                         PropertyId property) {
   if (auto value = ReadNow(object, property)) return value;
   return Log().Error("#1851: failed to get property=[%u] for the Value_Source COV notification",
                      static_cast<unsigned>(property));
 }
 
-bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<StatusFlagBits> flags,
-                                    BACnetCOVNotificationRequest& notification) {
+static bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<StatusFlagBits> flags,
+                                           BACnetCOVNotificationRequest& notification) {
   if (!flags || !object.IsEnabled(statusFlags)) return true;
   const auto [inAlarm, fault, overridden, isOutOfService] = *flags;
   auto value = TryMake<BACnetAbstractSyntaxType>();
@@ -92,9 +99,10 @@ bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<S
   return Insert(notification, statusFlags, std::move(value));
 }
 
-bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object, const BACnetAbstractSyntaxType& monitored,
-                                              std::optional<StatusFlagBits> flags,
-                                              BACnetCOVNotificationRequest& notification) {
+static bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object,
+                                                     const BACnetAbstractSyntaxType& monitored,
+                                                     std::optional<StatusFlagBits> flags,
+                                                     BACnetCOVNotificationRequest& notification) {
   for (const auto& [property, name, optional] : GetReportedProperties(object.object.GetObjectType())) {
     if (property == statusFlags) {
       if (!InsertStatusFlagsPropertyValue(object, flags, notification)) return false;
@@ -106,6 +114,8 @@ bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object, const
   }
   return true;
 }
+
+namespace {
 
 bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotificationRequest& notification) {
   const bool commandable = BACnetBusinessLogic::IsPropertyCommandable(object.device, object.object, presentValue);

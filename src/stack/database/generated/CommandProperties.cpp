@@ -41,8 +41,10 @@ PropertyResult BuildPriorityArray(const ObjectContext& context, const PropertyRe
   return RefuseUnreadableSlot(read, outOfRange);
 }
 
+}  // namespace
+
 // The first slot that is not NULL, or kNoPriority. Nothing when the host does not say.
-std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
+static std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
   if (const auto* keeper = FindRole<PriorityArrayKeeper>(context.device.FindState(context.object))) {
     return keeper->GetActivePriority();
   }
@@ -62,6 +64,8 @@ std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
   }
   return kNoPriority;
 }
+
+namespace {
 
 PropertyResult BuildCurrentCommandPriority(const ObjectContext& context, const PropertyRead& read) {
   const std::optional<uint8_t> priority = FindCurrentPriority(context);
@@ -93,14 +97,17 @@ PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const P
   return PropertyResult::declined;
 }
 
+}  // namespace
+
 // A faulty slot below the command in force does not spoil Present_Value.
-PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValueSlotBySlot">;
   for (uint32_t priority = kHighestCommandPriority; priority <= kLowestCommandPriority; ++priority) {
     BACnetAbstractSyntaxType slot;
     bool outOfRange = false;
     if (!BACnetBusinessLogic::GetPriorityArray(context.device, context.object, priority, context.callbacks, slot,
                                                outOfRange)) {
-      Log().Error("failed to get priority array slot [%u]", priority);
+      Here().Error("failed to get priority array slot [%u]", priority);
       return RefuseUnreadableSlot(read, outOfRange);
     }
     if (const PropertyResult result = AnswerFirstCommand(slot, read); !result.IsDeclined()) return result;
@@ -108,7 +115,7 @@ PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& conte
   return PropertyResult::declined;
 }
 
-PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyRead& read) {
   BACnetAbstractSyntaxType slots;
   bool outOfRange = false;
   if (BACnetBusinessLogic::GetPriorityArray(context.device, context.object, std::nullopt, context.callbacks, slots,
@@ -119,7 +126,7 @@ PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyR
   return Error(read.error, ErrorClass::property, ErrorCode::valueNotInitialized, "failed to get the priority array");
 }
 
-PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyRead& read) {
   const auto* command = read.value.GetAs<BACnetLightingCommand>();
   auto wrapped = TryMake<BACnetChannelValue>();
   if (!command || !wrapped || !wrapped->SetLightingCommand(*command)) {
@@ -132,7 +139,7 @@ PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyR
 }
 
 // The host keeps no priority array of lighting commands or of object identifiers, but only the last one.
-PropertyResult BuildHostChannelValue(const ObjectContext& context, const PropertyRead& read, Datatype datatype) {
+static PropertyResult BuildHostChannelValue(const ObjectContext& context, const PropertyRead& read, Datatype datatype) {
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::channel, PropertyId::presentValue, profile)) {
     return Abort(read.error, AbortReason::other);
@@ -150,6 +157,8 @@ PropertyResult BuildHostChannelValue(const ObjectContext& context, const Propert
   return Error(read.error, ErrorClass::property, ErrorCode::valueOutOfRange,
                "The host's Present_Value for Channel [%u] could not be built", context.GetInstance());
 }
+
+namespace {
 
 PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const PropertyRead& read) {
   if (const auto* channel = FindRole<ChannelDatatypeKeeper>(context.device.FindState(context.object))) {

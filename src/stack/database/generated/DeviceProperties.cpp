@@ -48,7 +48,9 @@ PropertyResult BuildDatabaseRevision(const ObjectContext& context, const Propert
   return read.Answer<BACnetPrimitiveUINT>(revision);
 }
 
-PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
   const int64_t restored = context.device.GetLastRestoreTime();
   if (restored != 0) {
     BACnetTimeStamp stamp;
@@ -58,6 +60,8 @@ PropertyResult BuildLastRestoreTime(const ObjectContext& context, const Property
   }
   return read.AnswerWith(MakeUnspecifiedTimeStamp());
 }
+
+namespace {
 
 // A subscription is listed with the time that it has left, so neither list can be read without a clock.
 bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
@@ -71,8 +75,10 @@ ListedIncrements GetListedIncrements(const ObjectContext& context) {
   });
 }
 
+}  // namespace
+
 // The limit does not hold for ReadRange, which is how a longer list is read.
-PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
   if (!RequireClock(context, read)) return PropertyResult::failed;
   const int32_t limit = context.device.GetSettings().maxActiveCovSubscriptions;
   if (limit != BACnetDatabaseSettings::kNoLimit &&
@@ -83,7 +89,7 @@ PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& conte
   return BuildActiveCOVSubscriptions(context, read);
 }
 
-PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
   if (!RequireClock(context, read)) return PropertyResult::failed;
   if (!context.device.GetTables().covMultipleSubscriptions.BuildActiveCOVMultipleSubscriptionsProperty(
           static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
@@ -92,12 +98,13 @@ PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context,
   return PropertyResult::served;
 }
 
-PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const PropertyWrite& write) {
+static PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetTimeSynchronizationRecipients">;
   Recipients written;
   for (uint32_t position = 0; position < write.value.GetSize(); ++position) {
     const auto* recipient = write.value.GetAs<BACnetRecipient>(position);
     if (!recipient || !recipient->IsValid()) {
-      return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+      return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "SetTimeSynchronizationRecipients: element [%u] is not a BACnetRecipient", position);
     }
     if (!TryAllocate([&] { written.push_back(*recipient); })) return Abort(write.error, AbortReason::outOfResources);
@@ -105,6 +112,8 @@ PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const Pr
   recipients = std::move(written);
   return PropertyResult::served;
 }
+
+namespace {
 
 PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
   const auto* seconds = write.value.GetAs<BACnetPrimitiveUINT>();

@@ -38,7 +38,10 @@ PropertyResult WriteAcceptFdRegistrations(Port& port, const PropertyWrite& write
   return PropertyResult::served;
 }
 
-PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Port& port, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Port& port,
+                                                      const PropertyWrite& write) {
   const auto ownAddress = GetIpv6NetworkPortOwnAddress(context.device, context.GetInstance(), context.callbacks);
   std::vector<Port::Address> table;
   for (size_t index = 0; index < write.value.GetSize(); ++index) {
@@ -67,6 +70,8 @@ PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Por
   port.EditPendingBbmdConfiguration().broadcastDistributionTable = std::move(table);
   return PropertyResult::served;
 }
+
+namespace {
 
 // The host "none" clears the address.
 PropertyResult WriteFdBbmdAddress(Port& port, const PropertyWrite& write) {

@@ -59,13 +59,17 @@ PropertyResult NotSupported(const PropertyWrite& write) {
   return write.Refuse(ErrorCode::optionalFunctionalityNotSupported);
 }
 
-PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand command, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand command, const PropertyWrite& write) {
   ErrorCode code = ErrorCode::success;
   if (context.callbacks.CallbackNetworkPortCommand(context.GetDeviceInstance(), context.GetInstance(), command, code)) {
     return PropertyResult::served;
   }
   return SetErrorFromHostErrorCode(write.error, code);
 }
+
+namespace {
 
 // The host goes first: it may hold changes of its own, such as certificate files.
 PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const PropertyWrite& write) {
@@ -76,7 +80,9 @@ PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const Pr
   return PropertyResult::served;
 }
 
-PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
   BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
   if (!link) return NotSupported(write);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
@@ -86,6 +92,8 @@ PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& por
   }
   return PropertyResult::served;
 }
+
+namespace {
 
 PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);

@@ -43,12 +43,16 @@ bool SetAcceptUris(std::vector<std::string>& field, const std::vector<std::strin
   return true;
 }
 
+}  // namespace
+
 // A binding joins several URIs, and so may be longer than other texts.
-PropertyResult AnswerBinding(const PropertyRead& read, std::string_view binding) {
+static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view binding) {
   auto text = TryMake<BACnetPrimitiveCharSTRING>();
   if (text && !text->SetValueWithoutLengthCap(binding)) text.reset();
   return AnswerWith(read, std::move(text));
 }
+
+namespace {
 
 PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
@@ -62,7 +66,9 @@ bool IsUnspecified(const BACnetDateTime& timestamp) {
   return timestamp.GetDate().IsEqual(unspecified.GetDate()) && timestamp.GetTime().IsEqual(unspecified.GetTime());
 }
 
-bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::string_view details) {
+}  // namespace
+
+static bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::string_view details) {
   if (!health.SetResult(ErrorClass::property, ErrorCode::invalidConfigurationData)) {
     return Log().Error("Failed to set BACnetHealth result");
   }
@@ -71,6 +77,8 @@ bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::stri
   if (!health.SetDetails(details)) Log().Error("Failed to set BACnetHealth details");
   return true;
 }
+
+namespace {
 
 bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& files) {
   if (!files.operationalCertificate) {
