@@ -167,7 +167,9 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     assert re.findall(r"does not unlock the key(.*)", result.stdout) == [". Try again.", ". Try again.", "."]
     assert run_hub("--import-cari", response, stdin="wrong\nsesame\r\n").returncode == 0
 
-    start_hub(config="sc-key-password = sesame\n").wait_for("using sc-key-password from the config file")
+    first = start_hub(config="sc-key-password = sesame\n")
+    first.wait_for("using sc-key-password from the config file")
+    assert first.stop() == 0
     start_hub(config="sc-key-password = wrong\n").wait_for(r"\[ERROR\] certificates: no password that unlocks")
 
 
@@ -196,6 +198,20 @@ def test_import_finishes_an_interrupted_commit_before_it_starts_its_own(run_hub,
     newest = ca.sign()
     assert "stopped part-way; finished it:" in run_hub("--import-cari", ca.respond(newest)).stdout
     assert (certs / PORT / "opr-hub.pem").read_bytes() == newest
+
+
+def test_a_second_hub_on_the_folder_is_refused_while_the_tools_still_run(run_hub, start_hub, certs, ca):
+    first = start_hub("--sc-cert-dir", certs)
+    second = start_hub("--sc-cert-dir", certs, wait=False)
+    assert second.wait_for_exit() != 0
+    assert f"another hub (process {first.process.pid}) is running on the certificate folder" in second.output
+
+    # The tools run beside it: what they install is the hub's at its next start.
+    newer = ca.sign()
+    assert run_hub("--import-cari", ca.respond(newer)).returncode == 0
+    assert (certs / PORT / "opr-hub.pem").read_bytes() == newer
+    assert first.stop() == 0
+    start_hub("--sc-cert-dir", certs)
 
 
 def write_older_folder(certs, *names):

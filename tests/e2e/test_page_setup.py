@@ -1,5 +1,9 @@
 """The Hub certificate, Add a device and Inspect areas, and what the connection log says, in a browser."""
 
+import socket
+import ssl
+import threading
+
 from hub_process import wait_until
 from web_client import cari_response, get
 
@@ -64,14 +68,18 @@ def test_the_inspector_shows_a_certificate_as_text(page, start_hub, hub_identity
 def test_connection_events_are_explained_once_each(page, start_hub):
     cases = [
         ("tcp", "", ["A connection arrived from A0."]),
-        ("tcp", "", ["The TLS handshake with A0 failed", "A connection arrived from A1."]),
-        ("rate-limited", "too many", ["The TLS handshake with A1 failed", "A2 is reconnecting too fast"]),
-        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\")"]),
+        ("tcp", "", ["A connection arrived from A1."]),
+        ("rate-limited", "too many", ["A2 is reconnecting too fast"]),
+        ("tls-failed", "peer did not return a certificate", ["The device at A3 sent no certificate"]),
+        ("tls-failed", "tlsv1 alert unknown ca", ["The device at A4 didn't accept the hub's certificate"]),
+        ("tls-failed", "unsupported protocol", ["The device at A5 doesn't speak TLS 1.3"]),
+        ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
+        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\" at A7)"]),
         ("tls-refused", "CRL has expired", ["The revocation list (issuer-crl.pem) is out of date."]),
         ("tls-refused", "certificate has expired", ["The device's certificate has expired."]),
         ("tls-refused", "unable to get certificate CRL", ["no CRL from this device's CA"]),
         ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
-        ("tls-refused", "odd", ['(CN "S", issued by "I").']),
+        ("tls-refused", "odd", ['device at A12 (CN "S", issued by "I").']),
         ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
         ("refused", "no Hello option", ["--sc-accept-device-without-hello on"]),
         ("busy", "", ["Infobusy"]),
@@ -88,3 +96,43 @@ def test_connection_events_are_explained_once_each(page, start_hub):
     rows = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     for row, words in zip(rows, [words for _, _, entries in cases for words in entries], strict=True):
         assert words in row
+
+
+def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):
+    hub = start_hub()
+    page.open(hub, "/#devices")
+    # Two devices at once, as after a restart: their "tcp" events come back to back.
+    start = threading.Barrier(2)
+    devices = []
+
+    def join():
+        start.wait()
+        devices.append(open_device(hub))
+        devices[-1].join()
+
+    joiners = [threading.Thread(target=join) for _ in range(2)]
+    for each in joiners:
+        each.start()
+    for each in joiners:
+        each.join()
+    assert len(devices) == 2
+
+    # One that sends no certificate, and one that speaks TLS 1.2 only.
+    for version in (ssl.TLSVersion.TLSv1_3, ssl.TLSVersion.TLSv1_2):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+        context.minimum_version = context.maximum_version = version
+        try:
+            with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw, context.wrap_socket(raw) as tls:
+                tls.recv(1)
+        except OSError:  # What the hub answers depends on the version.
+            pass
+
+    def log():
+        return page.run("return document.getElementById('events').textContent")
+
+    wait_until(lambda: "doesn't speak TLS 1.3" in log())
+    log = log()
+    assert log.count("Connected. ") == 2 and log.count("The device at 127.0.0.1 sent no certificate") == 1
+    assert "failed before the hub saw a certificate" not in log
+    page.driver.save_screenshot(str(page.downloads.with_name("connection-log.png")))

@@ -69,6 +69,7 @@ def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_iden
     strict = start_hub("--sc-accept-hub-without-hello")
     assert open_device(strict).request_connection(hello=False).error
     assert open_device(strict).request_connection().destination_options
+    assert strict.stop() == 0  # two hubs never share a certificate folder
 
     lenient = start_hub("--sc-accept-device-without-hello", "--log-messages", config="sc-send-without-hello = on")
     answer = open_device(lenient).request_connection(hello=False)

@@ -4,6 +4,7 @@ import socket
 import ssl
 
 from hub_process import LISTENING
+from web_client import checklist
 
 
 def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub):
@@ -12,6 +13,15 @@ def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub)
     hub.type("m")
     hub.wait_for(r"BACnet/SC hub connections: 0 / 4 ")
     assert hub.output.count("BACnet/SC is NOT listening") == 1
+
+
+def test_a_taken_port_is_named_as_the_cause(start_hub, hub_identity):
+    with socket.create_server(("0.0.0.0", 0)) as squatter:
+        port = squatter.getsockname()[1]
+        hub = start_hub("--sc-port", str(port))
+        hub.wait_for(f"BACnet/SC is NOT listening: port {port} is already in use by another program")
+        assert "certificate" not in checklist(hub)["listening"]["fix"]
+    hub.wait_for(LISTENING)
 
 
 def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_path):

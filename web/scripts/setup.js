@@ -34,7 +34,6 @@
   /** The response zip that may be installed: { name, bytes }. */
   let upload = null;
   let lastSeq = 0;
-  let lastEvent = null;
 
   const fill = (id, ...content) => byId(id).replaceChildren(...content.flat());
   const show = (id, shown) => byId(id).classList.toggle("hide", !shown);
@@ -49,9 +48,10 @@
   }
 
   /** Gives { status, json } or { status, file }, with status 0 when the hub cannot be reached. */
-  async function ask(url, { method = "GET", privileged = false, body } = {}) {
+  async function ask(url, { method = "GET", privileged = false, fromPage = false, body } = {}) {
     const headers = {};
-    if (privileged) headers["Authorization"] = hubKeyHeader();
+    // "HubKey -" only shows that the page sent it: another site's page cannot send the header without a preflight.
+    if (privileged || fromPage) headers["Authorization"] = privileged ? hubKeyHeader() : "HubKey -";
     if (body) headers["Content-Type"] = "application/octet-stream";
     try {
       const answer = await fetch(url, { method, headers, body, cache: "no-store" });
@@ -198,7 +198,7 @@
   async function inspectInto(boxId, file) {
     const progress = element("p", { class: "muted" }, `Checking ${file.name || "the file"}…`);
     fill(boxId, progress);
-    const answer = await send("/api/inspect", file);
+    const answer = await send("/api/inspect", file, { fromPage: true });
     if (!progress.isConnected) return null;
     fill(boxId, isGoodJson(answer) ? inspection(answer.json) : failureAlert(answer));
     return isGoodJson(answer) ? answer.json : null;
@@ -267,9 +267,8 @@
     const entries = [];
     for (const event of answer.json.events) {
       if (event.sequence <= lastSeq) continue; // Slow polls overlap.
-      entries.push(...ConnectionEvents.entriesFor(event, lastEvent));
+      entries.push(...ConnectionEvents.entriesFor(event));
       lastSeq = event.sequence;
-      lastEvent = event;
     }
     window.HubShell?.logAppend(entries);
   }

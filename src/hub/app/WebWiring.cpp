@@ -37,6 +37,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
           .listening = hub.transport.IsListening(),
           .listenUri = hub.transport.ListenUri(),
+          .listenFailure = hub.transport.ListenFailure(),
           .hubUri = DefaultHubUri(settings),
           .connectorUri = settings.hubUri,
           .networkPortInstance = kScNetworkPort,

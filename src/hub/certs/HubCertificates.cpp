@@ -6,6 +6,7 @@
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Install.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/HubRequest.h"
 
@@ -33,6 +34,32 @@ void LogStep(bool succeeded, LogLevel level, const std::string& message) {
 }
 
 }  // namespace
+
+bool HubCertificates::ClaimFolder(const std::string& folder) {
+  const std::string lockPath = CertLayout::DefaultCariPaths(folder, 0).hubLock;
+  if (const std::error_code error = FileOperations::Disk().CreateFolders(folder); error && !IsFolder(folder)) {
+    Log(LogLevel::warning, "certificates: could not create the folder \"%s\" (%s)", folder.c_str(),
+        error.message().c_str());
+  }
+  switch (running_.Lock(lockPath)) {
+    case FileLock::Result::locked:
+      running_.RecordOwner();
+      return true;
+    case FileLock::Result::unavailable:
+      Log(LogLevel::warning,
+          "certificates: could not lock the folder \"%s\" (%s); a second hub started on it would not be noticed",
+          folder.c_str(), lockPath.c_str());
+      return true;
+    case FileLock::Result::heldElsewhere:
+      break;
+  }
+  const std::string owner = FileLock::RecordedOwner(lockPath);
+  Log(LogLevel::error,
+      "certificates: another hub (%s) is running on the certificate folder \"%s\" - not starting a second one on "
+      "it. Stop that hub first, or give this one a folder of its own (--sc-cert-dir).",
+      owner.empty() ? "its process id is not recorded" : ("process " + owner).c_str(), folder.c_str());
+  return false;
+}
 
 void HubCertificates::Open(const Settings& settings) {
   DetectLayout(settings);
@@ -74,8 +101,13 @@ void HubCertificates::MapFiles(const Settings& settings) {
 
 void HubCertificates::RepairFolder(const Settings& settings) {
   std::string message;
-  const bool recovered = CertStore::RecoverCommit(stage_.Map(), message);
-  LogStep(recovered, LogLevel::warning, message);
+  // When another program is saving certificates right now, the first TLS set-up finishes what it leaves.
+  FileLock lock;
+  const bool mayWrite = CertStore::LockFolderForCommit(stage_.Map(), lock, message);
+  if (mayWrite) {
+    const bool recovered = CertStore::RecoverCommit(stage_.Map(), message);
+    LogStep(recovered, LogLevel::warning, message);
+  }
 
   if (CertStore::PublicDemoIssuerInstalled(stage_)) {
     Log(LogLevel::error,
@@ -84,8 +116,33 @@ void HubCertificates::RepairFolder(const Settings& settings) {
         settings.folder.c_str(), CertTool::kPublicDemoIssuerReason);
   }
 
-  const bool keyInPlace = CertStore::FinishPendingKey(stage_.Map(), message);
-  LogStep(keyInPlace, LogLevel::warning, message);
+  if (mayWrite) {
+    const bool keyInPlace = CertStore::FinishPendingKey(stage_.Map(), message);
+    LogStep(keyInPlace, LogLevel::warning, message);
+  }
+}
+
+bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
+  if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
+  if (!CertStore::HasInterruptedChange(stage_.Map())) return true;
+  if (!FinishInterruptedChange(reason)) {
+    reason = "an interrupted certificate change could not be finished: " + reason;
+    if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());
+    return false;
+  }
+  reportedProblem_.clear();
+  return true;
+}
+
+// The issuers may have changed, so the bundle is rebuilt, and TLS that is already running is reloaded.
+bool HubCertificates::FinishInterruptedChange(std::string& reason) {
+  std::string finished;
+  std::string keyMoved;
+  if (!CertStore::RecoverCommit(stage_.Map(), finished, FileOperations::Disk())) return Fail(reason, finished);
+  if (!CertStore::FinishPendingKey(stage_.Map(), keyMoved, FileOperations::Disk())) return Fail(reason, keyMoved);
+  for (const std::string& message : {finished, keyMoved}) LogStep(true, LogLevel::warning, message);
+  if (!finished.empty() || !keyMoved.empty()) UseCommittedFiles();
+  return true;
 }
 
 void HubCertificates::ExpireStage(std::chrono::seconds timeout) {

@@ -11,12 +11,9 @@ constexpr char kChangeWaiting[] =
     "a certificate change made over BACnet is waiting for ReinitializeDevice ACTIVATE_CHANGES; activate it first (the "
     "hub drops it after an hour without activity, or at a restart)";
 
-constexpr char kMixedSetAdvice[] =
-    "Some files were already replaced, so the certificate folder now holds a mix of old and new files; the hub keeps "
-    "using the old certificate until it restarts. Fix the problem and install again.";
-
-constexpr char kMixedUploadAdvice[] =
-    "The hub keeps using its old certificates until it restarts; fix the problem and upload again.";
+constexpr char kCompletesAtNextStart[] =
+    "The change is recorded and completes at the hub's next start, at the latest; until then the hub keeps using its "
+    "old certificates";
 
 InstallStatus Report(InstallStatus status, std::string& message, std::string text) {
   message = std::move(text);
@@ -40,15 +37,16 @@ bool StageSet(Stage& stage, const std::string& certificatePem, const std::vector
   return true;
 }
 
-InstallStatus ValidateAndCommit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
+InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
   if (!ValidateStage(stage, message)) return InstallStatus::unusable;
   std::string problem;
   const CommitResult result = CommitStage(stage, problem);
   if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
-  if (result == CommitResult::partlySaved) {
-    return Report(InstallStatus::partlySaved, message, "partly saved: " + problem + ". " + partlySavedAdvice);
+  if (result == CommitResult::completesAtNextStart) {
+    return Report(InstallStatus::completesAtNextStart, message,
+                  "not all in place yet: " + problem + ". " + kCompletesAtNextStart);
   }
-  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing was changed)");
+  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing of it was saved)");
 }
 
 }  // namespace
@@ -59,9 +57,8 @@ InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, cons
   if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
     return Report(InstallStatus::unusable, message, "no issuer certificate");
   }
-  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message)
-                                   ? ValidateAndCommit(stage, kMixedSetAdvice, message)
-                                   : InstallStatus::unusable;
+  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message) ? ValidateAndCommit(stage, message)
+                                                                                    : InstallStatus::unusable;
   stage.DiscardStage();
   return status;
 }
@@ -72,7 +69,7 @@ InstallStatus InstallUpload(Stage& stage, uint32_t file, std::string_view conten
     return Report(InstallStatus::unusable, message,
                   Format("could not stage the file (BACnet error code %u)", static_cast<unsigned>(error)));
   }
-  const InstallStatus status = ValidateAndCommit(stage, kMixedUploadAdvice, message);
+  const InstallStatus status = ValidateAndCommit(stage, message);
   stage.DiscardStage();
   return status;
 }

@@ -16,7 +16,7 @@ enum class InstallStatus {
   changeWaiting,  // a change made over BACnet is staged, and the two must not mix
   unusable,       // the hub could not run with these files
   nothingSaved,
-  partlySaved,
+  completesAtNextStart,  // the change is decided, but not all of it is in place yet
 };
 
 // Installs the hub's certificate with its issuers, the signer first. A single issuer fills both issuer Files.

@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
 
 namespace QVRSc {
@@ -30,13 +31,16 @@ HttpServer::~HttpServer() { Stop(); }
 bool HttpServer::Start(HttpServerSettings settings) {
   Stop();
   ApplySettings(std::move(settings));
-  context_ = CreateContext();
+  int socketError = 0;
+  context_ = CreateContext(socketError);
   if (!context_) {
+    const std::string cause = socketError != 0 ? ListenErrorText(socketError, settings_.bindAddress, settings_.port)
+                                               : "the HTTPS certificate or key could not be loaded";
     Log(LogLevel::error,
-        "HTTP server: failed to start on %s:%u (port already in use? address not assigned to this host?%s). "
+        "HTTP server: failed to start on %s:%u (%s). "
         "Health/metrics (Task 3) and certificate upload (Task 4) endpoints are NOT available this run; "
         "BACnet/SC is unaffected.",
-        settings_.bindAddress.c_str(), settings_.port, IsHttps() ? " HTTPS certificate or key unreadable?" : "");
+        settings_.bindAddress.c_str(), settings_.port, cause.c_str());
     return false;
   }
   LogListening();
@@ -60,7 +64,7 @@ void HttpServer::ApplySettings(HttpServerSettings settings) {
   if (settings_.bindAddress.empty()) settings_.bindAddress = kDefaultBindAddress;
 }
 
-std::unique_ptr<LwsContext> HttpServer::CreateContext() {
+std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
     if (!handle) return 0;
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
@@ -75,7 +79,7 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext() {
   // The library closes a connection that has been silent for this long. The limit on a body must come first.
   info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
   if (IsHttps()) AddTlsSettings(settings_, info);
-  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port);
+  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError);
 }
 
 void HttpServer::LogListening() const {

@@ -47,7 +47,7 @@ class HttpServer {
   // HttpServer.cpp
   void ApplySettings(HttpServerSettings settings);
   bool IsHttps() const { return !settings_.tlsCertPath.empty(); }
-  std::unique_ptr<LwsContext> CreateContext();
+  std::unique_ptr<LwsContext> CreateContext(int& socketError);
   void LogListening() const;
 
   // HttpServer_Requests.cpp. Where the result is a bool, false closes the connection.

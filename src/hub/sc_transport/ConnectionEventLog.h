@@ -22,6 +22,7 @@ inline constexpr char kBusy[] = "busy";
 inline constexpr char kRateLimited[] = "rate-limited";
 inline constexpr char kSubprotocol[] = "subprotocol";
 inline constexpr char kTlsRefused[] = "tls-refused";
+inline constexpr char kTlsFailed[] = "tls-failed";  ///< The handshake ended before a certificate was checked.
 inline constexpr char kConnected[] = "connected";
 inline constexpr char kAccepted[] = "accepted";
 inline constexpr char kRefused[] = "refused";

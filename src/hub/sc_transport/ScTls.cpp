@@ -11,6 +11,7 @@
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
+#include "platform/net/ListeningSocket.h"
 
 namespace {
 
@@ -111,10 +112,6 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   return "";
 }
 
-OpenSsl::CrlPtr NextRevocationList(BIO* file) {
-  return OpenSsl::CrlPtr(file ? PEM_read_bio_X509_CRL(file, nullptr, OpenSsl::RefusePassword, nullptr) : nullptr);
-}
-
 void LogRevocationList(X509_CRL* list, const char* role) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
   const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
@@ -123,6 +120,39 @@ void LogRevocationList(X509_CRL* list, const char* role) {
       CommonName(X509_CRL_get_issuer(list), "?").c_str(), std::max(0, sk_X509_REVOKED_num(X509_CRL_get_REVOKED(list))),
       DaysFromNowText(nextUpdate).c_str(),
       expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed" : "");
+}
+
+// Marks a session whose failed handshake is on record, so that it is recorded once.
+int ReportedIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+bool MarkReported(SSL* session) {
+  if (!session || SSL_get_ex_data(session, ReportedIndex())) return false;
+  SSL_set_ex_data(session, ReportedIndex(), session);
+  return true;
+}
+
+// Source IP only, as the "tcp" event of the same connection gives it.
+std::string SourceAddress(const SSL* session) { return session ? PeerAddressOf(SSL_get_fd(session)).host : "?"; }
+
+// OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
+// failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
+void OnHandshakeStep(const SSL* session, int where, int result) {
+  if ((where & SSL_CB_ACCEPT_EXIT) == 0 || result > 0 || SSL_is_init_finished(session)) return;
+  const unsigned long error = ERR_peek_error();
+  if (error == 0 || !MarkReported(const_cast<SSL*>(session))) return;
+  const char* reason = ERR_reason_error_string(error);
+  const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
+  const std::string address = SourceAddress(session);
+  Log(LogLevel::warning, "SC TLS handshake with %s FAILED before the hub saw a certificate: %s", address.c_str(),
+      detail.c_str());
+  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
+}
+
+std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
+  return certificate ? CertificateNameText(part(certificate)) : "?";
 }
 
 }  // namespace
@@ -177,15 +207,16 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   }
 
   bool anyAdded = false;
-  while (const OpenSsl::CrlPtr list = NextRevocationList(file.get())) {
+  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(file ? ReadWholeFile(path) : "")) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
-  ERR_clear_error();  // The read that ends the loop leaves an error behind.
+  ERR_clear_error();
 
   if (!anyAdded) {
     Log(LogLevel::error,
-        "SC revocation (%s): \"%s\" exists but holds no PEM CRL - refusing to start TLS until it is fixed or removed",
+        "SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or "
+        "removed",
         role, path.c_str());
     return false;
   }
@@ -210,19 +241,31 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
       "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); presented "
       "cert subject CN=\"%s\" issuer CN=\"%s\"",
       error, code, subject.c_str(), issuer.c_str());
-  RecordConnectionEvent(ScEventKind::kTlsRefused, "", subject, issuer,
+  auto* session =
+      verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
+                   : nullptr;
+  MarkReported(session);
+  RecordConnectionEvent(ScEventKind::kTlsRefused, SourceAddress(session), subject, issuer,
                         Format("%s (OpenSSL verify error %d)", error, code));
 }
 
-std::string PeerCertificateSubject(SSL* session) {
-  const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
+void RecordHandshakeFailures(SSL_CTX* context) {
+  if (context) SSL_CTX_set_info_callback(context, OnHandshakeStep);
+}
+
+std::string CertificateNameText(const X509_NAME* name) {
   const OpenSsl::BioPtr text = OpenSsl::WritingBio();
   constexpr unsigned long kOneLineUtf8 = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
-  if (!certificate || !text ||
-      X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate), 0, kOneLineUtf8) < 0) {
-    return "?";
-  }
+  if (!name || !text || X509_NAME_print_ex(text.get(), name, 0, kOneLineUtf8) < 0) return "?";
   return LogSafeText(OpenSsl::BioText(text.get()));
+}
+
+std::string PeerCertificateSubject(SSL* session) {
+  return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_subject_name);
+}
+
+std::string PeerCertificateIssuer(SSL* session) {
+  return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_issuer_name);
 }
 
 std::string DaysFromNowText(const ASN1_TIME* time) {

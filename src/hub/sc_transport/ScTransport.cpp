@@ -6,6 +6,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
+#include "platform/FileLock.h"
 
 namespace {
 
@@ -126,12 +127,20 @@ bool ScTransport::HasPendingWork() const {
                              [](const auto& entry) { return entry.second->context->HasPendingWork(); });
 }
 
+bool ScTransport::FilesReady(FileLock& hold, std::string& reason) const {
+  return !filesCheck_ || filesCheck_(hold, reason);
+}
+
 bool ScTransport::ReloadTls() {
-  if (std::string reason; !PrecheckCertificates(files_, reason)) {
-    Log(LogLevel::warning,
-        "BACnet/SC: not reloading certificates - %s. The hub keeps running with the certificates it already loaded.",
-        reason.c_str());
-    return false;
+  {
+    // The listener's restart checks the files again, under a hold of its own.
+    FileLock hold;
+    if (std::string reason; !FilesReady(hold, reason) || !PrecheckCertificates(files_, reason)) {
+      Log(LogLevel::warning,
+          "BACnet/SC: not reloading certificates - %s. The hub keeps running with the certificates it already loaded.",
+          reason.c_str());
+      return false;
+    }
   }
   if (!wantedListenUri_.empty()) RestartListener();
   for (const auto& [uri, hub] : hubConnections_) {

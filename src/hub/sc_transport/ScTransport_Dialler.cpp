@@ -11,6 +11,7 @@
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
+#include "platform/FileLock.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ bool ScTransport::Connect(const std::string& uri) {
   const std::string shown = LogSafeText(uri);
   if (!protocols_) return FailToConnect("Connect(\"%s\") requested before Configure()", shown.c_str());
 
+  // Held until the context has read the files.
+  FileLock hold;
+  if (std::string reason; !FilesReady(hold, reason)) {
+    return FailToConnect("cannot Connect(\"%s\"): %s", shown.c_str(), reason.c_str());
+  }
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToConnect(
         "cannot Connect(\"%s\"): certificate file(s) missing/unreadable: %s. Get the hub certificate: --generate-csr, "
@@ -58,7 +64,7 @@ bool ScTransport::Connect(const std::string& uri) {
   WriteQueuedFrames();
   DestroyHubContext(uri);
   auto& hub = hubConnections_[uri] =
-      std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>()});
+      std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>(), nullptr});
   hub->connection->dialled = true;
   hub->connection->peer.name = uri;
   if (!CreateHubContext(*hub)) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "CertFolder.h"
+#include "hub/certs/Install.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -74,15 +76,17 @@ TEST_F(HubCertificatesTest, ARefusalChangesNothingAndLeavesNothingStaged) {
   EXPECT_EQ(Upload("issuer1", huge), "400 could not stage the file (BACnet error code 128)");
   EXPECT_THAT(Install(ca.Issue(TestKey()), {ca.Pem()}), StartsWith("400 the operational certificate does not match"));
   EXPECT_EQ(Upload("operational", ca.Issue(key)),
-            "500 could not save it: could not write \"" + paths.opr + ".tmp\" (nothing was changed)");
+            "500 could not save it: could not write \"" + paths.opr + ".tmp\" (nothing of it was saved)");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_FALSE(hub_.Stage().HasStagedChanges());
   EXPECT_EQ(reloads_, 0);
 }
 
-TEST_F(HubCertificatesTest, APartlySavedSetIsReportedAndNotPutToUse) {
+TEST_F(HubCertificatesTest, ASetThatIsNotAllInPlaceIsReportedAndNotPutToUse) {
   Write(paths.issuer2 + "/in-the-way", "");
-  EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}), StartsWith("500 partly saved: could not replace"));
+  EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}),
+              testing::AllOf(StartsWith("500 not all in place yet: could not replace"),
+                             HasSubstr("completes at the hub's next start")));
   EXPECT_EQ(reloads_, 0);
 }
 
@@ -118,6 +122,51 @@ TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) 
   older.insert(older.rfind("CERTIFICATE"), "NEW ").insert(older.find("CERTIFICATE"), "NEW ");
   EXPECT_THAT(Upload("csr", older), StartsWith("200 "));
   EXPECT_EQ(ReadWholeFile(paths.csr), older);
+}
+
+TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinished) {
+  const TestCa newCa("New CA");
+  const std::string newCertificate = newCa.Issue(key);
+  Write(paths.opr + ".tmp", newCertificate);
+  Write(paths.issuer1 + ".tmp", newCa.Pem());
+  Write(paths.commitJournal, paths.opr + "\n" + paths.issuer1 + "\n");
+  std::filesystem::remove(paths.issuer1);
+  Write(paths.issuer1 + "/in-the-way", "");  // the rename fails as an I/O error would
+
+  std::string reason;
+  {
+    FileLock hold;
+    EXPECT_FALSE(hub_.ReadyForTls(hold, reason));
+  }
+  EXPECT_EQ(reason, "an interrupted certificate change could not be finished: could not replace \"" + paths.issuer1 +
+                        "\" (finishing an interrupted certificate change; the hub tries again at its next start)");
+  EXPECT_TRUE(PathExists(paths.commitJournal));
+  EXPECT_TRUE(PathExists(paths.issuer1 + ".tmp"));
+  EXPECT_EQ(reloads_, 0);
+
+  std::filesystem::remove_all(paths.issuer1);
+  FileLock hold;
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason));
+  EXPECT_EQ(ReadWholeFile(paths.opr), newCertificate);
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), newCa.Pem());
+  EXPECT_FALSE(PathExists(paths.commitJournal));
+  EXPECT_EQ(reloads_, 1);
+
+  // While TLS reads the folder, no commit begins.
+  CertStore::Stage other;
+  other.SetFileMap(hub_.Stage().Map());
+  EXPECT_EQ(CertStore::InstallFiles(other, newCa.Issue(key), {newCa.Pem()}, message_),
+            CertStore::InstallStatus::nothingSaved);
+  EXPECT_EQ(message_, "could not save it: another program is saving certificates in \"" + paths.folder +
+                          "\" right now; try again in a moment (nothing of it was saved)");
+  EXPECT_EQ(ReadWholeFile(paths.opr), newCertificate);
+}
+
+TEST_F(HubCertificatesTest, ASecondHubOnTheFolderIsRefused) {
+  ASSERT_TRUE(hub_.ClaimFolder(root.Path()));
+  HubCertificates second;
+  EXPECT_FALSE(second.ClaimFolder(root.Path()));
+  EXPECT_EQ(ReadWholeFile(paths.hubLock), std::to_string(getpid()) + "\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/status/StatusAnswers.h"
@@ -96,6 +98,27 @@ TEST_F(StatusTest, DistrustsAClockBeforeTheBuildOrFarAhead) {
   }
 }
 
+TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
+  hub_.listening = false;
+  using enum ScListenFailure::Cause;
+  const std::pair<ScListenFailure, std::string> cases[] = {
+      {{port, EADDRINUSE, "port 4443 is already in use by another program"},
+       "fail: The hub function is not listening: port 4443 is already in use by another program, so no device can "
+       "connect and the hub is unreachable over BACnet. | Stop the program that uses the port"},
+      {{port, EACCES, "this program has no permission to listen on port 443"},
+       "fail: The hub function is not listening: this program has no permission to listen on port 443, so no device "
+       "can connect and the hub is unreachable over BACnet. | Set another sc-port"},
+      {{certificates, 0, "certificate files are missing"},
+       "fail: The hub function is not listening, so no device "
+       "can connect and the hub is unreachable over BACnet. | Fix "
+       "the certificate checks above"},
+  };
+  for (const auto& [failure, expected] : cases) {
+    hub_.listenFailure = failure;
+    EXPECT_THAT(Item("listening"), StartsWith(expected));
+  }
+}
+
 TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
   hub_.update.latestVersion = "1.3.0";
   const std::pair<UpdateState, std::string> cases[] = {
@@ -114,8 +137,8 @@ TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
 TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
   hub_.connectionsMax = 2;
   hub_.stats.openConnections = 2;
-  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "01:02", "u", true, hub_.now - 61s},
-                  {"", "10.0.0.2:2", "", "", "", false, hub_.now + 5s}};
+  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
+                  {"", "10.0.0.2:2", "", "", "", "", false, hub_.now + 5s}};
   const HealthModel model = Model();
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
   EXPECT_EQ(model.statusArea.text, "Listening on wss://0.0.0.0:4443/ · 1 of 2 devices");
@@ -163,7 +186,7 @@ TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
 
 TEST_F(StatusTest, NoTextFromOutsideBecomesMarkup) {
   const std::string markup = "\"><x>";
-  hub_.devices = {{markup, markup, markup, markup, markup, true, hub_.now}};
+  hub_.devices = {{markup, markup, markup, markup, markup, markup, true, hub_.now}};
   hub_.identity.deviceName = hub_.certDir = hub_.certPaths.folder = hub_.keyLogPath = markup;
   hub_.listenUri = hub_.hubUri = hub_.connectorUri = markup;
   hub_.update.latestVersion = hub_.update.downloadUrl = markup;

@@ -66,8 +66,10 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
 
   for (const auto& [content, outcome] :
        std::vector<std::pair<std::string, std::string>>{{TestPki::RevocationListPem(authority_, {&identity}), "4 0"},
+                                                        {TestPki::RevocationListDer(authority_, {&identity}), "4 0"},
                                                         {"", "4 0"},
-                                                        {TestPki::RevocationListPem(authority_, {}), "2 0"}}) {
+                                                        {TestPki::RevocationListPem(authority_, {}), "2 0"},
+                                                        {TestPki::RevocationListDer(authority_, {}), "2 0"}}) {
     folder_.Write("device/crl.pem", content);
     EXPECT_EQ(Dial(), outcome) << content;
   }

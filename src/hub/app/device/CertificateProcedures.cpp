@@ -93,7 +93,7 @@ bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
   return true;
 }
 
-/// After a failure the change stays staged, for the client to correct or discard.
+/// After a failure before anything was decided the change stays staged, for the client to correct or discard.
 bool ActivateStage(const char* stateName) {
   Stage().TouchStage();
   if (Stage().StageWasExpired()) {
@@ -113,12 +113,22 @@ bool ActivateStage(const char* stateName) {
         LogSafeText(message).c_str());
     return false;
   }
-  if (CertStore::CommitStage(Stage(), message) != CertStore::CommitResult::saved) {
-    Log(LogLevel::error,
-        "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
-        "ACTIVATE_CHANGES again retries (#69)",
-        message.c_str());
-    return false;
+  switch (CertStore::CommitStage(Stage(), message)) {
+    case CertStore::CommitResult::saved:
+      break;
+    case CertStore::CommitResult::nothingSaved:
+      Log(LogLevel::error,
+          "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
+          "ACTIVATE_CHANGES again retries (#69)",
+          message.c_str());
+      return false;
+    case CertStore::CommitResult::completesAtNextStart:
+      // The stage is gone: DISCARD_CHANGES or the stage timeout must not claim to drop a change that will complete.
+      Log(LogLevel::error,
+          "ReinitializeDevice: the new certificates are recorded but not all in place yet: %s - the change completes "
+          "at the hub's next start, at the latest; until then the hub keeps using its old certificates",
+          message.c_str());
+      return false;
   }
   HostedHub().certificates.UseCommittedFiles();
   Log(LogLevel::info, "ReinitializeDevice: new certificates saved; reloading BACnet/SC TLS");

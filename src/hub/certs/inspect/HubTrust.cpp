@@ -25,21 +25,11 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
   return issuers;
 }
 
-std::vector<OpenSsl::CrlPtr> FindPemCrls(std::string_view text) {
-  std::vector<OpenSsl::CrlPtr> crls;
-  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
-  while (OpenSsl::CrlPtr crl{bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr)
-                                 : nullptr}) {
-    crls.push_back(std::move(crl));
-  }
-  return crls;
-}
-
 }  // namespace
 
 HubTrust::HubTrust(const CertLayout::HubCertPaths& paths)
     : issuers_(HubIssuers(paths)),
-      crls_(FindPemCrls(ReadWholeFile(paths.issuerCrl))),
+      crls_(CertStore::ParseRevocationLists(ReadWholeFile(paths.issuerCrl))),
       hasCrlFile_(PathExists(paths.issuerCrl)) {}
 
 void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/http/Answers.h"
+#include "hub/http/LocalAccess.h"
 #include "hub/portal/setup/Portal.h"
 
 namespace CertPortal {
@@ -35,8 +36,14 @@ void ReportInstalled(const CertTool::ResponseFiles& files, const std::string& me
 
 }  // namespace
 
-// Anyone may inspect: the file is only read, and nothing of it is kept.
+// Any page of the hub may inspect: the file is only read, and nothing of it is kept. The header keeps pages of other
+// sites out, which could otherwise spend this address's inspections: they cannot send it without a preflight.
 void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
+  if (!HasHubKeyHeader(request)) {
+    LogWebPage(request, "REFUSED inspect a file - no Authorization: HubKey header (not from the hub's web page)");
+    return SendError(response, HttpStatus::kForbidden, "this request didn't come from the hub's web page",
+                     "Use the page at /setup, or send the header \"Authorization: HubKey -\".");
+  }
   const auto now = clock_();
   if (inspectTable_.IsBlocked(request.peer, now)) {
     LogWebPage(request, "REFUSED inspect a file - too many a minute");

@@ -1,6 +1,7 @@
 #include "hub/portal/status/HealthChecklist.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/Text.h"
 #include "common/TimeText.h"
@@ -97,6 +98,23 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
 
 Finding CheckListening(const HubSnapshot& hub) {
   if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.listenUri + "."};
+  if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
+    return {CheckState::fail,
+            "The hub function is not listening: " + failure.text +
+                ", so no device can connect and the hub is unreachable over BACnet.",
+            failure.socketError == EADDRINUSE
+                ? "Stop the program that uses the port, or set another sc-port in the hub's config file and restart "
+                  "the hub. The hub retries every 5 seconds."
+                : "Set another sc-port in the hub's config file and restart the hub, or let the hub use this port. "
+                  "The hub retries every 5 seconds."};
+  }
+  if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::unfinishedChange) {
+    return {CheckState::fail,
+            "The hub function is not listening: " + failure.text +
+                ". Until that change is finished no device can connect and the hub is unreachable over BACnet.",
+            "Make sure the hub can write to its certificate folder (disk space, permissions, a file held open by "
+            "another program). The hub tries again every 5 seconds."};
+  }
   return {CheckState::fail,
           "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
           "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep()};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/update/UpdateStatus.h"
 
@@ -33,6 +34,7 @@ struct HubSnapshot {
 
   bool listening = false;
   std::string listenUri;
+  ScListenFailure listenFailure;
   std::string hubUri;        // what devices are told to dial
   std::string connectorUri;  // the hub that this one dials; empty when it dials none
   uint32_t networkPortInstance = 0;
