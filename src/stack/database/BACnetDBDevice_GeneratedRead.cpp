@@ -12,9 +12,8 @@
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 
 namespace QVRBACnetStack {
-namespace {
 
-PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead& read) {
   BACnetStackErrorContainer ownError;
   const PropertyResult computed =
       BACnetBusinessLogic::GetStatusFlags(context.device, context.object, context.callbacks, read.value, ownError);
@@ -32,7 +31,7 @@ PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead
   return SetErrorFromHostErrorCode(read.error, code, ownError.GetErrorCode());
 }
 
-PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRead& read) {
   switch (read.property) {
     case PropertyId::objectIdentifier:
       return read.Answer<BACnetPrimitiveObjectIdentifier>(context.object);
@@ -46,8 +45,6 @@ PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRe
       return ReadCommandProperty(context, read);
   }
 }
-
-}  // namespace
 
 // A lift that is metered by another object reads 0.0 itself (clause 12.59). Declined leaves the value to the host.
 static PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
@@ -64,15 +61,11 @@ static PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& conte
   return read.Answer<BACnetPrimitiveREAL>(0.0f);
 }
 
-namespace {
-
-PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (stored && stored->GetSize() != 0) return read.AnswerCopyOf(*stored->GetObjectAt(0));
   return read.Answer<BACnetPrimitiveENUM>(FileAccessMethod::streamAccess);
 }
-
-}  // namespace
 
 // Most objects without a state are the host's, but a log, a Notification Class or a Network Port is nothing without
 // one.
@@ -103,10 +96,8 @@ static PropertyResult ReadWithoutState(const ObjectContext& context, const Prope
   }
 }
 
-namespace {
-
 // The object's own state and its alarm-and-event state, in the order that its type wants.
-PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& read) {
   ObjectState* state = context.device.FindState(context.object);
   const bool askedLast = IsAskedAfterReporting(context.object.GetObjectType());
 
@@ -118,8 +109,6 @@ PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& 
   if (result.IsDeclined() && askedLast && state) result = state->ReadGenerated(context, read);
   return result;
 }
-
-}  // namespace
 
 PropertyResult BACnetDBDevice::GetGeneratedPropertyValue(BACnetObjectIdentifier object,
                                                          const BACnetStackCallbacks& callbacks,

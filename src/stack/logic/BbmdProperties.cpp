@@ -59,19 +59,15 @@ static PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLin
   return PropertyResult::served;
 }
 
-namespace {
-
 // A written table
 
-bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
+static bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
   if (element.GetBroadcastMaskLength() != kIpv4HostLength) return false;
   if (!element.HasBbmdHostName()) return element.GetBbmdIpAddressLength() == kIpv4HostLength;
   const std::string_view name = element.GetBbmdHostName();
   return element.GetBbmdHostNameEncoding() == CharacterSet::utf8 && !name.empty() &&
          name.size() <= BACnetBVLLBDTEntry::kMaxHostNameLength && name.find('\0') == std::string_view::npos;
 }
-
-}  // namespace
 
 static bool CheckElements(const BACnetAbstractSyntaxType& list) {
   for (size_t index = 0; index < list.GetSize(); ++index) {
@@ -85,10 +81,8 @@ static bool CheckElements(const BACnetAbstractSyntaxType& list) {
   return true;
 }
 
-namespace {
-
 // There is no resolver: a name has an address only if it spells one.
-std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
+static std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
   const uint16_t port = element.GetPort();
   BACnetBVLLBDTEntry entry;
   entry.SetDistributionMask(element.GetBroadcastMask());
@@ -104,7 +98,7 @@ std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
 }
 
 // Of entries for the same BBMD with the same mask, the first stays.
-bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) {
+static bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) {
   for (size_t index = 0; index < list.GetSize(); ++index) {
     std::optional<BACnetBVLLBDTEntry> entry = ToTableEntry(*list.GetAs<BACnetBDTEntry>(index));
     if (!entry) return false;
@@ -115,15 +109,14 @@ bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) 
 }
 
 // With any mask, unless one is given.
-std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address, std::optional<Ipv4Address> mask = {}) {
+static std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address,
+                                         std::optional<Ipv4Address> mask = {}) {
   const auto found = std::ranges::find_if(table, [&](const BACnetBVLLBDTEntry& entry) {
     return entry.IsResolved() && entry.GetHostIpAddress() == address && (!mask || entry.GetDistributionMask() == mask);
   });
   if (found == table.end()) return std::nullopt;
   return static_cast<uint16_t>(found - table.begin());
 }
-
-}  // namespace
 
 // False for a table that must have an entry for this BBMD and has none.
 static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress,
@@ -142,9 +135,7 @@ static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& po
       "Rejected Broadcast_Distribution_Table write: the replacement list omits this BBMD's own host entry");
 }
 
-namespace {
-
-void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pending) {
+static void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pending) {
   for (const BACnetBVLLBDTEntry& entry : table) {
     // The port of a name without an address has no other place to wait.
     const BIpAddress address = entry.IsResolved() ? entry.GetHostIpAddress() : MakeBIpAddress(0, entry.GetHostPort());
@@ -154,14 +145,12 @@ void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pendin
   }
 }
 
-std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_t port,
-                                          const BACnetStackCallbacks& callbacks) {
+static std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_t port,
+                                                 const BACnetStackCallbacks& callbacks) {
   BIpAddress address{};
   if (!BACnetBusinessLogic::ReadNetworkPortIpAddressAndPort(device, port, callbacks, address)) return std::nullopt;
   return address;
 }
-
-}  // namespace
 
 static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device,
                                       const BACnetStackCallbacks& callbacks, uint32_t instance,
@@ -196,9 +185,7 @@ static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& de
   return Error(write.error, ErrorClass::device, ErrorCode::internalError);
 }
 
-namespace {
-
-std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
+static std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
   if (!device.GetInterface()) return std::nullopt;
   const BACnetDataLinkLayer& layer = device.GetInterface()->GetDataLinkLayer();
   for (size_t position = 0; position < layer.GetIpv4DataLinkCount(); ++position) {
@@ -206,8 +193,6 @@ std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDat
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 BACnetDataLinkIPv4* GetIPv4DataLinkForNetworkPort(const BACnetDBDevice& device, BACnetDataLink* receivingLink,
                                                   BACnetObjectIdentifier object) {

@@ -28,32 +28,28 @@ static const T* Expect(const BACnetObjectBase* value) {
   return Log().Error("Value is not valid");
 }
 
-namespace {
-
 template <class Value>
-bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std::type_identity_t<Value> value,
-          ErrorCode& code) {
+static bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std::type_identity_t<Value> value,
+                 ErrorCode& code) {
   return callback && callback(write.address, value, write.priority, code);
 }
 
 template <class Primitive, class Value>
-bool WritePlain(const HostWrite& write, const SetCallback<Value>& callback, const BACnetObjectBase* value,
-                ErrorCode& code) {
+static bool WritePlain(const HostWrite& write, const SetCallback<Value>& callback, const BACnetObjectBase* value,
+                       ErrorCode& code) {
   const auto* primitive = Expect<Primitive>(value);
   return primitive && Tell(write, callback, primitive->GetValue(), code);
 }
 
-bool Relinquish(const HostWrite& write, ErrorCode& code) {
+static bool Relinquish(const HostWrite& write, ErrorCode& code) {
   const auto& callback = write.callbacks.CallbackSetPropertyNull;
   return callback && callback(write.address, write.priority, code);
 }
 
-bool IsLoopLimit(const PropertyAddress& address) {
+static bool IsLoopLimit(const PropertyAddress& address) {
   return address.object.GetObjectType() == ObjectType::loop &&
          (address.property == PropertyId::errorLimit || address.property == PropertyId::lowDiffLimit);
 }
-
-}  // namespace
 
 static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* real = Expect<BACnetPrimitiveREAL>(value);
@@ -65,21 +61,17 @@ static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, Err
   return Tell(write, write.callbacks.CallbackSetPropertyReal, real->GetValue(), code);
 }
 
-namespace {
-
-bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* optional = dynamic_cast<const BACnetOptionalReal*>(value);
   if (optional ? optional->IsNull() : value && value->GetDatatype() == Datatype::null) return Relinquish(write, code);
   return WriteReal(write, optional ? &optional->GetValue() : value, code);
 }
 
-bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* text = Expect<BACnetPrimitiveCharSTRING>(value);
   return text && Tell(write, write.callbacks.CallbackSetPropertyCharString,
                       {text->GetValue(), static_cast<uint8_t>(text->GetEncoding())}, code);
 }
-
-}  // namespace
 
 static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value);
@@ -93,21 +85,17 @@ static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value
   return Tell(write, callback, Octets(room).first(bits->GetBitCount()), code);
 }
 
-namespace {
-
-bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* date = Expect<BACnetPrimitiveDATE>(value);
   return date && Tell(write, write.callbacks.CallbackSetPropertyDate,
                       {date->GetYear(), date->GetMonth(), date->GetDay(), date->GetWeekday()}, code);
 }
 
-bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* time = Expect<BACnetPrimitiveTIME>(value);
   return time && Tell(write, write.callbacks.CallbackSetPropertyTime,
                       {time->GetHour(), time->GetMinute(), time->GetSecond(), time->GetHundredths()}, code);
 }
-
-}  // namespace
 
 static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* dateTime = Expect<BACnetDateTime>(value);
@@ -162,25 +150,21 @@ static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetA
   return callback(address.deviceInstance, address.object.GetInstance(), call, floorText);
 }
 
-namespace {
-
-HostWrite AtIndex(HostWrite write, uint32_t arrayIndex) {
+static HostWrite AtIndex(HostWrite write, uint32_t arrayIndex) {
   write.address.arrayIndex = arrayIndex;
   return write;
 }
 
-bool WriteArraySize(const HostWrite& write, uint32_t size, ErrorCode& code) {
+static bool WriteArraySize(const HostWrite& write, uint32_t size, ErrorCode& code) {
   return Tell(AtIndex(write, 0), write.callbacks.CallbackSetPropertyUInt, size, code);
 }
 
-bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
+static bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
   const auto& callback = write.callbacks.CallbackGetPropertyUInt;
   ErrorCode reason = ErrorCode::success;
   if (callback && callback(AtIndex(write, 0).address, size, reason)) return true;
   return Refuse(code, reason == ErrorCode::success ? ErrorCode::writeAccessDenied : reason);
 }
-
-}  // namespace
 
 // NULL to Time: what the host takes as elements of an array.
 static bool IsElementDatatype(Datatype datatype) {
@@ -188,9 +172,7 @@ static bool IsElementDatatype(Datatype datatype) {
   return Log().Error("Unsupported datatype in array for callbacks");
 }
 
-namespace {
-
-bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
+static bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
   // In the order of the application tags.
   const bool registered[] = {
       bool(callbacks.CallbackSetPropertyNull),        bool(callbacks.CallbackSetPropertyBool),
@@ -202,8 +184,6 @@ bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype
   };
   return registered[static_cast<size_t>(datatype)];
 }
-
-}  // namespace
 
 // The size is not touched unless the elements have a way to follow.
 static bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
@@ -218,9 +198,8 @@ static bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32
   return WriteArraySize(write, size, code);
 }
 
-namespace {
-
-bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstractSyntaxType& value, ErrorCode& code) {
+static bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstractSyntaxType& value,
+                          ErrorCode& code) {
   if (value.GetSize() != 0 && !IsElementDatatype(datatype)) return false;
   for (uint32_t position = 0; position < value.GetSize(); ++position) {
     const auto* element = value.GetAs<BACnetObjectBase>(position);
@@ -228,8 +207,6 @@ bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstra
   }
   return true;
 }
-
-}  // namespace
 
 static void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
   ErrorCode ignored = ErrorCode::success;  // the element's code is the answer

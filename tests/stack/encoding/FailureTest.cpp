@@ -51,11 +51,12 @@ TEST(StackLog, AHelperReportsAsTheMethodItWorksFor) {
   InAddListElement().Notice("named");
   LogSite::AsMethodOf(typeid(LogSite), "Write").Error("in a class");
   LogSite::As("A::B").Debug("qualified");
-  EXPECT_THAT(log.Take(),
-              MatchesRegex("::QVRBACnetStack::BACnetBusinessLogic::AddListElement\\(\\) in file: .*FailureTest.cpp\\(" +
-                           line + "\\) - FYI: named\n"
-                           "::QVRBACnetStack::LogSite::Write\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - Error: in a class\n"
-                           "::A::B\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - DEBUG: qualified\n"));
+  EXPECT_THAT(
+      log.Take(),
+      MatchesRegex("::QVRBACnetStack::BACnetBusinessLogic::AddListElement\\(\\) in file: .*FailureTest.cpp\\(" + line +
+                   "\\) - FYI: named\n"
+                   "::QVRBACnetStack::LogSite::Write\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - Error: in a class\n"
+                   "::A::B\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - DEBUG: qualified\n"));
 }
 
 TEST(StackLog, WritesOneBoundedLine) {

@@ -68,16 +68,12 @@ static bool Insert(BACnetCOVNotificationRequest& notification, PropertyId proper
       TryMake<BACnetPropertyValue>(property, std::move(value), arrayIndex));
 }
 
-namespace {
-
 // Null when the read fails, or memory runs out.
-std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, PropertyId property,
-                                                  std::optional<uint32_t> arrayIndex = {}) {
+static std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, PropertyId property,
+                                                         std::optional<uint32_t> arrayIndex = {}) {
   auto value = ReadMonitoredValue(object, property, arrayIndex);
   return value ? TryMake<BACnetAbstractSyntaxType>(std::move(*value)) : nullptr;
 }
-
-}  // namespace
 
 static std::unique_ptr<BACnetAbstractSyntaxType> GetValueForNotification(const ObjectContext& object,
                                                                          PropertyId property) {
@@ -115,9 +111,7 @@ static bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object
   return true;
 }
 
-namespace {
-
-bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotificationRequest& notification) {
+static bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotificationRequest& notification) {
   const bool commandable = BACnetBusinessLogic::IsPropertyCommandable(object.device, object.object, presentValue);
   for (const PropertyId property : {valueSource, lastCommandTime, currentCommandPriority}) {
     if (property != valueSource && !(commandable && object.IsEnabled(property))) continue;
@@ -126,8 +120,6 @@ bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotif
   }
   return true;
 }
-
-}  // namespace
 
 bool PrepareCOVNotificationPropertyValues(const ObjectContext& object, const BACnetStackCOVSubscription& subscription,
                                           BACnetCOVNotificationRequest& notification) {

@@ -65,15 +65,13 @@ static std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) 
   return kNoPriority;
 }
 
-namespace {
-
-PropertyResult BuildCurrentCommandPriority(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCurrentCommandPriority(const ObjectContext& context, const PropertyRead& read) {
   const std::optional<uint8_t> priority = FindCurrentPriority(context);
   if (!priority) return PropertyResult::declined;
   return priority == kNoPriority ? read.Answer<BACnetPrimitiveNULL>() : read.Answer<BACnetPrimitiveUINT>(*priority);
 }
 
-PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const PropertyRead& read) {
   if (FindRole<PriorityArrayKeeper>(context.device.FindState(context.object)) || IsChannel(context.object) ||
       !IsCommandable(context.device, context.object)) {
     return PropertyResult::declined;
@@ -89,15 +87,13 @@ PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const P
 }
 
 // Declined when every one of the slots is NULL.
-PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const PropertyRead& read) {
+static PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const PropertyRead& read) {
   for (size_t position = 0; position < slots.GetSize(); ++position) {
     const auto* command = slots.GetAs<BACnetObjectBase>(position);
     if (command && command->GetDatatype() != Datatype::null) return read.AnswerCopyOf(*command);
   }
   return PropertyResult::declined;
 }
-
-}  // namespace
 
 // A faulty slot below the command in force does not spoil Present_Value.
 static PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& context, const PropertyRead& read) {
@@ -158,9 +154,7 @@ static PropertyResult BuildHostChannelValue(const ObjectContext& context, const 
                "The host's Present_Value for Channel [%u] could not be built", context.GetInstance());
 }
 
-namespace {
-
-PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const PropertyRead& read) {
   if (const auto* channel = FindRole<ChannelDatatypeKeeper>(context.device.FindState(context.object))) {
     const Datatype datatype = channel->GetValueDatatype();
     if (datatype == Datatype::lightingCommand || datatype == Datatype::objectIdentifier) {
@@ -175,8 +169,6 @@ PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const 
       BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object, relinquishDefault),
       read.error);
 }
-
-}  // namespace
 
 PropertyResult ReadCommandProperty(const ObjectContext& context, const PropertyRead& read) {
   if (read.property == PropertyId::priorityArray) return BuildPriorityArray(context, read);

@@ -61,21 +61,17 @@ static PropertyResult BuildLastRestoreTime(const ObjectContext& context, const P
   return read.AnswerWith(MakeUnspecifiedTimeStamp());
 }
 
-namespace {
-
 // A subscription is listed with the time that it has left, so neither list can be read without a clock.
-bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
+static bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
   if (context.callbacks.CallbackGetSystemTime) return true;
   return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
 }
 
-ListedIncrements GetListedIncrements(const ObjectContext& context) {
+static ListedIncrements GetListedIncrements(const ObjectContext& context) {
   return ListedIncrements([&context](BACnetObjectIdentifier object) {
     return ReadOwnProperty({context.device, context.callbacks, object}, PropertyId::covIncrement).GetNumericValue();
   });
 }
-
-}  // namespace
 
 // The limit does not hold for ReadRange, which is how a longer list is read.
 static PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
@@ -113,9 +109,7 @@ static PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, c
   return PropertyResult::served;
 }
 
-namespace {
-
-PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
+static PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
   const auto* seconds = write.value.GetAs<BACnetPrimitiveUINT>();
   if (!seconds) return PropertyResult::declined;
   if (seconds->GetValue() > std::numeric_limits<uint16_t>::max()) return write.Refuse(ErrorCode::valueOutOfRange);
@@ -123,7 +117,7 @@ PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWri
   return PropertyResult::served;
 }
 
-PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const PropertyWrite& write) {
+static PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const PropertyWrite& write) {
   if (!device.IsDeviceAddressProxyEnabled()) return write.Refuse(ErrorCode::unknownProperty);
   const auto* rate = write.value.GetAs<BACnetPrimitiveUINT>();
   if (!rate) return write.Refuse(ErrorCode::invalidDataType);
@@ -131,8 +125,6 @@ PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const Property
   device.SetMaxProxiedIAmsPerSecond(rate->GetValue());
   return PropertyResult::served;
 }
-
-}  // namespace
 
 PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRead& read) {
   BACnetDBDevice& device = context.device;

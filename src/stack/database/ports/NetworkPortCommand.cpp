@@ -69,18 +69,14 @@ static PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand c
   return SetErrorFromHostErrorCode(write.error, code);
 }
 
-namespace {
-
 // The host goes first: it may hold changes of its own, such as certificate files.
-PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const PropertyWrite& write) {
+static PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const PropertyWrite& write) {
   if (context.callbacks.CallbackNetworkPortCommand && AskHost(context, discardChanges, write).IsFailed()) {
     return PropertyResult::failed;
   }
   port.DiscardPendingChanges();
   return PropertyResult::served;
 }
-
-}  // namespace
 
 static PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
   BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
@@ -93,9 +89,7 @@ static PropertyResult RenewFdRegistration(const ObjectContext& context, const Po
   return PropertyResult::served;
 }
 
-namespace {
-
-PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
+static PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
   if (!mstpPort || !mstpPort->IsSubordinateProxyCapable()) return NotSupported(write);
   if (!mstpPort->IsSubordinateProxyEnabled()) return write.Refuse(ErrorCode::notEnabled);
@@ -104,7 +98,7 @@ PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& writ
   return PropertyResult::served;
 }
 
-PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const PropertyWrite& write) {
+static PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const PropertyWrite& write) {
   if (!device.IsDeviceAddressProxyEnabled()) return NotSupported(write);
   auto* scPort = dynamic_cast<SCPort*>(&port);
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
@@ -121,7 +115,7 @@ PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const 
   return PropertyResult::served;
 }
 
-PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+static PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
   if (port.GetNetworkType() != NetworkType::secureConnect || !context.callbacks.CallbackNetworkPortCommand) {
     return NotSupported(write);
   }
@@ -130,15 +124,13 @@ PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, c
 }
 
 // The data link restarts in its next loop, after this write has been answered.
-PropertyResult RestartPort(Port& port, const PropertyWrite& write) {
+static PropertyResult RestartPort(Port& port, const PropertyWrite& write) {
   auto* scPort = dynamic_cast<SCPort*>(&port);
   if (!scPort) return NotSupported(write);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
   scPort->MarkRestartPortPending();
   return PropertyResult::served;
 }
-
-}  // namespace
 
 PropertyResult RunNetworkPortCommand(const ObjectContext& context, Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetPrimitiveENUM>();

@@ -85,16 +85,13 @@ static PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, c
   }
 }
 
-namespace {
-
 // MAC_Address
 
-PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure, const LogSite& site = {}) {
+static PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure,
+                                       const LogSite& site = {}) {
   if (read.Answer<BACnetPrimitiveOctSTRING>(mac).IsServed()) return PropertyResult::served;
   return site.Error("%s", failure);
 }
-
-}  // namespace
 
 static PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   const auto& pending = port.GetPending().macAddress;
@@ -235,9 +232,7 @@ static PropertyResult BuildPendingBbmdBroadcastDistributionTable(const PendingBr
   return PropertyResult::served;
 }
 
-namespace {
-
-PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const PropertyRead& read) {
+static PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const PropertyRead& read) {
   if (const auto* value = FindIn(pending.unsignedValues, read.property))
     return read.Answer<BACnetPrimitiveUINT>(*value);
   if (read.property == PropertyId::bbmdAcceptFdRegistrations && pending.acceptFdRegistrations) {
@@ -250,8 +245,6 @@ PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const Prop
   if (const auto* value = FindIn(pending.reals, read.property)) return read.Answer<BACnetPrimitiveREAL>(*value);
   return PropertyResult::declined;
 }
-
-}  // namespace
 
 static PropertyResult ReadPendingValue(const ObjectContext& context, const PendingPortValues& pending,
                                        const PropertyRead& read) {
@@ -275,10 +268,9 @@ static PropertyResult ReadHostNPort(const ObjectContext& context, const Port* po
   return Log().Error("Out of memory building the pending %s", NameOf(read.property).c_str());
 }
 
-namespace {
-
 // Until a multicast address is activated, the default group goes with whatever UDP port the host uses.
-Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContext& context, const Ipv6Port& port) {
+static Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContext& context,
+                                                                     const Ipv6Port& port) {
   const Ipv6Port::Address& group = port.GetBacnetIpv6MulticastAddress();
   const NetworkPortActiveValuesGuard activeValues(context.device);
   uint32_t udpPort = 0;
@@ -287,8 +279,6 @@ Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContex
   if (!served || udpPort == 0 || udpPort > UINT16_MAX) return group;
   return Ipv6Port::MakeAddress(group, static_cast<uint16_t>(udpPort));
 }
-
-}  // namespace
 
 static PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   BACnetPropertyProfile profile;

@@ -255,8 +255,11 @@ bool PendingWrite::CheckDnsServers(size_t addressLength) const {
     return Denied("networkPort %u: the host does not serve ipDnsServer, a written address could never be handed over",
                   Instance());
   }
-  if (write_.arrayIndex == 0u) return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
-  if (write_.arrayIndex > size) return Error(write_.error, ErrorClass::property, ErrorCode::invalidArrayIndex);
+  if (write_.arrayIndex == 0u) return Denied("networkPort %u: the size of ipDnsServer is the host's", Instance());
+  if (write_.arrayIndex > size) {
+    return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
+                 "networkPort %u: ipDnsServer holds %u addresses, not [%u]", Instance(), size, *write_.arrayIndex);
+  }
   if (!write_.arrayIndex && write_.value.GetSize() != size) {
     return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
                  "ipDnsServer holds %u addresses, %zu written", size, write_.value.GetSize());

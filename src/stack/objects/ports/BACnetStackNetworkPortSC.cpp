@@ -52,21 +52,17 @@ static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view b
   return AnswerWith(read, std::move(text));
 }
 
-namespace {
-
-PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
+static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
   issuers.fill(kNoFile);
   std::ranges::copy(files.issuerCertificates, issuers.begin());
   return GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, issuers);
 }
 
-bool IsUnspecified(const BACnetDateTime& timestamp) {
+static bool IsUnspecified(const BACnetDateTime& timestamp) {
   const BACnetDateTime unspecified = BACnetSCConnectionStatus::GetUnspecifiedDateTime();
   return timestamp.GetDate().IsEqual(unspecified.GetDate()) && timestamp.GetTime().IsEqual(unspecified.GetTime());
 }
-
-}  // namespace
 
 static bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::string_view details) {
   if (!health.SetResult(ErrorClass::property, ErrorCode::invalidConfigurationData)) {
@@ -78,9 +74,7 @@ static bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, st
   return true;
 }
 
-namespace {
-
-bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& files) {
+static bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& files) {
   if (!files.operationalCertificate) {
     return ReportBadConfiguration(health, PropertyId::operationalCertificateFile,
                                   "Operational_Certificate_File missing File reference");
@@ -91,8 +85,6 @@ bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& 
   }
   return health.SetResult(ErrorClass::object, ErrorCode::success);
 }
-
-}  // namespace
 
 bool SCCertificateReferences::NamesCertificate(uint32_t fileInstance) const {
   const BACnetObjectIdentifier file{ObjectType::file, fileInstance};

@@ -205,10 +205,8 @@ static bool PrepareInitialCOVNotificationPropertyValues(const ServiceContext& co
   return queue.GetCount() != 0;
 }
 
-namespace {
-
-bool SendInitialNotification(const ServiceContext& context, const CovSubscriber& subscriber, uint32_t lifetime,
-                             std::span<const CovReferenceTerms> references, const LogSite& site = {}) {
+static bool SendInitialNotification(const ServiceContext& context, const CovSubscriber& subscriber, uint32_t lifetime,
+                                    std::span<const CovReferenceTerms> references, const LogSite& site = {}) {
   BACnetStackCOVNotificationQueue queue;
   InitialValues values;
   if (!PrepareInitialCOVNotificationPropertyValues(context, references, queue, values)) {
@@ -224,8 +222,6 @@ bool SendInitialNotification(const ServiceContext& context, const CovSubscriber&
   }
   return true;
 }
-
-}  // namespace
 
 bool BACnetSubscribeCOVPropertyMultipleProcessor::Process(const ServiceContext& context, const Request& request) {
   if (request.HasLifetime() != request.HasMaxNotificationDelay()) {
