@@ -1,6 +1,7 @@
 """The certificate tools and the certificate start-up, against the openssl command and Python's zipfile."""
 
 import re
+import shutil
 import subprocess
 import zipfile
 from pathlib import Path
@@ -8,6 +9,7 @@ from pathlib import Path
 import pytest
 
 from hub_process import hub_program
+from web_client import checklist, get
 
 PORT = "cert1/device-389022/port-2"
 NEW_KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-noenc"]
@@ -191,6 +193,25 @@ def test_start_up_settles_an_interrupted_commit(run_hub, start_hub, certs, ca, j
     assert (certs / PORT / "opr-hub.pem").read_bytes() == (new if journal else old)
     assert (certs / "trusted-issuers.pem").read_bytes() == ca.pem
     assert not [*certs.rglob("*.tmp"), *certs.glob("*.journal")]
+
+
+def test_no_tls_is_set_up_on_a_folder_whose_change_cannot_be_finished(run_hub, start_hub, certs, ca):
+    old, new = ca.sign(), ca.sign()
+    assert run_hub("--import-cari", ca.respond(old)).returncode == 0
+    interrupt_commit(certs, new, journal=True)
+    target = certs / PORT / "opr-hub.pem"
+    target.unlink()
+    (target / "in-the-way").mkdir(parents=True)  # nothing can be renamed over a folder
+
+    hub = start_hub("--sc-cert-dir", certs)
+    hub.wait_for(r"\[ERROR\] certificates: could not replace .*opr-hub.pem")
+    assert get(hub, "/health").status == 503
+    assert "could not replace" in checklist(hub)["listening"]["detail"]
+
+    shutil.rmtree(target)
+    hub.wait_for(r"finished it: .*opr-hub.pem(?s:.*)\[OK\] BACnet/SC: listening")
+    assert target.read_bytes() == new
+    assert get(hub, "/health").status == 200
 
 
 def test_import_finishes_an_interrupted_commit_before_it_starts_its_own(run_hub, certs, ca):

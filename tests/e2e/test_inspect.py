@@ -244,7 +244,8 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert "[INFO] One of this hub's issuers: not yet" in report
 
     assert run_hub("--import-cari", "f").returncode == 0
-    assert "[PASS] Signed by this hub's CA: chains to the hub's issuer" in inspect(response)
+    # A response is judged by what it installs, and its CA is now the hub's.
+    assert "[PASS] One of this hub's issuers: the hub trusts devices this CA signed" in inspect(response)
 
 
 @pytest.fixture

@@ -14,7 +14,9 @@
 namespace CertStore {
 namespace {
 
-constexpr char kRetryNote[] = " (finishing an interrupted certificate change; the hub tries again at its next start)";
+constexpr char kRetryNote[] =
+    " (finishing an interrupted certificate change; the hub tries again before it next sets up TLS, and at its next "
+    "start)";
 
 // What two spellings of one path have in common.
 std::string PathKey(std::string_view path) { return ToLower(AbsolutePath(CertLayout::GenericPath(std::string(path)))); }

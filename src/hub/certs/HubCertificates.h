@@ -52,8 +52,16 @@ class HubCertificates {
   // To follow every commit: rebuilds the trust bundle and asks for a TLS reload.
   void UseCommittedFiles();
 
+  // To follow a commit that is decided but not all in place: the TLS reload that it asks for finishes the change first,
+  // and is tried again until it can.
+  void RetryUnfinishedChange() {
+    if (requestTlsReload_) requestTlsReload_();
+  }
+
   // Each gives an HTTP status and a message, and leaves nothing of its own staged.
   int InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message);
+  // What `InstallResponseHook` would answer, found by the same checks, with nothing written.
+  int CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message);
   int StageUploadHook(std::string_view slot, std::string_view body, std::string& message);
 
   // The path to show for an upload slot. False for a name that is not a slot.
@@ -74,5 +82,5 @@ class HubCertificates {
   CertStore::Stage stage_;
   bool haveBundle_ = false;
   FileLock running_;
-  std::string reportedProblem_;  // the last reason that TLS could not read the folder, logged once
+  std::string reportedProblem_;  // why an interrupted change could not be finished, as last logged
 };

@@ -37,8 +37,20 @@ bool StageSet(Stage& stage, const std::string& certificatePem, const std::vector
   return true;
 }
 
-InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
-  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+// Leaves the set staged for the caller to commit or discard, unless a change made over BACnet is waiting.
+InstallStatus StageAndValidateSet(Stage& stage, const std::string& certificatePem,
+                                  const std::vector<std::string>& issuerPems, std::string& message) {
+  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
+  if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
+    return Report(InstallStatus::unusable, message, "no issuer certificate");
+  }
+  if (!StageSet(stage, certificatePem, issuerPems, message) || !ValidateStage(stage, message)) {
+    return InstallStatus::unusable;
+  }
+  return InstallStatus::installed;
+}
+
+InstallStatus Commit(Stage& stage, std::string& message) {
   std::string problem;
   const CommitResult result = CommitStage(stage, problem);
   if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
@@ -49,16 +61,26 @@ InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
   return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing of it was saved)");
 }
 
+InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
+  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+  return Commit(stage, message);
+}
+
 }  // namespace
+
+InstallStatus CheckFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                         std::string& message) {
+  const InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  stage.DiscardStage();
+  return status == InstallStatus::installed ? Report(status, message, "would be installed") : status;
+}
 
 InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
                            std::string& message) {
-  if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
-  if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
-    return Report(InstallStatus::unusable, message, "no issuer certificate");
-  }
-  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message) ? ValidateAndCommit(stage, message)
-                                                                                    : InstallStatus::unusable;
+  InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  if (status == InstallStatus::installed) status = Commit(stage, message);
   stage.DiscardStage();
   return status;
 }

@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
 
@@ -32,7 +33,7 @@ bool HttpServer::Start(HttpServerSettings settings) {
   Stop();
   ApplySettings(std::move(settings));
   int socketError = 0;
-  context_ = CreateContext(socketError);
+  context_ = AreTlsFilesRegular() ? CreateContext(socketError) : nullptr;
   if (!context_) {
     const std::string cause = socketError != 0 ? ListenErrorText(socketError, settings_.bindAddress, settings_.port)
                                                : "the HTTPS certificate or key could not be loaded";
@@ -44,6 +45,18 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   LogListening();
+  return true;
+}
+
+// The library would wait on a FIFO for ever, and read a device without end.
+bool HttpServer::AreTlsFilesRegular() const {
+  if (!IsHttps()) return true;
+  for (const std::string& path : {settings_.tlsCertPath, settings_.tlsKeyPath}) {
+    ReadFailure failure = ReadFailure::none;
+    if (OpenRegularFile(path, failure) || failure != ReadFailure::notRegular) continue;
+    Log(LogLevel::error, "HTTP server: the HTTPS file %s", ReadFailureText(failure, path).c_str());
+    return false;
+  }
   return true;
 }
 

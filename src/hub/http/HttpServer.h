@@ -47,6 +47,7 @@ class HttpServer {
   // HttpServer.cpp
   void ApplySettings(HttpServerSettings settings);
   bool IsHttps() const { return !settings_.tlsCertPath.empty(); }
+  bool AreTlsFilesRegular() const;
   std::unique_ptr<LwsContext> CreateContext(int& socketError);
   void LogListening() const;
 

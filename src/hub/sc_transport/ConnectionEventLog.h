@@ -28,6 +28,8 @@ inline constexpr char kAccepted[] = "accepted";
 inline constexpr char kRefused[] = "refused";
 inline constexpr char kDisconnected[] = "disconnected";
 inline constexpr char kConnector[] = "connector";
+inline constexpr char kTrustChanged[] =
+    "trust-changed";  ///< An install dropped issuers that devices' certificates use.
 }  // namespace ScEventKind
 
 void RecordConnectionEvent(std::string kind, std::string address, std::string subject, std::string issuer,

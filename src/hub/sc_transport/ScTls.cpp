@@ -92,6 +92,15 @@ void LogFirstIssuer(const std::string& path) {
       "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis", path.c_str());
 }
 
+// OpenSSL would wait on a FIFO for ever, and read a device without end.
+std::string IrregularFile(const ScTlsFiles& files) {
+  for (const std::string& path : {files.certificate, files.key, files.issuers}) {
+    ReadFailure failure = ReadFailure::none;
+    if (!OpenRegularFile(path, failure) && failure == ReadFailure::notRegular) return ReadFailureText(failure, path);
+  }
+  return "";
+}
+
 // What is wrong with the files; empty when the context took them all.
 std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   SSL_CTX_set_default_passwd_cb(context, HubKeyPasswordCallback);
@@ -160,10 +169,11 @@ std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
 std::string MissingCertificateFiles(const ScTlsFiles& files) {
   std::string missing;
   for (const auto& [label, path] : {std::pair{"cert", files.certificate}, {"key", files.key}, {"ca", files.issuers}}) {
-    if (OpenSsl::BioPtr(BIO_new_file(path.c_str(), "rb"))) continue;
-    missing += Format("%s%s=\"%s\"", missing.empty() ? "" : ", ", label, path.c_str());
+    ReadFailure failure = ReadFailure::none;
+    if (OpenRegularFile(path, failure)) continue;
+    missing += Format("%s%s=\"%s\"%s", missing.empty() ? "" : ", ", label, path.c_str(),
+                      failure == ReadFailure::notRegular ? " (not a regular file)" : "");
   }
-  ERR_clear_error();
   return missing;
 }
 
@@ -186,6 +196,8 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
     return false;
   }
   ERR_clear_error();
+  reason = IrregularFile(files);
+  if (!reason.empty()) return false;
   reason = LoadIntoContext(context.get(), files);
   if (const unsigned long error = ERR_peek_last_error(); error != 0 && !reason.empty()) {
     char text[256];
@@ -199,15 +211,19 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
 bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role) {
   if (!context || path.empty()) return true;
 
-  // A file that is there but cannot be read must not pass for none.
-  const OpenSsl::BioPtr file(BIO_new_file(path.c_str(), "rb"));
-  if (!file && ERR_GET_REASON(ERR_peek_last_error()) == BIO_R_NO_SUCH_FILE) {
-    ERR_clear_error();
-    return true;
+  // A file that is there but cannot be read must not pass for none, nor may a FIFO or a device stop the hub.
+  std::string content;
+  const ReadFailure failure = ReadRegularFile(path, content);
+  if (failure == ReadFailure::absent) return true;
+  if (failure == ReadFailure::notRegular) {
+    Log(LogLevel::error,
+        "SC revocation (%s): %s - refusing to start TLS until it is replaced by a file of CRLs or removed", role,
+        ReadFailureText(failure, path).c_str());
+    return false;
   }
 
   bool anyAdded = false;
-  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(file ? ReadWholeFile(path) : "")) {
+  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(content)) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }

@@ -71,7 +71,11 @@ bool ScTransport::Connect(const std::string& uri) {
     DestroyHubContext(uri);
     return FailToConnect("Connect(\"%s\"): lws_create_context failed", shown.c_str());
   }
-  if (!Dial(*hub, *target)) {
+  // The library would look a name up itself, and relaying would wait with it.
+  if (const std::string address = target->Address(); !HostLookup::IsNumericAddress(address)) {
+    hub->target = *target;
+    hub->lookup = HostLookup::Start(address, target->port);
+  } else if (!Dial(*hub, *target, address)) {
     DestroyHubContext(uri);
     return FailToConnect("Connect(\"%s\"): lws_client_connect_via_info failed immediately", shown.c_str());
   }
@@ -92,8 +96,7 @@ bool ScTransport::CreateHubContext(ScHubConnection& hub) {
   return hub.context != nullptr;
 }
 
-bool ScTransport::Dial(ScHubConnection& hub, const WssUri& target) {
-  const std::string address = target.Address();
+bool ScTransport::Dial(ScHubConnection& hub, const WssUri& target, const std::string& address) {
   lws_client_connect_info dial{};
   dial.context = hub.context->Handle();
   dial.address = address.c_str();
@@ -109,6 +112,21 @@ bool ScTransport::Dial(ScHubConnection& hub, const WssUri& target) {
   if (!handle || hub.connection->phase == ScConnection::Phase::closed) return false;
   hub.connection->handle = handle;
   return true;
+}
+
+void ScTransport::DialWhenLookedUp() {
+  for (const auto& [uri, hub] : hubConnections_) {
+    std::optional<HostLookup::Answer> answer = hub->lookup ? hub->lookup->TakeAnswer() : std::nullopt;
+    if (!answer) continue;
+    hub->lookup.reset();
+    const ConnectionPtr& connection = hub->connection;
+    if (answer->found.empty()) {
+      OnHubConnectionFailed(connection, nullptr,
+                            Format("could not look up \"%s\": %s", hub->target.host.c_str(), answer->error.c_str()));
+    } else if (!Dial(*hub, hub->target, answer->found) && connection->phase != ScConnection::Phase::closed) {
+      OnHubConnectionFailed(connection, nullptr, "lws_client_connect_via_info failed immediately");
+    }
+  }
 }
 
 // The stack hears nothing more of the connection, not even what is already queued.

@@ -7,6 +7,8 @@
 
 #include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "hub/sc_transport/WssUri.h"
+#include "platform/net/HostLookup.h"
 #include "platform/net/LwsContext.h"
 
 // What the source files of ScTransport share, and its users need not see.
@@ -32,6 +34,8 @@ struct ScTransport::ScHubConnection {
   ScTransport& transport;
   ConnectionPtr connection;
   std::unique_ptr<LwsContext> context;
+  std::unique_ptr<HostLookup> lookup = nullptr;  // while the other hub's name is looked up; the dial waits for it
+  WssUri target = {};
 };
 
 inline std::span<const uint8_t> EventOctets(const void* in, size_t length) {

@@ -252,7 +252,7 @@ TEST(Recovery, LeavesEverythingForTheNextStartWhenItCannotGoOn) {
     folder.Block(unreadableJournal ? folder.paths.commitJournal : folder.paths.opr);
     const auto before = folder.Snapshot();
     EXPECT_FALSE(RecoverCommit(folder.stage.Map(), folder.message));
-    EXPECT_THAT(folder.message, EndsWith("the hub tries again at its next start)"));
+    EXPECT_THAT(folder.message, EndsWith("the hub tries again before it next sets up TLS, and at its next start)"));
     EXPECT_EQ(folder.Snapshot(), before);
 
     // A commit would write temp files that the old journal vouches for.
@@ -277,9 +277,9 @@ TEST(Recovery, RemovesAJournalThatWasStillBeingWrittenAndKeepsOneItCannotRemove)
   folder.Write(paths.commitJournal, paths.opr + "\n");
   FailingDisk disk(0);
   EXPECT_FALSE(RecoverCommit(folder.stage.Map(), folder.message, disk));
-  EXPECT_EQ(folder.message,
-            "could not remove " + Quoted(paths.commitJournal) +
-                " (finishing an interrupted certificate change; the hub tries again at its next start)");
+  EXPECT_EQ(folder.message, "could not remove " + Quoted(paths.commitJournal) +
+                                " (finishing an interrupted certificate change; the hub tries again before it next "
+                                "sets up TLS, and at its next start)");
   EXPECT_TRUE(PathExists(paths.commitJournal));
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -112,7 +114,9 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
            {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "TLS could not be set up from the certificate files"},
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no CRL (PEM or DER)"},
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"},
-            "exists but holds no CRL (PEM or DER)"}}) {
+            "exists but holds no CRL (PEM or DER)"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, "/dev/zero"}, "is not a regular file"},
+           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""}, "cert=\"/dev/zero\" (not a regular file)"}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
@@ -120,6 +124,18 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr(complaint));
     EXPECT_EQ(transport.ListenFailure().cause, ScListenFailure::Cause::certificates);
   }
+}
+
+// OpenSSL would wait on the FIFO, and every device with it.
+TEST_F(Listener, ReloadRefusesAFifoWithoutWaitingOnIt) {
+  const std::string fifo = folder_.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  hub_.Configure({hubFiles_.issuers, fifo, hubFiles_.key, ""}, kHubSubprotocol);
+  internal::CaptureStderr();
+  EXPECT_FALSE(hub_.ReloadTls());
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              HasSubstr("not reloading certificates - \"" + fifo + "\" is not a regular"));
+  EXPECT_TRUE(hub_.IsListening());
 }
 
 TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {

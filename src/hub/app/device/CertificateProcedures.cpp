@@ -136,6 +136,7 @@ bool ActivateStage(const char* stateName) {
           "ReinitializeDevice: the new certificates are recorded but not all in place yet: %s - the change completes "
           "at the hub's next start, at the latest; until then the hub keeps using its old certificates",
           message.c_str());
+      HostedHub().certificates.RetryUnfinishedChange();
       return false;
   }
   HostedHub().certificates.UseCommittedFiles();

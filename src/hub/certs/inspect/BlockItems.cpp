@@ -146,8 +146,8 @@ void AddRequest(Findings& findings, OpenSsl::RequestPtr request, const std::stri
 void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& label) {
   Item& item = findings.Add(Kind::privateKey, label);
   item.AddField("Key", KeyText(key.get()));
-  item.Warn("Private", "this is a private key: anyone who has it can pose as its device",
-            "Keep it on its device. The hub didn't store it - but don't upload a production key to any tool.");
+  item.Inform("Private", "this is a private key: anyone who has it can pose as its device",
+              "Keep it on its device. The hub didn't store it - but don't upload a production key to any tool.");
   item.AddKeyStrengthCheck(key.get());
   item.key = std::move(key);
 }

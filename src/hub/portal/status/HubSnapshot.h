@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/RevocationFile.h"
 #include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/update/UpdateStatus.h"
@@ -31,6 +32,7 @@ struct HubSnapshot {
   CertLayout::HubCertPaths certPaths;
   std::string certDir;  // as configured
   bool stagedChanges = false;
+  CertStore::RevocationFile revocation;
 
   bool listening = false;
   std::string listenUri;
