@@ -185,7 +185,7 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page.click("#install")
     page.click("#installconfirm")
     page.wait_for("#result", "Installed.")
-    hub.wait_for(r"WARNING the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
+    hub.wait_for(r"\[WARNING\] web page: the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
     wait_until(lambda: "no longer trusts the CA of some devices" in log_text(page))
     page.driver.save_screenshot(str(tmp_path / "issuer-change.png"))
 
