@@ -53,7 +53,9 @@ bool HasNoDefault(ObjectType type, PropertyId property) {
   }
 }
 
-bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPropertyProfile& profile) {
+}  // namespace
+
+static bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPropertyProfile& profile) {
   const ObjectType type = context.object.GetObjectType();
   if (!context.device.ObjectExists(context.object)) {
     return Error({read.error, InGetProperty()}, ErrorClass::object, ErrorCode::unknownObject,
@@ -80,10 +82,12 @@ bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPro
   return true;
 }
 
-PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
+static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
   if (read.value.Emplace<BACnetHostNPort>(host)) return PropertyResult::served;
   return Abort(read.error, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
+
+namespace {
 
 // What a Network Port's state has left open, and no callback could give.
 PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
@@ -102,7 +106,9 @@ PropertyResult ReadFromHost(const ObjectContext& context, const PropertyRead& re
   return PropertyResult::declined;
 }
 
-PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (!stored) return PropertyResult::declined;
   read.value = *stored;
@@ -111,8 +117,8 @@ PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead&
                "Failed to copy the stored value for the property");
 }
 
-PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal,
-                            const BACnetDataLinkIPv4* ipLink) {
+static PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal,
+                                   const BACnetDataLinkIPv4* ipLink) {
   const Datatype datatype = read.profile->datatype;
   // A registration's lifetime is the one that the BBMD was given.
   if (read.property == PropertyId::fdSubscriptionLifetime && ipLink && ipLink->IsForeignDevice()) {
@@ -139,8 +145,6 @@ PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& re
   return PropertyResult::From(
       GetDefaultPropertyValue(context.device, context.object, read.property, datatype, read.value), read.error);
 }
-
-}  // namespace
 
 bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                                       BACnetObjectIdentifier object, const PropertyRead& request,
