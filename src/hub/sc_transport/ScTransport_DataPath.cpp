@@ -17,8 +17,10 @@ struct Watermark {
   size_t inAll;
 };
 
-constexpr Watermark kResumeReading{32, 512};
-constexpr Watermark kPauseReading{64, 1024};
+// Hundreds of busy devices keep more than a thousand frames in flight, and each pass takes in all that has arrived,
+// so the mark for all connections lies well above that, and well below the limit at which a connection is closed.
+constexpr Watermark kResumeReading{32, 1280};
+constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
 
 constexpr size_t kTransmitBacklog = 32;
