@@ -1,5 +1,6 @@
 #include "common/Log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -53,12 +54,18 @@ void Log(LogLevel level, const char* format, ...) {
   va_end(arguments);
 
   const LevelStyle style = StyleOf(level);
-  std::FILE* const stream = style.toErrorStream ? stderr : stdout;
-  if (style.colour && (style.toErrorStream ? colourOnError : colourOnOutput)) {
-    std::fprintf(stream, "%s%s [%s] %s\033[0m\n", style.colour, time, style.word, message);
-  } else {
-    std::fprintf(stream, "%s [%s] %s\n", time, style.word, message);
-  }
+  const bool coloured = style.colour && (style.toErrorStream ? colourOnError : colourOnOutput);
+  char line[kMessageCapacity + 64];
+  const int length = std::snprintf(line, sizeof line, "%s%s [%s] %s%s\n", coloured ? style.colour : "", time,
+                                   style.word, message, coloured ? "\033[0m" : "");
+  std::fwrite(line, 1, std::min(static_cast<size_t>(std::max(length, 0)), sizeof line - 1),
+              style.toErrorStream ? stderr : stdout);
+}
+
+void BufferStandardOutputByLine() {
+  static char buffer[65536];
+  std::fflush(stdout);
+  std::setvbuf(stdout, buffer, _IOLBF, sizeof buffer);
 }
 
 void SetLogColour(bool onOutput, bool onError) {

@@ -5,12 +5,18 @@ enum class LogLevel { debug, info, success, warning, error };
 
 namespace QVRExampleHelper {
 
-/// Writes the line "<UTC time> [<level>] <message>". The message is cut at 1023 bytes. Main thread only.
+/// Writes the line "<UTC time> [<level>] <message>". The message is cut at 1023 bytes. Any thread may log: each line
+/// leaves in one write, so lines of other threads and of the other stream never land inside it.
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/// Buffers standard output up to each line end. A larger buffer that fills up is written out wherever it ends, in the
+/// middle of a line, and a line on standard error then lands in that gap.
+void BufferStandardOutputByLine();
 
 /// Switches colour on or off for each of the two standard streams.
 void SetLogColour(bool onOutput, bool onError);
 
 }  // namespace QVRExampleHelper
 
+using QVRExampleHelper::BufferStandardOutputByLine;
 using QVRExampleHelper::Log;

@@ -20,7 +20,7 @@ class LogFile {
     reader_.join();
   }
 
-  bool OpenFile() { return file_.OpenLogFile(); }
+  ReadFailure OpenFile() { return file_.OpenLogFile() ? ReadFailure::none : file_.OpenFailure(); }
 
   bool StartCopying() {
     pipe_ = OutputPipe::Divert();
@@ -54,7 +54,11 @@ bool StartLogFile(const std::string& path, uint64_t maxSize, unsigned maxFiles) 
   if (runningLogFile) return true;
 
   auto logFile = std::make_unique<LogFile>(path, maxSize, maxFiles);
-  if (!logFile->OpenFile()) {
+  if (const ReadFailure failure = logFile->OpenFile(); failure == ReadFailure::notRegular) {
+    std::fprintf(stderr, "Error: --log-file %s; logging to the console only.\n",
+                 ReadFailureText(failure, path).c_str());
+    return false;
+  } else if (failure != ReadFailure::none) {
     std::fprintf(stderr, "Error: could not open --log-file \"%s\" for appending; logging to the console only.\n",
                  path.c_str());
     return false;

@@ -1,7 +1,6 @@
 #include "common/RotatingFile.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "common/Text.h"
 #include "platform/Files.h"
@@ -17,14 +16,10 @@ bool Delete(const std::string& path) { return std::remove(path.c_str()) == 0; }
 }  // namespace
 
 RotatingFile::RotatingFile(std::string path, uint64_t maxSize, unsigned maxFiles, Notice notice)
-    : path_(std::move(path)), maxSize_(maxSize), maxFiles_(maxFiles), notice_(std::move(notice)) {
-  // A device or a named pipe has no size to keep down, and is not ours to rename.
-  std::error_code ignored;
-  if (std::filesystem::is_other(path_, ignored)) maxSize_ = 0;
-}
+    : path_(std::move(path)), maxSize_(maxSize), maxFiles_(maxFiles), notice_(std::move(notice)) {}
 
 bool RotatingFile::OpenLogFile() {
-  file_.reset(std::fopen(path_.c_str(), "abe"));
+  file_ = OpenRegularFileToAppend(path_, openFailure_);
   if (!file_) return false;
   std::fseek(file_.get(), 0, SEEK_END);
   size_ = static_cast<uint64_t>(std::max(std::ftell(file_.get()), 0L));

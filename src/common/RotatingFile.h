@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileReading.h"
+
 /// A text file that moves to "<path>.1", and the older ones to ".2" and so on, before it would grow too large.
 ///
 /// Text on its way into that sequence waits in "<path>.rotating". So when a step fails nothing is lost: the file
@@ -20,14 +22,13 @@ class RotatingFile {
   /// A `maxSize` of 0 means no rotation. Problems are told to `notice`.
   RotatingFile(std::string path, uint64_t maxSize, unsigned maxFiles, Notice notice);
 
+  /// Only a regular file, also through a link: a FIFO or a device would block the writer or cannot be rotated.
   bool OpenLogFile();
+  /// Why the last `OpenLogFile` failed.
+  ReadFailure OpenFailure() const { return openFailure_; }
   void WriteLogFile(std::string_view text, TimePoint now);
 
  private:
-  struct Close {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   void Append(std::string_view text);
   bool TryOpeningAgain(TimePoint now);
   bool IsRotationDue(size_t addedSize, TimePoint now) const;
@@ -43,7 +44,8 @@ class RotatingFile {
   uint64_t maxSize_;
   unsigned maxFiles_;
   Notice notice_;
-  std::unique_ptr<std::FILE, Close> file_;
+  FilePtr file_{nullptr, std::fclose};
+  ReadFailure openFailure_ = ReadFailure::none;
   uint64_t size_ = 0;
   TimePoint retryTime_;
 };

@@ -79,7 +79,10 @@ bool IsValidUtf8(std::string_view text) {
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t low, uint64_t high) {
   text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
   if (text.starts_with('+')) text.remove_prefix(1);
+  return ParseDigits(text, low, high);
+}
 
+std::optional<uint64_t> ParseDigits(std::string_view text, uint64_t low, uint64_t high) {
   uint64_t value = 0;
   const char* const end = text.data() + text.size();
   const auto [stoppedAt, error] = std::from_chars(text.data(), end, value);

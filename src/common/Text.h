@@ -28,3 +28,6 @@ bool IsValidUtf8(std::string_view text);
 
 /// The number that the whole text spells in decimal, when it lies in low..high. A leading "+" is allowed.
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t low, uint64_t high);
+
+/// The same for a number from outside, such as a Content-Length (RFC 9110): decimal digits only, no sign, no space.
+std::optional<uint64_t> ParseDigits(std::string_view text, uint64_t low, uint64_t high);

@@ -1,9 +1,31 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
-/// Replaces `content` with the octets of a file. False, with `content` untouched, when the file cannot be opened or
-/// read to its end, as a folder cannot.
+/// Why a file was not read.
+enum class ReadFailure { none, absent, notRegular, tooLarge, unreadable };
+
+/// Says why, as in "\"<path>\" is not a regular file".
+std::string ReadFailureText(ReadFailure failure, const std::string& path);
+
+/// Replaces `content` with the octets of a regular file, also one reached through a link, of at most `limit` octets;
+/// `content` stays untouched otherwise. Anything else is refused before a read: a FIFO or a terminal would wait for a
+/// writer, a device such as /dev/zero never ends, and a folder cannot be read.
+ReadFailure ReadRegularFile(const std::string& path, std::string& content, uint64_t limit = UINT64_MAX);
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+/// Opens a regular file, also through a link, for reading, without waiting on what is not one. Null, with `failure`
+/// set, otherwise.
+FilePtr OpenRegularFile(const std::string& path, ReadFailure& failure);
+
+/// The same for appending, creating the file when there is none.
+FilePtr OpenRegularFileToAppend(const std::string& path, ReadFailure& failure);
+
+/// `ReadRegularFile` without a limit: false when it failed.
 bool ReadWholeFile(const std::string& path, std::string& content);
 
 /// The octets of a file; empty when it cannot be read.
@@ -21,5 +43,6 @@ bool FileHasContent(const std::string& path);
 /// False for a folder, and for a link, whatever it points to.
 bool IsRegularFile(const std::string& path);
 
-/// Whether users other than the file's owner may read it. False when that cannot be found out.
+/// Whether users other than the file's owner may read it: everyone, or a group other than one user's private group.
+/// False when that cannot be found out.
 bool IsReadableByOthers(const std::string& path);

@@ -15,14 +15,35 @@ namespace {
 constexpr mode_t kOwnerOnlyMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kUsualMode = kOwnerOnlyMode | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;  // less the umask
 
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : "."; }
+
 // A new, changed or removed name is only safe once the folder that holds it is flushed too. Some file systems cannot
 // flush a folder, and the change has been made either way, so a failure is not reported.
 void FlushParentFolder(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const fs::path folder = FolderOf(path);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
   fsync(descriptor);
   close(descriptor);
+}
+
+// The folder's owner, when root makes something in it that must stay that owner's.
+std::optional<struct stat> OwnerToKeep(const fs::path& folder) {
+  struct stat status {};
+  if (geteuid() != 0 || stat(folder.c_str(), &status) != 0 || (status.st_uid == 0 && status.st_gid == 0)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+// `path` and the folders above it, up to (but not with) `existing`, were made by this process.
+void KeepOwnerOfNewFolders(const fs::path& path, const fs::path& existing) {
+  const std::optional<struct stat> owner = OwnerToKeep(existing);
+  if (!owner) return;
+  for (fs::path folder = path; !folder.empty() && folder != existing && folder.has_relative_path();
+       folder = folder.parent_path()) {
+    [[maybe_unused]] const int ignored = lchown(folder.c_str(), owner->st_uid, owner->st_gid);
+  }
 }
 
 bool WriteAll(int descriptor, std::string_view content) {
@@ -90,9 +111,18 @@ FileOperations& FileOperations::Disk() {
   return disk;
 }
 
+void KeepFolderOwner(int descriptor, const std::string& path) {
+  if (const std::optional<struct stat> owner = OwnerToKeep(FolderOf(fs::path(path).lexically_normal()))) {
+    [[maybe_unused]] const int ignored = fchown(descriptor, owner->st_uid, owner->st_gid);
+  }
+}
+
 std::error_code FileOperations::CreateFolders(const std::string& path) {
   std::error_code error;
+  fs::path existing = fs::path(path).lexically_normal();
+  while (existing.has_relative_path() && !IsFolder(existing)) existing = FolderOf(existing);
   if (!fs::create_directories(path, error)) return error;
+  KeepOwnerOfNewFolders(fs::path(path).lexically_normal(), existing);
   for (fs::path folder = path; folder.has_relative_path(); folder = folder.parent_path()) FlushParentFolder(folder);
   return error;
 }
@@ -101,6 +131,7 @@ bool FileOperations::WriteNewFile(const std::string& path, std::string_view cont
   const mode_t mode = access == FileAccess::ownerOnly ? kOwnerOnlyMode : kUsualMode;
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (descriptor < 0) return false;
+  KeepFolderOwner(descriptor, path);
   const bool written = WriteAll(descriptor, content) && fsync(descriptor) == 0;
   if (close(descriptor) != 0 || !written) return false;
   FlushParentFolder(path);

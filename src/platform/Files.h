@@ -30,6 +30,10 @@ std::optional<std::string> PathInside(const std::string& base, const std::string
 // Removes a folder with everything in it, as far as it can.
 void RemoveFolderTree(const std::string& path);
 
+// What root makes in another user's folder becomes that user's, so that a service running as that user can still read
+// it. For anyone but root it does nothing.
+void KeepFolderOwner(int descriptor, const std::string& path);
+
 enum class FileAccess { usual, ownerOnly };
 
 // The changes to files that must outlast a power cut: each is on the disk when it returns. They are virtual so that a
@@ -40,10 +44,11 @@ class FileOperations {
 
   virtual ~FileOperations() = default;
 
-  // Creates a folder and its missing parents.
+  // Creates a folder and its missing parents. New folders keep the owner of the folder they are made in.
   virtual std::error_code CreateFolders(const std::string& path);
 
-  // Fails when anything, even a link, is already there. The access applies before the first octet is written.
+  // Fails when anything, even a link, is already there. The access applies before the first octet is written, and the
+  // file keeps the owner of its folder.
   virtual bool WriteNewFile(const std::string& path, std::string_view content, FileAccess access);
 
   // Renames in one step, replacing a file at the target.

@@ -27,6 +27,15 @@ std::string OsVersionText() {
   const std::string release = ReadWholeFile("/etc/os-release");
   const std::string name = ReleaseField(release, "NAME");
   const std::string version = ReleaseField(release, "VERSION_ID");
-  return (name.empty() ? kernel.sysname : name) + (version.empty() ? "" : " " + version) + " build " + kernel.release +
-         " (" + kernel.machine + ")";
+  return (name.empty() ? kernel.sysname : name) + (version.empty() ? "" : " " + version) + ", " + kernel.sysname +
+         " kernel " + kernel.release + " (" + kernel.machine + ")";
+}
+
+std::string MachineArchitecture() {
+  utsname kernel{};
+  if (uname(&kernel) != 0) return "unknown";
+  const std::string machine = kernel.machine;
+  if (machine == "x86_64") return "x64";
+  if (machine == "aarch64") return "arm64";
+  return machine;
 }

@@ -1,6 +1,8 @@
 #include "platform/ServiceManager.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/Process.h"
 
@@ -25,12 +28,8 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-/// The first folder of systemd's search path when that has been overridden, else the administrator's usual one.
-std::string UnitFolder() {
-  const std::string searchPath = Environment("SYSTEMD_UNIT_PATH");
-  const std::string first = searchPath.substr(0, searchPath.find(':'));
-  return first.empty() ? "/etc/systemd/system" : first;
-}
+/// The folders that ProtectHome= hides.
+constexpr std::string_view kHomeFolders[] = {"/home", "/root", "/run/user"};
 
 std::string UnitName(const std::string& name) { return name + ".service"; }
 
@@ -57,10 +56,72 @@ bool HasControlCharacter(const std::string& text) {
   return std::ranges::any_of(text, [](unsigned char character) { return std::iscntrl(character); });
 }
 
-/// A line break would end the setting, and systemd runs no program with a quote or a backslash in its path.
+/// A line break would end the setting, and systemd runs no program with a quote or a backslash in its path, nor
+/// takes one in a path it mounts.
 bool FitsInUnit(const Registration& service) {
-  return service.program.find_first_of("\"'\\") == std::string::npos && !HasControlCharacter(service.program) &&
+  const auto plainPath = [](const std::string& path) {
+    return path.find_first_of("\"'\\") == std::string::npos && !HasControlCharacter(path);
+  };
+  return plainPath(service.program) && std::ranges::all_of(service.writableFolders, plainPath) &&
          std::ranges::none_of(service.arguments, HasControlCharacter);
+}
+
+std::string Quoted(const std::string& path) { return '"' + Escaped(path, "%") + '"'; }
+
+bool LiesIn(const std::string& path, std::string_view folder) {
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+bool UsesHomeFolders(const Registration& service) {
+  std::vector<std::string> paths = service.writableFolders;
+  paths.insert(paths.end(), service.readFiles.begin(), service.readFiles.end());
+  paths.push_back(service.program);
+  return std::ranges::any_of(paths, [](const std::string& path) {
+    return std::ranges::any_of(kHomeFolders, [&](std::string_view home) { return LiesIn(path, home); });
+  });
+}
+
+/// The sandbox: the service sees the system read-only apart from its own folders, holds no capability beyond binding
+/// a port below 1024 when it must, and may make only the calls and sockets that a network server needs (AF_NETLINK
+/// for the list of adapters and for name look-ups, AF_UNIX for the notify socket).
+std::string SandboxText(const Registration& service) {
+  std::string writable;
+  for (const std::string& folder : service.writableFolders) writable += (writable.empty() ? "" : " ") + Quoted(folder);
+  const std::string capabilities = service.bindsPrivilegedPort ? "CAP_NET_BIND_SERVICE" : "";
+
+  std::string text = "User=" + service.user + "\nGroup=" + service.user + "\n";
+  text += "UMask=0077\n";
+  text += "NoNewPrivileges=yes\n";
+  text += "CapabilityBoundingSet=" + capabilities + "\n";
+  text += "AmbientCapabilities=" + capabilities + "\n";
+  text += "ProtectSystem=strict\n";
+  if (!writable.empty()) text += "ReadWritePaths=" + writable + "\n";
+  text += std::string("ProtectHome=") + (UsesHomeFolders(service) ? "read-only" : "yes") + "\n";
+  text += "PrivateTmp=yes\n";
+  text += "PrivateDevices=yes\n";
+  text += "DevicePolicy=closed\n";
+  text += "PrivateIPC=yes\n";
+  text += "PrivateMounts=yes\n";
+  text += "ProtectClock=yes\n";
+  text += "ProtectHostname=yes\n";
+  text += "ProtectKernelTunables=yes\n";
+  text += "ProtectKernelModules=yes\n";
+  text += "ProtectKernelLogs=yes\n";
+  text += "ProtectControlGroups=yes\n";
+  text += "ProtectProc=invisible\n";
+  text += "ProcSubset=pid\n";
+  text += "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n";
+  text += "RestrictNamespaces=yes\n";
+  text += "RestrictRealtime=yes\n";
+  text += "RestrictSUIDSGID=yes\n";
+  text += "LockPersonality=yes\n";
+  text += "MemoryDenyWriteExecute=yes\n";
+  text += "RemoveIPC=yes\n";
+  text += "SystemCallArchitectures=native\n";
+  text += "SystemCallFilter=@system-service\n";
+  text += "SystemCallFilter=~@privileged\n";
+  text += "SystemCallErrorNumber=EPERM\n";
+  return text;
 }
 
 std::string UnitText(const Registration& service) {
@@ -80,6 +141,7 @@ std::string UnitText(const Registration& service) {
   unit += "Restart=on-failure\n";
   unit += "RestartSec=" + std::to_string(service.restartDelay.count()) + "\n";
   unit += "TimeoutStopSec=" + std::to_string(service.stopTimeout.count()) + "\n";
+  unit += SandboxText(service);
   unit += "\n[Install]\n";
   unit += "WantedBy=multi-user.target\n";
   return unit;
@@ -98,13 +160,42 @@ void Report(std::string_view status) {
 
 }  // namespace
 
-std::error_code Open() {
-  if (access(UnitFolder().c_str(), W_OK) != 0) return LastError();
-  return RunCommand({kControlProgram, "show", "--property=Version"});
+std::error_code CheckRunning() { return RunCommand({kControlProgram, "show", "--property=Version"}); }
+
+std::error_code CheckMayChange() { return access(UnitFolder().c_str(), W_OK) == 0 ? std::error_code() : LastError(); }
+
+/// The first folder of systemd's search path when that has been overridden, else the administrator's usual one.
+std::string UnitFolder() {
+  const std::string searchPath = Environment("SYSTEMD_UNIT_PATH");
+  const std::string first = searchPath.substr(0, searchPath.find(':'));
+  return first.empty() ? "/etc/systemd/system" : first;
+}
+
+std::error_code CreateSystemUser(const std::string& user, const std::string& comment) {
+  if (getpwnam(user.c_str())) return {};
+  return RunCommand({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                     "/usr/sbin/nologin", "--comment", comment, "--", user});
+}
+
+std::error_code HandOverFolder(const std::string& folder, const std::string& user) {
+  std::error_code error;
+  if (std::filesystem::create_directories(folder, error)) chmod(folder.c_str(), 0750);
+  if (error) return error;
+  // Recursive and physical: a link in the folder is given away itself, and what it points to is left alone.
+  return RunCommand({"chown", "--recursive", "--no-dereference", "--", user + ":", folder});
+}
+
+std::error_code LetGroupRead(const std::string& file, const std::string& group) {
+  if (const std::error_code error = RunCommand({"chgrp", "--", group, file})) return error;
+  return RunCommand({"chmod", "g+r,g-w", "--", file});
+}
+
+std::error_code CheckFits(const Registration& service) {
+  return FitsInUnit(service) ? std::error_code() : std::make_error_code(std::errc::invalid_argument);
 }
 
 std::error_code Create(const Registration& service) {
-  if (!FitsInUnit(service)) return std::make_error_code(std::errc::invalid_argument);
+  if (const std::error_code error = CheckFits(service)) return error;
   const std::string path = UnitPath(service.name);
   std::FILE* const file = std::fopen(path.c_str(), "wxe");
   if (!file) return LastError();

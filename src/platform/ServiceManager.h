@@ -11,7 +11,8 @@ namespace ServiceManager {
 /// The program with which an operator starts and stops services.
 inline constexpr char kControlProgram[] = "systemctl";
 
-/// A service that starts with the system, works in its program's folder and is restarted when it fails.
+/// A service that starts with the system, works in its program's folder and is restarted when it fails. It runs as
+/// `user` in a sandbox where it may write only to `writableFolders` and reads the rest of the system.
 struct Registration {
   std::string name;
   std::string displayName;
@@ -20,12 +21,36 @@ struct Registration {
   std::vector<std::string> arguments;
   std::chrono::seconds restartDelay;
   std::chrono::seconds stopTimeout;
+  std::string user;
+  std::vector<std::string> writableFolders;
+  /// Files the service reads, such as its configuration: they decide whether home folders may be hidden.
+  std::vector<std::string> readFiles;
+  bool bindsPrivilegedPort = false;
 };
 
 // For the installer.
 
-/// Checks that the manager is running and that this user may change its services.
-std::error_code Open();
+/// Fails when the system's services are not run by the manager (its control program is missing or cannot reach it).
+std::error_code CheckRunning();
+
+/// Fails when this user may not change the manager's services.
+std::error_code CheckMayChange();
+
+/// The folder where units are written.
+std::string UnitFolder();
+
+/// Creates a system user with a group of the same name, no home and no login, unless it is there already.
+std::error_code CreateSystemUser(const std::string& user, const std::string& comment);
+
+/// Creates the folder when it is missing and gives it, with everything in it, to `user` and its group. Links are
+/// changed themselves and never followed.
+std::error_code HandOverFolder(const std::string& folder, const std::string& user);
+
+/// Lets `group` read the file, and no member of it write it.
+std::error_code LetGroupRead(const std::string& file, const std::string& group);
+
+/// Fails with `invalid_argument` when a path or an argument cannot be written into a unit.
+std::error_code CheckFits(const Registration& service);
 
 /// Fails with `file_exists` when the service is already installed.
 std::error_code Create(const Registration& service);

@@ -1,6 +1,7 @@
 #include "common/LogFile.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,11 +87,25 @@ TEST_F(LogFileTest, ResumesWhenItsFolderComesBack) {
   EXPECT_THAT(notices, ElementsAre(HasSubstr("could not rotate"), HasSubstr("could not reopen"), HasSubstr(" again")));
 }
 
-TEST_F(LogFileTest, DeviceIsNeverRotated) {
+// A FIFO would block the opening until something reads it; a device cannot be rotated.
+TEST_F(LogFileTest, OnlyARegularFileIsOpenedAlsoThroughALink) {
   std::filesystem::remove(path);
   std::filesystem::create_symlink("/dev/null", path);
-  Open(1).WriteLogFile("aaa\nbbb\nccc\n", start);
-  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  RotatingFile device(path, 8, 1, {});
+  EXPECT_FALSE(device.OpenLogFile());
+  EXPECT_EQ(device.OpenFailure(), ReadFailure::notRegular);
+
+  const std::string fifo = folder.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RotatingFile pipe(fifo, 8, 1, {});
+  EXPECT_FALSE(pipe.OpenLogFile());
+  EXPECT_EQ(pipe.OpenFailure(), ReadFailure::notRegular);
+
+  const std::string target = folder.Write("target.log", "aaa\n");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(target, path);
+  Open(1).WriteLogFile("bbb\n", start);
+  EXPECT_EQ(ReadWholeFile(target), "aaa\nbbb\n");
 }
 
 TEST_F(LogFileTest, HeavyOutputSurvivesAConsoleThatHasGone) {

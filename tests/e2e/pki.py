@@ -96,15 +96,15 @@ class Authority:
         names = [each.value for each in request.extensions if isinstance(each.value, x509.SubjectAlternativeName)]
         return self._certify_node(request.subject, request.public_key(), days, names).public_bytes(PEM)
 
-    def revocation_list(self, *revoked, days=30):
-        """A PEM list that revokes the given identities, and has expired when `days` is negative."""
+    def revocation_list(self, *revoked, days=30, encoding=PEM):
+        """A list that revokes the given identities, and has expired when `days` is negative."""
         builder = x509.CertificateRevocationListBuilder(
             issuer_name=self.name, last_update=_in_days(min(days, 0) - 1), next_update=_in_days(days)
         )
         for identity in revoked:
             entry = x509.RevokedCertificateBuilder(identity.certificate.serial_number, _in_days(-1))
             builder = builder.add_revoked_certificate(entry.build())
-        return builder.sign(self.key, hashes.SHA256()).public_bytes(PEM)
+        return builder.sign(self.key, hashes.SHA256()).public_bytes(encoding)
 
     def _certify_node(self, subject, public_key, days, further_extensions=()):
         extensions = [

@@ -1,6 +1,7 @@
 """The certificate tools and the certificate start-up, against the openssl command and Python's zipfile."""
 
 import re
+import shutil
 import subprocess
 import zipfile
 from pathlib import Path
@@ -8,6 +9,7 @@ from pathlib import Path
 import pytest
 
 from hub_process import hub_program
+from web_client import checklist, get
 
 PORT = "cert1/device-389022/port-2"
 NEW_KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-noenc"]
@@ -167,7 +169,9 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     assert re.findall(r"does not unlock the key(.*)", result.stdout) == [". Try again.", ". Try again.", "."]
     assert run_hub("--import-cari", response, stdin="wrong\nsesame\r\n").returncode == 0
 
-    start_hub(config="sc-key-password = sesame\n").wait_for("using sc-key-password from the config file")
+    first = start_hub(config="sc-key-password = sesame\n")
+    first.wait_for("using sc-key-password from the config file")
+    assert first.stop() == 0
     start_hub(config="sc-key-password = wrong\n").wait_for(r"\[ERROR\] certificates: no password that unlocks")
 
 
@@ -191,11 +195,44 @@ def test_start_up_settles_an_interrupted_commit(run_hub, start_hub, certs, ca, j
     assert not [*certs.rglob("*.tmp"), *certs.glob("*.journal")]
 
 
+def test_no_tls_is_set_up_on_a_folder_whose_change_cannot_be_finished(run_hub, start_hub, certs, ca):
+    old, new = ca.sign(), ca.sign()
+    assert run_hub("--import-cari", ca.respond(old)).returncode == 0
+    interrupt_commit(certs, new, journal=True)
+    target = certs / PORT / "opr-hub.pem"
+    target.unlink()
+    (target / "in-the-way").mkdir(parents=True)  # nothing can be renamed over a folder
+
+    hub = start_hub("--sc-cert-dir", certs)
+    hub.wait_for(r"\[ERROR\] certificates: could not replace .*opr-hub.pem")
+    assert get(hub, "/health").status == 503
+    assert "could not replace" in checklist(hub)["listening"]["detail"]
+
+    shutil.rmtree(target)
+    hub.wait_for(r"finished it: .*opr-hub.pem(?s:.*)\[OK\] BACnet/SC: listening")
+    assert target.read_bytes() == new
+    assert get(hub, "/health").status == 200
+
+
 def test_import_finishes_an_interrupted_commit_before_it_starts_its_own(run_hub, certs, ca):
     interrupt_commit(certs, ca.sign(), journal=True)
     newest = ca.sign()
     assert "stopped part-way; finished it:" in run_hub("--import-cari", ca.respond(newest)).stdout
     assert (certs / PORT / "opr-hub.pem").read_bytes() == newest
+
+
+def test_a_second_hub_on_the_folder_is_refused_while_the_tools_still_run(run_hub, start_hub, certs, ca):
+    first = start_hub("--sc-cert-dir", certs)
+    second = start_hub("--sc-cert-dir", certs, wait=False)
+    assert second.wait_for_exit() != 0
+    assert f"another hub (process {first.process.pid}) is running on the certificate folder" in second.output
+
+    # The tools run beside it: what they install is the hub's at its next start.
+    newer = ca.sign()
+    assert run_hub("--import-cari", ca.respond(newer)).returncode == 0
+    assert (certs / PORT / "opr-hub.pem").read_bytes() == newer
+    assert first.stop() == 0
+    start_hub("--sc-cert-dir", certs)
 
 
 def write_older_folder(certs, *names):

@@ -142,6 +142,13 @@ def test_revocation(inspect, installed_ca, tmp_path):
     (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
     assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
 
+    # CAs often hand the list out in DER; it is read alike, in the hub's file and on its own.
+    der = installed_ca.revocation_list(revoked, encoding=Encoding.DER)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(der)
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    report = inspect(der)
+    assert "(DER)" in report and "Revoked certificates: 1" in report and "[PASS] Current" in report
+
 
 def test_keys_are_matched_with_certificates_and_requests(inspect, installed_ca):
     own, other = installed_ca.issue("own"), installed_ca.issue("other")
@@ -179,7 +186,7 @@ def test_requests(inspect):
 @pytest.mark.parametrize(
     "content, expected",
     [
-        (b"", "[FAIL] Recognised: not a certificate, CSR, private key, .pfx or CARI zip (0 bytes)"),
+        (b"", "[FAIL] Recognised: not a certificate, CSR, private key, CRL, .pfx or CARI zip (0 bytes)"),
         ("-----BEGIN".encode("utf-16"), "(it looks like UTF-16 text - save it as UTF-8 or ANSI) (22 bytes)"),
         (b"-----BEGIN CERTIFICATE-----\nAAAA", "[FAIL] Parses: it has a -----BEGIN line but no PEM block"),
         (block("CERTIFICATE"), "[FAIL] Parses: a CERTIFICATE block that OpenSSL can't read"),
@@ -237,7 +244,8 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert "[INFO] One of this hub's issuers: not yet" in report
 
     assert run_hub("--import-cari", "f").returncode == 0
-    assert "[PASS] Signed by this hub's CA: chains to the hub's issuer" in inspect(response)
+    # A response is judged by what it installs, and its CA is now the hub's.
+    assert "[PASS] One of this hub's issuers: the hub trusts devices this CA signed" in inspect(response)
 
 
 @pytest.fixture

@@ -1,5 +1,7 @@
 """The About area in a browser: versions, updates, documents, the support report and feedback."""
 
+import re
+
 import pytest
 from selenium.webdriver.common.keys import Keys
 
@@ -26,6 +28,9 @@ def test_a_hub_without_a_service_still_has_its_versions_documents_and_report(pag
     lines = page.clipboard.split("\n")
     assert lines[0] == f"Product: Vornholt BACnet SC Hub {page.text('#headversion')}"
     assert lines[6:] == ["Update check: Update checks are turned off."]
+    # This platform, and the kernel named as a kernel, not as the build.
+    build, system = page.text("[data-row=build] .vq-kv__value"), page.text("[data-row=os] .vq-kv__value")
+    assert re.fullmatch(r"\w+ \(linux/\w+\)", build) and " build " not in system and ", Linux kernel " in system
 
     page.click("[data-doc=licences]")
     page.wait_for("#doc-text", "SIL OPEN FONT LICENSE")

@@ -1,24 +1,33 @@
 """The Hub certificate, Add a device and Inspect areas, and what the connection log says, in a browser."""
 
+import io
+import socket
+import ssl
+import threading
+import zipfile
+
 from hub_process import wait_until
-from web_client import cari_response, get
+from pki import Authority
+from web_client import cari_response, get, signing_request
 
 
 def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, start_hub, authority):
     assert run_hub("--generate-csr").returncode == 0
     hub = start_hub()
     page.open(hub, "/#devices")
-    page.click("[data-name='iss-1.pem']")
-    page.wait_for("#issmsg", "iss-1.pem is not there")
+    # Only what is there is offered, and nothing is said of a key that the hub does not have yet.
+    page.wait_for("#issmsg", "The hub has no issuer certificate yet.")
+    assert not page.is_shown("[data-name='iss-1.pem']") and not page.is_shown("[data-name='iss-1.cer']")
     page.click("#certfirst a")
     page.wait_for("#hubstate", "This hub has no signed certificate yet.")
     assert not page.is_shown("#pwcard")
     page.click("#reqdl")
 
+    # The preview runs the install's own checks, so the hub's own request is refused before Install is offered.
     page.choose_file("#file", "request.zip", page.downloaded("hub-cari-request.zip"))
-    page.click("#install")
-    page.wait_for("#result", "is it a CARI response, not the request?")
-    assert page.find("#install").is_enabled()
+    page.wait_for("#respcheck", "This zip can't be installed on this hub.")
+    assert "is it a CARI response, not the request?" in page.text("#respcheck")
+    assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
     page.choose_file("#file", "ca.pem", authority.certificate_pem)
     page.wait_for("#respcheck", "That's not a CARI zip.")
@@ -64,14 +73,18 @@ def test_the_inspector_shows_a_certificate_as_text(page, start_hub, hub_identity
 def test_connection_events_are_explained_once_each(page, start_hub):
     cases = [
         ("tcp", "", ["A connection arrived from A0."]),
-        ("tcp", "", ["The TLS handshake with A0 failed", "A connection arrived from A1."]),
-        ("rate-limited", "too many", ["The TLS handshake with A1 failed", "A2 is reconnecting too fast"]),
-        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\")"]),
+        ("tcp", "", ["A connection arrived from A1."]),
+        ("rate-limited", "too many", ["A2 is reconnecting too fast"]),
+        ("tls-failed", "peer did not return a certificate", ["The device at A3 sent no certificate"]),
+        ("tls-failed", "tlsv1 alert unknown ca", ["The device at A4 didn't accept the hub's certificate"]),
+        ("tls-failed", "unsupported protocol", ["The device at A5 doesn't speak TLS 1.3"]),
+        ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
+        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\" at A7)"]),
         ("tls-refused", "CRL has expired", ["The revocation list (issuer-crl.pem) is out of date."]),
         ("tls-refused", "certificate has expired", ["The device's certificate has expired."]),
         ("tls-refused", "unable to get certificate CRL", ["no CRL from this device's CA"]),
         ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
-        ("tls-refused", "odd", ['(CN "S", issued by "I").']),
+        ("tls-refused", "odd", ['device at A12 (CN "S", issued by "I").']),
         ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
         ("refused", "no Hello option", ["--sc-accept-device-without-hello on"]),
         ("busy", "", ["Infobusy"]),
@@ -88,3 +101,102 @@ def test_connection_events_are_explained_once_each(page, start_hub):
     rows = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     for row, words in zip(rows, [words for _, _, entries in cases for words in entries], strict=True):
         assert words in row
+
+
+def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):
+    hub = start_hub()
+    page.open(hub, "/#devices")
+    # Two devices at once, as after a restart: their "tcp" events come back to back.
+    start = threading.Barrier(2)
+    devices = []
+
+    def join():
+        start.wait()
+        devices.append(open_device(hub))
+        devices[-1].join()
+
+    joiners = [threading.Thread(target=join) for _ in range(2)]
+    for each in joiners:
+        each.start()
+    for each in joiners:
+        each.join()
+    assert len(devices) == 2
+
+    # One that sends no certificate, and one that speaks TLS 1.2 only.
+    for version in (ssl.TLSVersion.TLSv1_3, ssl.TLSVersion.TLSv1_2):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+        context.minimum_version = context.maximum_version = version
+        try:
+            with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw, context.wrap_socket(raw) as tls:
+                tls.recv(1)
+        except OSError:  # What the hub answers depends on the version.
+            pass
+
+    wait_until(lambda: "doesn't speak TLS 1.3" in log_text(page))
+    log = log_text(page)
+    assert log.count("Connected. ") == 2 and log.count("The device at 127.0.0.1 sent no certificate") == 1
+    assert "failed before the hub saw a certificate" not in log
+    page.driver.save_screenshot(str(page.downloads.with_name("connection-log.png")))
+
+
+def response_for_another_key(hub, authority):
+    """A response of the hub's own CA, for a key that is not the hub's."""
+    name, request = signing_request(hub)
+    content = io.BytesIO()
+    with zipfile.ZipFile(content, "w") as response:
+        response.writestr(name, request)
+        response.writestr(name.replace("/csr-", "/opr-"), authority.issue("another hub").certificate_pem)
+        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+    return content.getvalue()
+
+
+def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
+    page, run_hub, start_hub, authority, open_device, tmp_path
+):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    page.choose_file("#file", "other.zip", response_for_another_key(hub, authority))
+    page.wait_for("#respcheck", "This zip can't be installed on this hub.")
+    assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
+
+    page.choose_file("#file", "mine.zip", cari_response(hub, authority))
+    page.wait_for("#respcheck", "the install's own checks pass")
+    page.click("#install")
+    page.wait_for("#result", "Installed.")
+    devices = [open_device(hub), open_device(hub)]
+    for device in devices:
+        device.join()
+
+    # Another CA's response can be installed, but it drops the devices' CA: the page says so and asks first.
+    other = Authority(tmp_path / "other", name="Other CA")
+    page.choose_file("#file", "other-ca.zip", cari_response(hub, other))
+    page.wait_for("#respcheck", "Looks usable, with 1 warning.")
+    assert page.count("#respcheck .vq-status.fail") == 0
+    consequence = '2 of the 2 connected devices hold certificates from "CN = Test CA" and will be refused'
+    assert consequence in page.text("#respcheck")
+    page.click("#install")
+    page.wait_for("#result", "Install this certificate?")
+    assert consequence in page.text("#result") and page.focused == "installconfirm"
+    page.click("#installcancel")
+    assert page.text("#result") == "" and page.find("#install").is_enabled()
+
+    page.click("#install")
+    page.click("#installconfirm")
+    page.wait_for("#result", "Installed.")
+    hub.wait_for(r"\[WARNING\] web page: the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
+    wait_until(lambda: "no longer trusts the CA of some devices" in log_text(page))
+    page.driver.save_screenshot(str(tmp_path / "issuer-change.png"))
+
+
+def log_text(page):
+    return page.run("return document.getElementById('events').textContent")
+
+
+def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub):
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    page.wait_for("#gatebanner", "The hub has no private key yet")
+    assert "has no password" not in page.text("#gatebanner") and page.count("#gatebanner .vq-alert--success") == 0
+    assert "Hub key password-protected: no key yet" in get(hub, "/api/report").body.decode()

@@ -1,9 +1,14 @@
 """The BACnet/SC transport inside the running program."""
 
+import os
+import re
 import socket
 import ssl
 
+import pytest
+
 from hub_process import LISTENING
+from web_client import checklist, get
 
 
 def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub):
@@ -14,6 +19,15 @@ def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub)
     assert hub.output.count("BACnet/SC is NOT listening") == 1
 
 
+def test_a_taken_port_is_named_as_the_cause(start_hub, hub_identity):
+    with socket.create_server(("0.0.0.0", 0)) as squatter:
+        port = squatter.getsockname()[1]
+        hub = start_hub("--sc-port", str(port))
+        hub.wait_for(f"BACnet/SC is NOT listening: port {port} is already in use by another program")
+        assert "certificate" not in checklist(hub)["listening"]["fix"]
+    hub.wait_for(LISTENING)
+
+
 def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_path):
     hub = start_hub()
     revocation_list = tmp_path / "certs" / "issuer-crl.pem"
@@ -22,6 +36,46 @@ def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_
     revocation_list.unlink()
     hub.wait_for('issuer-crl.pem" removed - reloading BACnet/SC TLS')
     assert "not reloading certificates" not in hub.output
+
+
+def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_next(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(days=12 / 86400))
+    hub = start_hub()
+    device = open_device(hub).join()
+    assert checklist(hub)["revocation"]["status"] == "warn"
+    assert get(hub, "/health").status == 200
+
+    hub.wait_for(r"\[WARNING\] SC revocation: the list from .* has EXPIRED")
+    health = get(hub, "/health")
+    assert (health.status, health.json["status"], health.json["sc_hub_function_listening"]) == (503, "degraded", True)
+    assert health.json["revocation_list"] == checklist(hub)["revocation"]["detail"]
+    assert checklist(hub)["revocation"]["status"] == "fail"
+
+    device.heartbeat()
+    with pytest.raises(Exception):
+        open_device(hub).join()
+    hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
+    device.heartbeat()
+    assert hub.output.count("has EXPIRED") == 1
+
+
+@pytest.mark.parametrize(
+    "name, refusal",
+    [
+        ("operational-certificate.pem", 'cert="./certs/operational-certificate.pem" (not a regular file)'),
+        ("issuer-crl.pem", '"./certs/issuer-crl.pem" is not a regular file (a FIFO, a device or a folder) - refusing'),
+    ],
+)
+def test_a_fifo_for_a_certificate_file_keeps_tls_off_and_stops_nothing_else(start_hub, hub_identity, tmp_path, name,
+                                                                             refusal):
+    (tmp_path / "certs" / name).unlink(missing_ok=True)
+    os.mkfifo(tmp_path / "certs" / name)
+    hub = start_hub()
+    hub.wait_for(re.escape(refusal))
+    hub.wait_for("BACnet/SC is NOT listening")
+    assert get(hub, "/health").json["sc_hub_function_listening"] is False
 
 
 def test_the_key_log_is_announced_and_never_joins_other_data(start_hub, run_hub, tmp_path):

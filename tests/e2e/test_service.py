@@ -1,57 +1,168 @@
 """Installing, running and removing the service, with a stand-in for systemd."""
 
+import re
 import shutil
 import socket
 import subprocess
+import tempfile
+from pathlib import Path
 
 import pytest
 
-from hub_process import TIMEOUT, hub_program, stand_in_program
+from hub_process import TIMEOUT, hub_environment, hub_program, stand_in_program
+
+
+ADMINISTRATION = ["systemctl", "useradd", "chown", "chgrp", "chmod"]
 
 
 def service_manager(folder, failing_verb="none"):
-    """The environment in which units go to `folder` and the calls of systemctl to `folder`/calls."""
-    script = f'echo "$@" >> "{folder}/calls"; [ "$1" != {failing_verb} ]'
-    return {"PATH": stand_in_program(folder, "systemctl", script), "SYSTEMD_UNIT_PATH": folder}
+    """The environment in which units go to `folder`, and systemd and the user administration are stand-ins that write
+    their calls to `folder`/calls."""
+    for program in ADMINISTRATION:
+        script = f'echo {program} "$@" >> "{folder}/calls"; [ "$1" != {failing_verb} ]'
+        path = stand_in_program(folder, program, script)
+    return {"PATH": path, "SYSTEMD_UNIT_PATH": folder}
 
 
-def test_install_and_uninstall(run_hub, tmp_path):
-    env = service_manager(tmp_path)
-    unit = tmp_path / "BACnetSCHub.service"
+def calls(folder):
+    path = folder / "calls"
+    return path.read_text().splitlines() if path.exists() else []
 
-    assert run_hub("--install-service", "--config", 'my "100%" $hub.conf', env=env).returncode == 0
-    command = f'ExecStart="{hub_program()}" "--service" "--config" "{tmp_path}/my \\"100%%\\" $$hub.conf"\n'
-    assert command in unit.read_text()
-    if shutil.which("systemd-analyze"):
-        verdict = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True)
-        assert verdict.returncode == 0 and unit.name not in verdict.stderr, verdict.stderr
 
-    again = run_hub("--install-service", env=env)
+@pytest.fixture
+def site():
+    """A folder that lasts, as a service's files must: the service sees no /tmp of the installer's."""
+    folder = Path(tempfile.mkdtemp(prefix="service-", dir=Path(hub_program()).parent))
+    (folder / "units").mkdir()
+    yield folder
+    shutil.rmtree(folder)
+
+
+def install(site, *arguments, env=None, config=None):
+    if config is not None:
+        (site / "hub.conf").write_text(config)
+        arguments = ("--config", "hub.conf", *arguments)
+    return subprocess.run(
+        [hub_program(), "--install-service", *arguments],
+        cwd=site,
+        env=hub_environment(env or service_manager(site / "units")),
+        capture_output=True,
+        text=True,
+        timeout=TIMEOUT,
+    )
+
+
+def exposure(unit):
+    """The figure that systemd-analyze gives the unit's sandbox: below 5.0 is its "OK" band."""
+    verdict = subprocess.run(["systemd-analyze", "security", "--offline=true", unit], capture_output=True, text=True)
+    return float(re.search(r"Overall exposure level for \S+: (\d+\.\d+)", verdict.stdout).group(1))
+
+
+def test_install_and_uninstall(site):
+    units = site / "units"
+    unit = units / "BACnetSCHub.service"
+    config = site / 'my "100%" $hub.conf'
+    config.write_text("device-id = 5\n")
+    config.chmod(0o600)
+
+    result = install(site, "--config", config.name)
+    assert result.returncode == 0, result.stderr
+    assert f'It runs as the user "bacnet-sc-hub", who may write only to {site}/certs.' in result.stdout
+    command = f'ExecStart="{hub_program()}" "--service" "--config" "{site}/my \\"100%%\\" $$hub.conf"\n'
+    text = unit.read_text()
+    assert command in text
+    for line in ["User=bacnet-sc-hub", f'ReadWritePaths="{site}/certs"', "CapabilityBoundingSet=", "NoNewPrivileges=yes"]:
+        assert line + "\n" in text
+    verdict = subprocess.run(["systemd-analyze", "verify", unit], capture_output=True, text=True)
+    assert verdict.returncode == 0 and unit.name not in verdict.stderr, verdict.stderr
+    assert exposure(unit) < 5.0
+    assert (site / "certs").is_dir()
+    assert [call for call in calls(units) if not call.startswith("systemctl")] == [
+        "useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --comment "
+        "Vornholt BACnet SC Hub -- bacnet-sc-hub",
+        f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/certs",
+        f"chgrp -- bacnet-sc-hub {config}",
+        f"chmod g+r,g-w -- {config}",
+    ]
+
+    again = install(site)
     assert again.returncode == 1
     assert "no --config given" in again.stderr and "it is already installed" in again.stderr
     assert command in unit.read_text()
 
-    assert run_hub("--uninstall-service", env=env).stdout == 'Removed the "BACnetSCHub" service.\n'
+    env = service_manager(units)
+    uninstalled = subprocess.run([hub_program(), "--uninstall-service"], env=hub_environment(env), capture_output=True)
+    assert uninstalled.stdout == b'Removed the "BACnetSCHub" service.\n'
     assert not unit.exists()
-    verbs = [call.split()[0] for call in (tmp_path / "calls").read_text().splitlines()]
+    verbs = [call.split()[1] for call in calls(units) if call.startswith("systemctl")]
     assert [verb for verb in verbs if verb != "show"] == ["daemon-reload", "enable", "stop", "disable", "daemon-reload"]
 
-    again = run_hub("--uninstall-service", env=env)
-    assert again.returncode == 1 and "is not installed" in again.stderr
+    again = subprocess.run([hub_program(), "--uninstall-service"], env=hub_environment(env), capture_output=True)
+    assert again.returncode == 1 and b"is not installed" in again.stderr
+
+
+def test_the_sandbox_lets_the_hub_write_its_own_folders_read_its_files_and_bind_a_low_port(site):
+    (site / "logs").mkdir()
+    (site / "logs/hub.log.1").write_text("")
+    config = "sc-port = 443\nlog-file = logs/hub.log\nsc-cert-dir = logs/../hub-certs\nhttp-tls-key = /root/key.pem\n"
+    result = install(site, config=config)
+    assert result.returncode == 0, result.stderr
+
+    unit = site / "units/BACnetSCHub.service"
+    text = unit.read_text()
+    assert f'ReadWritePaths="{site}/hub-certs" "{site}/logs"\n' in text
+    assert "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\nAmbientCapabilities=CAP_NET_BIND_SERVICE\n" in text
+    assert "ProtectHome=read-only\n" in text  # so that the key in /root stays readable
+    assert exposure(unit) < 5.0
+    assert f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/logs" in calls(site / "units")
+
+
+@pytest.mark.parametrize(
+    "config, stray, message",
+    [
+        ("log-file = /var/log/hub.log", None, "the log folder /var/log, which is a folder of the system's"),
+        ("log-file = hub.log", None, "the log folder {site}, which holds the configuration file"),
+        ("sc-cert-dir = .", None, "the certificate folder {site}, which holds the configuration file"),
+        ("sc-cert-dir = keys", "keys/notes.txt", 'the certificate folder {site}/keys, which holds files that are not'),
+        ("log-file = logs/hub.log", "logs/other.log", 'the log folder {site}/logs, which holds files that are not'),
+        ("sc-cert-dir = /tmp/hub", None, "the certificate folder /tmp/hub lies in /tmp, which the service does not see"),
+    ],
+)
+def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(site, config, stray, message):
+    if stray:
+        (site / stray).parent.mkdir()
+        (site / stray).write_text("")
+    result = install(site, config=config + "\n")
+    assert result.returncode == 1
+    assert result.stderr.startswith("Error: ") and message.format(site=site) in result.stderr
+    if "/var/log" in config:
+        assert "e.g. log-file = /var/log/BACnetSCHub/hub.log in" in result.stderr
+    assert [call for call in calls(site / "units") if not call.startswith("systemctl show")] == []
+    assert not (site / "units/BACnetSCHub.service").exists()
 
 
 @pytest.mark.parametrize(
     "failing_verb, config, message",
     [
-        ("show", "hub.conf", "could not open the Service Control Manager"),
+        ("show", "hub.conf", "this computer's services are not run by systemd"),
         ("enable", "hub.conf", "could not create the service"),
-        ("none", "hub.conf\nExecStartPre=/bin/true", "could not create the service"),
+        ("--system", "hub.conf", 'could not create the system user "bacnet-sc-hub"'),
+        ("none", "hub.conf\nExecStartPre=true", "could not create the service"),
     ],
 )
-def test_failed_install_leaves_no_unit(run_hub, tmp_path, failing_verb, config, message):
-    result = run_hub("--install-service", "--config", config, env=service_manager(tmp_path, failing_verb))
+def test_failed_install_leaves_no_unit(site, failing_verb, config, message):
+    (site / config).write_text("")
+    result = install(site, "--config", config, env=service_manager(site / "units", failing_verb))
     assert result.returncode == 1 and message in result.stderr
-    assert not (tmp_path / "BACnetSCHub.service").exists()
+    assert not (site / "units/BACnetSCHub.service").exists()
+
+
+def test_install_without_systemd_says_so(run_hub, tmp_path):
+    """This machine's own systemctl, where PID 1 is not systemd, or no systemctl at all."""
+    result = run_hub("--install-service", env={"PATH": "/nonexistent", "SYSTEMD_UNIT_PATH": tmp_path})
+    assert result.returncode == 1
+    assert "Error: this computer's services are not run by systemd" in result.stderr
+    assert "Service Control Manager" not in result.stderr and not (tmp_path / "BACnetSCHub.service").exists()
 
 
 def test_service_works_beside_its_configuration_file_and_reports_its_state(start_hub, tmp_path):

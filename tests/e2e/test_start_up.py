@@ -1,6 +1,7 @@
 """Options, the configuration file and stopping."""
 
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -23,6 +24,19 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
     assert "at once, 1 to 65535.\n                      Default 4.\n" in result.stdout
 
 
+def test_help_describes_every_option_of_this_build(run_hub):
+    options = """--deviceID --sc-port --sc-cert-dir --sc-hub-uri --sc-failover-uri --http-port --http-bind --http-tls-cert
+        --http-tls-key --sc-max-hub-connections --sc-rate-limit --sc-rate-limit-total --device-name --sc-network-number
+        --log-file --log-max-size-mb --log-max-files --config --cert-hub-uri --import-cari --sc-keylog-file --inspect
+        --stage-timeout --ip-address --http-tls --sc-accept-hub-without-hello --sc-accept-device-without-hello
+        --sc-send-without-hello --log-messages --generate-csr --migrate-certs --service --install-service
+        --uninstall-service --help -h --version --no-update-check""".split()
+    help_text = run_hub("--help").stdout
+    described = {word.rstrip(",") for line in help_text.splitlines() if line.startswith("  -") for word in line.split()}
+    assert [option for option in options if option not in described] == []
+    assert "Windows" not in help_text and "Tasks" not in help_text
+
+
 @pytest.mark.parametrize(
     "arguments, message",
     [
@@ -32,14 +46,14 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
         (["--device-name", "--help"], "--device-name needs a value."),
         (["--device-name", "n" * 129], "the device name must be 1 to 128 bytes of UTF-8 text (got 129 bytes)."),
         (["--device-name", "B\udcfcro"], "the device name must be 1 to 128 bytes of UTF-8 text (got 4 bytes, not"),
-        (["--config", "."], 'could not open --config file ".".'),
+        (["--config", "."], '--config file "." is not a regular file'),
         (["--inspect", "."], 'could not read ".".'),
         (["--sc-cert-dir", ""], "the certificate folder (--sc-cert-dir / sc-cert-dir) is empty."),
         (["--ip-address", "nowhere"], "--ip-address: no network adapter on this computer has the address or name"),
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
         (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
-        (["--service"], "--service is only for the Windows Service Control Manager"),
+        (["--service"], "--service is only for the systemd unit that --install-service writes"),
     ],
 )
 def test_bad_command_line_is_refused(run_hub, arguments, message):
@@ -59,8 +73,33 @@ def test_log_file_is_written_without_a_console(tmp_path):
     assert (tmp_path / "hub.log").read_text().count("Error: --stage-timeout") == 1
 
 
-def test_unusable_log_file_does_not_stop_the_hub(start_hub):
-    assert 'Error: could not open --log-file "." for appending' in start_hub("--log-file", ".").output
+def test_unusable_log_file_does_not_stop_the_hub(start_hub, tmp_path):
+    os.mkfifo(tmp_path / "fifo")
+    for path, message in [
+        (".", 'could not open --log-file "." for appending'),
+        *((path, f'--log-file "{path}" is not a regular file') for path in ["fifo", "/dev/stdout", "/dev/null"]),
+    ]:
+        hub = start_hub("--log-file", path)
+        assert "Error: " + message in hub.output
+        assert hub.stop(signal.SIGTERM) == 0
+
+
+def test_only_a_regular_file_of_at_most_a_mebibyte_is_read_as_configuration(run_hub, start_hub, tmp_path):
+    os.mkfifo(tmp_path / "fifo")
+    (tmp_path / "huge.conf").write_text("#" * (1 << 20) + "\n")
+    for path, message in [
+        ("fifo", '--config file "fifo" is not a regular file'),
+        ("/dev/zero", '--config file "/dev/zero" is not a regular file'),
+        ("huge.conf", '--config file "huge.conf" is larger than 1 MiB'),
+    ]:
+        result = run_hub("--config", path)
+        assert result.returncode == 1 and "Error: " + message in result.stderr, result
+
+    # Saved by an editor that marks UTF-8, reached through a link, and as large as may be.
+    (tmp_path / "hub.conf").write_bytes(b"\xef\xbb\xbfdevice-id = 77\n" + b"#" * ((1 << 20) - 19) + b"\n")
+    (tmp_path / "linked.conf").symlink_to("hub.conf")
+    output = start_hub("--config", "linked.conf").output
+    assert 'Device 77 ("Vornholt BACnet SC Hub") ready' in output and "unrecognised" not in output
 
 
 @pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM])
@@ -86,3 +125,25 @@ def test_example_configuration_is_valid_with_every_line_in_use(start_hub, reques
     settings = [line[1:] for line in lines if line[1:2].isalpha()]
     assert len(settings) == 28
     assert "ignoring" not in start_hub(config="\n".join(settings)).output
+
+
+def reporter_of(signature):
+    """The qualified method that a log line made in this function names, as the stack's log works it out."""
+    start, depth = 0, 0
+    for index, character in enumerate(signature):
+        depth += {"<": 1, ">": -1}.get(character, 0)
+        if depth > 0:
+            continue
+        if character == " ":
+            start = index + 1
+        elif character == "(":
+            return signature[start:index]
+    return signature[start:]
+
+
+def test_every_log_line_names_a_method_a_reader_can_find():
+    """A helper in a file-local namespace reports as the method it works for, not as "{anonymous}"."""
+    with open(hub_program(), "rb") as program:
+        texts = re.findall(rb"[\x20-\x7e]*\{anonymous\}[\x20-\x7e]*", program.read())
+    reporters = {reporter_of(text.decode()) for text in texts}
+    assert [reporter for reporter in reporters if "{anonymous}" in reporter] == []

@@ -1,5 +1,6 @@
 """The update check, against a service on loopback."""
 
+import platform
 import re
 import socket
 import ssl
@@ -10,7 +11,9 @@ import pytest
 from hub_process import TIMEOUT
 from web_client import FROM_PAGE, get, post
 
-FOLDER = "/vornholt-bacnet-sc-hub/win32/x64"
+# This build's own, never the Windows build's "win32/x64".
+PLATFORM = "linux/" + {"x86_64": "x64", "aarch64": "arm64"}.get(platform.machine(), platform.machine())
+FOLDER = "/vornholt-bacnet-sc-hub/" + PLATFORM
 
 
 def test_a_newer_version_is_announced_without_its_foreign_address(start_hub, start_service):
@@ -24,7 +27,7 @@ def test_a_newer_version_is_announced_without_its_foreign_address(start_hub, sta
     assert hub.output.count("UPDATE AVAILABLE") == 1
     (request,) = requests
     assert re.fullmatch(FOLDER + r"/version\.json\?_cb=\d{13}-\d{1,6}", request.path)
-    assert re.fullmatch(r"Vornholt-BACnet-SC-Hub/[\d.]+ \(win32/x64\)", request.headers["User-Agent"])
+    assert re.fullmatch(rf"Vornholt-BACnet-SC-Hub/[\d.]+ \({PLATFORM}\)", request.headers["User-Agent"])
     assert (request.headers["Accept"], request.headers["Cache-Control"]) == ("application/json", "no-cache")
 
 

@@ -7,7 +7,7 @@ import ssl
 
 import pytest
 
-from hub_process import TIMEOUT
+from hub_process import TIMEOUT, wait_until
 from web_client import FROM_PAGE, checklist, get, post
 
 JSON = {"Content-Type": "application/json"}
@@ -28,7 +28,7 @@ def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
 
     about = {row["key"]: row["value"] for row in get(hub, "/api/about").json["rows"]}
     assert about["device"] == 'A "hub" (instance 389022)'
-    assert re.fullmatch(r".+ build .+ \(.+\)", about["os"])
+    assert re.fullmatch(r".+, Linux kernel .+ \(.+\)", about["os"]) and re.search(r"\(linux/\w+\)$", about["build"])
     assert "\nHealth checklist: certificates=fail chain=fail" in get(hub, "/api/feedback/info").json["diagnostics"]
 
 
@@ -71,7 +71,7 @@ def test_each_request_finds_its_route(start_hub):
         (post(hub, "/api/updates/check", b"{}", FROM_PAGE | JSON), 409, "turned off"),
         (post(hub, "/api/feedback", headers={"Content-Length": "16385"}), 413, "limit 16384 bytes"),
         (post(hub, "/api/inspect/", headers={"Content-Length": "4097"}), 413, "limit 4096 bytes"),
-        (post(hub, "/api/inspect", bytes(4259840)), 200, "detected"),
+        (post(hub, "/api/inspect", bytes(4259840), FROM_PAGE), 200, "detected"),
     ]
     for answer, status, words in cases:
         assert answer.status == status and words in answer.text, answer
@@ -85,7 +85,11 @@ def test_only_the_hubs_own_names_are_served(start_hub):
 
 
 @pytest.mark.parametrize(
-    "arguments, hint", [(["--http-bind", "192.0.2.77"], r"\?\)"), (["--http-tls"], "certificate or key unreadable")]
+    "arguments, hint",
+    [
+        (["--http-bind", "192.0.2.77"], r'\("192\.0\.2\.77" is not an address of this computer\)'),
+        (["--http-tls"], r"\(the HTTPS certificate or key could not be loaded\)"),
+    ],
 )
 def test_the_hub_runs_on_when_its_server_cannot_start(start_hub, arguments, hint):
     hub = start_hub(*arguments)
@@ -135,9 +139,32 @@ def test_a_replaced_certificate_shows_at_once(start_hub, authority, tmp_path):
     for days, chain, expiry, words in [
         (31.5, "pass", "pass", "(in 31 days)."),
         (30.5, "pass", "warn", "(in 30 days)."),
-        (-0.1, "fail", "fail", "The hub's certificate expired on"),
+        (-0.1, "pass", "fail", "The hub's certificate expired on"),  # One cause fails one check.
     ]:
         authority.issue("Hub", days).install_as_hub(tmp_path / "certs")
         checks = checklist(hub)
         assert (checks["chain"]["status"], checks["expiry"]["status"]) == (chain, expiry)
         assert words in checks["expiry"]["detail"]
+
+
+def test_outside_numbers_and_headers_are_read_as_written(start_hub, hub_identity, open_device):
+    hub = start_hub(config="http-upload-token = t0ken-t0ken-t0ken\n")
+    open_device(hub).join()
+    wait_until(lambda: get(hub, "/api/diagnostics").json["events"])
+
+    # Any X-Real-IP says a proxy passed the request on, even an empty one.
+    assert post(hub, "/api/check-password", headers=FROM_PAGE).status == 200
+    assert post(hub, "/api/check-password", headers=FROM_PAGE | {"X-Real-IP": ""}).status == 403
+
+    # A Content-Length is digits only; a signed one is refused as any bad length.
+    bearer = {"Authorization": "Bearer t0ken-t0ken-t0ken"}
+    for path, proof in [("/api/inspect", FROM_PAGE), ("/certs/csr", bearer)]:
+        answer = post(hub, path, b"abcde", proof | {"Content-Length": "+5"})
+        assert answer.status == 413, answer
+
+    # "after" is read from its leading digits: "+3" (a space once decoded) and "%2B3" count as none.
+    every = get(hub, "/api/diagnostics").json["events"]
+    for after in ["+3", "%2B3", "x"]:
+        assert get(hub, f"/api/diagnostics?after={after}").json["events"] == every
+    newest = every[-1]["sequence"]
+    assert get(hub, f"/api/diagnostics?after={newest}").json["events"] == []

@@ -99,8 +99,10 @@ def test_a_hub_without_a_request_says_how_to_make_one(start_hub):
     assert "Hub certificate request (CSR): none (run the hub with --generate-csr)\n" in get(hub, "/api/report").text
 
 
-def test_anyone_may_inspect_twenty_files_a_minute(start_hub, authority):
+def test_a_page_of_the_hub_may_inspect_twenty_files_a_minute(start_hub, authority):
     hub = start_hub()
-    assert "Test CA" in post(hub, "/api/inspect?name=ca.pem", authority.certificate_pem).text
-    assert {post(hub, "/api/inspect").json["detected"] for _ in range(19)} == {"nothing"}
-    assert post(hub, "/api/inspect").status == 429
+    for _ in range(25):  # A page of another site, which cannot send the header, spends none of them.
+        assert post(hub, "/api/inspect", authority.certificate_pem).status == 403
+    assert "Test CA" in post(hub, "/api/inspect?name=ca.pem", authority.certificate_pem, FROM_PAGE).text
+    assert {post(hub, "/api/inspect", headers=FROM_PAGE).json["detected"] for _ in range(19)} == {"nothing"}
+    assert post(hub, "/api/inspect", headers=FROM_PAGE).status == 429

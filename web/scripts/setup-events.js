@@ -5,6 +5,36 @@ const ConnectionEvents = (() => {
     "Windows 10, for example; BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install " +
     "iss-1.pem as its issuer). The device's own log usually says which.";
 
+  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts.
+  const HANDSHAKE_FAILURES = [
+    {
+      pattern: /did not return a certificate|certificate required/i,
+      message: (address) => `The device at ${address} sent no certificate, so the hub ended the TLS handshake.`,
+      hint: "Install the device's own certificate and private key on the device (Add a device, step 3).",
+    },
+    {
+      pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
+      message: (address) => `The device at ${address} didn't accept the hub's certificate and ended the TLS handshake.`,
+      hint: "Install the hub's CA (iss-1.pem) on the device as the issuer it trusts, and check the device's clock.",
+    },
+    {
+      pattern: /unsupported protocol|no protocols available|version too low|wrong version number/i,
+      message: (address) => `The device at ${address} doesn't speak TLS 1.3, which BACnet/SC needs.`,
+      hint: "Update the device's software, or use a client that does TLS 1.3 (YABE on Windows 10, for example, only " +
+        "does TLS 1.2).",
+    },
+    {
+      pattern: /http request/i,
+      message: (address) => `The device at ${address} spoke plain HTTP, without TLS.`,
+      hint: "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://.",
+    },
+    {
+      pattern: /unexpected eof/i,
+      message: (address) => `The connection from ${address} closed during the TLS handshake.`,
+      hint: HANDSHAKE_HINT,
+    },
+  ];
+
   // OpenSSL's reasons for refusing a certificate. The first match counts.
   const VERIFY_FAILURES = [
     {
@@ -47,10 +77,19 @@ const ConnectionEvents = (() => {
 
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
-  function explainRefusedCertificate({ subject, issuer, detail }) {
+  function explainRefusedCertificate({ address, subject, issuer, detail }) {
+    const from = address ? ` at ${address}` : "";
     const known = VERIFY_FAILURES.find(({ pattern }) => pattern.test(detail));
-    if (known) return entry("error", `${known.message} (CN "${subject}")`, `${known.hint}  [${detail}]`);
-    return entry("error", `The hub refused the device's certificate (CN "${subject}", issued by "${issuer}").`, detail);
+    if (known) return entry("error", `${known.message} (CN "${subject}"${from})`, `${known.hint}  [${detail}]`);
+    return entry("error", `The hub refused the certificate of the device${from} (CN "${subject}", issued by ` +
+      `"${issuer}").`, detail);
+  }
+
+  function explainFailedHandshake({ address, detail }) {
+    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail));
+    if (known) return entry("error", known.message(address), `${known.hint}  [${detail}]`);
+    return entry("error", `The TLS handshake with ${address} failed before the hub saw a certificate.`,
+      `${HANDSHAKE_HINT}  [${detail}]`);
   }
 
   function refusedRequestHint(detail) {
@@ -70,6 +109,8 @@ const ConnectionEvents = (() => {
     switch (kind) {
       case "tcp":
         return entry("info", `A connection arrived from ${address}.`);
+      case "tls-failed":
+        return explainFailedHandshake(event);
       case "tls-refused":
         return explainRefusedCertificate(event);
       case "connected":
@@ -90,19 +131,17 @@ const ConnectionEvents = (() => {
           `${detail}. It is let in again within a second.`);
       case "connector":
         return entry("warning", "The hub's own connection to another hub failed.", detail);
+      case "trust-changed":
+        return entry("warning", "The hub no longer trusts the CA of some devices: they are refused from now on.",
+          detail);
       default:
         return entry("info", kind);
     }
   }
 
-  /** A handshake that fails early leaves no event of its own: it shows only when the next connection arrives. */
-  function entriesFor(event, previous) {
-    const entries = [explain(event)];
-    if (previous?.kind === "tcp" && (event.kind === "tcp" || event.kind === "rate-limited")) {
-      const message = `The TLS handshake with ${previous.address} failed before the hub saw a certificate.`;
-      entries.unshift(entry("error", message, HANDSHAKE_HINT));
-    }
-    return entries.map((each) => ({ time: event.time, ...each }));
+  /** The log entries of one event. Each says only what the hub recorded: nothing is inferred from what came before. */
+  function entriesFor(event) {
+    return [{ time: event.time, ...explain(event) }];
   }
 
   return { entriesFor };

@@ -31,10 +31,9 @@
   };
 
   let info = null;
-  /** The response zip that may be installed: { name, bytes }. */
+  /** The response zip that may be installed: { name, bytes, verdict }, the verdict being the install's own check. */
   let upload = null;
   let lastSeq = 0;
-  let lastEvent = null;
 
   const fill = (id, ...content) => byId(id).replaceChildren(...content.flat());
   const show = (id, shown) => byId(id).classList.toggle("hide", !shown);
@@ -49,9 +48,10 @@
   }
 
   /** Gives { status, json } or { status, file }, with status 0 when the hub cannot be reached. */
-  async function ask(url, { method = "GET", privileged = false, body } = {}) {
+  async function ask(url, { method = "GET", privileged = false, fromPage = false, body } = {}) {
     const headers = {};
-    if (privileged) headers["Authorization"] = hubKeyHeader();
+    // "HubKey -" only shows that the page sent it: another site's page cannot send the header without a preflight.
+    if (privileged || fromPage) headers["Authorization"] = privileged ? hubKeyHeader() : "HubKey -";
     if (body) headers["Content-Type"] = "application/octet-stream";
     try {
       const answer = await fetch(url, { method, headers, body, cache: "no-store" });
@@ -64,8 +64,8 @@
     }
   }
 
-  const send = (path, { name, bytes }, options) =>
-    ask(`${path}?name=${encodeURIComponent(name)}`, { method: "POST", body: bytes, ...options });
+  const send = (path, { name, bytes }, options, query = "") =>
+    ask(`${path}?name=${encodeURIComponent(name)}${query}`, { method: "POST", body: bytes, ...options });
 
   const isGoodJson = (answer) => answer.status === 200 && Boolean(answer.json);
 
@@ -122,7 +122,7 @@
 
   function gateAlert(gate) {
     if (!canInstall(gate)) return alertBox("fail", "Installing is not available here.", gate.explanation);
-    return alertBox(gate.passwordProtectedKey ? "info" : "pass", "", gate.explanation);
+    return alertBox(gate.passwordProtectedKey || !gate.keyPresent ? "info" : "pass", "", gate.explanation);
   }
 
   function drawGate() {
@@ -148,7 +148,13 @@
     fill("uris", info.hubUris.map(uriLine));
     fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
     fill("issuercerts", info.issuers.flatMap(issuerViews));
-    show("iss2btn", info.issuers.some((issuer) => issuer.slot === 2));
+    // Only what can be downloaded is offered.
+    const hasIssuer = (slot) => info.issuers.some((issuer) => issuer.slot === slot && issuer.present);
+    show("iss1btn", hasIssuer(1));
+    show("iss1derbtn", hasIssuer(1));
+    show("iss2btn", hasIssuer(2));
+    fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
+      "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
     fill("reqstate", requestAlert(info.hubRequest));
     byId("reqdl").disabled = !info.hubRequest.present;
     drawGate();
@@ -195,10 +201,10 @@
   }
 
   /** Shows and gives what the hub finds in a file; null when that failed, or another file has taken over the box. */
-  async function inspectInto(boxId, file) {
+  async function inspectInto(boxId, file, query = "") {
     const progress = element("p", { class: "muted" }, `Checking ${file.name || "the file"}…`);
     fill(boxId, progress);
-    const answer = await send("/api/inspect", file);
+    const answer = await send("/api/inspect", file, { fromPage: true }, query);
     if (!progress.isConnected) return null;
     fill(boxId, isGoodJson(answer) ? inspection(answer.json) : failureAlert(answer));
     return isGoodJson(answer) ? answer.json : null;
@@ -210,15 +216,42 @@
     drawGate();
   }
 
+  // The hub runs the install's own checks on the zip: Install is offered only when the install would succeed.
   async function chooseResponse(file) {
     keepUpload(null);
     fill("result");
-    const found = await inspectInto("respcheck", file);
+    const found = await inspectInto("respcheck", file, "&for=install");
     if (!found) return;
-    if (found.detected.includes("CARI")) return keepUpload(file);
-    byId("respcheck").append(alertBox("warn", "That's not a CARI zip.",
-      "Choose the zip your Certificate Authority sent back for this hub's request."));
+    if (!found.detected.includes("CARI")) {
+      byId("respcheck").append(alertBox("warn", "That's not a CARI zip.",
+        "Choose the zip your Certificate Authority sent back for this hub's request."));
+      return;
+    }
+    const verdict = found.install;
+    if (verdict?.status === "fail") {
+      byId("respcheck").prepend(alertBox("fail", "This zip can't be installed on this hub.",
+        `${verdict.detail}. ${verdict.fix}`));
+      return;
+    }
+    keepUpload({ ...file, verdict });
   }
+
+  function askToConfirm(verdict) {
+    const confirm = element("button", { class: "vq-btn vq-btn--conversion", type: "button", id: "installconfirm" },
+      "Install and refuse those devices");
+    const cancel = element("button", { class: "vq-btn vq-btn--secondary", type: "button", id: "installcancel" },
+      "Cancel");
+    confirm.addEventListener("click", () => install(true));
+    cancel.addEventListener("click", () => {
+      fill("result");
+      drawGate();
+    });
+    fill("result", alertBox("warn", "Install this certificate?", `${capitalised(verdict.detail)}.`,
+      element("p", { class: "hub-actions" }, confirm, cancel)));
+    confirm.focus();
+  }
+
+  const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 
   async function checkPassword() {
     fill("pwstate", "Checking…");
@@ -236,8 +269,9 @@
     ];
   }
 
-  async function install() {
+  async function install(confirmed = false) {
     byId("install").disabled = true;
+    if (upload.verdict?.status === "warn" && !confirmed) return askToConfirm(upload.verdict);
     const answer = await send("/api/hub/import", upload, { privileged: true });
     if (!isGoodJson(answer) || answer.json.ok !== true) {
       fill("result", failureAlert(answer));
@@ -267,9 +301,8 @@
     const entries = [];
     for (const event of answer.json.events) {
       if (event.sequence <= lastSeq) continue; // Slow polls overlap.
-      entries.push(...ConnectionEvents.entriesFor(event, lastEvent));
+      entries.push(...ConnectionEvents.entriesFor(event));
       lastSeq = event.sequence;
-      lastEvent = event;
     }
     window.HubShell?.logAppend(entries);
   }
@@ -292,7 +325,7 @@
 
   onClick("reqdl", () => download("/api/hub/request", "hub-cari-request.zip", "reqmsg"));
   onClick("pwcheck", checkPassword);
-  onClick("install", install);
+  onClick("install", () => install());
   onClick("ipasteuse", () => inspectInto("iresult", { name: "pasted.pem", bytes: utf8(byId("ipaste").value) }));
   onClick("mkreport", makeReport);
   copyOnClick(byId("cpreport"), () => byId("reporttext").value);

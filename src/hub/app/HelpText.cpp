@@ -35,7 +35,7 @@ Device and logging:
 Network adapter:
   --ip-address <address or adapter name>
                       The network adapter the hub advertises: an IPv4 address of
-                      this computer (192.168.1.20) or an adapter name (Ethernet).
+                      this computer (192.168.1.20) or an adapter name (eth0).
                       Sets the hub URI --generate-csr asks for (the certificate's
                       subjectAltName) and the web page shows. The listeners
                       still accept on every adapter. Default: the first IPv4
@@ -109,8 +109,13 @@ This hub's certificate (CARI files in --sc-cert-dir; each runs, then exits):
                       The hub URI devices dial; --generate-csr asks for its host
                       in the certificate's subjectAltName. Default: this machine's
                       IPv4 address and --sc-port.
+  --stage-timeout <seconds>
+                      Drop a certificate change written over BACnet and not yet
+                      activated when nothing has happened to it for this long,
+                      1 to 3600. Default 3600. Command line only; no config-file
+                      key.
 
-HTTP health/metrics + certificate upload (Tasks 3/4):
+HTTP status page, health/metrics and certificate upload:
   --http-port <n>     TCP port for GET / (status page), the read-only GET /health,
                       GET /metrics and
                       POST /certs/<slot> HTTP endpoints. Default 8080.
@@ -131,9 +136,15 @@ HTTP health/metrics + certificate upload (Tasks 3/4):
   --http-tls-cert <file>, --http-tls-key <file>
                       Certificate (PEM, may include its chain) and key for --http-tls.
 
-Running as a service:
-  --install-service   Windows: install the "BACnetSCHub" service.
-  --uninstall-service Windows: stop and remove the service.
+Running as a service (systemd; run these as root):
+  --install-service   Install and enable the "BACnetSCHub" unit. It runs the hub
+                      as the system user "bacnet-sc-hub" (created if missing),
+                      in a sandbox where it may write only to its certificate
+                      folder and its log file's folder, which it then owns. Only
+                      --config is kept: put every other setting in that file.
+  --uninstall-service Stop and remove the unit. The user, the configuration and
+                      the certificates stay.
+  --service           How the unit starts the hub; not for use from a shell.
                       SIGTERM and SIGINT stop the hub cleanly.
 
 Config file:

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr uint64_t kMaxConfigFileSize = 1 << 20;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 struct Number {
   std::optional<uint32_t> HubSettings::*setting;
   uint32_t low;
@@ -176,9 +179,23 @@ void WarnAboutSecrets(const char* path, const HubSettings& settings) {
 
 bool LoadConfigFile(const std::string& path, HubSettings& settings) {
   std::string content;
-  if (!ReadWholeFile(path, content)) return false;
+  switch (const ReadFailure failure = ReadRegularFile(path, content, kMaxConfigFileSize)) {
+    case ReadFailure::none:
+      break;
+    case ReadFailure::notRegular:
+      settings.error = "--config file " + ReadFailureText(failure, path) + ".";
+      return false;
+    case ReadFailure::tooLarge:
+      settings.error = Format("--config file \"%s\" is larger than %u MiB, far more than any settings take.",
+                              path.c_str(), static_cast<unsigned>(kMaxConfigFileSize >> 20));
+      return false;
+    default:
+      return false;
+  }
 
   std::string_view unread = content;
+  // Editors on Windows like to start a UTF-8 file with a byte-order mark, which would join the first key.
+  if (unread.starts_with(kUtf8ByteOrderMark)) unread.remove_prefix(kUtf8ByteOrderMark.size());
   for (size_t lineNumber = 1; !unread.empty(); ++lineNumber) {
     const std::string_view line = unread.substr(0, unread.find('\n'));
     unread.remove_prefix(std::min(line.size() + 1, unread.size()));

@@ -1,10 +1,12 @@
 #include "hub/app/LoopReports.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
 #include "common/Log.h"
 #include "common/TimeText.h"
+#include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScTransportStats.h"
 
 void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds uptime, uint16_t maxHubConnections) {
@@ -23,7 +25,23 @@ void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds upt
   std::puts("------------------------------------------------------------------------");
 }
 
-void WarnNotListening(const std::string& certDir) {
+void WarnNotListening(const std::string& certDir, const ScListenFailure& failure) {
+  if (failure.cause == ScListenFailure::Cause::port) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until it starts. %s (it retries "
+        "every 5 s).",
+        failure.text.c_str(),
+        failure.socketError == EADDRINUSE ? "Stop the program that holds the port, or give the hub another sc-port"
+                                          : "Give the hub another sc-port, or let it use this one");
+    return;
+  }
+  if (failure.cause == ScListenFailure::Cause::unfinishedChange) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until that change is finished (it "
+        "retries every 5 s).",
+        failure.text.c_str());
+    return;
+  }
   Log(LogLevel::warning,
       "BACnet/SC is NOT listening (see the certificate messages above) - this device is UNREACHABLE over BACnet until "
       "it starts. Fix the certificates in \"%s\" (it retries every 5 s): see Hub certificate on the web page (/setup).",

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "common/ConsoleKeys.h"
+#include "common/Log.h"
 #include "common/LogFile.h"
 #include "hub/app/HelpText.h"
 #include "hub/app/HubContext.h"
@@ -9,6 +10,7 @@
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
+#include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
 
 namespace {
@@ -65,7 +67,7 @@ class MainLoop {
   void CheckListening(std::chrono::steady_clock::time_point now) {
     if (listeningChecked_ || now - hub_.hubStartTime < kTimeToStartListening) return;
     listeningChecked_ = true;
-    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir);
+    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir, hub_.transport.ListenFailure());
   }
 
   void HandleConsoleKey() {
@@ -109,24 +111,18 @@ class MainLoop {
   uint64_t previousFrameCount_ = 0;
 };
 
-/// From here on standard output costs one write for each pass, not one for each line.
-void BufferStandardOutput() {
-  static char buffer[65536];
-  std::fflush(stdout);
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
 }  // namespace
 
 void RunMainLoop(HubContext& hub) {
-  BufferStandardOutput();
+  BufferStandardOutputByLine();
   MainLoop(hub).Run();
 }
 
 void ShutDownHub(HubContext& hub) {
   hub.transport.Shutdown(kTimeToCloseConnections);
   hub.httpServer.Stop();
-  hub.stopWasStuck = !StopUpdateServiceThreads(hub);
+  // A lookup thread that still waits for a name server cannot be stopped: the process ends without it.
+  hub.stopWasStuck = !StopUpdateServiceThreads(hub) || HostLookup::Unfinished() != 0;
   std::puts("FYI: stopped.");
   StopLogFile();
 }

@@ -1,19 +1,26 @@
 #include "hub/app/Service.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "common/Product.h"
 #include "common/Text.h"
 #include "hub/app/CommandLine.h"
+#include "hub/app/HubSettings.h"
+#include "hub/app/ServiceFolders.h"
 #include "platform/Process.h"
 #include "platform/ServiceManager.h"
 
 namespace {
 
 constexpr char kServiceName[] = "BACnetSCHub";
+/// The system user, and its group, that the service runs as.
+constexpr char kServiceUser[] = "bacnet-sc-hub";
 constexpr char kServiceDescription[] =
     "BACnet Secure Connect hub built on the QVR BACnet Stack. See the manual for configuration.";
 constexpr std::chrono::seconds kRestartDelay{5};
@@ -63,10 +70,76 @@ int Fail(const std::string& message) {
   return EXIT_FAILURE;
 }
 
-int FailToOpenManager(std::error_code error) {
-  return Fail(
-      Format("could not open the Service Control Manager (error %d). Run this from an Administrator command prompt.",
-             error.value()));
+std::string JoinedFolders(const std::vector<std::string>& folders) {
+  std::string joined;
+  for (const std::string& folder : folders) joined += (joined.empty() ? "" : " and ") + folder;
+  return joined;
+}
+
+/// Whether the manager runs this system's services, and whether this user may change them.
+int FailUnlessManagerIsThere() {
+  if (ServiceManager::CheckRunning()) {
+    return Fail(
+        Format("this computer's services are not run by systemd (\"%s show\" could not reach it), so the hub "
+               "cannot be installed as a service here. Start it from the service manager that this computer "
+               "uses, or from a shell.",
+               ServiceManager::kControlProgram));
+  }
+  if (const std::error_code error = ServiceManager::CheckMayChange()) {
+    return Fail(Format("cannot write to %s (error %d: %s). Run this as root, e.g. with sudo.",
+                       ServiceManager::UnitFolder().c_str(), error.value(), std::strerror(error.value())));
+  }
+  return EXIT_SUCCESS;
+}
+
+/// The configuration file must stay read-only to the service's user, so only its group gets to read it.
+std::error_code LetServiceReadConfig(const std::string& config) {
+  struct stat status;
+  if (config.empty() || (stat(config.c_str(), &status) == 0 && (status.st_mode & S_IROTH))) return {};
+  return ServiceManager::LetGroupRead(config, kServiceUser);
+}
+
+/// Creates the service's user and gives it its folders.
+int PrepareServiceUser(const ServiceFolders& folders) {
+  if (const std::error_code error = ServiceManager::CreateSystemUser(kServiceUser, kProgramDisplayName)) {
+    return Fail(Format("could not create the system user \"%s\" (error %d).", kServiceUser, error.value()));
+  }
+  for (const std::string& folder : folders.Writable()) {
+    if (const std::error_code error = ServiceManager::HandOverFolder(folder, kServiceUser)) {
+      return Fail(
+          Format("could not give %s to the user \"%s\" (error %d).", folder.c_str(), kServiceUser, error.value()));
+    }
+  }
+  if (const std::error_code error = LetServiceReadConfig(folders.config)) {
+    return Fail(Format("could not let the user \"%s\" read %s (error %d).", kServiceUser, folders.config.c_str(),
+                       error.value()));
+  }
+  return EXIT_SUCCESS;
+}
+
+/// Everything is checked before the first change: the user, the folders' owner and the unit.
+int RegisterService(ServiceManager::Registration& service, const ServiceFolders& folders,
+                    const std::string& commandLine) {
+  if (const std::string refusal = folders.Refusal(); !refusal.empty()) return Fail(refusal);
+  service.writableFolders = folders.Writable();
+  service.readFiles = folders.Read();
+  service.bindsPrivilegedPort = folders.BindsPrivilegedPort();
+  std::error_code error = ServiceManager::Find(kServiceName) ? ServiceManager::CheckFits(service)
+                                                             : std::make_error_code(std::errc::file_exists);
+  if (!error) {
+    if (const int failed = PrepareServiceUser(folders)) return failed;
+    error = ServiceManager::Create(service);
+  }
+  if (error) {
+    return Fail(Format("could not create the service (error %d%s).", error.value(),
+                       error == std::errc::file_exists ? ": it is already installed - --uninstall-service first" : ""));
+  }
+  std::printf(
+      "Installed the \"%s\" service: %s\nIt runs as the user \"%s\", who may write only to %s.\n"
+      "Start it with: %s start %s\n",
+      kServiceName, commandLine.c_str(), kServiceUser, JoinedFolders(folders.Writable()).c_str(),
+      ServiceManager::kControlProgram, kServiceName);
+  return EXIT_SUCCESS;
 }
 
 int InstallService(const CommandLine& options) {
@@ -76,34 +149,37 @@ int InstallService(const CommandLine& options) {
                                        .program = OwnProgramPath(),
                                        .arguments = {"--service"},
                                        .restartDelay = kRestartDelay,
-                                       .stopTimeout = kStopTimeout};
+                                       .stopTimeout = kStopTimeout,
+                                       .user = kServiceUser,
+                                       .writableFolders = {},
+                                       .readFiles = {},
+                                       .bindsPrivilegedPort = false};
   if (service.program.empty()) return Fail("could not find this program's own path.");
 
   std::string commandLine = Format("\"%s\" --service", service.program.c_str());
+  std::string fullPath;
   if (const std::string config = FirstConfigPath(options); config.empty()) {
     std::fprintf(stderr,
                  "Warning: no --config given; the service will run with the built-in defaults and ./certs relative to "
                  "%s.\n",
                  service.program.c_str());
   } else {
-    const std::string fullPath = FullPath(config);
+    fullPath = FullPath(config);
     if (fullPath.empty()) return Fail(Format("could not resolve --config \"%s\".", config.c_str()));
     service.arguments.insert(service.arguments.end(), {"--config", fullPath});
     commandLine += Format(" --config \"%s\"", fullPath.c_str());
   }
 
-  if (const std::error_code error = ServiceManager::Open()) return FailToOpenManager(error);
-  if (const std::error_code error = ServiceManager::Create(service)) {
-    return Fail(Format("could not create the service (error %d%s).", error.value(),
-                       error == std::errc::file_exists ? ": it is already installed - --uninstall-service first" : ""));
+  if (const int failed = FailUnlessManagerIsThere()) return failed;
+  HubSettings file;
+  if (!fullPath.empty() && !LoadConfigFile(fullPath, file)) {
+    return Fail(file.error.empty() ? Format("could not open --config file \"%s\".", fullPath.c_str()) : file.error);
   }
-  std::printf("Installed the \"%s\" service: %s\nStart it with: %s start %s\n", kServiceName, commandLine.c_str(),
-              ServiceManager::kControlProgram, kServiceName);
-  return EXIT_SUCCESS;
+  return RegisterService(service, ServiceFolders::Resolve(service.program, fullPath, file), commandLine);
 }
 
 int UninstallService() {
-  if (const std::error_code error = ServiceManager::Open()) return FailToOpenManager(error);
+  if (const int failed = FailUnlessManagerIsThere()) return failed;
   if (const std::error_code error = ServiceManager::Find(kServiceName)) {
     return Fail(Format("the \"%s\" service is not installed (error %d).", kServiceName, error.value()));
   }
@@ -131,7 +207,7 @@ int RunAsServiceOrConsole(CommandLine& options, const std::function<int()>& hubB
   MoveToConfigFolder(options);
   if (const std::error_code error = ServiceManager::ConnectAsService()) {
     return Fail(Format(
-        "--service is only for the Windows Service Control Manager (error %d). Install it with --install-service.",
+        "--service is only for the systemd unit that --install-service writes (error %d). Start the hub without it.",
         error.value()));
   }
   return ServiceMain(hubBody);

@@ -3,14 +3,20 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
-/// Decides when BACnet/SC takes up new certificate files: on request, and when the revocation list has changed.
+#include "hub/certs/RevocationFile.h"
+
+/// Decides when BACnet/SC takes up new certificate files: on request, and when the revocation list has changed. It
+/// also says when a revocation list runs out, since from then on every device that connects is refused.
 class TlsReloader {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
+  using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
   /// `reloadTls` says whether it succeeded.
-  explicit TlsReloader(std::function<bool()> reloadTls) : reloadTls_(std::move(reloadTls)) {}
+  explicit TlsReloader(std::function<bool()> reloadTls, WallClock wallClock = std::chrono::system_clock::now)
+      : reloadTls_(std::move(reloadTls)), wallClock_(std::move(wallClock)) {}
 
   /// Takes the revocation list as it is now for the one in use.
   void WatchRevocationList(std::string path, TimePoint now);
@@ -20,12 +26,20 @@ class TlsReloader {
 
   void Service(TimePoint now);
 
+  /// The revocation-list file as last read: at the start and after each change.
+  const CertStore::RevocationFile& RevocationLists() const { return revocation_; }
+
  private:
   void CheckRevocationList();
+  void ReadRevocationList();
+  void WarnOfExpiredLists();
 
   std::function<bool()> reloadTls_;
+  WallClock wallClock_;
   std::string revocationListPath_;
   std::string revocationStamp_;
+  CertStore::RevocationFile revocation_;
+  std::vector<bool> expiryReported_;  // one for each list of `revocation_`
   TimePoint lastRevocationCheck_;
   TimePoint nextAttempt_;
   bool tlsReloadPending_ = false;

@@ -62,6 +62,7 @@ void ConfigureTransport(HubContext& hub) {
 
   hub.tlsReloader.WatchRevocationList(hub.certificates.Paths().issuerCrl, std::chrono::steady_clock::now());
   hub.certificates.OnTlsReloadWanted([&hub] { hub.tlsReloader.RequestReload(); });
+  hub.transport.SetFilesCheck(std::bind_front(&HubCertificates::ReadyForTls, &hub.certificates));
 }
 
 bool ReloadTransportTls(HubContext& hub) {

@@ -12,7 +12,9 @@
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/status/StatusAnswers.h"
 #include "hub/sc_transport/TlsKeyLog.h"
+#include "platform/NetworkAdapters.h"
 #include "platform/Process.h"
+#include "platform/net/HostLookup.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .certPaths = hub.certificates.Paths(),
           .certDir = settings.certDir,
           .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
+          .revocation = hub.tlsReloader.RevocationLists(),
           .listening = hub.transport.IsListening(),
           .listenUri = hub.transport.ListenUri(),
+          .listenFailure = hub.transport.ListenFailure(),
           .hubUri = DefaultHubUri(settings),
           .connectorUri = settings.hubUri,
           .networkPortInstance = kScNetworkPort,
@@ -50,12 +54,20 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .update = hub.updateChecker.GetStatus()};
 }
 
+std::vector<std::string> ConnectedIssuers(const std::vector<ScPeerInfo>& peers) {
+  std::vector<std::string> issuers;
+  for (const ScPeerInfo& peer : peers) issuers.push_back(peer.certificateIssuer);
+  return issuers;
+}
+
 CertPortal::Config PortalConfig(HubContext& hub) {
   return {.hubCertPaths = [&hub] { return hub.certificates.Paths(); },
           .hubUris = [&hub] { return HubUris(DefaultHubUri(hub.settings), hub.settings.scPort); },
           .connectedDevicesJson = [&hub] { return ConnectedDevicesJson(hub.transport.GetPeers()); },
           .keyPassword = HubKeyPassword,
           .installResponse = std::bind_front(&HubCertificates::InstallResponseHook, &hub.certificates),
+          .checkResponse = std::bind_front(&HubCertificates::CheckResponseHook, &hub.certificates),
+          .connectedIssuers = [&hub] { return ConnectedIssuers(hub.transport.GetPeers()); },
           .productName = kProgramDisplayName,
           .version = kProgramVersion,
           .stackVersion = StackAdapter::VersionText(),
@@ -118,6 +130,8 @@ void StartWebServer(HubContext& hub) {
       .updates = hub.updateChecker,
       .feedback = hub.feedbackSender,
   });
+  // Its name server may take many seconds to answer, or never answer.
+  hub.web->AllowHostNameWhenFound(HostLookup::StartCanonicalName(ComputerHostName()));
   AddAboutHooks(hub);
 
   if (hub.httpServer.Start(ServerSettings(hub))) {

@@ -40,6 +40,7 @@ void OpenCertificates(HubContext& hub) {
 bool WireHub(HubContext& hub) {
   hub.hubStartTime = std::chrono::steady_clock::now();
   ReportAddressAndPort(hub.settings);
+  if (!hub.certificates.ClaimFolder(hub.settings.certDir)) return false;
   OpenCertificates(hub);
   ConfigureTransport(hub);
   if (!BuildHubDevice(hub)) return false;

@@ -60,6 +60,8 @@ void SetFolderPaths(HubCertPaths& paths, const std::string& folder) {
   paths.issuerCrl = JoinPath(folder, "issuer-crl.pem");
   paths.certificatesTxt = JoinPath(folder, "certificates.txt");
   paths.commitJournal = JoinPath(folder, "certificate-commit.journal");
+  paths.commitLock = paths.folder;
+  paths.hubLock = JoinPath(folder, "hub-running.lock");
   paths.readme = JoinPath(folder, "readme.txt");
   paths.clients = JoinPath(folder, "clients");
 }

@@ -33,6 +33,8 @@ struct HubCertPaths {
   std::string issuerCrl;
   std::string certificatesTxt;
   std::string commitJournal;
+  std::string commitLock;  // the folder itself, locked by whoever writes into it, so that no two changes interleave
+  std::string hubLock;     // held by the hub that runs on the folder
   std::string readme;
   std::string clients;
 };

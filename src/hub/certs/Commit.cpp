@@ -4,6 +4,7 @@
 #include <set>
 #include <span>
 
+#include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/AtomicFile.h"
 #include "hub/certs/Messages.h"
@@ -13,7 +14,9 @@
 namespace CertStore {
 namespace {
 
-constexpr char kRetryNote[] = " (finishing an interrupted certificate change; the hub tries again at its next start)";
+constexpr char kRetryNote[] =
+    " (finishing an interrupted certificate change; the hub tries again before it next sets up TLS, and at its next "
+    "start)";
 
 // What two spellings of one path have in common.
 std::string PathKey(std::string_view path) { return ToLower(AbsolutePath(CertLayout::GenericPath(std::string(path)))); }
@@ -40,22 +43,38 @@ void RemoveTempFiles(std::span<const std::string> targets, FileOperations& disk)
   for (const std::string& target : targets) disk.Remove(TempPath(target));
 }
 
-// Writes the temp files and then the journal. `targets` names those written, also after a failure.
-bool Prepare(const Stage& stage, std::vector<std::string>& targets, std::string& message, FileOperations& disk) {
+// Writes the temp files. `targets` names those written, also after a failure.
+bool WriteTempFiles(const Stage& stage, std::vector<std::string>& targets, std::string& message, FileOperations& disk) {
   for (const auto& [file, staged] : stage.StagedFiles()) {
     const std::string path = stage.InstalledPath(file);
     if (path.empty()) return Fail(message, Format("File %u has no place in the certificate folder", file));
     if (!WriteTempFile(path, staged.content, FileAccess::usual, message, disk)) return false;
     targets.push_back(path);
   }
-  const std::string& journal = stage.Map().journalPath;
-  return journal.empty() || WriteFileAtomic(journal, JournalText(targets), FileAccess::usual, message, disk);
+  return true;
 }
 
 bool SwapInPendingKey(const FileMap& map, std::string& message, FileOperations& disk) {
   const std::error_code error = disk.Move(map.pendingKeyPath, map.keyPath);
   return !error || Fail(message, "could not replace " + Quoted(map.keyPath) + " with the pending key " +
                                      Quoted(map.pendingKeyPath));
+}
+
+// A journal left behind would vouch for the temp files that this commit is about to write.
+bool FinishEarlierCommit(const FileMap& map, std::string& message, FileOperations& disk) {
+  if (!PathExists(map.journalPath)) return true;
+  std::string note;
+  if (!RecoverCommit(map, note, disk)) {
+    return Fail(message, "could not finish an earlier certificate change first: " + note);
+  }
+  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
+  return true;
+}
+
+// From the journal on the change is decided: the temp files still to be renamed stay for the next start.
+CommitResult Decided(Stage& stage) {
+  stage.DiscardStage();
+  return CommitResult::completesAtNextStart;
 }
 
 std::string RecoveryText(const std::string& finished, const std::string& removed) {
@@ -79,28 +98,45 @@ bool InstalledCertificateNeedsPendingKey(const FileMap& map) {
 
 }  // namespace
 
+bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& message) {
+  if (map.commitLockPath.empty()) return true;
+  if (lock.LockFolder(map.commitLockPath, map.commitLockWait) != FileLock::Result::heldElsewhere) return true;
+  return Fail(message, "another program is saving certificates in " + Quoted(map.commitLockPath) +
+                           " right now; try again in a moment");
+}
+
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
+  const FileMap& map = stage.Map();
+  FileLock lock;
+  if (!LockFolderForCommit(map, lock, message) || !FinishEarlierCommit(map, message, disk)) {
+    return CommitResult::nothingSaved;
+  }
   std::vector<std::string> targets;
-  if (!Prepare(stage, targets, message, disk)) {
+  const bool prepared = WriteTempFiles(stage, targets, message, disk) &&
+                        (map.journalPath.empty() ||
+                         WriteFileAtomic(map.journalPath, JournalText(targets), FileAccess::usual, message, disk));
+  if (!prepared) {
     RemoveTempFiles(targets, disk);
     return CommitResult::nothingSaved;
   }
 
-  size_t replaced = 0;
-  while (replaced < targets.size() && ReplaceFile(targets[replaced], message, disk)) ++replaced;
-  // After a failure too the journal goes first: with only some temp files left, it would finish half a change.
-  if (!stage.Map().journalPath.empty()) disk.Remove(stage.Map().journalPath);
-  if (replaced < targets.size()) {
-    RemoveTempFiles(std::span(targets).subspan(replaced), disk);
-    return replaced == 0 ? CommitResult::nothingSaved : CommitResult::partlySaved;
+  for (const std::string& target : targets) {
+    if (!ReplaceFile(target, message, disk)) return Decided(stage);
   }
-
-  if (stage.PendingKeySwap() && !SwapInPendingKey(stage.Map(), message, disk)) {
+  // A journal that cannot be removed names no temp file any more; the next commit or start removes it.
+  if (!map.journalPath.empty()) disk.Remove(map.journalPath);
+  if (stage.PendingKeySwap() && !SwapInPendingKey(map, message, disk)) {
     message += " - the new certificate is saved but its key is not in place yet";
-    return CommitResult::partlySaved;
+    return Decided(stage);
   }
   stage.DiscardStage();
   return CommitResult::saved;
+}
+
+bool HasInterruptedChange(const FileMap& map) {
+  const auto tempExists = [](const std::string& path) { return !path.empty() && PathExists(TempPath(path)); };
+  if (PathExists(map.journalPath) || tempExists(map.journalPath) || PathExists(map.pendingKeyPath)) return true;
+  return std::ranges::any_of(map.files, [&](const auto& entry) { return tempExists(entry.second); });
 }
 
 bool RecoverCommit(const FileMap& map, std::string& message, FileOperations& disk) {
@@ -128,7 +164,14 @@ bool RecoverCommit(const FileMap& map, std::string& message, FileOperations& dis
   }
   if (!complete) return Fail(message, message + kRetryNote);
 
-  if (haveJournal) disk.Remove(map.journalPath);
+  // Until the journal is gone, the next commit cannot safely write temp files.
+  if (haveJournal && !disk.Remove(map.journalPath)) {
+    return Fail(message, "could not remove " + Quoted(map.journalPath) + kRetryNote);
+  }
+  // A journal that was being written when the change stopped: that change never started replacing files.
+  if (const std::string temp = TempPath(map.journalPath); !map.journalPath.empty() && PathExists(temp)) {
+    if (disk.Remove(temp)) removed += ' ' + Quoted(temp);
+  }
   message = RecoveryText(finished, removed);
   return true;
 }

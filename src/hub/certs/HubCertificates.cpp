@@ -6,6 +6,7 @@
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Install.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/HubRequest.h"
 
@@ -33,6 +34,32 @@ void LogStep(bool succeeded, LogLevel level, const std::string& message) {
 }
 
 }  // namespace
+
+bool HubCertificates::ClaimFolder(const std::string& folder) {
+  const std::string lockPath = CertLayout::DefaultCariPaths(folder, 0).hubLock;
+  if (const std::error_code error = FileOperations::Disk().CreateFolders(folder); error && !IsFolder(folder)) {
+    Log(LogLevel::warning, "certificates: could not create the folder \"%s\" (%s)", folder.c_str(),
+        error.message().c_str());
+  }
+  switch (running_.Lock(lockPath)) {
+    case FileLock::Result::locked:
+      running_.RecordOwner();
+      return true;
+    case FileLock::Result::unavailable:
+      Log(LogLevel::warning,
+          "certificates: could not lock the folder \"%s\" (%s); a second hub started on it would not be noticed",
+          folder.c_str(), lockPath.c_str());
+      return true;
+    case FileLock::Result::heldElsewhere:
+      break;
+  }
+  const std::string owner = FileLock::RecordedOwner(lockPath);
+  Log(LogLevel::error,
+      "certificates: another hub (%s) is running on the certificate folder \"%s\" - not starting a second one on "
+      "it. Stop that hub first, or give this one a folder of its own (--sc-cert-dir).",
+      owner.empty() ? "its process id is not recorded" : ("process " + owner).c_str(), folder.c_str());
+  return false;
+}
 
 void HubCertificates::Open(const Settings& settings) {
   DetectLayout(settings);
@@ -74,8 +101,14 @@ void HubCertificates::MapFiles(const Settings& settings) {
 
 void HubCertificates::RepairFolder(const Settings& settings) {
   std::string message;
-  const bool recovered = CertStore::RecoverCommit(stage_.Map(), message);
-  LogStep(recovered, LogLevel::warning, message);
+  // When another program is saving certificates right now, the first TLS set-up finishes what it leaves.
+  FileLock lock;
+  const bool mayWrite = CertStore::LockFolderForCommit(stage_.Map(), lock, message);
+  if (mayWrite) {
+    const bool recovered = CertStore::RecoverCommit(stage_.Map(), message);
+    LogStep(recovered, LogLevel::warning, message);
+    if (!recovered) reportedProblem_ = message;
+  }
 
   if (CertStore::PublicDemoIssuerInstalled(stage_)) {
     Log(LogLevel::error,
@@ -84,8 +117,37 @@ void HubCertificates::RepairFolder(const Settings& settings) {
         settings.folder.c_str(), CertTool::kPublicDemoIssuerReason);
   }
 
-  const bool keyInPlace = CertStore::FinishPendingKey(stage_.Map(), message);
-  LogStep(keyInPlace, LogLevel::warning, message);
+  if (mayWrite) {
+    const bool keyInPlace = CertStore::FinishPendingKey(stage_.Map(), message);
+    LogStep(keyInPlace, LogLevel::warning, message);
+  }
+}
+
+bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
+  if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
+  if (CertStore::HasInterruptedChange(stage_.Map()) && !FinishInterruptedChange(reason)) {
+    if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());
+    reason = "an interrupted certificate change could not be finished: " + reason;
+    return false;
+  }
+  reportedProblem_.clear();
+  // A tool beside the hub may have changed the issuers since the bundle was built. The bundle is made of the installed
+  // files: a change staged over BACnet is not trusted before it is activated.
+  CertStore::Stage installed;
+  installed.SetFileMap(stage_.Map());
+  if (std::string ignored; CertStore::RefreshTrustBundle(installed, paths_.trustedIssuers, ignored)) haveBundle_ = true;
+  return true;
+}
+
+// TLS that is already running is reloaded, to take up the finished change.
+bool HubCertificates::FinishInterruptedChange(std::string& reason) {
+  std::string finished;
+  std::string keyMoved;
+  if (!CertStore::RecoverCommit(stage_.Map(), finished, FileOperations::Disk())) return Fail(reason, finished);
+  if (!CertStore::FinishPendingKey(stage_.Map(), keyMoved, FileOperations::Disk())) return Fail(reason, keyMoved);
+  for (const std::string& message : {finished, keyMoved}) LogStep(true, LogLevel::warning, message);
+  if ((!finished.empty() || !keyMoved.empty()) && requestTlsReload_) requestTlsReload_();
+  return true;
 }
 
 void HubCertificates::ExpireStage(std::chrono::seconds timeout) {
@@ -107,11 +169,16 @@ void HubCertificates::UseCommittedFiles() {
 
 int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
   const InstallStatus status = CertStore::InstallFiles(stage_, files.certificatePem, files.issuerPems, message);
+  if (status == InstallStatus::completesAtNextStart) RetryUnfinishedChange();
   if (status == InstallStatus::installed) {
     UseCommittedFiles();
     message = "installed; reloading BACnet/SC TLS";
   }
   return HttpStatusOf(status);
+}
+
+int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
+  return HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
 }
 
 int HubCertificates::StageUploadHook(std::string_view slot, std::string_view body, std::string& message) {
@@ -123,6 +190,7 @@ int HubCertificates::StageUploadHook(std::string_view slot, std::string_view bod
   }
 
   const InstallStatus status = CertStore::InstallUpload(stage_, file, body, message);
+  if (status == InstallStatus::completesAtNextStart) RetryUnfinishedChange();
   if (status == InstallStatus::installed) {
     UseCommittedFiles();
     message = "validated and saved; reloading BACnet/SC TLS";

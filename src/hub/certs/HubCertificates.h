@@ -9,6 +9,7 @@
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/Stage.h"
 #include "hub/certs/tools/CariResponse.h"
+#include "platform/FileLock.h"
 
 // The certificates of a running hub: readies the folder at start-up, owns the stage, and takes what the web pages
 // upload. Main thread only.
@@ -25,6 +26,10 @@ class HubCertificates {
   // Names what to call when a committed change needs TLS to be reloaded.
   void OnTlsReloadWanted(std::function<void()> request) { requestTlsReload_ = std::move(request); }
 
+  // Keeps a second hub off the folder for as long as this one runs. False, with an error logged, when another hub
+  // holds it.
+  bool ClaimFolder(const std::string& folder);
+
   // Finds the folder, unlocks the key, finishes an interrupted change and builds the trust bundle. Problems are
   // logged; the hub runs on so that they can be put right from its web page.
   void Open(const Settings& settings);
@@ -37,14 +42,26 @@ class HubCertificates {
   // again for each TLS reload.
   const std::string& TrustedIssuersPath() const { return haveBundle_ ? paths_.trustedIssuers : paths_.issuer1; }
 
+  // To run before TLS reads the folder: finishes a change that stopped part-way, and keeps other commits out while
+  // `hold` lives. False, with the reason, when TLS must not read the folder now; the running TLS stays as it is.
+  bool ReadyForTls(FileLock& hold, std::string& reason);
+
   // Drops, with a warning, a change that was staged over BACnet and then left alone for `timeout`.
   void ExpireStage(std::chrono::seconds timeout);
 
   // To follow every commit: rebuilds the trust bundle and asks for a TLS reload.
   void UseCommittedFiles();
 
+  // To follow a commit that is decided but not all in place: the TLS reload that it asks for finishes the change first,
+  // and is tried again until it can.
+  void RetryUnfinishedChange() {
+    if (requestTlsReload_) requestTlsReload_();
+  }
+
   // Each gives an HTTP status and a message, and leaves nothing of its own staged.
   int InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message);
+  // What `InstallResponseHook` would answer, found by the same checks, with nothing written.
+  int CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message);
   int StageUploadHook(std::string_view slot, std::string_view body, std::string& message);
 
   // The path to show for an upload slot. False for a name that is not a slot.
@@ -58,9 +75,12 @@ class HubCertificates {
   void UnlockKey(const Settings& settings);
   void MapFiles(const Settings& settings);
   void RepairFolder(const Settings& settings);
+  bool FinishInterruptedChange(std::string& reason);
 
   std::function<void()> requestTlsReload_;
   CertLayout::HubCertPaths paths_;
   CertStore::Stage stage_;
   bool haveBundle_ = false;
+  FileLock running_;
+  std::string reportedProblem_;  // why an interrupted change could not be finished, as last logged
 };

@@ -11,12 +11,9 @@ constexpr char kChangeWaiting[] =
     "a certificate change made over BACnet is waiting for ReinitializeDevice ACTIVATE_CHANGES; activate it first (the "
     "hub drops it after an hour without activity, or at a restart)";
 
-constexpr char kMixedSetAdvice[] =
-    "Some files were already replaced, so the certificate folder now holds a mix of old and new files; the hub keeps "
-    "using the old certificate until it restarts. Fix the problem and install again.";
-
-constexpr char kMixedUploadAdvice[] =
-    "The hub keeps using its old certificates until it restarts; fix the problem and upload again.";
+constexpr char kCompletesAtNextStart[] =
+    "The change is recorded and completes at the hub's next start, at the latest; until then the hub keeps using its "
+    "old certificates";
 
 InstallStatus Report(InstallStatus status, std::string& message, std::string text) {
   message = std::move(text);
@@ -40,28 +37,50 @@ bool StageSet(Stage& stage, const std::string& certificatePem, const std::vector
   return true;
 }
 
-InstallStatus ValidateAndCommit(Stage& stage, const char* partlySavedAdvice, std::string& message) {
-  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
-  std::string problem;
-  const CommitResult result = CommitStage(stage, problem);
-  if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
-  if (result == CommitResult::partlySaved) {
-    return Report(InstallStatus::partlySaved, message, "partly saved: " + problem + ". " + partlySavedAdvice);
-  }
-  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing was changed)");
-}
-
-}  // namespace
-
-InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
-                           std::string& message) {
+// Leaves the set staged for the caller to commit or discard, unless a change made over BACnet is waiting.
+InstallStatus StageAndValidateSet(Stage& stage, const std::string& certificatePem,
+                                  const std::vector<std::string>& issuerPems, std::string& message) {
   if (stage.HasStagedChanges()) return Report(InstallStatus::changeWaiting, message, kChangeWaiting);
   if (issuerPems.empty() || stage.Map().issuerFiles.empty()) {
     return Report(InstallStatus::unusable, message, "no issuer certificate");
   }
-  const InstallStatus status = StageSet(stage, certificatePem, issuerPems, message)
-                                   ? ValidateAndCommit(stage, kMixedSetAdvice, message)
-                                   : InstallStatus::unusable;
+  if (!StageSet(stage, certificatePem, issuerPems, message) || !ValidateStage(stage, message)) {
+    return InstallStatus::unusable;
+  }
+  return InstallStatus::installed;
+}
+
+InstallStatus Commit(Stage& stage, std::string& message) {
+  std::string problem;
+  const CommitResult result = CommitStage(stage, problem);
+  if (result == CommitResult::saved) return Report(InstallStatus::installed, message, "installed");
+  if (result == CommitResult::completesAtNextStart) {
+    return Report(InstallStatus::completesAtNextStart, message,
+                  "not all in place yet: " + problem + ". " + kCompletesAtNextStart);
+  }
+  return Report(InstallStatus::nothingSaved, message, "could not save it: " + problem + " (nothing of it was saved)");
+}
+
+InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
+  if (!ValidateStage(stage, message)) return InstallStatus::unusable;
+  return Commit(stage, message);
+}
+
+}  // namespace
+
+InstallStatus CheckFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                         std::string& message) {
+  const InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  stage.DiscardStage();
+  return status == InstallStatus::installed ? Report(status, message, "would be installed") : status;
+}
+
+InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                           std::string& message) {
+  InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  if (status == InstallStatus::changeWaiting) return status;
+  if (status == InstallStatus::installed) status = Commit(stage, message);
   stage.DiscardStage();
   return status;
 }
@@ -72,7 +91,7 @@ InstallStatus InstallUpload(Stage& stage, uint32_t file, std::string_view conten
     return Report(InstallStatus::unusable, message,
                   Format("could not stage the file (BACnet error code %u)", static_cast<unsigned>(error)));
   }
-  const InstallStatus status = ValidateAndCommit(stage, kMixedUploadAdvice, message);
+  const InstallStatus status = ValidateAndCommit(stage, message);
   stage.DiscardStage();
   return status;
 }

@@ -16,8 +16,12 @@ enum class InstallStatus {
   changeWaiting,  // a change made over BACnet is staged, and the two must not mix
   unusable,       // the hub could not run with these files
   nothingSaved,
-  partlySaved,
+  completesAtNextStart,  // the change is decided, but not all of it is in place yet
 };
+
+// Whether `InstallFiles` would install the set, by the same checks; `installed` means it would. Writes nothing.
+InstallStatus CheckFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
+                         std::string& message);
 
 // Installs the hub's certificate with its issuers, the signer first. A single issuer fills both issuer Files.
 InstallStatus InstallFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,

@@ -110,6 +110,24 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content) {
   return ReadPemOrDer<OpenSsl::RequestPtr>(content, PEM_read_bio_X509_REQ, d2i_X509_REQ);
 }
 
+RevocationLists ParseRevocationLists(std::string_view content) {
+  RevocationLists lists;
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(content);
+  while (bio) {
+    OpenSsl::CrlPtr list(PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
+    if (!list) break;
+    lists.push_back(std::move(list));
+  }
+  if (lists.empty()) {
+    const auto* octets = reinterpret_cast<const unsigned char*>(content.data());
+    if (OpenSsl::CrlPtr list{d2i_X509_CRL(nullptr, &octets, static_cast<long>(content.size()))}) {
+      lists.push_back(std::move(list));
+    }
+  }
+  ERR_clear_error();  // The read that ends the search leaves an error behind.
+  return lists;
+}
+
 OpenSsl::KeyPtr LoadPrivateKey(const std::string& path) {
   return ReadPem<OpenSsl::KeyPtr>(ReadWholeFile(path), PEM_read_bio_PrivateKey, HubKeyPasswordCallback);
 }

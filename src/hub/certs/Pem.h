@@ -6,10 +6,12 @@
 
 #include "common/OpenSslHandles.h"
 
-// Certificates, requests and keys to and from their PEM text. No read here ever prompts for a password.
+// Certificates, requests, keys and revocation lists to and from their PEM text. No read here ever prompts for a
+// password.
 namespace CertStore {
 
 using CertificateList = std::vector<OpenSsl::X509Ptr>;
+using RevocationLists = std::vector<OpenSsl::CrlPtr>;
 
 // Splits a text that must hold nothing but whitespace and blocks of one label. The blocks are views of `text`.
 bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<std::string_view>& blocks,
@@ -24,6 +26,10 @@ CertificateList FindPemCertificates(std::string_view text);
 // The first certificate or request of a PEM text, else the one that the octets encode as DER. Null when neither.
 OpenSsl::X509Ptr ParseCertificate(std::string_view content);
 OpenSsl::RequestPtr ParseRequest(std::string_view content);
+
+// Every revocation list of a PEM text, else the one that the octets encode as DER, as CAs often publish them. Empty
+// when neither.
+RevocationLists ParseRevocationLists(std::string_view content);
 
 // Reads a key file with the hub key's password. Null when it is missing, damaged or stays locked.
 OpenSsl::KeyPtr LoadPrivateKey(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hub/certs/AtomicFile.h"
+#include "hub/certs/Commit.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -75,7 +76,9 @@ bool GenerateCsrFile(const Stage& stage, std::string& message) {
   ERR_clear_error();
   if (requestPem.empty() || keyPem.empty())
     return Fail(message, "OpenSSL could not generate the key pair or the request");
-  return Save(map.pendingKeyPath, keyPem, requestPath, requestPem, message);
+  FileLock lock;
+  return CertStore::LockFolderForCommit(map, lock, message) &&
+         Save(map.pendingKeyPath, keyPem, requestPath, requestPem, message);
 }
 
 }  // namespace CertStore

@@ -28,6 +28,7 @@ FileMap BuildCertFileMap(const CertLayout::HubCertPaths& paths) {
   map.keyPath = paths.key;
   map.pendingKeyPath = paths.pendingKey;
   map.journalPath = paths.commitJournal;
+  map.commitLockPath = paths.commitLock;
   return map;
 }
 

@@ -38,6 +38,9 @@ struct FileMap {
   std::string subjectAltName;  // for requests made over BACnet; empty when the hub URI is unusable
   uint32_t csrFile = kCsrFile;
   std::string journalPath;
+  std::string commitLockPath;
+  // How long a commit waits for another process's to finish. The hub waits for none: its main loop must not stop.
+  std::chrono::milliseconds commitLockWait{0};
 };
 
 FileMap BuildCertFileMap(const CertLayout::HubCertPaths& paths);

@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 
+#include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/AtomicFile.h"
 #include "hub/certs/DemoIssuers.h"
@@ -63,8 +64,14 @@ bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates is
 bool ReadIssuers(const Stage& stage, CertificateList& issuers, std::string& message) {
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
+    const size_t first = issuers.size();
     if (!ParsePemCertificates(stage.ReadFileText(file), issuers, problem)) {
       return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+    }
+    for (size_t index = first; index < issuers.size(); ++index) {
+      if (problem = NotACertificateAuthority(issuers[index].get()); !problem.empty()) {
+        return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+      }
     }
   }
   if (issuers.empty()) return Fail(message, "no issuer certificate - both Issuer_Certificate_Files would be empty");
@@ -132,6 +139,24 @@ bool ReadUploadedRequest(std::string_view content, OpenSsl::RequestPtr& request,
 
 }  // namespace
 
+// A device's own certificate is no issuer: OpenSSL would still trust it as an anchor, and the page would hand it to
+// devices as the CA to install.
+std::string NotACertificateAuthority(X509* certificate) {
+  const uint32_t flags = X509_get_extension_flags(certificate);
+  const char* lack = nullptr;
+  if ((flags & EXFLAG_CA) == 0) {
+    lack = "it has no basicConstraints CA:TRUE";
+  } else if ((flags & EXFLAG_KUSAGE) != 0 && (X509_get_key_usage(certificate) & KU_KEY_CERT_SIGN) == 0) {
+    lack = "its key usage lacks keyCertSign";
+  }
+  ERR_clear_error();
+  if (!lack) return "";
+  return Format(
+      "%s is not a CA certificate (%s) - an issuer file wants the certificate of the Certificate Authority "
+      "that signed the hub's certificate, not a device's or the hub's own",
+      Quoted(NameText(X509_get_subject_name(certificate))).c_str(), lack);
+}
+
 bool ValidateStage(Stage& stage, std::string& message) {
   CertificateList issuers;
   CertificateList operational;
@@ -170,6 +195,8 @@ bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::
     }
   }
   if (bundle.empty()) return Fail(message, "no issuer certificate to trust");
+  // Each TLS set-up refreshes it, and most find it as it should be.
+  if (std::string current; ReadWholeFile(bundlePath, current) && current == bundle) return true;
   return WriteFileAtomic(bundlePath, bundle, FileAccess::usual, message);
 }
 

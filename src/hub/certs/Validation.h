@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +10,10 @@
 
 // Nothing reaches the certificate folder unless the hub could run with it.
 namespace CertStore {
+
+// Why a certificate cannot be a trusted issuer (basicConstraints CA:TRUE, and keyCertSign where a key usage is
+// given); empty when it can.
+std::string NotACertificateAuthority(X509* certificate);
 
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.

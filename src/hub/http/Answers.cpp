@@ -36,10 +36,10 @@ void SendAboutError(HttpResponse& response, int status, const std::string& error
 bool HasJsonBody(const HttpRequest& request) { return request.contentType.starts_with(kJsonType); }
 
 uint64_t GetQueryNumber(const HttpRequest& request, const std::string& name) {
+  // Read from its leading digits: neither a sign nor a space (which a "+" in the query became) may lead.
   const std::string text = CertPortal::GetQueryValue(request, name);
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos || text[start] < '0' || text[start] > '9') return 0;
-  return std::strtoull(text.c_str() + start, nullptr, 10);
+  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
+  return std::strtoull(text.c_str(), nullptr, 10);
 }
 
 std::string_view WebUi::ContentSecurityPolicy() {

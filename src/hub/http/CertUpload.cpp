@@ -25,10 +25,8 @@ bool PresentsToken(std::string_view authorization, const std::string& token) {
          DigestEquals(After("Bearer ", authorization), token);
 }
 
-bool AnnouncesTooMuch(const std::string& contentLength) {
-  const long long length = std::strtoll(contentLength.c_str(), nullptr, 10);
-  return length < 0 || static_cast<size_t>(length) > kMaxUploadSize;
-}
+// A length that is not plain digits is answered as one too large.
+bool AnnouncesTooMuch(const std::string& contentLength) { return !ParseDigits(contentLength, 0, kMaxUploadSize); }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "platform/FileReading.h"
+#include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
 
 namespace QVRSc {
@@ -30,16 +32,31 @@ HttpServer::~HttpServer() { Stop(); }
 bool HttpServer::Start(HttpServerSettings settings) {
   Stop();
   ApplySettings(std::move(settings));
-  context_ = CreateContext();
+  int socketError = 0;
+  context_ = AreTlsFilesRegular() ? CreateContext(socketError) : nullptr;
   if (!context_) {
+    const std::string cause = socketError != 0 ? ListenErrorText(socketError, settings_.bindAddress, settings_.port)
+                                               : "the HTTPS certificate or key could not be loaded";
     Log(LogLevel::error,
-        "HTTP server: failed to start on %s:%u (port already in use? address not assigned to this host?%s). "
+        "HTTP server: failed to start on %s:%u (%s). "
         "Health/metrics (Task 3) and certificate upload (Task 4) endpoints are NOT available this run; "
         "BACnet/SC is unaffected.",
-        settings_.bindAddress.c_str(), settings_.port, IsHttps() ? " HTTPS certificate or key unreadable?" : "");
+        settings_.bindAddress.c_str(), settings_.port, cause.c_str());
     return false;
   }
   LogListening();
+  return true;
+}
+
+// The library would wait on a FIFO for ever, and read a device without end.
+bool HttpServer::AreTlsFilesRegular() const {
+  if (!IsHttps()) return true;
+  for (const std::string& path : {settings_.tlsCertPath, settings_.tlsKeyPath}) {
+    ReadFailure failure = ReadFailure::none;
+    if (OpenRegularFile(path, failure) || failure != ReadFailure::notRegular) continue;
+    Log(LogLevel::error, "HTTP server: the HTTPS file %s", ReadFailureText(failure, path).c_str());
+    return false;
+  }
   return true;
 }
 
@@ -60,7 +77,7 @@ void HttpServer::ApplySettings(HttpServerSettings settings) {
   if (settings_.bindAddress.empty()) settings_.bindAddress = kDefaultBindAddress;
 }
 
-std::unique_ptr<LwsContext> HttpServer::CreateContext() {
+std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
     if (!handle) return 0;
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
@@ -75,7 +92,7 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext() {
   // The library closes a connection that has been silent for this long. The limit on a body must come first.
   info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
   if (IsHttps()) AddTlsSettings(settings_, info);
-  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port);
+  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError);
 }
 
 void HttpServer::LogListening() const {

@@ -47,7 +47,8 @@ class HttpServer {
   // HttpServer.cpp
   void ApplySettings(HttpServerSettings settings);
   bool IsHttps() const { return !settings_.tlsCertPath.empty(); }
-  std::unique_ptr<LwsContext> CreateContext();
+  bool AreTlsFilesRegular() const;
+  std::unique_ptr<LwsContext> CreateContext(int& socketError);
   void LogListening() const;
 
   // HttpServer_Requests.cpp. Where the result is a bool, false closes the connection.

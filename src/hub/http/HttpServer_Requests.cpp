@@ -120,7 +120,7 @@ bool HttpServer::AdmitHandlerPost(HttpConnection& connection, const RequestHead&
   connection.maxBody = settings_.bodyLimit ? std::min(settings_.bodyLimit(path), kMaxHandlerBody) : kMaxHandlerBody;
   if (!head.contentLength) {
     connection.refusal = Refusal::lengthMissing;
-  } else if (!ParseDecimal(*head.contentLength, 0, connection.maxBody)) {
+  } else if (!ParseDigits(*head.contentLength, 0, connection.maxBody)) {
     connection.refusal = Refusal::tooLarge;
   }
   const bool lengthAcceptable = connection.refusal == Refusal::none;

@@ -14,6 +14,12 @@ constexpr int kMaxQueryArguments = 64;
 
 bool HasHeader(lws* handle, lws_token_indexes header) { return lws_hdr_total_length(handle, header) > 0; }
 
+// Also true for a header with an empty value: the library gives its first fragment, of no octets, only when it came.
+bool IsPresent(lws* handle, lws_token_indexes header) {
+  char octet;
+  return HasHeader(handle, header) || lws_hdr_copy_fragment(handle, &octet, sizeof octet, header, 0) == 0;
+}
+
 // Empty for an absent header; nothing for one that is too long.
 std::optional<std::string> ReadHeaderText(lws* handle, lws_token_indexes header, int bufferSize = kTextBufferSize) {
   std::string text(bufferSize, '\0');
@@ -43,7 +49,7 @@ std::map<std::string, std::string> ParseQueryArgs(lws* handle) {
 
 bool IsProxied(lws* handle) {
   constexpr std::string_view kForwarded = "forwarded:";
-  return HasHeader(handle, WSI_TOKEN_X_FORWARDED_FOR) || HasHeader(handle, WSI_TOKEN_HTTP_X_REAL_IP) ||
+  return HasHeader(handle, WSI_TOKEN_X_FORWARDED_FOR) || IsPresent(handle, WSI_TOKEN_HTTP_X_REAL_IP) ||
          lws_hdr_custom_length(handle, kForwarded.data(), kForwarded.size()) >= 0;
 }
 

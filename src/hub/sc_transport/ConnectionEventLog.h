@@ -22,11 +22,14 @@ inline constexpr char kBusy[] = "busy";
 inline constexpr char kRateLimited[] = "rate-limited";
 inline constexpr char kSubprotocol[] = "subprotocol";
 inline constexpr char kTlsRefused[] = "tls-refused";
+inline constexpr char kTlsFailed[] = "tls-failed";  ///< The handshake ended before a certificate was checked.
 inline constexpr char kConnected[] = "connected";
 inline constexpr char kAccepted[] = "accepted";
 inline constexpr char kRefused[] = "refused";
 inline constexpr char kDisconnected[] = "disconnected";
 inline constexpr char kConnector[] = "connector";
+inline constexpr char kTrustChanged[] =
+    "trust-changed";  ///< An install dropped issuers that devices' certificates use.
 }  // namespace ScEventKind
 
 void RecordConnectionEvent(std::string kind, std::string address, std::string subject, std::string issuer,

@@ -11,6 +11,7 @@
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
+#include "platform/net/ListeningSocket.h"
 
 namespace {
 
@@ -91,6 +92,15 @@ void LogFirstIssuer(const std::string& path) {
       "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis", path.c_str());
 }
 
+// OpenSSL would wait on a FIFO for ever, and read a device without end.
+std::string IrregularFile(const ScTlsFiles& files) {
+  for (const std::string& path : {files.certificate, files.key, files.issuers}) {
+    ReadFailure failure = ReadFailure::none;
+    if (!OpenRegularFile(path, failure) && failure == ReadFailure::notRegular) return ReadFailureText(failure, path);
+  }
+  return "";
+}
+
 // What is wrong with the files; empty when the context took them all.
 std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   SSL_CTX_set_default_passwd_cb(context, HubKeyPasswordCallback);
@@ -111,10 +121,6 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   return "";
 }
 
-OpenSsl::CrlPtr NextRevocationList(BIO* file) {
-  return OpenSsl::CrlPtr(file ? PEM_read_bio_X509_CRL(file, nullptr, OpenSsl::RefusePassword, nullptr) : nullptr);
-}
-
 void LogRevocationList(X509_CRL* list, const char* role) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
   const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
@@ -125,15 +131,49 @@ void LogRevocationList(X509_CRL* list, const char* role) {
       expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed" : "");
 }
 
+// Marks a session whose failed handshake is on record, so that it is recorded once.
+int ReportedIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+bool MarkReported(SSL* session) {
+  if (!session || SSL_get_ex_data(session, ReportedIndex())) return false;
+  SSL_set_ex_data(session, ReportedIndex(), session);
+  return true;
+}
+
+// Source IP only, as the "tcp" event of the same connection gives it.
+std::string SourceAddress(const SSL* session) { return session ? PeerAddressOf(SSL_get_fd(session)).host : "?"; }
+
+// OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
+// failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
+void OnHandshakeStep(const SSL* session, int where, int result) {
+  if ((where & SSL_CB_ACCEPT_EXIT) == 0 || result > 0 || SSL_is_init_finished(session)) return;
+  const unsigned long error = ERR_peek_error();
+  if (error == 0 || !MarkReported(const_cast<SSL*>(session))) return;
+  const char* reason = ERR_reason_error_string(error);
+  const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
+  const std::string address = SourceAddress(session);
+  Log(LogLevel::warning, "SC TLS handshake with %s FAILED before the hub saw a certificate: %s", address.c_str(),
+      detail.c_str());
+  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
+}
+
+std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
+  return certificate ? CertificateNameText(part(certificate)) : "?";
+}
+
 }  // namespace
 
 std::string MissingCertificateFiles(const ScTlsFiles& files) {
   std::string missing;
   for (const auto& [label, path] : {std::pair{"cert", files.certificate}, {"key", files.key}, {"ca", files.issuers}}) {
-    if (OpenSsl::BioPtr(BIO_new_file(path.c_str(), "rb"))) continue;
-    missing += Format("%s%s=\"%s\"", missing.empty() ? "" : ", ", label, path.c_str());
+    ReadFailure failure = ReadFailure::none;
+    if (OpenRegularFile(path, failure)) continue;
+    missing += Format("%s%s=\"%s\"%s", missing.empty() ? "" : ", ", label, path.c_str(),
+                      failure == ReadFailure::notRegular ? " (not a regular file)" : "");
   }
-  ERR_clear_error();
   return missing;
 }
 
@@ -156,6 +196,8 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
     return false;
   }
   ERR_clear_error();
+  reason = IrregularFile(files);
+  if (!reason.empty()) return false;
   reason = LoadIntoContext(context.get(), files);
   if (const unsigned long error = ERR_peek_last_error(); error != 0 && !reason.empty()) {
     char text[256];
@@ -169,23 +211,28 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
 bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role) {
   if (!context || path.empty()) return true;
 
-  // A file that is there but cannot be read must not pass for none.
-  const OpenSsl::BioPtr file(BIO_new_file(path.c_str(), "rb"));
-  if (!file && ERR_GET_REASON(ERR_peek_last_error()) == BIO_R_NO_SUCH_FILE) {
-    ERR_clear_error();
-    return true;
+  // A file that is there but cannot be read must not pass for none, nor may a FIFO or a device stop the hub.
+  std::string content;
+  const ReadFailure failure = ReadRegularFile(path, content);
+  if (failure == ReadFailure::absent) return true;
+  if (failure == ReadFailure::notRegular) {
+    Log(LogLevel::error,
+        "SC revocation (%s): %s - refusing to start TLS until it is replaced by a file of CRLs or removed", role,
+        ReadFailureText(failure, path).c_str());
+    return false;
   }
 
   bool anyAdded = false;
-  while (const OpenSsl::CrlPtr list = NextRevocationList(file.get())) {
+  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(content)) {
     LogRevocationList(list.get(), role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
-  ERR_clear_error();  // The read that ends the loop leaves an error behind.
+  ERR_clear_error();
 
   if (!anyAdded) {
     Log(LogLevel::error,
-        "SC revocation (%s): \"%s\" exists but holds no PEM CRL - refusing to start TLS until it is fixed or removed",
+        "SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or "
+        "removed",
         role, path.c_str());
     return false;
   }
@@ -210,19 +257,31 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
       "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); presented "
       "cert subject CN=\"%s\" issuer CN=\"%s\"",
       error, code, subject.c_str(), issuer.c_str());
-  RecordConnectionEvent(ScEventKind::kTlsRefused, "", subject, issuer,
+  auto* session =
+      verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
+                   : nullptr;
+  MarkReported(session);
+  RecordConnectionEvent(ScEventKind::kTlsRefused, SourceAddress(session), subject, issuer,
                         Format("%s (OpenSSL verify error %d)", error, code));
 }
 
-std::string PeerCertificateSubject(SSL* session) {
-  const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
+void RecordHandshakeFailures(SSL_CTX* context) {
+  if (context) SSL_CTX_set_info_callback(context, OnHandshakeStep);
+}
+
+std::string CertificateNameText(const X509_NAME* name) {
   const OpenSsl::BioPtr text = OpenSsl::WritingBio();
   constexpr unsigned long kOneLineUtf8 = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
-  if (!certificate || !text ||
-      X509_NAME_print_ex(text.get(), X509_get_subject_name(certificate), 0, kOneLineUtf8) < 0) {
-    return "?";
-  }
+  if (!name || !text || X509_NAME_print_ex(text.get(), name, 0, kOneLineUtf8) < 0) return "?";
   return LogSafeText(OpenSsl::BioText(text.get()));
+}
+
+std::string PeerCertificateSubject(SSL* session) {
+  return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_subject_name);
+}
+
+std::string PeerCertificateIssuer(SSL* session) {
+  return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_issuer_name);
 }
 
 std::string DaysFromNowText(const ASN1_TIME* time) {

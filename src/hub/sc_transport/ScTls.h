@@ -27,8 +27,18 @@ void RequireRevocationCheck(SSL_CTX* context);
 /// Records why OpenSSL refused a device's certificate.
 void LogClientCertificateFailure(X509_STORE_CTX* verification);
 
+/// Has a listening context record each handshake that fails before a device's certificate is checked: a device that
+/// sends none, does not trust the hub, or speaks no TLS 1.3 leaves no other trace.
+void RecordHandshakeFailures(SSL_CTX* context);
+
 /// The subject of the peer's certificate, fit for a log line; "?" when there is none.
 std::string PeerCertificateSubject(SSL* session);
+
+/// The issuer of the peer's certificate, written as `PeerCertificateSubject` writes a subject.
+std::string PeerCertificateIssuer(SSL* session);
+
+/// A certificate name written as the two above write it, so that names from either side compare as text.
+std::string CertificateNameText(const X509_NAME* name);
 
 /// "3 day(s) ago" or "90 day(s) from now".
 std::string DaysFromNowText(const ASN1_TIME* time);

@@ -6,6 +6,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
+#include "platform/FileLock.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ lws_context_creation_info ScTransport::ContextInfo() {
 }
 
 void ScTransport::Service() {
+  DialWhenLookedUp();
   WriteQueuedFrames();
   if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
   if (listener_) {
@@ -126,16 +128,24 @@ bool ScTransport::HasPendingWork() const {
                              [](const auto& entry) { return entry.second->context->HasPendingWork(); });
 }
 
+bool ScTransport::FilesReady(FileLock& hold, std::string& reason) const {
+  return !filesCheck_ || filesCheck_(hold, reason);
+}
+
 bool ScTransport::ReloadTls() {
-  if (std::string reason; !PrecheckCertificates(files_, reason)) {
-    Log(LogLevel::warning,
-        "BACnet/SC: not reloading certificates - %s. The hub keeps running with the certificates it already loaded.",
-        reason.c_str());
-    return false;
+  {
+    // The listener's restart checks the files again, under a hold of its own.
+    FileLock hold;
+    if (std::string reason; !FilesReady(hold, reason) || !PrecheckCertificates(files_, reason)) {
+      Log(LogLevel::warning,
+          "BACnet/SC: not reloading certificates - %s. The hub keeps running with the certificates it already loaded.",
+          reason.c_str());
+      return false;
+    }
   }
   if (!wantedListenUri_.empty()) RestartListener();
   for (const auto& [uri, hub] : hubConnections_) {
-    if (!hub->connection->handle) continue;
+    if (!hub->connection->handle && !hub->AwaitsDial()) continue;
     std::printf("BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
     Disconnect(uri);
   }
@@ -145,6 +155,12 @@ bool ScTransport::ReloadTls() {
 void ScTransport::Disconnect(std::string_view connectionString) {
   if (const ConnectionPtr* connection = FindConnection(connectionString)) {
     (*connection)->RequestClose(CloseCode::normal, "");
+  } else if (const auto hub = hubConnections_.find(connectionString);
+             hub != hubConnections_.end() && hub->second->AwaitsDial()) {
+    // Not dialled yet: it ends as a dial that failed.
+    hub->second->lookup.reset();
+    hub->second->redial = false;
+    OnHubConnectionFailed(hub->second->connection, nullptr, "closed before an address of the hub was dialled");
   }
 }
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "hub/sc_transport/ScAdmission.h"
+#include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScReceiveQueue.h"
 #include "hub/sc_transport/ScTlsFiles.h"
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/sc_transport/Throttle.h"
 
+class FileLock;
 class LwsContext;
 class PollList;
 struct WssUri;
@@ -43,6 +45,12 @@ class ScTransport {
 
   /// A later call replaces the files only.
   void Configure(ScTlsFiles files, std::string subprotocol);
+
+  /// Runs before TLS reads the files, which it may put right, and keeps them as they are while `hold` lives. False,
+  /// with the reason, when they must not be read now: a listener that is not running stays down, one that is keeps
+  /// its certificates, and a dial fails.
+  using FilesCheck = std::function<bool(FileLock& hold, std::string& reason)>;
+  void SetFilesCheck(FilesCheck check) { filesCheck_ = std::move(check); }
   void SetConnectionLimits(std::chrono::seconds connectRequestWait, uint64_t socketCap);
   void SetRateLimits(uint32_t perAddressRate, uint32_t totalRate);
 
@@ -71,6 +79,7 @@ class ScTransport {
   void StopListening(const std::string& uri);
   bool IsListening() const { return listener_ != nullptr; }
   const std::string& ListenUri() const { return listenUri_; }
+  const ScListenFailure& ListenFailure() const { return listenFailure_; }
 
   // Single connections.
 
@@ -113,10 +122,11 @@ class ScTransport {
   void ServiceUntil(std::chrono::milliseconds wait, const std::function<bool()>& done);
   std::vector<ConnectionPtr> LiveConnections() const;
   static lws_context_creation_info ContextInfo();
+  bool FilesReady(FileLock& hold, std::string& reason) const;
 
   // ScTransport_Listener.cpp
-  bool FailToListen(const std::string& reason);
-  bool CreateListener(const std::string& host, uint16_t port);
+  bool FailToListen(const std::string& reason, ScListenFailure failure = {});
+  bool CreateListener(const std::string& host, uint16_t port, int& socketError);
   void RestartListener();
   void StopListener();
   void DrainListener();
@@ -129,7 +139,9 @@ class ScTransport {
 
   // ScTransport_Dialler.cpp
   bool CreateHubContext(ScHubConnection& hub);
-  bool Dial(ScHubConnection& hub, const WssUri& target);
+  bool Dial(ScHubConnection& hub, const WssUri& target, const std::string& address);
+  void DialWhenLookedUp();
+  void DialNextAddress(ScHubConnection& hub);
   void DestroyHubContext(const std::string& uri);
   int OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int reason, void* user, void* in, size_t length);
   void OnHubConnected(const ConnectionPtr& connection, lws* handle);
@@ -152,6 +164,7 @@ class ScTransport {
   Clock clock_;
 
   ScTlsFiles files_;
+  FilesCheck filesCheck_;
   std::string subprotocol_;
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
   Throttle diagnosisThrottle_{std::chrono::seconds(30)};
@@ -160,6 +173,7 @@ class ScTransport {
   std::string listenUri_;
   std::string wantedListenUri_;
   bool startFailureReported_ = false;
+  ScListenFailure listenFailure_;
   Throttle startThrottle_;
 
   ScAdmission admission_;

@@ -12,6 +12,8 @@
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
+#include "platform/FileLock.h"
+#include "platform/net/ListeningSocket.h"
 
 namespace {
 
@@ -90,24 +92,41 @@ bool ScTransport::StartListening(const std::string& uri) {
   const std::optional<WssUri> parsed = ParseWssUri(uri);
   if (!parsed) return FailToListen("cannot start listening: \"" + uri + "\" is not a valid wss://host:port/... URI");
 
+  using enum ScListenFailure::Cause;
+  // Held until the context has read the files.
+  FileLock hold;
+  if (std::string reason; !FilesReady(hold, reason)) {
+    return FailToListen("cannot start listening on " + uri + ": " + reason, {unfinishedChange, 0, reason});
+  }
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
-                        ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "
-                        "hub-cari-request.zip, then --import-cari <response.zip>");
+                            ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "
+                            "hub-cari-request.zip, then --import-cari <response.zip>",
+                        {certificates, 0, "certificate files are missing"});
   }
   if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {
     return FailToListen("cannot start listening on " + uri +
-                        ": certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the cert/key "
-                        "pair under --sc-cert-dir; the hub retries on its own.");
+                            ": certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the "
+                            "cert/key pair under --sc-cert-dir; the hub retries on its own.",
+                        {certificates, 0, "the private key does not match the hub's certificate"});
   }
-  if (!CreateListener(parsed->host == "0.0.0.0" ? "" : parsed->Address(), parsed->port)) {
-    return FailToListen(
-        Format("lws_create_context failed for %s (port %u already in use? cert files malformed?) - retrying every %d s",
-               uri.c_str(), parsed->port, kRetrySeconds));
+  const std::string host = parsed->host == "0.0.0.0" ? "" : parsed->Address();
+  if (int socketError = 0; !CreateListener(host, parsed->port, socketError)) {
+    if (socketError != 0) {
+      const std::string problem = ListenErrorText(socketError, host, parsed->port);
+      return FailToListen(
+          Format("cannot listen on %s: %s - retrying every %d s", uri.c_str(), problem.c_str(), kRetrySeconds),
+          {port, socketError, problem});
+    }
+    return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the certificate files "
+                               "or the revocation list (see the messages above) - retrying every %d s",
+                               uri.c_str(), kRetrySeconds),
+                        {certificates, 0, "TLS could not be set up from the certificate files or the revocation list"});
   }
 
   listenUri_ = uri;
   startFailureReported_ = false;
+  listenFailure_ = {};
   startThrottle_.Reset();
   Log(LogLevel::success,
       "BACnet/SC: listening for WebSocket/TLS connections on %s (subprotocol \"%s\", TLS 1.3, mutual auth)",
@@ -121,12 +140,13 @@ bool ScTransport::StartListening(const std::string& uri) {
 }
 
 // A run of failures is reported once.
-bool ScTransport::FailToListen(const std::string& reason) {
+bool ScTransport::FailToListen(const std::string& reason, ScListenFailure failure) {
+  listenFailure_ = std::move(failure);
   if (!std::exchange(startFailureReported_, true)) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
   return false;
 }
 
-bool ScTransport::CreateListener(const std::string& host, uint16_t port) {
+bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& socketError) {
   lws_context_creation_info info = ContextInfo();
   info.user = this;
   info.protocols = protocols_->listener.data();
@@ -136,12 +156,15 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port) {
   info.ssl_options_set = kOnlyTls13;
   info.options |= LWS_SERVER_OPTION_REQUIRE_VALID_OPENSSL_CLIENT_CERT;
 
-  listener_ = LwsContext::CreateServer(pollList_, info, host, port, [this](const std::string& address) {
-    using enum ScAdmission::Verdict;
-    const ScAdmission::Verdict verdict = admission_.Admit(address, connections_.size(), listenUri_, clock_());
-    if (verdict == perAddressLimit || verdict == totalLimit) ++stats_.rateLimited;
-    return verdict == admitted;
-  });
+  listener_ = LwsContext::CreateServer(
+      pollList_, info, host, port,
+      [this](const std::string& address) {
+        using enum ScAdmission::Verdict;
+        const ScAdmission::Verdict verdict = admission_.Admit(address, connections_.size(), listenUri_, clock_());
+        if (verdict == perAddressLimit || verdict == totalLimit) ++stats_.rateLimited;
+        return verdict == admitted;
+      },
+      &socketError);
   return listener_ != nullptr;
 }
 
@@ -199,6 +222,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
+      RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.

@@ -1,6 +1,7 @@
 #include "hub/update/UpdateService.h"
 
 #include "BuildSettings.h"
+#include "platform/OsVersion.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ std::string PlatformFolderUrl(std::string_view baseUrl) {
 
 }  // namespace
 
-std::string UpdatePlatformPath() { return "win32/x64"; }
+// This build's own folder at the update service, so that a newer version and its download are never another
+// platform's.
+std::string UpdatePlatformPath() { return "linux/" + MachineArchitecture(); }
 
 std::string DefaultUpdateBaseUrl() { return WithoutTrailingSlashes(BuildSettings::kUpdateBaseUrl); }
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -30,27 +31,30 @@ PeerAddress Describe(const sockaddr_storage& address) {
   return {host, ntohs(ipv6.sin6_port)};
 }
 
-// Listens on the host's first address of a family. On failure errno is EAFNOSUPPORT when the other family is worth a
-// try.
-Descriptor Listen(const char* host, uint16_t port, int family) {
+// Listens on the host's first address of a family. On failure `error` is the errno, EAFNOSUPPORT when the other
+// family is worth a try.
+Descriptor Listen(const char* host, uint16_t port, int family, int& error) {
   addrinfo hints{};
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (getaddrinfo(host, std::to_string(port).c_str(), &hints, &found) != 0) {
-    errno = EAFNOSUPPORT;
+    error = EAFNOSUPPORT;
     return {};
   }
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> address(found, freeaddrinfo);
 
   Descriptor listener(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!listener) return {};
-  SetOption(listener.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
-  if (family == AF_INET6) SetOption(listener.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 0);
-  if (bind(listener.Get(), address->ai_addr, address->ai_addrlen) != 0) return {};
-  if (listen(listener.Get(), SOMAXCONN) != 0) return {};
-  return listener;
+  if (listener) {
+    SetOption(listener.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+    if (family == AF_INET6) SetOption(listener.Get(), IPPROTO_IPV6, IPV6_V6ONLY, 0);
+    if (bind(listener.Get(), address->ai_addr, address->ai_addrlen) == 0 && listen(listener.Get(), SOMAXCONN) == 0) {
+      return listener;
+    }
+  }
+  error = errno;  // Taken before the descriptor closes.
+  return {};
 }
 
 Descriptor OpenSpare() { return Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC)); }
@@ -63,14 +67,33 @@ PeerAddress PeerAddressOf(int socket) {
   return getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? Describe(address) : PeerAddress{};
 }
 
-std::unique_ptr<ListeningSocket> ListeningSocket::Open(const std::string& host, uint16_t port) {
+std::unique_ptr<ListeningSocket> ListeningSocket::Open(const std::string& host, uint16_t port, int* error) {
   // One IPv6 socket serves both families on every interface; a name such as "localhost" means its IPv4 address.
   const bool everywhere = host.empty();
   const char* name = everywhere ? nullptr : host.c_str();
-  Descriptor listener = Listen(name, port, everywhere ? AF_INET6 : AF_INET);
-  if (!listener && errno == EAFNOSUPPORT) listener = Listen(name, port, everywhere ? AF_INET : AF_INET6);
+  int failure = 0;
+  Descriptor listener = Listen(name, port, everywhere ? AF_INET6 : AF_INET, failure);
+  if (!listener && failure == EAFNOSUPPORT) listener = Listen(name, port, everywhere ? AF_INET : AF_INET6, failure);
+  if (error) *error = listener ? 0 : failure;
   if (!listener) return nullptr;
   return std::unique_ptr<ListeningSocket>(new ListeningSocket(std::move(listener)));
+}
+
+std::string ListenErrorText(int error, const std::string& host, uint16_t port) {
+  const std::string portText = std::to_string(port);
+  switch (error) {
+    case EADDRINUSE:
+      return "port " + portText + " is already in use by another program";
+    case EACCES:
+    case EPERM:
+      return "this program has no permission to listen on port " + portText +
+             (port < 1024 ? " (ports below 1024 need administrator rights)" : "");
+    case EADDRNOTAVAIL:
+    case EAFNOSUPPORT:
+      return "\"" + host + "\" is not an address of this computer";
+    default:
+      return "port " + portText + " cannot be opened (" + std::strerror(error) + ")";
+  }
 }
 
 ListeningSocket::ListeningSocket(Descriptor socket) : socket_(std::move(socket)), spare_(OpenSpare()) {}

@@ -15,6 +15,9 @@ struct PeerAddress {
 
 PeerAddress PeerAddressOf(int socket);
 
+/// Why a port could not be listened on, for the operator: "port 4443 is already in use by another program".
+std::string ListenErrorText(int error, const std::string& host, uint16_t port);
+
 /// A non-blocking TCP server socket. libwebsockets' own binds every interface, or none, when asked for some addresses.
 class ListeningSocket {
  public:
@@ -23,8 +26,9 @@ class ListeningSocket {
     PeerAddress peer;
   };
 
-  /// Listens on one address or host name, or for an empty `host` on every IPv4 and IPv6 interface. Null on failure.
-  static std::unique_ptr<ListeningSocket> Open(const std::string& host, uint16_t port);
+  /// Listens on one address or host name, or for an empty `host` on every IPv4 and IPv6 interface. Null on failure,
+  /// with the errno in `error`.
+  static std::unique_ptr<ListeningSocket> Open(const std::string& host, uint16_t port, int* error = nullptr);
 
   /// The next waiting connection, non-blocking and with Nagle's delay off.
   std::optional<Arrival> Accept();

@@ -30,10 +30,11 @@ lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
 }  // namespace
 
 std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const lws_context_creation_info& info,
-                                                     const std::string& host, uint16_t port, Admission admit) {
+                                                     const std::string& host, uint16_t port, Admission admit,
+                                                     int* socketError) {
   std::unique_ptr<LwsContext> server(new LwsContext);
   server->admit_ = std::move(admit);
-  server->socket_ = ListeningSocket::Open(host, port);
+  server->socket_ = ListeningSocket::Open(host, port, socketError);
 
   lws_context_creation_info serverInfo = info;
   serverInfo.port = CONTEXT_PORT_NO_LISTEN_SERVER;

@@ -23,9 +23,11 @@ class LwsContext {
   /// Given a new connection's source address, before TLS or HTTP begins: false drops it.
   using Admission = std::function<bool(const std::string& address)>;
 
-  /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails.
+  /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails;
+  /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed.
   static std::unique_ptr<LwsContext> CreateServer(PollList& pollList, const lws_context_creation_info& info,
-                                                  const std::string& host, uint16_t port, Admission admit = {});
+                                                  const std::string& host, uint16_t port, Admission admit = {},
+                                                  int* socketError = nullptr);
 
   /// A context for one outgoing connection. It uses no proxy and trusts only the authorities that `info` names.
   static std::unique_ptr<LwsContext> CreateClient(PollList& pollList, const lws_context_creation_info& info);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
@@ -14,8 +15,10 @@ using testing::Not;
 
 /// Takes a configuration file and a command line through start-up, keeping what that prints.
 struct SettingsTest : testing::Test {
-  bool Resolve(std::string_view config, std::vector<std::string> arguments = {}, mode_t mode = 0600) {
+  bool Resolve(std::string_view config, std::vector<std::string> arguments = {}, mode_t mode = 0600,
+               gid_t group = static_cast<gid_t>(-1)) {
     chmod(folder.Write("hub.conf", config).c_str(), mode);
+    if (chown(path.c_str(), static_cast<uid_t>(-1), group) != 0) ADD_FAILURE() << "cannot change the group";
     const CommandLine options(std::move(arguments));
     file = {};
     settings = {};
@@ -140,10 +143,21 @@ TEST_F(SettingsTest, OnlyASecretThatOthersCanReadIsReported) {
     return Resolve(config, {}, mode) && errors.find("appears readable") != std::string::npos;
   };
   EXPECT_TRUE(isReported("http-upload-token = t", 0604));
-  EXPECT_TRUE(isReported("sc-key-password = p", 0640));
   EXPECT_TRUE(isReported("feedback-signing-key = k", 0644));
   EXPECT_FALSE(isReported("http-upload-token = t", 0600));
   EXPECT_FALSE(isReported("http-upload-token =", 0644));
+}
+
+// The service reads its configuration, root's file with mode 0640, through the private group of its user; a group that
+// is no user's own still counts as others.
+TEST_F(SettingsTest, GroupReadIsReportedUnlessTheGroupIsOneUsersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another group";
+  const auto isReported = [&](gid_t group) {
+    return Resolve("sc-key-password = p", {}, 0640, group) && errors.find("appears readable") != std::string::npos;
+  };
+  constexpr gid_t kNoGroup = 65534;  // Debian's "nogroup", which no user is named after.
+  EXPECT_TRUE(isReported(kNoGroup));
+  EXPECT_FALSE(isReported(0));  // root's own group
 }
 
 TEST_F(SettingsTest, UpdateServiceComesFromTheEnvironment) {

@@ -43,6 +43,8 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
        "\"cert1/issuer/iss-2.pem\" in the zip is not a certificate"},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, DemoCa().Pem()}},
        "refused: the zip's issuer certificate is not safe to trust - it is a PUBLIC demo"},
+      {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, ca.Issue(TestKey(), {.name = "Device 9"})}},
+       "\"cert1/issuer/iss-2.pem\" in the zip: \"CN=Device 9\" is not a CA certificate"},
       {{{kCertificate, certificate}, {kIssuer1, TestCa("Test CA").Pem()}},
        "no issuer certificate in the zip signed the hub's certificate (issued by \"CN=Test CA\")"},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, other}, {"cert1/issuer/iss-3.pem", other}},

@@ -52,6 +52,32 @@ class DyingDisk : public FileOperations {
   int left_;
 };
 
+// The real disk, but for the one operation given, which fails as an I/O error would. A write gets half-way.
+class FailingDisk : public FileOperations {
+ public:
+  explicit FailingDisk(int failingOperation) : left_(failingOperation) {}
+
+  std::error_code CreateFolders(const std::string& path) override {
+    return Fails() ? std::make_error_code(std::errc::io_error) : FileOperations::CreateFolders(path);
+  }
+  bool WriteNewFile(const std::string& path, std::string_view content, FileAccess access) override {
+    if (!Fails()) return FileOperations::WriteNewFile(path, content, access);
+    FileOperations::WriteNewFile(path, content.substr(0, content.size() / 2), access);
+    return false;
+  }
+  std::error_code Move(const std::string& from, const std::string& to) override {
+    return Fails() ? std::make_error_code(std::errc::io_error) : FileOperations::Move(from, to);
+  }
+  bool Remove(const std::string& path) override { return !Fails() && FileOperations::Remove(path); }
+
+  bool Failed() const { return left_ < 0; }
+
+ private:
+  bool Fails() { return left_-- == 0; }
+
+  int left_;
+};
+
 // A folder with the largest change staged: a new key, its certificate and two new issuers.
 struct Renewal : CertFolder {
   Renewal() {
@@ -94,9 +120,16 @@ struct Renewal : CertFolder {
   }
 
   bool HasLeftovers() const {
-    return std::ranges::any_of(
-        std::array{TempPath(paths.opr), TempPath(paths.issuer1), TempPath(paths.issuer2), paths.commitJournal},
-        PathExists);
+    return std::ranges::any_of(std::array{TempPath(paths.opr), TempPath(paths.issuer1), TempPath(paths.issuer2),
+                                          paths.commitJournal, TempPath(paths.commitJournal)},
+                               PathExists);
+  }
+
+  // Leaves the recovery's message.
+  void Restart() {
+    std::string keyMessage;
+    EXPECT_TRUE(RecoverCommit(stage.Map(), message)) << message;
+    EXPECT_TRUE(FinishPendingKey(stage.Map(), keyMessage)) << keyMessage;
   }
 
   std::vector<std::string> oldSet = InstalledSet();
@@ -120,7 +153,35 @@ TEST(Commit, AKillAtAnyPointLeavesTheWholeOldSetOrTheWholeNewOne) {
   EXPECT_THAT(outcomes, testing::MatchesRegex("o{10,}n{5,}"));
 }
 
-TEST(Commit, AFailureSaysWhetherAnythingWasReplacedAndKeepsTheStage) {
+TEST(Commit, AFailureAtAnyOperationLeavesTheWholeOldSetOrDecidesOnTheWholeNewOne) {
+  std::string outcomes;
+  for (int operation = 0;; ++operation) {
+    Renewal folder;
+    FailingDisk disk(operation);
+    const CommitResult result = CommitStage(folder.stage, folder.message, disk);
+    if (!disk.Failed()) {
+      EXPECT_EQ(result, CommitResult::saved);
+      break;
+    }
+    const bool decided = result == CommitResult::completesAtNextStart;
+    outcomes += result == CommitResult::nothingSaved ? 'o' : decided ? 'd' : 'n';
+    // Only a change that has not been decided can still be discarded.
+    EXPECT_EQ(folder.stage.HasStagedChanges(), result == CommitResult::nothingSaved) << outcomes;
+    if (result == CommitResult::nothingSaved) {
+      EXPECT_EQ(folder.InstalledSet(), folder.oldSet) << outcomes;
+      EXPECT_FALSE(folder.HasLeftovers()) << outcomes;
+    }
+
+    folder.Restart();
+    EXPECT_EQ(folder.InstalledSet(), result == CommitResult::nothingSaved ? folder.oldSet : folder.newSet) << outcomes;
+    EXPECT_FALSE(folder.HasLeftovers()) << outcomes;
+    EXPECT_EQ(PathExists(folder.paths.pendingKey), result == CommitResult::nothingSaved) << outcomes;
+  }
+  // A failed removal of a temp file that was never written, or of the spent journal, harms nothing ('n').
+  EXPECT_THAT(outcomes, testing::MatchesRegex("[no]{9,}d{3,}n?d"));
+}
+
+TEST(Commit, AFailureSaysWhatHappenedAndOnlyAnUndecidedChangeStaysStaged) {
   using Paths = CertLayout::HubCertPaths;
   const struct {
     std::string Paths::*blocked;
@@ -129,8 +190,8 @@ TEST(Commit, AFailureSaysWhetherAnythingWasReplacedAndKeepsTheStage) {
     const char* verb;
   } cases[] = {{&Paths::issuer2, ".tmp", CommitResult::nothingSaved, "write"},
                {&Paths::commitJournal, ".tmp", CommitResult::nothingSaved, "write"},
-               {&Paths::opr, "", CommitResult::nothingSaved, "replace"},
-               {&Paths::issuer1, "", CommitResult::partlySaved, "replace"}};
+               {&Paths::opr, "", CommitResult::completesAtNextStart, "replace"},
+               {&Paths::issuer1, "", CommitResult::completesAtNextStart, "replace"}};
   for (const auto& test : cases) {
     Renewal folder;
     const std::string blocked = folder.paths.*test.blocked + test.suffix;
@@ -139,11 +200,17 @@ TEST(Commit, AFailureSaysWhetherAnythingWasReplacedAndKeepsTheStage) {
     EXPECT_EQ(CommitStage(folder.stage, folder.message), test.result);
     EXPECT_EQ(folder.message, Format("could not %s \"%s\"", test.verb, blocked.c_str()));
     EXPECT_EQ(folder.Snapshot() == before, test.result == CommitResult::nothingSaved);
+    EXPECT_EQ(folder.stage.HasStagedChanges(), test.result == CommitResult::nothingSaved);
 
     RemoveFolderTree(blocked);
-    EXPECT_FALSE(folder.HasLeftovers());
-    EXPECT_EQ(CommitStage(folder.stage, folder.message), CommitResult::saved);
+    if (test.result == CommitResult::nothingSaved) {
+      EXPECT_EQ(CommitStage(folder.stage, folder.message), CommitResult::saved);
+    } else {
+      folder.Restart();
+      EXPECT_THAT(folder.message, StartsWith("an earlier certificate change stopped part-way; finished it: "));
+    }
     EXPECT_EQ(folder.InstalledSet(), folder.newSet);
+    EXPECT_FALSE(folder.HasLeftovers());
     EXPECT_FALSE(folder.stage.HasStagedChanges());
   }
 }
@@ -151,7 +218,7 @@ TEST(Commit, AFailureSaysWhetherAnythingWasReplacedAndKeepsTheStage) {
 TEST(Commit, AKeyThatCouldNotBeMovedFollowsAtTheNextStart) {
   Renewal folder;
   folder.Block(folder.paths.key);
-  EXPECT_EQ(CommitStage(folder.stage, folder.message), CommitResult::partlySaved);
+  EXPECT_EQ(CommitStage(folder.stage, folder.message), CommitResult::completesAtNextStart);
   EXPECT_THAT(folder.message, EndsWith(" - the new certificate is saved but its key is not in place yet"));
   EXPECT_FALSE(FinishPendingKey(folder.stage.Map(), folder.message));
 
@@ -185,9 +252,35 @@ TEST(Recovery, LeavesEverythingForTheNextStartWhenItCannotGoOn) {
     folder.Block(unreadableJournal ? folder.paths.commitJournal : folder.paths.opr);
     const auto before = folder.Snapshot();
     EXPECT_FALSE(RecoverCommit(folder.stage.Map(), folder.message));
-    EXPECT_THAT(folder.message, EndsWith("the hub tries again at its next start)"));
+    EXPECT_THAT(folder.message, EndsWith("the hub tries again before it next sets up TLS, and at its next start)"));
     EXPECT_EQ(folder.Snapshot(), before);
+
+    // A commit would write temp files that the old journal vouches for.
+    EXPECT_EQ(CommitStage(folder.stage, folder.message), CommitResult::nothingSaved);
+    EXPECT_THAT(folder.message, StartsWith("could not finish an earlier certificate change first: could not "));
+    EXPECT_EQ(folder.Snapshot(), before);
+    EXPECT_TRUE(folder.stage.HasStagedChanges());
   }
+}
+
+TEST(Recovery, RemovesAJournalThatWasStillBeingWrittenAndKeepsOneItCannotRemove) {
+  Renewal folder;
+  const CertLayout::HubCertPaths& paths = folder.paths;
+  folder.Write(TempPath(paths.opr), "half");
+  folder.Write(TempPath(paths.commitJournal), paths.opr + "\n");
+  EXPECT_TRUE(RecoverCommit(folder.stage.Map(), folder.message));
+  EXPECT_THAT(folder.message, EndsWith(Quoted(TempPath(paths.opr)) + " " + Quoted(TempPath(paths.commitJournal))));
+  EXPECT_FALSE(folder.HasLeftovers());
+  EXPECT_EQ(folder.InstalledSet(), folder.oldSet);
+
+  // The spent journal of a commit whose every file is in place: until it is gone, no commit may begin.
+  folder.Write(paths.commitJournal, paths.opr + "\n");
+  FailingDisk disk(0);
+  EXPECT_FALSE(RecoverCommit(folder.stage.Map(), folder.message, disk));
+  EXPECT_EQ(folder.message, "could not remove " + Quoted(paths.commitJournal) +
+                                " (finishing an interrupted certificate change; the hub tries again before it next "
+                                "sets up TLS, and at its next start)");
+  EXPECT_TRUE(PathExists(paths.commitJournal));
 }
 
 TEST(AtomicFile, APrivateTempFileIsNeverOpenToOthersNorWrittenThroughALink) {

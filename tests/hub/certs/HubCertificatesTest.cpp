@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "CertFolder.h"
+#include "hub/certs/Install.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -26,10 +28,16 @@ class HubCertificatesTest : public testing::Test, protected CertFolder {
     return Answer(hub_.StageUploadHook(slot, body, message_));
   }
   std::string Install(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
+    return Answer(hub_.InstallResponseHook(Files(certificatePem, issuerPems), message_));
+  }
+  std::string Check(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
+    return Answer(hub_.CheckResponseHook(Files(certificatePem, issuerPems), message_));
+  }
+  static CertTool::ResponseFiles Files(const std::string& certificatePem, const std::vector<std::string>& issuerPems) {
     CertTool::ResponseFiles files;
     files.certificatePem = certificatePem;
     files.issuerPems = issuerPems;
-    return Answer(hub_.InstallResponseHook(files, message_));
+    return files;
   }
   std::string Answer(int status) const { return std::to_string(status) + " " + message_; }
 
@@ -74,16 +82,36 @@ TEST_F(HubCertificatesTest, ARefusalChangesNothingAndLeavesNothingStaged) {
   EXPECT_EQ(Upload("issuer1", huge), "400 could not stage the file (BACnet error code 128)");
   EXPECT_THAT(Install(ca.Issue(TestKey()), {ca.Pem()}), StartsWith("400 the operational certificate does not match"));
   EXPECT_EQ(Upload("operational", ca.Issue(key)),
-            "500 could not save it: could not write \"" + paths.opr + ".tmp\" (nothing was changed)");
+            "500 could not save it: could not write \"" + paths.opr + ".tmp\" (nothing of it was saved)");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_FALSE(hub_.Stage().HasStagedChanges());
   EXPECT_EQ(reloads_, 0);
 }
 
-TEST_F(HubCertificatesTest, APartlySavedSetIsReportedAndNotPutToUse) {
-  Write(paths.issuer2 + "/in-the-way", "");
-  EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}), StartsWith("500 partly saved: could not replace"));
+// A preview must never pass what the install refuses.
+TEST_F(HubCertificatesTest, TheCheckAnswersAsTheInstallWouldAndWritesNothing) {
+  const auto before = Snapshot();
+  const TestCa newCa("New CA");
+  EXPECT_EQ(Check(newCa.Issue(key), {newCa.Pem()}), "200 would be installed");
+  EXPECT_EQ(Check(certificate, {}), "400 no issuer certificate");
+  EXPECT_THAT(Check(ca.Issue(TestKey()), {ca.Pem()}), StartsWith("400 the operational certificate does not match"));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(hub_.Stage().HasStagedChanges());
   EXPECT_EQ(reloads_, 0);
+
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer2File, "half written", error));
+  EXPECT_THAT(Check(newCa.Issue(key), {newCa.Pem()}), StartsWith("409 a certificate change made over BACnet"));
+  EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
+}
+
+TEST_F(HubCertificatesTest, ASetThatIsNotAllInPlaceIsReportedAndLeftForTheNextTlsSetUp) {
+  Write(paths.issuer2 + "/in-the-way", "");
+  EXPECT_THAT(Install(ca.Issue(key), {ca.Pem()}),
+              testing::AllOf(StartsWith("500 not all in place yet: could not replace"),
+                             HasSubstr("completes at the hub's next start")));
+  EXPECT_EQ(reloads_, 1);  // whose TLS set-up finishes the change first, when it can
+  EXPECT_FALSE(hub_.Stage().HasStagedChanges());
 }
 
 TEST_F(HubCertificatesTest, AChangeStagedOverBacnetHoldsOffEverythingButARequest) {
@@ -118,6 +146,66 @@ TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) 
   older.insert(older.rfind("CERTIFICATE"), "NEW ").insert(older.find("CERTIFICATE"), "NEW ");
   EXPECT_THAT(Upload("csr", older), StartsWith("200 "));
   EXPECT_EQ(ReadWholeFile(paths.csr), older);
+}
+
+TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinished) {
+  const TestCa newCa("New CA");
+  const std::string newCertificate = newCa.Issue(key);
+  Write(paths.opr + ".tmp", newCertificate);
+  Write(paths.issuer1 + ".tmp", newCa.Pem());
+  Write(paths.commitJournal, paths.opr + "\n" + paths.issuer1 + "\n");
+  std::filesystem::remove(paths.issuer1);
+  Write(paths.issuer1 + "/in-the-way", "");  // the rename fails as an I/O error would
+
+  std::string reason;
+  {
+    FileLock hold;
+    EXPECT_FALSE(hub_.ReadyForTls(hold, reason));
+  }
+  EXPECT_EQ(reason, "an interrupted certificate change could not be finished: could not replace \"" + paths.issuer1 +
+                        "\" (finishing an interrupted certificate change; the hub tries again before it next sets up "
+                        "TLS, and at its next start)");
+  EXPECT_TRUE(PathExists(paths.commitJournal));
+  EXPECT_TRUE(PathExists(paths.issuer1 + ".tmp"));
+  EXPECT_EQ(reloads_, 0);
+
+  std::filesystem::remove_all(paths.issuer1);
+  FileLock hold;
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason));
+  EXPECT_EQ(ReadWholeFile(paths.opr), newCertificate);
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), newCa.Pem());
+  EXPECT_FALSE(PathExists(paths.commitJournal));
+  EXPECT_EQ(reloads_, 1);
+
+  // While TLS reads the folder, no commit begins.
+  CertStore::Stage other;
+  other.SetFileMap(hub_.Stage().Map());
+  EXPECT_EQ(CertStore::InstallFiles(other, newCa.Issue(key), {newCa.Pem()}, message_),
+            CertStore::InstallStatus::nothingSaved);
+  EXPECT_EQ(message_, "could not save it: another program is saving certificates in \"" + paths.folder +
+                          "\" right now; try again in a moment (nothing of it was saved)");
+  EXPECT_EQ(ReadWholeFile(paths.opr), newCertificate);
+}
+
+TEST_F(HubCertificatesTest, TlsTrustsTheInstalledIssuersAsTheyAreWhenItReadsThem) {
+  const TestCa second("Second CA");
+  const TestCa staged("Staged CA");
+  Write(paths.issuer2, second.Pem());  // as a tool beside the hub writes it
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer1File, staged.Pem(), error));
+
+  FileLock hold;
+  std::string reason;
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason)) << reason;
+  EXPECT_EQ(ReadWholeFile(hub_.TrustedIssuersPath()), ca.Pem() + second.Pem());
+  EXPECT_EQ(reloads_, 0);
+}
+
+TEST_F(HubCertificatesTest, ASecondHubOnTheFolderIsRefused) {
+  ASSERT_TRUE(hub_.ClaimFolder(root.Path()));
+  HubCertificates second;
+  EXPECT_FALSE(second.ClaimFolder(root.Path()));
+  EXPECT_EQ(ReadWholeFile(paths.hubLock), std::to_string(getpid()) + "\n");
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse"},
       {kIssuer2File, DemoCa().Issue(DemoCa().Key(), {.name = "Renamed", .isCa = true}), "it is a PUBLIC demo"},
       {kIssuer1File, TestCa("Other CA").Pem(), "as a TLS server certificate against the issuer certificates (unable"},
+      // The hub's own CA stays in File 3, so these would verify: only the kind of certificate is wrong.
+      {kIssuer2File, ca.Issue(TestKey(), {.name = "Device 9"}),
+       "File 4 (issuer certificate): \"CN=Device 9\" is not a CA certificate (it has no basicConstraints CA:TRUE) - an "
+       "issuer file wants the certificate of the Certificate Authority"},
+      {kIssuer2File, ca.Pem() + ca.Issue(TestKey(), {.isCa = true, .keyUsage = "digitalSignature"}),
+       "File 4 (issuer certificate): \"CN=Test Hub\" is not a CA certificate (its key usage lacks keyCertSign)"},
+      {kIssuer1File, ca.Issue(key), "File 3 (issuer certificate): \"CN=Test Hub\" is not a CA certificate"},
       {kOperationalFile, "", "File 1 (operational certificate): empty"},
       {kOperationalFile, ca.Issue(TestKey()), "does not match this hub's private key"},
       {kOperationalFile, ca.Issue(key, {.isCa = true}), "is a CA certificate"},
@@ -55,6 +62,9 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
 }
 
 TEST_F(Validation, AcceptsAnyWayFromTheCertificateToAnIssuer) {
+  EXPECT_EQ(Refusal(), "");
+
+  StageFile(kIssuer2File, ca.Issue(TestKey(), {.name = "Sub CA", .isCa = true, .keyUsage = "keyCertSign, cRLSign"}));
   EXPECT_EQ(Refusal(), "");
 
   // A namesake, of the hub's CA or of the demo CA, comes first.

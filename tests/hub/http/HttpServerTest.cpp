@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AllOf;
+using testing::ContainsRegex;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
@@ -128,7 +129,9 @@ class HttpServerTest : public testing::Test {
 TEST_F(HttpServerTest, ListensOnlyWhereItIsToldTo) {
   EXPECT_FALSE(Connect("127.0.0.2"));
   HttpServer second(pollList_);
-  EXPECT_THAT(WarningsOf([&] { EXPECT_FALSE(second.Start(settings_)); }), HasSubstr("failed to start on 127.0.0.1:"));
+  EXPECT_THAT(WarningsOf([&] { EXPECT_FALSE(second.Start(settings_)); }),
+              ContainsRegex(
+                  "failed to start on 127\\.0\\.0\\.1:[0-9]+ \\(port [0-9]+ is already in use by another program\\)"));
 
   settings_.bindAddress = "127.0.0.2";
   EXPECT_THAT(WarningsOf([&] { EXPECT_TRUE(server_.Start(settings_)); }), HasSubstr("over PLAIN HTTP"));

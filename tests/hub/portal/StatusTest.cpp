@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/status/StatusAnswers.h"
@@ -28,6 +30,7 @@ class StatusTest : public testing::Test {
     hub_.certPaths.issuer1 = folder_.Write("issuer", "x");
     hub_.listening = true;
     hub_.listenUri = "wss://0.0.0.0:4443/";
+    hub_.hubUri = "wss://hub.local:4443/";
     hub_.connectionsMax = 4;
     hub_.dccPasswordSet = true;
   }
@@ -54,6 +57,20 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_THAT(Item("chain"), StartsWith("fail: Not checked"));
   folder_.Write("key", "");
   EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
+}
+
+TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
+  certificates_.chainOk = false;
+  certificates_.problem =
+      "the operational certificate does not verify as a server certificate against the issuer certificates "
+      "(certificate has expired)";
+  certificates_.expiries = {{"hub's certificate", -1, "D"}};
+  EXPECT_THAT(Item("chain"), StartsWith("pass: The hub's certificate matches its private key"));
+  EXPECT_THAT(Item("expiry"), StartsWith("fail: The hub's certificate expired on D."));
+  EXPECT_EQ(Model().failCount, 1U);
+
+  certificates_.expiries = {{"hub's certificate", 100, "D"}};  // The dates cannot be what failed.
+  EXPECT_THAT(Item("chain"), StartsWith("fail: Problem: "));
 }
 
 TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
@@ -96,6 +113,71 @@ TEST_F(StatusTest, DistrustsAClockBeforeTheBuildOrFarAhead) {
   }
 }
 
+TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
+  hub_.listening = false;
+  using enum ScListenFailure::Cause;
+  const std::pair<ScListenFailure, std::string> cases[] = {
+      {{port, EADDRINUSE, "port 4443 is already in use by another program"},
+       "fail: The hub function is not listening: port 4443 is already in use by another program, so no device can "
+       "connect and the hub is unreachable over BACnet. | Stop the program that uses the port"},
+      {{port, EACCES, "this program has no permission to listen on port 443"},
+       "fail: The hub function is not listening: this program has no permission to listen on port 443, so no device "
+       "can connect and the hub is unreachable over BACnet. | Set another sc-port"},
+      {{certificates, 0, "certificate files are missing"},
+       "fail: The hub function is not listening, so no device "
+       "can connect and the hub is unreachable over BACnet. | Fix "
+       "the certificate checks above"},
+  };
+  for (const auto& [failure, expected] : cases) {
+    hub_.listenFailure = failure;
+    EXPECT_THAT(Item("listening"), StartsWith(expected));
+  }
+}
+
+TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealthy) {
+  hub_.certPaths.issuerCrl = "certs/issuer-crl.pem";
+  using Dates = CertStore::RevocationListDates;
+  const auto in = [this](auto time) { return std::optional(hub_.now + time); };
+  const Dates never{"CN=B", std::nullopt};
+  const struct {
+    std::vector<Dates> lists;
+    std::string item;
+  } cases[] = {
+      {{}, "fail: certs/issuer-crl.pem holds no CRL (PEM or DER), so the hub function does not listen. | Copy"},
+      {{never}, "pass: 1 revocation list is in use, with no next-update date. | "},
+      {{never, {"CN=A", in(std::chrono::hours(25))}},
+       "pass: 2 revocation lists are in use; the first is due for its next update on 2026-Dec-25 01:00 UTC. | "},
+      {{{"CN=A", in(std::chrono::hours(30))}, {"CN=Soon", in(std::chrono::hours(2))}},
+       "warn: The revocation list from \"CN=Soon\" is due for its next update on 2026-Dec-24 02:00 UTC, within a "
+       "day: from then on the hub refuses every device of that CA that connects. | Copy your Certificate "
+       "Authority's next list over certs/issuer-crl.pem before then."},
+      {{{"CN=A", in(-1s)}},
+       "fail: The revocation list from \"CN=A\" was due for its next update on 2026-Dec-23 23:59 UTC: the hub "
+       "refuses every device of that CA that connects. Devices already connected stay connected until they "
+       "reconnect. | Copy your Certificate Authority's current list over certs/issuer-crl.pem, or remove the file"},
+  };
+  EXPECT_EQ(Item("revocation"), "absent");
+  for (const auto& [lists, item] : cases) {
+    hub_.revocation = {true, lists};
+    EXPECT_THAT(Item("revocation"), StartsWith(item));
+  }
+
+  // Only the list that has run out makes a listening hub unhealthy; the answer says why.
+  bool healthy = false;
+  EXPECT_THAT(HealthJson(hub_, healthy),
+              AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)"),
+                    HasSubstr(R"("revocation_list":"The revocation list from \"CN=A\")")));
+  EXPECT_FALSE(healthy);
+  EXPECT_FALSE(Model().healthy);
+  EXPECT_EQ(Model().system.front().value, "Degraded");
+
+  hub_.revocation.lists.front().nextUpdate = in(std::chrono::hours(2));
+  EXPECT_THAT(HealthJson(hub_, healthy), StartsWith(R"({"status":"ok",)"));
+  EXPECT_TRUE(healthy);
+  hub_.revocation = {};
+  EXPECT_THAT(HealthJson(hub_, healthy), HasSubstr(R"x("revocation_list":"None (revocation not checked)"})x"));
+}
+
 TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
   hub_.update.latestVersion = "1.3.0";
   const std::pair<UpdateState, std::string> cases[] = {
@@ -114,11 +196,13 @@ TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
 TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
   hub_.connectionsMax = 2;
   hub_.stats.openConnections = 2;
-  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "01:02", "u", true, hub_.now - 61s},
-                  {"", "10.0.0.2:2", "", "", "", false, hub_.now + 5s}};
+  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
+                  {"", "10.0.0.2:2", "", "", "", "", false, hub_.now + 5s}};
   const HealthModel model = Model();
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
-  EXPECT_EQ(model.statusArea.text, "Listening on wss://0.0.0.0:4443/ · 1 of 2 devices");
+  // Never the listening address 0.0.0.0, which no device can dial.
+  EXPECT_EQ(model.statusArea.text, "Devices dial wss://hub.local:4443/ · 1 of 2 devices");
+  EXPECT_EQ(Item("listening"), "pass: Devices can connect to wss://hub.local:4443/. | ");
   EXPECT_EQ(model.devicesArea.text, "1 connected · at most 2");
   EXPECT_THAT(StatusJson(model),
               AllOf(HasSubstr(R"({"address":"10.0.0.1:1","subject":"CN=a","vmac":"01:02","uuid":"u","accepted":true,)"
@@ -163,7 +247,7 @@ TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
 
 TEST_F(StatusTest, NoTextFromOutsideBecomesMarkup) {
   const std::string markup = "\"><x>";
-  hub_.devices = {{markup, markup, markup, markup, markup, true, hub_.now}};
+  hub_.devices = {{markup, markup, markup, markup, markup, markup, true, hub_.now}};
   hub_.identity.deviceName = hub_.certDir = hub_.certPaths.folder = hub_.keyLogPath = markup;
   hub_.listenUri = hub_.hubUri = hub_.connectorUri = markup;
   hub_.update.latestVersion = hub_.update.downloadUrl = markup;

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "TransportFixture.h"
@@ -17,6 +20,10 @@ using Listener = TransportFixture;
 TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
+  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason.
+  EXPECT_THAT(ConnectionEventsSince(0),
+              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol"),
+                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate")}));
 
   // Not even one that the system trusts.
   const auto otherAuthority = TestPki::Authority("Other\nCA");
@@ -27,12 +34,13 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(Files("stranger", stranger)).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(hub_.GetStats().connects, 0U);
   EXPECT_THAT(ConnectionEventsSince(0).back(),
-              FieldsAre(_, EndsWith("Z"), "tls-refused", "", "stranger", "Other\\x0aCA",
+              FieldsAre(_, EndsWith("Z"), "tls-refused", "127.0.0.1", "stranger", "Other\\x0aCA",
                         "unable to get local issuer certificate (OpenSSL verify error 20)"));
+  EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
   const RawClient device = Join();
-  EXPECT_THAT(hub_.GetPeers(),
-              ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "", "", false, _)));
+  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
+                                                     "CN = Test CA", "", "", false, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
@@ -75,9 +83,10 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   EXPECT_FALSE(hub_.StartListening(uri_));
   now_ += 5s;
   hub_.Service();
-  EXPECT_EQ(internal::GetCapturedStderr(), "BACnet/SC: lws_create_context failed for " + uri_ + " (port " +
-                                               std::to_string(port_) +
-                                               " already in use? cert files malformed?) - retrying every 5 s\n");
+  EXPECT_EQ(internal::GetCapturedStderr(), "BACnet/SC: cannot listen on " + uri_ + ": port " + std::to_string(port_) +
+                                               " is already in use by another program - retrying every 5 s\n");
+  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::port);
+  EXPECT_EQ(hub_.ListenFailure().socketError, EADDRINUSE);
 
   squatter.reset();
   now_ += 4s;
@@ -86,6 +95,7 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   now_ += 1s;
   hub_.Service();
   EXPECT_EQ(hub_.ListenUri(), uri_);
+  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::none);
 
   hub_.StopListening("wss://127.0.0.1:1/");
   EXPECT_TRUE(hub_.IsListening());
@@ -101,15 +111,31 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
   for (const auto& [files, complaint] : std::vector<std::pair<ScTlsFiles, std::string>>{
            {{"", hubFiles_.certificate, "absent", ""}, "missing/unreadable: key=\"absent\", ca=\"\"."},
            {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""}, "DOES NOT MATCH the public key"},
-           {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "lws_create_context failed"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no PEM CRL"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"}, "exists but holds no PEM CRL"}}) {
+           {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "TLS could not be set up from the certificate files"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no CRL (PEM or DER)"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"},
+            "exists but holds no CRL (PEM or DER)"},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, "/dev/zero"}, "is not a regular file"},
+           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""}, "cert=\"/dev/zero\" (not a regular file)"}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
     EXPECT_FALSE(transport.StartListening(uri_));
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr(complaint));
+    EXPECT_EQ(transport.ListenFailure().cause, ScListenFailure::Cause::certificates);
   }
+}
+
+// OpenSSL would wait on the FIFO, and every device with it.
+TEST_F(Listener, ReloadRefusesAFifoWithoutWaitingOnIt) {
+  const std::string fifo = folder_.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  hub_.Configure({hubFiles_.issuers, fifo, hubFiles_.key, ""}, kHubSubprotocol);
+  internal::CaptureStderr();
+  EXPECT_FALSE(hub_.ReloadTls());
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              HasSubstr("not reloading certificates - \"" + fifo + "\" is not a regular"));
+  EXPECT_TRUE(hub_.IsListening());
 }
 
 TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {
@@ -199,7 +225,7 @@ TEST_F(Listener, StoppingDeliversWhatWaits) {
 
 TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   RawClient device = Join();
-  folder_.Write("hub/crl.pem", TestPki::RevocationListPem(authority_, {&device_}));
+  folder_.Write("hub/crl.pem", TestPki::RevocationListDer(authority_, {&device_}));
   Send(hub_, Name(1), "Simple-ACK");
   ASSERT_TRUE(hub_.ReloadTls());
   EXPECT_EQ(device.Receive(), "Simple-ACK");

@@ -3,6 +3,8 @@
 #include <openssl/ec.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+
 namespace TestPki {
 namespace {
 
@@ -49,6 +51,7 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
   X509_set_pubkey(certificate, made.key.get());
   AddExtension(certificate, NID_basic_constraints, options.isCa ? "critical,CA:TRUE" : "CA:FALSE");
   if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
+  if (options.keyUsage) AddExtension(certificate, NID_key_usage, options.keyUsage);
   X509_sign(certificate, signer.key.get(), EVP_sha256());
   return made;
 }
@@ -61,11 +64,12 @@ Identity Issue(const Identity& authority, const std::string& commonName) {
   return Certify(NewKey(), &authority, {.name = commonName});
 }
 
-std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
-  const OpenSsl::CrlPtr list(X509_CRL_new());
+OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<const Identity*>& revoked,
+                               int nextUpdateDay) {
+  OpenSsl::CrlPtr list(X509_CRL_new());
   X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(authority.certificate.get()));
-  X509_CRL_set1_lastUpdate(list.get(), InDays(-1).get());
-  X509_CRL_set1_nextUpdate(list.get(), InDays(365).get());
+  X509_CRL_set1_lastUpdate(list.get(), InDays(std::min(nextUpdateDay, 0) - 1).get());
+  X509_CRL_set1_nextUpdate(list.get(), InDays(nextUpdateDay).get());
   for (const Identity* identity : revoked) {
     X509_REVOKED* entry = X509_REVOKED_new();
     X509_REVOKED_set_serialNumber(entry, X509_get_serialNumber(identity->certificate.get()));
@@ -73,10 +77,23 @@ std::string RevocationListPem(const Identity& authority, const std::vector<const
     X509_CRL_add0_revoked(list.get(), entry);
   }
   X509_CRL_sign(list.get(), authority.key.get(), EVP_sha256());
+  return list;
+}
 
+std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
+  const OpenSsl::CrlPtr list = RevocationList(authority, revoked);
   const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
   PEM_write_bio_X509_CRL(pem.get(), list.get());
   return OpenSsl::BioText(pem.get());
+}
+
+std::string RevocationListDer(const Identity& authority, const std::vector<const Identity*>& revoked) {
+  const OpenSsl::CrlPtr list = RevocationList(authority, revoked);
+  unsigned char* der = nullptr;
+  const int size = i2d_X509_CRL(list.get(), &der);
+  std::string octets(reinterpret_cast<const char*>(der), std::max(size, 0));
+  OPENSSL_free(der);
+  return octets;
 }
 
 }  // namespace TestPki

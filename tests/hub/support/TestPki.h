@@ -22,6 +22,7 @@ struct Options {
   std::string name = "Test Hub";
   bool isCa = false;
   const char* extendedKeyUsage = nullptr;
+  const char* keyUsage = nullptr;
   int validFromDay = -1;  ///< Counted from today.
   int validToDay = 365;
 };
@@ -34,6 +35,10 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
 
 Identity Authority(const std::string& commonName);
 Identity Issue(const Identity& authority, const std::string& commonName);
+/// A list whose next update is `nextUpdateDay` days from now, signed by the authority.
+OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<const Identity*>& revoked,
+                               int nextUpdateDay = 365);
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked);
+std::string RevocationListDer(const Identity& authority, const std::vector<const Identity*>& revoked);
 
 }  // namespace TestPki

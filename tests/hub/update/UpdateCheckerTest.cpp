@@ -9,7 +9,7 @@
 namespace {
 
 const UpdateCheckSettings kSettings{"http://127.0.0.1:9/base", "1.2.1", "Agent"};
-const std::string kFolder = "http://127.0.0.1:9/base/vornholt-bacnet-sc-hub/win32/x64";
+const std::string kFolder = "http://127.0.0.1:9/base/vornholt-bacnet-sc-hub/" + UpdatePlatformPath();
 
 UpdateStatus FetchWith(const HttpsClientResult& answer) {
   return UpdateChecker::Fetch(kSettings, [&](const HttpsClientRequest&) { return answer; });

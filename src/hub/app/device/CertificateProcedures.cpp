@@ -56,7 +56,11 @@ bool HubCallbackReadFile(uint32_t device, uint32_t file, int32_t start, uint32_t
                          uint32_t* length, uint32_t capacity, bool* endOfFile, uint32_t*) {
   std::string content;
   if (!IsOwnFile(device, file) || !Stage().ReadFileContent(file, content)) return false;
-  if (start < 0 || static_cast<size_t>(start) > content.size()) return false;
+  if (start < 0 || static_cast<size_t>(start) > content.size()) {
+    Log(LogLevel::warning, "AtomicReadFile File %u at %d: REJECTED (the file holds %zu octets)", file, start,
+        content.size());
+    return false;
+  }
   const size_t count = content.copy(reinterpret_cast<char*>(data), std::min(requestedCount, capacity), start);
   *length = static_cast<uint32_t>(count);
   *endOfFile = start + count == content.size();
@@ -86,14 +90,18 @@ bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
     return false;
   }
   CertStore::StageError error{};
-  if (!Stage().StageFileSize(instance, value, error)) return Refuse(errorCode, error);
+  if (!Stage().StageFileSize(instance, value, error)) {
+    Log(LogLevel::warning, "WriteProperty File %u File_Size = %u: REJECTED (error code %u)", instance, value,
+        static_cast<unsigned>(error));
+    return Refuse(errorCode, error);
+  }
   Stage().ClearExpiredFlag();
   Log(LogLevel::info, "WriteProperty File %u File_Size = %u: staged - applied on ReinitializeDevice ACTIVATE_CHANGES",
       instance, value);
   return true;
 }
 
-/// After a failure the change stays staged, for the client to correct or discard.
+/// After a failure before anything was decided the change stays staged, for the client to correct or discard.
 bool ActivateStage(const char* stateName) {
   Stage().TouchStage();
   if (Stage().StageWasExpired()) {
@@ -113,12 +121,23 @@ bool ActivateStage(const char* stateName) {
         LogSafeText(message).c_str());
     return false;
   }
-  if (CertStore::CommitStage(Stage(), message) != CertStore::CommitResult::saved) {
-    Log(LogLevel::error,
-        "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
-        "ACTIVATE_CHANGES again retries (#69)",
-        message.c_str());
-    return false;
+  switch (CertStore::CommitStage(Stage(), message)) {
+    case CertStore::CommitResult::saved:
+      break;
+    case CertStore::CommitResult::nothingSaved:
+      Log(LogLevel::error,
+          "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
+          "ACTIVATE_CHANGES again retries (#69)",
+          message.c_str());
+      return false;
+    case CertStore::CommitResult::completesAtNextStart:
+      // The stage is gone: DISCARD_CHANGES or the stage timeout must not claim to drop a change that will complete.
+      Log(LogLevel::error,
+          "ReinitializeDevice: the new certificates are recorded but not all in place yet: %s - the change completes "
+          "at the hub's next start, at the latest; until then the hub keeps using its old certificates",
+          message.c_str());
+      HostedHub().certificates.RetryUnfinishedChange();
+      return false;
   }
   HostedHub().certificates.UseCommittedFiles();
   Log(LogLevel::info, "ReinitializeDevice: new certificates saved; reloading BACnet/SC TLS");
@@ -169,6 +188,11 @@ bool HubCallbackNetworkPortCommand(uint32_t device, uint32_t port, uint32_t comm
   if (IsOwnDevice(device) && NetworkPortCommand{command} == NetworkPortCommand::generateCsrFile &&
       port == kScNetworkPort) {
     return GenerateRequest(port) || Refuse(errorCode, ErrorCode::invalidConfigurationData);
+  }
+  if (IsOwnDevice(device)) {
+    Log(LogLevel::warning,
+        "Network Port %u Command %u: not supported (only DISCARD_CHANGES, and GENERATE_CSR_FILE on Network Port %u)",
+        port, command, kScNetworkPort);
   }
   return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
 }

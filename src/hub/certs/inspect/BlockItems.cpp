@@ -75,20 +75,6 @@ void AddCsrFields(Item& item, X509_REQ* request) {
   }
 }
 
-void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
-  const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl.get());
-  const int revoked = std::max(sk_X509_REVOKED_num(X509_CRL_get_REVOKED(crl.get())), 0);
-
-  Item& item = findings.Add(Kind::crl, label);
-  item.AddField("Issuer", NameText(X509_CRL_get_issuer(crl.get())));
-  item.AddField("Last update", TimeText(X509_CRL_get0_lastUpdate(crl.get())));
-  item.AddField("Next update", TimeText(nextUpdate));
-  item.AddField("Revoked certificates", std::to_string(revoked));
-  if (!nextUpdate || !DaysUntil(nextUpdate).HasPassed()) return item.Pass("Current", "before its next-update date");
-  item.Fail("Current", "past its next-update date",
-            "Publish a fresh CRL; while this one is installed the hub refuses every device from its issuer.");
-}
-
 void AddEncryptedKey(Findings& findings, const std::string& label) {
   Item& item = findings.Add(Kind::encryptedPrivateKey, label);
   item.AddField("Key", "encrypted (password-protected) - its contents can't be shown without the password");
@@ -108,6 +94,20 @@ void AddDamagedBlock(Findings& findings, Kind kind, const std::string& blockName
 }
 
 }  // namespace
+
+void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
+  const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl.get());
+  const int revoked = std::max(sk_X509_REVOKED_num(X509_CRL_get_REVOKED(crl.get())), 0);
+
+  Item& item = findings.Add(Kind::crl, label);
+  item.AddField("Issuer", NameText(X509_CRL_get_issuer(crl.get())));
+  item.AddField("Last update", TimeText(X509_CRL_get0_lastUpdate(crl.get())));
+  item.AddField("Next update", TimeText(nextUpdate));
+  item.AddField("Revoked certificates", std::to_string(revoked));
+  if (!nextUpdate || !DaysUntil(nextUpdate).HasPassed()) return item.Pass("Current", "before its next-update date");
+  item.Fail("Current", "past its next-update date",
+            "Publish a fresh CRL; while this one is installed the hub refuses every device from its issuer.");
+}
 
 void AddPemBlock(Findings& findings, const std::string& blockName, std::string_view der, const std::string& label) {
   if (blockName == "CERTIFICATE" || blockName == "TRUSTED CERTIFICATE") {
@@ -146,8 +146,8 @@ void AddRequest(Findings& findings, OpenSsl::RequestPtr request, const std::stri
 void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& label) {
   Item& item = findings.Add(Kind::privateKey, label);
   item.AddField("Key", KeyText(key.get()));
-  item.Warn("Private", "this is a private key: anyone who has it can pose as its device",
-            "Keep it on its device. The hub didn't store it - but don't upload a production key to any tool.");
+  item.Inform("Private", "this is a private key: anyone who has it can pose as its device",
+              "Keep it on its device. The hub didn't store it - but don't upload a production key to any tool.");
   item.AddKeyStrengthCheck(key.get());
   item.key = std::move(key);
 }

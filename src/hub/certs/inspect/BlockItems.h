@@ -13,6 +13,7 @@ void AddPemBlock(Findings& findings, const std::string& blockName, std::string_v
 
 void AddCertificate(Findings& findings, OpenSsl::X509Ptr certificate, const std::string& label);
 void AddRequest(Findings& findings, OpenSsl::RequestPtr request, const std::string& label);
+void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label);
 void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& label);
 
 // False when the octets are no private key.

@@ -17,13 +17,20 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
          "\n" + ItemsToText(inspection.items);
 }
 
-std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths) {
+std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
+                              const InstallCheck& installCheck, bool forInstall) {
   if (octets.empty()) {
     return R"({"detected":"nothing","summary":"the upload was empty - choose a file or paste its text","items":[]})";
   }
-  const Inspection inspection = InspectFile(octets, name, paths);
+  Inspection inspection = InspectFile(octets, name, paths);
   std::string members;
   if (!inspection.cariJson.empty()) JsonAppendField(members, "cari", inspection.cariJson);
+  const bool isZip = !inspection.items.empty() && inspection.items.front().kind == Kind::cari;
+  if (installCheck && isZip && (forInstall || inspection.cariResponse)) {
+    Check check = installCheck(octets);
+    JsonAppendField(members, "install", CheckToJson(check));
+    inspection.items.front().checks.push_back(std::move(check));
+  }
   JsonAppendField(members, "detected", JsonString(inspection.detected));
   JsonAppendField(members, "summary", JsonString(SummaryLine(inspection.items)));
   JsonAppendField(members, "items", ItemsToJson(inspection.items));

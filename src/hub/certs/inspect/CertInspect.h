@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/inspect/Item.h"
 
 // Tells what a file is, lists its fields and checks it against the hub's own certificates. The inspector only reads: it
 // asks for no password and stores nothing, and whatever a file holds ends up as an item or a failed check.
@@ -13,8 +15,13 @@ namespace CertInspect {
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
                               bool& failed);
 
-// The JSON answer to a file uploaded to the web page's inspector.
-std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths);
+// Whether installing a zip as the hub's certificate would succeed, and what it would do, as a check of its own.
+using InstallCheck = std::function<Check(std::string_view zip)>;
+
+// The JSON answer to a file uploaded to the web page's inspector. For a CARI response, and for any zip when
+// `forInstall` is set, the install's own check joins the zip's checks and is given as "install" too.
+std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
+                              const InstallCheck& installCheck = {}, bool forInstall = false);
 
 // The JSON array of the items in one of the hub's own files. With `asHub` a certificate must serve as the hub's.
 std::string InspectInstalledFile(const std::string& path, const std::string& label, bool asHub,

@@ -22,16 +22,16 @@ void AddChainFailure(Item& item, const std::string& prefix, int code) {
 void AddCaChecks(Item& item, const HubTrust& trust) {
   constexpr char kName[] = "One of this hub's issuers";
   item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
-  if (!trust.Trusts(item.certificate.get())) {
-    item.Inform(kName, "the hub does not trust this CA",
-                "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
-                "ReinitializeDevice ACTIVATE_CHANGES.");
-  } else if (trust.InResponseMode()) {
+  if (trust.TrustsNow(item.certificate.get())) {
+    item.Pass(kName, "the hub trusts devices this CA signed (Issuer_Certificate_Files)");
+  } else if (trust.InResponseMode() && trust.Trusts(item.certificate.get())) {
     item.Inform(kName,
                 "not yet - this zip is the CA's response to this hub's request, and installing it makes this CA the "
                 "hub's issuer");
   } else {
-    item.Pass(kName, "the hub trusts devices this CA signed (Issuer_Certificate_Files)");
+    item.Inform(kName, "the hub does not trust this CA",
+                "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
+                "ReinitializeDevice ACTIVATE_CHANGES.");
   }
 }
 
@@ -48,9 +48,14 @@ void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& 
                          "). Installing makes it this hub's issuer.");
 }
 
+bool IsOutsideValidity(int code) {
+  return code == X509_V_ERR_CERT_HAS_EXPIRED || code == X509_V_ERR_CERT_NOT_YET_VALID;
+}
+
 void AddRevocationCheck(Item& item, int code) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
+  if (IsOutsideValidity(code)) return item.Inform(kName, "not checked: the certificate is outside its validity");
   item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
 }
 
@@ -64,9 +69,10 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
     AddChainFailure(item, "", code);
   } else {
-    item.Pass(kSigned,
-              Format("chains to the hub's issuer, with the usage a %s needs - the hub's TLS check will accept it",
-                     asHub ? "hub" : "device"));
+    const ASN1_TIME* notBefore = X509_get0_notBefore(certificate);
+    const bool validNow = !DaysUntil(notBefore).IsAhead() && !DaysUntil(X509_get0_notAfter(certificate)).HasPassed();
+    item.Pass(kSigned, Format("chains to the hub's issuer, with the usage a %s needs%s", asHub ? "hub" : "device",
+                              validNow ? " - the hub's TLS check will accept it" : ""));
     if (trust.HasCrlFile()) {
       AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check));
     }

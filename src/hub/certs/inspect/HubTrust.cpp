@@ -25,27 +25,19 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
   return issuers;
 }
 
-std::vector<OpenSsl::CrlPtr> FindPemCrls(std::string_view text) {
-  std::vector<OpenSsl::CrlPtr> crls;
-  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
-  while (OpenSsl::CrlPtr crl{bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr)
-                                 : nullptr}) {
-    crls.push_back(std::move(crl));
-  }
-  return crls;
-}
-
 }  // namespace
 
 HubTrust::HubTrust(const CertLayout::HubCertPaths& paths)
     : issuers_(HubIssuers(paths)),
-      crls_(FindPemCrls(ReadWholeFile(paths.issuerCrl))),
+      crls_(CertStore::ParseRevocationLists(ReadWholeFile(paths.issuerCrl))),
       hasCrlFile_(PathExists(paths.issuerCrl)) {}
 
 void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   CertTool::ResponseFiles files;
   std::string reasonNotShown;
-  if (HasIssuers() || !CertTool::CheckResponse(paths, zip, files, reasonNotShown)) return;
+  // A response is judged by what installing it makes the hub trust; whether that drops an issuer that devices use is
+  // the install's own check.
+  if (!CertTool::CheckResponse(paths, zip, files, reasonNotShown)) return;
   response_.certificateEntry = files.zipName;
   for (const std::string& pem : files.issuerPems) {
     if (auto issuer = CertStore::ParseCertificate(pem)) response_.certificates.push_back(std::move(issuer));
@@ -53,6 +45,8 @@ void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::stri
 }
 
 bool HubTrust::Trusts(const X509* certificate) const { return Contains(Anchors(), certificate); }
+
+bool HubTrust::TrustsNow(const X509* certificate) const { return Contains(issuers_, certificate); }
 
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
                                 Revocation revocation) const {
@@ -64,6 +58,9 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   if (revocation == Revocation::check) {
     for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
     X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
+  } else {
+    // The validity period has a check of its own, so that an expired certificate is one problem, not two.
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_NO_CHECK_TIME);
   }
   if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1)
     return X509_V_ERR_OUT_OF_MEM;

@@ -31,6 +31,9 @@ class HubTrust {
   bool InResponseMode() const { return !response_.certificates.empty(); }
   bool IsResponseHubCertificate(const std::string& label) const { return label == response_.certificateEntry; }
 
+  // Whether it is one of the issuers installed now.
+  bool TrustsNow(const X509* certificate) const;
+
   // Whether it is one of the hub's issuers or, in response mode, one of the response's.
   bool Trusts(const X509* certificate) const;
 

@@ -109,7 +109,7 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
   CrossCheckItems(findings, trust, /*asHub=*/false);
   return {findings.Finish(label),
           Format("a CARI %s (ANSI/ASHRAE 135-2024 Annex AA.2)", survey.isResponse ? "response" : "request"),
-          CariJson(tree, survey)};
+          CariJson(tree, survey), survey.isResponse};
 }
 
 std::string DetectedText(const ItemList& items) {

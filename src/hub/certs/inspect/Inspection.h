@@ -11,8 +11,9 @@ namespace CertInspect {
 // Everything found out about one file.
 struct Inspection {
   ItemList items;
-  std::string detected;  // What the file is, in a few words.
-  std::string cariJson;  // Empty unless the file is a zip.
+  std::string detected;       // What the file is, in a few words.
+  std::string cariJson;       // Empty unless the file is a zip.
+  bool cariResponse = false;  // A zip that holds a certificate or an issuer, as a CA's response does.
 };
 
 // Reads a zip as a CARI file and anything else as PEM or DER. Certificates are judged as a device's.

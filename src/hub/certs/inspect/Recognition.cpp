@@ -47,11 +47,12 @@ void InspectPem(Findings& findings, std::string_view text, const std::string& na
 
 void AddUnrecognised(Findings& findings, std::string_view octets, const std::string& name) {
   constexpr std::string_view kUtf16Mark = "\xFF\xFE";
-  std::string detail = "not a certificate, CSR, private key, .pfx or CARI zip";
+  std::string detail = "not a certificate, CSR, private key, CRL, .pfx or CARI zip";
   if (octets.starts_with(kUtf16Mark)) detail += " (it looks like UTF-16 text - save it as UTF-8 or ANSI)";
   findings.Add(Kind::unknown, name)
       .Fail("Recognised", detail + " (" + std::to_string(octets.size()) + " bytes)",
-            "Certificates and CSRs are PEM (text starting with -----BEGIN) or DER (binary). A CARI file is a .zip with "
+            "Certificates, CSRs and CRLs are PEM (text starting with -----BEGIN) or DER (binary). A CARI file is a "
+            ".zip with "
             "a cert1/ folder.");
 }
 
@@ -61,6 +62,8 @@ void InspectDer(Findings& findings, std::string_view der, const std::string& nam
     AddCertificate(findings, std::move(certificate), label);
   } else if (auto request = ParseDer<OpenSsl::RequestPtr>(d2i_X509_REQ, der)) {
     AddRequest(findings, std::move(request), label);
+  } else if (auto list = ParseDer<OpenSsl::CrlPtr>(d2i_X509_CRL, der)) {
+    AddCrl(findings, std::move(list), label);
   } else if (const auto pkcs12 = ParseDer<OpenSsl::Pkcs12Ptr>(d2i_PKCS12, der)) {
     AddPkcs12(findings, pkcs12.get(), name);
   } else if (!AddDerPrivateKey(findings, der, label)) {

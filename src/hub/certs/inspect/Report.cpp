@@ -50,12 +50,10 @@ size_t CountChecks(const Item& item, Status status) {
   return static_cast<size_t>(std::ranges::count(item.checks, status, &Check::status));
 }
 
-// Every private key carries a standing warning, which says nothing about the file.
+// Every warning shown counts, so that the summary never says less than its rows.
 size_t CountWarnings(const ItemList& items) {
   size_t count = 0;
-  for (const Item& item : items) {
-    if (item.kind != Kind::privateKey) count += CountChecks(item, Status::warn);
-  }
+  for (const Item& item : items) count += CountChecks(item, Status::warn);
   return count;
 }
 
@@ -116,5 +114,7 @@ std::string ItemsToText(const ItemList& items) {
 }
 
 std::string ItemsToJson(const ItemList& items) { return JsonArrayOf(items, ItemJson); }
+
+std::string CheckToJson(const Check& check) { return CheckJson(check); }
 
 }  // namespace CertInspect

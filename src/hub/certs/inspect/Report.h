@@ -15,5 +15,6 @@ std::string SummaryLine(const ItemList& items);
 
 std::string ItemsToText(const ItemList& items);
 std::string ItemsToJson(const ItemList& items);
+std::string CheckToJson(const Check& check);
 
 }  // namespace CertInspect

@@ -9,6 +9,7 @@
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/Validation.h"
 #include "hub/certs/cari/CariZip.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
@@ -88,6 +89,9 @@ class ResponseCheck {
       if (!name.starts_with("cert1/issuer/") || !Cari::FileName(name).starts_with("iss-")) continue;
       issuers_.push_back(CertStore::ParseCertificate(content));
       if (!issuers_.back()) return Fail(error_, Quoted(name) + " in the zip is not a certificate");
+      if (const std::string problem = CertStore::NotACertificateAuthority(issuers_.back().get()); !problem.empty()) {
+        return Fail(error_, Quoted(name) + " in the zip: " + problem);
+      }
     }
     if (issuers_.empty()) return Fail(error_, "the zip has no issuer certificate (cert1/issuer/iss-*.pem)");
     if (std::ranges::any_of(issuers_, IsPublicDemoIssuer, &OpenSsl::X509Ptr::get)) {

@@ -96,6 +96,9 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
   if (paths.kind != CertLayout::LayoutKind::cari) {
     return PrintError("\"%s\" uses an older certificate layout. Run --migrate-certs first.", certDir.c_str());
   }
+  // A folder that is not there yet has no lock file; nobody else writes into it either.
+  FileLock lock;
+  if (!LockFolderForTool(paths, lock)) return false;
   const bool ready = PathExists(paths.key) ? KeepKeyAndRequest(paths) : CreateKeyAndRequest(paths, deviceName, hubUri);
   if (!ready) return false;
   if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText());

@@ -10,9 +10,11 @@
 namespace CertTool {
 namespace {
 
-// The journal of an interrupted commit would vouch for this one's temp files while they are still being written.
-bool FinishEarlierChange(const CertStore::FileMap& map) {
+// The commit would finish it too, but then the note would not be seen.
+bool FinishEarlierChange(const CertLayout::HubCertPaths& paths, const CertStore::FileMap& map) {
   if (!PathExists(map.journalPath)) return true;
+  FileLock lock;
+  if (!LockFolderForTool(paths, lock)) return false;
   std::string message;
   if (!CertStore::RecoverCommit(map, message)) return PrintError("%s.", message.c_str());
   if (!message.empty()) std::printf("Note: %s.\n", message.c_str());
@@ -38,13 +40,16 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
   std::string message;
   if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
 
+  CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
+  map.commitLockWait = kCommitLockWait;
   CertStore::Stage stage;
-  stage.SetFileMap(CertStore::BuildCertFileMap(paths));
-  if (!FinishEarlierChange(stage.Map())) return false;
+  stage.SetFileMap(std::move(map));
+  if (!FinishEarlierChange(paths, stage.Map())) return false;
   const CertStore::InstallStatus status =
       CertStore::InstallFiles(stage, files.certificatePem, files.issuerPems, message);
   if (status == CertStore::InstallStatus::unusable) {
-    return PrintError("%s: the hub can't use this certificate: %s. Nothing was changed.", zipPath.c_str(),
+    // A change finished above is not this install's, so "nothing was changed" might be untrue.
+    return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.", zipPath.c_str(),
                       message.c_str());
   }
   if (status != CertStore::InstallStatus::installed) return PrintError("%s.", message.c_str());

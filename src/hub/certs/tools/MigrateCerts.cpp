@@ -103,7 +103,8 @@ bool MigrateCerts(const std::string& folder, uint32_t deviceInstance) {
   std::printf("Copying the %s certificate files in \"%s\" into the CARI layout (the old files are left as they are):\n",
               CertLayout::KindName(from), folder.c_str());
   const HubCertPaths to = CertLayout::DefaultCariPaths(folder, deviceInstance);
-  if (!Migration(from, to).Run()) return false;
+  FileLock lock;
+  if (!LockFolderForTool(to, lock) || !Migration(from, to).Run()) return false;
   WriteToolFile(to.readme, CertLayout::ReadmeText());
   std::printf("Done. The hub now uses cert1/ (restart it). To go back, delete cert1/.\n");
   return true;

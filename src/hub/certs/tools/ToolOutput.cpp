@@ -32,4 +32,12 @@ bool WriteToolFile(const std::string& path, std::string_view content, FileAccess
   return CertStore::WriteFileAtomic(path, content, access, message) || PrintError("%s.", message.c_str());
 }
 
+bool LockFolderForTool(const CertLayout::HubCertPaths& paths, FileLock& lock) {
+  if (lock.LockFolder(paths.commitLock, kCommitLockWait) != FileLock::Result::heldElsewhere) return true;
+  return PrintError(
+      "another program has been saving certificates in \"%s\" for %lld s (it holds \"%s\"); nothing "
+      "was changed. Try again when it has finished.",
+      paths.folder.c_str(), static_cast<long long>(kCommitLockWait.count()), paths.commitLock.c_str());
+}
+
 }  // namespace CertTool

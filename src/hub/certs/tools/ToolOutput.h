@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "hub/certs/CertLayout.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 
 // How the command-line tools fail and write files.
@@ -16,5 +18,11 @@ bool ReportError(const std::string& message);
 
 // Replaces a file atomically, or prints why it could not.
 bool WriteToolFile(const std::string& path, std::string_view content, FileAccess access = FileAccess::usual);
+
+// How long a tool waits for another program's commit to end.
+inline constexpr std::chrono::seconds kCommitLockWait{10};
+
+// Keeps the hub's commits and those of other tools out of the folder while `lock` lives, or prints why it cannot.
+bool LockFolderForTool(const CertLayout::HubCertPaths& paths, FileLock& lock);
 
 }  // namespace CertTool

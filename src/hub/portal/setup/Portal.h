@@ -11,6 +11,7 @@
 #include "hub/http/HttpMessage.h"
 #include "hub/portal/setup/KeyPasswordRule.h"
 #include "hub/portal/setup/RateTable.h"
+#include "hub/portal/setup/ResponseAcceptance.h"
 
 namespace WebUi {
 class Page;
@@ -25,6 +26,9 @@ struct Config {
   std::function<std::string()> connectedDevicesJson;
   std::function<const char*()> keyPassword;
   std::function<int(const CertTool::ResponseFiles& files, std::string& message)> installResponse;  // an HTTP status
+  // What `installResponse` would answer, by its own checks, with nothing written.
+  std::function<int(const CertTool::ResponseFiles& files, std::string& message)> checkResponse;
+  std::function<std::vector<std::string>()> connectedIssuers;  // the issuer of each connected device's certificate
 
   std::string productName;
   std::string version;
@@ -60,7 +64,8 @@ class Portal {
   // Portal_Uploads.cpp
   void Inspect(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
   void ImportResponse(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
-  void Install(const CertTool::ResponseFiles& files, const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  ResponseVerdict JudgeResponse(std::string_view zip) const;
+  void Install(const ResponseVerdict& verdict, const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
 
   // Portal_Diagnostics.cpp
   void Diagnostics(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;

@@ -1,10 +1,13 @@
 // The two requests that bring a file: to look at it, and to install a Certificate Authority's response.
 
 #include "common/Json.h"
+#include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/http/Answers.h"
+#include "hub/http/LocalAccess.h"
 #include "hub/portal/setup/Portal.h"
+#include "hub/sc_transport/ConnectionEventLog.h"
 
 namespace CertPortal {
 namespace {
@@ -13,13 +16,34 @@ using QVRSc::HttpRequest;
 using QVRSc::HttpResponse;
 
 constexpr char kInstallAction[] = "install the hub's certificate (CARI response)";
-constexpr int kHighestStatus = 599;
+constexpr char kInstallCheck[] = "Installs on this hub";
 
-void ReportInstalled(const CertTool::ResponseFiles& files, const std::string& message, const HttpRequest& request,
+CertInspect::Check InstallCheckOf(const ResponseVerdict& verdict) {
+  using CertInspect::Status;
+  if (!verdict.Installs()) return {kInstallCheck, Status::fail, verdict.ErrorText(/*preview=*/true), verdict.fix};
+  if (!verdict.warning.empty()) {
+    return {kInstallCheck, Status::warn, verdict.warning,
+            "Install it only if those devices are to get certificates from the new CA; the page asks before it "
+            "installs."};
+  }
+  return {kInstallCheck, Status::pass, "the install's own checks pass: the hub can run with this certificate", ""};
+}
+
+// The connection log and the hub's log both say why the devices of an issuer that is no longer trusted are refused.
+void ReportIssuerChange(const ResponseVerdict& verdict) {
+  if (verdict.warning.empty()) return;
+  const std::string text = "the hub's new certificate came with new issuers: " + verdict.warning;
+  Log(LogLevel::warning, "web page: %s", LogSafeText(text).c_str());
+  RecordConnectionEvent(ScEventKind::kTrustChanged, "", "", LogSafeText(verdict.files.issuedBy), text);
+}
+
+void ReportInstalled(const ResponseVerdict& verdict, const std::string& message, const HttpRequest& request,
                      HttpResponse& response) {
+  const CertTool::ResponseFiles& files = verdict.files;
   LogWebPage(request, "installed the hub's certificate from a CARI response: \"" + LogSafeText(files.subject) +
                           "\", issued by \"" + LogSafeText(files.issuedBy) + "\", valid until " +
                           LogSafeText(files.expires) + ", SHA-256 " + LogSafeText(files.sha256Fingerprint));
+  ReportIssuerChange(verdict);
   SendJson(response, HttpStatus::kOk,
            JsonObjectOf({
                {"ok", JsonBool(true)},
@@ -35,8 +59,14 @@ void ReportInstalled(const CertTool::ResponseFiles& files, const std::string& me
 
 }  // namespace
 
-// Anyone may inspect: the file is only read, and nothing of it is kept.
+// Any page of the hub may inspect: the file is only read, and nothing of it is kept. The header keeps pages of other
+// sites out, which could otherwise spend this address's inspections: they cannot send it without a preflight.
 void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
+  if (!HasHubKeyHeader(request)) {
+    LogWebPage(request, "REFUSED inspect a file - no Authorization: HubKey header (not from the hub's web page)");
+    return SendError(response, HttpStatus::kForbidden, "this request didn't come from the hub's web page",
+                     "Use the page at /setup, or send the header \"Authorization: HubKey -\".");
+  }
   const auto now = clock_();
   if (inspectTable_.IsBlocked(request.peer, now)) {
     LogWebPage(request, "REFUSED inspect a file - too many a minute");
@@ -45,8 +75,15 @@ void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
                             kInspectLimits.perAddress, kInspectLimits.total));
   }
   inspectTable_.Record(request.peer, now);
+  const auto installCheck = [this](std::string_view zip) { return InstallCheckOf(JudgeResponse(zip)); };
   SendJson(response, HttpStatus::kOk,
-           CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths()));
+           CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths(),
+                                          installCheck, GetQueryValue(request, "for") == "install"));
+}
+
+// The preview and the install judge a response alike.
+ResponseVerdict Portal::JudgeResponse(std::string_view zip) const {
+  return AcceptResponse(config_.hubCertPaths(), zip, {config_.checkResponse, config_.connectedIssuers});
 }
 
 void Portal::ImportResponse(const HttpRequest& request, HttpResponse& response) {
@@ -61,28 +98,24 @@ void Portal::ImportResponse(const HttpRequest& request, HttpResponse& response) 
                      "Use --import-cari <zip> on the command line instead (see the manual).");
   }
 
-  CertTool::ResponseFiles files;
-  std::string error;
-  if (!CertTool::CheckResponse(config_.hubCertPaths(), request.body, files, error)) {
-    LogWebPage(request, Format("REFUSED %s - %s", kInstallAction, LogSafeText(error).c_str()));
-    return SendError(response, HttpStatus::kBadRequest, "this file can't be installed: " + error,
-                     "Use the CARI response your Certificate Authority made from THIS hub's request (step 2). The "
-                     "file inspector shows what is in the zip.");
+  const ResponseVerdict verdict = JudgeResponse(request.body);
+  if (verdict.zipRefused) {
+    LogWebPage(request, Format("REFUSED %s - %s", kInstallAction, LogSafeText(verdict.reason).c_str()));
+    return SendError(response, verdict.status, verdict.ErrorText(/*preview=*/false), verdict.fix);
   }
-  Install(files, request, response);
+  Install(verdict, request, response);
 }
 
-void Portal::Install(const CertTool::ResponseFiles& files, const HttpRequest& request, HttpResponse& response) {
-  std::string message;
-  int status = config_.installResponse(files, message);
-  if (status == HttpStatus::kOk) return ReportInstalled(files, message, request, response);
-
-  if (status < HttpStatus::kOk || status > kHighestStatus) status = HttpStatus::kInternalServerError;
+void Portal::Install(const ResponseVerdict& verdict, const HttpRequest& request, HttpResponse& response) {
+  int status = verdict.status;
+  std::string message = verdict.reason;
+  if (verdict.Installs()) {
+    message.clear();
+    status = NormalInstallStatus(config_.installResponse(verdict.files, message));
+    if (status == HttpStatus::kOk) return ReportInstalled(verdict, message, request, response);
+  }
   LogWebPage(request, Format("FAILED %s (HTTP %d) - %s", kInstallAction, status, LogSafeText(message).c_str()));
-  SendError(response, status, "the certificate was not installed: " + message,
-            status >= HttpStatus::kInternalServerError
-                ? "Check that the hub can write to its certificate folder, and the hub's log."
-                : "Nothing was changed. Fix the problem above and try again.");
+  SendError(response, status, "the certificate was not installed: " + message, InstallFailureFix(status));
 }
 
 }  // namespace CertPortal

@@ -1,6 +1,7 @@
 #include "hub/portal/status/HealthChecklist.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/Text.h"
 #include "common/TimeText.h"
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr int kExpiryWarningDays = 30;
+constexpr std::chrono::hours kRevocationWarningTime{24};
 constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
 constexpr std::chrono::year kLastPlausibleYear{2100};
 
@@ -52,6 +54,16 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
           RequestStep("Get the hub's certificate signed")};
 }
 
+// OpenSSL judges a certificate's dates only after its issuer and signature, so a chain refused for a date alone is
+// otherwise sound. The dates are the expiry check's: one cause fails one check.
+bool OnlyDatesFail(const CertificateCheck& certificates) {
+  const bool outOfDate = std::ranges::any_of(
+      certificates.expiries, [](const CertificateExpiry& each) { return each.daysLeft < 0 || each.notYetValid; });
+  const std::string& problem = certificates.problem;
+  return outOfDate && (problem.find("(certificate has expired)") != std::string::npos ||
+                       problem.find("(certificate is not yet valid)") != std::string::npos);
+}
+
 Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
   if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
     return {CheckState::fail, "Not checked: the certificates are not installed.", "Install them first (see above).",
@@ -61,6 +73,11 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
     return {CheckState::warn, "A certificate change made over BACnet is staged; it is checked when it is activated.",
             "Send ReinitializeDevice ACTIVATE_CHANGES to apply it. The hub drops it after an hour without activity, "
             "or at a restart."};
+  }
+  if (!certificates.chainOk && OnlyDatesFail(certificates)) {
+    return {CheckState::pass,
+            "The hub's certificate matches its private key and is signed by the installed issuer; its dates are "
+            "judged below."};
   }
   if (!certificates.chainOk) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
@@ -96,10 +113,64 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
 }
 
 Finding CheckListening(const HubSnapshot& hub) {
-  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.listenUri + "."};
+  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.hubUri + "."};
+  if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
+    return {CheckState::fail,
+            "The hub function is not listening: " + failure.text +
+                ", so no device can connect and the hub is unreachable over BACnet.",
+            failure.socketError == EADDRINUSE
+                ? "Stop the program that uses the port, or set another sc-port in the hub's config file and restart "
+                  "the hub. The hub retries every 5 seconds."
+                : "Set another sc-port in the hub's config file and restart the hub, or let the hub use this port. "
+                  "The hub retries every 5 seconds."};
+  }
+  if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::unfinishedChange) {
+    return {CheckState::fail,
+            "The hub function is not listening: " + failure.text +
+                ". Until that change is finished no device can connect and the hub is unreachable over BACnet.",
+            "Make sure the hub can write to its certificate folder (disk space, permissions, a file held open by "
+            "another program). The hub tries again every 5 seconds."};
+  }
   return {CheckState::fail,
           "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
           "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep()};
+}
+
+std::string WhenText(std::chrono::system_clock::time_point time) {
+  return DateTimeText(std::chrono::system_clock::to_time_t(time), /*withSeconds=*/false);
+}
+
+// Past a list's next update OpenSSL refuses every certificate of its CA, so the hub admits none of those devices.
+Finding CheckRevocation(const HubSnapshot& hub) {
+  const CertStore::RevocationFile& file = hub.revocation;
+  const std::string& path = hub.certPaths.issuerCrl;
+  if (file.lists.empty()) {
+    return {CheckState::fail, path + " holds no CRL (PEM or DER), so the hub function does not listen.",
+            "Copy your Certificate Authority's revocation list there, in PEM or DER form, or remove the file."};
+  }
+  const std::string count = std::to_string(file.lists.size()) +
+                            (file.lists.size() == 1 ? " revocation list is in use" : " revocation lists are in use");
+  const CertStore::RevocationListDates* soonest = file.Soonest();
+  if (!soonest) return {CheckState::pass, count + ", with no next-update date."};
+
+  const std::string list = "The revocation list from \"" + soonest->issuer + "\"";
+  const std::string when = WhenText(*soonest->nextUpdate);
+  if (*soonest->nextUpdate <= hub.now) {
+    return {CheckState::fail,
+            list + " was due for its next update on " + when +
+                ": the hub refuses every device of that CA that connects. Devices already connected stay connected "
+                "until they reconnect.",
+            "Copy your Certificate Authority's current list over " + path +
+                ", or remove the file to stop checking revocation. The hub takes it up within 5 seconds."};
+  }
+  if (*soonest->nextUpdate - hub.now < kRevocationWarningTime) {
+    return {CheckState::warn,
+            list + " is due for its next update on " + when +
+                ", within a day: from then on the hub refuses every device of that CA that connects.",
+            "Copy your Certificate Authority's next list over " + path +
+                " before then. The hub takes it up within 5 seconds."};
+  }
+  return {CheckState::pass, count + "; the first is due for its next update on " + when + "."};
 }
 
 Finding CheckConnections(const HubSnapshot& hub) {
@@ -173,15 +244,27 @@ const char* CheckStateWord(CheckState state) {
   return state == CheckState::warn ? "Warning" : "Fail";
 }
 
+CheckItem RevocationItem(const HubSnapshot& hub) {
+  return MakeCheckItem("revocation", "Revocation lists current", CheckRevocation(hub));
+}
+
+bool RevocationListExpired(const HubSnapshot& hub) {
+  const CertStore::RevocationListDates* soonest = hub.revocation.Soonest();
+  return soonest && *soonest->nextUpdate <= hub.now;
+}
+
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
   std::vector<CheckItem> items = {
       MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths)),
       MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
       MakeCheckItem("expiry", "Certificates not expiring soon", CheckExpiry(certificates.expiries)),
       MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub)),
-      MakeCheckItem("connections", "Connections under the limit", CheckConnections(hub)),
-      MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),
   };
+  if (hub.revocation.present) items.push_back(RevocationItem(hub));
+  items.insert(items.end(), {
+                                MakeCheckItem("connections", "Connections under the limit", CheckConnections(hub)),
+                                MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),
+                            });
   if (hub.keyLogOn) items.push_back(MakeCheckItem("keylog", "TLS key log off", KeyLogWarning(hub.keyLogPath)));
   items.push_back(MakeCheckItem("dcc-password", "BACnet password set", CheckDccPassword(hub)));
   if (hub.update.state == UpdateState::upToDate || hub.update.state == UpdateState::available) {

@@ -25,5 +25,13 @@ struct CheckItem {
   std::string fixLinkText;
 };
 
+inline constexpr char kNoRevocationList[] = "None (revocation not checked)";
+
+// The revocation row, for a hub that has a revocation-list file.
+CheckItem RevocationItem(const HubSnapshot& hub);
+
+// Whether a list has run out: the hub still listens, but refuses the devices of that list's CA.
+bool RevocationListExpired(const HubSnapshot& hub);
+
 // Judges whether the hub is set up and running as it should.
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);

@@ -21,7 +21,8 @@ size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.
 
 AreaState StatusAreaState(const HubSnapshot& hub) {
   if (!hub.listening) return {"warn", "Not listening · devices can't connect"};
-  return {"ok", "Listening on " + hub.listenUri + " · " + to_string(AcceptedCount(hub)) + " of " +
+  // What a device dials, as "Add a device" gives it: the listening address may be 0.0.0.0, which no device can dial.
+  return {"ok", "Devices dial " + hub.hubUri + " · " + to_string(AcceptedCount(hub)) + " of " +
                     to_string(hub.connectionsMax) + (hub.connectionsMax == 1 ? " device" : " devices")};
 }
 
@@ -31,24 +32,30 @@ AreaState DevicesAreaState(const HubSnapshot& hub) {
   return {"ok", to_string(accepted) + " connected · at most " + to_string(hub.connectionsMax)};
 }
 
-StatusRow HealthRow(bool healthy) {
-  if (healthy) return {"health", "Health", "OK", false, "pass"};
-  return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
+StatusRow HealthRow(const HubSnapshot& hub) {
+  if (!hub.listening) {
+    return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
+  }
+  if (RevocationListExpired(hub)) {
+    return {"health", "Health", "Degraded",
+            false,    "fail",   "A revocation list has expired: the hub refuses the devices of its CA."};
+  }
+  return {"health", "Health", "OK", false, "pass"};
 }
 
 std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
   const std::string& revocationList = hub.certPaths.issuerCrl;
   return {
-      HealthRow(hub.listening),
+      HealthRow(hub),
       {"device", "Device", DeviceText(hub.identity.deviceName, hub.identity.deviceInstance)},
-      {"listener", "Hub function (listener)", hub.listening ? "Listening on " + hub.listenUri : "Not listening"},
+      {"listener", "Hub function (listener)",
+       hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
       {"connections", "Hub connections (current / max)",
        to_string(hub.stats.openConnections) + " / " + to_string(hub.connectionsMax)},
       {"connector", "Hub connector", hub.connectorUri.empty() ? "Off" : "Dialing " + hub.connectorUri},
       {"datalink", "Data link", "BACnet/SC only (Network Port " + to_string(hub.networkPortInstance) + ")"},
       {"certdir", "Certificate folder", hub.certDir + " (" + CertLayout::KindName(hub.certPaths) + ")", true},
-      {"crl", "Certificate revocation list",
-       FileStamp(revocationList).empty() ? "None (revocation not checked)" : revocationList},
+      {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList},
       {"staged", "Staged certificate changes",
        hub.stagedChanges ? "Yes, applied on ReinitializeDevice ACTIVATE_CHANGES" : "None"},
       {"keylog", "TLS key log (--sc-keylog-file)",
@@ -97,7 +104,7 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   HealthModel model;
   model.hub = std::move(snapshot);
   const HubSnapshot& hub = model.hub;
-  model.healthy = hub.listening;
+  model.healthy = hub.listening && !RevocationListExpired(hub);
 
   model.checks = HealthChecklist(hub, certificates);
   model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure);

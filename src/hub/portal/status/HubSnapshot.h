@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/RevocationFile.h"
+#include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/update/UpdateStatus.h"
 
@@ -30,9 +32,11 @@ struct HubSnapshot {
   CertLayout::HubCertPaths certPaths;
   std::string certDir;  // as configured
   bool stagedChanges = false;
+  CertStore::RevocationFile revocation;
 
   bool listening = false;
   std::string listenUri;
+  ScListenFailure listenFailure;
   std::string hubUri;        // what devices are told to dial
   std::string connectorUri;  // the hub that this one dials; empty when it dials none
   uint32_t networkPortInstance = 0;

@@ -102,8 +102,9 @@ std::string StatusJson(const HealthModel& model) {
   });
 }
 
+// A hub that refuses every new device for an expired revocation list is not healthy, though it listens.
 std::string HealthJson(const HubSnapshot& hub, bool& healthy) {
-  healthy = hub.listening;
+  healthy = hub.listening && !RevocationListExpired(hub);
   return JsonObjectOf({
       {"status", JsonString(healthy ? "ok" : "degraded")},
       {"version", JsonString(hub.identity.version)},
@@ -112,6 +113,7 @@ std::string HealthJson(const HubSnapshot& hub, bool& healthy) {
       {"sc_hub_connections_current", to_string(hub.stats.openConnections)},
       {"staged_certificate_changes", JsonBool(hub.stagedChanges)},
       {"tls_keylog", JsonBool(hub.keyLogOn)},
+      {"revocation_list", JsonString(hub.revocation.present ? RevocationItem(hub).detail : kNoRevocationList)},
   });
 }
 

@@ -1,0 +1,44 @@
+#include "hub/certs/RevocationFile.h"
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "common/CertText.h"
+#include "hub/certs/Pem.h"
+#include "platform/FileReading.h"
+
+namespace CertStore {
+namespace {
+
+std::optional<std::chrono::system_clock::time_point> TimeOf(const ASN1_TIME* time) {
+  std::tm parts{};
+  if (!time || ASN1_TIME_to_tm(time, &parts) != 1) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
+}  // namespace
+
+const RevocationListDates* RevocationFile::Soonest() const {
+  const RevocationListDates* soonest = nullptr;
+  for (const RevocationListDates& list : lists) {
+    if (list.nextUpdate && (!soonest || *list.nextUpdate < *soonest->nextUpdate)) soonest = &list;
+  }
+  return soonest;
+}
+
+RevocationFile ReadRevocationFile(const std::string& path) {
+  RevocationFile file;
+  std::string content;
+  file.present = !path.empty() && ReadRegularFile(path, content) != ReadFailure::absent;
+  for (const OpenSsl::CrlPtr& list : ParseRevocationLists(content)) {
+    file.lists.push_back({NameText(X509_CRL_get_issuer(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get()))});
+  }
+  ERR_clear_error();
+  return file;
+}
+
+}  // namespace CertStore

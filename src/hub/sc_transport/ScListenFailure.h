@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+/// Why the listener is not running, as the last attempt to start it found.
+struct ScListenFailure {
+  enum class Cause {
+    none,              ///< it runs, or no start was attempted
+    port,              ///< the port could not be listened on
+    certificates,      ///< the certificate files or the revocation list kept TLS from being set up
+    unfinishedChange,  ///< a certificate change that stopped part-way could not be finished, so TLS may not read them
+  };
+
+  Cause cause = Cause::none;
+  int socketError = 0;  ///< the errno, for `port`
+  std::string text;     ///< what is wrong, as a clause: "port 4443 is already in use by another program"
+};
