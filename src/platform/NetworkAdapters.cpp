@@ -2,7 +2,6 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -39,13 +38,4 @@ std::vector<NetworkAdapter> ListIPv4Adapters() {
 std::string ComputerHostName() {
   char name[HOST_NAME_MAX + 1] = {};
   return gethostname(name, sizeof name - 1) == 0 ? name : "";
-}
-
-std::string ComputerFullyQualifiedName() {
-  addrinfo hints{};
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* first = nullptr;
-  if (getaddrinfo(ComputerHostName().c_str(), nullptr, &hints, &first) != 0) return {};
-  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(first, freeaddrinfo);
-  return first->ai_canonname ? first->ai_canonname : "";
 }

@@ -22,6 +22,3 @@ std::vector<NetworkAdapter> ListIPv4Adapters();
 
 /// This computer's host name; empty when it has none.
 std::string ComputerHostName();
-
-/// This computer's fully qualified DNS name; empty when it has none. May wait for a name server.
-std::string ComputerFullyQualifiedName();

@@ -119,6 +119,7 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     assert refusal(client.write_file_at, 1, len(hub_identity.certificate_pem) + 1, b"x") == "error 5/11"
     assert refusal(client.write_file_at, 2, 0, b"x") == "error 5/5"
     assert refusal(client.write, (FILE, 1), Property.FILE_SIZE, unsigned(65537)) == "error 2/37"
+    hub.wait_for(r"WARNING\] WriteProperty File 1 File_Size = 65537: REJECTED \(error code 37\)")
 
     for_another_key = authority.issue("other").certificate_pem
     client.replace_file(1, for_another_key)
@@ -137,6 +138,29 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     hub.wait_for(r'staged certificates REJECTED, nothing changed: File 4 \(issuer certificate\): "CN=a device" is not a CA')
     client.command(bacnet.DISCARD_CHANGES)
     assert client.read_file(4) == authority.certificate_pem
+
+
+def test_an_activation_that_is_decided_but_not_all_in_place_completes_at_the_next_start(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    certs = tmp_path / "certs"
+    (certs / "issuer-certificate-2.pem" / "in-the-way").mkdir(parents=True)  # nothing can be renamed over a folder
+    hub = start_hub()
+    client = Client(open_device(hub).join())
+    client.replace_file(4, authority.certificate_pem)
+    assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    hub.wait_for(r"\[ERROR\] ReinitializeDevice: .*not all in place yet.* completes at the hub's next start")
+    # Nothing is left to discard: the change is decided.
+    client.command(bacnet.DISCARD_CHANGES)
+    hub.wait_for(r"Command DISCARD_CHANGES\n")
+    assert hub.stop() == 0
+
+    (certs / "issuer-certificate-2.pem" / "in-the-way").rmdir()
+    (certs / "issuer-certificate-2.pem").rmdir()
+    hub = start_hub()
+    hub.wait_for(r"finished it: .*issuer-certificate-2.pem")
+    assert (certs / "issuer-certificate-2.pem").read_bytes() == authority.certificate_pem
+    assert not [*certs.glob("*.tmp"), *certs.glob("*.journal")]
 
 
 def test_a_change_that_was_dropped_cannot_be_activated(connect, hub_identity):

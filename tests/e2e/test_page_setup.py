@@ -15,8 +15,9 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     assert run_hub("--generate-csr").returncode == 0
     hub = start_hub()
     page.open(hub, "/#devices")
-    page.click("[data-name='iss-1.pem']")
-    page.wait_for("#issmsg", "iss-1.pem is not there")
+    # Only what is there is offered, and nothing is said of a key that the hub does not have yet.
+    page.wait_for("#issmsg", "The hub has no issuer certificate yet.")
+    assert not page.is_shown("[data-name='iss-1.pem']") and not page.is_shown("[data-name='iss-1.cer']")
     page.click("#certfirst a")
     page.wait_for("#hubstate", "This hub has no signed certificate yet.")
     assert not page.is_shown("#pwcard")
@@ -184,10 +185,18 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page.click("#install")
     page.click("#installconfirm")
     page.wait_for("#result", "Installed.")
-    hub.wait_for(r"WARNING the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
+    hub.wait_for(r"\[WARNING\] web page: the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
     wait_until(lambda: "no longer trusts the CA of some devices" in log_text(page))
     page.driver.save_screenshot(str(tmp_path / "issuer-change.png"))
 
 
 def log_text(page):
     return page.run("return document.getElementById('events').textContent")
+
+
+def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub):
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    page.wait_for("#gatebanner", "The hub has no private key yet")
+    assert "has no password" not in page.text("#gatebanner") and page.count("#gatebanner .vq-alert--success") == 0
+    assert "Hub key password-protected: no key yet" in get(hub, "/api/report").body.decode()

@@ -97,8 +97,10 @@ def test_the_log_keeps_the_newest_entries_and_follows_them_unless_paused(page, h
     page.click("#log-pause")
     append_entries(page, 3)
     assert page.text("#log-jump").startswith("3 new") and page.text("#log-counts").endswith("paused")
+    page.wait_for("#livedot", "Paused")  # A log that holds back its entries is not live.
     page.click("#log-jump")
     assert page.focused == "log-scroll" and "paused" not in page.text("#log-counts")
+    page.wait_for("#livedot", "Live")
 
 
 def test_the_log_is_resized_in_steps(page, hub):

@@ -1,6 +1,9 @@
 """Devices reaching each other through the real program."""
 
 import signal
+import socket
+import subprocess
+from pathlib import Path
 
 import pytest
 import websockets
@@ -68,6 +71,8 @@ def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub
 def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_identity, open_device):
     strict = start_hub("--sc-accept-hub-without-hello")
     assert open_device(strict).request_connection(hello=False).error
+    strict.wait_for(r"WARNING\].*Connect-Request refused by the hub: \"Connect messages require the Hello destination "
+                    r"option\", error class 7 code 7 - start the hub with --sc-accept-device-without-hello on")
     assert open_device(strict).request_connection().destination_options
     assert strict.stop() == 0  # two hubs never share a certificate folder
 
@@ -100,3 +105,38 @@ def test_a_hub_joins_another(start_hub, authority, hub_identity, open_device, tm
     device.send_npdu(BROADCAST, bytes.fromhex("01 00 10 08"))
     announced = {device.receive_npdu().payload.split(b"\x10\x00\xc4")[1][:4].hex() for _ in range(2)}
     assert announced == {"0205ef9e", "02000007"}
+
+
+def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority, hub_identity, open_device, tmp_path):
+    """The hub's own name and the name in its hub URI are looked up by a name server that answers only when told."""
+    resolver = tmp_path / "unanswered.so"
+    source = Path(__file__).parent / "unanswered_name_server.c"
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", resolver, source, "-ldl"], check=True)
+    release = tmp_path / "answer now"
+
+    first = start_hub()
+    uri = f"wss://hub.unanswered.test:{first.sc_port}/"
+    env = {"LD_PRELOAD": str(resolver), "NAME_SERVER_RELEASE": str(release)}
+    second, third = (
+        authority.issue(name).install_as_hub(tmp_path / name / "certs")
+        or start_hub("--deviceID", "7", "--sc-hub-uri", uri, folder=tmp_path / name, env=env)
+        for name in ["second", "third"]
+    )
+    second.wait_for(f"dialing out to {uri}")
+
+    sender, receiver = open_device(second).join(), open_device(second).join()
+    for number in range(100):
+        sender.send_npdu(receiver.vmac, numbered(number))
+        receiver.send_npdu(sender.vmac, numbered(number + 1))
+        assert (receiver.receive_npdu().payload, sender.receive_npdu().payload) == (numbered(number), numbered(number + 1))
+    assert get(second, "/health").status == 200
+    assert "connected to hub" not in second.output
+
+    # Nothing waits for a lookup that has not ended.
+    third.wait_for(f"dialing out to {uri}")
+    assert third.stop(signal.SIGTERM) == 0
+
+    release.touch()
+    second.wait_for(f'SC audit: connected to hub "{uri}"')
+    full_name = socket.getaddrinfo(socket.gethostname(), None, flags=socket.AI_CANONNAME)[0][3]
+    wait_until(lambda: get(second, "/health", {"Host": full_name}).status != 403)

@@ -28,7 +28,7 @@ def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
 
     about = {row["key"]: row["value"] for row in get(hub, "/api/about").json["rows"]}
     assert about["device"] == 'A "hub" (instance 389022)'
-    assert re.fullmatch(r".+ build .+ \(.+\)", about["os"])
+    assert re.fullmatch(r".+, Linux kernel .+ \(.+\)", about["os"]) and re.search(r"\(linux/\w+\)$", about["build"])
     assert "\nHealth checklist: certificates=fail chain=fail" in get(hub, "/api/feedback/info").json["diagnostics"]
 
 
@@ -139,7 +139,7 @@ def test_a_replaced_certificate_shows_at_once(start_hub, authority, tmp_path):
     for days, chain, expiry, words in [
         (31.5, "pass", "pass", "(in 31 days)."),
         (30.5, "pass", "warn", "(in 30 days)."),
-        (-0.1, "fail", "fail", "The hub's certificate expired on"),
+        (-0.1, "pass", "fail", "The hub's certificate expired on"),  # One cause fails one check.
     ]:
         authority.issue("Hub", days).install_as_hub(tmp_path / "certs")
         checks = checklist(hub)

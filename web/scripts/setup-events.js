@@ -10,7 +10,7 @@ const ConnectionEvents = (() => {
     {
       pattern: /did not return a certificate|certificate required/i,
       message: (address) => `The device at ${address} sent no certificate, so the hub ended the TLS handshake.`,
-      hint: "Install the device's own certificate and private key on the device (Add a device, step 4).",
+      hint: "Install the device's own certificate and private key on the device (Add a device, step 3).",
     },
     {
       pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
@@ -26,7 +26,7 @@ const ConnectionEvents = (() => {
     {
       pattern: /http request/i,
       message: (address) => `The device at ${address} spoke plain HTTP, without TLS.`,
-      hint: "Give the device the hub's wss:// URI (Add a device, step 1), not ws:// or http://.",
+      hint: "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://.",
     },
     {
       pattern: /unexpected eof/i,

@@ -122,7 +122,7 @@
 
   function gateAlert(gate) {
     if (!canInstall(gate)) return alertBox("fail", "Installing is not available here.", gate.explanation);
-    return alertBox(gate.passwordProtectedKey ? "info" : "pass", "", gate.explanation);
+    return alertBox(gate.passwordProtectedKey || !gate.keyPresent ? "info" : "pass", "", gate.explanation);
   }
 
   function drawGate() {
@@ -148,7 +148,13 @@
     fill("uris", info.hubUris.map(uriLine));
     fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
     fill("issuercerts", info.issuers.flatMap(issuerViews));
-    show("iss2btn", info.issuers.some((issuer) => issuer.slot === 2));
+    // Only what can be downloaded is offered.
+    const hasIssuer = (slot) => info.issuers.some((issuer) => issuer.slot === slot && issuer.present);
+    show("iss1btn", hasIssuer(1));
+    show("iss1derbtn", hasIssuer(1));
+    show("iss2btn", hasIssuer(2));
+    fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
+      "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
     fill("reqstate", requestAlert(info.hubRequest));
     byId("reqdl").disabled = !info.hubRequest.present;
     drawGate();

@@ -35,9 +35,13 @@ const ConnectionLog = (() => {
 
     let counts = `${rows.childElementCount} shown · keeps ${MAX_ROWS}`;
     if (dropped > 0) counts += " · oldest dropped";
-    if (paused || (isOpen() && !isNearBottom())) counts += " · paused";
+    if (isHeld()) counts += " · paused";
     byId("log-counts").textContent = counts;
+    drawLiveDot();
   }
+
+  // Whether new entries wait instead of showing: then the log is not live, whatever the hub answers.
+  const isHeld = () => paused || (isOpen() && !isNearBottom());
 
   function setUnseen(count) {
     unseen = count;
@@ -76,10 +80,17 @@ const ConnectionLog = (() => {
   }
 
   function setLive(live) {
-    if (live === shownLive) return;
     shownLive = live;
-    byId("livedot").className = `vq-status vq-status--dense ${live ? "pass" : "fail"}`;
-    byId("livedot").textContent = live ? "Live" : "Offline";
+    drawLiveDot();
+  }
+
+  function drawLiveDot() {
+    if (shownLive === undefined) return;
+    const [status, word] = !shownLive ? ["fail", "Offline"] : isHeld() ? ["warn", "Paused"] : ["pass", "Live"];
+    const dot = byId("livedot");
+    if (dot.classList.contains(status) && dot.textContent === word) return;
+    dot.className = `vq-status vq-status--dense ${status}`;
+    dot.textContent = word;
   }
 
   function setOpen(open) {

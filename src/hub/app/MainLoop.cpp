@@ -10,6 +10,7 @@
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
+#include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
 
 namespace {
@@ -115,7 +116,8 @@ void RunMainLoop(HubContext& hub) {
 void ShutDownHub(HubContext& hub) {
   hub.transport.Shutdown(kTimeToCloseConnections);
   hub.httpServer.Stop();
-  hub.stopWasStuck = !StopUpdateServiceThreads(hub);
+  // A lookup thread that still waits for a name server cannot be stopped: the process ends without it.
+  hub.stopWasStuck = !StopUpdateServiceThreads(hub) || HostLookup::Unfinished() != 0;
   std::puts("FYI: stopped.");
   StopLogFile();
 }

@@ -68,7 +68,7 @@ std::string UriHostName(std::string_view uri) {
 }
 
 std::vector<std::string> AllowedHostNames(const EffectiveSettings& settings, const std::string& operationalCertPath) {
-  std::vector<std::string> names{ComputerHostName(), ComputerFullyQualifiedName()};
+  std::vector<std::string> names{ComputerHostName()};
   if (!IsDottedQuadIpv4(settings.httpBind) && !IsIpv6Address(settings.httpBind)) names.push_back(settings.httpBind);
   names.push_back(UriHostName(settings.certHubUri));
   AddCertificateNames(operationalCertPath, names);

@@ -18,5 +18,6 @@ std::string StatusPageHost(const std::string& bindAddress);
 /// The host of a URI when it is a name; empty when it is an address or there is none.
 std::string UriHostName(std::string_view uri);
 
-/// The names by which a browser may address the hub. The list may hold duplicates and empty texts.
+/// The names by which a browser may address the hub. The list may hold duplicates and empty texts. The fully qualified
+/// name is not among them: looking it up may wait for a name server, so it joins the Host check once found.
 std::vector<std::string> AllowedHostNames(const EffectiveSettings& settings, const std::string& operationalCertPath);

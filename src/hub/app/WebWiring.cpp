@@ -12,7 +12,9 @@
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/status/StatusAnswers.h"
 #include "hub/sc_transport/TlsKeyLog.h"
+#include "platform/NetworkAdapters.h"
 #include "platform/Process.h"
+#include "platform/net/HostLookup.h"
 
 namespace {
 
@@ -128,6 +130,8 @@ void StartWebServer(HubContext& hub) {
       .updates = hub.updateChecker,
       .feedback = hub.feedbackSender,
   });
+  // Its name server may take many seconds to answer, or never answer.
+  hub.web->AllowHostNameWhenFound(HostLookup::StartCanonicalName(ComputerHostName()));
   AddAboutHooks(hub);
 
   if (hub.httpServer.Start(ServerSettings(hub))) {

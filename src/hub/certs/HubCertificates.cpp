@@ -125,24 +125,28 @@ void HubCertificates::RepairFolder(const Settings& settings) {
 
 bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
   if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
-  if (!CertStore::HasInterruptedChange(stage_.Map())) return true;
-  if (!FinishInterruptedChange(reason)) {
+  if (CertStore::HasInterruptedChange(stage_.Map()) && !FinishInterruptedChange(reason)) {
     if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());
     reason = "an interrupted certificate change could not be finished: " + reason;
     return false;
   }
   reportedProblem_.clear();
+  // A tool beside the hub may have changed the issuers since the bundle was built. The bundle is made of the installed
+  // files: a change staged over BACnet is not trusted before it is activated.
+  CertStore::Stage installed;
+  installed.SetFileMap(stage_.Map());
+  if (std::string ignored; CertStore::RefreshTrustBundle(installed, paths_.trustedIssuers, ignored)) haveBundle_ = true;
   return true;
 }
 
-// The issuers may have changed, so the bundle is rebuilt, and TLS that is already running is reloaded.
+// TLS that is already running is reloaded, to take up the finished change.
 bool HubCertificates::FinishInterruptedChange(std::string& reason) {
   std::string finished;
   std::string keyMoved;
   if (!CertStore::RecoverCommit(stage_.Map(), finished, FileOperations::Disk())) return Fail(reason, finished);
   if (!CertStore::FinishPendingKey(stage_.Map(), keyMoved, FileOperations::Disk())) return Fail(reason, keyMoved);
   for (const std::string& message : {finished, keyMoved}) LogStep(true, LogLevel::warning, message);
-  if (!finished.empty() || !keyMoved.empty()) UseCommittedFiles();
+  if ((!finished.empty() || !keyMoved.empty()) && requestTlsReload_) requestTlsReload_();
   return true;
 }
 

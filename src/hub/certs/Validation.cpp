@@ -195,6 +195,8 @@ bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::
     }
   }
   if (bundle.empty()) return Fail(message, "no issuer certificate to trust");
+  // Each TLS set-up refreshes it, and most find it as it should be.
+  if (std::string current; ReadWholeFile(bundlePath, current) && current == bundle) return true;
   return WriteFileAtomic(bundlePath, bundle, FileAccess::usual, message);
 }
 

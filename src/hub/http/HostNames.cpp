@@ -52,13 +52,21 @@ bool IsLoopbackHost(std::string_view host) {
 
 void HostCheck::SetAllowedHosts(const std::vector<std::string>& names) {
   allowedHosts_.clear();
-  for (const std::string& name : names) {
-    std::string host = WithoutRootDot(ToLower(name));
-    if (!host.empty()) allowedHosts_.push_back(std::move(host));
-  }
+  for (const std::string& name : names) AddName(name);
 }
 
-bool HostCheck::IsAllowedHost(std::string_view host) const {
+void HostCheck::AddName(const std::string& name) {
+  std::string host = WithoutRootDot(ToLower(name));
+  if (!host.empty()) allowedHosts_.push_back(std::move(host));
+}
+
+bool HostCheck::IsAllowedHost(std::string_view host) {
+  if (pendingName_) {
+    if (const std::optional<HostLookup::Answer> answer = pendingName_->TakeAnswer()) {
+      if (!answer->found.empty()) AddName(answer->found.front());
+      pendingName_.reset();
+    }
+  }
   if (host.empty()) return true;  // No browser sends this.
   const auto parsed = ParseHost(host);
   if (!parsed) return false;

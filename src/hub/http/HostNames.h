@@ -3,10 +3,13 @@
 // What a Host header may say. A web site can point its own name at this hub (DNS rebinding), but its pages then
 // arrive under that name.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/net/HostLookup.h"
 
 namespace CertPortal {
 
@@ -25,10 +28,15 @@ bool IsLoopbackHost(std::string_view host);
 class HostCheck {
  public:
   void SetAllowedHosts(const std::vector<std::string>& names);
-  bool IsAllowedHost(std::string_view host) const;
+  /// Adds the name that the lookup finds, once it has found it: the start does not wait for a name server.
+  void AllowNameWhenFound(std::unique_ptr<HostLookup> lookup) { pendingName_ = std::move(lookup); }
+  bool IsAllowedHost(std::string_view host);
 
  private:
+  void AddName(const std::string& name);
+
   std::vector<std::string> allowedHosts_;
+  std::unique_ptr<HostLookup> pendingName_;
 };
 
 }  // namespace CertPortal

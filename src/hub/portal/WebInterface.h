@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class WebInterface {
   explicit WebInterface(const Sources& sources);
   WebInterface(const WebInterface&) = delete;
   WebInterface& operator=(const WebInterface&) = delete;
+
+  // The Host check lets this name in too, once the lookup has found it.
+  void AllowHostNameWhenFound(std::unique_ptr<HostLookup> lookup) { hostCheck_.AllowNameWhenFound(std::move(lookup)); }
 
   // Makes a server's settings send their requests here.
   void InstallHooks(QVRSc::HttpServerSettings& settings);

@@ -98,6 +98,7 @@ lws_context_creation_info ScTransport::ContextInfo() {
 }
 
 void ScTransport::Service() {
+  DialWhenLookedUp();
   WriteQueuedFrames();
   if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
   if (listener_) {
@@ -144,7 +145,7 @@ bool ScTransport::ReloadTls() {
   }
   if (!wantedListenUri_.empty()) RestartListener();
   for (const auto& [uri, hub] : hubConnections_) {
-    if (!hub->connection->handle) continue;
+    if (!hub->connection->handle && !hub->AwaitsDial()) continue;
     std::printf("BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
     Disconnect(uri);
   }
@@ -154,6 +155,12 @@ bool ScTransport::ReloadTls() {
 void ScTransport::Disconnect(std::string_view connectionString) {
   if (const ConnectionPtr* connection = FindConnection(connectionString)) {
     (*connection)->RequestClose(CloseCode::normal, "");
+  } else if (const auto hub = hubConnections_.find(connectionString);
+             hub != hubConnections_.end() && hub->second->AwaitsDial()) {
+    // Not dialled yet: it ends as a dial that failed.
+    hub->second->lookup.reset();
+    hub->second->redial = false;
+    OnHubConnectionFailed(hub->second->connection, nullptr, "closed before an address of the hub was dialled");
   }
 }
 

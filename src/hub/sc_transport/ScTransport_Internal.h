@@ -7,6 +7,8 @@
 
 #include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "hub/sc_transport/WssUri.h"
+#include "platform/net/HostLookup.h"
 #include "platform/net/LwsContext.h"
 
 // What the source files of ScTransport share, and its users need not see.
@@ -32,6 +34,13 @@ struct ScTransport::ScHubConnection {
   ScTransport& transport;
   ConnectionPtr connection;
   std::unique_ptr<LwsContext> context;
+  // A hub named by a host name: the dial waits for its lookup, then tries each address until one answers.
+  std::unique_ptr<HostLookup> lookup = nullptr;
+  WssUri target = {};
+  std::vector<std::string> untried = {};
+  bool redial = false;  // the last address failed; the next pass tries the next one
+
+  bool AwaitsDial() const { return lookup || redial; }
 };
 
 inline std::span<const uint8_t> EventOctets(const void* in, size_t length) {

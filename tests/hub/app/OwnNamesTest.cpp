@@ -48,7 +48,7 @@ TEST(OwnNames, AllowedHostsComeFromTheSettingsAndTheCertificates) {
   settings.httpTlsCert = folder.Write("https.pem", "not a certificate");
 
   EXPECT_THAT(AllowedHostNames(settings, folder.Write("hub.pem", kCertificate)),
-              testing::ElementsAre(ComputerHostName(), testing::_, "bound.example", "dialled.example", "hub.example"));
+              testing::ElementsAre(ComputerHostName(), "bound.example", "dialled.example", "hub.example"));
 }
 
 }  // namespace

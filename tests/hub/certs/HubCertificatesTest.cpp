@@ -187,6 +187,20 @@ TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinish
   EXPECT_EQ(ReadWholeFile(paths.opr), newCertificate);
 }
 
+TEST_F(HubCertificatesTest, TlsTrustsTheInstalledIssuersAsTheyAreWhenItReadsThem) {
+  const TestCa second("Second CA");
+  const TestCa staged("Staged CA");
+  Write(paths.issuer2, second.Pem());  // as a tool beside the hub writes it
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer1File, staged.Pem(), error));
+
+  FileLock hold;
+  std::string reason;
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason)) << reason;
+  EXPECT_EQ(ReadWholeFile(hub_.TrustedIssuersPath()), ca.Pem() + second.Pem());
+  EXPECT_EQ(reloads_, 0);
+}
+
 TEST_F(HubCertificatesTest, ASecondHubOnTheFolderIsRefused) {
   ASSERT_TRUE(hub_.ClaimFolder(root.Path()));
   HubCertificates second;

@@ -30,6 +30,7 @@ class StatusTest : public testing::Test {
     hub_.certPaths.issuer1 = folder_.Write("issuer", "x");
     hub_.listening = true;
     hub_.listenUri = "wss://0.0.0.0:4443/";
+    hub_.hubUri = "wss://hub.local:4443/";
     hub_.connectionsMax = 4;
     hub_.dccPasswordSet = true;
   }
@@ -56,6 +57,20 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_THAT(Item("chain"), StartsWith("fail: Not checked"));
   folder_.Write("key", "");
   EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
+}
+
+TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
+  certificates_.chainOk = false;
+  certificates_.problem =
+      "the operational certificate does not verify as a server certificate against the issuer certificates "
+      "(certificate has expired)";
+  certificates_.expiries = {{"hub's certificate", -1, "D"}};
+  EXPECT_THAT(Item("chain"), StartsWith("pass: The hub's certificate matches its private key"));
+  EXPECT_THAT(Item("expiry"), StartsWith("fail: The hub's certificate expired on D."));
+  EXPECT_EQ(Model().failCount, 1U);
+
+  certificates_.expiries = {{"hub's certificate", 100, "D"}};  // The dates cannot be what failed.
+  EXPECT_THAT(Item("chain"), StartsWith("fail: Problem: "));
 }
 
 TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
@@ -189,7 +204,9 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                   {"", "10.0.0.2:2", "", "", "", "", false, hub_.now + 5s}};
   const HealthModel model = Model();
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
-  EXPECT_EQ(model.statusArea.text, "Listening on wss://0.0.0.0:4443/ · 1 of 2 devices");
+  // Never the listening address 0.0.0.0, which no device can dial.
+  EXPECT_EQ(model.statusArea.text, "Devices dial wss://hub.local:4443/ · 1 of 2 devices");
+  EXPECT_EQ(Item("listening"), "pass: Devices can connect to wss://hub.local:4443/. | ");
   EXPECT_EQ(model.devicesArea.text, "1 connected · at most 2");
   EXPECT_THAT(StatusJson(model),
               AllOf(HasSubstr(R"({"address":"10.0.0.1:1","subject":"CN=a","vmac":"01:02","uuid":"u","accepted":true,)"

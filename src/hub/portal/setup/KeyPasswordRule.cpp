@@ -30,10 +30,12 @@ std::string ExplanationWithPassword(const HttpRequest& request) {
          "--http-tls.";
 }
 
-std::string ExplanationWithoutPassword(const HttpRequest& request) {
+std::string ExplanationWithoutPassword(const HttpRequest& request, bool keyPresent) {
   const std::string rule =
-      "The hub's private key has no password, so installing the hub's certificate works only from the hub's own "
-      "computer";
+      keyPresent ? "The hub's private key has no password, so installing the hub's certificate works only from the "
+                   "hub's own computer"
+                 : "The hub has no private key yet (run the hub once with --generate-csr). Without a password on it, "
+                   "installing the hub's certificate works only from the hub's own computer";
   if (request.loopback) return rule + ", which this is.";
   return rule +
          " (127.0.0.1). Open this page there, or protect the key with a password (see the manual, "
@@ -49,9 +51,9 @@ struct KeyPasswordRule::Refusal {
   std::string fix;
 };
 
-KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request) const {
-  if (!KeyPassword().empty()) return {true, false, ExplanationWithPassword(request)};
-  return {false, request.loopback, ExplanationWithoutPassword(request)};
+KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent) const {
+  if (!KeyPassword().empty()) return {true, false, keyPresent, ExplanationWithPassword(request)};
+  return {false, request.loopback, keyPresent, ExplanationWithoutPassword(request, keyPresent)};
 }
 
 bool KeyPasswordRule::CheckKeyPassword(const HttpRequest& request, QVRSc::HttpResponse& response,
@@ -79,7 +81,7 @@ std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::Judge(const HttpRequest
 
   if (!request.loopback) {
     return Refusal{HttpStatus::kForbidden, "no key password and not on loopback", "not allowed from this computer",
-                   ExplanationWithoutPassword(request)};
+                   ExplanationWithoutPassword(request, /*keyPresent=*/true)};
   }
   if (!IsLoopbackHost(request.host)) {
     return Refusal{HttpStatus::kForbidden, ForeignHostReason(request), kForeignHostError,

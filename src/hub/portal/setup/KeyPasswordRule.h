@@ -14,6 +14,7 @@ namespace CertPortal {
 struct KeyPasswordGate {
   bool passwordProtectedKey = false;
   bool allowedWithoutPassword = false;
+  bool keyPresent = true;
   std::string explanation;
 };
 
@@ -24,7 +25,8 @@ class KeyPasswordRule {
   // The hook may be empty, and may give null: the key then has no password.
   explicit KeyPasswordRule(std::function<const char*()> keyPassword) : keyPassword_(std::move(keyPassword)) {}
 
-  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request) const;
+  // `keyPresent` tells whether the hub has a private key at all: without one there is no password to speak of.
+  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true) const;
 
   // True when the action named `what` may go on. Otherwise the refusal has been logged and `response` holds it.
   bool CheckKeyPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,

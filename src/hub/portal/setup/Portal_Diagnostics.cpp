@@ -48,7 +48,12 @@ std::string FolderLines(const HubCertPaths& paths, bool passwordProtectedKey) {
   const std::string request = IsRegularFile(paths.csr) ? CertLayout::DisplayPath(paths.folder, paths.csr)
                                                        : "none (run the hub with --generate-csr)";
   std::string lines = "Certificate folder: " + paths.folder + " (" + CertLayout::KindName(paths) + ")\n";
-  lines += std::string("Hub key password-protected: ") + (passwordProtectedKey ? "yes" : "no") + "\n";
+  const bool hasKey = IsRegularFile(paths.key) || IsRegularFile(paths.pendingKey);
+  lines += std::string("Hub key password-protected: ") +
+           (passwordProtectedKey ? "yes"
+            : hasKey             ? "no"
+                                 : "no key yet (run the hub with --generate-csr)") +
+           "\n";
   return lines + "Hub certificate request (CSR): " + request + "\n\n";
 }
 

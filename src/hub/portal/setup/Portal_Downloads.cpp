@@ -26,9 +26,12 @@ std::string GateJson(const KeyPasswordGate& gate, const HttpRequest& request) {
       {"allowedWithoutPassword", JsonBool(gate.allowedWithoutPassword)},
       {"youAreLoopback", JsonBool(request.loopback)},
       {"tls", JsonBool(request.https)},
+      {"keyPresent", JsonBool(gate.keyPresent)},
       {"explanation", JsonString(gate.explanation)},
   });
 }
+
+bool HasKey(const HubCertPaths& paths) { return IsRegularFile(paths.key) || IsRegularFile(paths.pendingKey); }
 
 std::string HubCertificateJson(const HubCertPaths& paths) {
   return JsonObjectOf({
@@ -50,6 +53,7 @@ std::string IssuerJson(const HubCertPaths& paths, int slot, const std::string& p
   const std::string label = Format("Issuer slot %d (iss-%d.pem)", slot, slot);
   return JsonObjectOf({
       {"slot", std::to_string(slot)},
+      {"present", JsonBool(IsRegularFile(path))},
       {"path", PathJson(paths, path)},
       {"items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths)},
   });
@@ -105,7 +109,7 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"certDir", JsonString(paths.folder)},
       {"layout", JsonString(CertLayout::KindName(paths))},
       {"hubPortFolder", JsonString(paths.portFolder)},
-      {"gate", GateJson(keyPasswordRule_.GateFor(request), request)},
+      {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths)), request)},
       {"hubCertificate", HubCertificateJson(paths)},
       {"hubRequest", HubRequestJson(paths)},
       {"issuers", IssuersJson(paths)},

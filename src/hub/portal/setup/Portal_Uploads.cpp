@@ -1,6 +1,7 @@
 // The two requests that bring a file: to look at it, and to install a Certificate Authority's response.
 
 #include "common/Json.h"
+#include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/http/Answers.h"
@@ -29,10 +30,10 @@ CertInspect::Check InstallCheckOf(const ResponseVerdict& verdict) {
 }
 
 // The connection log and the hub's log both say why the devices of an issuer that is no longer trusted are refused.
-void ReportIssuerChange(const ResponseVerdict& verdict, const HttpRequest& request) {
+void ReportIssuerChange(const ResponseVerdict& verdict) {
   if (verdict.warning.empty()) return;
   const std::string text = "the hub's new certificate came with new issuers: " + verdict.warning;
-  LogWebPage(request, "WARNING " + LogSafeText(text));
+  Log(LogLevel::warning, "web page: %s", LogSafeText(text).c_str());
   RecordConnectionEvent(ScEventKind::kTrustChanged, "", "", LogSafeText(verdict.files.issuedBy), text);
 }
 
@@ -42,7 +43,7 @@ void ReportInstalled(const ResponseVerdict& verdict, const std::string& message,
   LogWebPage(request, "installed the hub's certificate from a CARI response: \"" + LogSafeText(files.subject) +
                           "\", issued by \"" + LogSafeText(files.issuedBy) + "\", valid until " +
                           LogSafeText(files.expires) + ", SHA-256 " + LogSafeText(files.sha256Fingerprint));
-  ReportIssuerChange(verdict, request);
+  ReportIssuerChange(verdict);
   SendJson(response, HttpStatus::kOk,
            JsonObjectOf({
                {"ok", JsonBool(true)},

@@ -54,6 +54,16 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
           RequestStep("Get the hub's certificate signed")};
 }
 
+// OpenSSL judges a certificate's dates only after its issuer and signature, so a chain refused for a date alone is
+// otherwise sound. The dates are the expiry check's: one cause fails one check.
+bool OnlyDatesFail(const CertificateCheck& certificates) {
+  const bool outOfDate = std::ranges::any_of(
+      certificates.expiries, [](const CertificateExpiry& each) { return each.daysLeft < 0 || each.notYetValid; });
+  const std::string& problem = certificates.problem;
+  return outOfDate && (problem.find("(certificate has expired)") != std::string::npos ||
+                       problem.find("(certificate is not yet valid)") != std::string::npos);
+}
+
 Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
   if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
     return {CheckState::fail, "Not checked: the certificates are not installed.", "Install them first (see above).",
@@ -63,6 +73,11 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
     return {CheckState::warn, "A certificate change made over BACnet is staged; it is checked when it is activated.",
             "Send ReinitializeDevice ACTIVATE_CHANGES to apply it. The hub drops it after an hour without activity, "
             "or at a restart."};
+  }
+  if (!certificates.chainOk && OnlyDatesFail(certificates)) {
+    return {CheckState::pass,
+            "The hub's certificate matches its private key and is signed by the installed issuer; its dates are "
+            "judged below."};
   }
   if (!certificates.chainOk) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
@@ -98,7 +113,7 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
 }
 
 Finding CheckListening(const HubSnapshot& hub) {
-  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.listenUri + "."};
+  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.hubUri + "."};
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
     return {CheckState::fail,
             "The hub function is not listening: " + failure.text +

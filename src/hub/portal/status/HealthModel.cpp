@@ -21,7 +21,8 @@ size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.
 
 AreaState StatusAreaState(const HubSnapshot& hub) {
   if (!hub.listening) return {"warn", "Not listening · devices can't connect"};
-  return {"ok", "Listening on " + hub.listenUri + " · " + to_string(AcceptedCount(hub)) + " of " +
+  // What a device dials, as "Add a device" gives it: the listening address may be 0.0.0.0, which no device can dial.
+  return {"ok", "Devices dial " + hub.hubUri + " · " + to_string(AcceptedCount(hub)) + " of " +
                     to_string(hub.connectionsMax) + (hub.connectionsMax == 1 ? " device" : " devices")};
 }
 
@@ -47,7 +48,8 @@ std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
   return {
       HealthRow(hub),
       {"device", "Device", DeviceText(hub.identity.deviceName, hub.identity.deviceInstance)},
-      {"listener", "Hub function (listener)", hub.listening ? "Listening on " + hub.listenUri : "Not listening"},
+      {"listener", "Hub function (listener)",
+       hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
       {"connections", "Hub connections (current / max)",
        to_string(hub.stats.openConnections) + " / " + to_string(hub.connectionsMax)},
       {"connector", "Hub connector", hub.connectorUri.empty() ? "Off" : "Dialing " + hub.connectorUri},

@@ -1,0 +1,29 @@
+// Loaded into the hub with LD_PRELOAD: a name server that does not answer for names under "unanswered.test", nor
+// when asked for a canonical name (as the hub asks for its own). Those lookups wait until the file that
+// NAME_SERVER_RELEASE names exists; then a name under "unanswered.test" is 127.0.0.1. Other lookups go on as usual.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <netdb.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+typedef int Lookup(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+
+static int IsUnanswered(const char* node) {
+  static const char kZone[] = ".unanswered.test";
+  const size_t length = node ? strlen(node) : 0;
+  return length >= sizeof kZone - 1 && strcmp(node + length - (sizeof kZone - 1), kZone) == 0;
+}
+
+int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found) {
+  Lookup* const lookUp = (Lookup*)dlsym(RTLD_NEXT, "getaddrinfo");
+  const int unanswered = IsUnanswered(node);
+  if (!unanswered && !(hints && (hints->ai_flags & AI_CANONNAME))) return lookUp(node, service, hints, found);
+
+  const char* const release = getenv("NAME_SERVER_RELEASE");
+  struct stat status;
+  for (int waited = 0; waited < 600 && !(release && stat(release, &status) == 0); ++waited) usleep(100000);
+  return lookUp(unanswered ? "127.0.0.1" : node, service, hints, found);
+}
