@@ -63,7 +63,7 @@ void HostCheck::AddName(const std::string& name) {
 bool HostCheck::IsAllowedHost(std::string_view host) {
   if (pendingName_) {
     if (const std::optional<HostLookup::Answer> answer = pendingName_->TakeAnswer()) {
-      AddName(answer->found);
+      if (!answer->found.empty()) AddName(answer->found.front());
       pendingName_.reset();
     }
   }

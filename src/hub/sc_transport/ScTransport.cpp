@@ -145,7 +145,7 @@ bool ScTransport::ReloadTls() {
   }
   if (!wantedListenUri_.empty()) RestartListener();
   for (const auto& [uri, hub] : hubConnections_) {
-    if (!hub->connection->handle && !hub->lookup) continue;
+    if (!hub->connection->handle && !hub->AwaitsDial()) continue;
     std::printf("BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
     Disconnect(uri);
   }
@@ -156,10 +156,11 @@ void ScTransport::Disconnect(std::string_view connectionString) {
   if (const ConnectionPtr* connection = FindConnection(connectionString)) {
     (*connection)->RequestClose(CloseCode::normal, "");
   } else if (const auto hub = hubConnections_.find(connectionString);
-             hub != hubConnections_.end() && hub->second->lookup) {
-    // Not yet dialled: it ends as a dial that failed.
+             hub != hubConnections_.end() && hub->second->AwaitsDial()) {
+    // Not dialled yet: it ends as a dial that failed.
     hub->second->lookup.reset();
-    OnHubConnectionFailed(hub->second->connection, nullptr, "closed while the host name was looked up");
+    hub->second->redial = false;
+    OnHubConnectionFailed(hub->second->connection, nullptr, "closed before an address of the hub was dialled");
   }
 }
 

@@ -139,6 +139,7 @@ class ScTransport {
   bool CreateHubContext(ScHubConnection& hub);
   bool Dial(ScHubConnection& hub, const WssUri& target, const std::string& address);
   void DialWhenLookedUp();
+  void DialNextAddress(ScHubConnection& hub);
   void DestroyHubContext(const std::string& uri);
   int OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int reason, void* user, void* in, size_t length);
   void OnHubConnected(const ConnectionPtr& connection, lws* handle);

@@ -109,23 +109,35 @@ bool ScTransport::Dial(ScHubConnection& hub, const WssUri& target, const std::st
   dial.ssl_connection = LCCSCF_USE_SSL | LCCSCF_SKIP_SERVER_CERT_HOSTNAME_CHECK;
 
   lws* handle = lws_client_connect_via_info(&dial);
-  if (!handle || hub.connection->phase == ScConnection::Phase::closed) return false;
+  if (!handle || hub.connection->phase == ScConnection::Phase::closed || hub.redial) return false;
   hub.connection->handle = handle;
   return true;
 }
 
 void ScTransport::DialWhenLookedUp() {
   for (const auto& [uri, hub] : hubConnections_) {
-    std::optional<HostLookup::Answer> answer = hub->lookup ? hub->lookup->TakeAnswer() : std::nullopt;
-    if (!answer) continue;
-    hub->lookup.reset();
-    const ConnectionPtr& connection = hub->connection;
-    if (answer->found.empty()) {
-      OnHubConnectionFailed(connection, nullptr,
-                            Format("could not look up \"%s\": %s", hub->target.host.c_str(), answer->error.c_str()));
-    } else if (!Dial(*hub, hub->target, answer->found) && connection->phase != ScConnection::Phase::closed) {
-      OnHubConnectionFailed(connection, nullptr, "lws_client_connect_via_info failed immediately");
+    if (hub->lookup) {
+      std::optional<HostLookup::Answer> answer = hub->lookup->TakeAnswer();
+      if (!answer) continue;
+      hub->lookup.reset();
+      if (answer->found.empty()) {
+        OnHubConnectionFailed(hub->connection, nullptr,
+                              Format("could not look up \"%s\": %s", hub->target.host.c_str(), answer->error.c_str()));
+        continue;
+      }
+      hub->untried = std::move(answer->found);
+    } else if (!std::exchange(hub->redial, false)) {
+      continue;
     }
+    DialNextAddress(*hub);
+  }
+}
+
+void ScTransport::DialNextAddress(ScHubConnection& hub) {
+  const std::string address = hub.untried.front();
+  hub.untried.erase(hub.untried.begin());
+  if (!Dial(hub, hub.target, address) && hub.connection->phase != ScConnection::Phase::closed && !hub.redial) {
+    OnHubConnectionFailed(hub.connection, nullptr, "lws_client_connect_via_info failed immediately");
   }
 }
 
@@ -150,6 +162,15 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
       SetUpConnectorTls(static_cast<SSL_CTX*>(user), files_.revocationList);
       break;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+      if (!hub.untried.empty()) {
+        // The library would have tried the next address itself, had it looked the name up.
+        std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") to %s failed: %s - trying the next address of the hub\n",
+                     connection->peer.name.c_str(), PeerAddressText(handle).c_str(),
+                     LogSafeText(in ? static_cast<const char*>(in) : "").c_str());
+        connection->handle = nullptr;
+        hub.redial = true;
+        break;
+      }
       OnHubConnectionFailed(connection, handle, in ? static_cast<const char*>(in) : "");
       break;
     case LWS_CALLBACK_CLIENT_ESTABLISHED:

@@ -34,8 +34,13 @@ struct ScTransport::ScHubConnection {
   ScTransport& transport;
   ConnectionPtr connection;
   std::unique_ptr<LwsContext> context;
-  std::unique_ptr<HostLookup> lookup = nullptr;  // while the other hub's name is looked up; the dial waits for it
+  // A hub named by a host name: the dial waits for its lookup, then tries each address until one answers.
+  std::unique_ptr<HostLookup> lookup = nullptr;
   WssUri target = {};
+  std::vector<std::string> untried = {};
+  bool redial = false;  // the last address failed; the next pass tries the next one
+
+  bool AwaitsDial() const { return lookup || redial; }
 };
 
 inline std::span<const uint8_t> EventOctets(const void* in, size_t length) {

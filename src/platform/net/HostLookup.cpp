@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <system_error>
@@ -39,18 +40,23 @@ AddressList Look(const std::string& host, const char* service, int flags, std::s
 HostLookup::Answer Resolve(const std::string& host, uint16_t port) {
   std::string error;
   const AddressList list = Look(host, std::to_string(port).c_str(), AI_ADDRCONFIG | AI_NUMERICSERV, error);
+  HostLookup::Answer answer;
   for (const addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
     if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
-    if (std::string address = NumericText(*entry); !address.empty()) return {std::move(address), ""};
+    std::string address = NumericText(*entry);
+    if (!address.empty() && std::ranges::find(answer.found, address) == answer.found.end()) {
+      answer.found.push_back(std::move(address));
+    }
   }
-  return {"", list ? "no IPv4 or IPv6 address" : error};
+  if (answer.found.empty()) answer.error = list ? "no IPv4 or IPv6 address" : error;
+  return answer;
 }
 
 HostLookup::Answer ResolveCanonicalName(const std::string& host) {
   std::string error;
   const AddressList list = Look(host, nullptr, AI_CANONNAME, error);
-  if (list && list->ai_canonname) return {list->ai_canonname, ""};
-  return {"", list ? "no canonical name" : error};
+  if (list && list->ai_canonname) return {{list->ai_canonname}, ""};
+  return {{}, list ? "no canonical name" : error};
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ std::unique_ptr<HostLookup> HostLookup::Run(std::function<Answer()> work) {
     }).detach();
   } catch (const std::system_error&) {
     --unfinished;
-    state->answer = Answer{"", "no thread could be started for the lookup"};
+    state->answer = Answer{{}, "no thread could be started for the lookup"};
   }
   return std::unique_ptr<HostLookup>(new HostLookup(std::move(state)));
 }

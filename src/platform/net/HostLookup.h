@@ -5,17 +5,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// Looks a host name up on a thread of its own. The C library's resolver waits for its name servers, for many seconds
 /// when one does not answer, and the main loop, which relays for every device, must never wait with it.
 class HostLookup {
  public:
   struct Answer {
-    std::string found;  ///< The first address as numeric text (IPv6 without brackets), or the name; empty on failure.
+    /// The addresses as numeric text (IPv6 without brackets) in the resolver's order, or the one name; none on failure.
+    std::vector<std::string> found;
     std::string error;  ///< Why nothing was found.
   };
 
-  /// Starts looking up the first TCP address of `host`.
+  /// Starts looking up the TCP addresses of `host`.
   static std::unique_ptr<HostLookup> Start(const std::string& host, uint16_t port);
 
   /// Starts looking up the fully qualified name of `host`.

@@ -38,6 +38,21 @@ TEST_F(Dialler, ExchangesFramesWithAHubOfAnyNameAndIgnoresAProxy) {
   EXPECT_FALSE(Send(dialler_, uri_, "closed"));
 }
 
+// The library would look the name up inside the pass, while every device waits.
+TEST_F(Dialler, DialsAHubByNameOnceItsAddressIsFound) {
+  const std::string named = "wss://localhost:" + std::to_string(port_) + "/";
+  ASSERT_TRUE(dialler_.Connect(named));
+  internal::CaptureStderr();
+  dialler_.Disconnect(named);  // before the pass that would dial it
+  EXPECT_EQ(NextStatus(dialler_), named + " 4 0");
+  EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("closed before an address of the hub was dialled"));
+
+  ASSERT_TRUE(dialler_.Connect(named));
+  EXPECT_EQ(NextStatus(dialler_), named + " 2 0");
+  EXPECT_TRUE(Send(dialler_, named, "by name"));
+  EXPECT_EQ(NextFrame(hub_), "by name");
+}
+
 TEST_F(Dialler, ReportsEveryCloseAsOrderly) {
   ASSERT_EQ(Dial(), "2 0");
   now_ += 10s;
