@@ -119,6 +119,7 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     assert refusal(client.write_file_at, 1, len(hub_identity.certificate_pem) + 1, b"x") == "error 5/11"
     assert refusal(client.write_file_at, 2, 0, b"x") == "error 5/5"
     assert refusal(client.write, (FILE, 1), Property.FILE_SIZE, unsigned(65537)) == "error 2/37"
+    hub.wait_for(r"WARNING\] WriteProperty File 1 File_Size = 65537: REJECTED \(error code 37\)")
 
     for_another_key = authority.issue("other").certificate_pem
     client.replace_file(1, for_another_key)

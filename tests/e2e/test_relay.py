@@ -71,6 +71,8 @@ def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub
 def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_identity, open_device):
     strict = start_hub("--sc-accept-hub-without-hello")
     assert open_device(strict).request_connection(hello=False).error
+    strict.wait_for(r"WARNING\].*Connect-Request refused by the hub: \"Connect messages require the Hello destination "
+                    r"option\", error class 7 code 7 - start the hub with --sc-accept-device-without-hello on")
     assert open_device(strict).request_connection().destination_options
     assert strict.stop() == 0  # two hubs never share a certificate folder
 

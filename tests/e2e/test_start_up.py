@@ -1,6 +1,7 @@
 """Options, the configuration file and stopping."""
 
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -124,3 +125,25 @@ def test_example_configuration_is_valid_with_every_line_in_use(start_hub, reques
     settings = [line[1:] for line in lines if line[1:2].isalpha()]
     assert len(settings) == 28
     assert "ignoring" not in start_hub(config="\n".join(settings)).output
+
+
+def reporter_of(signature):
+    """The qualified method that a log line made in this function names, as the stack's log works it out."""
+    start, depth = 0, 0
+    for index, character in enumerate(signature):
+        depth += {"<": 1, ">": -1}.get(character, 0)
+        if depth > 0:
+            continue
+        if character == " ":
+            start = index + 1
+        elif character == "(":
+            return signature[start:index]
+    return signature[start:]
+
+
+def test_every_log_line_names_a_method_a_reader_can_find():
+    """A helper in a file-local namespace reports as the method it works for, not as "{anonymous}"."""
+    with open(hub_program(), "rb") as program:
+        texts = re.findall(rb"[\x20-\x7e]*\{anonymous\}[\x20-\x7e]*", program.read())
+    reporters = {reporter_of(text.decode()) for text in texts}
+    assert [reporter for reporter in reporters if "{anonymous}" in reporter] == []

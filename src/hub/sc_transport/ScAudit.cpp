@@ -48,6 +48,16 @@ std::string RefusalReason(Octets result) {
                 Read16(result, kErrorCodeAt));
 }
 
+// Devices of an earlier edition of Annex AB send no Hello option; a compatibility setting admits them.
+std::string AdmittingSetting(Octets result) {
+  constexpr std::string_view kWithoutHello = "Connect messages require the Hello destination option";
+  if (result.size() < kErrorDetailsAt || result[kResultCodeAt] != kNak) return "";
+  const std::string_view details(reinterpret_cast<const char*>(result.data()) + kErrorDetailsAt,
+                                 result.size() - kErrorDetailsAt);
+  if (details != kWithoutHello) return "";
+  return " - start the hub with --sc-accept-device-without-hello on to admit a device that leaves the Hello option out";
+}
+
 void LogAccepted(const ScPeerInfo& peer) {
   Log(LogLevel::info, "SC audit: peer \"%s\" (%s) is BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - connected",
       peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str());
@@ -55,12 +65,12 @@ void LogAccepted(const ScPeerInfo& peer) {
                         "VMAC " + peer.vmac + ", UUID " + peer.uuid);
 }
 
-void LogRefused(const ScPeerInfo& peer, const std::string& reason) {
+void LogRefused(const ScPeerInfo& peer, const std::string& reason, const std::string& admittedBy) {
   Log(LogLevel::warning,
       "SC audit: peer \"%s\" (%s) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - Connect-Request refused by "
-      "the hub: %s",
+      "the hub: %s%s",
       peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str(),
-      reason.c_str());
+      reason.c_str(), admittedBy.c_str());
   RecordConnectionEvent(ScEventKind::kRefused, peer.address, peer.certificateSubject, "",
                         "Connect-Request refused: " + reason + " (VMAC " + peer.vmac + ")");
 }
@@ -86,7 +96,7 @@ void LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
     peer.accepted = true;
     LogAccepted(peer);
   } else if (HasFunction(frame, BvlcFunction::result)) {
-    LogRefused(peer, RefusalReason(Payload(frame)));
+    LogRefused(peer, RefusalReason(Payload(frame)), AdmittingSetting(Payload(frame)));
     ++stats.connectRequestsRefused;
   }
 }

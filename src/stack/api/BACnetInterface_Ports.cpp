@@ -20,12 +20,12 @@ Failed RefuseForWantOfLink(DataLinkType type, uint32_t port, const LogSite& site
       names.standard, port, names.standard, names.limit, names.standard);
 }
 
-void SyncNetworkPortBbmdModeWithDataLink(BACnetDBDevice& device, const BACnetDataLinkIPv4& link) {
+}  // namespace
+
+static void SyncNetworkPortBbmdModeWithDataLink(BACnetDBDevice& device, const BACnetDataLinkIPv4& link) {
   if (!link.IsBBMD() || EnableNetworkPortBbmdMode(device, link.GetNetworkPortInstance())) return;
   Log().Error("The port's data link is a BBMD but its Network Port object's BACnet_IP_Mode could not be set to BBMD");
 }
-
-}  // namespace
 
 bool BACnetInterface::AddNetworkPortObjectWithNetworkNumber(uint32_t deviceInstance, uint32_t port, NetworkType type,
                                                             ProtocolLevel level, uint16_t networkNumber,

@@ -74,7 +74,9 @@ bool IsValidHubUri(std::string_view uri, const char* name, const LogSite& site =
       uri.size(), BACNET_SC_MAX_URI_LENGTH);
 }
 
-bool IsValidSCHubConnectorConfiguration(Octets vmac, std::string_view primaryUri, std::string_view failoverUri) {
+}  // namespace
+
+static bool IsValidSCHubConnectorConfiguration(Octets vmac, std::string_view primaryUri, std::string_view failoverUri) {
   if (!vmac.empty()) {
     const auto given = IdentityFrom<BACnetSCVmac>(vmac);
     if (!given) return Log().Error("Invalid VMAC length=[%zu], must be %zu", vmac.size(), kScVmacLength);
@@ -85,8 +87,8 @@ bool IsValidSCHubConnectorConfiguration(Octets vmac, std::string_view primaryUri
          (failoverUri.empty() || IsValidHubUri(failoverUri, "failoverHubUri"));
 }
 
-bool ApplySCHubConnectorConfiguration(BACnetSCHubConnector& connector, Octets vmac, std::string_view primaryUri,
-                                      std::string_view failoverUri, uint64_t now) {
+static bool ApplySCHubConnectorConfiguration(BACnetSCHubConnector& connector, Octets vmac, std::string_view primaryUri,
+                                             std::string_view failoverUri, uint64_t now) {
   if (!connector.SetVmac(vmac, now)) return Log().Error("Failed to set the vmac");
   if (!connector.SetPrimaryHubWebsocketUri(primaryUri))
     return Log().Error("Failed to set the primary hub websocket uri");
@@ -97,8 +99,6 @@ bool ApplySCHubConnectorConfiguration(BACnetSCHubConnector& connector, Octets vm
   connector.ClearFailoverHub();
   return true;
 }
-
-}  // namespace
 
 BACnetStackNetworkPortSC* BACnetInterface::FindSCNetworkPort(NetworkPortClaim claim, const LogSite& site) {
   const BACnetDBDevice* device = database_->GetDBDevice(claim.deviceInstance);

@@ -20,8 +20,10 @@ LogSite Here(std::source_location location = std::source_location::current()) {
   return Log(location).InClass(typeid(BACnetBusinessLogic), "ProcessMessage");
 }
 
+}  // namespace
+
 // An answer goes through its transaction, which may segment it; a request goes at once.
-void Transmit(const ServiceContext& context, BACnetPacket& outgoing) {
+static void Transmit(const ServiceContext& context, BACnetPacket& outgoing) {
   if (!outgoing.IsValid()) {
     Here().Error("Outgoing packet is not valid, not sending anything");
     return;
@@ -30,8 +32,8 @@ void Transmit(const ServiceContext& context, BACnetPacket& outgoing) {
   context.link.TransmitOutgoingPacket(context.device, context.parameters, outgoing, isRequest);
 }
 
-void AnswerConfirmedRequest(const ServiceContext& context, const BACnetConfirmedRequestPDU& request,
-                            BACnetPacket& outgoing) {
+static void AnswerConfirmedRequest(const ServiceContext& context, const BACnetConfirmedRequestPDU& request,
+                                   BACnetPacket& outgoing) {
   std::unique_ptr<BACnetPDU> answer = BACnetConfirmedRequestProcessor::Process(context, request);
   if (context.error.IsSet()) {
     answer = BACnetBusinessLogic::CreateErrorPDU(context.error, request.GetServiceChoice(), request.GetInvokeId());
@@ -47,8 +49,8 @@ void AnswerConfirmedRequest(const ServiceContext& context, const BACnetConfirmed
   }
 }
 
-void AnswerUnconfirmedRequest(const ServiceContext& context, BACnetUnconfirmedRequestPDU& request,
-                              BACnetPacket& outgoing) {
+static void AnswerUnconfirmedRequest(const ServiceContext& context, BACnetUnconfirmedRequestPDU& request,
+                                     BACnetPacket& outgoing) {
   auto answer = TryMake<BACnetUnconfirmedRequestPDU>();
   if (!answer) {
     Here().Error("Out of memory");
@@ -65,6 +67,8 @@ void AnswerUnconfirmedRequest(const ServiceContext& context, BACnetUnconfirmedRe
   outgoing.SetIsResponse(service == UnconfirmedService::whoIs || service == UnconfirmedService::whoHas);
   Transmit(context, outgoing);
 }
+
+namespace {
 
 // The error in the form that the service uses.
 std::unique_ptr<BACnetErrorBase> CreateServiceError(const BACnetStackErrorContainer& error, ConfirmedService service) {

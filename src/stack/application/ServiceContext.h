@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <typeinfo>
 
 #include "stack/encoding/Failure.h"
@@ -28,8 +27,8 @@ struct ServiceContext {
 //   return Abort({context.error, Here()}, AbortReason::other, "...");
 template <class Processor>
 struct InProcessOf : LogSite {
-  explicit InProcessOf(std::source_location location = std::source_location::current())
-      : LogSite(LogSite(location).InClass(typeid(Processor), "Process")) {}
+  explicit InProcessOf(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+      : LogSite(AsMethodOf(typeid(Processor), "Process", file, line)) {}
 };
 
 }  // namespace QVRBACnetStack

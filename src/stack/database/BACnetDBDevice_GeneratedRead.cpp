@@ -12,9 +12,8 @@
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 
 namespace QVRBACnetStack {
-namespace {
 
-PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead& read) {
   BACnetStackErrorContainer ownError;
   const PropertyResult computed =
       BACnetBusinessLogic::GetStatusFlags(context.device, context.object, context.callbacks, read.value, ownError);
@@ -32,7 +31,7 @@ PropertyResult BuildStatusFlags(const ObjectContext& context, const PropertyRead
   return SetErrorFromHostErrorCode(read.error, code, ownError.GetErrorCode());
 }
 
-PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRead& read) {
   switch (read.property) {
     case PropertyId::objectIdentifier:
       return read.Answer<BACnetPrimitiveObjectIdentifier>(context.object);
@@ -48,12 +47,13 @@ PropertyResult ReadCommonProperty(const ObjectContext& context, const PropertyRe
 }
 
 // A lift that is metered by another object reads 0.0 itself (clause 12.59). Declined leaves the value to the host.
-PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildLiftOrEscalatorEnergyMeter">;
   if (!context.IsEnabled(PropertyId::energyMeterRef)) return PropertyResult::declined;
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, PropertyId::energyMeterRef);
   const auto* meter = stored ? stored->GetAs<BACnetDeviceObjectReference>() : nullptr;
   if (!meter) {
-    Log().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
+    Here().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
     return PropertyResult::declined;
   }
   if (meter->GetObjectIdentifier().GetInstance() == BACnetObjectIdentifier::kNoInstance)
@@ -61,7 +61,7 @@ PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, con
   return read.Answer<BACnetPrimitiveREAL>(0.0f);
 }
 
-PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (stored && stored->GetSize() != 0) return read.AnswerCopyOf(*stored->GetObjectAt(0));
   return read.Answer<BACnetPrimitiveENUM>(FileAccessMethod::streamAccess);
@@ -69,7 +69,7 @@ PropertyResult BuildFileAccessMethod(const ObjectContext& context, const Propert
 
 // Most objects without a state are the host's, but a log, a Notification Class or a Network Port is nothing without
 // one.
-PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
   switch (context.object.GetObjectType()) {
     case ObjectType::trendLog:
       return Abort(read.error, AbortReason::other, "did not find the trend log");
@@ -97,7 +97,7 @@ PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead
 }
 
 // The object's own state and its alarm-and-event state, in the order that its type wants.
-PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& read) {
   ObjectState* state = context.device.FindState(context.object);
   const bool askedLast = IsAskedAfterReporting(context.object.GetObjectType());
 
@@ -109,8 +109,6 @@ PropertyResult ReadFromStates(const ObjectContext& context, const PropertyRead& 
   if (result.IsDeclined() && askedLast && state) result = state->ReadGenerated(context, read);
   return result;
 }
-
-}  // namespace
 
 PropertyResult BACnetDBDevice::GetGeneratedPropertyValue(BACnetObjectIdentifier object,
                                                          const BACnetStackCallbacks& callbacks,

@@ -7,17 +7,16 @@
 #include "stack/objects/access/BACnetStackAccessUser.h"
 
 namespace QVRBACnetStack {
-namespace {
 
 // The stack renumbers a device, since its data links and the other devices are concerned too.
-bool RenumberDevice(BACnetInterface& stack, uint32_t oldInstance, uint32_t newInstance) {
+static bool RenumberDevice(BACnetInterface& stack, uint32_t oldInstance, uint32_t newInstance) {
   if (newInstance != oldInstance && stack.GetDatabase().GetDBDevice(newInstance)) {
     return Log().Error("Cannot set the device instance to [%u]: another local device already has it", newInstance);
   }
   return stack.UpdateDeviceInstance(oldInstance, newInstance);
 }
 
-PropertyResult WriteObjectIdentifier(const ObjectContext& context, const PropertyWrite& write) {
+static PropertyResult WriteObjectIdentifier(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveObjectIdentifier>();
   if (!written) {
     Log().Error("Trying to set the objectIdentifier with a value that is not an objectIdentifier");
@@ -51,7 +50,7 @@ PropertyResult WriteObjectIdentifier(const ObjectContext& context, const Propert
 }
 
 // Most objects without a state are the host's, but a log or a Notification Class is nothing without one.
-PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWrite& write) {
+static PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWrite& write) {
   switch (context.object.GetObjectType()) {
     case ObjectType::networkPort:
       return WriteNetworkPortProperty(context, write);
@@ -73,7 +72,7 @@ PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWri
 }
 
 // An object that reports events must not be pointed at a class that is not there.
-bool CheckNotificationClass(const ObjectContext& context, const PropertyWrite& write) {
+static bool CheckNotificationClass(const ObjectContext& context, const PropertyWrite& write) {
   const ObjectType type = context.object.GetObjectType();
   const bool reportsEvents = type == ObjectType::eventEnrollment || type == ObjectType::alertEnrollment ||
                              context.device.FindAlarmAndEventState(context.object);
@@ -88,8 +87,6 @@ bool CheckNotificationClass(const ObjectContext& context, const PropertyWrite& w
   return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
                "Notification_Class=[%u] names no Notification Class object", instance);
 }
-
-}  // namespace
 
 PropertyResult BACnetDBDevice::SetGeneratedPropertyValue(BACnetObjectIdentifier object,
                                                          const BACnetStackCallbacks& callbacks,

@@ -24,12 +24,14 @@ constexpr uint8_t kEndOfSignature = 0xFF;
 // comes last, so a port that fails part-way has none.
 class NewPort {
  public:
+  // `className` names the port in the refusals of its parameters, `stateName` the state that could not be made.
   NewPort(BACnetDBDevice& device, uint32_t instance, const NetworkPortParameters& parameters, const char* className,
-          const LogSite& site = {})
+          const char* stateName, const LogSite& site = {})
       : device_(device),
         object_(ObjectType::networkPort, instance),
         parameters_(parameters),
         className_(className),
+        stateName_(stateName),
         site_(site) {}
 
   bool Exists() const { return device_.FindState(object_) != nullptr; }
@@ -75,13 +77,12 @@ class NewPort {
   }
 
   bool EnableWritable(Properties properties) const {
-    if (!Enable(properties)) return false;
-    for (const PropertyId property : properties) {
-      if (!device_.SetPropertyWritable(object_, property, true)) {
-        return site_.Error("failed to make the %s property writable", NameOf(property).c_str());
-      }
-    }
-    return true;
+    return Enable(properties) && MakeWritable(properties, "failed to make the %s property writable");
+  }
+
+  // The configuration of a BACnet/SC port, whose refusal names each property alone.
+  bool EnableWritableConfiguration(Properties properties) const {
+    return Enable(properties) && MakeWritable(properties, "failed to make %s writable");
   }
 
   bool StoreInService() const {
@@ -93,16 +94,24 @@ class NewPort {
   template <class State, class... Type>
   bool AddState(Type... type) const {
     return device_.AddObjectWithState<State>(object_.GetInstance(), type..., parameters_) != nullptr ||
-           site_.Error("not enough memory to create %s", className_);
+           site_.Error("not enough memory to create %s", stateName_);
   }
 
  private:
+  [[gnu::format(printf, 3, 0)]] bool MakeWritable(Properties properties, const char* refusal) const {
+    for (const PropertyId property : properties) {
+      if (!device_.SetPropertyWritable(object_, property, true)) return site_.Error(refusal, NameOf(property).c_str());
+    }
+    return true;
+  }
+
   bool HasReferencePort() const { return parameters_.referencePort != BACnetObjectIdentifier::kNoInstance; }
 
   BACnetDBDevice& device_;
   BACnetObjectIdentifier object_;
   const NetworkPortParameters& parameters_;
   const char* className_;
+  const char* stateName_;
   LogSite site_;
 };
 
@@ -114,7 +123,8 @@ void AppendBigEndian(std::vector<uint8_t>& octets, uint32_t value, size_t length
 }  // namespace
 
 bool BACnetDBDevice::EnableNetworkPortEthernetProperties(uint32_t instance, const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (ethernet)");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (ethernet)",
+                     "BACnetStackNetworkPortBase");
   if (port.Exists()) return true;
   return port.CheckNetworkNumber() && port.CheckReferencePort() &&
          port.CheckLevel(parameters.protocolLevel == ProtocolLevel::physical) && port.EnableCommon() &&
@@ -122,14 +132,14 @@ bool BACnetDBDevice::EnableNetworkPortEthernetProperties(uint32_t instance, cons
 }
 
 bool BACnetDBDevice::EnableNetworkPortVirtualProperties(uint32_t instance, const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (virtual)");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (virtual)", "BACnetStackNetworkPortBase");
   if (port.Exists()) return true;
   return port.CheckNetworkNumber() && port.CheckReferencePort() && port.CheckLevel() && port.EnableCommon() &&
          port.AddState<Port>(NetworkType::virtual_);
 }
 
 bool BACnetDBDevice::EnableNetworkPortMSTPProperties(uint32_t instance, const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (mstp)");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortBase (mstp)", "BACnetStackNetworkPortBase");
   if (port.Exists()) return true;
   if (!port.CheckNetworkNumber() || !port.CheckLevel(port.IsApplication()) || !port.EnableCommon() ||
       !port.EnableWritable({maxManager, maxInfoFrames}) || !port.AddState<BACnetStackNetworkPortMSTP>()) {
@@ -140,7 +150,7 @@ bool BACnetDBDevice::EnableNetworkPortMSTPProperties(uint32_t instance, const Ne
 }
 
 bool BACnetDBDevice::EnableNetworkPortIPv4Properties(uint32_t instance, const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortIpv4");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortIpv4", "BACnetStackNetworkPortIpv4");
   if (port.Exists()) return true;
   if (!port.CheckNetworkNumber()) return false;
   if (!port.CheckLevel(port.IsApplication() || parameters.protocolLevel == ProtocolLevel::protocol)) return false;
@@ -156,7 +166,7 @@ bool BACnetDBDevice::EnableNetworkPortIPv4Properties(uint32_t instance, const Ne
 }
 
 bool BACnetDBDevice::EnableNetworkPortIPv6Properties(uint32_t instance, const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortIpv6");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortIpv6", "BACnetStackNetworkPortIpv6");
   if (port.Exists()) return true;
   if (!port.CheckNetworkNumber()) return false;
   if (!port.IsApplication()) {
@@ -174,17 +184,18 @@ bool BACnetDBDevice::EnableNetworkPortIPv6Properties(uint32_t instance, const Ne
 // The data link enables the properties of the roles that it plays, and its status properties.
 bool BACnetDBDevice::EnableNetworkPortSecureConnectProperties(uint32_t instance,
                                                               const NetworkPortParameters& parameters) {
-  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortSC");
+  const NewPort port(*this, instance, parameters, "BACnetStackNetworkPortSC", "BACnetStackNetworkPortBase");
   if (port.Exists()) return true;
   if (!port.CheckNetworkNumber() || !port.CheckReferencePort() || !port.CheckLevel()) return false;
 
   if (!port.EnableCommon() || !port.EnableWritable({outOfService}) || !port.StoreInService()) return false;
   if (port.IsApplication()) {
-    const bool enabled = port.EnableWritable({maxBvlcLengthAccepted, maxNpduLengthAccepted, scPrimaryHubUri,
-                                              scFailoverHubUri, scMinimumReconnectTime, scMaximumReconnectTime,
-                                              scConnectWaitTimeout, scDisconnectWaitTimeout, scHeartbeatTimeout}) &&
-                         port.Enable({operationalCertificateFile, issuerCertificateFiles, certificateSigningRequestFile,
-                                      scHubConnectorState});
+    const bool enabled =
+        port.EnableWritableConfiguration({maxBvlcLengthAccepted, maxNpduLengthAccepted, scPrimaryHubUri,
+                                          scFailoverHubUri, scMinimumReconnectTime, scMaximumReconnectTime,
+                                          scConnectWaitTimeout, scDisconnectWaitTimeout, scHeartbeatTimeout}) &&
+        port.Enable(
+            {operationalCertificateFile, issuerCertificateFiles, certificateSigningRequestFile, scHubConnectorState});
     if (!enabled) return false;
   }
   return port.AddState<BACnetStackNetworkPortSC>();

@@ -9,7 +9,9 @@ namespace {
 
 using PortEnabler = bool (BACnetDBDevice::*)(uint32_t instance, const NetworkPortParameters& parameters);
 
-bool CheckParameters(const NetworkPortParameters& parameters, const LogSite& site = {}) {
+}  // namespace
+
+static bool CheckParameters(const NetworkPortParameters& parameters, const LogSite& site = {}) {
   if (parameters.networkNumber == kGlobalBroadcastNetwork) {
     return site.Error("invalid networkNumber, 65535 is the BACnet broadcast value and is reserved");
   }
@@ -22,6 +24,8 @@ bool CheckParameters(const NetworkPortParameters& parameters, const LogSite& sit
   }
   return true;
 }
+
+namespace {
 
 // Null, and a log line, for a network type of which there can be no port.
 PortEnabler FindEnabler(NetworkType type, const LogSite& site) {

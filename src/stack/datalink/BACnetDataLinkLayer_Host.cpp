@@ -26,6 +26,9 @@ SourceAddress GetMacOf(const BACnetDataLink& link) {
   return mac;
 }
 
+// The log names the reader as the read it serves.
+using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkLayer::ReadIpv4HostInfoFromNetworkPort">;
+
 // Reads the properties in which a BACnet/IP port states its host's address.
 class HostInfoReader {
  public:
@@ -36,7 +39,7 @@ class HostInfoReader {
     if (!Read(property, name)) return false;
     const auto* octets = dynamic_cast<const BACnetPrimitiveOctSTRING*>(value_.GetObjectAt(0));
     if (!octets && logFailures_ && property == PropertyId::ipAddress)
-      Log().Error("IpAddress OctetString does not exist");
+      Here().Error("IpAddress OctetString does not exist");
     if (!octets || octets->GetValue().size() != output.size()) return false;
     std::ranges::copy(octets->GetValue(), output.begin());
     return true;
@@ -57,8 +60,8 @@ class HostInfoReader {
     if (BACnetBusinessLogic::GetProperty(device_, callbacks_, port_, {property, std::nullopt, value_, error}))
       return true;
     if (!logFailures_) return false;
-    return Log().Error("Failed to get the %s of the networkPort object with instance=[%u] from deviceInstance=[%u]",
-                       name, port_.GetInstance(), device_.GetDeviceInstance());
+    return Here().Error("Failed to get the %s of the networkPort object with instance=[%u] from deviceInstance=[%u]",
+                        name, port_.GetInstance(), device_.GetDeviceInstance());
   }
 
   BACnetDBDevice& device_;

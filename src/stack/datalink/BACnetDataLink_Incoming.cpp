@@ -52,32 +52,35 @@ bool StaySilent(const char* reason, const LogSite& site = {}) {
   return false;
 }
 
-bool AnswerBadValue(const BACnetStackErrorContainer& error, const BACnetConfirmedRequestPDU& request,
-                    const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+}  // namespace
+
+static bool AnswerBadValue(const BACnetStackErrorContainer& error, const BACnetConfirmedRequestPDU& request,
+                           const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::HandleProcessingErrors">;
   if (parameters.IsBroadcast()) {
-    return StaySilent("Not answering a confirmed request with an out-of-range value that was received as a broadcast");
+    return StaySilent("Not answering a confirmed request with an out-of-range value that was received as a broadcast",
+                      Here());
   }
   auto answer = Responder::CreateErrorPDU(error, request.GetServiceChoice(), request.GetInvokeId());
-  if (!answer) return Log().Error("Failed to create the Error-PDU");
+  if (!answer) return Here().Error("Failed to create the Error-PDU");
   return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
 }
 
-bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU* apdu,
-                         const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+static bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BACnetPDU* apdu,
+                                const BACnetNetworkParameters& parameters, BACnetPacket& outgoing) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::HandleProcessingErrors">;
   if (!apdu || apdu->GetPDUType() != PduType::confirmedRequest) {
-    Log().Notice("Not answering a malformed incoming PDU that is not a confirmed request, pduType=[%d]",
-                 apdu ? static_cast<int>(apdu->GetPDUType()) : -1);
+    Here().Notice("Not answering a malformed incoming PDU that is not a confirmed request, pduType=[%d]",
+                  apdu ? static_cast<int>(apdu->GetPDUType()) : -1);
     return false;
   }
   if (parameters.IsBroadcast()) {
-    return StaySilent("Not answering a malformed confirmed request that was received as a broadcast");
+    return StaySilent("Not answering a malformed confirmed request that was received as a broadcast", Here());
   }
   auto answer = Responder::CreateErrorPDU(error, {}, apdu->GetInvokeId());
-  if (!answer) return Log().Error("Failed to create error pdu");
+  if (!answer) return Here().Error("Failed to create error pdu");
   return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
 }
-
-}  // namespace
 
 bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
                                          BACnetPacket& outgoing, const std::function<void()>& onAccepted,

@@ -95,7 +95,7 @@ void LogSite::Debug(const char* format, ...) const {
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
-  const std::string_view name = method_ ? method_ : GetQualifiedName(location_.function_name());
+  const std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
   char method[kMethodNameSize];
   if (type_) {
     const std::unique_ptr<char, decltype(&std::free)> className(
@@ -106,7 +106,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   } else {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
-  WriteLine(kind, method, GetProjectPath(location_.file_name()), static_cast<int>(location_.line()), format, arguments);
+  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments);
 }
 
 std::string EscapeForLog(std::string_view text) {

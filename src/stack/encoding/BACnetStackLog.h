@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,14 +46,28 @@ struct Failed {
 // `LogSite site = {}` as its last parameter, and so reports under its caller's name.
 class LogSite {
  public:
-  constexpr LogSite(std::source_location location = std::source_location::current()) : location_(location) {}
+  constexpr LogSite(std::source_location location = std::source_location::current())
+      : file_(location.file_name()), line_(location.line()), function_(location.function_name()) {}
+
+  // A place that reports under a given qualified name, or as a method of a class, whatever function it is in. Only
+  // its file and line come from the source, so that the name of a file-local helper appears nowhere in the program.
+  static constexpr LogSite As(const char* qualifiedMethod, const char* file = __builtin_FILE(),
+                              unsigned line = __builtin_LINE()) {
+    return {file, line, nullptr, nullptr, qualifiedMethod};
+  }
+  static constexpr LogSite AsMethodOf(const std::type_info& type, const char* method,
+                                      const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line, nullptr, &type, method};
+  }
 
   // The same place under a given qualified name, such as "QVRBACnetStack::BACnetTag::Decode".
-  constexpr LogSite Named(const char* qualifiedMethod) const { return {location_, nullptr, qualifiedMethod}; }
+  constexpr LogSite Named(const char* qualifiedMethod) const {
+    return {file_, line_, function_, nullptr, qualifiedMethod};
+  }
   // The same place as a method of another class, for a base that reports for its subclass: InClass(typeid(*this)).
   // Without `method` the place's own method name stays.
   constexpr LogSite InClass(const std::type_info& type, const char* method = nullptr) const {
-    return {location_, &type, method};
+    return {file_, line_, function_, &type, method};
   }
 
   [[gnu::format(printf, 2, 3)]] Failed Error(const char* format, ...) const;  // "Error: "
@@ -60,12 +76,32 @@ class LogSite {
   [[gnu::format(printf, 3, 0)]] void Write(LogKind kind, const char* format, va_list arguments) const;
 
  private:
-  constexpr LogSite(std::source_location location, const std::type_info* type, const char* method)
-      : location_(location), type_(type), method_(method) {}
+  constexpr LogSite(const char* file, unsigned line, const char* function, const std::type_info* type,
+                    const char* method)
+      : file_(file), line_(line), function_(function), type_(type), method_(method) {}
 
-  std::source_location location_;
+  const char* file_;
+  unsigned line_;
+  const char* function_;  // the signature, as std::source_location gives it; null where a name is given
   const std::type_info* type_ = nullptr;
   const char* method_ = nullptr;
+};
+
+// The qualified name of a method, as a template argument.
+template <size_t Size>
+struct MethodName {
+  constexpr MethodName(const char (&text)[Size]) { std::copy_n(text, Size, value); }
+  char value[Size];
+};
+
+// A place in a file-local helper that the log names as the method it works for:
+//
+//   using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::CheckForChangeOfValue">;
+//   return Reject({error, Here()}, RejectReason::other, "...");
+template <MethodName name>
+struct ReportsAs : LogSite {
+  explicit constexpr ReportsAs(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+      : LogSite(As(name.value, file, line)) {}
 };
 
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.

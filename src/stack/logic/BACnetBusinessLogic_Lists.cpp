@@ -12,8 +12,8 @@ namespace {
 using List = BACnetAbstractSyntaxType;
 using Entries = std::vector<const BACnetObjectBase*>;
 
-LogSite Adding(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetBusinessLogic::AddListElement"); }
-LogSite Removing(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetBusinessLogic::RemoveListElement"); }
+using Adding = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::AddListElement">;
+using Removing = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RemoveListElement">;
 
 // The log counts elements from 0, the answer from 1.
 Failed RefuseElement(const PropertyWrite& request, size_t index, ErrorClass errorClass, ErrorCode code) {
@@ -210,7 +210,9 @@ const BACnetStackNetworkPortMSTP* ListAddition::FindPortOfManualBindings() const
   return dynamic_cast<const BACnetStackNetworkPortMSTP*>(context_.device.FindState(context_.object));
 }
 
-bool CheckRemovedDatatypes(const PropertyWrite& request, Datatype datatype) {
+}  // namespace
+
+static bool CheckRemovedDatatypes(const PropertyWrite& request, Datatype datatype) {
   for (size_t index = 0; index < request.value.GetSize(); ++index) {
     if (request.value.GetDatatypeAt(index) == datatype) continue;
     Removing().Error("RemoveListElement: element[%zu] does not match property datatype=[%u]", index,
@@ -221,7 +223,7 @@ bool CheckRemovedDatatypes(const PropertyWrite& request, Datatype datatype) {
 }
 
 // Each requested element takes one equal entry. Unless all find theirs, nothing is removed.
-bool RemoveFromStoredList(BACnetDBDevice& device, BACnetObjectIdentifier object, const PropertyWrite& request) {
+static bool RemoveFromStoredList(BACnetDBDevice& device, BACnetObjectIdentifier object, const PropertyWrite& request) {
   const List* stored = device.GetStoredDBValue(object, request.property);
   if (!stored) {
     return Error({request.error, Removing()}, ErrorClass::device, ErrorCode::operationalProblem,
@@ -244,8 +246,6 @@ bool RemoveFromStoredList(BACnetDBDevice& device, BACnetObjectIdentifier object,
   if (CopyEntries(kept, rest) && ReplaceStoredList(device, object, request.property, std::move(rest))) return true;
   return Abort(request.error, AbortReason::outOfResources);
 }
-
-}  // namespace
 
 bool BACnetBusinessLogic::AddListElement(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                                          BACnetObjectIdentifier object, const PropertyWrite& elements) {

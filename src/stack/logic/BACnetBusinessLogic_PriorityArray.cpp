@@ -44,9 +44,11 @@ std::optional<bool> HasValueCallbacks(const BACnetStackCallbacks& callbacks, Dat
   }
 }
 
+}  // namespace
+
 // The BOOLEAN callback says whether the slot is NULL; only then is the datatype's own asked for the value.
-bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAddress& slot, Datatype datatype,
-                  BACnetAbstractSyntaxType& value, bool& outOfRange) {
+static bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAddress& slot, Datatype datatype,
+                         BACnetAbstractSyntaxType& value, bool& outOfRange) {
   bool isNull = false;
   ErrorCode ignored = ErrorCode::success;
   if (!callbacks.CallbackGetPropertyBool(slot, isNull, ignored)) {
@@ -67,8 +69,6 @@ bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAddress& 
   }
   return false;
 }
-
-}  // namespace
 
 bool BACnetBusinessLogic::IsPropertyCommandable(const BACnetDBDevice& device, BACnetObjectIdentifier object,
                                                 PropertyId property) {

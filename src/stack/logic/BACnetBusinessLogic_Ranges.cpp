@@ -80,13 +80,18 @@ bool FitsDevice(PropertyId property, const BACnetAbstractSyntaxType& value) {
   return !time || property != PropertyId::localTime || !hasWildcard(*time);
 }
 
-bool FitsMultiStateObject(const ObjectContext& context, PropertyId property, const BACnetAbstractSyntaxType& value) {
+}  // namespace
+
+static bool FitsMultiStateObject(const ObjectContext& context, PropertyId property,
+                                 const BACnetAbstractSyntaxType& value) {
   const auto* state = value.GetAs<BACnetPrimitiveUINT>();
   if (!state || !IsStateProperty(property)) return true;
   const auto count = ReadOwnPropertyAs<BACnetPrimitiveUINT>(context, PropertyId::numberOfStates);
   if (!count) Log().Error("Number_Of_States could not be read, so the state value cannot be range-checked");
   return count && state->GetValue() >= 1 && state->GetValue() <= count->GetValue();
 }
+
+namespace {
 
 bool IsInRangeOfObjectType(const ObjectContext& context, PropertyId property, const BACnetAbstractSyntaxType& value) {
   // A light that has a state checks its own values.

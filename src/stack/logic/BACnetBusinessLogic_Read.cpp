@@ -52,7 +52,9 @@ bool HasNoDefault(ObjectType type, PropertyId property) {
   }
 }
 
-bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPropertyProfile& profile) {
+}  // namespace
+
+static bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPropertyProfile& profile) {
   const ObjectType type = context.object.GetObjectType();
   if (!context.device.ObjectExists(context.object)) {
     return Error({read.error, InGetProperty()}, ErrorClass::object, ErrorCode::unknownObject,
@@ -79,10 +81,12 @@ bool CheckRead(const ObjectContext& context, const PropertyRead& read, BACnetPro
   return true;
 }
 
-PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
+static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
   if (read.value.Emplace<BACnetHostNPort>(host)) return PropertyResult::served;
   return Abort(read.error, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
+
+namespace {
 
 // What a Network Port's state has left open, and no callback could give.
 PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
@@ -101,7 +105,9 @@ PropertyResult ReadFromHost(const ObjectContext& context, const PropertyRead& re
   return PropertyResult::declined;
 }
 
-PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (!stored) return PropertyResult::declined;
   read.value = *stored;
@@ -110,7 +116,7 @@ PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead&
                "Failed to copy the stored value for the property");
 }
 
-PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal) {
+static PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal) {
   const Datatype datatype = read.profile->datatype;
   if (read.property == PropertyId::covIncrement && !read.arrayIndex && datatype == Datatype::real) {
     if (read.value.Emplace<BACnetPrimitiveREAL>(kDefaultCovIncrement)) return PropertyResult::served;
@@ -131,8 +137,6 @@ PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& re
   return PropertyResult::From(
       GetDefaultPropertyValue(context.device, context.object, read.property, datatype, read.value), read.error);
 }
-
-}  // namespace
 
 bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                                       BACnetObjectIdentifier object, const PropertyRead& request,

@@ -29,24 +29,30 @@ std::unique_ptr<BACnetBDTEntry> ToPropertyValue(const BACnetBVLLBDTEntry& entry)
   return TryMake<BACnetBDTEntry>(Octets(address).first(kIpv4HostLength), PortOf(address), mask);
 }
 
-PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
-                                                              const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
+                                                                     const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdBroadcastDistributionTable">;
   if (!HasBBMD(link)) return PropertyResult::declined;
   for (const BACnetBVLLBDTEntry& entry : link.GetBBMD().GetBroadcastDistributionTable()) {
     if (!read.value.InsertObjectAndTakeControl(ToPropertyValue(entry))) {
-      return Abort(read.error, AbortReason::other, "Failed to insert BDT entry (allocation or insert failure)");
+      return Abort({read.error, Here()}, AbortReason::other,
+                   "Failed to insert BDT entry (allocation or insert failure)");
     }
   }
   read.value.SetValid(true);
   return PropertyResult::served;
 }
 
-PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+static PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdForeignDeviceTable">;
   if (!HasBBMD(link)) return PropertyResult::declined;
   for (const BACnetBVLLFDTEntry& entry : link.GetBBMD().GetForeignDeviceTable()) {
     if (!read.value.Emplace<BACnetFDTEntry>(entry.GetIpAddress(), entry.GetTimeToLive(),
                                             entry.GetRemainingTimeToLive())) {
-      return Abort(read.error, AbortReason::other, "Failed to insert FDT entry (allocation or insert failure)");
+      return Abort({read.error, Here()}, AbortReason::other,
+                   "Failed to insert FDT entry (allocation or insert failure)");
     }
   }
   read.value.SetValid(true);
@@ -55,7 +61,7 @@ PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& 
 
 // A written table
 
-bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
+static bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
   if (element.GetBroadcastMaskLength() != kIpv4HostLength) return false;
   if (!element.HasBbmdHostName()) return element.GetBbmdIpAddressLength() == kIpv4HostLength;
   const std::string_view name = element.GetBbmdHostName();
@@ -63,7 +69,7 @@ bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
          name.size() <= BACnetBVLLBDTEntry::kMaxHostNameLength && name.find('\0') == std::string_view::npos;
 }
 
-bool CheckElements(const BACnetAbstractSyntaxType& list) {
+static bool CheckElements(const BACnetAbstractSyntaxType& list) {
   for (size_t index = 0; index < list.GetSize(); ++index) {
     const auto* element = list.GetAs<BACnetBDTEntry>(index);
     if (!element || !element->IsValid()) return Log().Error("BDTEntry at index=[%zu] is not valid", index);
@@ -76,7 +82,7 @@ bool CheckElements(const BACnetAbstractSyntaxType& list) {
 }
 
 // There is no resolver: a name has an address only if it spells one.
-std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
+static std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
   const uint16_t port = element.GetPort();
   BACnetBVLLBDTEntry entry;
   entry.SetDistributionMask(element.GetBroadcastMask());
@@ -92,7 +98,7 @@ std::optional<BACnetBVLLBDTEntry> ToTableEntry(const BACnetBDTEntry& element) {
 }
 
 // Of entries for the same BBMD with the same mask, the first stays.
-bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) {
+static bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) {
   for (size_t index = 0; index < list.GetSize(); ++index) {
     std::optional<BACnetBVLLBDTEntry> entry = ToTableEntry(*list.GetAs<BACnetBDTEntry>(index));
     if (!entry) return false;
@@ -103,7 +109,8 @@ bool CollectDistinctEntries(const BACnetAbstractSyntaxType& list, Table& table) 
 }
 
 // With any mask, unless one is given.
-std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address, std::optional<Ipv4Address> mask = {}) {
+static std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address,
+                                         std::optional<Ipv4Address> mask = {}) {
   const auto found = std::ranges::find_if(table, [&](const BACnetBVLLBDTEntry& entry) {
     return entry.IsResolved() && entry.GetHostIpAddress() == address && (!mask || entry.GetDistributionMask() == mask);
   });
@@ -112,8 +119,8 @@ std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& address,
 }
 
 // False for a table that must have an entry for this BBMD and has none.
-bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress, const BACnetBVLLBDTEntry* current,
-                  std::optional<uint16_t>& index) {
+static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress,
+                         const BACnetBVLLBDTEntry* current, std::optional<uint16_t>& index) {
   if (!portAddress && !current) {
     if (table.empty()) return true;
     return Log().Error(
@@ -128,7 +135,7 @@ bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddre
       "Rejected Broadcast_Distribution_Table write: the replacement list omits this BBMD's own host entry");
 }
 
-void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pending) {
+static void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pending) {
   for (const BACnetBVLLBDTEntry& entry : table) {
     // The port of a name without an address has no other place to wait.
     const BIpAddress address = entry.IsResolved() ? entry.GetHostIpAddress() : MakeBIpAddress(0, entry.GetHostPort());
@@ -138,15 +145,16 @@ void AppendEntries(const Table& table, PendingBroadcastDistributionTable& pendin
   }
 }
 
-std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_t port,
-                                          const BACnetStackCallbacks& callbacks) {
+static std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_t port,
+                                                 const BACnetStackCallbacks& callbacks) {
   BIpAddress address{};
   if (!BACnetBusinessLogic::ReadNetworkPortIpAddressAndPort(device, port, callbacks, address)) return std::nullopt;
   return address;
 }
 
-PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
-                               uint32_t instance, const PropertyWrite& write) {
+static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device,
+                                      const BACnetStackCallbacks& callbacks, uint32_t instance,
+                                      const PropertyWrite& write) {
   Table table;
   if (!CheckElements(write.value) || !CollectDistinctEntries(write.value, table)) {
     return write.Refuse(ErrorCode::valueOutOfRange);
@@ -177,7 +185,7 @@ PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device, c
   return Error(write.error, ErrorClass::device, ErrorCode::internalError);
 }
 
-std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
+static std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDataLinkIPv4* link) {
   if (!device.GetInterface()) return std::nullopt;
   const BACnetDataLinkLayer& layer = device.GetInterface()->GetDataLinkLayer();
   for (size_t position = 0; position < layer.GetIpv4DataLinkCount(); ++position) {
@@ -185,8 +193,6 @@ std::optional<size_t> FindPosition(const BACnetDBDevice& device, const BACnetDat
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 BACnetDataLinkIPv4* GetIPv4DataLinkForNetworkPort(const BACnetDBDevice& device, BACnetDataLink* receivingLink,
                                                   BACnetObjectIdentifier object) {

@@ -44,7 +44,10 @@ std::span<const PropertyId> GetReportedProperties(ObjectType type) {
   return {};
 }
 
-void AppendChangeOfReliabilityPropertyValue(PropertyId property, BACnetAbstractSyntaxType value, Parameters& fresh) {
+}  // namespace
+
+static void AppendChangeOfReliabilityPropertyValue(PropertyId property, BACnetAbstractSyntaxType value,
+                                                   Parameters& fresh) {
   if (!value.IsValid()) return;
   const auto number = static_cast<unsigned>(property);
   auto entry = TryMake<BACnetPropertyValue>(property, TryMake<BACnetAbstractSyntaxType>(std::move(value)));
@@ -55,7 +58,7 @@ void AppendChangeOfReliabilityPropertyValue(PropertyId property, BACnetAbstractS
   }
 }
 
-void SwapInChangeOfReliabilityPropertyValues(const Parameters& fresh, Parameters& parameters) {
+static void SwapInChangeOfReliabilityPropertyValues(const Parameters& fresh, Parameters& parameters) {
   if (fresh.GetPropertyValueCount() == 0) return;
   parameters.ClearPropertyValues();
   for (size_t index = 0; index < fresh.GetPropertyValueCount(); ++index) {
@@ -64,8 +67,6 @@ void SwapInChangeOfReliabilityPropertyValues(const Parameters& fresh, Parameters
     }
   }
 }
-
-}  // namespace
 
 void FillChangeOfReliabilityPropertyValues(const ObjectContext& context, Parameters& parameters) {
   Parameters fresh;

@@ -18,38 +18,40 @@ bool Refuse(ErrorCode& code, ErrorCode reason) {
   return false;
 }
 
+}  // namespace
+
 // The value as a valid T; else null, with a log line.
 template <class T>
-const T* Expect(const BACnetObjectBase* value) {
+static const T* Expect(const BACnetObjectBase* value) {
   const auto* typed = dynamic_cast<const T*>(value);
   if (typed && typed->IsValid()) return typed;
   return Log().Error("Value is not valid");
 }
 
 template <class Value>
-bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std::type_identity_t<Value> value,
-          ErrorCode& code) {
+static bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std::type_identity_t<Value> value,
+                 ErrorCode& code) {
   return callback && callback(write.address, value, write.priority, code);
 }
 
 template <class Primitive, class Value>
-bool WritePlain(const HostWrite& write, const SetCallback<Value>& callback, const BACnetObjectBase* value,
-                ErrorCode& code) {
+static bool WritePlain(const HostWrite& write, const SetCallback<Value>& callback, const BACnetObjectBase* value,
+                       ErrorCode& code) {
   const auto* primitive = Expect<Primitive>(value);
   return primitive && Tell(write, callback, primitive->GetValue(), code);
 }
 
-bool Relinquish(const HostWrite& write, ErrorCode& code) {
+static bool Relinquish(const HostWrite& write, ErrorCode& code) {
   const auto& callback = write.callbacks.CallbackSetPropertyNull;
   return callback && callback(write.address, write.priority, code);
 }
 
-bool IsLoopLimit(const PropertyAddress& address) {
+static bool IsLoopLimit(const PropertyAddress& address) {
   return address.object.GetObjectType() == ObjectType::loop &&
          (address.property == PropertyId::errorLimit || address.property == PropertyId::lowDiffLimit);
 }
 
-bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* real = Expect<BACnetPrimitiveREAL>(value);
   if (!real) return false;
   if (std::isnan(real->GetValue()) && IsLoopLimit(write.address)) {
@@ -59,19 +61,19 @@ bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode&
   return Tell(write, write.callbacks.CallbackSetPropertyReal, real->GetValue(), code);
 }
 
-bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* optional = dynamic_cast<const BACnetOptionalReal*>(value);
   if (optional ? optional->IsNull() : value && value->GetDatatype() == Datatype::null) return Relinquish(write, code);
   return WriteReal(write, optional ? &optional->GetValue() : value, code);
 }
 
-bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* text = Expect<BACnetPrimitiveCharSTRING>(value);
   return text && Tell(write, write.callbacks.CallbackSetPropertyCharString,
                       {text->GetValue(), static_cast<uint8_t>(text->GetEncoding())}, code);
 }
 
-bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyBitString;
   if (!bits || !callback) return false;
@@ -83,19 +85,19 @@ bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, Error
   return Tell(write, callback, Octets(room).first(bits->GetBitCount()), code);
 }
 
-bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* date = Expect<BACnetPrimitiveDATE>(value);
   return date && Tell(write, write.callbacks.CallbackSetPropertyDate,
                       {date->GetYear(), date->GetMonth(), date->GetDay(), date->GetWeekday()}, code);
 }
 
-bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* time = Expect<BACnetPrimitiveTIME>(value);
   return time && Tell(write, write.callbacks.CallbackSetPropertyTime,
                       {time->GetHour(), time->GetMinute(), time->GetSecond(), time->GetHundredths()}, code);
 }
 
-bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* dateTime = Expect<BACnetDateTime>(value);
   if (!dateTime) return false;
   if (!write.callbacks.CallbackSetPropertyTime) {
@@ -106,7 +108,7 @@ bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorC
   return WriteDate(write, &dateTime->GetDate(), code) && WriteTime(write, &dateTime->GetTime(), code);
 }
 
-bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+static bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   const auto* command = Expect<BACnetLightingCommand>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyLightingCommand;
   if (!command || !callback) return false;
@@ -118,7 +120,8 @@ bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value,
 }
 
 // Landing_Call_Control of an Elevator Group, the one property with a set callback of its own.
-bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstractSyntaxType& value, ErrorCode& code) {
+static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstractSyntaxType& value,
+                                           ErrorCode& code) {
   const PropertyAddress& address = write.address;
   const auto& callback = write.callbacks.CallbackSetElevatorGroupLandingCallControl;
   if (address.object.GetObjectType() != ObjectType::elevatorGroup ||
@@ -147,16 +150,16 @@ bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstract
   return callback(address.deviceInstance, address.object.GetInstance(), call, floorText);
 }
 
-HostWrite AtIndex(HostWrite write, uint32_t arrayIndex) {
+static HostWrite AtIndex(HostWrite write, uint32_t arrayIndex) {
   write.address.arrayIndex = arrayIndex;
   return write;
 }
 
-bool WriteArraySize(const HostWrite& write, uint32_t size, ErrorCode& code) {
+static bool WriteArraySize(const HostWrite& write, uint32_t size, ErrorCode& code) {
   return Tell(AtIndex(write, 0), write.callbacks.CallbackSetPropertyUInt, size, code);
 }
 
-bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
+static bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
   const auto& callback = write.callbacks.CallbackGetPropertyUInt;
   ErrorCode reason = ErrorCode::success;
   if (callback && callback(AtIndex(write, 0).address, size, reason)) return true;
@@ -164,12 +167,12 @@ bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& code) {
 }
 
 // NULL to Time: what the host takes as elements of an array.
-bool IsElementDatatype(Datatype datatype) {
+static bool IsElementDatatype(Datatype datatype) {
   if (datatype <= Datatype::time) return true;
   return Log().Error("Unsupported datatype in array for callbacks");
 }
 
-bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
+static bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
   // In the order of the application tags.
   const bool registered[] = {
       bool(callbacks.CallbackSetPropertyNull),        bool(callbacks.CallbackSetPropertyBool),
@@ -183,7 +186,7 @@ bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype
 }
 
 // The size is not touched unless the elements have a way to follow.
-bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
+static bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
   if (!IsResizableArrayProperty(write.address.object, write.address.property)) {
     return Refuse(code, ErrorCode::invalidArraySize);
   }
@@ -195,7 +198,8 @@ bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size
   return WriteArraySize(write, size, code);
 }
 
-bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstractSyntaxType& value, ErrorCode& code) {
+static bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstractSyntaxType& value,
+                          ErrorCode& code) {
   if (value.GetSize() != 0 && !IsElementDatatype(datatype)) return false;
   for (uint32_t position = 0; position < value.GetSize(); ++position) {
     const auto* element = value.GetAs<BACnetObjectBase>(position);
@@ -204,7 +208,7 @@ bool WriteElements(const HostWrite& write, Datatype datatype, const BACnetAbstra
   return true;
 }
 
-void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
+static void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
   ErrorCode ignored = ErrorCode::success;  // the element's code is the answer
   if (newSize > oldSize && !WriteArraySize(write, oldSize, ignored)) {
     Log().Error("Failed to restore array length after a failed whole-array write - host array left grown");
@@ -215,8 +219,6 @@ void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
         "left as the host set it");
   }
 }
-
-}  // namespace
 
 HostLightingCommand ToHostLightingCommand(const BACnetLightingCommand& command) {
   HostLightingCommand fields;

@@ -29,9 +29,11 @@ struct ListTexts {
   const char* refused;
 };
 
+}  // namespace
+
 // Calls `takeElement(position)` up to the last element. A host that refuses the very first one has an empty list.
 template <class TakeElement>
-bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement takeElement) {
+static bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement takeElement) {
   Step step = Step::more;
   uint32_t count = 0;
   while (step == Step::more && count < kMaxListElements) step = takeElement(count++);
@@ -44,6 +46,8 @@ bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement take
   return false;
 }
 
+namespace {
+
 // A list without elements is still a value; half a list is none.
 bool Finish(BACnetAbstractSyntaxType& value, bool complete) {
   if (!complete) value.Reset();
@@ -51,8 +55,10 @@ bool Finish(BACnetAbstractSyntaxType& value, bool complete) {
   return complete;
 }
 
-Step TakeLandingCallStatus(const BACnetStackCallbacks& callbacks, const PropertyAddress& address, uint32_t position,
-                           BACnetAbstractSyntaxType& value) {
+}  // namespace
+
+static Step TakeLandingCallStatus(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                                  uint32_t position, BACnetAbstractSyntaxType& value) {
   std::array<uint8_t, kLentBufferLength> room{};
   LentBuffer floorText{room};
   HostLandingCall call;
@@ -86,8 +92,8 @@ Step TakeLandingCallStatus(const BACnetStackCallbacks& callbacks, const Property
 
 // One element of a Lift's array: a List that `takeEntry(list, position)` fills.
 template <class List, class TakeEntry>
-bool ReadLiftList(bool hasCallback, const ListTexts& texts, const char* listName, BACnetAbstractSyntaxType& value,
-                  HostRefusal& refusal, TakeEntry takeEntry) {
+static bool ReadLiftList(bool hasCallback, const ListTexts& texts, const char* listName,
+                         BACnetAbstractSyntaxType& value, HostRefusal& refusal, TakeEntry takeEntry) {
   if (!hasCallback) return Log().Error("%s does not exist", texts.callback);
   auto list = TryMake<List>();
   if (!list) return Log().Error("Not enough memory to create %s", listName);
@@ -96,8 +102,8 @@ bool ReadLiftList(bool hasCallback, const ListTexts& texts, const char* listName
   return value.InsertObjectAndTakeControl(std::move(list));
 }
 
-bool ReadAssignedLandingCalls(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
-                              BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+static bool ReadAssignedLandingCalls(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                                     BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
   constexpr ListTexts kTexts{"CallbackGetSequenceLiftAssignedLandingCall",
                              "Failed to get assigned landing call from callback"};
   const auto& callback = callbacks.CallbackGetSequenceLiftAssignedLandingCall;
@@ -120,8 +126,8 @@ bool ReadAssignedLandingCalls(const BACnetStackCallbacks& callbacks, const Prope
                                                   takeCall);
 }
 
-bool ReadLandingDoorStatus(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
-                           BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+static bool ReadLandingDoorStatus(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                                  BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
   constexpr ListTexts kTexts{"CallbackGetSequenceLiftLandingDoorStatus",
                              "Failed to get landing door status from callback"};
   const auto& callback = callbacks.CallbackGetSequenceLiftLandingDoorStatus;
@@ -138,8 +144,8 @@ bool ReadLandingDoorStatus(const BACnetStackCallbacks& callbacks, const Property
   return ReadLiftList<BACnetLandingDoorStatus>(bool(callback), kTexts, "landingDoorStatus", value, refusal, takeDoor);
 }
 
-bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
-                            BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+static bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                                   BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
   constexpr ListTexts kTexts{"CallbackGetSequenceLiftRegisteredCarCall",
                              "Failed to get registered car call from callback"};
   const auto& callback = callbacks.CallbackGetSequenceLiftRegisteredCarCall;
@@ -156,8 +162,6 @@ bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const Propert
   return ReadLiftList<BACnetLiftCarCallList>(bool(callback), kTexts, "the registeredCarCalls", value, refusal,
                                              takeFloor);
 }
-
-}  // namespace
 
 bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAddress& address, Datatype datatype,
                         BACnetAbstractSyntaxType& value, HostRefusal& refusal) {

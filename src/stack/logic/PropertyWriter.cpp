@@ -67,12 +67,18 @@ bool PropertyWriter::Run() {
 
 // Clause 19.5.1.3: whoever commanded a slot may say afterwards for whom it acted.
 PropertyResult PropertyWriter::WriteValueSource() {
-  if (!write_.source) return write_.Refuse(ErrorCode::writeAccessDenied);
+  if (!write_.source) {
+    return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied,
+                 "valueSource is written only by a writer that names its own value source");
+  }
   const auto* source = write_.value.GetAs<BACnetValueSource>();
-  if (!source) return write_.Refuse(ErrorCode::invalidDataType);
+  if (!source) return Error(Here(), ErrorClass::property, ErrorCode::invalidDataType, "valueSource is not valid");
   const uint8_t priority = write_.priority != 0 ? write_.priority : kLowestCommandPriority;
   if (!ReplaceValueSource(context_, priority, *write_.source, *source)) {
-    return write_.Refuse(ErrorCode::writeAccessDenied);
+    return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied,
+                 "valueSource of priority [%u] is not taken: only the writer that commanded that slot names its "
+                 "source, objectType=[%u], objectInstance=[%u]",
+                 priority, static_cast<unsigned>(GetObjectType()), context_.GetInstance());
   }
   return PropertyResult::served;
 }
@@ -137,7 +143,10 @@ PropertyResult PropertyWriter::WriteToHostOrStore() {
   ErrorCode code = ErrorCode::success;
   if (SetValueUsingCallbacks(hostWrite, profile_, GetValue(), code)) {
     NoteHostWrite();
-  } else if (RecordHostErrorCode(write_.error, code) || !Store()) {
+  } else if (RecordHostErrorCode(write_.error, code)) {
+    return Here().site.Error("the host refused the write of propertyIdentifier=[%u], errorCode=[%u]",
+                             static_cast<unsigned>(write_.property), static_cast<unsigned>(code));
+  } else if (!Store()) {
     return PropertyResult::failed;
   }
   if (write_.property == PropertyId::objectName) context_.device.IncrementDatabaseRevision();
@@ -163,16 +172,22 @@ bool PropertyWriter::Store() {
   if (!stored || !write_.arrayIndex) {
     replacement = CloneOf(GetValue());
   } else if (*write_.arrayIndex == 0) {
-    return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
+    return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied,
+                 "the size of a stored array is not written through array index 0");
   } else if (*write_.arrayIndex > stored->GetSize()) {
-    return Error(write_.error, ErrorClass::property, ErrorCode::invalidArrayIndex);
+    return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
+                 "array index [%u] is beyond the [%zu] elements of the stored array", *write_.arrayIndex,
+                 stored->GetSize());
   } else if (GetValue().GetSize() != 1) {
-    return Error(write_.error, ErrorClass::property, ErrorCode::invalidDataType);
+    return Error(Here(), ErrorClass::property, ErrorCode::invalidDataType,
+                 "an element of a stored array is written as one value, not [%zu]", GetValue().GetSize());
   } else {
     replacement = CopyWithElement(*stored, *write_.arrayIndex, *GetValue().GetObjectAt(0));
   }
   if (context_.device.SetStoredDBValue(context_.object, write_.property, std::move(replacement))) return true;
-  return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
+  return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied,
+               "neither the host nor the stack keeps propertyIdentifier=[%u] of objectType=[%u], objectInstance=[%u]",
+               static_cast<unsigned>(write_.property), static_cast<unsigned>(GetObjectType()), context_.GetInstance());
 }
 
 }  // namespace QVRBACnetStack

@@ -3,9 +3,9 @@
 #include "stack/network/BACnetPacket.h"
 
 namespace QVRBACnetStack {
-namespace {
 
-std::unique_ptr<BACnetPDU> MakeSegmentPdu(const BACnetSegmentablePDU& whole, Octets payload, SegmentPosition position) {
+static std::unique_ptr<BACnetPDU> MakeSegmentPdu(const BACnetSegmentablePDU& whole, Octets payload,
+                                                 SegmentPosition position) {
   if (const auto* request = whole.As<BACnetConfirmedRequestPDU>()) {
     auto segment = TryMake<BACnetConfirmedRequestPDU>();
     if (!segment) return Log().Error("Out of memory when creating segmented ConfirmedRequest");
@@ -18,8 +18,6 @@ std::unique_ptr<BACnetPDU> MakeSegmentPdu(const BACnetSegmentablePDU& whole, Oct
   }
   return Log().Error("Failed to set the segment");
 }
-
-}  // namespace
 
 std::unique_ptr<BACnetPacket> BACnetPacket::CreateSegment(uint32_t sequenceNumber, size_t maxApduLength,
                                                           uint8_t proposedWindowSize) {

@@ -3,16 +3,16 @@
 #include "stack/objects/BACnetStackCommandHistory.h"
 
 namespace QVRBACnetStack::BACnetStackObjectHelpers {
-namespace {
 
-bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACnetObjectBase> element) {
+static bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACnetObjectBase> element) {
   if (!element) return false;
   if (array.InsertObjectAndTakeControl(std::move(element))) return true;
   return Log().Error("failed to insert an array element (out of memory)");
 }
 
 // Appends the elements from `first` up to `end`, or none of them.
-PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end, const ElementMaker& makeElement) {
+static PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end,
+                                     const ElementMaker& makeElement) {
   const size_t sizeBefore = read.value.GetSize();
   for (size_t position = first; position < end; ++position) {
     if (AppendElement(read.value, makeElement(position))) continue;
@@ -27,6 +27,8 @@ PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end
   read.value.SetValid(true);
   return PropertyResult::served;
 }
+
+namespace {
 
 std::unique_ptr<BACnetObjectBase> CopyOrUnspecified(const BACnetTimeStamp* time) {
   if (time) return time->Clone();

@@ -143,11 +143,15 @@ constexpr std::array kSpecialErrors{
 };
 // clang-format on
 
+}  // namespace
+
 template <class Row, size_t Size, class Service>
-const Row* Find(const std::array<Row, Size>& table, Service service) {
+static const Row* Find(const std::array<Row, Size>& table, Service service) {
   const auto row = std::ranges::find(table, service, &Row::service);
   return row == table.end() ? nullptr : &*row;
 }
+
+namespace {
 
 // The services that were withdrawn from the standard have no name, like those never assigned.
 bool IsErrorChoice(ConfirmedService choice) {

@@ -38,8 +38,10 @@ constexpr Arms kDateTimePatternArms = {
     Context<OptionalArms::kValue<BACnetDateTimePattern>>(1, "DateTimePattern", "decode datetimepattern"),
 };
 
+}  // namespace
+
 // CHOICE { null NULL, value <an application-tagged primitive> }
-constexpr Schema Primitive(const char* name, Datatype datatype, Arms arms) {
+static constexpr Schema Primitive(const char* name, Datatype datatype, Arms arms) {
   return {.name = name,
           .datatype = datatype,
           .encodeFailed = "Failed to encode the %s choice",
@@ -51,8 +53,8 @@ constexpr Schema Primitive(const char* name, Datatype datatype, Arms arms) {
 }
 
 // CHOICE { null NULL, value [n] <a constructed value> }
-constexpr Schema Bracketed(const char* name, Datatype datatype, Arms arms, const char* noArm = "No %s choice selected",
-                           const char* cloneFailed = kSilent) {
+static constexpr Schema Bracketed(const char* name, Datatype datatype, Arms arms,
+                                  const char* noArm = "No %s choice selected", const char* cloneFailed = kSilent) {
   return {.name = name,
           .datatype = datatype,
           .noInput = kSilent,
@@ -67,6 +69,8 @@ constexpr Schema Bracketed(const char* name, Datatype datatype, Arms arms, const
           .sizedByLargestArm = true,
           .unchosenIsUnequal = true};
 }
+
+namespace {
 
 bool IsRefusedDate(const BACnetPrimitiveDATE& date, const BACnetStackErrorContainer& error) {
   return date.IsValid() && !error.IsLenientDateTime() && !date.IsSpecificOrFullyUnspecified();

@@ -70,6 +70,29 @@ TEST(Audit, ATruncatedConnectRequestNamesNobody) {
   EXPECT_FALSE(peer.accepted);
 }
 
+// A peer that sent a Connect-Request and was answered with a Result NAK: class 7 (communication) and the code given.
+std::string LogOfRefusal(uint8_t code, const std::string& details) {
+  ScPeerInfo peer;
+  peer.uuid = "0";
+  ScTransportStats stats;
+  // BVLC-Result for Connect-Request (6): NAK, no error header marker, class and code, then the details.
+  std::vector<uint8_t> result = {0, 0, 0, 1, 6, 1, 0, 0, 7, 0, code};
+  result.insert(result.end(), details.begin(), details.end());
+  internal::CaptureStderr();
+  LogAudit(peer, result, stats);
+  return internal::GetCapturedStderr();
+}
+
+TEST(Audit, OnlyARefusalForALackingHelloNamesTheSettingThatAdmitsTheDevice) {
+  const std::string withoutHello = LogOfRefusal(7, "Connect messages require the Hello destination option");
+  EXPECT_THAT(withoutHello, HasSubstr("Connect-Request refused by the hub: \"Connect messages require the Hello "
+                                      "destination option\", error class 7 code 7 - start the hub with "
+                                      "--sc-accept-device-without-hello on"));
+  const std::string otherRefusal = LogOfRefusal(7, "Connect messages shall not include data options");
+  EXPECT_THAT(otherRefusal, HasSubstr("error class 7 code 7\n"));
+  EXPECT_THAT(otherRefusal, Not(HasSubstr("--sc-accept-device-without-hello")));
+}
+
 TEST(ConnectionEventLog, KeepsTheNewestHundred) {
   for (int number = 1; number <= 150; ++number) RecordConnectionEvent("tcp", "", "", "", std::to_string(number));
   const auto kept = ConnectionEventsSince(0);

@@ -1,7 +1,10 @@
 // The device as a client: the answers to a request that it has sent (clause 5.4.4).
 #include "stack/apdu/Pdus.h"
 #include "stack/application/ServiceTest.h"
+#include "stack/application/processors/answers/AnswerProcessors.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/network/BACnetNetworkParameters.h"
 #include "stack/services/files/BACnetAtomicWriteFileRequest.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
 
@@ -69,6 +72,27 @@ TEST_F(AnswersTest, AnAnswerEndsItsRequestAndIsToldOnce) {
     Await();
     ExpectApdus({{"70 01 00", ""}, {"60 02 04", ""}, {answer, ""}, {answer, ""}});
     EXPECT_EQ(told, expected) << answer;
+  }
+}
+
+// A Complex-ACK whose service ack could not be made is named by its service.
+TEST_F(AnswersTest, AnAckWithoutItsServiceAckIsLoggedByItsService) {
+  BACnetDataLink* link = host.stack.GetDataLinkLayer().FindDataLinkForNetworkPort(FakeHost::kIpPort);
+  ASSERT_TRUE(link);
+  BACnetNetworkParameters parameters;
+  parameters.SetAnswerToSentRequest(true);
+  BACnetStackErrorContainer error;
+  const ServiceContext context{host.callbacks, device, *link, parameters, error};
+  for (const auto& [service, line] : std::initializer_list<std::pair<ConfirmedService, std::string>>{
+           {ConfirmedService::readProperty, "Error: readProperty ack does not exist"},
+           {ConfirmedService::readPropertyMultiple, "Error: readPropertyMultiple ack does not exist"},
+           {ConfirmedService::auditLogQuery, "Error: auditLogQuery ack does not exist"},
+       }) {
+    BACnetComplexACKPDU ack;
+    ASSERT_TRUE(ack.SetComplexAckAsSegment(1, service, Hex("00"), {0, 1, false}));
+    log.Take();
+    BACnetComplexAckProcessor::Process(context, ack);
+    EXPECT_THAT(log.TakeMessages(), testing::ElementsAre(line));
   }
 }
 

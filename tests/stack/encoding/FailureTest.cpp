@@ -42,6 +42,23 @@ TEST(StackLog, NamesTheReportingMethod) {
   EXPECT_THAT(log.Take(), testing::StartsWith("::A::B() in file"));
 }
 
+using InAddListElement = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::AddListElement">;
+
+// A file-local helper names the method it works for, with the file and line of each of its own log lines.
+TEST(StackLog, AHelperReportsAsTheMethodItWorksFor) {
+  LogCapture log;
+  const std::string line = std::to_string(__LINE__ + 1);
+  InAddListElement().Notice("named");
+  LogSite::AsMethodOf(typeid(LogSite), "Write").Error("in a class");
+  LogSite::As("A::B").Debug("qualified");
+  EXPECT_THAT(
+      log.Take(),
+      MatchesRegex("::QVRBACnetStack::BACnetBusinessLogic::AddListElement\\(\\) in file: .*FailureTest.cpp\\(" + line +
+                   "\\) - FYI: named\n"
+                   "::QVRBACnetStack::LogSite::Write\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - Error: in a class\n"
+                   "::A::B\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - DEBUG: qualified\n"));
+}
+
 TEST(StackLog, WritesOneBoundedLine) {
   LogCapture log;
   BACnetStackLogMessage(LogKind{7}, "M", "f", -3, "%s", std::string(300, 'a').c_str());

@@ -68,13 +68,18 @@ TEST_F(WriteEngine, ARefusedWriteGetsItsErrorAndNeverReachesTheHost) {
 TEST_F(WriteEngine, WhatTheHostDoesNotKeepGoesToTheStoreIfThatHoldsTheProperty) {
   const auto input = Add(ObjectType::analogInput);
   MakeWritable(input, {units, objectName});
+  log.Take();
   EXPECT_EQ(host.Write(input, units, "91 02"), "error 2/40");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: neither the host nor the stack keeps propertyIdentifier=[117] of "
+                                           "objectType=[0], objectInstance=[1]"));
   Store(input, units, "91 01");
   EXPECT_EQ(host.Write(input, units, "91 02"), "ok");
   host.callbacks.CallbackSetPropertyEnum = [](auto&, auto, auto, ErrorCode& code) {
     return (code = ErrorCode::busy), false;
   };
   EXPECT_EQ(host.Write(input, units, "91 03"), "error 1/82");
+  EXPECT_THAT(log.TakeMessages(),
+              Contains("Error: the host refused the write of propertyIdentifier=[117], errorCode=[82]"));
   EXPECT_EQ(host.Read(input, units), "91 02");
 
   Store(input, objectName, "72 00 41");
@@ -90,8 +95,11 @@ TEST_F(WriteEngine, AnIndexedWriteReplacesOneElementOfAStoredArray) {
   MakeWritable(value, {stateText});
   Store(value, stateText, "72 00 41 72 00 42 72 00 43");
   EXPECT_EQ(host.Write(value, stateText, "72 00 5A", kNoPriority, 2), "ok");
+  log.Take();
   EXPECT_EQ(host.Write(value, stateText, "72 00 5A", kNoPriority, 4), "error 2/42");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: array index [4] is beyond the [3] elements of the stored array"));
   EXPECT_EQ(host.Write(value, stateText, "21 01", kNoPriority, 0), "error 2/40");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: the size of a stored array is not written through array index 0"));
   EXPECT_EQ(host.Read(value, stateText), "72 00 41 72 00 5A 72 00 43");
 }
 
@@ -154,7 +162,11 @@ TEST_F(WriteEngine, ACommandRecordsItsSourceWhichOnlyThatSourceMayReplace) {
   EXPECT_EQ(host.Read(output, valueSource), "2E 21 00 65 06 C0 A8 01 14 BA C0 2F");
   EXPECT_EQ(host.Read(output, lastCommandTime), "2E A4 7C 05 01 03 B4 0C 00 00 00 2F");
 
+  log.Take();
   EXPECT_EQ(host.Write(output, valueSource, schedule, 9), "error 2/40");
+  EXPECT_THAT(log.TakeMessages(),
+              Contains("Error: valueSource of priority [9] is not taken: only the writer that commanded that slot "
+                       "names its source, objectType=[1], objectInstance=[1]"));
   EXPECT_EQ(host.Write(output, valueSource, schedule, 8), "ok");
   EXPECT_EQ(host.Read(output, valueSource), schedule);
 

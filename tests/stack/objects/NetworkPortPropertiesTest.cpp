@@ -7,6 +7,7 @@ namespace QVRBACnetStack {
 namespace {
 
 using enum PropertyId;
+using testing::Contains;
 using testing::HasSubstr;
 using NetworkPortProperties = NetworkPortFixture;
 
@@ -152,8 +153,11 @@ TEST_F(NetworkPortProperties, PendingDnsServersLieOverTheHostsArray) {
   host.Serve(kIpPort, ipDnsServer, Hex("01 01 01 01"), 1);
   host.Serve(kIpPort, ipDnsServer, Hex("02 02 02 02"), 2);
   EXPECT_EQ(Force(kIpPort, ipDnsServer, server), "error 2/42");
+  log.Take();
   EXPECT_EQ(Force(kIpPort, ipDnsServer, server, 3), "error 2/42");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: networkPort 1: ipDnsServer holds 2 addresses, not [3]"));
   EXPECT_EQ(Force(kIpPort, ipDnsServer, "21 01", 0), "error 2/40");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: networkPort 1: the size of ipDnsServer is the host's"));
   EXPECT_EQ(Force(kIpPort, ipDnsServer, server + " 61 01"), "error 2/37");
   EXPECT_FALSE(IsPending(kIpPort));
 
@@ -195,13 +199,19 @@ TEST_F(NetworkPortProperties, AnIpv6PortTakesTheSettingsOfItsPendingMode) {
   ASSERT_EQ(host.Write(port, bacnetIpv6Mode, "91 02"), "ok");
   EXPECT_EQ(host.Read(port, bbmdAcceptFdRegistrations), kTrue);
   EXPECT_EQ(host.Write(port, bbmdBroadcastDistributionTable, table(1, 16) + " " + table(3, 3)), "ok");
+  log.Take();
   EXPECT_EQ(host.Write(port, bbmdBroadcastDistributionTable, table(1, 17)), "error 3/20");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: bbmdBroadcastDistributionTable holds at most 16 entries"));
   EXPECT_EQ(host.Write(port, bbmdBroadcastDistributionTable, table(98, 99)), "error 2/37");
   EXPECT_EQ(host.Read(port, bbmdBroadcastDistributionTable), table(1, 16));
+  log.Take();
   EXPECT_EQ(host.Write(port, fdBbmdAddress, Ipv6HostNPort(1)), "error 2/40");
+  EXPECT_THAT(log.TakeMessages(), Contains("Error: networkPort 2: property 418 is not writable in bacnetIpv6Mode 2"));
 
   ASSERT_EQ(host.Write(port, bacnetIpv6Mode, "91 01"), "ok");
   EXPECT_EQ(host.Write(port, fdBbmdAddress, "0E 1C 0A 00 00 01 0F 1A BA C0"), "error 2/37");
+  EXPECT_THAT(log.TakeMessages(),
+              Contains("Error: fdBbmdAddress is not a unicast 16-octet ip-address host with a port, nor no host"));
   EXPECT_EQ(host.Write(port, fdBbmdAddress, Ipv6HostNPort(1)), "ok");
   EXPECT_EQ(host.Read(port, fdBbmdAddress), Ipv6HostNPort(1));
 

@@ -5,6 +5,7 @@ namespace QVRBACnetStack {
 namespace {
 
 using enum PropertyId;
+using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -71,6 +72,36 @@ TEST_F(SCNetworkPort, ALaterRefusalKeepsTheEarlierWrites) {
   EXPECT_FALSE(state.TakeRestartPortPending() || state.TakeDirectConnectEnableChanged());
   EXPECT_EQ(Command(port, NetworkPortCommand::discardChanges), "ok");
   EXPECT_EQ(host.Read(port, maxNpduLengthAccepted), "22 06 40");
+}
+
+// Each refusal of the configuration is logged once, as a refusal of the device's Network Port write.
+TEST_F(SCNetworkPort, EachRefusedWriteSaysWhy) {
+  const struct {
+    PropertyId property;
+    std::string_view value;
+    std::string_view outcome;
+    std::string_view line;
+  } cases[] = {
+      {scHeartbeatTimeout, "23 01 00 3C", "error 2/37", "networkPort property 4194323: 65596 is greater than 65535"},
+      {scHeartbeatTimeout, "21 02", "error 2/37", "invalid SC_Heartbeat_Timeout"},
+      {scFailoverHubUri, "75 08 05 77 73 73 3A 2F 2F 68", "error 2/9",
+       "networkPort property 4194317 takes a CharacterString in UTF-8, not in character set 5"},
+      {maxNpduLengthAccepted, "22 05 D8", "error 2/37", "invalid Max_NPDU_Length_Accepted"},
+      {maxNpduLengthAccepted, "22 17 F1", "error 2/37",
+       "maxNpduLengthAccepted 6129 + 16 is above the written maxBvlcLengthAccepted 6144"},
+      {maxBvlcLengthAccepted, "22 05 DC", "error 2/37",
+       "maxBvlcLengthAccepted 1500 is below the written maxNpduLengthAccepted 1497 + 16"},
+  };
+  for (const auto& [property, value, outcome, line] : cases) {
+    SCOPED_TRACE(value);
+    device.SetPropertyEnabled(port, property, true);
+    log.Take();
+    EXPECT_EQ(host.Write(port, property, value), outcome);
+    EXPECT_THAT(log.TakeMessages(), ElementsAre("Error: " + std::string(line),
+                                                StartsWith("Error: Error occurred when setting the property")));
+  }
+  EXPECT_EQ(host.Write(port, scHeartbeatTimeout, "23 01 00 3C"), "error 2/37");
+  EXPECT_THAT(log.Take(), StartsWith("::QVRBACnetStack::BACnetDBDevice::SetNetworkPortProprietaryProperty() in file"));
 }
 
 TEST_F(SCNetworkPort, HealthFollowsTheActivatedCertificateFiles) {

@@ -56,7 +56,11 @@ bool HubCallbackReadFile(uint32_t device, uint32_t file, int32_t start, uint32_t
                          uint32_t* length, uint32_t capacity, bool* endOfFile, uint32_t*) {
   std::string content;
   if (!IsOwnFile(device, file) || !Stage().ReadFileContent(file, content)) return false;
-  if (start < 0 || static_cast<size_t>(start) > content.size()) return false;
+  if (start < 0 || static_cast<size_t>(start) > content.size()) {
+    Log(LogLevel::warning, "AtomicReadFile File %u at %d: REJECTED (the file holds %zu octets)", file, start,
+        content.size());
+    return false;
+  }
   const size_t count = content.copy(reinterpret_cast<char*>(data), std::min(requestedCount, capacity), start);
   *length = static_cast<uint32_t>(count);
   *endOfFile = start + count == content.size();
@@ -86,7 +90,11 @@ bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
     return false;
   }
   CertStore::StageError error{};
-  if (!Stage().StageFileSize(instance, value, error)) return Refuse(errorCode, error);
+  if (!Stage().StageFileSize(instance, value, error)) {
+    Log(LogLevel::warning, "WriteProperty File %u File_Size = %u: REJECTED (error code %u)", instance, value,
+        static_cast<unsigned>(error));
+    return Refuse(errorCode, error);
+  }
   Stage().ClearExpiredFlag();
   Log(LogLevel::info, "WriteProperty File %u File_Size = %u: staged - applied on ReinitializeDevice ACTIVATE_CHANGES",
       instance, value);
@@ -180,6 +188,11 @@ bool HubCallbackNetworkPortCommand(uint32_t device, uint32_t port, uint32_t comm
   if (IsOwnDevice(device) && NetworkPortCommand{command} == NetworkPortCommand::generateCsrFile &&
       port == kScNetworkPort) {
     return GenerateRequest(port) || Refuse(errorCode, ErrorCode::invalidConfigurationData);
+  }
+  if (IsOwnDevice(device)) {
+    Log(LogLevel::warning,
+        "Network Port %u Command %u: not supported (only DISCARD_CHANGES, and GENERATE_CSR_FILE on Network Port %u)",
+        port, command, kScNetworkPort);
   }
   return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
 }

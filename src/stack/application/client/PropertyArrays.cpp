@@ -78,7 +78,9 @@ bool CheckObjectIdentifier(const ReadPropertyElement& target, const LogSite& sit
   return site.Error("Invalid object identifier in propertyArrays, type=[%u] instance=[%u]", type, target.instance);
 }
 
-bool DecodeWritePropertyValue(const WritePropertyElement& element, BACnetAbstractSyntaxType& value) {
+}  // namespace
+
+static bool DecodeWritePropertyValue(const WritePropertyElement& element, BACnetAbstractSyntaxType& value) {
   if (element.datatype != Datatype::deviceObjectPropertyReference)
     return value.DecodeString(element.datatype, element.valueText);
   auto reference = BACnetDeviceObjectPropertyReference::CreateFromCompactString(element.valueText);
@@ -86,6 +88,8 @@ bool DecodeWritePropertyValue(const WritePropertyElement& element, BACnetAbstrac
   if (value.InsertObjectAndTakeControl(std::move(reference))) return true;
   return Log().Error("failed to insert the DeviceObjectPropertyReference write value");
 }
+
+namespace {
 
 bool HasNextElement(const OctetReader& reader, const LogSite& site = {}) {
   return !reader.IsAtEnd() || site.Error("propertyArraysCount exceeds the supplied propertyArraysLength");

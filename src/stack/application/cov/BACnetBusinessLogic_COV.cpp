@@ -71,6 +71,9 @@ bool ReadStatusFlags(const ObjectContext& object, std::optional<StatusFlagBits>&
   return true;
 }
 
+// Each step of the check is one step of CheckForChangeOfValue to the reader of the log.
+using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::CheckForChangeOfValue">;
+
 // Holds an object, as it is at one moment, against what its subscribers were last told, and tells them the news.
 struct ChangeOfValueCheck {
   // Deletes the subscriptions that have expired. `occasion` is for the log.
@@ -101,7 +104,7 @@ void ChangeOfValueCheck::CheckBucket(Bucket& bucket, bool force, const char* occ
 bool ChangeOfValueCheck::CheckForChangeOfValue(BACnetStackCOVSubscription& subscription, bool force) const {
   const CovTerms& terms = subscription.GetTerms();
   const auto value = ReadMonitoredValue(object, terms.monitored.property, terms.monitored.arrayIndex);
-  if (!value) return Log().Error("Unable to get the value for checking COV");
+  if (!value) return Here().Error("Unable to get the value for checking COV");
 
   // Both tests run whatever the other finds, because each keeps what is about to be reported.
   const auto increment = GetIncrement(terms);
@@ -118,7 +121,7 @@ std::optional<BACnetAbstractSyntaxType> ChangeOfValueCheck::GetIncrement(const C
   if (!terms.covIncrement) return ReadObjectIncrement(object, terms.monitored.property);
   BACnetAbstractSyntaxType increment;
   if (increment.Emplace<BACnetPrimitiveREAL>(*terms.covIncrement)) return increment;
-  Log().Error("Failed to insert covIncrement value (allocation or insert failure)");
+  Here().Error("Failed to insert covIncrement value (allocation or insert failure)");
   return std::nullopt;
 }
 
@@ -158,7 +161,7 @@ void ChangeOfValueCheck::Notify(BACnetStackCOVSubscription& subscription, const 
   if (Helper::IsValueSourceSubscription(subscription.GetTerms())) {
     Helper::CaptureValueSourceCOVBaseline(object, subscription);
   }
-  if (!subscription.SetValue(value)) Log().Error("failed to store the value being reported");
+  if (!subscription.SetValue(value)) Here().Error("failed to store the value being reported");
   BACnetStackMessageGenerator::SendCOVNotification(object.device, dataLinkLayer, subscription);
 }
 
@@ -193,8 +196,11 @@ void SendDueContexts(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
   }
 }
 
-void RunCOVPeriodNotifications(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
-                               BACnetDataLinkLayer& dataLinkLayer, int64_t now) {
+}  // namespace
+
+static void RunCOVPeriodNotifications(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                      BACnetDataLinkLayer& dataLinkLayer, int64_t now) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RunCOVPeriodNotifications">;
   BACnetStackActiveCOVMultipleSubcriptions& subscriptions = device.GetTables().covMultipleSubscriptions;
   if (!subscriptions.SetLastCOVPeriodCheckTime(now)) return;
   for (const BACnetObjectIdentifier identifier : subscriptions.CollectPresentValueObjects()) {
@@ -203,7 +209,7 @@ void RunCOVPeriodNotifications(const BACnetStackCallbacks& callbacks, BACnetDBDe
     if (period == 0) continue;
     const auto value = ReadMonitoredValue(object, PropertyId::presentValue);
     if (!value) {
-      Log().Error("Failed to get the updated value");
+      Here().Error("Failed to get the updated value");
       continue;
     }
     DueContexts due;
@@ -211,8 +217,6 @@ void RunCOVPeriodNotifications(const BACnetStackCallbacks& callbacks, BACnetDBDe
     SendDueContexts(device, dataLinkLayer, due, now);
   }
 }
-
-}  // namespace
 
 void BACnetBusinessLogic::NotifyCOVSubscribers(const ObjectContext& object, BACnetDataLinkLayer& dataLinkLayer,
                                                PropertyId property) {

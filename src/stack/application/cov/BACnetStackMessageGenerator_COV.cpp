@@ -144,9 +144,11 @@ bool FillEntry(Batch& batch, BACnetStackCOVNotificationQueue::Changes& changes, 
   return false;
 }
 
+}  // namespace
+
 // True when changes stay queued because the budget is spent.
-bool FillCOVNotificationMultipleRequest(Batch& batch, BACnetStackCOVNotificationQueue& queue) {
-  const LogSite site = Log().Named("FillCOVNotificationMultipleRequest");
+static bool FillCOVNotificationMultipleRequest(Batch& batch, BACnetStackCOVNotificationQueue& queue) {
+  const LogSite site = LogSite::As("FillCOVNotificationMultipleRequest");
   for (auto& [object, changes] : queue.GetChangesByObject()) {
     if (changes.empty()) continue;
     auto entry = TryMake<BACnetCovNotification>(object.GetObjectType(), object.GetInstance());
@@ -164,7 +166,7 @@ bool FillCOVNotificationMultipleRequest(Batch& batch, BACnetStackCOVNotification
 
 // The request was made with the queue's latest time, so that the budget counted a timestamp. It is to carry the latest
 // of its own changes.
-void SetCOVNotificationMultipleTimestampToConveyedChange(const Batch& batch) {
+static void SetCOVNotificationMultipleTimestampToConveyedChange(const Batch& batch) {
   BACnetCOVNotificationMultipleRequest& request = batch.request;
   if (batch.latestChange != 0) {
     if (request.SetTimestamp(batch.latestChange, batch.utcOffset)) return;
@@ -175,6 +177,8 @@ void SetCOVNotificationMultipleTimestampToConveyedChange(const Batch& batch) {
     Log().Error("Failed to clear the timestamp of the COV-multiple notification");
   }
 }
+
+namespace {
 
 template <class Request>
 bool SendQueue(BACnetDBDevice& device, BACnetDataLink& link, const CovSubscriber& subscriber, uint32_t timeRemaining,

@@ -37,8 +37,10 @@ namespace {
 
 using ValueSourceSlot = BACnetStackCOVSubscription::ValueSourceSlot;
 
-bool CheckSubscribable(const ObjectContext& context, const CovTerms& terms, BACnetStackErrorContainer& error,
-                       const LogSite& site = {}) {
+}  // namespace
+
+static bool CheckSubscribable(const ObjectContext& context, const CovTerms& terms, BACnetStackErrorContainer& error,
+                              const LogSite& site = {}) {
   const auto& [object, property, arrayIndex] = terms.monitored;
   if (!context.device.ObjectExists(object)) {
     return Error({error, site}, ErrorClass::object, ErrorCode::unknownObject, "object does not exist");
@@ -57,6 +59,8 @@ bool CheckSubscribable(const ObjectContext& context, const CovTerms& terms, BACn
   if (terms.propertySubscription) return Error(error, ErrorClass::property, ErrorCode::notCovProperty);
   return Error(error, ErrorClass::object, ErrorCode::optionalFunctionalityNotSupported);
 }
+
+namespace {
 
 // Leaves `flags` empty for an object that has none.
 bool ReadStatusFlags(const ObjectContext& object, std::optional<StatusFlagBits>& flags,

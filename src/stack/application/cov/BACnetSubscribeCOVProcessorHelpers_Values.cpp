@@ -59,28 +59,31 @@ std::span<const Reported> GetReportedProperties(ObjectType type) {
   }
 }
 
-bool Insert(BACnetCOVNotificationRequest& notification, PropertyId property,
-            std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {}) {
+}  // namespace
+
+static bool Insert(BACnetCOVNotificationRequest& notification, PropertyId property,
+                   std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {}) {
   if (!value) return Log().Error("Failed to create an AbstractSyntaxType, out of memory");
   return notification.InsertPropertyValueAndTakeControl(
       TryMake<BACnetPropertyValue>(property, std::move(value), arrayIndex));
 }
 
 // Null when the read fails, or memory runs out.
-std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, PropertyId property,
-                                                  std::optional<uint32_t> arrayIndex = {}) {
+static std::unique_ptr<BACnetAbstractSyntaxType> ReadNow(const ObjectContext& object, PropertyId property,
+                                                         std::optional<uint32_t> arrayIndex = {}) {
   auto value = ReadMonitoredValue(object, property, arrayIndex);
   return value ? TryMake<BACnetAbstractSyntaxType>(std::move(*value)) : nullptr;
 }
 
-std::unique_ptr<BACnetAbstractSyntaxType> GetValueForNotification(const ObjectContext& object, PropertyId property) {
+static std::unique_ptr<BACnetAbstractSyntaxType> GetValueForNotification(const ObjectContext& object,
+                                                                         PropertyId property) {
   if (auto value = ReadNow(object, property)) return value;
   return Log().Error("#1851: failed to get property=[%u] for the Value_Source COV notification",
                      static_cast<unsigned>(property));
 }
 
-bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<StatusFlagBits> flags,
-                                    BACnetCOVNotificationRequest& notification) {
+static bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<StatusFlagBits> flags,
+                                           BACnetCOVNotificationRequest& notification) {
   if (!flags || !object.IsEnabled(statusFlags)) return true;
   const auto [inAlarm, fault, overridden, isOutOfService] = *flags;
   auto value = TryMake<BACnetAbstractSyntaxType>();
@@ -92,9 +95,10 @@ bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::optional<S
   return Insert(notification, statusFlags, std::move(value));
 }
 
-bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object, const BACnetAbstractSyntaxType& monitored,
-                                              std::optional<StatusFlagBits> flags,
-                                              BACnetCOVNotificationRequest& notification) {
+static bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object,
+                                                     const BACnetAbstractSyntaxType& monitored,
+                                                     std::optional<StatusFlagBits> flags,
+                                                     BACnetCOVNotificationRequest& notification) {
   for (const auto& [property, name, optional] : GetReportedProperties(object.object.GetObjectType())) {
     if (property == statusFlags) {
       if (!InsertStatusFlagsPropertyValue(object, flags, notification)) return false;
@@ -107,7 +111,7 @@ bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object, const
   return true;
 }
 
-bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotificationRequest& notification) {
+static bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotificationRequest& notification) {
   const bool commandable = BACnetBusinessLogic::IsPropertyCommandable(object.device, object.object, presentValue);
   for (const PropertyId property : {valueSource, lastCommandTime, currentCommandPriority}) {
     if (property != valueSource && !(commandable && object.IsEnabled(property))) continue;
@@ -116,8 +120,6 @@ bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetCOVNotif
   }
   return true;
 }
-
-}  // namespace
 
 bool PrepareCOVNotificationPropertyValues(const ObjectContext& object, const BACnetStackCOVSubscription& subscription,
                                           BACnetCOVNotificationRequest& notification) {

@@ -35,9 +35,13 @@ using Answer = std::unique_ptr<BACnetPDU>;
 // Every higher choice is looked up as this one, which no service has.
 constexpr ConfirmedService kHighestChoice{63};
 
-Failed AbortWithoutAnswer(const ServiceContext& context) {
+}  // namespace
+
+static Failed AbortWithoutAnswer(const ServiceContext& context) {
   return Abort({context.error, Here()}, AbortReason::outOfResources, "outgoing out of memory");
 }
+
+namespace {
 
 // The four ways to answer. Each makes the answer before the service runs, so that nothing is done that could not be
 // acknowledged.
@@ -122,14 +126,14 @@ constexpr Service kServices[] = {
     Row<ComplexAck<BACnetGetEventInformationRequest, BACnetGetEventInformationProcessor::Process>>(),
 };
 
-Failed RepeatDecodeFailure(const BACnetConfirmedRequestPDU& request, BACnetStackErrorContainer& error) {
+}  // namespace
+
+static Failed RepeatDecodeFailure(const BACnetConfirmedRequestPDU& request, BACnetStackErrorContainer& error) {
   Here().Error("Incoming confirmed request is not valid");
   if (request.HasPendingReject()) return Reject(error, request.GetPendingRejectReason());
   if (request.HasPendingError()) return Error(error, request.GetPendingErrorClass(), request.GetPendingErrorCode());
   return Abort(error, AbortReason::other);
 }
-
-}  // namespace
 
 Answer BACnetConfirmedRequestProcessor::Process(const ServiceContext& context,
                                                 const BACnetConfirmedRequestPDU& request) {

@@ -56,10 +56,15 @@ PropertyResult BuildDefaultArray(ObjectType type, const PropertyRead& read) {
   return PropertyResult::declined;
 }
 
-bool CheckIndex(const PropertyRead& read, size_t size) {
+}  // namespace
+
+static bool CheckIndex(const PropertyRead& read, size_t size) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildArrayProperty">;
   if (read.arrayIndex.value_or(0) <= size) return true;
-  return Error(read.error, ErrorClass::property, ErrorCode::invalidArrayIndex, "invalid array index");
+  return Error({read.error, Here()}, ErrorClass::property, ErrorCode::invalidArrayIndex, "invalid array index");
 }
+
+namespace {
 
 PropertyResult ReadStoredArray(const BACnetAbstractSyntaxType& stored, const PropertyRead& read) {
   if (!CheckIndex(read, stored.GetSize())) return PropertyResult::failed;
@@ -67,8 +72,11 @@ PropertyResult ReadStoredArray(const BACnetAbstractSyntaxType& stored, const Pro
       ReadArray(read, stored.GetSize(), [&](size_t position) { return stored.GetObjectAt(position)->Clone(); }), read);
 }
 
-PropertyResult ReadHostArray(const ObjectContext& context, const PropertyRead& read,
-                             const BACnetPropertyProfile& profile, uint32_t size) {
+}  // namespace
+
+static PropertyResult ReadHostArray(const ObjectContext& context, const PropertyRead& read,
+                                    const BACnetPropertyProfile& profile, uint32_t size) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildArrayProperty">;
   if (!CheckIndex(read, size)) return PropertyResult::failed;
   if (read.arrayIndex == 0u) return read.Answer<BACnetPrimitiveUINT>(size);
 
@@ -79,7 +87,7 @@ PropertyResult ReadHostArray(const ObjectContext& context, const PropertyRead& r
   }
   for (uint32_t position = 0; position < size; ++position) {
     if (GetValueUsingCallbacks(context, read.property, position + 1, profile, read.value, refusal)) continue;
-    Log().Error("error occurred when trying to get the value at index=[%u]", position + 1);
+    Here().Error("error occurred when trying to get the value at index=[%u]", position + 1);
     read.value.Reset();
     return SetErrorFromHostErrorCode(read.error, refusal.code, ErrorCode::valueNotInitialized);
   }
@@ -87,15 +95,16 @@ PropertyResult ReadHostArray(const ObjectContext& context, const PropertyRead& r
   return PropertyResult::served;
 }
 
-}  // namespace
-
 PropertyResult BuildArrayProperty(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildArrayProperty">;
   BACnetPropertyProfile profile = read.profile ? *read.profile : BACnetPropertyProfile();
   if (!read.profile && !context.device.GetPropertyDescriptor(context.object, read.property, profile)) {
-    return Error(read.error, ErrorClass::property, ErrorCode::unknownProperty, "unable to get the property profile");
+    return Error({read.error, Here()}, ErrorClass::property, ErrorCode::unknownProperty,
+                 "unable to get the property profile");
   }
   if (!profile.IsArray()) {
-    return Error(read.error, ErrorClass::property, ErrorCode::propertyIsNotAnArray, "property is not an array");
+    return Error({read.error, Here()}, ErrorClass::property, ErrorCode::propertyIsNotAnArray,
+                 "property is not an array");
   }
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
   if (stored && stored->IsValid()) return ReadStoredArray(*stored, read);
@@ -111,9 +120,10 @@ PropertyResult BuildArrayProperty(const ObjectContext& context, const PropertyRe
   if (RecordHostErrorCode(read.error, code)) return PropertyResult::failed;
 
   if (const PropertyResult result = BuildDefaultArray(type, read); !result.IsDeclined()) return result;
-  if (!getSize) return Abort(read.error, AbortReason::other, "the CallbackGetPropertyUInt does not exist");
+  if (!getSize) return Abort({read.error, Here()}, AbortReason::other, "the CallbackGetPropertyUInt does not exist");
   if (read.property == PropertyId::stateText) return ReadHostArray(context, read, profile, 0);
-  return Error(read.error, ErrorClass::property, ErrorCode::unknownProperty, "failed to get the size of the array");
+  return Error({read.error, Here()}, ErrorClass::property, ErrorCode::unknownProperty,
+               "failed to get the size of the array");
 }
 
 PropertyResult CheckArrayElementInserted(PropertyResult result, const PropertyRead& read) {

@@ -41,8 +41,10 @@ PropertyResult BuildPriorityArray(const ObjectContext& context, const PropertyRe
   return RefuseUnreadableSlot(read, outOfRange);
 }
 
+}  // namespace
+
 // The first slot that is not NULL, or kNoPriority. Nothing when the host does not say.
-std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
+static std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
   if (const auto* keeper = FindRole<PriorityArrayKeeper>(context.device.FindState(context.object))) {
     return keeper->GetActivePriority();
   }
@@ -63,13 +65,13 @@ std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
   return kNoPriority;
 }
 
-PropertyResult BuildCurrentCommandPriority(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCurrentCommandPriority(const ObjectContext& context, const PropertyRead& read) {
   const std::optional<uint8_t> priority = FindCurrentPriority(context);
   if (!priority) return PropertyResult::declined;
   return priority == kNoPriority ? read.Answer<BACnetPrimitiveNULL>() : read.Answer<BACnetPrimitiveUINT>(*priority);
 }
 
-PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const PropertyRead& read) {
   if (FindRole<PriorityArrayKeeper>(context.device.FindState(context.object)) || IsChannel(context.object) ||
       !IsCommandable(context.device, context.object)) {
     return PropertyResult::declined;
@@ -85,7 +87,7 @@ PropertyResult BuildCommandHistoryProperty(const ObjectContext& context, const P
 }
 
 // Declined when every one of the slots is NULL.
-PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const PropertyRead& read) {
+static PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const PropertyRead& read) {
   for (size_t position = 0; position < slots.GetSize(); ++position) {
     const auto* command = slots.GetAs<BACnetObjectBase>(position);
     if (command && command->GetDatatype() != Datatype::null) return read.AnswerCopyOf(*command);
@@ -94,13 +96,14 @@ PropertyResult AnswerFirstCommand(const BACnetAbstractSyntaxType& slots, const P
 }
 
 // A faulty slot below the command in force does not spoil Present_Value.
-PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValueSlotBySlot">;
   for (uint32_t priority = kHighestCommandPriority; priority <= kLowestCommandPriority; ++priority) {
     BACnetAbstractSyntaxType slot;
     bool outOfRange = false;
     if (!BACnetBusinessLogic::GetPriorityArray(context.device, context.object, priority, context.callbacks, slot,
                                                outOfRange)) {
-      Log().Error("failed to get priority array slot [%u]", priority);
+      Here().Error("failed to get priority array slot [%u]", priority);
       return RefuseUnreadableSlot(read, outOfRange);
     }
     if (const PropertyResult result = AnswerFirstCommand(slot, read); !result.IsDeclined()) return result;
@@ -108,7 +111,7 @@ PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext& conte
   return PropertyResult::declined;
 }
 
-PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyRead& read) {
   BACnetAbstractSyntaxType slots;
   bool outOfRange = false;
   if (BACnetBusinessLogic::GetPriorityArray(context.device, context.object, std::nullopt, context.callbacks, slots,
@@ -119,7 +122,7 @@ PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyR
   return Error(read.error, ErrorClass::property, ErrorCode::valueNotInitialized, "failed to get the priority array");
 }
 
-PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyRead& read) {
   const auto* command = read.value.GetAs<BACnetLightingCommand>();
   auto wrapped = TryMake<BACnetChannelValue>();
   if (!command || !wrapped || !wrapped->SetLightingCommand(*command)) {
@@ -132,7 +135,7 @@ PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyR
 }
 
 // The host keeps no priority array of lighting commands or of object identifiers, but only the last one.
-PropertyResult BuildHostChannelValue(const ObjectContext& context, const PropertyRead& read, Datatype datatype) {
+static PropertyResult BuildHostChannelValue(const ObjectContext& context, const PropertyRead& read, Datatype datatype) {
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::channel, PropertyId::presentValue, profile)) {
     return Abort(read.error, AbortReason::other);
@@ -151,7 +154,7 @@ PropertyResult BuildHostChannelValue(const ObjectContext& context, const Propert
                "The host's Present_Value for Channel [%u] could not be built", context.GetInstance());
 }
 
-PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const PropertyRead& read) {
   if (const auto* channel = FindRole<ChannelDatatypeKeeper>(context.device.FindState(context.object))) {
     const Datatype datatype = channel->GetValueDatatype();
     if (datatype == Datatype::lightingCommand || datatype == Datatype::objectIdentifier) {
@@ -166,8 +169,6 @@ PropertyResult BuildCommandablePresentValue(const ObjectContext& context, const 
       BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object, relinquishDefault),
       read.error);
 }
-
-}  // namespace
 
 PropertyResult ReadCommandProperty(const ObjectContext& context, const PropertyRead& read) {
   if (read.property == PropertyId::priorityArray) return BuildPriorityArray(context, read);

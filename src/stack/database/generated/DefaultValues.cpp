@@ -79,15 +79,17 @@ bool InsertBits(BACnetAbstractSyntaxType& value, IsSet isSet) {
   return value.Emplace<BACnetPrimitiveBitSTRING>(Octets(octetPerBit));
 }
 
+}  // namespace
+
 template <class Primitive>
-bool InsertEmpty(BACnetAbstractSyntaxType& value) {
+static bool InsertEmpty(BACnetAbstractSyntaxType& value) {
   auto empty = TryMake<Primitive>();
   if (!empty) return Log().Error("out of memory");
   empty->SetValid(true);
   return value.InsertObjectAndTakeControl(std::move(empty));
 }
 
-bool InsertAddressBindings(BACnetAbstractSyntaxType& value, const DABTable& table) {
+static bool InsertAddressBindings(BACnetAbstractSyntaxType& value, const DABTable& table) {
   value.SetValid(true);
   for (size_t index = 0; index < table.EntryCount(); ++index) {
     auto binding = TryMake<BACnetAddressBinding>();
@@ -98,8 +100,6 @@ bool InsertAddressBindings(BACnetAbstractSyntaxType& value, const DABTable& tabl
   }
   return true;
 }
-
-}  // namespace
 
 bool GetDefaultPropertyValue(BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property,
                              Datatype datatype, BACnetAbstractSyntaxType& value) {

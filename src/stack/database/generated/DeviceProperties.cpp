@@ -48,7 +48,9 @@ PropertyResult BuildDatabaseRevision(const ObjectContext& context, const Propert
   return read.Answer<BACnetPrimitiveUINT>(revision);
 }
 
-PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
   const int64_t restored = context.device.GetLastRestoreTime();
   if (restored != 0) {
     BACnetTimeStamp stamp;
@@ -60,19 +62,19 @@ PropertyResult BuildLastRestoreTime(const ObjectContext& context, const Property
 }
 
 // A subscription is listed with the time that it has left, so neither list can be read without a clock.
-bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
+static bool RequireClock(const ObjectContext& context, const PropertyRead& read, const LogSite& site = {}) {
   if (context.callbacks.CallbackGetSystemTime) return true;
   return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
 }
 
-ListedIncrements GetListedIncrements(const ObjectContext& context) {
+static ListedIncrements GetListedIncrements(const ObjectContext& context) {
   return ListedIncrements([&context](BACnetObjectIdentifier object) {
     return ReadOwnProperty({context.device, context.callbacks, object}, PropertyId::covIncrement).GetNumericValue();
   });
 }
 
 // The limit does not hold for ReadRange, which is how a longer list is read.
-PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
   if (!RequireClock(context, read)) return PropertyResult::failed;
   const int32_t limit = context.device.GetSettings().maxActiveCovSubscriptions;
   if (limit != BACnetDatabaseSettings::kNoLimit &&
@@ -83,7 +85,7 @@ PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& conte
   return BuildActiveCOVSubscriptions(context, read);
 }
 
-PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
   if (!RequireClock(context, read)) return PropertyResult::failed;
   if (!context.device.GetTables().covMultipleSubscriptions.BuildActiveCOVMultipleSubscriptionsProperty(
           static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
@@ -92,12 +94,13 @@ PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context,
   return PropertyResult::served;
 }
 
-PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const PropertyWrite& write) {
+static PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetTimeSynchronizationRecipients">;
   Recipients written;
   for (uint32_t position = 0; position < write.value.GetSize(); ++position) {
     const auto* recipient = write.value.GetAs<BACnetRecipient>(position);
     if (!recipient || !recipient->IsValid()) {
-      return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+      return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "SetTimeSynchronizationRecipients: element [%u] is not a BACnetRecipient", position);
     }
     if (!TryAllocate([&] { written.push_back(*recipient); })) return Abort(write.error, AbortReason::outOfResources);
@@ -106,7 +109,7 @@ PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, const Pr
   return PropertyResult::served;
 }
 
-PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
+static PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWrite& write) {
   const auto* seconds = write.value.GetAs<BACnetPrimitiveUINT>();
   if (!seconds) return PropertyResult::declined;
   if (seconds->GetValue() > std::numeric_limits<uint16_t>::max()) return write.Refuse(ErrorCode::valueOutOfRange);
@@ -114,7 +117,7 @@ PropertyResult SetBackupFailureTimeout(BACnetDBDevice& device, const PropertyWri
   return PropertyResult::served;
 }
 
-PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const PropertyWrite& write) {
+static PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const PropertyWrite& write) {
   if (!device.IsDeviceAddressProxyEnabled()) return write.Refuse(ErrorCode::unknownProperty);
   const auto* rate = write.value.GetAs<BACnetPrimitiveUINT>();
   if (!rate) return write.Refuse(ErrorCode::invalidDataType);
@@ -122,8 +125,6 @@ PropertyResult SetMaxProxiedIAmsPerSecond(BACnetDBDevice& device, const Property
   device.SetMaxProxiedIAmsPerSecond(rate->GetValue());
   return PropertyResult::served;
 }
-
-}  // namespace
 
 PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRead& read) {
   BACnetDBDevice& device = context.device;

@@ -22,8 +22,11 @@ bool ReadWholeList(const ObjectContext& context, const PropertyRead& read) {
   return BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object, read);
 }
 
-bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
-                                        BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+}  // namespace
+
+static bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
+                                               BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGenericListElementsForReadRange">;
   const RangeType type = request.GetRangeType();
   if (type == RangeType::bySequenceNumber) return Error(error, ErrorClass::property, ErrorCode::listItemNotNumbered);
   if (type == RangeType::byTime) return Error(error, ErrorClass::property, ErrorCode::listItemNotTimestamped);
@@ -32,7 +35,7 @@ bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACn
   const PropertyId property = request.GetPropertyIdentifier();
   if (!ReadWholeList(context, {property, request.GetPropertyArrayIndex(), list, error})) {
     return AbortUnlessSet(
-        error, AbortReason::other,
+        {error, Here()}, AbortReason::other,
         "failed to read the list for ReadRange: objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
         unsigned(context.object.GetObjectType()), context.GetInstance(), unsigned(property));
   }
@@ -44,7 +47,7 @@ bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACn
   const size_t end = window->GetEnd();
   for (size_t position = window->first; position < end; ++position) {
     if (ack.InsertItemDataAndTakeControl(list.GetObjectAt(position)->Clone())) continue;
-    return Abort(error, AbortReason::outOfResources, "failed to copy list item %u into the ReadRange ACK",
+    return Abort({error, Here()}, AbortReason::outOfResources, "failed to copy list item %u into the ReadRange ACK",
                  unsigned(position + 1));
   }
   const bool hasItems = window->count != 0;
@@ -52,11 +55,11 @@ bool GetGenericListElementsForReadRange(const ObjectContext& context, const BACn
       ack.SetItemCount(static_cast<uint32_t>(window->count))) {
     return true;
   }
-  return Abort(error, AbortReason::other, "failed to set the ReadRange result flags or item count");
+  return Abort({error, Here()}, AbortReason::other, "failed to set the ReadRange result flags or item count");
 }
 
-bool ReadLogBuffer(const ObjectContext& context, const char* logName, const BACnetReadRangeRequest& request,
-                   BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+static bool ReadLogBuffer(const ObjectContext& context, const char* logName, const BACnetReadRangeRequest& request,
+                          BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
   auto* log = FindRole<LogBufferKeeper>(context.device.FindState(context.object));
   if (!log) return Log().Error("%s does not exist", logName);
   const RangeType type = request.GetRangeType();
@@ -64,8 +67,6 @@ bool ReadLogBuffer(const ObjectContext& context, const char* logName, const BACn
   if (isNumbered && request.GetReferenceIndex() > std::numeric_limits<uint32_t>::max()) return ack.SetEmptyResponse();
   return log->HandleReadRangeRequest(context, request, error, ack);
 }
-
-}  // namespace
 
 bool GetListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
                                  BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {

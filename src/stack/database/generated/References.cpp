@@ -17,9 +17,11 @@ namespace {
 
 constexpr const char* kReporter = "BACnetDBDevice::WriteValueToPropertyReferences";
 
+}  // namespace
+
 // Through the write engine, so that the Channel passes the value on to its members.
-void WriteToChannel(const ObjectContext& writer, BACnetObjectIdentifier channel, const BACnetObjectBase& value,
-                    uint8_t priority) {
+static void WriteToChannel(const ObjectContext& writer, BACnetObjectIdentifier channel, const BACnetObjectBase& value,
+                           uint8_t priority) {
   BACnetAbstractSyntaxType copy;
   if (!copy.InsertObjectAndTakeControl(value.Clone())) {
     Log().Error("%s - out of memory writing Channel instance=[%u]", kReporter, channel.GetInstance());
@@ -33,7 +35,7 @@ void WriteToChannel(const ObjectContext& writer, BACnetObjectIdentifier channel,
   }
 }
 
-bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, ErrorCode& code) {
+static bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, ErrorCode& code) {
   const Datatype datatype = value.GetDatatype();
   if (datatype <= Datatype::time) return UseCallbackSetProperty(write, datatype, &value, code);
   if (const auto* identifier = dynamic_cast<const BACnetPrimitiveObjectIdentifier*>(&value)) {
@@ -46,8 +48,8 @@ bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, ErrorCode
                      write.address.object.GetInstance());
 }
 
-void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BACnetObjectBase& value,
-                  uint8_t priority) {
+static void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BACnetObjectBase& value,
+                         uint8_t priority) {
   target.deviceInstance = writer.GetDeviceInstance();
   if (IsChannelPresentValue(target) && writer.device.ObjectExists(target.object)) {
     return WriteToChannel(writer, target.object, value, priority);
@@ -65,8 +67,8 @@ void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BAC
   RecordWriteByObject(writer, target, priority, value.GetDatatype() == Datatype::null);
 }
 
-void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, const BACnetObjectBase& value,
-                   uint8_t priority) {
+static void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, const BACnetObjectBase& value,
+                          uint8_t priority) {
   const auto targetType = unsigned(target.object.GetObjectType());
   const std::optional<double> number = ToExternalNumber(value);
   if (!number) {
@@ -86,8 +88,6 @@ void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, c
   }
   SendExternalWriteProperty(writer.device, {target, priority, value.GetDatatype(), *number}, /*keepIfUnbound=*/true);
 }
-
-}  // namespace
 
 bool WriteValueToPropertyReferences(const ObjectContext& writer, std::span<const PropertyAddress> references,
                                     const BACnetObjectBase& value, uint8_t priority) {

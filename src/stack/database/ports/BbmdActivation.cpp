@@ -21,7 +21,9 @@ BACnetDataLinkIPv4* GetIpv4DataLinkForActivation(const BACnetDBDevice& device, u
   return link && !link->GetClaim() ? link : nullptr;
 }
 
-BACnetBVLLBDTEntry MakeEntry(const PendingBroadcastDistributionTable& table, size_t index, uint32_t port) {
+}  // namespace
+
+static BACnetBVLLBDTEntry MakeEntry(const PendingBroadcastDistributionTable& table, size_t index, uint32_t port) {
   const uint32_t host = HostOf(table.GetIpAddress(index));
   BACnetBVLLBDTEntry entry(MakeBIpAddress(host, table.GetUdpPort(index)), table.GetMask(index));
   if (table.GetHostName(index).empty()) return entry;
@@ -34,7 +36,7 @@ BACnetBVLLBDTEntry MakeEntry(const PendingBroadcastDistributionTable& table, siz
   return entry;
 }
 
-void ReplaceTable(BACnetBBMD& bbmd, const PendingBroadcastDistributionTable& table, uint32_t port) {
+static void ReplaceTable(BACnetBBMD& bbmd, const PendingBroadcastDistributionTable& table, uint32_t port) {
   bbmd.ClearBroadcastDistributionTable();
   for (size_t index = 0; index < table.GetCount(); ++index) {
     if (bbmd.AddBroadcastDistributionTableEntry(MakeEntry(table, index, port))) continue;
@@ -45,9 +47,13 @@ void ReplaceTable(BACnetBBMD& bbmd, const PendingBroadcastDistributionTable& tab
   }
 }
 
+namespace {
+
 using Ipv6Port = BACnetStackNetworkPortIpv6;
 
-void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWritten) {
+}  // namespace
+
+static void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWritten) {
   const uint32_t instance = link.GetNetworkPortInstance();
   const std::vector<BIpv6Address>& table = port.GetActiveBbmdConfiguration().broadcastDistributionTable;
   std::vector<BIpv6Address> taken;
@@ -70,7 +76,7 @@ void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWritten) {
   if (newlyWritten) port.SetActiveBbmdBroadcastDistributionTable(std::move(taken));
 }
 
-void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIpv6Address>& ownAddress) {
+static void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIpv6Address>& ownAddress) {
   const uint32_t instance = link.GetNetworkPortInstance();
   const bool sameAddress = ownAddress == link.GetLocalAddress();
   const bool newlyWritten = port.ActivatePendingBbmdConfiguration();
@@ -97,8 +103,6 @@ void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIp
   }
   link.SetMode(active.mode);
 }
-
-}  // namespace
 
 void ActivatePendingBbmdAcceptFdRegistrations(const BACnetDBDevice& device, SelectedPorts ports) {
   for (const auto& [instance, port] : ports) {

@@ -211,7 +211,7 @@ void HostHandOver::LogRefusal(const Entry& entry, ErrorCode code) {
 
 // Either the earlier value is unknown, or the host refused it with `code`.
 void HostHandOver::LogNotHandedBack(const Entry& entry, Kind refused, ErrorCode code) {
-  const LogSite log = Log().Named("HandBackRefusedNetworkPortActivation");
+  const LogSite log = LogSite::As("HandBackRefusedNetworkPortActivation");
   const uint32_t port = entry.port;
   const auto property = static_cast<unsigned>(entry.property);
   const auto reason = static_cast<unsigned>(code);

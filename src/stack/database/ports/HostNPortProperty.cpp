@@ -20,7 +20,9 @@ Failed NotInitialized(const FailureContext& failure, const char* format, Argumen
   return Error(failure, ErrorClass::property, ErrorCode::valueNotInitialized, format, arguments...);
 }
 
-bool ReadPort(const ObjectContext& context, const PropertyRead& read, uint16_t& port) {
+}  // namespace
+
+static bool ReadPort(const ObjectContext& context, const PropertyRead& read, uint16_t& port) {
   const auto& callback = context.callbacks.CallbackGetPropertyUInt;
   if (!callback) return Abort(read.error, AbortReason::other, "CallbackGetPropertyUInt does not exist");
 
@@ -36,6 +38,8 @@ bool ReadPort(const ObjectContext& context, const PropertyRead& read, uint16_t& 
   return true;
 }
 
+namespace {
+
 // How one kind of host is asked for, and what the log calls it.
 struct HostQuery {
   const BACnetStackCallbacks::GetProperty<LentBuffer>& callback;
@@ -44,8 +48,10 @@ struct HostQuery {
   const char* description;
 };
 
-bool ReadHostElement(const ObjectContext& context, const PropertyRead& read, const HostQuery& query,
-                     LentBuffer& buffer) {
+}  // namespace
+
+static bool ReadHostElement(const ObjectContext& context, const PropertyRead& read, const HostQuery& query,
+                            LentBuffer& buffer) {
   if (!query.callback) return Abort(read.error, AbortReason::other, "%s does not exist", query.callbackName);
 
   const size_t capacity = buffer.room.size();
@@ -58,8 +64,8 @@ bool ReadHostElement(const ObjectContext& context, const PropertyRead& read, con
                         query.callbackName, query.description, buffer.length, capacity);
 }
 
-std::optional<BACnetHostNPort> ReadHost(const ObjectContext& context, const PropertyRead& read, uint32_t hostType,
-                                        uint16_t port) {
+static std::optional<BACnetHostNPort> ReadHost(const ObjectContext& context, const PropertyRead& read,
+                                               uint32_t hostType, uint16_t port) {
   const BACnetStackCallbacks& callbacks = context.callbacks;
   std::array<uint8_t, kHostNameRoom> room{};
 
@@ -82,8 +88,8 @@ std::optional<BACnetHostNPort> ReadHost(const ObjectContext& context, const Prop
   return std::nullopt;
 }
 
-bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
-                  const BACnetHostAddress& host) {
+static bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
+                         const BACnetHostAddress& host) {
   ErrorCode code = ErrorCode::success;
   if (host.IsNone()) {
     return callbacks.CallbackSetPropertyNull(address, kNoPriority, code) || Log().Error("failed to set host to none");
@@ -96,8 +102,6 @@ bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAddress& 
   return callbacks.CallbackSetPropertyOctetString(address, host.GetIpAddress(), kNoPriority, code) ||
          Log().Error("failed to set host using ipAddress");
 }
-
-}  // namespace
 
 PropertyResult BuildNetworkPortFdBbmdAddress(const ObjectContext& context, const PropertyRead& read) {
   if (!context.callbacks.CallbackGetPropertyEnum) {

@@ -15,6 +15,9 @@ namespace {
 
 using Port = BACnetStackNetworkPortIpv6;
 
+// Every refusal is logged once, as one of the device's Network Port write.
+using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetIpv6BbmdNetworkPortProperty">;
+
 // Nothing unless a peer could be reached there.
 std::optional<Port::Address> MakeUnicastAddress(Octets ipAddress, uint16_t udpPort) {
   if (ipAddress.size() != BACnetHostAddress::kIpv6Length || udpPort == 0) return std::nullopt;
@@ -24,43 +27,57 @@ std::optional<Port::Address> MakeUnicastAddress(Octets ipAddress, uint16_t udpPo
 
 PropertyResult WriteMode(Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetPrimitiveENUM>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "unable to extract the bacnetIpv6Mode");
+  }
   const IPMode mode{value->GetValue()};
-  if (mode > IPMode::bbmd) return write.Refuse(ErrorCode::valueOutOfRange);
+  if (mode > IPMode::bbmd) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
+                 "bacnetIpv6Mode %u is not a BACnetIPMode", static_cast<unsigned>(mode));
+  }
   port.EditPendingBbmdConfiguration().mode = mode;
   return PropertyResult::served;
 }
 
 PropertyResult WriteAcceptFdRegistrations(Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "unable to extract the bbmdAcceptFdRegistrations");
+  }
   port.EditPendingBbmdConfiguration().acceptFdRegistrations = value->GetValue();
   return PropertyResult::served;
 }
 
-PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Port& port, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Port& port,
+                                                      const PropertyWrite& write) {
   const auto ownAddress = GetIpv6NetworkPortOwnAddress(context.device, context.GetInstance(), context.callbacks);
   std::vector<Port::Address> table;
   for (size_t index = 0; index < write.value.GetSize(); ++index) {
     const auto* entry = write.value.GetAs<BACnetBDTEntry>(index);
     if (!entry) {
-      return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+      return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "BBMD_Broadcast_Distribution_Table value at index=[%zu] is not a BACnetBDTEntry", index);
     }
     const auto peer = MakeUnicastAddress(entry->GetBbmdIpAddress(), entry->GetPort());
     if (!peer || entry->GetBroadcastMaskLength() != 0) {
       return Error(
-          write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+          {write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
           "BDTEntry at index=[%zu] is not a unicast 16-octet ip-address host and a port without a broadcast-mask",
           index);
     }
     if (peer == ownAddress) {
-      return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+      return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                    "BDTEntry at index=[%zu] is this BBMD's own address", index);
     }
     if (std::ranges::count(table, *peer) != 0) continue;
     if (table.size() == Port::BbmdConfiguration::kMaxTableEntries) {
-      return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty);
+      return Error({write.error, Here()}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
+                   "bbmdBroadcastDistributionTable holds at most %zu entries",
+                   Port::BbmdConfiguration::kMaxTableEntries);
     }
     table.push_back(*peer);
   }
@@ -68,20 +85,34 @@ PropertyResult WriteBroadcastDistributionTable(const ObjectContext& context, Por
   return PropertyResult::served;
 }
 
+namespace {
+
 // The host "none" clears the address.
 PropertyResult WriteFdBbmdAddress(Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetHostNPort>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "unable to extract the fdBbmdAddress");
+  }
   const auto bbmd = MakeUnicastAddress(value->GetHost().GetIpAddress(), value->GetPort());
-  if (!bbmd && !value->GetHost().IsNone()) return write.Refuse(ErrorCode::valueOutOfRange);
+  if (!bbmd && !value->GetHost().IsNone()) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
+                 "fdBbmdAddress is not a unicast 16-octet ip-address host with a port, nor no host");
+  }
   port.EditPendingBbmdConfiguration().fdBbmdAddress = bbmd;
   return PropertyResult::served;
 }
 
 PropertyResult WriteFdSubscriptionLifetime(Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetPrimitiveUINT>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
-  if (value->GetValue() > UINT16_MAX) return write.Refuse(ErrorCode::valueOutOfRange);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "unable to extract the fdSubscriptionLifetime");
+  }
+  if (value->GetValue() > UINT16_MAX) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
+                 "value for fdSubscriptionLifetime is greater than 65535");
+  }
   port.EditPendingBbmdConfiguration().fdSubscriptionLifetime = static_cast<uint16_t>(value->GetValue());
   return PropertyResult::served;
 }
@@ -113,9 +144,16 @@ PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, cons
 
 PropertyResult SetIpv6BbmdNetworkPortProperty(const ObjectContext& context, Port& port, const PropertyWrite& write) {
   using enum PropertyId;
-  if (write.arrayIndex) return write.Refuse(ErrorCode::propertyIsNotAnArray);
-  if (write.property == bbmdForeignDeviceTable) return write.Refuse(ErrorCode::writeAccessDenied);
-  if (!RequireReinitializeDevice(context, write)) return PropertyResult::failed;
+  const auto number = static_cast<unsigned>(write.property);
+  if (write.arrayIndex) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::propertyIsNotAnArray,
+                 "networkPort property %u is not an array", number);
+  }
+  if (write.property == bbmdForeignDeviceTable) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::writeAccessDenied,
+                 "bbmdForeignDeviceTable is not writable");
+  }
+  if (!RequireReinitializeDevice(context, write, nullptr, Here())) return PropertyResult::failed;
   if (write.property == bacnetIpv6Mode) return WriteMode(port, write);
 
   // The others belong to one mode each. A pending mode counts, so that one activation brings the whole change.
@@ -127,7 +165,9 @@ PropertyResult SetIpv6BbmdNetworkPortProperty(const ObjectContext& context, Port
     if (write.property == fdBbmdAddress) return WriteFdBbmdAddress(port, write);
     if (write.property == fdSubscriptionLifetime) return WriteFdSubscriptionLifetime(port, write);
   }
-  return write.Refuse(ErrorCode::writeAccessDenied);
+  return Error({write.error, Here()}, ErrorClass::property, ErrorCode::writeAccessDenied,
+               "networkPort %u: property %u is not writable in bacnetIpv6Mode %u", context.GetInstance(), number,
+               static_cast<unsigned>(portMode));
 }
 
 }  // namespace QVRBACnetStack

@@ -67,11 +67,14 @@ void ForgetHandedOverValues(Port& port) {
   pending.arrayElements.clear();
 }
 
-bool ApplyPendingNetworkPortChanges(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
-                                    SelectedPorts ports) {
+}  // namespace
+
+static bool ApplyPendingNetworkPortChanges(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
+                                           SelectedPorts ports) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges">;
   const NetworkRenumbering renumbering(device, ports);
   if (!renumbering.IsAdmissible(callbacks)) {
-    return Log().Error(
+    return Here().Error(
         "the stack's re-check refused the pending network number changes at activation; the host was not asked");
   }
   if (!HostHandOver(device, callbacks, ports).Run()) return false;
@@ -83,6 +86,8 @@ bool ApplyPendingNetworkPortChanges(BACnetDBDevice& device, const BACnetStackCal
   renumbering.Commit();
   return true;
 }
+
+namespace {
 
 // New certificates need new connections, so they restart the port.
 bool ActivateSecureConnectPorts(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks, SelectedPorts ports) {

@@ -59,7 +59,9 @@ PropertyResult NotSupported(const PropertyWrite& write) {
   return write.Refuse(ErrorCode::optionalFunctionalityNotSupported);
 }
 
-PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand command, const PropertyWrite& write) {
+}  // namespace
+
+static PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand command, const PropertyWrite& write) {
   ErrorCode code = ErrorCode::success;
   if (context.callbacks.CallbackNetworkPortCommand(context.GetDeviceInstance(), context.GetInstance(), command, code)) {
     return PropertyResult::served;
@@ -68,7 +70,7 @@ PropertyResult AskHost(const ObjectContext& context, NetworkPortCommand command,
 }
 
 // The host goes first: it may hold changes of its own, such as certificate files.
-PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const PropertyWrite& write) {
+static PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const PropertyWrite& write) {
   if (context.callbacks.CallbackNetworkPortCommand && AskHost(context, discardChanges, write).IsFailed()) {
     return PropertyResult::failed;
   }
@@ -76,7 +78,7 @@ PropertyResult DiscardChanges(const ObjectContext& context, Port& port, const Pr
   return PropertyResult::served;
 }
 
-PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+static PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
   BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
   if (!link) return NotSupported(write);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
@@ -87,7 +89,7 @@ PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& por
   return PropertyResult::served;
 }
 
-PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
+static PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& write) {
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
   if (!mstpPort || !mstpPort->IsSubordinateProxyCapable()) return NotSupported(write);
   if (!mstpPort->IsSubordinateProxyEnabled()) return write.Refuse(ErrorCode::notEnabled);
@@ -96,7 +98,7 @@ PropertyResult RestartSubordinateDiscovery(Port& port, const PropertyWrite& writ
   return PropertyResult::served;
 }
 
-PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const PropertyWrite& write) {
+static PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const PropertyWrite& write) {
   if (!device.IsDeviceAddressProxyEnabled()) return NotSupported(write);
   auto* scPort = dynamic_cast<SCPort*>(&port);
   auto* mstpPort = dynamic_cast<MstpPort*>(&port);
@@ -113,7 +115,7 @@ PropertyResult RestartDeviceDiscovery(BACnetDBDevice& device, Port& port, const 
   return PropertyResult::served;
 }
 
-PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+static PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
   if (port.GetNetworkType() != NetworkType::secureConnect || !context.callbacks.CallbackNetworkPortCommand) {
     return NotSupported(write);
   }
@@ -122,15 +124,13 @@ PropertyResult GenerateCsrFile(const ObjectContext& context, const Port& port, c
 }
 
 // The data link restarts in its next loop, after this write has been answered.
-PropertyResult RestartPort(Port& port, const PropertyWrite& write) {
+static PropertyResult RestartPort(Port& port, const PropertyWrite& write) {
   auto* scPort = dynamic_cast<SCPort*>(&port);
   if (!scPort) return NotSupported(write);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
   scPort->MarkRestartPortPending();
   return PropertyResult::served;
 }
-
-}  // namespace
 
 PropertyResult RunNetworkPortCommand(const ObjectContext& context, Port& port, const PropertyWrite& write) {
   const auto* value = write.value.GetAs<BACnetPrimitiveENUM>();

@@ -63,7 +63,11 @@ bool ReportsRenewalFailure(const ObjectContext& context, const Port& port) {
          !context.IsOutOfService();
 }
 
-PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+}  // namespace
+
+static PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Port& port,
+                                                 const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortAPDULength">;
   switch (port.GetNetworkType()) {
     case NetworkType::ethernet:
     case NetworkType::ipv4:
@@ -75,20 +79,21 @@ PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Po
     case NetworkType::mstp:
       return read.Answer<BACnetPrimitiveUINT>(kLongestSerialApdu);
     default:
-      Log().Notice("No generated values for NetworkType=[%u], user must provide ApduLength for this NetworkPort %u",
-                   static_cast<unsigned>(port.GetNetworkType()), context.GetInstance());
+      Here().Notice("No generated values for NetworkType=[%u], user must provide ApduLength for this NetworkPort %u",
+                    static_cast<unsigned>(port.GetNetworkType()), context.GetInstance());
       return PropertyResult::declined;
   }
 }
 
 // MAC_Address
 
-PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure, const LogSite& site = {}) {
+static PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure,
+                                       const LogSite& site = {}) {
   if (read.Answer<BACnetPrimitiveOctSTRING>(mac).IsServed()) return PropertyResult::served;
   return site.Error("%s", failure);
 }
 
-PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+static PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   const auto& pending = port.GetPending().macAddress;
   if (!pending.empty()) {
     return AnswerMacAddress(read, pending,
@@ -108,7 +113,7 @@ PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& por
 }
 
 // | IP_Address (4) | BACnet_IP_UDP_Port (2) |, as in use.
-PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const PropertyRead& read) {
   const NetworkPortActiveValuesGuard activeValues(context.device);
   const auto readInto = [&](PropertyId property, BACnetAbstractSyntaxType& value) {
     return BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object,
@@ -141,7 +146,9 @@ PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const PropertyR
   return read.Answer<BACnetPrimitiveOctSTRING>(mac);
 }
 
-PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+static PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Port& port,
+                                                 const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">;
   constexpr size_t kIpv6VmacLength = 3;  // clause H.7.2
   const NetworkType type = port.GetNetworkType();
   if (type == NetworkType::mstp) return BuildMstpMacAddress(context, port, read);
@@ -162,17 +169,22 @@ PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Po
 
   const auto* scPort = dynamic_cast<const BACnetStackNetworkPortSC*>(&port);
   if (!scPort) return PropertyResult::declined;
-  if (scPort->GetSCMacAddress().empty()) return Declined(Log().Error("secure connect macAddress is not configured"));
+  if (scPort->GetSCMacAddress().empty()) return Declined(Here().Error("secure connect macAddress is not configured"));
   return AnswerMacAddress(read, scPort->GetSCMacAddress(),
                           "failed to insert secure connect macAddress into the AbstractSyntaxType output");
 }
 
+namespace {
+
 // Pending values
 
+}  // namespace
+
 // The pending elements laid over the array in use, whose size stays.
-PropertyResult BuildPendingNetworkPortOctetStringArray(const ObjectContext& context,
-                                                       const PendingPortValues::Elements& pending,
-                                                       const PropertyRead& read) {
+static PropertyResult BuildPendingNetworkPortOctetStringArray(const ObjectContext& context,
+                                                              const PendingPortValues::Elements& pending,
+                                                              const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildPendingNetworkPortOctetStringArray">;
   BACnetAbstractSyntaxType inUse;
   const auto readInUse = [&](std::optional<uint32_t> index, BACnetAbstractSyntaxType& value) {
     return BuildArrayProperty(context, {read.property, index, value, read.error, read.profile});
@@ -191,21 +203,21 @@ PropertyResult BuildPendingNetworkPortOctetStringArray(const ObjectContext& cont
     const auto* written = FindIn(pending, index);
     const auto* active = inUse.GetAs<BACnetPrimitiveOctSTRING>(index - 1);
     if (!written && !active) {
-      return Abort(read.error, AbortReason::other, "element %u of property %u in use is not an OctetString", index,
-                   static_cast<unsigned>(read.property));
+      return Abort({read.error, Here()}, AbortReason::other, "element %u of property %u in use is not an OctetString",
+                   index, static_cast<unsigned>(read.property));
     }
     const Octets element = written ? Octets(*written) : active->GetValue();
     if (read.Answer<BACnetPrimitiveOctSTRING>(element).IsFailed()) {
-      return Log().Error("Out of memory building a pending networkPort array property %u",
-                         static_cast<unsigned>(read.property));
+      return Here().Error("Out of memory building a pending networkPort array property %u",
+                          static_cast<unsigned>(read.property));
     }
   }
   read.value.SetValid(true);
   return PropertyResult::served;
 }
 
-PropertyResult BuildPendingBbmdBroadcastDistributionTable(const PendingBroadcastDistributionTable& table,
-                                                          const PropertyRead& read) {
+static PropertyResult BuildPendingBbmdBroadcastDistributionTable(const PendingBroadcastDistributionTable& table,
+                                                                 const PropertyRead& read) {
   for (size_t index = 0; index < table.GetCount(); ++index) {
     const std::string_view name = table.GetHostName(index);
     auto entry = name.empty()
@@ -220,7 +232,7 @@ PropertyResult BuildPendingBbmdBroadcastDistributionTable(const PendingBroadcast
   return PropertyResult::served;
 }
 
-PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const PropertyRead& read) {
+static PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const PropertyRead& read) {
   if (const auto* value = FindIn(pending.unsignedValues, read.property))
     return read.Answer<BACnetPrimitiveUINT>(*value);
   if (read.property == PropertyId::bbmdAcceptFdRegistrations && pending.acceptFdRegistrations) {
@@ -234,8 +246,8 @@ PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, const Prop
   return PropertyResult::declined;
 }
 
-PropertyResult ReadPendingValue(const ObjectContext& context, const PendingPortValues& pending,
-                                const PropertyRead& read) {
+static PropertyResult ReadPendingValue(const ObjectContext& context, const PendingPortValues& pending,
+                                       const PropertyRead& read) {
   if (const auto* elements = FindIn(pending.arrayElements, read.property)) {
     return BuildPendingNetworkPortOctetStringArray(context, *elements, read);
   }
@@ -249,7 +261,7 @@ PropertyResult ReadPendingValue(const ObjectContext& context, const PendingPortV
   return result;
 }
 
-PropertyResult ReadHostNPort(const ObjectContext& context, const Port* port, const PropertyRead& read) {
+static PropertyResult ReadHostNPort(const ObjectContext& context, const Port* port, const PropertyRead& read) {
   const BACnetHostNPort* pending = port ? FindIn(port->GetPending().hostNPorts, read.property) : nullptr;
   if (!pending) return BuildNetworkPortFdBbmdAddress(context, read);
   if (read.AnswerCopyOf(*pending).IsServed()) return PropertyResult::served;
@@ -257,7 +269,8 @@ PropertyResult ReadHostNPort(const ObjectContext& context, const Port* port, con
 }
 
 // Until a multicast address is activated, the default group goes with whatever UDP port the host uses.
-Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContext& context, const Ipv6Port& port) {
+static Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContext& context,
+                                                                     const Ipv6Port& port) {
   const Ipv6Port::Address& group = port.GetBacnetIpv6MulticastAddress();
   const NetworkPortActiveValuesGuard activeValues(context.device);
   uint32_t udpPort = 0;
@@ -267,7 +280,7 @@ Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const ObjectContex
   return Ipv6Port::MakeAddress(group, static_cast<uint16_t>(udpPort));
 }
 
-PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+static PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port, const PropertyRead& read) {
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::networkPort, read.property, profile)) {
     return Declined(Log().Error("failed to get the property profile"));
@@ -291,7 +304,7 @@ PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port,
   return port.GetNetworkPortProperty(read);
 }
 
-PropertyResult ReadWithoutPort(const ObjectContext& context, const PropertyRead& read) {
+static PropertyResult ReadWithoutPort(const ObjectContext& context, const PropertyRead& read) {
   switch (read.property) {
     case PropertyId::bacnetIpGlobalAddress:
     case PropertyId::fdBbmdAddress:
@@ -303,8 +316,6 @@ PropertyResult ReadWithoutPort(const ObjectContext& context, const PropertyRead&
       return FailWithoutPort(context, read.error);
   }
 }
-
-}  // namespace
 
 Failed FailWithoutPort(const ObjectContext& context, const FailureContext& failure) {
   return Error(failure, ErrorClass::object, ErrorCode::unknownObject, "networkPort %u does not exist",

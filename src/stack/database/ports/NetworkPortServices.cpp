@@ -60,9 +60,11 @@ bool ReadActiveAddress(const ObjectContext& context, PropertyId ipProperty, Prop
   return true;
 }
 
+}  // namespace
+
 // The first BACnet/IP port that carries BACnet.
-std::optional<StateEntry<Ipv4Port>> FindForeignDeviceNetworkPort(const BACnetDBDevice& device,
-                                                                 std::optional<uint32_t> only) {
+static std::optional<StateEntry<Ipv4Port>> FindForeignDeviceNetworkPort(const BACnetDBDevice& device,
+                                                                        std::optional<uint32_t> only) {
   for (const auto [object, port] : device.GetStates<Port>()) {
     if (only && only != object.GetInstance()) continue;
     auto* ipv4Port = dynamic_cast<Ipv4Port*>(&port);
@@ -76,6 +78,8 @@ std::optional<StateEntry<Ipv4Port>> FindForeignDeviceNetworkPort(const BACnetDBD
   }
   return std::nullopt;
 }
+
+namespace {
 
 void SetMode(BACnetDBDevice& device, const StateEntry<Ipv4Port>& port, IPMode mode, bool fdRenewalFailed) {
   port.state.SetBacnetIpMode(mode);

@@ -72,7 +72,9 @@ class PendingWrite {
   bool Denied(const char* format, Arguments... arguments) const {
     return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied, format, arguments...);
   }
-  FailureContext Here() const { return {write_.error, Log().Named("QVRBACnetStack::WriteNetworkPortProperty")}; }
+  FailureContext Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) const {
+    return {write_.error, LogSite::As("QVRBACnetStack::WriteNetworkPortProperty", file, line)};
+  }
 
   unsigned Property() const { return static_cast<unsigned>(write_.property); }
   uint32_t Instance() const { return context_.GetInstance(); }
@@ -191,7 +193,7 @@ bool PendingWrite::HoldHostNPort() {
     return OutOfRange("a bacnetIpGlobalAddress of [%zu] octets is not an IPv4 address", host.GetIpAddressLength());
   }
   if (!HasFdBbmdAddressCallbacks(callbacks_, hostType)) return Abort(write_.error, AbortReason::other);
-  if (!RequireReinitializeDevice(context_, write_, "fdBbmdAddress") || !RequirePort()) return false;
+  if (!RequireReinitializeDevice(context_, write_, "fdBbmdAddress", Here().site) || !RequirePort()) return false;
   return port_->SetPendingHostNPort(write_.property, *value) ||
          Abort(Here(), AbortReason::other, "failed to hold the pending fdBbmdAddress");
 }
@@ -233,7 +235,7 @@ bool PendingWrite::HoldDnsServers() {
                  "no host Set callback for networkPort property ipDnsServer, a written value could never be handed "
                  "over at activation");
   }
-  if (!RequireReinitializeDevice(context_, write_, "networkPort property ipDnsServer")) return false;
+  if (!RequireReinitializeDevice(context_, write_, "networkPort property ipDnsServer", Here().site)) return false;
 
   PendingPortValues::Elements& elements = port_->GetPending().arrayElements[write_.property];
   const uint32_t firstIndex = write_.arrayIndex.value_or(1);
@@ -253,8 +255,11 @@ bool PendingWrite::CheckDnsServers(size_t addressLength) const {
     return Denied("networkPort %u: the host does not serve ipDnsServer, a written address could never be handed over",
                   Instance());
   }
-  if (write_.arrayIndex == 0u) return Error(write_.error, ErrorClass::property, ErrorCode::writeAccessDenied);
-  if (write_.arrayIndex > size) return Error(write_.error, ErrorClass::property, ErrorCode::invalidArrayIndex);
+  if (write_.arrayIndex == 0u) return Denied("networkPort %u: the size of ipDnsServer is the host's", Instance());
+  if (write_.arrayIndex > size) {
+    return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
+                 "networkPort %u: ipDnsServer holds %u addresses, not [%u]", Instance(), size, *write_.arrayIndex);
+  }
   if (!write_.arrayIndex && write_.value.GetSize() != size) {
     return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
                  "ipDnsServer holds %u addresses, %zu written", size, write_.value.GetSize());
@@ -276,7 +281,8 @@ bool PendingWrite::HoldAcceptFdRegistrations() {
     return Denied("networkPort %u is not a BBMD, bbmdAcceptFdRegistrations is not writable", Instance());
   }
   constexpr const char* kName = "bbmdAcceptFdRegistrations";
-  if (!RequireDatatype(Datatype::boolean, kName) || !RequireReinitializeDevice(context_, write_, kName)) return false;
+  if (!RequireDatatype(Datatype::boolean, kName) || !RequireReinitializeDevice(context_, write_, kName, Here().site))
+    return false;
   port_->GetPending().acceptFdRegistrations = Boolean();
   return true;
 }
@@ -304,7 +310,7 @@ bool PendingWrite::RequireHandOver(Datatype datatype, const char* name) const {
                            (datatype == Datatype::boolean && callbacks_.CallbackSetPropertyBool) ||
                            (datatype == Datatype::real && callbacks_.CallbackSetPropertyReal) ||
                            (datatype == Datatype::octetString && callbacks_.CallbackSetPropertyOctetString);
-  if (hasCallback) return RequireReinitializeDevice(context_, write_, name);
+  if (hasCallback) return RequireReinitializeDevice(context_, write_, name, Here().site);
   if (name) {
     return Abort(Here(), AbortReason::other,
                  "CallbackSetPropertyUInt does not exist, unable to notify implementor of the %s change at activation",

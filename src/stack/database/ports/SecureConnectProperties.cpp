@@ -31,16 +31,24 @@ constexpr PropertyId kConfiguration[] = {
     scDirectConnectAcceptEnable,
 };
 
+// Every refusal is logged once, as a refusal of the device's Network Port write.
+using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortProprietaryProperty">;
+
+unsigned Number(PropertyId property) { return static_cast<unsigned>(property); }
+
 bool IsProxySetting(PropertyId property) {
   return property == deviceAddressProxyEnable || property == deviceAddressProxyTimeout;
 }
 
-// Each of the three gives the written value to `set`, which answers whether it is in range.
+// Each of the three gives the written value to `set`, which answers whether it is in range and logs why not.
 
 template <class Setter>
 PropertyResult WriteBoolean(const PropertyWrite& write, Setter set) {
   const auto* value = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "networkPort property %u takes a BOOLEAN", Number(write.property));
+  }
   set(value->GetValue());
   return PropertyResult::served;
 }
@@ -48,15 +56,32 @@ PropertyResult WriteBoolean(const PropertyWrite& write, Setter set) {
 template <class Setter>
 PropertyResult WriteUnsigned16(const PropertyWrite& write, Setter set) {
   const auto* value = write.value.GetAs<BACnetPrimitiveUINT>();
-  if (!value) return write.Refuse(ErrorCode::invalidDataType);
-  if (value->GetValue() <= UINT16_MAX && set(static_cast<uint16_t>(value->GetValue()))) return PropertyResult::served;
-  return write.Refuse(ErrorCode::valueOutOfRange);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "networkPort property %u takes an Unsigned", Number(write.property));
+  }
+  const uint64_t number = value->GetValue();
+  if (number > UINT16_MAX) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
+                 "networkPort property %u: %llu is greater than 65535", Number(write.property),
+                 static_cast<unsigned long long>(number));
+  }
+  // A setter that refuses the value logs why.
+  return set(static_cast<uint16_t>(number)) ? PropertyResult::served : write.Refuse(ErrorCode::valueOutOfRange);
 }
 
 template <class Setter>
 PropertyResult WriteUri(const PropertyWrite& write, Setter set) {
   const auto* value = write.value.GetAs<BACnetPrimitiveCharSTRING>();
-  if (!value || value->GetEncoding() != CharacterSet::utf8) return write.Refuse(ErrorCode::invalidDataType);
+  if (!value) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "networkPort property %u takes a CharacterString", Number(write.property));
+  }
+  if (value->GetEncoding() != CharacterSet::utf8) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
+                 "networkPort property %u takes a CharacterString in UTF-8, not in character set %u",
+                 Number(write.property), static_cast<unsigned>(value->GetEncoding()));
+  }
   return set(value->GetValue()) ? PropertyResult::served : write.Refuse(ErrorCode::valueOutOfRange);
 }
 
@@ -73,12 +98,16 @@ PropertyResult WriteConfiguration(SCPort& port, const PropertyWrite& write) {
   const auto with = [&port](auto setter) { return std::bind_front(setter, &port); };
   switch (write.property) {
     case maxBvlcLengthAccepted:
-      return WriteUnsigned16(write, [&](uint16_t length) {
-        return length >= written.maxNpduLength + kBvlcHeaderLength && port.SetSCMaxBVLCLengthAccepted(length);
+      return WriteUnsigned16(write, [&](uint16_t length) -> bool {
+        if (length >= written.maxNpduLength + kBvlcHeaderLength) return port.SetSCMaxBVLCLengthAccepted(length);
+        return Here().Error("maxBvlcLengthAccepted %u is below the written maxNpduLengthAccepted %u + %u", length,
+                            written.maxNpduLength, kBvlcHeaderLength);
       });
     case maxNpduLengthAccepted:
-      return WriteUnsigned16(write, [&](uint16_t length) {
-        return written.maxBvlcLength >= length + kBvlcHeaderLength && port.SetSCMaxNPDULengthAccepted(length);
+      return WriteUnsigned16(write, [&](uint16_t length) -> bool {
+        if (written.maxBvlcLength >= length + kBvlcHeaderLength) return port.SetSCMaxNPDULengthAccepted(length);
+        return Here().Error("maxNpduLengthAccepted %u + %u is above the written maxBvlcLengthAccepted %u", length,
+                            kBvlcHeaderLength, written.maxBvlcLength);
       });
     case scPrimaryHubUri:
       return WriteUri(write, with(&SCPort::SetSCPrimaryHubUri));

@@ -16,7 +16,9 @@ std::optional<uint32_t> ClaimedPort(const std::optional<NetworkPortClaim>& claim
   return claim ? std::optional(claim->networkPortInstance) : std::nullopt;
 }
 
-std::unique_ptr<BACnetPDU> MakeIAm(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+}  // namespace
+
+static std::unique_ptr<BACnetPDU> MakeIAm(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   const BACnetObjectIdentifier object = device.GetDeviceIdentifier();
   uint32_t maxApduLength = 0;
   uint32_t vendor = 0;
@@ -39,8 +41,6 @@ std::unique_ptr<BACnetPDU> MakeIAm(BACnetDBDevice& device, const BACnetStackCall
   if (!pdu->SetService(iAm)) return Log().Error("Failed to set the IAmRequest in the outgoing PDU");
   return pdu;
 }
-
-}  // namespace
 
 bool BACnetDataLinkIPv4::RegisterAsForeignDevice(const BIpAddress& bbmdAddress, uint16_t timeToLive) {
   if (!IsReady()) return Log().Error("Send message callback does not exist");

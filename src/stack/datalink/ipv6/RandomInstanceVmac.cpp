@@ -12,7 +12,9 @@ namespace {
 constexpr uint32_t kFirstRandomVmac = 0x400000;
 constexpr unsigned kRandomBits = 22;
 
-void Seed(std::mt19937& engine) {
+}  // namespace
+
+static void Seed(std::mt19937& engine) {
   std::array<uint32_t, 2> entropy{};
   try {
     std::random_device device;
@@ -26,6 +28,8 @@ void Seed(std::mt19937& engine) {
   std::seed_seq seed{uint64_t{entropy[0]}, uint64_t{entropy[1]}, clock, clock >> 32, place, place >> 32};
   engine.seed(seed);
 }
+
+namespace {
 
 std::mt19937& RandomInstanceVmacEngine() {
   thread_local std::optional<std::mt19937> engine;

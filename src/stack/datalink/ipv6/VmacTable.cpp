@@ -13,7 +13,9 @@ bool IsQuiet(const VmacTable::Entry& entry, std::optional<uint64_t> now) {
   return now && *now >= entry.lastHeard + kInUseSeconds;
 }
 
-bool MayMove(const VmacTable::Entry& entry, bool forwarded, std::optional<uint64_t> now) {
+}  // namespace
+
+static bool MayMove(const VmacTable::Entry& entry, bool forwarded, std::optional<uint64_t> now) {
   const Ipv6Vmac& vmac = entry.vmac;
   if (forwarded && !IsQuiet(entry, now)) {
     Log().Notice(
@@ -31,6 +33,8 @@ bool MayMove(const VmacTable::Entry& entry, bool forwarded, std::optional<uint64
                vmac[1], vmac[2]);
   return true;
 }
+
+namespace {
 
 auto Holds(const Ipv6Vmac& vmac) {
   return [&vmac](const std::optional<VmacTable::Entry>& slot) { return slot && slot->vmac == vmac; };

@@ -17,7 +17,9 @@ bool IsBroadcast(const BACnetNetworkParameters& parameters, const BACnetPacket& 
   return BACnetSCCommon::IsBroadcastVmac(parameters.GetDestinationAddress());
 }
 
-bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
+}  // namespace
+
+static bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
   copy.SetNPDU(source.GetNPDU());
   copy.SetMaxApduLength(source.GetMaxApduLength());
   if (const BACnetPDU* apdu = source.GetAPDU()) {
@@ -28,8 +30,6 @@ bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
   copy.SetValid(source.IsValid());
   return true;
 }
-
-}  // namespace
 
 bool BACnetDataLinkSC::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                                              BACnetPacket& packet) {

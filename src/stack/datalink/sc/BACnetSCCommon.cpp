@@ -13,12 +13,14 @@ namespace {
 using SeedWords = std::array<uint32_t, 8>;
 constexpr size_t kRandomSeedWords = 4;
 
-void Seed(std::mt19937& engine, const SeedWords& words) {
+}  // namespace
+
+static void Seed(std::mt19937& engine, const SeedWords& words) {
   std::seed_seq sequence(words.begin(), words.end());
   engine.seed(sequence);
 }
 
-std::mt19937& RandomVmacEngineForThisThread() {
+static std::mt19937& RandomVmacEngineForThisThread() {
   thread_local std::mt19937 engine;
   thread_local bool seeded = false;
   if (std::exchange(seeded, true)) return engine;
@@ -38,6 +40,8 @@ std::mt19937& RandomVmacEngineForThisThread() {
   Seed(engine, words);
   return engine;
 }
+
+namespace {
 
 void StirIn(std::mt19937& engine, Octets uuid) {
   SeedWords words{};

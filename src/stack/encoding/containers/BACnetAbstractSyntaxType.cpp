@@ -199,7 +199,7 @@ bool BACnetAbstractSyntaxType::InsertObjectAndTakeControl(std::unique_ptr<BACnet
 
 bool BACnetAbstractSyntaxType::InsertInRangeValueOrRefuse(std::unique_ptr<BACnetObjectBase> value,
                                                           const char* typeName) {
-  const LogSite site = Log().Named("InsertInRangeValueOrRefuse");
+  const LogSite site = LogSite::As("InsertInRangeValueOrRefuse");
   if (!value) return site.Error("Out of memory when creating the %s value", typeName);
   if (!value->IsValid()) return site.Error("The %s value has a field out of range", typeName);
   return InsertObjectAndTakeControl(std::move(value));

@@ -17,6 +17,9 @@ bool ReportsFault(const BACnetAbstractSyntaxType& reliability) {
   return value && IsFault(Reliability{value->GetValue()});
 }
 
+// The log names the step as the alarm check that runs it.
+using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RunEventEnrollment">;
+
 // Evaluates one Event Enrollment. A reference to another device counts as no reference.
 class EnrollmentReporting {
  public:
@@ -105,8 +108,8 @@ bool EnrollmentReporting::Run() {
   ReadMonitoredObject();
   const BACnetAbstractSyntaxType statusFlags = StatusFlagsOrDefault(monitored_.statusFlags);
   if (!statusFlags.IsValid()) {
-    return Log().Error("Failed to set default statusFlags for EventEnrollment objectInstance=[%u]",
-                       identifier_.GetInstance());
+    return Here().Error("Failed to set default statusFlags for EventEnrollment objectInstance=[%u]",
+                        identifier_.GetInstance());
   }
   FeedAlgorithms();
   const std::optional<MonitoredValue> faultInput = ReadFaultReferent();
@@ -117,8 +120,8 @@ bool EnrollmentReporting::Run() {
   enrollment_.SetInputFaults(faults);
   const std::optional<TransitionFlags> ackRequired = check_.FindAckRequired(enrollment_);
   if (!ackRequired) {
-    return Log().Error("There is no notificationClass assigned to EventEnrollment objectInstance=[%u]",
-                       identifier_.GetInstance());
+    return Here().Error("There is no notificationClass assigned to EventEnrollment objectInstance=[%u]",
+                        identifier_.GetInstance());
   }
 
   const EvaluationInputs inputs{
@@ -159,9 +162,9 @@ bool EnrollmentReporting::Evaluate(const EvaluationInputs& inputs) {
 void EnrollmentReporting::ReadMonitoredObject() {
   monitored_.value = check_.Read(reference_);
   if (!monitored_.value.IsValid()) {
-    Log().Error("Failed to GetProperty for EE-monitored objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
-                static_cast<unsigned>(monitoredObject_.GetObjectType()), monitoredObject_.GetInstance(),
-                static_cast<unsigned>(reference_.GetPropertyIdentifier()));
+    Here().Error("Failed to GetProperty for EE-monitored objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
+                 static_cast<unsigned>(monitoredObject_.GetObjectType()), monitoredObject_.GetInstance(),
+                 static_cast<unsigned>(reference_.GetPropertyIdentifier()));
   }
   monitored_.statusFlags = check_.Read(monitoredObject_, PropertyId::statusFlags);
   monitored_.reliability = check_.Read(monitoredObject_, PropertyId::reliability);
@@ -174,7 +177,7 @@ std::optional<MonitoredValue> EnrollmentReporting::ReadFaultReferent() {
   const PropertyId property = reference->GetPropertyIdentifier();
   faultReferent_ = check_.Read(*reference);
   if (faultReferent_.IsValid()) return MonitoredValue{&faultReferent_, type, property};
-  Log().Error(
+  Here().Error(
       "EventEnrollment objectInstance=[%u]: the fault algorithm's referent objectType=[%u], propertyIdentifier=[%u] "
       "could not be read",
       identifier_.GetInstance(), static_cast<unsigned>(type), static_cast<unsigned>(property));

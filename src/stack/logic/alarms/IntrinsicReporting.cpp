@@ -8,6 +8,9 @@
 namespace QVRBACnetStack {
 namespace {
 
+// The log names the step as the alarm check that runs it.
+using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RunIntrinsicReporting">;
+
 // Evaluates the object that has changed.
 class IntrinsicReporting {
  public:
@@ -51,7 +54,7 @@ bool IntrinsicReporting::Run() {
   if (!property || !ReadMonitoredValue(*property) || !ReadStatusFlags()) return false;
   const std::optional<TransitionFlags> ackRequired = check_.FindAckRequired(state_);
   if (!ackRequired) {
-    return Log().Error(
+    return Here().Error(
         "There is no notificationClass assigned to this alarmAndEvent object with objectType=[%u], objectInstance=[%u]",
         TypeNumber(), context_.GetInstance());
   }
@@ -105,8 +108,8 @@ bool IntrinsicReporting::IsSecondInput(PropertyId property) const {
 bool IntrinsicReporting::ReadMonitoredValue(PropertyId property) {
   BACnetAbstractSyntaxType value = check_.Read(check_.object, property);
   if (!value.IsValid()) {
-    return Log().Error("Failed to GetProperty for objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
-                       TypeNumber(), context_.GetInstance(), static_cast<unsigned>(property));
+    return Here().Error("Failed to GetProperty for objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
+                        TypeNumber(), context_.GetInstance(), static_cast<unsigned>(property));
   }
   monitoredProperty_ = property;
   value_ = std::move(value);
@@ -115,7 +118,7 @@ bool IntrinsicReporting::ReadMonitoredValue(PropertyId property) {
 
 bool IntrinsicReporting::ReadStatusFlags() {
   statusFlags_ = StatusFlagsOrDefault(check_.Read(check_.object, PropertyId::statusFlags));
-  if (!statusFlags_.IsValid()) return Log().Error("Failed to set default statusFlags");
+  if (!statusFlags_.IsValid()) return Here().Error("Failed to set default statusFlags");
   return true;
 }
 
@@ -136,11 +139,11 @@ bool IntrinsicReporting::FeedEventAlgorithm() {
 bool IntrinsicReporting::FeedCommandFailure(BACnetCommandFailureEventAlgorithm& algorithm) {
   const BACnetAbstractSyntaxType feedback = check_.Read(check_.object, PropertyId::feedbackValue);
   if (!feedback.IsValid()) {
-    return Log().Error("commandFailure: failed to GetProperty Feedback_Value for objectType=[%u], objectInstance=[%u]",
-                       TypeNumber(), context_.GetInstance());
+    return Here().Error("commandFailure: failed to GetProperty Feedback_Value for objectType=[%u], objectInstance=[%u]",
+                        TypeNumber(), context_.GetInstance());
   }
   if (algorithm.SetFeedbackValue(feedback)) return true;
-  return Log().Error(
+  return Here().Error(
       "commandFailure: failed to set the Feedback_Value on the algorithm for objectType=[%u], objectInstance=[%u]",
       TypeNumber(), context_.GetInstance());
 }

@@ -45,6 +45,9 @@ struct Member : PropertyAddress {
   unsigned Property() const { return unsigned(property); }
 };
 
+// The log names the fan-out as the write that starts it.
+using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::PropagateChannelPresentValue">;
+
 // One write of a Channel's value to all its members. The write of each answers its failure, if it is known at once.
 class FanOut {
  public:
@@ -118,7 +121,7 @@ bool FanOut::Unwrap() {
   std::unique_ptr<BACnetObjectBase> bare = wrapped->GetArm()->Clone();
   if (bare) bare->SetContextTagNumber(kNoContextTag);
   if (unwrapped_.InsertObjectAndTakeControl(std::move(bare))) return true;
-  return Log().Error(
+  return Here().Error(
       "Channel fan-out: out of memory unwrapping the lighting command for Channel instance=[%u] - not propagated",
       context_.GetInstance());
 }
@@ -132,7 +135,7 @@ Reliability FanOut::WriteMember(const BACnetStackChannel::Reference& reference) 
                        reference.GetObjectIdentifier(), reference.GetPropertyIdentifier(),
                        reference.GetPropertyArrayIndex()}};
   if (locality == Locality::invalid) {
-    Log().Error(
+    Here().Error(
         "Channel fan-out: member objectType=[%u] objectInstance=[%u] has a device identifier that names no device - "
         "skipped",
         member.Type(), member.Instance());
@@ -160,7 +163,7 @@ bool FanOut::Coerce(const Member& member, bool isLocal, BACnetAbstractSyntaxType
               : BACnetDBPropertyProfile::GetPropertyProfile(member.object.GetObjectType(), member.property, profile);
   const Datatype datatype = known ? profile.datatype : Datatype::none;
   if (BACnetChannelValue::CoerceToDatatype(GetValue(), datatype, value)) return true;
-  return Log().Error(
+  return Here().Error(
       "Channel fan-out: the value (datatype=[%u]) cannot be coerced to member objectType=[%u] objectInstance=[%u] "
       "propertyIdentifier=[%u] (datatype=[%u], Table 12-63) - not written",
       unsigned(GetValue().GetDatatypeAt(0)), member.Type(), member.Instance(), member.Property(), unsigned(datatype));
@@ -194,7 +197,7 @@ Reliability FanOut::WriteThroughEngine(const Member& member, const BACnetAbstrac
   if (BACnetBusinessLogic::SetProperty(device_, context_.callbacks, member.object, write, {receivingLink_})) {
     return Reliability::noFaultDetected;
   }
-  Log().Error(
+  Here().Error(
       "Channel fan-out: failed to write member objectType=[%u] objectInstance=[%u] propertyIdentifier=[%u] at "
       "priority=[%u]",
       member.Type(), member.Instance(), member.Property(), priority_);
@@ -209,7 +212,7 @@ Reliability FanOut::WriteThroughEngine(const Member& member, const BACnetAbstrac
 bool FanOut::HandToHost(const Member& member, const BACnetObjectBase& value, ErrorCode& code) const {
   const Datatype datatype = value.GetDatatype();
   if (datatype == Datatype::null && !context_.callbacks.CallbackSetPropertyNull) {
-    return Log().Error(
+    return Here().Error(
         "Channel fan-out: CallbackSetPropertyNull is not registered - the relinquish of member objectType=[%u] "
         "objectInstance=[%u] propertyIdentifier=[%u] at priority=[%u] is skipped",
         member.Type(), member.Instance(), member.Property(), priority_);
@@ -221,18 +224,18 @@ bool FanOut::HandToHost(const Member& member, const BACnetObjectBase& value, Err
 
 bool FanOut::CanHandLightingCommandToHost(const Member& member, const BACnetLightingCommand& command) const {
   if (member.property != PropertyId::lightingCommand) {
-    return Log().Error(
+    return Here().Error(
         "Channel fan-out: member objectType=[%u] objectInstance=[%u] propertyIdentifier=[%u] is not a Lighting_Command "
         "- the lighting command to it is skipped",
         member.Type(), member.Instance(), member.Property());
   }
   if (!command.IsValid() || !command.AreFieldsInRange()) {
-    return Log().Error(
+    return Here().Error(
         "Channel fan-out: the lighting command to member objectType=[%u] objectInstance=[%u] is not valid - skipped",
         member.Type(), member.Instance());
   }
   if (context_.callbacks.CallbackSetPropertyLightingCommand) return true;
-  return Log().Error(
+  return Here().Error(
       "Channel fan-out: CallbackSetPropertyLightingCommand is not registered - the lighting command to member "
       "objectType=[%u] objectInstance=[%u] is skipped",
       member.Type(), member.Instance());
@@ -251,7 +254,7 @@ Reliability FanOut::WriteRemotely(const Member& member, const BACnetAbstractSynt
 
 Reliability FanOut::SendLightingCommand(const Member& member, const BACnetAbstractSyntaxType& value) {
   if (member.property != PropertyId::lightingCommand) {
-    Log().Error(
+    Here().Error(
         "Channel fan-out: remote member objectType=[%u] objectInstance=[%u] propertyIdentifier=[%u] is not a "
         "Lighting_Command - the lighting command to it is skipped",
         member.Type(), member.Instance(), member.Property());

@@ -87,12 +87,16 @@ bool Send(BACnetDBDevice& device, const DeviceRoute& route, const PendingWrite& 
   return stack.TrackSentConfirmedRequest(*sent, write.writeId, write.datatype == Datatype::null);
 }
 
-Result KeepOrSkip(DABTable& bindings, const PendingWrite& write, bool keep) {
+}  // namespace
+
+static Result KeepOrSkip(DABTable& bindings, const PendingWrite& write, bool keep) {
   const bool kept = keep && bindings.RememberPendingWrite(write);
   Log().Notice("SendExternalWriteProperty: device instance=[%u] not resolved in DAB - %s", write.target.deviceInstance,
                kept ? "the write is kept until it binds" : "skipping the external write");
   return kept ? Result::kept : Result::unresolved;
 }
+
+namespace {
 
 Result SendKeptChannelWrite(BACnetDBDevice& device, const PendingWrite& write) {
   if (write.datatype != Datatype::lightingCommand) {

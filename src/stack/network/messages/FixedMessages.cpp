@@ -28,17 +28,17 @@ size_t WriteNetwork(MutableOctets output, uint16_t network, std::optional<uint8_
   return writer.GetPosition();
 }
 
-bool CheckNetworkNumber(uint16_t network) {
+}  // namespace
+
+static bool CheckNetworkNumber(uint16_t network) {
   if (IsNetworkNumber(network)) return true;
   return Log().Error("Invalid networkNumber=[%u]: cannot be 0 or 65535", network);
 }
 
-bool CheckFlag(BACnetNetworkNumberIs::Flag flag) {
+static bool CheckFlag(BACnetNetworkNumberIs::Flag flag) {
   if (flag <= BACnetNetworkNumberIs::Flag::configured) return true;
   return Log().Error("Invalid flag value=[%u]: must be 0 = learned or 1 = configured", static_cast<unsigned>(flag));
 }
-
-}  // namespace
 
 // Who-Is-Router-To-Network
 

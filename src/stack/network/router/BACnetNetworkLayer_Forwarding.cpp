@@ -44,15 +44,15 @@ bool IsTooLongToRoute(const BACnetNPDU& received, size_t npciLength, size_t apdu
   return true;
 }
 
-bool AttachRelayedNetworkLayerMessage(const BACnetNPDU& received, BACnetNPDU& forwarded) {
+}  // namespace
+
+static bool AttachRelayedNetworkLayerMessage(const BACnetNPDU& received, BACnetNPDU& forwarded) {
   const NetworkMessageType type = received.GetNetworkLayerMessageType();
   if (!received.GetNetworkLayerMessage()) return false;
   auto copy = received.GetNetworkLayerMessage()->Clone();
   if (!copy) return Log().Error("Out of memory copying a network layer message of type=[%u] to relay", AsNumber(type));
   return forwarded.SetNetworkLayerMessageAndTakeControl(type, std::move(copy));
 }
-
-}  // namespace
 
 BACnetNetworkLayer::ForwardResult BACnetNetworkLayer::ForwardNpduOutPort(const RoutingContext& context,
                                                                          const BACnetRouterPort& egress, Octets mac) {

@@ -19,16 +19,16 @@ bool IsPulse(DoorValue value) { return value == DoorValue::pulseUnlock || value 
 // A door without a contact counts as closed.
 bool IsClosed(std::optional<DoorStatus> status) { return status == DoorStatus::closed || status == DoorStatus::unused; }
 
+}  // namespace
+
 template <class Enum>
-std::optional<Enum> AskHost(const ObjectContext& context, PropertyId property) {
+static std::optional<Enum> AskHost(const ObjectContext& context, PropertyId property) {
   uint32_t value = 0;
   ErrorCode ignored = ErrorCode::success;
   const auto& callback = context.callbacks.CallbackGetPropertyEnum;
   if (!callback || !callback(context.AddressOf(property), value, ignored)) return std::nullopt;
   return Enum{value};
 }
-
-}  // namespace
 
 BACnetStackAccessDoor::BACnetStackAccessDoor(AccessDoorSettings settings)
     : settings_(std::move(settings)), lastValue_(settings_.relinquishDefault), releasedValue_(lastValue_) {}

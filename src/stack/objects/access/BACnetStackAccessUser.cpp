@@ -12,9 +12,11 @@ bool IsOwnList(PropertyId property) {
   return property == PropertyId::members || property == PropertyId::memberOf || property == PropertyId::credentials;
 }
 
+}  // namespace
+
 // Null, with the error recorded, for an element that the list cannot hold.
-const BACnetDeviceObjectReference* GetWrittenReference(const ObjectContext& context, const PropertyWrite& write,
-                                                       unsigned position) {
+static const BACnetDeviceObjectReference* GetWrittenReference(const ObjectContext& context, const PropertyWrite& write,
+                                                              unsigned position) {
   const auto property = static_cast<unsigned>(write.property);
   const auto* reference = write.value.GetAs<BACnetDeviceObjectReference>(position);
   if (!reference || !reference->IsValid()) {
@@ -30,8 +32,6 @@ const BACnetDeviceObjectReference* GetWrittenReference(const ObjectContext& cont
                "accessUser %u property=[%u] element[%u] references objectType=[%u], expected=[%u]",
                context.GetInstance(), property, position, static_cast<unsigned>(type), static_cast<unsigned>(expected));
 }
-
-}  // namespace
 
 BACnetStackAccessUser* BACnetStackAccessUser::GetOrCreateAccessUser(const ObjectContext& context) {
   if (auto* user = context.device.FindState<BACnetStackAccessUser>(context.GetInstance())) return user;

@@ -13,13 +13,17 @@ using BACnetStackObjectHelpers::GetArrayProperty;
 
 constexpr const char* kWriter = "BACnetStackLoadControl::SetProperty";
 
+}  // namespace
+
 // Null, with the error recorded, unless a T is written.
 template <class T>
-const T* GetWritten(const PropertyWrite& write, const char* name) {
+static const T* GetWritten(const PropertyWrite& write, const char* name) {
   if (const T* value = write.value.GetAs<T>()) return value;
   return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s", kWriter,
                name);
 }
+
+namespace {
 
 bool IsPointInTimeOrUnspecified(const BACnetDateTime& time) {
   BACnetDateTime unspecified;

@@ -19,15 +19,15 @@ bool Contains(const std::vector<Value>& list, Value value) {
   return std::ranges::find(list, value) != list.end();
 }
 
+}  // namespace
+
 // Nothing, with the error recorded, unless an Enumerated is written.
 template <class Enum>
-std::optional<Enum> GetWritten(const PropertyWrite& write, const char* name) {
+static std::optional<Enum> GetWritten(const PropertyWrite& write, const char* name) {
   if (const auto* value = write.value.GetAs<BACnetPrimitiveENUM>()) return Enum{value->GetValue()};
   Error(write.error, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s", kWriter, name);
   return std::nullopt;
 }
-
-}  // namespace
 
 BACnetStackLifeSafetyObject::BACnetStackLifeSafetyObject(LifeSafetyMode mode) : mode_(mode) {
   valueSource_.SetNone();

@@ -42,7 +42,9 @@ uint64_t FindReference(const BACnetCompactLogBuffer& buffer, uint32_t oldestNumb
   return offset ? *offset + 1 : kNoRecord;
 }
 
-bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& window, BACnetReadRangeACK& ack) {
+}  // namespace
+
+static bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& window, BACnetReadRangeACK& ack) {
   for (size_t position = window.first; position < window.GetEnd(); ++position) {
     std::unique_ptr<BACnetObjectBase> record = buffer.CopyAt(position);
     if (!record) return Log().Error("Failed to clone the log record for ReadRange");
@@ -55,8 +57,6 @@ bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& windo
   }
   return ack.SetItemCount(static_cast<uint32_t>(window.count)) || Log().Error("failed to set the item count");
 }
-
-}  // namespace
 
 bool LogObject::HandleReadRangeRequest(const ObjectContext&, const BACnetReadRangeRequest& request,
                                        BACnetStackErrorContainer&, BACnetReadRangeACK& ack) {

@@ -16,6 +16,16 @@ constexpr size_t kMaxHostNPortLength = 1476;
 
 }  // namespace
 
+static PropertyResult AnswerRoutingTable(const PropertyRead& read, const std::vector<BACnetRouterEntry>& entries) {
+  for (const BACnetRouterEntry& entry : entries) {
+    if (read.value.InsertObjectAndTakeControl(entry.Clone())) continue;
+    Log().Error("failed to clone/insert a routingTable entry");
+    return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
+}
+
 BACnetStackNetworkPortBase::BACnetStackNetworkPortBase(NetworkType type, const NetworkPortParameters& parameters) {
   if (!SetNetworkType(type)) {
     Log().Error("failed to set network type");
@@ -64,7 +74,7 @@ PropertyResult BACnetStackNetworkPortBase::GetNetworkPortProperty(const Property
     case referencePort:
       return AnswerAs<BACnetPrimitiveUINT>(read, referencePort_);
     case routingTable:
-      return AnswerList(read, routingTable_);
+      return AnswerRoutingTable(read, routingTable_);
     case commandValidationResult:
       return AnswerWith(read, commandValidationResult_.Clone());
     case deviceAddressProxyEnable:

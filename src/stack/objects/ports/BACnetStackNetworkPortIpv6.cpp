@@ -10,7 +10,9 @@ namespace {
 
 using Port = BACnetStackNetworkPortIpv6;
 
-PropertyResult AnswerTable(const PropertyRead& read, const std::vector<Port::Address>& table) {
+}  // namespace
+
+static PropertyResult AnswerTable(const PropertyRead& read, const std::vector<Port::Address>& table) {
   for (size_t position = 0; position < table.size(); ++position) {
     const Port::Address& peer = table[position];
     auto entry = BACnetBDTEntry::CreateWithBbmdIpv6Address(Port::IpAddressOf(peer), Port::UdpPortOf(peer));
@@ -19,6 +21,8 @@ PropertyResult AnswerTable(const PropertyRead& read, const std::vector<Port::Add
   read.value.SetValid(true);
   return PropertyResult::served;
 }
+
+namespace {
 
 std::unique_ptr<BACnetHostNPort> MakeHostNPort(const std::optional<Port::Address>& address) {
   if (!address) return TryMake<BACnetHostNPort>(uint16_t{0});

@@ -21,12 +21,14 @@ Failed OutOfMemory(BACnetStackErrorContainer& error, const char* what, const Log
   return Error({error, site}, ErrorClass::resources, ErrorCode::outOfMemory, "Out of memory building a %s", what);
 }
 
-PropertyResult AnswerFlag(const PropertyRead& read, bool flag) {
+}  // namespace
+
+static PropertyResult AnswerFlag(const PropertyRead& read, bool flag) {
   if (read.value.Emplace<BACnetPrimitiveBOOL>(flag)) return PropertyResult::served;
   return OutOfMemory(read.error, "subordinate proxy Boolean");
 }
 
-PropertyResult AnswerBindings(const PropertyRead& read, const Bindings& bindings) {
+static PropertyResult AnswerBindings(const PropertyRead& read, const Bindings& bindings) {
   for (const BACnetAddressBinding& binding : bindings) {
     if (!read.value.Emplace<BACnetAddressBinding>(binding)) {
       return OutOfMemory(read.error, "subordinate address binding list");
@@ -35,6 +37,8 @@ PropertyResult AnswerBindings(const PropertyRead& read, const Bindings& bindings
   read.value.SetValid(true);
   return PropertyResult::served;
 }
+
+namespace {
 
 // The answer counts elements from 1.
 PropertyResult RefuseElement(const PropertyWrite& elements, size_t index, ErrorClass errorClass, ErrorCode code) {

@@ -43,26 +43,28 @@ bool SetAcceptUris(std::vector<std::string>& field, const std::vector<std::strin
   return true;
 }
 
+}  // namespace
+
 // A binding joins several URIs, and so may be longer than other texts.
-PropertyResult AnswerBinding(const PropertyRead& read, std::string_view binding) {
+static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view binding) {
   auto text = TryMake<BACnetPrimitiveCharSTRING>();
   if (text && !text->SetValueWithoutLengthCap(binding)) text.reset();
   return AnswerWith(read, std::move(text));
 }
 
-PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
+static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
   issuers.fill(kNoFile);
   std::ranges::copy(files.issuerCertificates, issuers.begin());
   return GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, issuers);
 }
 
-bool IsUnspecified(const BACnetDateTime& timestamp) {
+static bool IsUnspecified(const BACnetDateTime& timestamp) {
   const BACnetDateTime unspecified = BACnetSCConnectionStatus::GetUnspecifiedDateTime();
   return timestamp.GetDate().IsEqual(unspecified.GetDate()) && timestamp.GetTime().IsEqual(unspecified.GetTime());
 }
 
-bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::string_view details) {
+static bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::string_view details) {
   if (!health.SetResult(ErrorClass::property, ErrorCode::invalidConfigurationData)) {
     return Log().Error("Failed to set BACnetHealth result");
   }
@@ -72,7 +74,7 @@ bool ReportBadConfiguration(BACnetHealth& health, PropertyId property, std::stri
   return true;
 }
 
-bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& files) {
+static bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& files) {
   if (!files.operationalCertificate) {
     return ReportBadConfiguration(health, PropertyId::operationalCertificateFile,
                                   "Operational_Certificate_File missing File reference");
@@ -83,8 +85,6 @@ bool JudgeCertificateFiles(BACnetHealth& health, const SCCertificateReferences& 
   }
   return health.SetResult(ErrorClass::object, ErrorCode::success);
 }
-
-}  // namespace
 
 bool SCCertificateReferences::NamesCertificate(uint32_t fileInstance) const {
   const BACnetObjectIdentifier file{ObjectType::file, fileInstance};

@@ -17,8 +17,10 @@ void MarkDue(Store::Context& context, Store::DueContexts& due) {
   if (std::ranges::find(due, &context) == due.end()) TryAllocate([&] { due.push_back(&context); });
 }
 
-bool AppendSpecification(BACnetObjectIdentifier object, std::span<const Reference> references,
-                         ListedIncrements& increments, BACnetCOVMultipleSubscription& subscription) {
+}  // namespace
+
+static bool AppendSpecification(BACnetObjectIdentifier object, std::span<const Reference> references,
+                                ListedIncrements& increments, BACnetCOVMultipleSubscription& subscription) {
   const auto type = static_cast<unsigned>(object.GetObjectType());
   const uint32_t instance = object.GetInstance();
   auto specification = TryMake<BACnetCovSubscriptionSpecification>(object.GetObjectType(), instance);
@@ -52,8 +54,8 @@ bool AppendSpecification(BACnetObjectIdentifier object, std::span<const Referenc
       type, instance);
 }
 
-bool AppendSubscription(const Store::Context& context, int64_t now, ListedIncrements& increments,
-                        BACnetAbstractSyntaxType& list) {
+static bool AppendSubscription(const Store::Context& context, int64_t now, ListedIncrements& increments,
+                               BACnetAbstractSyntaxType& list) {
   const auto& [subscriber, expiryTime, maxNotificationDelay] = context.GetTerms();
   auto subscription = TryMake<BACnetCOVMultipleSubscription>(MakeRecipientProcess(subscriber), subscriber.confirmed,
                                                              GetTimeRemaining(expiryTime, now), maxNotificationDelay);
@@ -65,8 +67,6 @@ bool AppendSubscription(const Store::Context& context, int64_t now, ListedIncrem
   return Log().Error("failed to insert covMultipleSubscription with subscriberProcessIdentifier=[%u]",
                      subscriber.processIdentifier);
 }
-
-}  // namespace
 
 BACnetStackCOVMultipleContextKey::BACnetStackCOVMultipleContextKey(const CovSubscriber& subscriber)
     : processIdentifier(subscriber.processIdentifier),

@@ -21,7 +21,9 @@ std::optional<uint8_t> GetGroupChannelValueArm(const BACnetAbstractSyntaxType& v
   return static_cast<uint8_t>(value.GetContextTagNumber());
 }
 
-bool ReadConstructedArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+}  // namespace
+
+static bool ReadConstructedArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
   BACnetStackErrorContainer& error = reader.GetError();
   if (!tag.IsOpeningTag()) {
     return Reject(error, RejectReason::invalidTag, "invalid tag for BACnetGroupChannelValue's value");
@@ -48,7 +50,7 @@ bool ReadConstructedArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstrac
   return true;
 }
 
-bool ReadPrimitiveArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+static bool ReadPrimitiveArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
   BACnetStackErrorContainer& error = reader.GetError();
   std::unique_ptr<BACnetObjectBase> value = PrimitiveFactory(Datatype{tag.GetTagNumber()});
   if (!value) {
@@ -61,7 +63,7 @@ bool ReadPrimitiveArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractS
 }
 
 // One BACnetChannelValue; null for a failure.
-std::unique_ptr<BACnetAbstractSyntaxType> DecodeGroupChannelValueChoice(FieldReader& reader) {
+static std::unique_ptr<BACnetAbstractSyntaxType> DecodeGroupChannelValueChoice(FieldReader& reader) {
   const std::optional<BACnetTag> tag = reader.PeekTag();
   if (!tag) return RejectUnlessSet(reader.GetError(), RejectReason::invalidTag, "Failed to decode a tag for value");
   auto container = TryMake<BACnetAbstractSyntaxType>();
@@ -69,8 +71,6 @@ std::unique_ptr<BACnetAbstractSyntaxType> DecodeGroupChannelValueChoice(FieldRea
   const auto readArm = tag->IsContextSpecific() ? ReadConstructedArm : ReadPrimitiveArm;
   return readArm(reader, *tag, *container) ? std::move(container) : nullptr;
 }
-
-}  // namespace
 
 constinit const Schema Entry::kValueAndPriority{
     .name = "BACnetGroupChannelValue",

@@ -10,8 +10,10 @@ namespace {
 
 constexpr uint8_t kValueTag = 3;
 
+}  // namespace
+
 // The value's tag comes next, with something after it.
-bool CheckValueTag(const FieldReader& reader) {
+static bool CheckValueTag(const FieldReader& reader) {
   BACnetStackErrorContainer& error = reader.GetError();
   const std::optional<BACnetTag> tag = reader.PeekTag();
   if (!tag) {
@@ -26,6 +28,8 @@ bool CheckValueTag(const FieldReader& reader) {
     return Reject(error, RejectReason::invalidTag, "propertyValue ends at its opening tag");
   return true;
 }
+
+namespace {
 
 // A well-formed value that the property cannot take is answered with an Error, not a Reject (clause 15.9.1.3).
 void ExplainRefusedValue(BACnetStackErrorContainer& error) {

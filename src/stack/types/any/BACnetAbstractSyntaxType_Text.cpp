@@ -54,18 +54,20 @@ std::optional<BACnetPrimitiveTIME> ParseTime(std::string_view text) {
   return BACnetPrimitiveTIME(hour, minute, second, hundredths);
 }
 
+}  // namespace
+
 template <class Primitive, class Parsed>
-bool Append(BACnetAbstractSyntaxType& target, const std::optional<Parsed>& parsed, const char* refusal) {
+static bool Append(BACnetAbstractSyntaxType& target, const std::optional<Parsed>& parsed, const char* refusal) {
   return parsed ? target.Emplace<Primitive>(*parsed) : Refuse(refusal);
 }
 
 template <class Value>
-bool Offer(BACnetAbstractSyntaxType& target, const std::optional<Value>& parsed, const char* typeName,
-           const char* refusal) {
+static bool Offer(BACnetAbstractSyntaxType& target, const std::optional<Value>& parsed, const char* typeName,
+                  const char* refusal) {
   return parsed ? target.InsertInRangeValueOrRefuse(parsed->Clone(), typeName) : Refuse(refusal);
 }
 
-bool AppendOctetString(BACnetAbstractSyntaxType& target, std::string_view text) {
+static bool AppendOctetString(BACnetAbstractSyntaxType& target, std::string_view text) {
   std::array<uint8_t, kMaxStringLength> octets{};
   size_t count = 0;
   if (!BACnetStackCommon::StringToOctstring(text, octets, count))
@@ -73,7 +75,7 @@ bool AppendOctetString(BACnetAbstractSyntaxType& target, std::string_view text) 
   return target.Emplace<BACnetPrimitiveOctSTRING>(Octets(octets).first(count));
 }
 
-bool AppendObjectIdentifier(BACnetAbstractSyntaxType& target, std::string_view text) {
+static bool AppendObjectIdentifier(BACnetAbstractSyntaxType& target, std::string_view text) {
   const std::optional<Halves> halves = SplitAt(',', text);
   if (!halves) return Refuse("ObjectIdentifier string must be 'objectType,objectInstance'");
   const std::optional<uint32_t> type = StringToUInt32(halves->first);
@@ -87,7 +89,7 @@ bool AppendObjectIdentifier(BACnetAbstractSyntaxType& target, std::string_view t
   return target.Emplace<BACnetPrimitiveObjectIdentifier>(static_cast<ObjectType>(*type), *instance);
 }
 
-bool AppendDateTime(BACnetAbstractSyntaxType& target, std::string_view text) {
+static bool AppendDateTime(BACnetAbstractSyntaxType& target, std::string_view text) {
   const std::optional<Halves> halves = SplitAt(';', text);
   if (!halves) return Refuse("DateTime string must be '<date>;<time>'");
   const std::optional<BACnetPrimitiveDATE> date = ParseDate(halves->first);
@@ -97,7 +99,7 @@ bool AppendDateTime(BACnetAbstractSyntaxType& target, std::string_view text) {
   return target.InsertInRangeValueOrRefuse(TryMake<BACnetDateTime>(*date, *time), "dateTime");
 }
 
-bool AppendDateRange(BACnetAbstractSyntaxType& target, std::string_view text) {
+static bool AppendDateRange(BACnetAbstractSyntaxType& target, std::string_view text) {
   const std::optional<Halves> halves = SplitAt(';', text);
   if (!halves) return Refuse("DateRange string must be '<startDate>;<endDate>'");
   const std::optional<BACnetPrimitiveDATE> start = ParseDate(halves->first);
@@ -106,8 +108,6 @@ bool AppendDateRange(BACnetAbstractSyntaxType& target, std::string_view text) {
   if (!end) return Refuse("Failed to extract the end date from DateRange string");
   return target.InsertInRangeValueOrRefuse(TryMake<BACnetDateRange>(*start, *end), "dateRange");
 }
-
-}  // namespace
 
 bool BACnetAbstractSyntaxType::DecodeString(Datatype datatype, std::string_view text) {
   if (text.empty() && datatype != Datatype::null) return Refuse("value to decode does not exist");

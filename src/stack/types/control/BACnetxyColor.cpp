@@ -4,17 +4,14 @@
 #include "stack/types/control/LightingRanges.h"
 
 namespace QVRBACnetStack {
-namespace {
 
-bool IsApplicationTaggedReal(const FieldReader& reader) {
-  const FailureContext here(reader.GetError(), Log().Named("IsApplicationTaggedReal"));
+static bool IsApplicationTaggedReal(const FieldReader& reader) {
+  const FailureContext here(reader.GetError(), LogSite::As("IsApplicationTaggedReal"));
   const std::optional<BACnetTag> tag = reader.PeekTag();
   if (!tag) return Reject(here, RejectReason::invalidTag, "Failed to decode the coordinate tag");
   if (!tag->IsContextSpecific() && Datatype{tag->GetTagNumber()} == Datatype::real) return true;
   return Reject(here, RejectReason::invalidTag, "xyColor coordinate is not an application-tagged Real");
 }
-
-}  // namespace
 
 // BACnetxyColor ::= SEQUENCE { x-coordinate REAL, y-coordinate REAL }
 constinit const Schema BACnetxyColor::kSchema{

@@ -32,19 +32,21 @@ using PerTransition = BACnetEventSummary::PerTransition<T>;
 constexpr LogSite InDecode(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetEventSummary::Decode"); }
 constexpr LogSite InEncode(LogSite site = {}) { return site.Named("QVRBACnetStack::BACnetEventSummary::Encode"); }
 
-bool Read(FieldReader& reader, BACnetObjectBase& member, Tag tag, const char* name) {
+}  // namespace
+
+static bool Read(FieldReader& reader, BACnetObjectBase& member, Tag tag, const char* name) {
   if (!reader.Read(member, tag)) return InDecode().Error("Failed to decode %s", name);
   return true;
 }
 
-bool Write(FieldWriter& writer, const BACnetObjectBase& member, Tag tag, const char* name) {
+static bool Write(FieldWriter& writer, const BACnetObjectBase& member, Tag tag, const char* name) {
   if (!writer.Write(member, tag)) return InEncode().Error("Failed to encode %s", name);
   return true;
 }
 
 // `isBadEnd` learns whether only the closing tag was wrong.
 template <class T>
-bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* name, bool* isBadEnd = nullptr) {
+static bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* name, bool* isBadEnd = nullptr) {
   const FailureContext here(reader.GetError(), InDecode());
   if (!reader.ReadOpening(tag))
     return Reject(here, RejectReason::invalidTag, "Failed to decode openingTag for %s", name);
@@ -61,7 +63,7 @@ bool Read(FieldReader& reader, PerTransition<T>& members, Tag tag, const char* n
 }
 
 template <class T>
-bool Write(FieldWriter& writer, const PerTransition<T>& members, Tag tag, const char* name) {
+static bool Write(FieldWriter& writer, const PerTransition<T>& members, Tag tag, const char* name) {
   if (!writer.WriteOpening(tag)) return InEncode().Error("Failed to encode opening tag for %s", name);
   for (size_t index = 0; index < members.size(); ++index) {
     if (!writer.Write(members[index])) return InEncode().Error("Failed to encode %s[%zu]", name, index);
@@ -69,6 +71,8 @@ bool Write(FieldWriter& writer, const PerTransition<T>& members, Tag tag, const 
   if (!writer.WriteClosing(tag)) return InEncode().Error("Failed to encode closing tag for %s", name);
   return true;
 }
+
+namespace {
 
 bool IsDefined(NotifyType notifyType) { return notifyType <= NotifyType::ackNotification; }
 

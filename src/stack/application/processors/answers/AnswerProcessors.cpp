@@ -60,18 +60,22 @@ void BACnetComplexAckProcessor::Process(const ServiceContext& context, const BAC
       if (const auto* read = ack.GetServiceAckAs<BACnetReadPropertyACK>()) {
         BACnetReadPropertyAckProcessor::Process(*read);
       } else {
-        Log().Error("read property ack does not exist");
+        Log().Error("readProperty ack does not exist");
       }
       break;
     case ConfirmedService::readPropertyMultiple:
       if (const auto* reads = ack.GetServiceAckAs<BACnetReadPropertyMultipleACK>()) {
         BACnetReadPropertyMultipleAckProcessor::Process(context, *reads);
       } else {
-        Log().Error("read property multiple ack does not exist");
+        Log().Error("readPropertyMultiple ack does not exist");
       }
       break;
     case ConfirmedService::auditLogQuery:
-      BACnetAuditLogQueryAckProcessor::Process(ack.GetServiceAckAs<BACnetAuditLogQueryACK>());
+      if (const auto* query = ack.GetServiceAckAs<BACnetAuditLogQueryACK>()) {
+        BACnetAuditLogQueryAckProcessor::Process(query);
+      } else {
+        Log().Error("auditLogQuery ack does not exist");
+      }
       break;
     default:
       Log().Debug("ComplexACK service=[%u] delivered through the decode path; no typed processor",

@@ -41,7 +41,9 @@ std::unique_ptr<BACnetPacket> CreateSegment(const ServiceContext& context, const
   return whole.CreateSegment(place, whole.GetMaxApduLength(), request->proposedWindowSize);
 }
 
-void SendWindow(const ServiceContext& context, const Key& key, uint32_t first, uint8_t size) {
+}  // namespace
+
+static void SendWindow(const ServiceContext& context, const Key& key, uint32_t first, uint8_t size) {
   SegmentWindow window;
   window.firstSequenceNumber = SequenceNumberAt(first);
   window.size = size;
@@ -69,8 +71,6 @@ void SendWindow(const ServiceContext& context, const Key& key, uint32_t first, u
   if (window.segments.empty()) return;
   SentRequests(context).AdvanceSegmentWindow(key, std::move(window), Instant::Now(context.callbacks));
 }
-
-}  // namespace
 
 void BACnetSegmentAckProcessor::Process(const ServiceContext& context, const BACnetSegmentACKPDU& ack) {
   if (!ack.IsServer()) return;  // a client's concerns the responding state machine

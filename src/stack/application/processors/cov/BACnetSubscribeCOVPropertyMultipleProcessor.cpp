@@ -60,7 +60,9 @@ const char* FindFaultInTimes(const Request& request, uint32_t maxLifetime) {
   return nullptr;
 }
 
-bool CheckSubscribable(const ObjectContext& context, PropertyId property, BACnetStackErrorContainer& failure) {
+}  // namespace
+
+static bool CheckSubscribable(const ObjectContext& context, PropertyId property, BACnetStackErrorContainer& failure) {
   if (!context.device.ObjectExists(context.object)) {
     return Error(failure, ErrorClass::object, ErrorCode::unknownObject, "Specified object does not exist");
   }
@@ -78,8 +80,8 @@ bool CheckSubscribable(const ObjectContext& context, PropertyId property, BACnet
   return true;
 }
 
-bool CheckArrayIndex(const ObjectContext& context, PropertyId property, uint32_t arrayIndex,
-                     BACnetStackErrorContainer& failure) {
+static bool CheckArrayIndex(const ObjectContext& context, PropertyId property, uint32_t arrayIndex,
+                            BACnetStackErrorContainer& failure) {
   if (!context.device.IsPropertyAnArray(context.object, property)) {
     return Error(failure, ErrorClass::property, ErrorCode::propertyIsNotAnArray,
                  "An array index is provided but the\tproperty is not an array");
@@ -93,7 +95,8 @@ bool CheckArrayIndex(const ObjectContext& context, PropertyId property, uint32_t
 }
 
 // Drops an increment that does not apply.
-bool CheckReference(const ServiceContext& context, CovReferenceTerms& terms, BACnetStackErrorContainer& failure) {
+static bool CheckReference(const ServiceContext& context, CovReferenceTerms& terms,
+                           BACnetStackErrorContainer& failure) {
   const MonitoredProperty& monitored = terms.monitored;
   const ObjectContext object{context.device, context.callbacks, monitored.object};
   if (!CheckSubscribable(object, monitored.property, failure)) return false;
@@ -107,8 +110,8 @@ bool CheckReference(const ServiceContext& context, CovReferenceTerms& terms, BAC
 }
 
 // The references before the first that fails. One that is named twice counts once, on its last terms.
-std::vector<CovReferenceTerms> CollectReferences(const ServiceContext& context, const Request& request,
-                                                 BACnetStackCOVMultipleContextValue* existing, Result& result) {
+static std::vector<CovReferenceTerms> CollectReferences(const ServiceContext& context, const Request& request,
+                                                        BACnetStackCOVMultipleContextValue* existing, Result& result) {
   std::vector<CovReferenceTerms> collected;
   size_t added = 0;
   for (const BACnetCovSubscriptionSpecification& watched : request.GetCovSubscriptionSpecifications()) {
@@ -134,13 +137,14 @@ std::vector<CovReferenceTerms> CollectReferences(const ServiceContext& context, 
 }
 
 // A fault of the whole request goes into the context's error record, that of one reference into the result.
-bool AddOrUpdateSubscriptions(const ServiceContext& context, const Request& request, const CovSubscriber& subscriber,
-                              Result& result) {
+static bool AddOrUpdateSubscriptions(const ServiceContext& context, const Request& request,
+                                     const CovSubscriber& subscriber, Result& result) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::AddOrUpdateSubscriptions">;
   if (!context.callbacks.CallbackGetSystemTime) {
-    return Abort(context.error, AbortReason::other, "CallbackGetSystemTime does not exist");
+    return Abort({context.error, Here()}, AbortReason::other, "CallbackGetSystemTime does not exist");
   }
   if (const char* fault = FindFaultInTimes(request, context.device.GetMaxSubscriptionLifetime())) {
-    return Error(context.error, ErrorClass::services, ErrorCode::valueOutOfRange, "%s", fault);
+    return Error({context.error, Here()}, ErrorClass::services, ErrorCode::valueOutOfRange, "%s", fault);
   }
   const CovMultipleTerms terms{subscriber, static_cast<int64_t>(context.callbacks.Now()) + request.GetLifetime(),
                                request.GetMaxNotificationDelay()};
@@ -151,7 +155,7 @@ bool AddOrUpdateSubscriptions(const ServiceContext& context, const Request& requ
     if (GetSubscriptions(context).AddOrUpdateSubscription(terms, *reference)) continue;
     result.failed = reference->monitored;
     result.stored.erase(reference, result.stored.end());
-    return Error(result.failure, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
+    return Error({result.failure, Here()}, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
                  "The COV-multiple subscription could not be stored");
   }
   if (result.failure.IsSet()) return false;
@@ -159,21 +163,27 @@ bool AddOrUpdateSubscriptions(const ServiceContext& context, const Request& requ
   return true;
 }
 
+namespace {
+
 // The first notification
 
 using InitialValues = std::vector<std::pair<MonitoredProperty, BACnetAbstractSyntaxType>>;
 
+}  // namespace
+
 // Queues the value of each reference that can be read, and keeps it in `values` too. False when there is none.
-bool PrepareInitialCOVNotificationPropertyValues(const ServiceContext& context,
-                                                 std::span<const CovReferenceTerms> references,
-                                                 BACnetStackCOVNotificationQueue& queue, InitialValues& values) {
+static bool PrepareInitialCOVNotificationPropertyValues(const ServiceContext& context,
+                                                        std::span<const CovReferenceTerms> references,
+                                                        BACnetStackCOVNotificationQueue& queue, InitialValues& values) {
+  using Here = ReportsAs<
+      "QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::PrepareInitialCOVNotificationPropertyValues">;
   const auto now = static_cast<int64_t>(context.callbacks.Now());
   for (const CovReferenceTerms& reference : references) {
     const auto& [object, property, arrayIndex] = reference.monitored;
     const auto type = static_cast<unsigned>(object.GetObjectType());
     auto value = ReadMonitoredValue({context.device, context.callbacks, object}, property, arrayIndex);
     if (!value) {
-      Log().Error(
+      Here().Error(
           "failed to get property for CovMultipleSubscription - skipped in the initial notification: objectType=[%u], "
           "objectInstance[%u], propertyIdentifier=[%u], usePropertyArrayIndex=[%u], propertyArrayIndex=[%u]",
           type, object.GetInstance(), static_cast<unsigned>(property), arrayIndex ? 1u : 0u, arrayIndex.value_or(0));
@@ -181,22 +191,22 @@ bool PrepareInitialCOVNotificationPropertyValues(const ServiceContext& context,
     }
     BACnetStackCOVQueuedNotification change{reference.monitored, CloneValue(*value), reference.timestamped ? now : 0};
     if (!change.value) {
-      Log().Error(
+      Here().Error(
           "out of memory for the COV Queued Notification - skipped in the initial notification: objectType=[%u], "
           "objectInstance[%u], propertyIdentifier=[%u]",
           type, object.GetInstance(), static_cast<unsigned>(property));
       continue;
     }
     if (!queue.InsertCOVQueuedNotificationAndTakeControl(std::move(change))) {
-      return Log().Error("failed to insert COV Queued Notification");
+      return Here().Error("failed to insert COV Queued Notification");
     }
     TryAllocate([&] { values.emplace_back(reference.monitored, std::move(*value)); });
   }
   return queue.GetCount() != 0;
 }
 
-bool SendInitialNotification(const ServiceContext& context, const CovSubscriber& subscriber, uint32_t lifetime,
-                             std::span<const CovReferenceTerms> references, const LogSite& site = {}) {
+static bool SendInitialNotification(const ServiceContext& context, const CovSubscriber& subscriber, uint32_t lifetime,
+                                    std::span<const CovReferenceTerms> references, const LogSite& site = {}) {
   BACnetStackCOVNotificationQueue queue;
   InitialValues values;
   if (!PrepareInitialCOVNotificationPropertyValues(context, references, queue, values)) {
@@ -212,8 +222,6 @@ bool SendInitialNotification(const ServiceContext& context, const CovSubscriber&
   }
   return true;
 }
-
-}  // namespace
 
 bool BACnetSubscribeCOVPropertyMultipleProcessor::Process(const ServiceContext& context, const Request& request) {
   if (request.HasLifetime() != request.HasMaxNotificationDelay()) {

@@ -8,8 +8,10 @@ namespace {
 
 using Here = InProcessOf<BACnetDeviceCommunicationControlProcessor>;
 
-bool AskHost(const ServiceContext& context, const BACnetDeviceCommunicationControlRequest& request,
-             std::optional<uint16_t> minutes) {
+}  // namespace
+
+static bool AskHost(const ServiceContext& context, const BACnetDeviceCommunicationControlRequest& request,
+                    std::optional<uint16_t> minutes) {
   const auto& callback = context.callbacks.CallbackDeviceCommunicationControl;
   if (!callback) {
     return Error({context.error, Here()}, ErrorClass::security, ErrorCode::passwordFailure,
@@ -30,7 +32,7 @@ bool AskHost(const ServiceContext& context, const BACnetDeviceCommunicationContr
                static_cast<unsigned>(errorClass), static_cast<unsigned>(code));
 }
 
-bool Apply(const ServiceContext& context, EnableDisable state, std::optional<uint16_t> minutes) {
+static bool Apply(const ServiceContext& context, EnableDisable state, std::optional<uint16_t> minutes) {
   switch (state) {
     case EnableDisable::enable:
       if (context.device.SetDeviceCommunicationControl(state)) return true;
@@ -47,8 +49,6 @@ bool Apply(const ServiceContext& context, EnableDisable state, std::optional<uin
   return Reject({context.error, Here()}, RejectReason::undefinedEnumeration,
                 "received invalid enableDisable value=[%u]", static_cast<unsigned>(state));
 }
-
-}  // namespace
 
 bool BACnetDeviceCommunicationControlProcessor::Process(const ServiceContext& context,
                                                         const BACnetDeviceCommunicationControlRequest& request) {

@@ -14,7 +14,9 @@ constexpr LifeSafetyOperation kLastStandardOperation = LifeSafetyOperation::unsi
 constexpr LifeSafetyOperation kFirstProprietaryOperation{64};
 constexpr LifeSafetyOperation kLastDeliverableOperation{255};
 
-bool CheckTarget(const ServiceContext& context, ObjectType type, uint32_t instance) {
+}  // namespace
+
+static bool CheckTarget(const ServiceContext& context, ObjectType type, uint32_t instance) {
   if (!context.device.ObjectExists({type, instance})) {
     return Error({context.error, Here()}, ErrorClass::object, ErrorCode::unknownObject,
                  "LifeSafetyOperation target object does not exist: type=[%u] instance=[%u]",
@@ -28,7 +30,7 @@ bool CheckTarget(const ServiceContext& context, ObjectType type, uint32_t instan
                static_cast<unsigned>(type), instance);
 }
 
-bool CheckOperation(const ServiceContext& context, LifeSafetyOperation operation) {
+static bool CheckOperation(const ServiceContext& context, LifeSafetyOperation operation) {
   const auto number = static_cast<unsigned>(operation);
   if (operation > kLastDeliverableOperation) {
     return Error({context.error, Here()}, ErrorClass::object, ErrorCode::valueOutOfRange,
@@ -47,7 +49,7 @@ bool CheckOperation(const ServiceContext& context, LifeSafetyOperation operation
       number);
 }
 
-bool AskHost(const ServiceContext& context, const BACnetLifeSafetyOperationRequest& request) {
+static bool AskHost(const ServiceContext& context, const BACnetLifeSafetyOperationRequest& request) {
   const auto& callback = context.callbacks.CallbackLifeSafetyOperation;
   ErrorCode code = ErrorCode::success;
   if (!callback || callback(context.device.GetDeviceInstance(), request, code)) return true;
@@ -58,8 +60,6 @@ bool AskHost(const ServiceContext& context, const BACnetLifeSafetyOperationReque
                "CallbackLifeSafetyOperation responded with errorClass=[%u], errorCode=[%u]",
                static_cast<unsigned>(errorClass), static_cast<unsigned>(code));
 }
-
-}  // namespace
 
 bool BACnetLifeSafetyOperationProcessor::Process(const ServiceContext& context,
                                                  const BACnetLifeSafetyOperationRequest& request) {

@@ -19,7 +19,9 @@ ErrorClass ClassOfRefusal(ErrorCode code) {
   return GetErrorClassForErrorCode(code);
 }
 
-bool AskHost(const ServiceContext& context, const BACnetReinitializeDeviceRequest& request) {
+}  // namespace
+
+static bool AskHost(const ServiceContext& context, const BACnetReinitializeDeviceRequest& request) {
   ErrorCode code = ErrorCode::success;
   if (context.callbacks.CallbackReinitializeDevice(context.device.GetDeviceInstance(),
                                                    request.GetReinitializedStateOfDevice(),
@@ -37,6 +39,8 @@ bool AskHost(const ServiceContext& context, const BACnetReinitializeDeviceReques
   }
   return Error(context.error, ClassOfRefusal(code), code);
 }
+
+namespace {
 
 Failed RefusePendingChanges(BACnetStackErrorContainer& error) {
   return Error(error, ErrorClass::property, ErrorCode::invalidConfigurationData);

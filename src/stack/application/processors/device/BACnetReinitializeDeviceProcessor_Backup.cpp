@@ -14,12 +14,14 @@ LogSite Here(std::source_location location = std::source_location::current()) {
   return Log(location).InClass(typeid(BACnetReinitializeDeviceProcessor), "HandleReinitializedStateOfDevice");
 }
 
-bool CheckIdle(const BACnetDBDevice& device) {
+}  // namespace
+
+static bool CheckIdle(const BACnetDBDevice& device) {
   if (device.GetBackupAndRestoreState() == BackupState::idle) return true;
   return Here().Error("Device is already in the process of a backup or restore");
 }
 
-void StartBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+static void StartBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   if (!CheckIdle(device)) return;
   device.SetBackupAndRestoreState(BackupState::preparingForBackup);
   if (callbacks.CallbackPrepareBackup(device.GetDeviceInstance())) {
@@ -32,7 +34,7 @@ void StartBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) 
   ArmBackupDeadline(device, callbacks);
 }
 
-void EndBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+static void EndBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   const BackupState state = device.GetBackupAndRestoreState();
   if (state != BackupState::performingABackup && state != BackupState::backupFailure) {
     Here().Error("Can only endBackup from performingABackup or backupFailure states");
@@ -45,7 +47,7 @@ void EndBackup(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   device.ClearBackupAndRestore();
 }
 
-void StartRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+static void StartRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   if (!CheckIdle(device)) return;
   device.SaveDatabaseRevision();
   device.SetBackupAndRestoreState(BackupState::preparingForRestore);
@@ -58,6 +60,8 @@ void StartRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks)
   }
   ArmBackupDeadline(device, callbacks);
 }
+
+namespace {
 
 bool IsRestoring(const BACnetDBDevice& device) {
   return device.GetBackupAndRestoreState() == BackupState::performingARestore;
@@ -74,7 +78,9 @@ void FinishRestore(BACnetDBDevice& device, bool completed) {
   device.ClearBackupAndRestore();
 }
 
-void EndRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+}  // namespace
+
+static void EndRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   if (!HasRestoreBegun(device)) {
     Here().Error("Can only endRestore from performingARestore or restoreFailure states");
     return;
@@ -89,7 +95,7 @@ void EndRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   FinishRestore(device, completed);
 }
 
-void AbortRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+static void AbortRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
   if (!HasRestoreBegun(device)) {
     Here().Error("Attempted to abortRestore when not in the performingARestore or restoreFailure state, state=[%u]",
                  static_cast<unsigned>(device.GetBackupAndRestoreState()));
@@ -99,8 +105,6 @@ void AbortRestore(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks)
   if (!completed) Here().Error("Error occured during the aborted restore completion/cleanup");
   FinishRestore(device, completed);
 }
-
-}  // namespace
 
 void BACnetReinitializeDeviceProcessor::HandleReinitializedStateOfDevice(ReinitializedStateOfDevice state,
                                                                          const BACnetStackCallbacks& callbacks,

@@ -73,22 +73,26 @@ std::optional<Primitive> ReadDeviceProperty(const ServiceContext& context, Prope
   return std::nullopt;
 }
 
-std::optional<BACnetPrimitiveINT> GetUTCOffset(const ServiceContext& context) {
+}  // namespace
+
+static std::optional<BACnetPrimitiveINT> GetUTCOffset(const ServiceContext& context) {
   return ReadDeviceProperty<BACnetPrimitiveINT>(context, PropertyId::utcOffset, "UTCOffset");
 }
 
-std::optional<BACnetPrimitiveBOOL> GetDaylightSavingsStatus(const ServiceContext& context) {
+static std::optional<BACnetPrimitiveBOOL> GetDaylightSavingsStatus(const ServiceContext& context) {
   return ReadDeviceProperty<BACnetPrimitiveBOOL>(context, PropertyId::daylightSavingsStatus, "DaylightSavingsStatus");
 }
 
 // UTC_Offset counts the minutes west of Greenwich.
-std::optional<Minute> CalculateTimeUsingUTC(Minute utc, int32_t utcOffset, bool daylightSaving) {
+static std::optional<Minute> CalculateTimeUsingUTC(Minute utc, int32_t utcOffset, bool daylightSaving) {
   if (utcOffset < -kMaxUtcOffset || utcOffset > kMaxUtcOffset) return Log().Error("invalid utc offset");
   const Minute local = utc - chrono::minutes(utcOffset) + chrono::hours(daylightSaving ? 1 : 0);
   const int year = static_cast<int>(chrono::year_month_day(chrono::floor<chrono::days>(local)).year());
   if (year >= kFirstYear && year <= kLastYear) return local;
   return Log().Error("UTCTimeSynchronization: the local year [%d] is outside the BACnet Date range 1900..2154", year);
 }
+
+namespace {
 
 void RecordTimeChangeInLogs(const ServiceContext& context, const TimeChange& change, const LogSite& site) {
   for (const LogKind& kind : kLogKinds) {

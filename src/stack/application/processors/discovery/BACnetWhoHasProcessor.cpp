@@ -15,8 +15,10 @@ struct NamedObject {
   BACnetPrimitiveCharSTRING name;
 };
 
+}  // namespace
+
 // The name is read back, so that the I-Have carries it in the character set in which the object holds it.
-std::optional<NamedObject> FindByName(const ServiceContext& context, std::string_view wanted) {
+static std::optional<NamedObject> FindByName(const ServiceContext& context, std::string_view wanted) {
   BACnetObjectIdentifier object;
   if (!BACnetBusinessLogic::GetObjectByName(context.device, context.callbacks, wanted, object)) {
     Here().Notice("Did not find an object with the name=[%s]", EscapeForLog(wanted).c_str());
@@ -27,7 +29,7 @@ std::optional<NamedObject> FindByName(const ServiceContext& context, std::string
   return NamedObject{object, std::move(*name)};
 }
 
-std::optional<NamedObject> FindByIdentifier(const ServiceContext& context, BACnetObjectIdentifier object) {
+static std::optional<NamedObject> FindByIdentifier(const ServiceContext& context, BACnetObjectIdentifier object) {
   auto name = BACnetWhoHasProcessor::GetObjectNameUsingObjectIdentifier(context, object);
   if (name) return NamedObject{object, std::move(*name)};
   Here().Notice("Did not find an object with the objectType=[%u], objectInstance=[%u]",
@@ -35,13 +37,11 @@ std::optional<NamedObject> FindByIdentifier(const ServiceContext& context, BACne
   return std::nullopt;
 }
 
-std::optional<NamedObject> Find(const ServiceContext& context, const BACnetWhoHasRequest& request) {
+static std::optional<NamedObject> Find(const ServiceContext& context, const BACnetWhoHasRequest& request) {
   if (const auto* name = request.GetObjectName()) return FindByName(context, name->GetValue());
   if (const auto* object = request.GetObjectIdentifier()) return FindByIdentifier(context, object->GetValue());
   return Here().Error("whoHasRequest does not have an objectIdentifier or objectName");
 }
-
-}  // namespace
 
 void BACnetWhoHasProcessor::Process(const ServiceContext& context, const BACnetWhoHasRequest& request,
                                     BACnetUnconfirmedRequestPDU& answer) {

@@ -9,7 +9,9 @@ namespace {
 
 using Here = InProcessOf<BACnetWhoIsProcessor>;
 
-void AnswerWithWhoAmI(const ServiceContext& context, BACnetUnconfirmedRequestPDU& answer) {
+}  // namespace
+
+static void AnswerWithWhoAmI(const ServiceContext& context, BACnetUnconfirmedRequestPDU& answer) {
   const std::optional<DeviceIdentity> own = ReadOwnIdentity(context);
   if (!own) {
     Here().Error("Who-Is: failed to read the unconfigured device's identity for its Who-Am-I");
@@ -23,14 +25,12 @@ void AnswerWithWhoAmI(const ServiceContext& context, BACnetUnconfirmedRequestPDU
   }
 }
 
-void AnswerWithIAm(const ServiceContext& context, BACnetUnconfirmedRequestPDU& answer) {
+static void AnswerWithIAm(const ServiceContext& context, BACnetUnconfirmedRequestPDU& answer) {
   const std::optional<IAmValues> own = ReadIAmValues(context, Here());
   if (own && !answer.SetService(own->ForInstance(context.device.GetDeviceInstance()))) {
     Abort({context.error, Here()}, AbortReason::other, "Failed to set the IAmRequest in the outgoing PDU");
   }
 }
-
-}  // namespace
 
 void BACnetWhoIsProcessor::Process(const ServiceContext& context, const BACnetWhoIsRequest& request,
                                    BACnetUnconfirmedRequestPDU& answer) {

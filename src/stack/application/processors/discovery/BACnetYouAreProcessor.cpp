@@ -44,8 +44,10 @@ bool NamesThisDevice(const ServiceContext& context, const BACnetYouAreRequest& r
          IsSameText(own->serialNumber, request.GetSerialNumber());
 }
 
+}  // namespace
+
 // Only an MS/TP port can take one.
-void OfferMacAddress(const ServiceContext& context, Octets mac) {
+static void OfferMacAddress(const ServiceContext& context, Octets mac) {
   const BACnetNetworkParameters& parameters = context.parameters;
   if (parameters.GetDataLinkType() != DataLinkType::mstp || !parameters.HasNetworkPortInstance()) return;
   const uint32_t port = parameters.GetNetworkPortInstance();
@@ -54,7 +56,7 @@ void OfferMacAddress(const ServiceContext& context, Octets mac) {
 }
 
 // Tells the host as a write of the Device's Object_Identifier would. Answers its error code when it refuses.
-std::optional<unsigned> AskHost(const BACnetStackCallbacks& callbacks, uint32_t from, uint32_t to) {
+static std::optional<unsigned> AskHost(const BACnetStackCallbacks& callbacks, uint32_t from, uint32_t to) {
   if (!callbacks.CallbackSetPropertyObjectIdentifier) return std::nullopt;
   ErrorCode code = ErrorCode::success;
   const PropertyAddress address{from, {ObjectType::device, from}, PropertyId::objectIdentifier};
@@ -64,7 +66,7 @@ std::optional<unsigned> AskHost(const BACnetStackCallbacks& callbacks, uint32_t 
   return static_cast<unsigned>(code);
 }
 
-bool IsFreeInstance(const ServiceContext& context, uint32_t instance) {
+static bool IsFreeInstance(const ServiceContext& context, uint32_t instance) {
   if (instance > BACnetObjectIdentifier::kMaxInstance) {
     return InAssignment().Error("You-Are: device instance [%u] cannot be assigned", instance);
   }
@@ -78,12 +80,16 @@ bool IsFreeInstance(const ServiceContext& context, uint32_t instance) {
   return true;
 }
 
+namespace {
+
 bool RenumberDeviceObject(BACnetDBDevice& device, uint32_t to) {
   return device.UpdateObjectIdentifier(device.GetDeviceIdentifier(), {ObjectType::device, to});
 }
 
+}  // namespace
+
 // The host has accepted, and is told to go back when the stack cannot follow.
-bool Renumber(const ServiceContext& context, uint32_t from, uint32_t to) {
+static bool Renumber(const ServiceContext& context, uint32_t from, uint32_t to) {
   if (!RenumberDeviceObject(context.device, to)) {
     InAssignment().Error("You-Are: failed to re-key the Device object to instance [%u]", to);
     AskHost(context.callbacks, to, from);
@@ -99,8 +105,6 @@ bool Renumber(const ServiceContext& context, uint32_t from, uint32_t to) {
   AskHost(context.callbacks, to, from);
   return false;
 }
-
-}  // namespace
 
 void BACnetYouAreProcessor::Process(const ServiceContext& context, const BACnetYouAreRequest& request,
                                     BACnetUnconfirmedRequestPDU& answer) {

@@ -23,23 +23,26 @@ std::optional<Primitive> ReadPrimitive(const ServiceContext& context, BACnetObje
   return std::nullopt;
 }
 
-std::optional<BACnetPrimitiveUINT> GetVendorIdentifier(const ServiceContext& context) {
+}  // namespace
+
+static std::optional<BACnetPrimitiveUINT> GetVendorIdentifier(const ServiceContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetYouAreProcessor::GetVendorIdentifier">;
   return ReadPrimitive<BACnetPrimitiveUINT>(
       context, context.device.GetDeviceIdentifier(), PropertyId::vendorIdentifier,
-      {"unable to get the device's own vendorIdentifier", "vendorIdentifier does not exist"}, Log());
+      {"unable to get the device's own vendorIdentifier", "vendorIdentifier does not exist"}, Here());
 }
 
-std::optional<BACnetPrimitiveCharSTRING> GetModelName(const ServiceContext& context) {
+static std::optional<BACnetPrimitiveCharSTRING> GetModelName(const ServiceContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetYouAreProcessor::GetModelName">;
   return ReadText(context, context.device.GetDeviceIdentifier(), PropertyId::modelName,
-                  {"unable to get the device's own modelName", "modelName does not exist"});
+                  {"unable to get the device's own modelName", "modelName does not exist"}, Here());
 }
 
-std::optional<BACnetPrimitiveCharSTRING> GetSerialNumber(const ServiceContext& context) {
+static std::optional<BACnetPrimitiveCharSTRING> GetSerialNumber(const ServiceContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetYouAreProcessor::GetSerialNumber">;
   return ReadText(context, context.device.GetDeviceIdentifier(), PropertyId::serialNumber,
-                  {"unable to get the device's own serialNumber", "serialNumber does not exist"});
+                  {"unable to get the device's own serialNumber", "serialNumber does not exist"}, Here());
 }
-
-}  // namespace
 
 std::optional<DeviceIdentity> ReadOwnIdentity(const ServiceContext& context) {
   const auto vendorId = GetVendorIdentifier(context);

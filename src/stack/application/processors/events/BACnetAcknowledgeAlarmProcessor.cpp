@@ -15,7 +15,9 @@ using Here = InProcessOf<BACnetAcknowledgeAlarmProcessor>;
 using Reporting = BACnetStackAlarmAndEventObject;
 using Request = BACnetAcknowledgeAlarmRequest;
 
-const Reporting* FindReporting(const ServiceContext& context, BACnetObjectIdentifier object) {
+}  // namespace
+
+static const Reporting* FindReporting(const ServiceContext& context, BACnetObjectIdentifier object) {
   const auto type = static_cast<unsigned>(object.GetObjectType());
   if (!context.device.ObjectExists(object)) {
     return Error({context.error, Here()}, ErrorClass::object, ErrorCode::unknownObject,
@@ -32,7 +34,7 @@ const Reporting* FindReporting(const ServiceContext& context, BACnetObjectIdenti
                "Event detection is disabled for objectType=[%u], objectInstance=[%u]", type, object.GetInstance());
 }
 
-bool CheckParameters(const ServiceContext& context, const Request& request) {
+static bool CheckParameters(const ServiceContext& context, const Request& request) {
   if (!request.GetTimestamp().IsDatetime()) {
     return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidTimestamp,
                  "The timestamp provided in the AcknowledgeAlarm message is a type that is not supported by the QVR "
@@ -44,14 +46,18 @@ bool CheckParameters(const ServiceContext& context, const Request& request) {
                static_cast<unsigned>(request.GetEventStateAcknowledged()));
 }
 
+namespace {
+
 bool IsUnspecified(const BACnetDateTime& time) {
   BACnetDateTime unspecified;
   unspecified.SetUnspecified();
   return time.IsEqual(unspecified);
 }
 
+}  // namespace
+
 // The request must name the latest transition of its kind.
-bool CheckTransition(const ServiceContext& context, const Request& request, const Reporting& state) {
+static bool CheckTransition(const ServiceContext& context, const Request& request, const Reporting& state) {
   const EventState acknowledged = request.GetEventStateAcknowledged();
   const EventTransition transition = TransitionTo(acknowledged);
   const BACnetDateTime& occurred = state.GetEventTimeStampByTransition(transition).GetDatetime();
@@ -74,7 +80,7 @@ bool CheckTransition(const ServiceContext& context, const Request& request, cons
                "Notification message.");
 }
 
-bool AskHost(const ServiceContext& context, const Request& request) {
+static bool AskHost(const ServiceContext& context, const Request& request) {
   const auto& callback = context.callbacks.CallbackAcknowledgeAlarm;
   ErrorCode code = ErrorCode::success;
   if (!callback || callback(context.device.GetDeviceInstance(), request, code)) return true;
@@ -93,8 +99,8 @@ bool AskHost(const ServiceContext& context, const Request& request) {
   return Error(context.error, concernsObject ? ErrorClass::object : ErrorClass::services, code);
 }
 
-void SendAckNotification(const ServiceContext& context, BACnetObjectIdentifier object, const Reporting& state,
-                         EventTransition transition) {
+static void SendAckNotification(const ServiceContext& context, BACnetObjectIdentifier object, const Reporting& state,
+                                EventTransition transition) {
   if (!state.GetEventEnable()[transition]) {
     Here().Notice("Event_Enable is FALSE for transitionBit=[%u]; the ACK_NOTIFICATION is not distributed",
                   static_cast<unsigned>(transition));
@@ -115,8 +121,6 @@ void SendAckNotification(const ServiceContext& context, BACnetObjectIdentifier o
   BACnetStackMessageGenerator::SendEventNotificationUsingDataLink(context.callbacks, context.device, context.link,
                                                                   *notificationClass, notification, /*noAck=*/true);
 }
-
-}  // namespace
 
 bool BACnetAcknowledgeAlarmProcessor::Process(const ServiceContext& context, const Request& request) {
   if (!context.callbacks.CallbackGetSystemTime) {

@@ -60,8 +60,10 @@ bool IsReportable(const Reporting& state) {
          (state.GetEventState() != EventState::normal || state.GetAckedTransitions() != kAllTransitions);
 }
 
-std::array<uint32_t, 3> GetEventPriorities(const BACnetDBDevice& device, BACnetObjectIdentifier object,
-                                           uint32_t classNumber) {
+}  // namespace
+
+static std::array<uint32_t, 3> GetEventPriorities(const BACnetDBDevice& device, BACnetObjectIdentifier object,
+                                                  uint32_t classNumber) {
   std::array priorities{kLowestEventPriority, kLowestEventPriority, kLowestEventPriority};
   if (const auto* notificationClass = device.FindState<BACnetStackNotificationClass>(classNumber)) {
     std::ranges::copy(notificationClass->GetPriorities(), priorities.begin());
@@ -77,8 +79,8 @@ std::array<uint32_t, 3> GetEventPriorities(const BACnetDBDevice& device, BACnetO
   return priorities;
 }
 
-bool AddSummary(const ServiceContext& context, BACnetObjectIdentifier object, const Reporting& state,
-                BACnetGetEventInformationACK& ack) {
+static bool AddSummary(const ServiceContext& context, BACnetObjectIdentifier object, const Reporting& state,
+                       BACnetGetEventInformationACK& ack) {
   if (ack.InsertEventSummary(object.GetObjectType(), object.GetInstance(), state.GetEventState(),
                              state.GetAckedTransitions(), state.GetEventTimeStamps(), state.GetNotifyType(),
                              state.GetEventEnable(),
@@ -93,6 +95,8 @@ bool AddSummary(const ServiceContext& context, BACnetObjectIdentifier object, co
                "failed to insert eventSummary for objectType=[%u], objectInstance=[%u]",
                static_cast<unsigned>(object.GetObjectType()), object.GetInstance());
 }
+
+namespace {
 
 bool FillPage(const ServiceContext& context, std::optional<BACnetObjectIdentifier> last, size_t pageSize,
               BACnetGetEventInformationACK& ack) {

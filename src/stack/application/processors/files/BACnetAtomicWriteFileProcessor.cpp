@@ -35,7 +35,9 @@ Failed RecordWriteError(BACnetStackErrorContainer& error, ErrorCode code) {
   return RecordFileError(error, code);
 }
 
-bool CheckWritable(const ServiceContext& context, BACnetObjectIdentifier file) {
+}  // namespace
+
+static bool CheckWritable(const ServiceContext& context, BACnetObjectIdentifier file) {
   bool readOnly = false;
   if (!BACnetBusinessLogic::GetPropertyBool(context.callbacks, context.device, file, PropertyId::readOnly, readOnly)) {
     return Error({context.error, Here()}, ErrorClass::services, ErrorCode::optionalFunctionalityNotSupported,
@@ -47,8 +49,8 @@ bool CheckWritable(const ServiceContext& context, BACnetObjectIdentifier file) {
 }
 
 // Both writes leave in `position` where the host says that it began.
-bool WriteStream(const ServiceContext& context, uint32_t file, const BACnetFileStreamAccessData& data,
-                 int32_t& position) {
+static bool WriteStream(const ServiceContext& context, uint32_t file, const BACnetFileStreamAccessData& data,
+                        int32_t& position) {
   const int32_t start = data.GetFileStartPosition();
   if (start < kEndOfFile) {
     return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidFileStartPosition,
@@ -67,8 +69,8 @@ bool WriteStream(const ServiceContext& context, uint32_t file, const BACnetFileS
   return RecordWriteError(context.error, code);
 }
 
-bool PackRecords(const BACnetFileRecordAccessData& data, size_t prefixLength, uint32_t file, PackedRecords& packed,
-                 BACnetStackErrorContainer& error) {
+static bool PackRecords(const BACnetFileRecordAccessData& data, size_t prefixLength, uint32_t file,
+                        PackedRecords& packed, BACnetStackErrorContainer& error) {
   const auto supplied = static_cast<uint32_t>(data.GetFileRecordData().GetSize());
   if (data.GetReturnedRecordCount() != supplied) {
     return Error({error, Here()}, ErrorClass::services, ErrorCode::invalidTag,
@@ -95,8 +97,8 @@ bool PackRecords(const BACnetFileRecordAccessData& data, size_t prefixLength, ui
   return true;
 }
 
-bool WriteRecords(const ServiceContext& context, uint32_t file, const BACnetFileRecordAccessData& data,
-                  int32_t& position) {
+static bool WriteRecords(const ServiceContext& context, uint32_t file, const BACnetFileRecordAccessData& data,
+                         int32_t& position) {
   const int32_t start = data.GetFileStartRecord();
   if (start < kEndOfFile) {
     return Error({context.error, Here()}, ErrorClass::services, ErrorCode::invalidFileStartPosition,
@@ -122,8 +124,6 @@ bool WriteRecords(const ServiceContext& context, uint32_t file, const BACnetFile
                static_cast<unsigned>(code));
   return RecordWriteError(context.error, code);
 }
-
-}  // namespace
 
 bool BACnetAtomicWriteFileProcessor::Process(const ServiceContext& context, const BACnetAtomicWriteFileRequest& request,
                                              BACnetComplexACKPDU& answer) {

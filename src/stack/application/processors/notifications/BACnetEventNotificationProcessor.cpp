@@ -12,7 +12,10 @@ using Here = InProcessOf<BACnetEventNotificationProcessor>;
 constexpr uint8_t kEventValuesTag = 12;
 constexpr size_t kMaxEventValuesLength = 1476;
 
-void TellHost(const ServiceContext& context, const BACnetEventNotificationRequest& notification, bool confirmed) {
+}  // namespace
+
+static void TellHost(const ServiceContext& context, const BACnetEventNotificationRequest& notification,
+                     bool confirmed) {
   std::array<uint8_t, kMaxEventValuesLength> room;
   size_t length = 0;
   if (notification.HasEventValues()) {
@@ -25,8 +28,6 @@ void TellHost(const ServiceContext& context, const BACnetEventNotificationReques
   context.callbacks.HookEventNotification(context.device.GetDeviceInstance(), confirmed, notification,
                                           {room.data(), length}, context.parameters.GetPeerFields());
 }
-
-}  // namespace
 
 void BACnetEventNotificationProcessor::Process(const ServiceContext& context,
                                                const BACnetEventNotificationRequest& notification, bool confirmed) {

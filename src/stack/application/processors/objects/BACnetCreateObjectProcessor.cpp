@@ -13,8 +13,10 @@ namespace {
 using Here = InProcessOf<BACnetCreateObjectProcessor>;
 using Request = BACnetCreateObjectRequest;
 
+}  // namespace
+
 // A value that its property cannot take has an error of its own, once the object exists.
-bool CheckInitialValues(const ServiceContext& context, const Request& request) {
+static bool CheckInitialValues(const ServiceContext& context, const Request& request) {
   uint32_t number = 0;
   for (const BACnetPropertyValue& initial : request.GetListOfInitialValues()) {
     ++number;
@@ -26,7 +28,7 @@ bool CheckInitialValues(const ServiceContext& context, const Request& request) {
   return true;
 }
 
-bool CheckCreatable(const ServiceContext& context, ObjectType type) {
+static bool CheckCreatable(const ServiceContext& context, ObjectType type) {
   if (!context.device.IsObjectTypeSupported(type)) {
     return Error({context.error, Here()}, ErrorClass::object, ErrorCode::unsupportedObjectType,
                  "object type is not supported");
@@ -37,7 +39,7 @@ bool CheckCreatable(const ServiceContext& context, ObjectType type) {
                "object type cannot be created");
 }
 
-bool GenerateObjectInstance(const ServiceContext& context, ObjectType type, uint32_t& instance) {
+static bool GenerateObjectInstance(const ServiceContext& context, ObjectType type, uint32_t& instance) {
   instance = context.device.GetHighestObjectInstanceOfObjectType(type) + 1;
   if (instance <= BACnetObjectIdentifier::kMaxInstance) return true;
   return Error(context.error, ErrorClass::resources, ErrorCode::noSpaceForObject,
@@ -45,8 +47,8 @@ bool GenerateObjectInstance(const ServiceContext& context, ObjectType type, uint
 }
 
 // The identifier of the new object, which is free.
-std::optional<BACnetObjectIdentifier> ChooseIdentifier(const ServiceContext& context, ObjectType type,
-                                                       std::optional<uint32_t> instance) {
+static std::optional<BACnetObjectIdentifier> ChooseIdentifier(const ServiceContext& context, ObjectType type,
+                                                              std::optional<uint32_t> instance) {
   if (!instance && !GenerateObjectInstance(context, type, instance.emplace())) {
     return Here().Error("unable to generate object instance");
   }
@@ -60,6 +62,8 @@ std::optional<BACnetObjectIdentifier> ChooseIdentifier(const ServiceContext& con
                "the object being created already exists");
 }
 
+namespace {
+
 // The name of the property when the value would make the object another one; else null.
 const char* FindChangedIdentity(BACnetObjectIdentifier object, const BACnetPropertyValue& initial) {
   if (initial.GetPropertyIdentifier() == PropertyId::objectIdentifier) {
@@ -72,8 +76,10 @@ const char* FindChangedIdentity(BACnetObjectIdentifier object, const BACnetPrope
   return nullptr;
 }
 
-bool WriteInitialValue(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object,
-                       const BACnetPropertyValue& initial, uint32_t number) {
+}  // namespace
+
+static bool WriteInitialValue(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object,
+                              const BACnetPropertyValue& initial, uint32_t number) {
   const FailureContext here(context.error, Here());
   if (!initial.GetValue()) {
     return Error(here, ErrorClass::services, ErrorCode::other, "property value does not exist at index=[%u]", number);
@@ -103,7 +109,7 @@ bool WriteInitialValue(const ServiceContext& context, const Request& request, BA
                                           {.receivingLink = &context.link, .creating = true});
 }
 
-bool WriteInitialValues(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object) {
+static bool WriteInitialValues(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object) {
   if (request.GetListOfInitialValues().GetSize() == 0) Here().Notice("ListOfInitialValues does not exist");
   BACnetStackErrorContainer& error = context.error;
   uint32_t number = 0;
@@ -119,8 +125,8 @@ bool WriteInitialValues(const ServiceContext& context, const Request& request, B
 }
 
 // All that is undone when it fails.
-bool BuildObject(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object,
-                 BACnetComplexACKPDU& ack) {
+static bool BuildObject(const ServiceContext& context, const Request& request, BACnetObjectIdentifier object,
+                        BACnetComplexACKPDU& ack) {
   if (!context.device.AddObject(object, /*incrementRevision=*/true, /*deletable=*/true)) {
     return Error({context.error, Here()}, ErrorClass::object, ErrorCode::dynamicCreationNotSupported,
                  "failed to add the object");
@@ -130,10 +136,11 @@ bool BuildObject(const ServiceContext& context, const Request& request, BACnetOb
   return Abort({context.error, Here()}, AbortReason::outOfResources, "Out of memory when creating the CreateObjectACK");
 }
 
-void RollBackCreatedObject(const ServiceContext& context, BACnetObjectIdentifier object, uint32_t revision) {
+static void RollBackCreatedObject(const ServiceContext& context, BACnetObjectIdentifier object, uint32_t revision) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetCreateObjectProcessor::RollBackCreatedObject">;
   const auto& deleteAtHost = context.callbacks.CallbackDeleteObject;
   if (deleteAtHost && !deleteAtHost(context.device.GetDeviceInstance(), object)) {
-    Log().Error(
+    Here().Error(
         "Error(object, other): CallbackDeleteObject failed to roll back objectType=[%u], objectInstance=[%u] after a "
         "failed CreateObject - host-side resources for this object may be leaked",
         static_cast<unsigned>(object.GetObjectType()), object.GetInstance());
@@ -141,8 +148,6 @@ void RollBackCreatedObject(const ServiceContext& context, BACnetObjectIdentifier
   context.device.DeleteObject(object);
   context.device.RestoreDatabaseRevision(revision);
 }
-
-}  // namespace
 
 bool BACnetCreateObjectProcessor::Process(const ServiceContext& context, const Request& request,
                                           BACnetComplexACKPDU& ack) {

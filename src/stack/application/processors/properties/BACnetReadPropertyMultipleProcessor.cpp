@@ -88,7 +88,8 @@ bool ObjectReader::PrepareReadAccessResultOrEmbedGenericError(PropertyId propert
   BACnetStackErrorContainer failure;
   if (PrepareReadAccessResult(property, index, failure)) return true;
 
-  const LogSite site = Log().InClass(typeid(BACnetReadPropertyMultipleProcessor));
+  const LogSite site =
+      LogSite::AsMethodOf(typeid(BACnetReadPropertyMultipleProcessor), "PrepareReadAccessResultOrEmbedGenericError");
   const auto propertyNumber = static_cast<unsigned>(property);
   site.Error(
       "unable to prepare the read access result for property for objectType=[%u], objectInstance=[%u], "
@@ -111,7 +112,7 @@ bool ObjectReader::PrepareReadAccessResultOrEmbedGenericError(PropertyId propert
 // Fills `failure` only with an abort or a reject that the read raised.
 bool ObjectReader::PrepareReadAccessResult(PropertyId property, std::optional<uint32_t> index,
                                            BACnetStackErrorContainer& failure) {
-  const LogSite site = Log().InClass(typeid(BACnetReadPropertyMultipleProcessor));
+  const LogSite site = LogSite::AsMethodOf(typeid(BACnetReadPropertyMultipleProcessor), "PrepareReadAccessResult");
   auto value = TryMake<BACnetAbstractSyntaxType>();
   if (!value) return site.Error("Out of memory");
 

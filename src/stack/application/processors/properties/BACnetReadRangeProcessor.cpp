@@ -21,8 +21,10 @@ bool AsksForLogRecordZero(const BACnetReadRangeRequest& request) {
          request.GetReferenceIndex() == 0;
 }
 
-bool AnswerWithoutItems(const ServiceContext& context, std::unique_ptr<BACnetReadRangeACK> ack,
-                        BACnetComplexACKPDU& answer) {
+}  // namespace
+
+static bool AnswerWithoutItems(const ServiceContext& context, std::unique_ptr<BACnetReadRangeACK> ack,
+                               BACnetComplexACKPDU& answer) {
   if (!ack->SetEmptyResponse()) {
     return Abort({context.error, Here()}, AbortReason::other,
                  "Failed to build the empty ReadRange-ACK for reference 0");
@@ -32,15 +34,14 @@ bool AnswerWithoutItems(const ServiceContext& context, std::unique_ptr<BACnetRea
 }
 
 // The items nearest to the reference stay.
-bool FitToRequester(const ServiceContext& context, const BACnetReadRangeRequest& request, BACnetReadRangeACK& ack) {
+static bool FitToRequester(const ServiceContext& context, const BACnetReadRangeRequest& request,
+                           BACnetReadRangeACK& ack) {
   const uint32_t room = GetAnswerRoom(context);
   const bool backwards = request.GetRangeType() != RangeType::none && request.GetCount() < 0;
   if (room == 0 || ack.TrimItemsToEncodedLength(room, /*keepLast=*/backwards)) return true;
   return Abort({context.error, Here()}, GetNoRoomReason(context),
                "the ReadRange-ACK could not be cut to the %u octets this requester can receive", room);
 }
-
-}  // namespace
 
 bool BACnetReadRangeProcessor::Process(const ServiceContext& context, const BACnetReadRangeRequest& request,
                                        BACnetComplexACKPDU& answer) {

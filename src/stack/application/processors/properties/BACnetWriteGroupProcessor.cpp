@@ -40,8 +40,10 @@ BACnetAbstractSyntaxType GetWrittenValue(const BACnetGroupChannelValue& change) 
   return BACnetAbstractSyntaxType(std::move(wrapped));
 }
 
-void WriteChannel(const ServiceContext& context, const BACnetWriteGroupRequest& request, BACnetObjectIdentifier channel,
-                  const BACnetGroupChannelValue& change) {
+}  // namespace
+
+static void WriteChannel(const ServiceContext& context, const BACnetWriteGroupRequest& request,
+                         BACnetObjectIdentifier channel, const BACnetGroupChannelValue& change) {
   const uint8_t priority = change.GetOverridingPriority().value_or(request.GetWritePriority());
   const BACnetAbstractSyntaxType value = GetWrittenValue(change);
   BACnetStackErrorContainer error;
@@ -51,8 +53,6 @@ void WriteChannel(const ServiceContext& context, const BACnetWriteGroupRequest& 
       "WriteGroup: failed to set Present_Value for Channel instance=[%u] (channelNumber=[%u]) at priority=[%u]",
       channel.GetInstance(), change.GetChannel(), priority);
 }
-
-}  // namespace
 
 void BACnetWriteGroupProcessor::Process(const ServiceContext& context, const BACnetWriteGroupRequest& request) {
   if (request.GetGroupNumber() == 0) {

@@ -13,8 +13,10 @@ using Here = InProcessOf<BACnetWritePropertyMultipleProcessor>;
 
 constexpr ConfirmedService kService = ConfirmedService::writePropertyMultiple;
 
+}  // namespace
+
 // The faults that decoding only marks, so that the answer can name the write which has them.
-bool CheckDecodeMarks(const BACnetPropertyValue& value, BACnetStackErrorContainer& error) {
+static bool CheckDecodeMarks(const BACnetPropertyValue& value, BACnetStackErrorContainer& error) {
   if (value.HasUnsupportedCharacterSet()) {
     return Error({error, Here()}, ErrorClass::property, ErrorCode::characterSetNotSupported,
                  "propertyValue holds a character string in a character set that is not supported");
@@ -31,14 +33,16 @@ bool CheckDecodeMarks(const BACnetPropertyValue& value, BACnetStackErrorContaine
   return true;
 }
 
-bool Write(const ServiceContext& context, BACnetObjectIdentifier object, const BACnetPropertyValue& value,
-           const BACnetValueSource* source, BACnetStackErrorContainer& error) {
+static bool Write(const ServiceContext& context, BACnetObjectIdentifier object, const BACnetPropertyValue& value,
+                  const BACnetValueSource* source, BACnetStackErrorContainer& error) {
   if (!CheckDecodeMarks(value, error)) return false;
   return WriteForPeer(context, object,
                       {value.GetPropertyIdentifier(), value.GetPropertyArrayIndex(), *value.GetValue(), error,
                        value.GetPriority().value_or(0), source},
                       Here());
 }
+
+namespace {
 
 // A Reject or an Abort would tell the client that nothing was written.
 ErrorAnswer AsError(const BACnetStackErrorContainer& failure) {

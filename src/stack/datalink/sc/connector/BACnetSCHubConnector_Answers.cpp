@@ -4,10 +4,9 @@
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
 
 namespace QVRBACnetStack {
-namespace {
 
 // Empty when it names none.
-std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
+static std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
   for (size_t index = 0; index < answer.GetWebsocketUriCount(); ++index) {
     std::string uri = answer.GetWebsocketUri(index);
     if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
@@ -22,7 +21,7 @@ std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
   return {};
 }
 
-void LogResult(const BACnetSCBVLCResult& result) {
+static void LogResult(const BACnetSCBVLCResult& result) {
   const auto function = static_cast<unsigned>(result.GetResultForFunction());
   if (!result.IsNak()) {
     return Log().Notice("Received BVLC Result ACK for function=[%u] messageId=[%u]", function, result.GetMessageId());
@@ -31,8 +30,6 @@ void LogResult(const BACnetSCBVLCResult& result) {
               result.GetMessageId(), static_cast<unsigned>(result.GetErrorClass()),
               static_cast<unsigned>(result.GetErrorCode()));
 }
-
-}  // namespace
 
 bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
   const auto request = sentMessages_.FindSentMessage(answer.GetMessageId(), hub);

@@ -7,13 +7,13 @@ namespace {
 
 uint64_t KeyOf(const BACnetSCVmac& vmac) { return ReadBigEndian<uint64_t>(vmac); }
 
+}  // namespace
+
 template <class Index>
-BACnetSCHubFunctionPeer* Find(const Index& index, const typename Index::key_type& key) {
+static BACnetSCHubFunctionPeer* Find(const Index& index, const typename Index::key_type& key) {
   const auto entry = index.find(key);
   return entry == index.end() ? nullptr : &*entry->second;
 }
-
-}  // namespace
 
 SCConnectionRecord BACnetSCHubFunctionPeer::ToRecord() const {
   return {.state = SCConnectionState::connected, .connectTime = connectTime, .peerVmac = vmac, .peerUuid = uuid};
