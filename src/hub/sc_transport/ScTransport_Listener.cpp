@@ -65,6 +65,10 @@ std::string CloseDetail(const ScConnection& connection) {
     const std::string reason = request->reason.empty() ? "" : " (" + request->reason + ")";
     return Format("closed by the hub: code %u%s", static_cast<unsigned>(request->code), reason.c_str());
   }
+  // Not the network's doing: the device is told nothing, and the log must not blame the connection.
+  if (connection.droppedBecause && connection.peerCloseCode == 0) {
+    return Format("dropped by the hub: %s", connection.droppedBecause);
+  }
   return Format("close code %u%s", connection.peerCloseCode,
                 connection.peerCloseCode == 0 ? " (no close frame: the connection dropped)" : "");
 }
@@ -185,6 +189,9 @@ void ScTransport::RestartListener() {
   const std::string uri = wantedListenUri_;
   std::printf("BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
   DrainListener();
+  for (const auto& [handle, connection] : connections_) {
+    connection->droppedBecause = "it restarted its listener to use new certificates";
+  }
   CloseListener();
   startThrottle_.Reset();
   if (StartListening(uri)) return;

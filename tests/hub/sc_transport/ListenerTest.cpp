@@ -245,6 +245,8 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   EXPECT_EQ(device.Receive(), "Simple-ACK");
   EXPECT_EQ(device.Receive(), "dropped");
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+  EXPECT_THAT(Events(),
+              Contains("disconnected: dropped by the hub: it restarted its listener to use new certificates"));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
