@@ -88,5 +88,6 @@ struct ScConnection {
 
   ScTransmitQueue transmitQueue;
   std::optional<CloseRequest> closeRequest;
-  uint16_t peerCloseCode = 0;  ///< 0 unless the peer began the close.
+  uint16_t peerCloseCode = 0;            ///< 0 unless the peer began the close.
+  const char* droppedBecause = nullptr;  ///< Why the hub dropped it with its listener, when it did.
 };

@@ -174,6 +174,7 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
       OnHubConnectionFailed(connection, handle, in ? static_cast<const char*>(in) : "");
       break;
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
+      hub.untried.clear();
       OnHubConnected(connection, handle);
       break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
