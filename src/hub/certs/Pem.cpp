@@ -113,10 +113,12 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content) {
 RevocationLists ParseRevocationLists(std::string_view content) {
   RevocationLists lists;
   const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(content);
-  while (bio) {
+  // As for certificates, a damaged block does not end the search: the lists after it would be lost without a word,
+  // and every device of their CAs refused.
+  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
+    unread = BIO_ctrl_pending(bio.get());
     OpenSsl::CrlPtr list(PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
-    if (!list) break;
-    lists.push_back(std::move(list));
+    if (list) lists.push_back(std::move(list));
   }
   if (lists.empty()) {
     const auto* octets = reinterpret_cast<const unsigned char*>(content.data());

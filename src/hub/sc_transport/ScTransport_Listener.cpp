@@ -143,10 +143,12 @@ bool ScTransport::StartListening(const std::string& uri) {
   return true;
 }
 
-// A run of failures is reported once.
+// A run of failures is reported once, and again when its cause changes, so that the console does not blame the
+// certificates for a port that another program has taken since.
 bool ScTransport::FailToListen(const std::string& reason, ScListenFailure failure) {
+  const bool newCause = failure.cause != listenFailure_.cause || failure.socketError != listenFailure_.socketError;
   listenFailure_ = std::move(failure);
-  if (!std::exchange(startFailureReported_, true)) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
+  if (!std::exchange(startFailureReported_, true) || newCause) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
   return false;
 }
 

@@ -151,6 +151,10 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
        "warn: The revocation list from \"CN=Soon\" is due for its next update on 2026-Dec-24 02:00 UTC, within a "
        "day: from then on the hub refuses every device of that CA that connects. | Copy your Certificate "
        "Authority's next list over certs/issuer-crl.pem before then."},
+      // OpenSSL takes a list as run out from the second of its next update on.
+      {{{"CN=A", in(24h)}}, "pass: 1 revocation list is in use; the first is due for its next update on 2026-Dec-25"},
+      {{{"CN=A", in(24h - 1s)}}, "warn: The revocation list from \"CN=A\" is due for its next update"},
+      {{{"CN=A", in(0s)}}, "fail: The revocation list from \"CN=A\" was due for its next update on 2026-Dec-24 00:00"},
       {{{"CN=A", in(-1s)}},
        "fail: The revocation list from \"CN=A\" was due for its next update on 2026-Dec-23 23:59 UTC: the hub "
        "refuses every device of that CA that connects. Devices already connected stay connected until they "

@@ -88,7 +88,21 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::port);
   EXPECT_EQ(hub_.ListenFailure().socketError, EADDRINUSE);
 
+  // A new cause in the same run is reported, once.
   squatter.reset();
+  hub_.Configure({hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, folder_.Write("junk.pem", "junk")},
+                 kHubSubprotocol);
+  internal::CaptureStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    now_ += 5s;
+    hub_.Service();
+  }
+  const std::string reported = internal::GetCapturedStderr();
+  EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: lws_create_context failed for " + uri_ + ": TLS could not"),
+                              Not(ContainsRegex("lws_create_context failed.*lws_create_context failed"))));
+  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::certificates);
+
+  hub_.Configure(hubFiles_, kHubSubprotocol);
   now_ += 4s;
   hub_.Service();
   EXPECT_FALSE(hub_.IsListening());
