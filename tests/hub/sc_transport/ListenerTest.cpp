@@ -255,6 +255,25 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   EXPECT_EQ(hub_.GetPeers().at(0).name, Name(2));
 }
 
+// Of two lists from the CA, OpenSSL checks against the current one, so the old one is no cause for alarm.
+TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
+  folder_.Write("hub/crl.pem",
+                TestPki::RevocationListPem(authority_, {}, -2) + TestPki::RevocationListPem(authority_, {&device_}));
+  internal::CaptureStdout();
+  internal::CaptureStderr();
+  ASSERT_TRUE(hub_.ReloadTls());
+  const std::string lines = internal::GetCapturedStdout() + internal::GetCapturedStderr();
+  EXPECT_THAT(lines, AllOf(HasSubstr("[INFO] SC revocation (listener): CRL from \"Test CA\", 0 certificate(s) revoked, "
+                                     "next update 2 day(s) ago - expired, and not used: the file holds a current list"),
+                           Not(HasSubstr("EXPIRED"))));
+
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  RawClient other = Client(hubFiles_);
+  other.Upgrade(kHubSubprotocol);
+  EXPECT_EQ(hub_.GetPeers().size(), 1U);
+}
+
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {
   RawClient device = Join();
   folder_.Write("hub/key.pem", device_.KeyPem());
