@@ -1,3 +1,5 @@
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -38,7 +40,14 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                         "unable to get local issuer certificate (OpenSSL verify error 20)"));
   EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
+  // An error that other code left on this thread's queue is no failure of the handshake that comes next.
+  ERR_raise(ERR_LIB_SSL, SSL_R_BAD_PACKET);
+  const auto handshakeFailures = [this] {
+    return std::ranges::count_if(Events(), [](const std::string& event) { return event.starts_with("tls-failed"); });
+  };
+  const auto failures = handshakeFailures();
   const RawClient device = Join();
+  EXPECT_EQ(handshakeFailures(), failures);
   EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
                                                      "CN = Test CA", "", "", false, _)));
 }
