@@ -1,8 +1,12 @@
 """The certificate tools and the certificate start-up, against the openssl command and Python's zipfile."""
 
+import fcntl
+import os
 import re
 import shutil
 import subprocess
+import threading
+import time
 import zipfile
 from pathlib import Path
 
@@ -233,6 +237,15 @@ def test_a_second_hub_on_the_folder_is_refused_while_the_tools_still_run(run_hub
     assert (certs / PORT / "opr-hub.pem").read_bytes() == newer
     assert first.stop() == 0
     start_hub("--sc-cert-dir", certs)
+
+
+def test_a_tool_waits_for_a_commit_under_way(run_hub, certs, ca):
+    folder = os.open(certs, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(folder, fcntl.LOCK_EX)  # as a commit of the hub holds it
+    threading.Timer(0.5, os.close, [folder]).start()
+    started = time.monotonic()
+    assert run_hub("--import-cari", ca.respond()).returncode == 0
+    assert time.monotonic() - started >= 0.5
 
 
 def write_older_folder(certs, *names):

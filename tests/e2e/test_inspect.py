@@ -142,6 +142,14 @@ def test_revocation(inspect, installed_ca, tmp_path):
     (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
     assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
 
+    # A damaged list neither hides the one after it nor passes unremarked.
+    damaged = b"-----BEGIN X509 CRL-----\n!!!!\n-----END X509 CRL-----\n"
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(damaged + crl)
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    report = inspect(damaged + crl)
+    assert "== f (block 1: damaged) (unknown)\n  [FAIL] Parses: a PEM block that OpenSSL can't read" in report
+    assert "Revoked certificates: 1" in report
+
     # CAs often hand the list out in DER; it is read alike, in the hub's file and on its own.
     der = installed_ca.revocation_list(revoked, encoding=Encoding.DER)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(der)

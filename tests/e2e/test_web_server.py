@@ -89,6 +89,7 @@ def test_only_the_hubs_own_names_are_served(start_hub):
     [
         (["--http-bind", "192.0.2.77"], r'\("192\.0\.2\.77" is not an address of this computer\)'),
         (["--http-tls"], r"\(the HTTPS certificate or key could not be loaded\)"),
+        (["--http-tls", "--http-tls-cert", "/dev/zero"], r"\(the HTTPS certificate or key could not be loaded\)"),
     ],
 )
 def test_the_hub_runs_on_when_its_server_cannot_start(start_hub, arguments, hint):

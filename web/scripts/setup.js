@@ -213,6 +213,9 @@
   function keepUpload(file) {
     upload = file;
     show("installrow", Boolean(file));
+    byId("installnote").textContent = file?.verdict?.status === "warn"
+      ? "Connected devices drop, and those with certificates from the replaced CA can't reconnect."
+      : "Connected devices drop for a moment and reconnect.";
     drawGate();
   }
 

@@ -113,14 +113,20 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content) {
 RevocationLists ParseRevocationLists(std::string_view content) {
   RevocationLists lists;
   const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(content);
-  while (bio) {
+  // As for certificates, a damaged block does not end the search: the lists after it would be lost without a word,
+  // and every device of their CAs refused.
+  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
+    unread = BIO_ctrl_pending(bio.get());
     OpenSsl::CrlPtr list(PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
-    if (!list) break;
-    lists.push_back(std::move(list));
+    if (list) lists.push_back(std::move(list));
   }
   if (lists.empty()) {
+    // DER lists one after another, as `cat` joins the files of two CAs.
     const auto* octets = reinterpret_cast<const unsigned char*>(content.data());
-    if (OpenSsl::CrlPtr list{d2i_X509_CRL(nullptr, &octets, static_cast<long>(content.size()))}) {
+    const auto* const end = octets + content.size();
+    while (octets < end) {
+      OpenSsl::CrlPtr list{d2i_X509_CRL(nullptr, &octets, static_cast<long>(end - octets))};
+      if (!list) break;
       lists.push_back(std::move(list));
     }
   }

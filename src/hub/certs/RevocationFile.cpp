@@ -20,6 +20,13 @@ std::optional<std::chrono::system_clock::time_point> TimeOf(const ASN1_TIME* tim
   return std::chrono::system_clock::from_time_t(timegm(&parts));
 }
 
+// Of two lists from one CA, as when a new list is added to a file that still holds the old one, OpenSSL checks
+// against one that is current; so the CA's devices are refused only once the last of its lists has run out.
+bool RunsLonger(const RevocationListDates& list, const RevocationListDates& than) {
+  if (!than.nextUpdate) return false;
+  return !list.nextUpdate || *list.nextUpdate > *than.nextUpdate;
+}
+
 }  // namespace
 
 const RevocationListDates* RevocationFile::Soonest() const {
@@ -35,7 +42,13 @@ RevocationFile ReadRevocationFile(const std::string& path) {
   std::string content;
   file.present = !path.empty() && ReadRegularFile(path, content) != ReadFailure::absent;
   for (const OpenSsl::CrlPtr& list : ParseRevocationLists(content)) {
-    file.lists.push_back({NameText(X509_CRL_get_issuer(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get()))});
+    RevocationListDates dates{NameText(X509_CRL_get_issuer(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get()))};
+    const auto same = std::ranges::find(file.lists, dates.issuer, &RevocationListDates::issuer);
+    if (same == file.lists.end()) {
+      file.lists.push_back(std::move(dates));
+    } else if (RunsLonger(dates, *same)) {
+      *same = std::move(dates);
+    }
   }
   ERR_clear_error();
   return file;

@@ -15,8 +15,10 @@ struct RevocationListDates {
 };
 
 struct RevocationFile {
-  bool present = false;                    // there is a file, so the hub checks revocation
-  std::vector<RevocationListDates> lists;  // empty for a file that holds no list: the hub does not listen then
+  bool present = false;  // there is a file, so the hub checks revocation
+  // One for each CA, the one of its lists that runs longest; empty for a file that holds no list: the hub does not
+  // listen then.
+  std::vector<RevocationListDates> lists;
 
   // The list whose next update comes first; null when none has one.
   const RevocationListDates* Soonest() const;

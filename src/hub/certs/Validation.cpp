@@ -152,8 +152,8 @@ std::string NotACertificateAuthority(X509* certificate) {
   ERR_clear_error();
   if (!lack) return "";
   return Format(
-      "%s is not a CA certificate (%s) - an issuer file wants the certificate of the Certificate Authority "
-      "that signed the hub's certificate, not a device's or the hub's own",
+      "%s is not a CA certificate (%s) - an issuer file wants the certificate of a Certificate Authority, "
+      "such as the one that signed the hub's certificate, not a device's or the hub's own",
       Quoted(NameText(X509_get_subject_name(certificate))).c_str(), lack);
 }
 

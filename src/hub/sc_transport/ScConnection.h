@@ -84,9 +84,11 @@ struct ScConnection {
   bool discarding = false;  ///< The message being received is too long.
   bool frameSeen = false;
   bool paused = false;
+  bool toReadAgain = false;  ///< Its TLS may hold records that it read ahead.
   size_t waitingFrames = 0;  ///< In the receive queue.
 
   ScTransmitQueue transmitQueue;
   std::optional<CloseRequest> closeRequest;
-  uint16_t peerCloseCode = 0;  ///< 0 unless the peer began the close.
+  uint16_t peerCloseCode = 0;            ///< 0 unless the peer began the close.
+  const char* droppedBecause = nullptr;  ///< Why the hub dropped it with its listener, when it did.
 };

@@ -65,6 +65,10 @@ std::string CloseDetail(const ScConnection& connection) {
     const std::string reason = request->reason.empty() ? "" : " (" + request->reason + ")";
     return Format("closed by the hub: code %u%s", static_cast<unsigned>(request->code), reason.c_str());
   }
+  // Not the network's doing: the device is told nothing, and the log must not blame the connection.
+  if (connection.droppedBecause && connection.peerCloseCode == 0) {
+    return Format("dropped by the hub: %s", connection.droppedBecause);
+  }
   return Format("close code %u%s", connection.peerCloseCode,
                 connection.peerCloseCode == 0 ? " (no close frame: the connection dropped)" : "");
 }
@@ -139,10 +143,12 @@ bool ScTransport::StartListening(const std::string& uri) {
   return true;
 }
 
-// A run of failures is reported once.
+// A run of failures is reported once, and again when its cause changes, so that the console does not blame the
+// certificates for a port that another program has taken since.
 bool ScTransport::FailToListen(const std::string& reason, ScListenFailure failure) {
+  const bool newCause = failure.cause != listenFailure_.cause || failure.socketError != listenFailure_.socketError;
   listenFailure_ = std::move(failure);
-  if (!std::exchange(startFailureReported_, true)) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
+  if (!std::exchange(startFailureReported_, true) || newCause) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
   return false;
 }
 
@@ -183,6 +189,9 @@ void ScTransport::RestartListener() {
   const std::string uri = wantedListenUri_;
   std::printf("BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
   DrainListener();
+  for (const auto& [handle, connection] : connections_) {
+    connection->droppedBecause = "it restarted its listener to use new certificates";
+  }
   CloseListener();
   startThrottle_.Reset();
   if (StartListening(uri)) return;
@@ -200,6 +209,7 @@ void ScTransport::DrainListener() {
 void ScTransport::CloseListener() {
   listener_.reset();
   while (!connections_.empty()) OnClosed(connections_.begin()->first);
+  toReadAgain_.clear();
   listenUri_.clear();
 }
 
@@ -289,12 +299,15 @@ int ScTransport::OnEstablished(lws* handle) {
 
   const auto connection = std::make_shared<ScConnection>();
   connection->clientNumber = nextClientNumber_++;
-  connection->peer.name = listenUri_ + "|client=" + std::to_string(connection->clientNumber);
+  connection->peer.name = listenUri_ + std::string(kClientNumberMark) + std::to_string(connection->clientNumber);
   connection->sourceUri = listenUri_;
   connection->connectedSince = clock_();
   connection->Open(handle);
+  // From here on one read takes in all the records that wait, where there would be two reads for each. Not before:
+  // the library reads the upgrade request only when poll finds the socket readable.
+  if (SSL* tls = lws_get_ssl(handle)) SSL_set_read_ahead(tls, 1);
   connections_.emplace(handle, connection);
-  connectionNames_.emplace(connection->peer.name, connection);
+  byClientNumber_.emplace(connection->clientNumber, connection);
   ++stats_.connects;
   LogConnected(connection->peer);
   return kKeepConnection;
@@ -302,7 +315,7 @@ int ScTransport::OnEstablished(lws* handle) {
 
 void ScTransport::OnClosed(lws* handle) {
   const ConnectionPtr connection = std::move(connections_.extract(handle).mapped());
-  connectionNames_.erase(connection->peer.name);
+  byClientNumber_.erase(connection->clientNumber);
   connection->OnSocketGone();
 
   const uint16_t code = connection->peerCloseCode;

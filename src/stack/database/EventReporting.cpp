@@ -33,9 +33,10 @@ bool TakesTimeFrom(const ObjectContext& accessPoint, const BACnetAccessEventEven
 }  // namespace
 
 BACnetStackAlarmAndEventObject* GetAlarmAndEventTarget(const BACnetDBDevice& device, BACnetObjectIdentifier object) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetAlarmAndEventTarget">;
   if (object.GetObjectType() != ObjectType::eventEnrollment) return device.GetAlarmAndEventObject(object);
   if (auto* enrollment = device.FindState<BACnetStackEventEnrollmentObject>(object.GetInstance())) return enrollment;
-  return Log().Error("eventEnrollment instance=[%u] does not exist; create it first", object.GetInstance());
+  return Here().Error("eventEnrollment instance=[%u] does not exist; create it first", object.GetInstance());
 }
 
 BACnetAbstractSyntaxType ReadFromObjectState(const ObjectContext& context, PropertyId property) {
@@ -87,13 +88,14 @@ void FeedLifeSafetyAlgorithms(const ObjectContext& context, uint32_t mode, std::
 
 void SetAccessEventContext(const ObjectContext& accessPoint, uint32_t accessEventTag, const BACnetDateTime& time,
                            const BACnetDeviceObjectReference& credential) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetAccessEventContext">;
   if (const auto* state = GetAlarmAndEventTarget(accessPoint.device, accessPoint.object)) {
     if (auto* algorithm = dynamic_cast<BACnetAccessEventEventAlgorithm*>(
             state->GetEventAlgorithmByEventType(EventType::accessEvent))) {
       algorithm->SetAccessEventAndTime(accessEventTag, time);
       SetAccessCredential(*algorithm, credential);
     } else {
-      Log().Error(
+      Here().Error(
           "ACCESS_EVENT algorithm not found for objectType=[%u], objectInstance=[%u] - call "
           "SetIntrinsicAccessEventAlgorithm first",
           static_cast<unsigned>(accessPoint.object.GetObjectType()), accessPoint.GetInstance());

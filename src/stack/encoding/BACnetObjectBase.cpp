@@ -89,9 +89,10 @@ size_t BACnetObjectBase::EncodeWithContext(MutableOctets output, BACnetStackErro
 }
 
 bool RefuseContextTaggedField(Octets input, BACnetStackErrorContainer& error) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPrimitiveBase::RefuseContextTaggedField">;
   BACnetTag tag;
   if (tag.Decode(input, /*logFaults=*/false) == 0 || !tag.IsContextSpecific()) return false;
-  Reject(error, RejectReason::invalidTag,
+  Reject({error, Here()}, RejectReason::invalidTag,
          "a context tag where an application-tagged field of an untagged SEQUENCE belongs");
   return true;
 }

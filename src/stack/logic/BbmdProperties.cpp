@@ -34,7 +34,7 @@ std::unique_ptr<BACnetBDTEntry> ToPropertyValue(const BACnetBVLLBDTEntry& entry)
 static PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACnetDataLinkIPv4& link,
                                                                      const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdBroadcastDistributionTable">;
-  if (!HasBBMD(link)) return PropertyResult::declined;
+  if (!HasBBMD(link, Here())) return PropertyResult::declined;
   for (const BACnetBVLLBDTEntry& entry : link.GetBBMD().GetBroadcastDistributionTable()) {
     if (!read.value.InsertObjectAndTakeControl(ToPropertyValue(entry))) {
       return Abort({read.error, Here()}, AbortReason::other,
@@ -47,7 +47,7 @@ static PropertyResult BuildNetworkPortBbmdBroadcastDistributionTable(const BACne
 
 static PropertyResult BuildNetworkPortBbmdForeignDeviceTable(const BACnetDataLinkIPv4& link, const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::BuildNetworkPortBbmdForeignDeviceTable">;
-  if (!HasBBMD(link)) return PropertyResult::declined;
+  if (!HasBBMD(link, Here())) return PropertyResult::declined;
   for (const BACnetBVLLFDTEntry& entry : link.GetBBMD().GetForeignDeviceTable()) {
     if (!read.value.Emplace<BACnetFDTEntry>(entry.GetIpAddress(), entry.GetTimeToLive(),
                                             entry.GetRemainingTimeToLive())) {
@@ -227,13 +227,14 @@ BACnetHostNPort GetFdBbmdAddress(const BACnetDataLinkIPv4* link) {
 PropertyResult SetGeneratedBBMDPropertyValueToDataLink(const BACnetDataLinkIPv4& link, BACnetDBDevice& device,
                                                        const BACnetStackCallbacks& callbacks,
                                                        BACnetObjectIdentifier object, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetGeneratedBBMDPropertyValueToDataLink">;
   if (object.GetObjectType() != ObjectType::networkPort ||
-      write.property != PropertyId::bbmdBroadcastDistributionTable || !HasBBMD(link)) {
+      write.property != PropertyId::bbmdBroadcastDistributionTable || !HasBBMD(link, Here())) {
     return PropertyResult::declined;
   }
   PropertyResult result = PropertyResult::failed;
   if (!TryAllocate([&] { result = SetPendingTable(link.GetBBMD(), device, callbacks, object.GetInstance(), write); })) {
-    return AbortOutOfMemory(write.error);
+    return AbortOutOfMemory({write.error, Here()});
   }
   return result;
 }

@@ -43,6 +43,7 @@ Datatype GetHostDatatype(const BACnetDBDevice& device, BACnetObjectIdentifier ob
 bool GetValueUsingCallbacks(const ObjectContext& context, PropertyId property, std::optional<uint32_t> arrayIndex,
                             const BACnetPropertyProfile& profile, BACnetAbstractSyntaxType& value,
                             HostRefusal& refusal) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::GetValueUsingCallbacks">;
   const BACnetStackCallbacks& callbacks = context.callbacks;
   const PropertyAddress address = context.AddressOf(property, arrayIndex);
   const ObjectType type = context.object.GetObjectType();
@@ -56,7 +57,7 @@ bool GetValueUsingCallbacks(const ObjectContext& context, PropertyId property, s
   if (const auto served = HostValueReader(callbacks, address, value, refusal).Read(datatype)) return *served;
 
   if (datatype == Datatype::health && type == ObjectType::networkPort) return false;
-  return Log().Error(
+  return Here().Error(
       "Unsupported datatype for callbacks: deviceInstance=[%u], objectType=[%u], objectInstance=[%u], "
       "propertyIdentifier=[%u]",
       address.deviceInstance, unsigned(type), context.GetInstance(), unsigned(property));

@@ -36,11 +36,12 @@ bool IsConstructedDatatype(Datatype datatype) {
 }
 
 Datatype GetDatatype(ObjectType objectType, PropertyId property, std::optional<uint32_t> arrayIndex) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::GetDatatype">;
   if (IsProprietary(objectType) || IsProprietary(property)) return Datatype::proprietary;
 
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(objectType, property, profile)) {
-    Log().Error("Proprietary Properties not yet implemented");
+    Here().Error("Proprietary Properties not yet implemented");
     return Datatype::none;
   }
   if (!arrayIndex || !profile.IsArray()) return profile.datatype;
@@ -50,15 +51,16 @@ Datatype GetDatatype(ObjectType objectType, PropertyId property, std::optional<u
 
 std::optional<Datatype> GetPropertyValueDatatype(Octets value, ObjectType objectType, PropertyId property,
                                                  std::optional<uint32_t> arrayIndex, bool acceptProprietary) {
-  if (value.empty()) return Log().Error("Buffer is empty or does not exist");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::GetPropertyValueDatatype">;
+  if (value.empty()) return Here().Error("Buffer is empty or does not exist");
   BACnetTag tag;
-  if (tag.Decode(value) == 0) return Log().Error("Decoding tag error");
+  if (tag.Decode(value) == 0) return Here().Error("Decoding tag error");
 
   const Datatype declared = GetDatatype(objectType, property, arrayIndex);
   if (tag.IsContextSpecific()) {
     if (declared != Datatype::proprietary) return declared;
     if (acceptProprietary) return Datatype::unknownApdu;
-    return Log().Error("Writing to proprietary property not implemented yet");
+    return Here().Error("Writing to proprietary property not implemented yet");
   }
 
   // A NULL relinquishes, whatever the property holds.

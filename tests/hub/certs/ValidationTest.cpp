@@ -43,7 +43,7 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       // The hub's own CA stays in File 3, so these would verify: only the kind of certificate is wrong.
       {kIssuer2File, ca.Issue(TestKey(), {.name = "Device 9"}),
        "File 4 (issuer certificate): \"CN=Device 9\" is not a CA certificate (it has no basicConstraints CA:TRUE) - an "
-       "issuer file wants the certificate of the Certificate Authority"},
+       "issuer file wants the certificate of a Certificate Authority"},
       {kIssuer2File, ca.Pem() + ca.Issue(TestKey(), {.isCa = true, .keyUsage = "digitalSignature"}),
        "File 4 (issuer certificate): \"CN=Test Hub\" is not a CA certificate (its key usage lacks keyCertSign)"},
       {kIssuer1File, ca.Issue(key), "File 3 (issuer certificate): \"CN=Test Hub\" is not a CA certificate"},

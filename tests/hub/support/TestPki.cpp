@@ -80,8 +80,9 @@ OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<cons
   return list;
 }
 
-std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked) {
-  const OpenSsl::CrlPtr list = RevocationList(authority, revoked);
+std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked,
+                              int nextUpdateDay) {
+  const OpenSsl::CrlPtr list = RevocationList(authority, revoked, nextUpdateDay);
   const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
   PEM_write_bio_X509_CRL(pem.get(), list.get());
   return OpenSsl::BioText(pem.get());

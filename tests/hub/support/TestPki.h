@@ -38,7 +38,8 @@ Identity Issue(const Identity& authority, const std::string& commonName);
 /// A list whose next update is `nextUpdateDay` days from now, signed by the authority.
 OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<const Identity*>& revoked,
                                int nextUpdateDay = 365);
-std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked);
+std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked,
+                              int nextUpdateDay = 365);
 std::string RevocationListDer(const Identity& authority, const std::vector<const Identity*>& revoked);
 
 }  // namespace TestPki

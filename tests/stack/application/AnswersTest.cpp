@@ -96,6 +96,14 @@ TEST_F(AnswersTest, AnAckWithoutItsServiceAckIsLoggedByItsService) {
   }
 }
 
+TEST_F(AnswersTest, AnUndecodableAnswerIsLeftUnansweredByTheErrorHandling) {
+  Await();
+  log.Take();
+  EXPECT_EQ(host.Ask("30 01 0C"), "");
+  EXPECT_THAT(log.Take(), testing::HasSubstr("::QVRBACnetStack::BACnetDataLink::HandleProcessingErrors() in file: "
+                                             "src/stack/datalink/BACnetDataLink_Incoming.cpp("));
+}
+
 TEST_F(AnswersTest, AnOwnerMayCountARefusedDatatypeAsSuccess) {
   for (const char* answer : {"60 01 03", "50 01 0F 91 02 91 09"}) {
     Await(/*datatypeRefusalsSucceed=*/true);

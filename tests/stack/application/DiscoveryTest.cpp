@@ -120,5 +120,14 @@ TEST_F(YouAreTest, TheDeviceTakesANewInstanceOnlyWhenEverythingAgrees) {
   EXPECT_EQ(host.Read({ObjectType::device, 42}, PropertyId::objectIdentifier), "C4 02 00 00 2A");
 }
 
+// A step of the identity check reports under its own name, whatever helper does the reading.
+TEST_F(YouAreTest, AnUnreadableIdentityIsLoggedByTheStepThatReadsIt) {
+  device.SetPropertyEnabled(kDevice, PropertyId::serialNumber, false);
+  log.Take();
+  EXPECT_EQ(host.Ask(youAre + " C4 02 00 00 2A"), "");
+  EXPECT_THAT(log.Take(), testing::HasSubstr("::QVRBACnetStack::BACnetYouAreProcessor::GetSerialNumber() in file: "
+                                             "src/stack/application/processors/discovery/OwnIdentity.cpp("));
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -110,6 +110,7 @@ void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
 }
 
 void AddPemBlock(Findings& findings, const std::string& blockName, std::string_view der, const std::string& label) {
+  if (blockName.empty()) return AddDamagedBlock(findings, Kind::unknown, "PEM", label);
   if (blockName == "CERTIFICATE" || blockName == "TRUSTED CERTIFICATE") {
     auto certificate = ParseDer<OpenSsl::X509Ptr>(d2i_X509, der);
     if (!certificate) return AddDamagedBlock(findings, Kind::unknown, "CERTIFICATE", label);

@@ -8,7 +8,7 @@
 // The item for each kind of object, with its fields and the checks that need nothing but the object itself.
 namespace CertInspect {
 
-// One item for the decoded body of a PEM block, chosen by the block's name.
+// One item for the decoded body of a PEM block, chosen by the block's name; no name for a block that can't be read.
 void AddPemBlock(Findings& findings, const std::string& blockName, std::string_view der, const std::string& label);
 
 void AddCertificate(Findings& findings, OpenSsl::X509Ptr certificate, const std::string& label);

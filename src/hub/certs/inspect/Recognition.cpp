@@ -1,6 +1,9 @@
 #include "hub/certs/inspect/Recognition.h"
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
+
+#include <algorithm>
 
 #include "hub/certs/inspect/BlockItems.h"
 #include "hub/certs/inspect/Pkcs12.h"
@@ -13,7 +16,8 @@ struct PemBlock {
   std::string der;
 };
 
-// Lenient, unlike the store's: text between blocks is skipped, and a block that cannot be read ends the list.
+// Lenient, unlike the store's: text between blocks is skipped. A block that cannot be read stands in the list with no
+// name, and the blocks after it follow, since the hub reads them too.
 std::vector<PemBlock> SplitPemBlocks(std::string_view text) {
   std::vector<PemBlock> blocks;
   const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
@@ -21,7 +25,13 @@ std::vector<PemBlock> SplitPemBlocks(std::string_view text) {
   char* headers = nullptr;
   unsigned char* data = nullptr;
   long size = 0;
-  while (bio && PEM_read_bio(bio.get(), &name, &headers, &data, &size) == 1) {
+  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
+    unread = BIO_ctrl_pending(bio.get());
+    if (PEM_read_bio(bio.get(), &name, &headers, &data, &size) != 1) {
+      if (ERR_GET_REASON(ERR_peek_last_error()) != PEM_R_NO_START_LINE) blocks.push_back({});
+      ERR_clear_error();
+      continue;
+    }
     const bool isEncrypted = std::string_view(headers).find("ENCRYPTED") != std::string_view::npos;
     blocks.push_back({std::string(name) + (isEncrypted ? " (ENCRYPTED)" : ""), std::string(data, data + size)});
     OPENSSL_free(name);
@@ -33,14 +43,15 @@ std::vector<PemBlock> SplitPemBlocks(std::string_view text) {
 
 void InspectPem(Findings& findings, std::string_view text, const std::string& name) {
   const std::vector<PemBlock> blocks = SplitPemBlocks(text);
-  if (blocks.empty()) {
+  if (std::ranges::all_of(blocks, [](const PemBlock& block) { return block.name.empty(); })) {
     return findings.Add(Kind::unknown, name)
         .Fail("Parses", "it has a -----BEGIN line but no PEM block OpenSSL can read",
               "The file is damaged or was edited - get a fresh copy.");
   }
   for (size_t index = 0; index < blocks.size() && findings.AllowItems(); ++index) {
     const PemBlock& block = blocks[index];
-    const std::string place = " (block " + std::to_string(index + 1) + ": " + block.name + ")";
+    const std::string place =
+        " (block " + std::to_string(index + 1) + ": " + (block.name.empty() ? "damaged" : block.name) + ")";
     AddPemBlock(findings, block.name, block.der, blocks.size() == 1 ? name : name + place);
   }
 }

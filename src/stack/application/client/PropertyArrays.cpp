@@ -175,17 +175,18 @@ Request CreateWriteProperty(const PropertyArrays& properties) {
 }
 
 Request CreateWritePropertyMultiple(const PropertyArrays& properties) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetInterface::CreateWritePropertyMultiple">;
   auto request = TryMake<BACnetWritePropertyMultipleRequest>();
-  if (!request) return Log().Error("Failed to prepare the WritePropertyMultiple request");
+  if (!request) return Here().Error("Failed to prepare the WritePropertyMultiple request");
   OctetReader reader(properties.octets);
   for (size_t index = 0; index < properties.count; ++index) {
-    if (!HasNextElement(reader)) return nullptr;
+    if (!HasNextElement(reader, Here())) return nullptr;
     BACnetAbstractSyntaxType value;
-    const auto write = NextWrite(reader, value);
+    const auto write = NextWrite(reader, value, Here());
     if (!write) return nullptr;
     const auto& [type, instance, property, arrayIndex] = write->target;
     if (!request->InsertWriteAccessSpecification(type, instance, property, value, arrayIndex, write->priority)) {
-      return Log().Error("failed to insert WriteAccessSpecification");
+      return Here().Error("failed to insert WriteAccessSpecification");
     }
   }
   return request;

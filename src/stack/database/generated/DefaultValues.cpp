@@ -172,6 +172,7 @@ bool GetDefaultDeviceProperty(BACnetDBDevice& device, PropertyId property, BACne
 }
 
 bool GetDefaultDatatypeValue(Datatype datatype, BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDatatypeValue">;
   switch (datatype) {
     case Datatype::null:
       return value.Emplace<BACnetPrimitiveNULL>();
@@ -202,7 +203,7 @@ bool GetDefaultDatatypeValue(Datatype datatype, BACnetAbstractSyntaxType& value)
     case Datatype::dateTime:
       return value.Emplace<BACnetDateTime>(UnspecifiedDateTime());
     default:
-      return Log().Error("unable to create a default value for datatype=[%u]", unsigned(datatype));
+      return Here().Error("unable to create a default value for datatype=[%u]", unsigned(datatype));
   }
 }
 

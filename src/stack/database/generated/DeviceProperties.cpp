@@ -182,10 +182,11 @@ PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRe
 }
 
 PropertyResult BuildActiveCOVSubscriptions(const ObjectContext& context, const PropertyRead& read) {
-  if (!RequireClock(context, read)) return PropertyResult::failed;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions">;
+  if (!RequireClock(context, read, Here())) return PropertyResult::failed;
   if (!context.device.GetTables().covSubscriptions.GetActiveCOVSubscriptions(
           static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
-    return Abort(read.error, AbortReason::other, "Error occurred while getting the active cov subscriptions");
+    return Abort({read.error, Here()}, AbortReason::other, "Error occurred while getting the active cov subscriptions");
   }
   return PropertyResult::served;
 }

@@ -70,11 +70,12 @@ static bool ReadLogBuffer(const ObjectContext& context, const char* logName, con
 
 bool GetListElementsForReadRange(const ObjectContext& context, const BACnetReadRangeRequest& request,
                                  BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange">;
   const PropertyId property = request.GetPropertyIdentifier();
   BACnetStackErrorContainer ignored;
   if (!context.device.ObjectAndPropertyExists(context.object, property, request.GetPropertyArrayIndex().has_value(),
                                               /*listRequired=*/true, ignored)) {
-    return Log().Error("object or property are invalid");
+    return Here().Error("object or property are invalid");
   }
   if (property == PropertyId::logBuffer) {
     switch (context.object.GetObjectType()) {
@@ -85,7 +86,7 @@ bool GetListElementsForReadRange(const ObjectContext& context, const BACnetReadR
       case ObjectType::eventLog:
         return ReadLogBuffer(context, "event log", request, error, ack);
       case ObjectType::auditLog:
-        return Error(error, ErrorClass::property, ErrorCode::readAccessDenied,
+        return Error({error, Here()}, ErrorClass::property, ErrorCode::readAccessDenied,
                      "the stack holds no log buffer for this audit log");
       default:
         break;

@@ -91,11 +91,12 @@ static void WriteRemotely(const ObjectContext& writer, const PropertyAddress& ta
 
 bool WriteValueToPropertyReferences(const ObjectContext& writer, std::span<const PropertyAddress> references,
                                     const BACnetObjectBase& value, uint8_t priority) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::WriteValueToPropertyReferences">;
   // Copies, because a Channel among the references may write back to the writer's own list and value.
   std::vector<PropertyAddress> targets;
   const std::unique_ptr<BACnetObjectBase> sent = value.Clone();
   if (!sent || !TryAllocate([&] { targets.assign(references.begin(), references.end()); })) {
-    return Log().Error("Out of memory");
+    return Here().Error("Out of memory");
   }
   for (const PropertyAddress& target : targets) {
     if (target.deviceInstance == BACnetObjectIdentifier::kNoInstance ||

@@ -104,18 +104,19 @@ static bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAd
 }
 
 PropertyResult BuildNetworkPortFdBbmdAddress(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortFdBbmdAddress">;
   if (!context.callbacks.CallbackGetPropertyEnum) {
-    Log().Notice("the application does not serve fdBbmdAddress (no CallbackGetPropertyEnum)");
+    Here().Notice("the application does not serve fdBbmdAddress (no CallbackGetPropertyEnum)");
     return PropertyResult::declined;
   }
   uint32_t hostType = 0;
   ErrorCode code = ErrorCode::success;
   if (!context.callbacks.CallbackGetPropertyEnum(context.AddressOf(read.property), hostType, code)) {
     if (RecordHostErrorCode(read.error, code)) {
-      return Log().Error("the application refused the fdBbmdAddress host-type query, errorCode=[%u]",
-                         static_cast<unsigned>(code));
+      return Here().Error("the application refused the fdBbmdAddress host-type query, errorCode=[%u]",
+                          static_cast<unsigned>(code));
     }
-    Log().Notice("the application does not serve fdBbmdAddress (the host-type query was declined)");
+    Here().Notice("the application does not serve fdBbmdAddress (the host-type query was declined)");
     return PropertyResult::declined;
   }
 
@@ -149,6 +150,7 @@ bool HasFdBbmdAddressCallbacks(const BACnetStackCallbacks& callbacks, HostType h
 }
 
 bool SetNetworkPortFdBbmdAddress(const ObjectContext& context, PropertyId property, const BACnetHostNPort& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortFdBbmdAddress">;
   const BACnetStackCallbacks& callbacks = context.callbacks;
   if (!HasFdBbmdAddressCallbacks(callbacks, value.GetHost().GetHostAddressType())) return false;
   if (!HandOverHost(callbacks, context.AddressOf(property, kHostElement), value.GetHost())) return false;
@@ -156,7 +158,7 @@ bool SetNetworkPortFdBbmdAddress(const ObjectContext& context, PropertyId proper
   ErrorCode code = ErrorCode::success;
   const PropertyAddress portElement = context.AddressOf(property, kPortElement);
   return callbacks.CallbackSetPropertyUInt(portElement, value.GetPort(), kNoPriority, code) ||
-         Log().Error("failed to set the port");
+         Here().Error("failed to set the port");
 }
 
 }  // namespace QVRBACnetStack

@@ -128,6 +128,7 @@ bool IsIpv6BbmdNetworkPortProperty(PropertyId property) {
 
 PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, const Port& port,
                                               const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetIpv6BbmdNetworkPortProperty">;
   if (read.arrayIndex) return read.Refuse(ErrorCode::propertyIsNotAnArray);
   if (read.property != PropertyId::bbmdForeignDeviceTable) return port.GetNetworkPortProperty(read);
   read.value.SetValid(true);
@@ -135,7 +136,7 @@ PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, cons
   if (!link) return PropertyResult::served;
   for (const BACnetDataLinkIPv6::ForeignDevice& entry : link->GetForeignDeviceTable()) {
     if (read.Answer<BACnetFDTEntry>(entry.address, entry.timeToLive, link->GetRemainingSeconds(entry)).IsFailed()) {
-      return Abort(read.error, AbortReason::outOfResources,
+      return Abort({read.error, Here()}, AbortReason::outOfResources,
                    "Failed to insert FDT entry (allocation or insert failure)");
     }
   }

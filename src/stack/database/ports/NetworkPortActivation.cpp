@@ -138,6 +138,7 @@ bool ApplyNetworkPortChanges(BACnetDBDevice& device, ReinitializedStateOfDevice 
 }
 
 PropertyResult ValidateNetworkPortChanges(const ObjectContext& context, Port& port, BACnetStackErrorContainer& error) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ValidateNetworkPortChanges">;
   // Only the host can judge a certificate.
   if (port.GetNetworkType() == NetworkType::secureConnect && !context.callbacks.CallbackValidateNetworkPortChanges) {
     return Error(error, ErrorClass::property, ErrorCode::optionalFunctionalityNotSupported);
@@ -146,7 +147,7 @@ PropertyResult ValidateNetworkPortChanges(const ObjectContext& context, Port& po
   verdict.SetTimestamp(GetCurrentDateTime(context.device, context.callbacks));
   if (const std::optional<Objection> objection = FindObjection(context, port)) {
     if (!verdict.SetResult(objection->error.errorClass, objection->error.errorCode)) {
-      Log().Error("Failed to set BACnetHealth result");
+      Here().Error("Failed to set BACnetHealth result");
     }
     if (objection->property) verdict.SetProperty(*objection->property);
   }

@@ -157,21 +157,21 @@ static PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, c
   WriteBigEndian(instance, context.GetDeviceInstance());
   if (port.IsVirtual()) {
     return AnswerMacAddress(read, Octets(instance).last(CountSignificantOctets(context.GetDeviceInstance())),
-                            "failed to insert macAddress into the AbstractSyntaxType output");
+                            "failed to insert macAddress into the AbstractSyntaxType output", Here());
   }
 
   if (!port.IsBacnetApplication()) return PropertyResult::declined;
   if (type == NetworkType::ipv4) return BuildIpv4MacAddress(context, read);
   if (type == NetworkType::ipv6) {
     return AnswerMacAddress(read, Octets(instance).last(kIpv6VmacLength),
-                            "Out of memory building the IPv6 port's MAC_Address");
+                            "Out of memory building the IPv6 port's MAC_Address", Here());
   }
 
   const auto* scPort = dynamic_cast<const BACnetStackNetworkPortSC*>(&port);
   if (!scPort) return PropertyResult::declined;
   if (scPort->GetSCMacAddress().empty()) return Declined(Here().Error("secure connect macAddress is not configured"));
   return AnswerMacAddress(read, scPort->GetSCMacAddress(),
-                          "failed to insert secure connect macAddress into the AbstractSyntaxType output");
+                          "failed to insert secure connect macAddress into the AbstractSyntaxType output", Here());
 }
 
 namespace {

@@ -131,9 +131,10 @@ std::optional<uint32_t> FindOtherPortUsingNetworkNumber(const BACnetDBDevice& de
 std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnetDBDevice& device,
                                                                           const BACnetNetworkParameters& parameters,
                                                                           const BACnetStackCallbacks& callbacks) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetNetworkPortObjectInstanceFromNetworkParameters">;
   const std::vector<uint32_t> ports = device.GetObjectInstancesOfObjectType(ObjectType::networkPort);
   if (ports.empty()) {
-    Log().Error("no network ports found");
+    Here().Error("no network ports found");
     return std::nullopt;
   }
   if (ports.size() == 1) return ports.front();
@@ -145,7 +146,7 @@ std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnet
   for (const uint32_t port : ports) {
     uint32_t type = 0;
     if (!BACnetBusinessLogic::GetPropertyEnum(callbacks, device, ObjectOf(port), PropertyId::networkType, type)) {
-      Log().Error("faild to get the networkType of NetworkPort %u", port);
+      Here().Error("faild to get the networkType of NetworkPort %u", port);
       return std::nullopt;
     }
     if (NetworkType{type} == wanted) return port;
@@ -190,30 +191,33 @@ std::optional<std::array<uint8_t, 18>> GetIpv6NetworkPortOwnAddress(BACnetDBDevi
 }
 
 bool EnableNetworkPortBbmdMode(BACnetDBDevice& device, std::optional<uint32_t> port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::EnableNetworkPortBbmdMode">;
   const auto found = FindForeignDeviceNetworkPort(device, port);
-  if (!found) return Log().Error("did not find a BACnet/IP network port object to set to BBMD mode");
+  if (!found) return Here().Error("did not find a BACnet/IP network port object to set to BBMD mode");
   SetMode(device, *found, IPMode::bbmd, false);
 
   bool allEnabled = true;
   for (const PropertyId property : {PropertyId::bbmdBroadcastDistributionTable, PropertyId::bbmdAcceptFdRegistrations,
                                     PropertyId::bbmdForeignDeviceTable}) {
     if (device.SetPropertyEnabled(found->object, property, true)) continue;
-    allEnabled = Log().Error("failed to enable property=[%u] on the BBMD's network port=[%u]",
-                             static_cast<unsigned>(property), found->object.GetInstance());
+    allEnabled = Here().Error("failed to enable property=[%u] on the BBMD's network port=[%u]",
+                              static_cast<unsigned>(property), found->object.GetInstance());
   }
   return allEnabled;
 }
 
 bool EnableNetworkPortForeignDeviceProperties(BACnetDBDevice& device, std::optional<uint32_t> port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::EnableNetworkPortForeignDeviceProperties">;
   const auto found = FindForeignDeviceNetworkPort(device, port);
-  if (!found) return Log().Error("did not find a valid network port object to enable the foreign device properties");
+  if (!found) return Here().Error("did not find a valid network port object to enable the foreign device properties");
   SetMode(device, *found, IPMode::foreign, false);
   return true;
 }
 
 bool ResetNetworkPortForeignDeviceProperties(BACnetDBDevice& device, std::optional<uint32_t> port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ResetNetworkPortForeignDeviceProperties">;
   const auto found = FindForeignDeviceNetworkPort(device, port);
-  if (!found) return Log().Error("did not find a valid network port object to reset the foreign device properties");
+  if (!found) return Here().Error("did not find a valid network port object to reset the foreign device properties");
   SetMode(device, *found, IPMode::normal, true);
   return true;
 }
@@ -226,6 +230,7 @@ void SetNetworkPortReliability(BACnetDBDevice& device, uint32_t port, bool fdRen
 }
 
 bool SetSubordinateProxyCapable(BACnetDBDevice& device, uint32_t port, bool capable) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetSubordinateProxyCapable">;
   MstpPort* state = device.FindState<MstpPort>(port);
   if (!state) return false;
   if (!capable) {
@@ -239,15 +244,16 @@ bool SetSubordinateProxyCapable(BACnetDBDevice& device, uint32_t port, bool capa
                                     PropertyId::autoSubordinateDiscovery}) {
     allSet &= SetWritablePropertyPresent(device, ObjectOf(port), property, capable);
   }
-  return allSet || Log().Error("failed to %s the subordinate proxy properties of Network Port [%u]",
-                               capable ? "enable" : "disable", port);
+  return allSet || Here().Error("failed to %s the subordinate proxy properties of Network Port [%u]",
+                                capable ? "enable" : "disable", port);
 }
 
 bool AssignPendingMstpMacAddress(BACnetDBDevice& device, uint32_t port, Octets mac,
                                  const BACnetStackCallbacks& callbacks) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::AssignPendingMstpMacAddress">;
   if (mac.size() != 1) return false;
   if (!callbacks.CallbackSetPropertyOctetString || !callbacks.CallbackReinitializeDevice) {
-    Log().Notice(
+    Here().Notice(
         "networkPort %u: the host cannot take an assigned MAC address (no CallbackSetPropertyOctetString or "
         "CallbackReinitializeDevice) - not changeable",
         port);

@@ -3,6 +3,7 @@
 namespace QVRBACnetStack {
 
 std::unique_ptr<BACnetPrimitiveBase> PrimitiveFactory(Datatype datatype) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPrimitiveBase::PrimitiveFactory">;
   switch (datatype) {
     case Datatype::null:
       return TryMake<BACnetPrimitiveNULL>();
@@ -31,7 +32,7 @@ std::unique_ptr<BACnetPrimitiveBase> PrimitiveFactory(Datatype datatype) {
     case Datatype::objectIdentifier:
       return TryMake<BACnetPrimitiveObjectIdentifier>();
     default:
-      return Log().Error("PANIC - invalid BACnet Primitive datatype=[%u]", static_cast<unsigned>(datatype));
+      return Here().Error("PANIC - invalid BACnet Primitive datatype=[%u]", static_cast<unsigned>(datatype));
   }
 }
 

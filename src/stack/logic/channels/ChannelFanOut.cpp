@@ -295,7 +295,7 @@ void PropagateChannelPresentValue(const ObjectContext& channel, const BACnetAbst
   auto* state = channel.device.FindState<BACnetStackChannel>(channel.GetInstance());
   if (!state) return;
   if (state->GetWrite().IsFanOutRunning() || CountRunningFanOuts(channel.device) >= kMaxChainLength) {
-    Log().Error(
+    Here().Error(
         "Channel fan-out: Channel instance=[%u] is already passing this value on, or the chain is deeper than %u - not "
         "propagated again",
         channel.GetInstance(), kMaxChainLength);
@@ -307,10 +307,12 @@ void PropagateChannelPresentValue(const ObjectContext& channel, const BACnetAbst
 
 bool RefuseChannelWriteInProgress(const BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property,
                                   BACnetStackErrorContainer& error) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RefuseChannelWriteInProgress">;
   if (property != PropertyId::presentValue) return false;
   const auto* channel = FindRole<BACnetStackChannel>(device.FindState(object));
   if (!channel || !channel->GetWrite().IsWriteInProgress()) return false;
-  Log().Notice("Channel instance=[%u]: Present_Value write refused, Write_Status is IN_PROGRESS", object.GetInstance());
+  Here().Notice("Channel instance=[%u]: Present_Value write refused, Write_Status is IN_PROGRESS",
+                object.GetInstance());
   error.SetError(ErrorClass::object, ErrorCode::busy);
   return true;
 }

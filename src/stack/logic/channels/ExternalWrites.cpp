@@ -132,21 +132,22 @@ std::optional<double> ToExternalNumber(const BACnetObjectBase& value) {
 }
 
 Result SendExternalWriteProperty(BACnetDBDevice& device, const PendingWrite& write, bool keepIfUnbound) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SendExternalWriteProperty">;
   const uint32_t instance = write.target.deviceInstance;
   const auto datatype = unsigned(write.datatype);
   if (!device.GetInterface()) {
-    return Fail(Log().Error("SendExternalWriteProperty: interface=[%p] device=[%p] NULL",
-                            static_cast<void*>(device.GetInterface()), static_cast<void*>(&device)));
+    return Fail(Here().Error("SendExternalWriteProperty: interface=[%p] device=[%p] NULL",
+                             static_cast<void*>(device.GetInterface()), static_cast<void*>(&device)));
   }
   if (!FitsDatatype(write)) {
-    return Fail(Log().Error("SendExternalWriteProperty: value=[%f] does not fit datatype=[%u] - nothing sent",
-                            write.value, datatype));
+    return Fail(Here().Error("SendExternalWriteProperty: value=[%f] does not fit datatype=[%u] - nothing sent",
+                             write.value, datatype));
   }
   const std::optional<DeviceRoute> route = FindRoute(device, instance);
   if (!route) return KeepOrSkip(device.GetAddressBindings(), write, keepIfUnbound);
   device.GetAddressBindings().RemovePendingWrite(write);
   if (route->connectionString.empty()) {
-    return Fail(Log().Error(
+    return Fail(Here().Error(
         "SendExternalWriteProperty: DAB resolved instance=[%u] but the entry has an empty connection string",
         instance));
   }
@@ -155,36 +156,37 @@ Result SendExternalWriteProperty(BACnetDBDevice& device, const PendingWrite& wri
   const std::optional<bool> appended = AppendNumber(write, value);
   if (!appended) {
     return Fail(
-        Log().Error("SendExternalWriteProperty: unsupported datatype=[%u] or negative-unsigned value", datatype));
+        Here().Error("SendExternalWriteProperty: unsupported datatype=[%u] or negative-unsigned value", datatype));
   }
   if (!*appended) {
-    return Fail(Log().Error(
+    return Fail(Here().Error(
         "SendExternalWriteProperty: could not build the datatype=[%u] value to write - nothing sent", datatype));
   }
   auto request = MakeRequest(write, value);
-  if (!request) return Fail(Log().Error("SendExternalWriteProperty: failed to allocate BACnetWritePropertyRequest"));
+  if (!request) return Fail(Here().Error("SendExternalWriteProperty: failed to allocate BACnetWritePropertyRequest"));
   return Send(device, *route, write, std::move(request)) ? Result::sent : Result::failed;
 }
 
 Result SendExternalLightingCommand(BACnetDBDevice& device, const PendingWrite& write,
                                    const BACnetAbstractSyntaxType& command) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SendExternalLightingCommand">;
   if (!device.GetInterface()) return Result::failed;
   const uint32_t instance = write.target.deviceInstance;
   const std::optional<DeviceRoute> route = FindRoute(device, instance);
   if (!route) {
-    Log().Notice("SendExternalLightingCommand: device instance=[%u] not resolved in DAB", instance);
+    Here().Notice("SendExternalLightingCommand: device instance=[%u] not resolved in DAB", instance);
     return Result::unresolved;
   }
   if (route->connectionString.empty()) {
-    Log().Error("SendExternalLightingCommand: device instance=[%u] resolved to an empty connection string", instance);
+    Here().Error("SendExternalLightingCommand: device instance=[%u] resolved to an empty connection string", instance);
     return Result::unresolved;
   }
 
   auto request = MakeRequest(write, command);
   const char* failedStep = request ? "send" : "allocate";
   if (request && Send(device, *route, write, std::move(request))) return Result::sent;
-  return Fail(Log().Error("SendExternalLightingCommand: failed to %s the WriteProperty to device instance=[%u]",
-                          failedStep, instance));
+  return Fail(Here().Error("SendExternalLightingCommand: failed to %s the WriteProperty to device instance=[%u]",
+                           failedStep, instance));
 }
 
 size_t SendPendingExternalWrites(BACnetDBDevice& device, uint32_t boundInstance) {

@@ -73,10 +73,11 @@ void ApplyLifeSafetyOperationToObject(const ObjectContext& context, LifeSafetyOp
 
 void ApplyLifeSafetyOperation(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                               std::optional<BACnetObjectIdentifier> object, LifeSafetyOperation operation) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyLifeSafetyOperation">;
   BACnetDBDevice::ObjectSet visited;
   const auto applyTo = [&](BACnetObjectIdentifier target) {
     if (!TryAllocate([&] { ApplyLifeSafetyOperationToObject({device, callbacks, target}, operation, visited); })) {
-      Log().Error("Out of memory");
+      Here().Error("Out of memory");
     }
   };
   if (object) return applyTo(*object);
