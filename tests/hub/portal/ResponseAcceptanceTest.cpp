@@ -64,8 +64,9 @@ TEST_F(ResponseAcceptanceTest, RefusesAsTheInstallWould) {
     return 409;
   };
   const ResponseVerdict staged = AcceptResponse(paths_, Response(oldCa_), waiting);
-  EXPECT_EQ(staged.ErrorText(/*preview=*/true), "the certificate would not be installed: a change made over BACnet is "
-                                                "waiting");
+  EXPECT_EQ(staged.ErrorText(/*preview=*/true),
+            "the certificate would not be installed: a change made over BACnet is "
+            "waiting");
   EXPECT_EQ(staged.fix, "Nothing was changed. Fix the problem above and try again.");
 
   const ResponseVerdict empty = AcceptResponse(paths_, "", hooks_);
