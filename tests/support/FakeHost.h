@@ -79,6 +79,8 @@ class FakeHost {
   // Frames
 
   void Receive(Frame frame);
+  // For the next tick to take; nothing runs yet.
+  void Queue(Frame frame) { waiting_.push_back(std::move(frame)); }
   // A whole BACnet/IP frame.
   void ReceiveIp(std::string_view hex, std::string_view peer = kPeerIpAddress, std::string_view local = kOwnIpAddress,
                  uint32_t port = kIpPort);

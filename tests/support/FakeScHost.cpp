@@ -19,6 +19,14 @@ std::string NumberedOctets(size_t length, uint8_t first, unsigned number) {
   return ToHex(octets);
 }
 
+FakeHost::Frame FrameFrom(unsigned client, std::string_view hex) {
+  const std::string connection = FakeScHost::Connection(client);
+  return {.octets = Hex(hex),
+          .peer = {connection.begin(), connection.end()},
+          .port = FakeScHost::kScPort,
+          .localEndpoint = {FakeScHost::kAcceptUri.begin(), FakeScHost::kAcceptUri.end()}};
+}
+
 }  // namespace
 
 FakeScHost::FakeScHost() {
@@ -67,11 +75,13 @@ std::string FakeScHost::ConnectRequest(const std::string& vmac, const std::strin
 }
 
 std::string FakeScHost::From(unsigned client, std::string_view hex) {
-  const std::string connection = Connection(client);
-  Receive({.octets = Hex(hex),
-           .peer = {connection.begin(), connection.end()},
-           .port = kScPort,
-           .localEndpoint = {kAcceptUri.begin(), kAcceptUri.end()}});
+  Receive(FrameFrom(client, hex));
+  return TakeEvents();
+}
+
+std::string FakeScHost::TickWith(unsigned client, std::string_view hex) {
+  Queue(FrameFrom(client, hex));
+  stack.Tick();
   return TakeEvents();
 }
 

@@ -38,6 +38,8 @@ class FakeScHost : public FakeHost {
   // These answer TakeEvents().
   std::string From(unsigned client, std::string_view hex);
   std::string Join(unsigned client) { return From(client, ConnectRequest(Vmac(client), Uuid(client))); }
+  // The frame for one tick, and what that tick did.
+  std::string TickWith(unsigned client, std::string_view hex);
 
   std::set<std::string, std::less<>> refusedUris;    // the host cannot listen there
   std::set<std::string, std::less<>> brokenSockets;  // it cannot send there

@@ -18,7 +18,10 @@ namespace {
 constexpr std::chrono::milliseconds kIdleWait{15};
 constexpr std::chrono::seconds kTimeToStartListening{3};
 constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
-constexpr int kMaxTicksPerPass = 64;
+// A pass ticks until the received frames are handled, or for this long: what the stack sends then leaves in as few
+// writes as there are destinations, and the HTTP server, the timers and the console still get their turn.
+constexpr std::chrono::microseconds kLongestTicking{2000};
+constexpr int kTicksBetweenClockReads = 32;
 constexpr float kAnalogStep = 1.1F;
 
 /// Drives everything that is not a background thread. A pass blocks nowhere but in its final wait.
@@ -46,12 +49,14 @@ class MainLoop {
     WaitForWork();
   }
 
-  /// A tick takes one frame. The limit gives everything else its turn under a flood.
+  /// A tick takes one frame. A destination with a backlog is written before more is sent to it.
   void TickStack() {
-    int ticks = 0;
-    do {
+    const auto end = std::chrono::steady_clock::now() + kLongestTicking;
+    for (int ticks = 1;; ++ticks) {
       BACnetStack_Tick();
-    } while (++ticks < kMaxTicksPerPass && hub_.transport.HasReceivedFrames() && !hub_.transport.HasTransmitBacklog());
+      if (!hub_.transport.HasReceivedFrames() || hub_.transport.HasTransmitBacklog()) return;
+      if (ticks % kTicksBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+    }
   }
 
   static bool TellStack(const ScStatusEvent& event) {

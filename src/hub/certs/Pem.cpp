@@ -121,8 +121,12 @@ RevocationLists ParseRevocationLists(std::string_view content) {
     if (list) lists.push_back(std::move(list));
   }
   if (lists.empty()) {
+    // DER lists one after another, as `cat` joins the files of two CAs.
     const auto* octets = reinterpret_cast<const unsigned char*>(content.data());
-    if (OpenSsl::CrlPtr list{d2i_X509_CRL(nullptr, &octets, static_cast<long>(content.size()))}) {
+    const auto* const end = octets + content.size();
+    while (octets < end) {
+      OpenSsl::CrlPtr list{d2i_X509_CRL(nullptr, &octets, static_cast<long>(end - octets))};
+      if (!list) break;
       lists.push_back(std::move(list));
     }
   }

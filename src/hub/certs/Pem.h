@@ -27,7 +27,7 @@ CertificateList FindPemCertificates(std::string_view text);
 OpenSsl::X509Ptr ParseCertificate(std::string_view content);
 OpenSsl::RequestPtr ParseRequest(std::string_view content);
 
-// Every revocation list of a PEM text, else the one that the octets encode as DER, as CAs often publish them. Empty
+// Every revocation list of a PEM text, else those that the octets encode as DER, as CAs often publish them. Empty
 // when neither.
 RevocationLists ParseRevocationLists(std::string_view content);
 

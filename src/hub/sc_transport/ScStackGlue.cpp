@@ -21,7 +21,15 @@ uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCa
   transport_.SetIngressCeiling(messageCapacity);
   ScReceivedFrame frame;
   if (!transport_.PopReceivedFrame(frame)) return 0;
+  const uint16_t length = CopyFrame(frame, message, messageCapacity, connectionString, connectionStringLength,
+                                    sourceUri, sourceUriLength, stringCapacity, networkPortInstance);
+  transport_.RecycleFrameBuffer(std::move(frame.payload));
+  return length;
+}
 
+uint16_t ScStackGlue::CopyFrame(const ScReceivedFrame& frame, uint8_t* message, uint16_t messageCapacity,
+                                uint8_t* connectionString, uint8_t* connectionStringLength, uint8_t* sourceUri,
+                                uint8_t* sourceUriLength, uint8_t stringCapacity, uint32_t* networkPortInstance) const {
   const std::string& name = frame.ConnectionString();
   if (frame.payload.size() > messageCapacity) {
     std::fprintf(stderr,

@@ -4,6 +4,7 @@
 #include <functional>
 
 class ScTransport;
+struct ScReceivedFrame;
 struct ScStatusEvent;
 
 /// Binds the transport to one BACnet/SC Network Port of the stack: what the stack's two message callbacks do, and the
@@ -30,6 +31,10 @@ class ScStackGlue {
   void PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus);
 
  private:
+  uint16_t CopyFrame(const ScReceivedFrame& frame, uint8_t* message, uint16_t messageCapacity,
+                     uint8_t* connectionString, uint8_t* connectionStringLength, uint8_t* sourceUri,
+                     uint8_t* sourceUriLength, uint8_t stringCapacity, uint32_t* networkPortInstance) const;
+
   ScTransport& transport_;
   uint32_t networkPortInstance_;
   bool logMessages_ = false;

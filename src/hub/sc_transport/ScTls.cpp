@@ -4,6 +4,8 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
@@ -121,14 +123,29 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   return "";
 }
 
-void LogRevocationList(X509_CRL* list, const char* role) {
+bool HasExpired(const X509_CRL* list) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
-  const bool expired = nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
-  Log(expired ? LogLevel::warning : LogLevel::info,
+  return nextUpdate && X509_cmp_current_time(nextUpdate) < 0;
+}
+
+// OpenSSL checks against a current list of the issuer where the file has one, so an old list left beside it refuses
+// nobody.
+bool HasCurrentNamesake(const CertStore::RevocationLists& lists, const X509_CRL* list) {
+  return std::ranges::any_of(lists, [list](const OpenSsl::CrlPtr& other) {
+    return X509_NAME_cmp(X509_CRL_get_issuer(other.get()), X509_CRL_get_issuer(list)) == 0 && !HasExpired(other.get());
+  });
+}
+
+void LogRevocationList(X509_CRL* list, const CertStore::RevocationLists& lists, const char* role) {
+  const bool expired = HasExpired(list);
+  const bool replaced = expired && HasCurrentNamesake(lists, list);
+  Log(expired && !replaced ? LogLevel::warning : LogLevel::info,
       "SC revocation (%s): CRL from \"%s\", %d certificate(s) revoked, next update %s%s", role,
       CommonName(X509_CRL_get_issuer(list), "?").c_str(), std::max(0, sk_X509_REVOKED_num(X509_CRL_get_REVOKED(list))),
-      DaysFromNowText(nextUpdate).c_str(),
-      expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed" : "");
+      DaysFromNowText(X509_CRL_get0_nextUpdate(list)).c_str(),
+      replaced  ? " - expired, and not used: the file holds a current list from this issuer"
+      : expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed"
+                : "");
 }
 
 // Marks a session whose failed handshake is on record, so that it is recorded once.
@@ -223,8 +240,9 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   }
 
   bool anyAdded = false;
-  for (const OpenSsl::CrlPtr& list : CertStore::ParseRevocationLists(content)) {
-    LogRevocationList(list.get(), role);
+  const CertStore::RevocationLists lists = CertStore::ParseRevocationLists(content);
+  for (const OpenSsl::CrlPtr& list : lists) {
+    LogRevocationList(list.get(), lists, role);
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
   ERR_clear_error();

@@ -93,6 +93,8 @@ class ScTransport {
 
   bool HasReceivedFrames() const { return received_.Size() != 0; }
   bool PopReceivedFrame(ScReceivedFrame& frame);
+  /// A popped frame's buffer, for a later frame to be received into.
+  void RecycleFrameBuffer(std::vector<uint8_t> buffer);
   size_t WaitingFrames(std::string_view connectionString) const { return received_.WaitingFrames(connectionString); }
   bool PopStatusEvent(ScStatusEvent& event) { return received_.PopStatusEvent(event); }
 
@@ -148,6 +150,7 @@ class ScTransport {
 
   // ScTransport_DataPath.cpp
   const ConnectionPtr* FindConnection(std::string_view connectionString) const;
+  const ConnectionPtr* FindAcceptedConnection(std::string_view name) const;
   int OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment);
   bool QueueReceivedFrame(const ConnectionPtr& connection);
   void ApplyPendingPauses();
@@ -179,11 +182,12 @@ class ScTransport {
 
   uint64_t nextClientNumber_ = 1;
   std::unordered_map<lws*, ConnectionPtr> connections_;
-  std::unordered_map<std::string_view, ConnectionPtr> connectionNames_;  // Each key is its connection's name.
+  std::unordered_map<uint64_t, ConnectionPtr> byClientNumber_;
   std::map<std::string, std::unique_ptr<ScHubConnection>, std::less<>> hubConnections_;
 
   size_t ingressCeiling_;
   ScReceiveQueue received_;
+  std::vector<std::vector<uint8_t>> spareBuffers_;
   std::vector<ConnectionPtr> pendingPauses_;
   std::vector<ConnectionPtr> paused_;
   Throttle pauseMessageThrottle_{std::chrono::seconds(10)};

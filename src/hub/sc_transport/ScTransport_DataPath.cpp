@@ -1,6 +1,7 @@
 // socket -> receive queue -> stack -> transmit queue -> socket, with the limits that make a flooding or stuck peer
 // pay with its own connection. Every relayed frame passes here: nothing on the way looks at other connections.
 
+#include <charconv>
 #include <cstdio>
 
 #include "common/Log.h"
@@ -17,11 +18,14 @@ struct Watermark {
   size_t inAll;
 };
 
-constexpr Watermark kResumeReading{32, 512};
-constexpr Watermark kPauseReading{64, 1024};
+// Hundreds of busy devices keep more than a thousand frames in flight, and each pass takes in all that has arrived,
+// so the mark for all connections lies well above that, and well below the limit at which a connection is closed.
+constexpr Watermark kResumeReading{32, 1280};
+constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
 
 constexpr size_t kTransmitBacklog = 32;
+constexpr size_t kSpareBuffers = 64;
 constexpr size_t kTransmitQueueFull = 64;
 
 bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
@@ -31,11 +35,21 @@ bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
 }  // namespace
 
 const ScTransport::ConnectionPtr* ScTransport::FindConnection(std::string_view connectionString) const {
-  if (const auto accepted = connectionNames_.find(connectionString); accepted != connectionNames_.end()) {
-    return &accepted->second;
-  }
+  if (const ConnectionPtr* accepted = FindAcceptedConnection(connectionString)) return accepted;
   const auto hub = hubConnections_.find(connectionString);
   return hub != hubConnections_.end() && hub->second->connection->handle ? &hub->second->connection : nullptr;
+}
+
+// Its number finds it; the whole name must still match.
+const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::string_view name) const {
+  const size_t mark = name.rfind(kClientNumberMark);
+  if (mark == std::string_view::npos) return nullptr;
+  const std::string_view digits = name.substr(mark + kClientNumberMark.size());
+  uint64_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return nullptr;
+  const auto accepted = byClientNumber_.find(number);
+  return accepted != byClientNumber_.end() && accepted->second->peer.name == name ? &accepted->second : nullptr;
 }
 
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
@@ -47,6 +61,10 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
   }
 
   std::vector<uint8_t>& buffer = connection->receiveBuffer;
+  if (buffer.capacity() == 0 && !spareBuffers_.empty()) {
+    buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+  }
   if (!connection->discarding && buffer.size() + fragment.size() > ingressCeiling_) {
     connection->discarding = true;
     buffer.clear();
@@ -116,6 +134,13 @@ bool ScTransport::PopReceivedFrame(ScReceivedFrame& frame) {
   if (!source.dialled && !source.peer.accepted) PeekConnectRequest(source.peer, frame.payload);
   ResumeReadFlowControl();
   return true;
+}
+
+// Each received frame would otherwise cost an allocation and a free.
+void ScTransport::RecycleFrameBuffer(std::vector<uint8_t> buffer) {
+  if (spareBuffers_.size() >= kSpareBuffers || buffer.capacity() > ingressCeiling_) return;
+  buffer.clear();
+  spareBuffers_.push_back(std::move(buffer));
 }
 
 bool ScTransport::SendFrame(std::string_view connectionString, std::span<const uint8_t> frame) {

@@ -14,6 +14,7 @@
 // What the source files of ScTransport share, and its users need not see.
 
 inline constexpr char kDirectConnectSubprotocol[] = "dc.bsc.bacnet.org";
+inline constexpr std::string_view kClientNumberMark = "|client=";  // An accepted connection's name: URI, mark, number.
 inline constexpr long kOnlyTls13 = SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1 | SSL_OP_NO_TLSv1_2;
 inline constexpr char kAlpn[] = "http/1.1";
 inline constexpr std::chrono::seconds kListenRetryPeriod{5};

@@ -298,12 +298,12 @@ int ScTransport::OnEstablished(lws* handle) {
 
   const auto connection = std::make_shared<ScConnection>();
   connection->clientNumber = nextClientNumber_++;
-  connection->peer.name = listenUri_ + "|client=" + std::to_string(connection->clientNumber);
+  connection->peer.name = listenUri_ + std::string(kClientNumberMark) + std::to_string(connection->clientNumber);
   connection->sourceUri = listenUri_;
   connection->connectedSince = clock_();
   connection->Open(handle);
   connections_.emplace(handle, connection);
-  connectionNames_.emplace(connection->peer.name, connection);
+  byClientNumber_.emplace(connection->clientNumber, connection);
   ++stats_.connects;
   LogConnected(connection->peer);
   return kKeepConnection;
@@ -311,7 +311,7 @@ int ScTransport::OnEstablished(lws* handle) {
 
 void ScTransport::OnClosed(lws* handle) {
   const ConnectionPtr connection = std::move(connections_.extract(handle).mapped());
-  connectionNames_.erase(connection->peer.name);
+  byClientNumber_.erase(connection->clientNumber);
   connection->OnSocketGone();
 
   const uint16_t code = connection->peerCloseCode;

@@ -55,6 +55,9 @@ class BACnetInterface {
 
   // Takes in at most one frame from the host, and runs every layer and every device once. True when it did any work.
   bool Tick();
+  // The host has called the stack. Once this has been said, the host says it at every call but the tick: a tick that
+  // only relays a frame then leaves out the steps that have nothing due.
+  void NoteHostCall() { hostCallsNoted_ = hostCalled_ = true; }
   void ProcessForPort(Octets frame, Octets source, Octets localEndpoint, uint32_t networkPortInstance);
   // The host tells that a property which it serves has changed.
   bool UpdateValue(uint32_t deviceInstance, BACnetObjectIdentifier object, PropertyId property);
@@ -132,6 +135,7 @@ class BACnetInterface {
   bool RunMstpLink(BACnetDataLinkMSTP& link);
   bool DeliverInternalMessages();
   bool EndExpiredCommunicationControl();
+  bool AreTimedStepsDue(bool quietTick);
   bool RunClientTransactions();
   bool RunDevices(int64_t now);
   bool ProbeAddressBindings(BACnetDBDevice& device, int64_t now);
@@ -172,6 +176,11 @@ class BACnetInterface {
   std::vector<uint8_t> routingSignature_;
   std::vector<uint8_t> publishedRoutingSignature_;
   bool deliveringInternally_ = false;
+
+  // What tells whether the timed steps are due.
+  bool hostCallsNoted_ = false;
+  bool hostCalled_ = false;
+  std::optional<uint64_t> lastTimedStepsSecond_;
 };
 
 }  // namespace QVRBACnetStack

@@ -28,14 +28,18 @@ bool UpdateSubordinateProxyCapability(BACnetDBDevice& device, const BACnetDataLi
 
 // A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
 bool BACnetInterface::Tick() {
-  bool worked = ReceiveFrame();
-  worked |= RunMstpLinks();
+  const uint64_t relayedBefore = dataLinkLayer_->CountFramesRelayedInTransit();
+  const bool received = ReceiveFrame();
+  const bool onlyRelayed = received && dataLinkLayer_->CountFramesRelayedInTransit() != relayedBefore;
+  const bool linksWorked = RunMstpLinks();
   networkLayer_->LoopVirtualRouterAnnouncements();
-  worked |= DeliverInternalMessages();
+  const bool delivered = DeliverInternalMessages();
+  bool worked = received || linksWorked || delivered;
   worked |= EndExpiredCommunicationControl();
 
   UpdateRouterPorts();
   networkLayer_->Loop();
+  if (!AreTimedStepsDue(onlyRelayed && !linksWorked && !delivered)) return worked;
   PublishRoutingTables();
 
   worked |= dataLinkLayer_->Loop();
@@ -43,6 +47,19 @@ bool BACnetInterface::Tick() {
   worked |= RunClientTransactions();
   if (callbacks_.CallbackGetSystemTime) worked |= RunDevices(static_cast<int64_t>(callbacks_.Now()));
   return worked;
+}
+
+// With a clock, every deadline of the later steps is in whole seconds. What else they act on (marks, queued
+// notifications, port commands and settings, the routing state) only a frame that this node handles itself, or a call
+// of the host, can change; a frame relayed between two peers changes none of it. So after such a frame they are due
+// only when the second has turned, or when the host has called since they last ran.
+bool BACnetInterface::AreTimedStepsDue(bool quietTick) {
+  if (!callbacks_.CallbackGetSystemTime || !hostCallsNoted_) return true;
+  const uint64_t second = callbacks_.Now();
+  const bool hostCalled = std::exchange(hostCalled_, false);
+  if (quietTick && !hostCalled && lastTimedStepsSecond_ == second) return false;
+  lastTimedStepsSecond_ = second;
+  return true;
 }
 
 // Frames

@@ -7,8 +7,15 @@ using namespace QVRBACnetStack;
 
 namespace {
 
-BACnetInterface& Stack() {
+BACnetInterface& TheStack() {
   static BACnetInterface stack;
+  return stack;
+}
+
+// Every call but the tick goes through here, so that the tick knows when the host has changed something.
+BACnetInterface& Stack() {
+  BACnetInterface& stack = TheStack();
+  stack.NoteHostCall();
   return stack;
 }
 
@@ -284,7 +291,7 @@ bool BACnetStack_SetPropertyEnabled(uint32_t device, uint16_t objectType, uint32
 
 // Running it
 
-bool BACnetStack_Tick() { return Stack().Tick(); }
+bool BACnetStack_Tick() { return TheStack().Tick(); }
 
 bool BACnetStack_SetBACnetSCWebSocketStatus(const char* connectionString, uint16_t length, uint8_t status,
                                             uint32_t closeCode) {

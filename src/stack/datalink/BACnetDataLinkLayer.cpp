@@ -57,6 +57,14 @@ bool BACnetDataLinkLayer::Loop() {
   return worked;
 }
 
+uint64_t BACnetDataLinkLayer::CountFramesRelayedInTransit() const {
+  uint64_t count = 0;
+  for (const Link& link : InUse(DataLinkType::sc)) {
+    count += static_cast<const BACnetDataLinkSC&>(*link).GetHubFunction().CountFramesRelayedInTransit();
+  }
+  return count;
+}
+
 bool BACnetDataLinkLayer::AnySCNetworkPortCommandFailed() const {
   return Find<BACnetDataLinkSC>(DataLinkType::sc, [](auto& link) { return link.DidPortCommandsFail(); });
 }

@@ -41,6 +41,8 @@ class BACnetDataLinkLayer {
                           BACnetNetworkLayer& networkLayer);
   bool Loop();
   bool AnySCNetworkPortCommandFailed() const;
+  // Frames that a hub function passed from one peer to another, and that changed nothing here.
+  uint64_t CountFramesRelayedInTransit() const;
   bool HasMstpByteModePort() const;
 
   // Claims. The same port always gets the same link; null when none is left.

@@ -40,6 +40,7 @@ TEST(RevocationFile, JudgesEachCaByTheListThatOpenSslChecksAgainst) {
   } cases[] = {
       {listA + listB, "CN=A in 30 days, CN=B in 365 days"},
       {TestPki::RevocationListDer(b, {}), "CN=B in 365 days"},
+      {TestPki::RevocationListDer(a, {}) + TestPki::RevocationListDer(b, {}), "CN=A in 365 days, CN=B in 365 days"},
       // A damaged list, or text around the lists, does not hide the lists that follow.
       {damaged + listB, "CN=B in 365 days"},
       {listA + damaged + "notes from the CA\n" + listB, "CN=A in 30 days, CN=B in 365 days"},

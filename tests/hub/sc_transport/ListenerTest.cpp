@@ -1,3 +1,5 @@
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -38,7 +40,14 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                         "unable to get local issuer certificate (OpenSSL verify error 20)"));
   EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
+  // An error that other code left on this thread's queue is no failure of the handshake that comes next.
+  ERR_raise(ERR_LIB_SSL, SSL_R_BAD_PACKET);
+  const auto handshakeFailures = [this] {
+    return std::ranges::count_if(Events(), [](const std::string& event) { return event.starts_with("tls-failed"); });
+  };
+  const auto failures = handshakeFailures();
   const RawClient device = Join();
+  EXPECT_EQ(handshakeFailures(), failures);
   EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
                                                      "CN = Test CA", "", "", false, _)));
 }
@@ -253,6 +262,25 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
   EXPECT_EQ(hub_.GetPeers().at(0).name, Name(2));
+}
+
+// Of two lists from the CA, OpenSSL checks against the current one, so the old one is no cause for alarm.
+TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
+  folder_.Write("hub/crl.pem",
+                TestPki::RevocationListPem(authority_, {}, -2) + TestPki::RevocationListPem(authority_, {&device_}));
+  internal::CaptureStdout();
+  internal::CaptureStderr();
+  ASSERT_TRUE(hub_.ReloadTls());
+  const std::string lines = internal::GetCapturedStdout() + internal::GetCapturedStderr();
+  EXPECT_THAT(lines, AllOf(HasSubstr("[INFO] SC revocation (listener): CRL from \"Test CA\", 0 certificate(s) revoked, "
+                                     "next update 2 day(s) ago - expired, and not used: the file holds a current list"),
+                           Not(HasSubstr("EXPIRED"))));
+
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  RawClient other = Client(hubFiles_);
+  other.Upgrade(kHubSubprotocol);
+  EXPECT_EQ(hub_.GetPeers().size(), 1U);
 }
 
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {

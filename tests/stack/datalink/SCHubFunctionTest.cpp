@@ -213,6 +213,17 @@ TEST_F(SCHubFunction, ClosesAConnectionThatSendsNoConnectRequestInTime) {
   EXPECT_EQ(TakeEvents(), "close 6");
 }
 
+// A host that reports its calls gets ticks that relay without the timed steps, until their second turns. A busy hub
+// has no other ticks.
+TEST_F(SCHubFunction, ClosesItInTimeWhileOnlyRelaying) {
+  stack.NoteHostCall();
+  From(4, "0A 00 00 07");
+  now += 10;
+  EXPECT_EQ(TickWith(1, "01 04 00 07" + kB + kNpdu), "2: 01 08 00 07 " + kA + kNpdu);
+  now += 1;
+  EXPECT_EQ(TickWith(1, "01 04 00 08" + kB + kNpdu), "2: 01 08 00 08 " + kA + kNpdu + " | close 4");
+}
+
 TEST_F(SCHubFunction, RemembersTheLastEightPeersThatLeft) {
   const uint64_t revision = Link().GetStatusRevision();
   EXPECT_TRUE(Report(1, BACnetSCWebsocketStatus::connected));

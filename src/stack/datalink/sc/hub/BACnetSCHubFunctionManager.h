@@ -24,6 +24,8 @@ class BACnetSCHubFunctionManager {
   void SetMaximumPeers(uint16_t count) { maximumPeers_ = count; }
   const PeerTable& GetPeers() const { return peers_; }
   const SCConnectionHistory& GetHistory() const { return history_; }
+  // Encapsulated-NPDUs that went from one peer to another without being decoded here.
+  uint64_t CountFramesRelayedInTransit() const { return framesRelayedInTransit_; }
 
   // True also when the frame was refused or dropped by rule.
   bool ProcessIncomingPacket(Octets frame, std::string_view connectionString);
@@ -93,6 +95,7 @@ class BACnetSCHubFunctionManager {
   PeerTable peers_;
   ConnectWaitTable connectWaits_;
   SCConnectionHistory history_;
+  uint64_t framesRelayedInTransit_ = 0;
 };
 
 }  // namespace QVRBACnetStack

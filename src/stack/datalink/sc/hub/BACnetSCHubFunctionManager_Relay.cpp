@@ -49,6 +49,7 @@ bool BACnetSCHubFunctionManager::IsNpduInTransit(const BvlcHeader& header) const
 }
 
 bool BACnetSCHubFunctionManager::RelayNpduInTransit(const Received& received) {
+  ++framesRelayedInTransit_;
   // The NPDU must be sound; what it carries is its destination's business.
   BACnetNPDU npdu;
   BACnetStackErrorContainer error;
