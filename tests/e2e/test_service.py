@@ -1,5 +1,6 @@
 """Installing, running and removing the service, with a stand-in for systemd."""
 
+import pwd
 import re
 import shutil
 import socket
@@ -22,6 +23,15 @@ def service_manager(folder, failing_verb="none"):
         script = f'echo {program} "$@" >> "{folder}/calls"; [ "$1" != {failing_verb} ]'
         path = stand_in_program(folder, program, script)
     return {"PATH": path, "SYSTEMD_UNIT_PATH": folder}
+
+
+def user_exists(name="bacnet-sc-hub"):
+    """Whether this machine already has the service user, which an install then takes as it is."""
+    try:
+        pwd.getpwnam(name)
+        return True
+    except KeyError:
+        return False
 
 
 def calls(folder):
@@ -77,9 +87,11 @@ def test_install_and_uninstall(site):
     assert verdict.returncode == 0 and unit.name not in verdict.stderr, verdict.stderr
     assert exposure(unit) < 5.0
     assert (site / "certs").is_dir()
-    assert [call for call in calls(units) if not call.startswith("systemctl")] == [
+    creation = [] if user_exists() else [
         "useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --comment "
-        "Vornholt BACnet SC Hub -- bacnet-sc-hub",
+        "Vornholt BACnet SC Hub -- bacnet-sc-hub"
+    ]
+    assert [call for call in calls(units) if not call.startswith("systemctl")] == creation + [
         f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/certs",
         f"chgrp -- bacnet-sc-hub {config}",
         f"chmod g+r,g-w -- {config}",
@@ -151,6 +163,8 @@ def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(sit
     ],
 )
 def test_failed_install_leaves_no_unit(site, failing_verb, config, message):
+    if failing_verb == "--system" and user_exists():
+        pytest.skip("this machine has the service user already, so the install creates none")
     (site / config).write_text("")
     result = install(site, "--config", config, env=service_manager(site / "units", failing_verb))
     assert result.returncode == 1 and message in result.stderr
