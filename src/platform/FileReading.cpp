@@ -109,7 +109,7 @@ bool FileHasContent(const std::string& path) {
 
 bool IsRegularFile(const std::string& path) {
   struct stat status;
-  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 namespace {

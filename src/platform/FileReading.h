@@ -40,7 +40,7 @@ std::string FileChangeStamp(const std::string& path);
 /// Whether the file is there and not empty.
 bool FileHasContent(const std::string& path);
 
-/// False for a folder, and for a link, whatever it points to.
+/// Whether `ReadRegularFile` would take the file: true also through a link, false for a folder, a FIFO or a device.
 bool IsRegularFile(const std::string& path);
 
 /// Whether users other than the file's owner may read it: everyone, or a group other than one user's private group.
