@@ -1,5 +1,6 @@
 """Devices reaching each other through the real program."""
 
+import os
 import signal
 import socket
 import subprocess
@@ -117,6 +118,8 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
     first = start_hub()
     uri = f"wss://hub.unanswered.test:{first.sc_port}/"
     env = {"LD_PRELOAD": str(resolver), "NAME_SERVER_RELEASE": str(release)}
+    # A sanitizer build wants its runtime first among the libraries; the stand-in only wraps the look-up functions.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     second, third = (
         authority.issue(name).install_as_hub(tmp_path / name / "certs")
         or start_hub("--deviceID", "7", "--sc-hub-uri", uri, folder=tmp_path / name, env=env)

@@ -1,5 +1,7 @@
 """Installing, running and removing the service, with a stand-in for systemd."""
 
+import pwd
+import os
 import re
 import shutil
 import socket
@@ -24,6 +26,15 @@ def service_manager(folder, failing_verb="none"):
     return {"PATH": path, "SYSTEMD_UNIT_PATH": folder}
 
 
+def user_exists(name="bacnet-sc-hub"):
+    """Whether this machine already has the service user, which an install then takes as it is."""
+    try:
+        pwd.getpwnam(name)
+        return True
+    except KeyError:
+        return False
+
+
 def calls(folder):
     path = folder / "calls"
     return path.read_text().splitlines() if path.exists() else []
@@ -33,6 +44,7 @@ def calls(folder):
 def site():
     """A folder that lasts, as a service's files must: the service sees no /tmp of the installer's."""
     folder = Path(tempfile.mkdtemp(prefix="service-", dir=Path(hub_program()).parent))
+    folder.chmod(0o755)  # the service's user must pass through it
     (folder / "units").mkdir()
     yield folder
     shutil.rmtree(folder)
@@ -77,9 +89,11 @@ def test_install_and_uninstall(site):
     assert verdict.returncode == 0 and unit.name not in verdict.stderr, verdict.stderr
     assert exposure(unit) < 5.0
     assert (site / "certs").is_dir()
-    assert [call for call in calls(units) if not call.startswith("systemctl")] == [
+    creation = [] if user_exists() else [
         "useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --comment "
-        "Vornholt BACnet SC Hub -- bacnet-sc-hub",
+        "Vornholt BACnet SC Hub -- bacnet-sc-hub"
+    ]
+    assert [call for call in calls(units) if not call.startswith("systemctl")] == creation + [
         f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/certs",
         f"chgrp -- bacnet-sc-hub {config}",
         f"chmod g+r,g-w -- {config}",
@@ -126,6 +140,7 @@ def test_the_sandbox_lets_the_hub_write_its_own_folders_read_its_files_and_bind_
         ("sc-cert-dir = keys", "keys/notes.txt", 'the certificate folder {site}/keys, which holds files that are not'),
         ("log-file = logs/hub.log", "logs/other.log", 'the log folder {site}/logs, which holds files that are not'),
         ("sc-cert-dir = /tmp/hub", None, "the certificate folder /tmp/hub lies in /tmp, which the service does not see"),
+        ("log-file = /run/hub/hub.log", None, "the log file /run/hub/hub.log lies in /run, which the system empties"),
     ],
 )
 def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(site, config, stray, message):
@@ -141,6 +156,29 @@ def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(sit
     assert not (site / "units/BACnetSCHub.service").exists()
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="only root can find out what another user may reach")
+@pytest.mark.parametrize(
+    "config_path, config, message",
+    [
+        ("closed/hub.conf", "", "could not reach {site}/closed, which other users may not"),
+        ("hub.conf", "sc-cert-dir = closed/new/certs", "could not reach {site}/closed, which other users may not"),
+        ("hub.conf", "http-tls-key = closed/key.pem", 'could not read {site}/closed/key.pem, which other users may not'),
+    ],
+)
+def test_a_file_that_the_service_user_could_not_reach_is_refused_before_anything_changes(
+    site, config_path, config, message
+):
+    """A home folder of mode 700 is one such place: the service would fail at every start."""
+    (site / "closed").mkdir(mode=0o700)
+    (site / "closed/key.pem").write_text("")
+    (site / config_path).write_text(config + "\n")
+    result = install(site, "--config", config_path)
+    assert result.returncode == 1
+    assert result.stderr.startswith("Error: the user \"bacnet-sc-hub\" ") and message.format(site=site) in result.stderr
+    assert [call for call in calls(site / "units") if not call.startswith("systemctl show")] == []
+    assert not (site / "closed/new").exists()
+
+
 @pytest.mark.parametrize(
     "failing_verb, config, message",
     [
@@ -151,6 +189,8 @@ def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(sit
     ],
 )
 def test_failed_install_leaves_no_unit(site, failing_verb, config, message):
+    if failing_verb == "--system" and user_exists():
+        pytest.skip("this machine has the service user already, so the install creates none")
     (site / config).write_text("")
     result = install(site, "--config", config, env=service_manager(site / "units", failing_verb))
     assert result.returncode == 1 and message in result.stderr

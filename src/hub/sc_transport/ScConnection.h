@@ -84,6 +84,7 @@ struct ScConnection {
   bool discarding = false;  ///< The message being received is too long.
   bool frameSeen = false;
   bool paused = false;
+  bool toReadAgain = false;  ///< Its TLS may hold records that it read ahead.
   size_t waitingFrames = 0;  ///< In the receive queue.
 
   ScTransmitQueue transmitQueue;

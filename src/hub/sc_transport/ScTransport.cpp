@@ -103,6 +103,10 @@ void ScTransport::Service() {
   if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
   if (listener_) {
     CloseIdleConnections();
+    // A record that holds no payload gives no receive event; now and then every connection is looked at.
+    if (readAheadSweepThrottle_.Allow(clock_())) {
+      for (const auto& [handle, connection] : connections_) NoteReadAhead(connection);
+    }
     ServiceContext(*listener_);
   }
   for (const auto& [uri, hub] : hubConnections_) ServiceContext(*hub->context);
@@ -110,6 +114,7 @@ void ScTransport::Service() {
 
 void ScTransport::ServiceContext(LwsContext& context) {
   context.Service();
+  if (&context == listener_.get()) ReadRecordsReadAhead();
   ApplyPendingPauses();
   for (const ConnectionPtr& connection : std::exchange(toClose_, {})) connection->CarryOutCloseRequest();
 }
@@ -123,7 +128,8 @@ void ScTransport::ServiceUntil(std::chrono::milliseconds wait, const std::functi
 }
 
 bool ScTransport::HasPendingWork() const {
-  if (HasReceivedFrames() || !toWrite_.empty() || (listener_ && listener_->HasPendingWork())) return true;
+  if (HasReceivedFrames() || !toWrite_.empty() || !toReadAgain_.empty()) return true;
+  if (listener_ && listener_->HasPendingWork()) return true;
   return std::ranges::any_of(hubConnections_,
                              [](const auto& entry) { return entry.second->context->HasPendingWork(); });
 }
@@ -179,6 +185,7 @@ void ScTransport::Shutdown(std::chrono::milliseconds wait) {
   while (!hubConnections_.empty()) DestroyHubContext(hubConnections_.begin()->first);
   received_ = {};
   paused_.clear();
+  toReadAgain_.clear();
   toWrite_.clear();
 }
 

@@ -154,6 +154,8 @@ class ScTransport {
   int OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment);
   bool QueueReceivedFrame(const ConnectionPtr& connection);
   void ApplyPendingPauses();
+  void NoteReadAhead(const ConnectionPtr& connection);
+  void ReadRecordsReadAhead();
   void ResumeReadFlowControl();
   bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);
   void WriteQueuedFrames();
@@ -191,6 +193,8 @@ class ScTransport {
   std::vector<ConnectionPtr> pendingPauses_;
   std::vector<ConnectionPtr> paused_;
   Throttle pauseMessageThrottle_{std::chrono::seconds(10)};
+  std::vector<ConnectionPtr> toReadAgain_;
+  Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
   std::vector<ConnectionPtr> toWrite_;
   std::vector<ConnectionPtr> toClose_;
   bool transmitBacklog_ = false;

@@ -26,6 +26,7 @@ constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already
 
 constexpr size_t kTransmitBacklog = 32;
 constexpr size_t kSpareBuffers = 64;
+constexpr int kMostReadAgainRounds = 8;  // Each takes one more record of every connection; the rest waits a pass.
 constexpr size_t kTransmitQueueFull = 64;
 
 bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
@@ -54,6 +55,7 @@ const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::strin
 
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
   if (connection->phase != Phase::open) return kKeepConnection;
+  NoteReadAhead(connection);
   if (!lws_frame_is_binary(connection->handle)) {
     std::fprintf(stderr, "BACnet/SC: peer \"%s\" sent a non-binary frame - closing (1003)\n",
                  connection->peer.name.c_str());
@@ -120,11 +122,33 @@ void ScTransport::ApplyPendingPauses() {
 
 void ScTransport::ResumeReadFlowControl() {
   if (paused_.empty() || received_.Size() > kResumeReading.inAll) return;
-  std::erase_if(paused_, [](const ConnectionPtr& connection) {
+  std::erase_if(paused_, [this](const ConnectionPtr& connection) {
     if (connection->paused && connection->waitingFrames > kResumeReading.ofConnection) return false;
-    if (std::exchange(connection->paused, false)) connection->AllowReading(true);
+    if (std::exchange(connection->paused, false)) {
+      connection->AllowReading(true);
+      NoteReadAhead(connection);
+    }
     return true;
   });
+}
+
+// The listener's TLS reads ahead: one read takes in all the records that the socket holds, and the library takes one
+// of them each time that poll finds the socket readable. Records that came together would wait for the peer's next.
+void ScTransport::NoteReadAhead(const ConnectionPtr& connection) {
+  if (connection->dialled || std::exchange(connection->toReadAgain, true)) return;
+  toReadAgain_.push_back(connection);
+}
+
+void ScTransport::ReadRecordsReadAhead() {
+  for (int round = 0; round < kMostReadAgainRounds && !toReadAgain_.empty(); ++round) {
+    for (const ConnectionPtr& connection : std::exchange(toReadAgain_, {})) {
+      connection->toReadAgain = false;
+      if (connection->phase != Phase::open || connection->paused) continue;
+      if (SSL* tls = lws_get_ssl(connection->handle); tls && SSL_has_pending(tls)) {
+        listener_->ReadAgain(lws_get_socket_fd(connection->handle));
+      }
+    }
+  }
 }
 
 bool ScTransport::PopReceivedFrame(ScReceivedFrame& frame) {

@@ -209,6 +209,7 @@ void ScTransport::DrainListener() {
 void ScTransport::CloseListener() {
   listener_.reset();
   while (!connections_.empty()) OnClosed(connections_.begin()->first);
+  toReadAgain_.clear();
   listenUri_.clear();
 }
 
@@ -302,6 +303,9 @@ int ScTransport::OnEstablished(lws* handle) {
   connection->sourceUri = listenUri_;
   connection->connectedSince = clock_();
   connection->Open(handle);
+  // From here on one read takes in all the records that wait, where there would be two reads for each. Not before:
+  // the library reads the upgrade request only when poll finds the socket readable.
+  if (SSL* tls = lws_get_ssl(handle)) SSL_set_read_ahead(tls, 1);
   connections_.emplace(handle, connection);
   byClientNumber_.emplace(connection->clientNumber, connection);
   ++stats_.connects;

@@ -111,6 +111,11 @@ void LwsContext::Service() {
   loop_->RunOnce();
 }
 
+void LwsContext::ReadAgain(int descriptor) {
+  lws_pollfd readable{descriptor, POLLIN, POLLIN};
+  lws_service_fd(context_, &readable);
+}
+
 bool LwsContext::HasPendingWork() const { return loop_->HasPendingWork() || HasBufferedInput(); }
 
 bool LwsContext::HasBufferedInput() const { return lws_service_adjust_timeout(context_, 1, 0) == 0; }

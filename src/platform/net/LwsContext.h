@@ -40,6 +40,9 @@ class LwsContext {
   /// Whether `Service` must be called again before the main loop sleeps.
   bool HasPendingWork() const;
 
+  /// Has the library read from a connection's socket as if poll had found it readable.
+  void ReadAgain(int descriptor);
+
   lws_context* Handle() const { return context_; }
 
  private:

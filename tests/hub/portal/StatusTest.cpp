@@ -146,13 +146,15 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
       {{}, "fail: certs/issuer-crl.pem holds no CRL (PEM or DER), so the hub function does not listen. | Copy"},
       {{never}, "pass: 1 revocation list is in use, with no next-update date. | "},
       {{never, {"CN=A", in(std::chrono::hours(25))}},
-       "pass: 2 revocation lists are in use; the first is due for its next update on 2026-Dec-25 01:00 UTC. | "},
+       "pass: 2 revocation lists are in use; the one that runs out first is due for its next update on 2026-Dec-25 "
+       "01:00 "
+       "UTC. | "},
       {{{"CN=A", in(std::chrono::hours(30))}, {"CN=Soon", in(std::chrono::hours(2))}},
        "warn: The revocation list from \"CN=Soon\" is due for its next update on 2026-Dec-24 02:00 UTC, within a "
        "day: from then on the hub refuses every device of that CA that connects. | Copy your Certificate "
        "Authority's next list over certs/issuer-crl.pem before then."},
       // OpenSSL takes a list as run out from the second of its next update on.
-      {{{"CN=A", in(24h)}}, "pass: 1 revocation list is in use; the first is due for its next update on 2026-Dec-25"},
+      {{{"CN=A", in(24h)}}, "pass: 1 revocation list is in use; it is due for its next update on 2026-Dec-25"},
       {{{"CN=A", in(24h - 1s)}}, "warn: The revocation list from \"CN=A\" is due for its next update"},
       {{{"CN=A", in(0s)}}, "fail: The revocation list from \"CN=A\" was due for its next update on 2026-Dec-24 00:00"},
       {{{"CN=A", in(-1s)}},

@@ -54,6 +54,14 @@ TEST_F(DataPath, RelaysABurstWholeAndInOrder) {
   EXPECT_EQ(hub_.GetStats().disconnects, 0U);
 }
 
+TEST_F(DataPath, TakesEveryRecordThatArrivesInOneSegment) {
+  RawClient device = Join();
+  device.SendTogether({"one", "two", "three"});
+  EXPECT_EQ(NextFrame(hub_), "one");
+  EXPECT_EQ(NextFrame(hub_), "two");
+  EXPECT_EQ(NextFrame(hub_), "three");
+}
+
 TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
   RawClient flooder = Join();
   RawClient other = Join();

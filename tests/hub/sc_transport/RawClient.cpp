@@ -76,6 +76,14 @@ void RawClient::Write(const std::string& octets) {
       [&] { return ended_ || !WouldBlock(SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size()))); });
 }
 
+void RawClient::SendTogether(const std::vector<std::string>& messages) {
+  int on = 1;
+  setsockopt(socket_.Get(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+  for (const std::string& message : messages) Send(message);
+  on = 0;
+  setsockopt(socket_.Get(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
 std::string RawClient::Receive() {
   if (!ReadUntil([&] { return input_.size() >= 2; })) return ended_ ? "dropped" : "nothing";
   const size_t headerLength = input_[1] == kLengthIn2Octets ? 4 : 2;

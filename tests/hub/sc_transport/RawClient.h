@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/OpenSslHandles.h"
 #include "hub/sc_transport/ScTlsFiles.h"
@@ -34,6 +35,8 @@ class RawClient {
   static std::string Frame(std::string_view payload, uint8_t firstOctet = kFinal | kBinary);
   void Write(const std::string& octets);
   void Send(std::string_view message) { Write(Frame(message)); }
+  /// Each message in a TLS record of its own, and all of them in one TCP segment.
+  void SendTogether(const std::vector<std::string>& messages);
 
   /// The next message; "close <code> <reason>" for a close frame, which it answers; "dropped" at the stream's end.
   std::string Receive();

@@ -170,7 +170,8 @@ Finding CheckRevocation(const HubSnapshot& hub) {
             "Copy your Certificate Authority's next list over " + path +
                 " before then. The hub takes it up within 5 seconds."};
   }
-  return {CheckState::pass, count + "; the first is due for its next update on " + when + "."};
+  const char* which = file.lists.size() == 1 ? "; it is due" : "; the one that runs out first is due";
+  return {CheckState::pass, count + which + " for its next update on " + when + "."};
 }
 
 Finding CheckConnections(const HubSnapshot& hub) {
