@@ -21,6 +21,8 @@ RotatingFile::RotatingFile(std::string path, uint64_t maxSize, unsigned maxFiles
 bool RotatingFile::OpenLogFile() {
   file_ = OpenRegularFileToAppend(path_, openFailure_);
   if (!file_) return false;
+  // A tool run by root beside the service writes to the service's log too, which must stay able to append to it.
+  KeepFolderOwner(fileno(file_.get()), path_);
   std::fseek(file_.get(), 0, SEEK_END);
   size_ = static_cast<uint64_t>(std::max(std::ftell(file_.get()), 0L));
   return true;

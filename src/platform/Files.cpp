@@ -38,6 +38,15 @@ std::optional<struct stat> OwnerToKeep(const fs::path& folder) {
   return status;
 }
 
+// Whether the open file is the one that `path` names in its folder, and has no other name. The folder's owner may have
+// put a link there, and must not be handed what it points to.
+bool IsOnlyNameInFolder(int descriptor, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(descriptor, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino && (!S_ISREG(opened.st_mode) || opened.st_nlink == 1);
+}
+
 // `path` and the folders above it, up to (but not with) `existing`, were made by this process.
 void KeepOwnerOfNewFolders(const fs::path& path, const fs::path& existing) {
   const std::optional<struct stat> owner = OwnerToKeep(existing);
@@ -114,6 +123,7 @@ FileOperations& FileOperations::Disk() {
 }
 
 void KeepFolderOwner(int descriptor, const std::string& path) {
+  if (!IsOnlyNameInFolder(descriptor, path)) return;
   if (const std::optional<struct stat> owner = OwnerToKeep(FolderOf(fs::path(path).lexically_normal()))) {
     [[maybe_unused]] const int ignored = fchown(descriptor, owner->st_uid, owner->st_gid);
   }

@@ -1,5 +1,6 @@
 #include "common/LogFile.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,45 @@ TEST_F(LogFileTest, OnlyARegularFileIsOpenedAlsoThroughALink) {
   std::filesystem::create_symlink(target, path);
   Open(1).WriteLogFile("bbb\n", start);
   EXPECT_EQ(ReadWholeFile(target), "aaa\nbbb\n");
+}
+
+// Started as "hub > hub.log --log-file /dev/stdout", the copy of each line and the line itself would overwrite each
+// other.
+TEST_F(LogFileTest, TheFileThatTheConsoleOutputGoesToIsRefused) {
+  for (const std::string& given : {path, std::string("/dev/stdout")}) {
+    const auto startIntoOwnOutput = [&] {
+      const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) std::abort();
+      std::exit(StartLogFile(given, 1 << 20, 1) ? 1 : 0);
+    };
+    EXPECT_EXIT(startIntoOwnOutput(), testing::ExitedWithCode(0),
+                "--log-file \"" + given + "\" is where the console output already goes");
+  }
+}
+
+// A certificate tool run by root beside the service logs into the service's file.
+TEST_F(LogFileTest, WhatRootLogsIntoAnotherUsersFolderStaysThatUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  constexpr uid_t kServiceUser = 4321;
+  ASSERT_EQ(chown(folder.Path("logs").c_str(), kServiceUser, kServiceUser), 0);
+  const auto owner = [](const std::string& file) {
+    struct stat status {};
+    EXPECT_EQ(lstat(file.c_str(), &status), 0) << file;
+    return status.st_uid;
+  };
+
+  // The file is root's, as an earlier run as root left it, and rotation makes a new one.
+  Open(1).WriteLogFile("aaa\nbbb\nccc\n", start);
+  EXPECT_EQ(owner(path), kServiceUser);
+  EXPECT_EQ(owner(path + ".1"), kServiceUser);
+
+  // A link that the folder's owner put there is written through, but what it points to is not given away.
+  const std::string elsewhere = folder.Write("elsewhere.log", "");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(elsewhere, path);
+  Open(1).WriteLogFile("ddd\n", start);
+  EXPECT_EQ(ReadWholeFile(elsewhere), "ddd\n");
+  EXPECT_EQ(owner(elsewhere), 0u);
 }
 
 TEST_F(LogFileTest, HeavyOutputSurvivesAConsoleThatHasGone) {

@@ -172,7 +172,11 @@ TEST_F(NetworkPortProperties, PendingDnsServersLieOverTheHostsArray) {
 TEST_F(NetworkPortProperties, TheHostServesAHostAndPortInPieces) {
   host.Serve(kIpPort, fdBbmdAddress, FakeHost::Enumerated{2});
   host.Serve(kIpPort, fdBbmdAddress, std::string("h"), 1);
+  log.Take();
   EXPECT_EQ(host.Read(kIpPort, fdBbmdAddress), "error 2/72");
+  // What a helper reads for the property is logged as part of that read.
+  EXPECT_THAT(log.Take(), HasSubstr("::QVRBACnetStack::BACnetDBDevice::BuildNetworkPortFdBbmdAddress() in file: "
+                                    "src/stack/database/ports/HostNPortProperty.cpp("));
   host.Serve(kIpPort, fdBbmdAddress, 47808u, 2);
   EXPECT_EQ(host.Read(kIpPort, fdBbmdAddress), "0E 2A 00 68 0F 1A BA C0");
 

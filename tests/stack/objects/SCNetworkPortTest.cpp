@@ -58,7 +58,9 @@ TEST_F(SCNetworkPort, ARefusedFirstWriteLeavesNothingPending) {
     EXPECT_EQ(Command(port, NetworkPortCommand::discardChanges), "ok");
     EXPECT_EQ(host.Read(port, property), before);
   }
+  log.Take();
   EXPECT_EQ(Force(kIpPort, scHeartbeatTimeout, "21 03"), "error 2/32");
+  EXPECT_THAT(log.TakeMessages(), testing::Contains("Error: networkPort property 4194323 is not one of this port"));
 }
 
 TEST_F(SCNetworkPort, ALaterRefusalKeepsTheEarlierWrites) {

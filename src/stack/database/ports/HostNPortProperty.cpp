@@ -15,6 +15,10 @@ constexpr uint32_t kPortElement = 2;
 constexpr size_t kHostNameRoom = 256;
 constexpr uint8_t kNoPriority = 0;
 
+// The helpers report as the two operations that they serve.
+using Reading = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortFdBbmdAddress">;
+using Handing = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortFdBbmdAddress">;
+
 template <class... Arguments>
 Failed NotInitialized(const FailureContext& failure, const char* format, Arguments... arguments) {
   return Error(failure, ErrorClass::property, ErrorCode::valueNotInitialized, format, arguments...);
@@ -24,15 +28,16 @@ Failed NotInitialized(const FailureContext& failure, const char* format, Argumen
 
 static bool ReadPort(const ObjectContext& context, const PropertyRead& read, uint16_t& port) {
   const auto& callback = context.callbacks.CallbackGetPropertyUInt;
-  if (!callback) return Abort(read.error, AbortReason::other, "CallbackGetPropertyUInt does not exist");
+  if (!callback) return Abort({read.error, Reading()}, AbortReason::other, "CallbackGetPropertyUInt does not exist");
 
   uint32_t value = 0;
   ErrorCode code = ErrorCode::success;
   if (!callback(context.AddressOf(read.property, kPortElement), value, code)) {
-    return NotInitialized(read.error, "failed to get the fdBbmdAddressPort");
+    return NotInitialized({read.error, Reading()}, "failed to get the fdBbmdAddressPort");
   }
   if (value > UINT16_MAX) {
-    return NotInitialized(read.error, "CallbackGetPropertyUInt reported an fdBbmdAddress port [%u] above 65535", value);
+    return NotInitialized({read.error, Reading()},
+                          "CallbackGetPropertyUInt reported an fdBbmdAddress port [%u] above 65535", value);
   }
   port = static_cast<uint16_t>(value);
   return true;
@@ -52,15 +57,17 @@ struct HostQuery {
 
 static bool ReadHostElement(const ObjectContext& context, const PropertyRead& read, const HostQuery& query,
                             LentBuffer& buffer) {
-  if (!query.callback) return Abort(read.error, AbortReason::other, "%s does not exist", query.callbackName);
+  if (!query.callback)
+    return Abort({read.error, Reading()}, AbortReason::other, "%s does not exist", query.callbackName);
 
   const size_t capacity = buffer.room.size();
   ErrorCode code = ErrorCode::success;
   if (!query.callback(context.AddressOf(read.property, kHostElement), buffer, code)) {
-    return NotInitialized(read.error, "failed to get the %s", query.pieceName);
+    return NotInitialized({read.error, Reading()}, "failed to get the %s", query.pieceName);
   }
   if (buffer.length <= capacity) return true;
-  return NotInitialized(read.error, "%s reported an fdBbmdAddress %s length [%u] longer than its capacity [%zu]",
+  return NotInitialized({read.error, Reading()},
+                        "%s reported an fdBbmdAddress %s length [%u] longer than its capacity [%zu]",
                         query.callbackName, query.description, buffer.length, capacity);
 }
 
@@ -84,7 +91,7 @@ static std::optional<BACnetHostNPort> ReadHost(const ObjectContext& context, con
     if (!ReadHostElement(context, read, query, name)) return std::nullopt;
     return BACnetHostNPort(AsText(Octets(room).first(name.length)), port);
   }
-  NotInitialized(read.error, "Invalid fdBbmdAddressHostType=[%u]", hostType);
+  NotInitialized({read.error, Reading()}, "Invalid fdBbmdAddressHostType=[%u]", hostType);
   return std::nullopt;
 }
 
@@ -92,15 +99,16 @@ static bool HandOverHost(const BACnetStackCallbacks& callbacks, const PropertyAd
                          const BACnetHostAddress& host) {
   ErrorCode code = ErrorCode::success;
   if (host.IsNone()) {
-    return callbacks.CallbackSetPropertyNull(address, kNoPriority, code) || Log().Error("failed to set host to none");
+    return callbacks.CallbackSetPropertyNull(address, kNoPriority, code) ||
+           Handing().Error("failed to set host to none");
   }
   if (host.IsName()) {
     const HostText name{host.GetHostAddressName(), static_cast<uint8_t>(host.GetHostAddressNameEncoding())};
     return callbacks.CallbackSetPropertyCharString(address, name, kNoPriority, code) ||
-           Log().Error("failed to set host using name");
+           Handing().Error("failed to set host using name");
   }
   return callbacks.CallbackSetPropertyOctetString(address, host.GetIpAddress(), kNoPriority, code) ||
-         Log().Error("failed to set host using ipAddress");
+         Handing().Error("failed to set host using ipAddress");
 }
 
 PropertyResult BuildNetworkPortFdBbmdAddress(const ObjectContext& context, const PropertyRead& read) {
@@ -125,25 +133,26 @@ PropertyResult BuildNetworkPortFdBbmdAddress(const ObjectContext& context, const
   const std::optional<BACnetHostNPort> value = ReadHost(context, read, hostType, port);
   if (!value) return PropertyResult::failed;
   if (!value->IsValid()) {
-    return NotInitialized(read.error, "fdBbmdAddress from the host is not a valid BACnetHostNPort, host type [%u]",
-                          hostType);
+    return NotInitialized({read.error, Here()},
+                          "fdBbmdAddress from the host is not a valid BACnetHostNPort, host type [%u]", hostType);
   }
   return read.AnswerCopyOf(*value);
 }
 
 bool HasFdBbmdAddressCallbacks(const BACnetStackCallbacks& callbacks, HostType hostType) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::HasFdBbmdAddressCallbacks">;
   if (!callbacks.CallbackSetPropertyUInt) {
-    return Log().Error("CallbackSetPropertyUInt does not exist, unable to take an fdBbmdAddress");
+    return Here().Error("CallbackSetPropertyUInt does not exist, unable to take an fdBbmdAddress");
   }
   if (hostType == HostType::none && !callbacks.CallbackSetPropertyNull) {
-    return Log().Error("CallbackSetPropertyNull does not exist, unable to take an fdBbmdAddress with no host");
+    return Here().Error("CallbackSetPropertyNull does not exist, unable to take an fdBbmdAddress with no host");
   }
   if (hostType == HostType::ipAddress && !callbacks.CallbackSetPropertyOctetString) {
-    return Log().Error(
+    return Here().Error(
         "CallbackSetPropertyOctetString does not exist, unable to take an fdBbmdAddress with an IP address");
   }
   if (hostType == HostType::name && !callbacks.CallbackSetPropertyCharString) {
-    return Log().Error(
+    return Here().Error(
         "CallbackSetPropertyCharString does not exist, unable to take an fdBbmdAddress with a host name");
   }
   return true;

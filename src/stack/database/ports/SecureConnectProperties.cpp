@@ -151,7 +151,10 @@ PropertyResult SetNetworkPortProprietaryProperty(BACnetDBDevice& device, BACnetS
                                                  const PropertyWrite& write) {
   auto* scPort = dynamic_cast<SCPort*>(&port);
   const bool hasProperty = IsProxySetting(write.property) ? device.IsDeviceAddressProxyEnabled() : scPort != nullptr;
-  if (!hasProperty) return write.Refuse(ErrorCode::unknownProperty);
+  if (!hasProperty) {
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::unknownProperty,
+                 "networkPort property %u is not one of this port", Number(write.property));
+  }
   if (scPort) return WritePendingConfiguration(*scPort, write);
 
   // On every other port the proxy settings are in force at once.
