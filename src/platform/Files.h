@@ -40,8 +40,9 @@ void KeepFolderOwner(int descriptor, const std::string& path);
 
 enum class FileAccess { usual, ownerOnly };
 
-// The changes to files that must outlast a power cut: each is on the disk when it returns. They are virtual so that a
-// test can fail one, or stop short of it.
+// The changes to files that must outlast a power cut: each is on the disk when it returns. One whose folder could not
+// be flushed fails although the change can be seen: it may not outlast a power cut. They are virtual so that a test
+// can fail one, or stop short of it.
 class FileOperations {
  public:
   static FileOperations& Disk();

@@ -1,9 +1,11 @@
 #include "platform/ServiceManager.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,9 @@ namespace ServiceManager {
 namespace {
 
 int statusSocket = -1;
+
+/// The ids of "nobody", for a system that lacks the name.
+constexpr uid_t kNobody = 65534;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
@@ -179,10 +184,39 @@ std::error_code CreateSystemUser(const std::string& user, const std::string& com
 
 std::error_code HandOverFolder(const std::string& folder, const std::string& user) {
   std::error_code error;
-  if (std::filesystem::create_directories(folder, error)) chmod(folder.c_str(), 0750);
+  std::filesystem::path existing = folder;
+  while (existing.has_relative_path() && !std::filesystem::exists(existing, error)) existing = existing.parent_path();
+  if (std::filesystem::create_directories(folder, error)) {
+    // Root's umask may have closed the folders made on the way, which the user must pass through.
+    for (std::filesystem::path made = folder; made != existing && made.has_relative_path(); made = made.parent_path()) {
+      chmod(made.c_str(), made == folder ? 0750 : 0755);
+    }
+  }
   if (error) return error;
   // Recursive and physical: a link in the folder is given away itself, and what it points to is left alone.
   return RunCommand({"chown", "--recursive", "--no-dereference", "--", user + ":", folder});
+}
+
+std::error_code CheckUserMayAccess(const std::string& user, const std::string& path, int mode) {
+  if (geteuid() != 0) return {};
+  const passwd* const account = getpwnam(user.c_str());
+  const passwd* const stranger = account ? account : getpwnam("nobody");
+  const uid_t uid = stranger ? stranger->pw_uid : kNobody;
+  const gid_t gid = stranger ? stranger->pw_gid : kNobody;
+
+  // access(2) asks with the real ids, which only a process of its own may change.
+  const pid_t child = fork();
+  if (child < 0) return LastError();
+  if (child == 0) {
+    const bool asUser = setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+    _exit(!asUser ? EPERM : access(path.c_str(), mode) == 0 ? 0 : errno);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return LastError();
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::make_error_code(std::errc::permission_denied);
+  return {};
 }
 
 std::error_code LetGroupRead(const std::string& file, const std::string& group) {

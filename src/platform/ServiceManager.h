@@ -46,6 +46,10 @@ std::error_code CreateSystemUser(const std::string& user, const std::string& com
 /// changed themselves and never followed.
 std::error_code HandOverFolder(const std::string& folder, const std::string& user);
 
+/// Fails with `permission_denied` when `user`, or a new user with no groups when there is no such user yet, could
+/// not access the path as `access(2)` asks (R_OK, X_OK ...). Only root can find that out; for anyone else it passes.
+std::error_code CheckUserMayAccess(const std::string& user, const std::string& path, int mode);
+
 /// Lets `group` read the file, and no member of it write it.
 std::error_code LetGroupRead(const std::string& file, const std::string& group);
 

@@ -190,8 +190,21 @@ ANSWERS = [
     ("0F 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F", "50 ii 0F 91 02 91 28"),
     ("0F 0C 02 80 00 01 19 0D 3E 10 3F", "50 ii 0F 91 02 91 28"),
     ("0F 0C 00 00 00 01 19 55 3E 44 41 AC 00 00 3F 49 11", "50 ii 0F 91 05 91 50"),
-    # SubscribeCOV is not offered
+    # Services that are not offered are refused as such, whatever they hold: SubscribeCOV, SubscribeCOVPropertyMultiple
+    # (well-formed, and cut short), WritePropertyMultiple
     ("05 09 01 1C 00 00 00 01 29 01 39 0A", "60 ii 09"),
+    ("1E 09 01 4E 0C 00 00 00 01 1E 0E 09 55 0F 29 00 1F 4F", "60 ii 09"),
+    ("1E 09 01 4E", "60 ii 09"),
+    ("10 0C 02 05 EF 9E 1E 09 0B 2E 75 03 00 61 62 2F 1F", "60 ii 09"),
+    # WriteProperty: a value of another datatype is an Error, one that cannot be parsed a Reject
+    ("0F 0C 02 05 EF 9E 19 0B 3E 75 03 00 61 62 3F", "50 ii 0F 91 02 91 28"),
+    ("0F 0C 0E 00 00 02 1B 40 00 15 3E 21 05 3F", "50 ii 0F 91 02 91 09"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 75 03 00 61 62 3F", "50 ii 0F 91 02 91 09"),
+    ("0F 0C 0E 00 00 02 1A 01 A1 3E 0E 91 01 3F", "60 ii 04"),
+    # The certificate request before one is made: an empty file, never modified
+    ("0C 0C 02 80 00 02 19 2A", "30 ii 0C 0C 02 80 00 02 19 2A 3E 21 00 3F"),
+    ("0C 0C 02 80 00 02 19 47", "30 ii 0C 0C 02 80 00 02 19 47 3E A4 FF FF FF FF B4 FF FF FF FF 3F"),
+    ("06 C4 02 80 00 02 0E 31 00 21 10 0F", "30 ii 06 11 0E 31 00 60 0F"),
     # The SC port: a refused value leaves nothing pending; a taken one waits until it is discarded
     ("0F 0C 0E 00 00 02 1B 40 00 13 3E 21 02 3F", "50 ii 0F 91 02 91 25"),
     ("0C 0C 0E 00 00 02 1A 01 A0", "30 ii 0C 0C 0E 00 00 02 1A 01 A0 3E 10 3F"),

@@ -1,6 +1,7 @@
 """Installing, running and removing the service, with a stand-in for systemd."""
 
 import pwd
+import os
 import re
 import shutil
 import socket
@@ -43,6 +44,7 @@ def calls(folder):
 def site():
     """A folder that lasts, as a service's files must: the service sees no /tmp of the installer's."""
     folder = Path(tempfile.mkdtemp(prefix="service-", dir=Path(hub_program()).parent))
+    folder.chmod(0o755)  # the service's user must pass through it
     (folder / "units").mkdir()
     yield folder
     shutil.rmtree(folder)
@@ -129,6 +131,17 @@ def test_the_sandbox_lets_the_hub_write_its_own_folders_read_its_files_and_bind_
     assert f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/logs" in calls(site / "units")
 
 
+def test_relative_folders_are_found_from_the_folder_that_names_the_configuration_file(site):
+    """The service works there, also when the name is a link to a file elsewhere."""
+    (site / "etc").mkdir()
+    (site / "elsewhere").mkdir()
+    (site / "elsewhere/hub.conf").write_text("log-file = logs/hub.log\n")
+    (site / "etc/hub.conf").symlink_to("../elsewhere/hub.conf")
+    result = install(site, "--config", "etc/hub.conf")
+    assert result.returncode == 0, result.stderr
+    assert f'ReadWritePaths="{site}/etc/certs" "{site}/etc/logs"\n' in (site / "units/BACnetSCHub.service").read_text()
+
+
 @pytest.mark.parametrize(
     "config, stray, message",
     [
@@ -138,6 +151,7 @@ def test_the_sandbox_lets_the_hub_write_its_own_folders_read_its_files_and_bind_
         ("sc-cert-dir = keys", "keys/notes.txt", 'the certificate folder {site}/keys, which holds files that are not'),
         ("log-file = logs/hub.log", "logs/other.log", 'the log folder {site}/logs, which holds files that are not'),
         ("sc-cert-dir = /tmp/hub", None, "the certificate folder /tmp/hub lies in /tmp, which the service does not see"),
+        ("log-file = /run/hub/hub.log", None, "the log file /run/hub/hub.log lies in /run, which the system empties"),
     ],
 )
 def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(site, config, stray, message):
@@ -151,6 +165,29 @@ def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(sit
         assert "e.g. log-file = /var/log/BACnetSCHub/hub.log in" in result.stderr
     assert [call for call in calls(site / "units") if not call.startswith("systemctl show")] == []
     assert not (site / "units/BACnetSCHub.service").exists()
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="only root can find out what another user may reach")
+@pytest.mark.parametrize(
+    "config_path, config, message",
+    [
+        ("closed/hub.conf", "", "could not reach {site}/closed, which other users may not"),
+        ("hub.conf", "sc-cert-dir = closed/new/certs", "could not reach {site}/closed, which other users may not"),
+        ("hub.conf", "http-tls-key = closed/key.pem", 'could not read {site}/closed/key.pem, which other users may not'),
+    ],
+)
+def test_a_file_that_the_service_user_could_not_reach_is_refused_before_anything_changes(
+    site, config_path, config, message
+):
+    """A home folder of mode 700 is one such place: the service would fail at every start."""
+    (site / "closed").mkdir(mode=0o700)
+    (site / "closed/key.pem").write_text("")
+    (site / config_path).write_text(config + "\n")
+    result = install(site, "--config", config_path)
+    assert result.returncode == 1
+    assert result.stderr.startswith("Error: the user \"bacnet-sc-hub\" ") and message.format(site=site) in result.stderr
+    assert [call for call in calls(site / "units") if not call.startswith("systemctl show")] == []
+    assert not (site / "closed/new").exists()
 
 
 @pytest.mark.parametrize(

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "common/Product.h"
 #include "common/Text.h"
@@ -99,6 +100,21 @@ std::error_code LetServiceReadConfig(const std::string& config) {
   return ServiceManager::LetGroupRead(config, kServiceUser);
 }
 
+/// The folders above the service's files are the operator's: the install changes none of them.
+std::string AccessRefusal(const ServiceFolders& folders) {
+  for (const ServiceFolders::Access& needed : folders.Needed()) {
+    if (!ServiceManager::CheckUserMayAccess(kServiceUser, needed.path, needed.mode)) continue;
+    const bool reads = std::string_view(needed.verb) == "read";
+    const std::string remedy =
+        reads ? Format("Let the group \"%s\" read it, or put it in the certificate folder.", kServiceUser)
+              : "Let other users pass through it and the folders above it (chmod o+x), or choose a folder that they "
+                "may enter.";
+    return Format("the user \"%s\" could not %s %s, which other users may not, so the service could not start. %s",
+                  kServiceUser, needed.verb, needed.path.c_str(), remedy.c_str());
+  }
+  return {};
+}
+
 /// Creates the service's user and gives it its folders.
 int PrepareServiceUser(const ServiceFolders& folders) {
   if (const std::error_code error = ServiceManager::CreateSystemUser(kServiceUser, kProgramDisplayName)) {
@@ -121,6 +137,7 @@ int PrepareServiceUser(const ServiceFolders& folders) {
 int RegisterService(ServiceManager::Registration& service, const ServiceFolders& folders,
                     const std::string& commandLine) {
   if (const std::string refusal = folders.Refusal(); !refusal.empty()) return Fail(refusal);
+  if (const std::string refusal = AccessRefusal(folders); !refusal.empty()) return Fail(refusal);
   service.writableFolders = folders.Writable();
   service.readFiles = folders.Read();
   service.bindsPrivilegedPort = folders.BindsPrivilegedPort();

@@ -1,5 +1,7 @@
 #include "hub/app/ServiceFolders.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -21,8 +23,14 @@ constexpr std::string_view kSystemFolders =
     " /usr/lib /usr/local /usr/local/bin /usr/local/etc /usr/local/lib /usr/local/sbin /usr/local/share /usr/sbin"
     " /usr/share /var /var/backups /var/cache /var/lib /var/local /var/log /var/mail /var/opt /var/spool ";
 
-/// The service has a /tmp of its own, and the system may empty these at any boot.
-constexpr std::string_view kTemporaryFolders[] = {"/tmp", "/var/tmp", "/dev/shm"};
+/// Folders that do not last for the service: it has a /tmp and a /dev of its own, and the system may empty these at
+/// any boot (/run at every one, and a folder in it that the service must write is then gone, so it cannot start).
+constexpr std::pair<std::string_view, std::string_view> kTemporaryFolders[] = {
+    {"/tmp", "the service does not see (it has one of its own) and which the system may empty"},
+    {"/var/tmp", "the service does not see (it has one of its own) and which the system may empty"},
+    {"/dev", "the service does not see (it has one of its own)"},
+    {"/run", "the system empties at every start"},
+};
 
 /// What the hub keeps in its certificate folder: the CARI tree and two folders beside it; certificates, keys, requests
 /// and revocation lists in any layout it reads; its request zip, journal, locks, notes and temporary files.
@@ -75,7 +83,9 @@ ServiceFolders ServiceFolders::Resolve(const std::string& program, const std::st
   ServiceFolders folders;
   folders.program = program;
   folders.config = config.empty() ? "" : FullPath(fs::current_path(), config);
-  const fs::path base = ParentFolder(config.empty() ? program : folders.config);
+  // The service works in the folder that names the configuration file, also when that name is a link.
+  const fs::path base =
+      ParentFolder(config.empty() ? program : (fs::current_path() / config).lexically_normal().string());
   folders.certFolder = FullPath(base, file.scCertDir.value_or("./certs"));
   if (const std::string log = file.logFile.value_or(""); !log.empty()) folders.logFile = FullPath(base, log);
   for (const std::optional<std::string>& tls : {file.httpTlsCert, file.httpTlsKey}) {
@@ -98,6 +108,25 @@ std::vector<std::string> ServiceFolders::Read() const {
   return read;
 }
 
+std::vector<ServiceFolders::Access> ServiceFolders::Needed() const {
+  std::vector<Access> needed{{program, X_OK, "run"}};
+  // The configuration file is made readable to the user's group, and its own folders become the user's.
+  if (!config.empty()) needed.push_back({ParentFolder(config), X_OK, "reach"});
+  for (const std::string& folder : Writable()) {
+    std::string above = ParentFolder(folder);
+    std::error_code error;
+    while (!fs::exists(above, error) && above != ParentFolder(above)) above = ParentFolder(above);
+    needed.push_back({above, X_OK, "reach"});
+  }
+  const std::vector<std::string> writable = Writable();
+  for (const std::string& file : tlsFiles) {
+    std::error_code error;
+    const bool owned = std::ranges::any_of(writable, [&](const std::string& folder) { return LiesIn(file, folder); });
+    if (!owned && fs::exists(file, error)) needed.push_back({file, R_OK, "read"});
+  }
+  return needed;
+}
+
 bool ServiceFolders::BindsPrivilegedPort() const {
   return std::ranges::any_of(ports, [](uint16_t port) { return port < kFirstUnprivilegedPort; });
 }
@@ -107,12 +136,11 @@ std::string ServiceFolders::Refusal() const {
       {"program", program}, {"configuration file", config}, {"certificate folder", certFolder}, {"log file", logFile}};
   for (const std::string& tls : tlsFiles) placed.emplace_back("web server's file", tls);
   for (const auto& [role, path] : placed) {
-    const auto temporary = std::ranges::find_if(kTemporaryFolders, [&](auto folder) { return LiesIn(path, folder); });
+    const auto temporary =
+        std::ranges::find_if(kTemporaryFolders, [&](const auto& folder) { return LiesIn(path, folder.first); });
     if (path.empty() || temporary == std::end(kTemporaryFolders)) continue;
-    return Format(
-        "the %s %s lies in %s, which the service does not see (it has one of its own) and which the system "
-        "may empty. Move it to a lasting place.",
-        role, path.c_str(), std::string(*temporary).c_str());
+    return Format("the %s %s lies in %s, which %s. Move it to a lasting place.", role, path.c_str(),
+                  std::string(temporary->first).c_str(), std::string(temporary->second).c_str());
   }
 
   const std::string logName = fs::path(logFile).filename().string();

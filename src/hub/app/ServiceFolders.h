@@ -24,6 +24,15 @@ struct ServiceFolders {
   /// The files outside those folders that the service reads.
   std::vector<std::string> Read() const;
 
+  /// A path that the service's user must be able to reach before the install changes anything: what it may not
+  /// enter now it will not enter as the service either.
+  struct Access {
+    std::string path;
+    int mode;          ///< As access(2) takes it.
+    const char* verb;  ///< What the user could then not do with it: "run", "reach" or "read".
+  };
+  std::vector<Access> Needed() const;
+
   bool BindsPrivilegedPort() const;
 
   /// Why a service could not run safely with these folders; empty when it can.

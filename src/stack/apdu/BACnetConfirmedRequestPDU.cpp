@@ -55,6 +55,7 @@ BACnetConfirmedRequestPDU& BACnetConfirmedRequestPDU::operator=(const BACnetConf
   if (this == &other) return *this;
   accepted_ = other.accepted_;
   pending_ = other.pending_;
+  serviceChoiceDecoded_ = other.serviceChoiceDecoded_;
   CopyFrom(other, "Failed to set the service request");
   return *this;
 }
@@ -70,6 +71,7 @@ void BACnetConfirmedRequestPDU::Reset() {
   BACnetSegmentablePDU::operator=(BACnetConfirmedRequestPDU());
   accepted_ = {};
   pending_.Clear();
+  serviceChoiceDecoded_ = false;
 }
 
 // Filling
@@ -121,6 +123,7 @@ size_t BACnetConfirmedRequestPDU::DecodeUsingSupportedServices(Octets input, con
 size_t BACnetConfirmedRequestPDU::DecodeHeaderAndServiceRequest(Octets input, const SupportedServices* services,
                                                                 BACnetStackErrorContainer& error) {
   valid_ = false;
+  serviceChoiceDecoded_ = false;
   if (input.size() >= kHeader.length) Reset();
   OctetReader reader(input);
   if (!CheckHeader(input, kHeader) || !DecodeFixedHeader(reader)) return 0;
@@ -152,6 +155,7 @@ bool BACnetConfirmedRequestPDU::DecodeAfterInvokeId(OctetReader& reader, const S
     return Reject(error, RejectReason::unrecognizedService, "Unrecognized service=[%u]", choice);
   }
   service_ = ConfirmedService{choice};
+  serviceChoiceDecoded_ = true;
   if (services && !services->IsConfirmedServiceSupported(service_)) {
     return Reject(error, RejectReason::unrecognizedService, "Services is not supported service=[%u]", choice);
   }

@@ -68,6 +68,8 @@ class BACnetConfirmedRequestPDU final : public BACnetSegmentablePDU {
 
   // The answer to a request that did not decode
 
+  // Whether the last Decode came as far as the service choice, so that GetServiceChoice tells what was asked.
+  bool IsServiceChoiceDecoded() const { return serviceChoiceDecoded_; }
   bool HasPendingReject() const { return IsPending(OutcomeKind::reject); }
   RejectReason GetPendingRejectReason() const { return pending_.GetRejectReason(); }
   bool HasPendingError() const { return IsPending(OutcomeKind::error); }
@@ -106,6 +108,7 @@ class BACnetConfirmedRequestPDU final : public BACnetSegmentablePDU {
 
   Accepted accepted_;
   BACnetStackErrorContainer pending_;
+  bool serviceChoiceDecoded_ = false;
 };
 
 }  // namespace QVRBACnetStack

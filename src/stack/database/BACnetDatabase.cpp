@@ -44,6 +44,9 @@ BACnetDBDevice* BACnetDatabase::GetDBDevice(uint32_t instance) {
 
 bool BACnetDatabase::AddObject(uint32_t deviceInstance, ObjectType type, uint32_t instance) {
   if (!CheckInstance(instance)) return false;
+  if (static_cast<uint32_t>(type) > BACnetObjectIdentifier::kMaxObjectType) {
+    return Log().Error("object type=[%u] does not fit an object identifier", static_cast<unsigned>(type));
+  }
   BACnetDBDevice* device = GetDBDevice(deviceInstance);
   if (!device) return Log().Error("device does not exist");
   return device->AddObject({type, instance});

@@ -82,6 +82,22 @@ static bool AnswerMalformedApdu(const BACnetStackErrorContainer& error, const BA
   return outgoing.InsertAPDUAndTakeOwnership(std::move(answer));
 }
 
+// A request for a service that no device here executes is refused as such whatever its content, as it is on the
+// data links that look at the service before decoding the request.
+static void RefuseUnexecutedService(const BACnetPacket& incoming, const std::vector<BACnetDBDevice*>& devices,
+                                    BACnetStackErrorContainer& answer) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::AnswerUndecodableApdu">;
+  const auto* request = incoming.GetAPDUAs<BACnetConfirmedRequestPDU>();
+  if (!request || !request->IsServiceChoiceDecoded()) return;
+  const ConfirmedService service = request->GetServiceChoice();
+  if (std::ranges::any_of(
+          devices, [service](const BACnetDBDevice* device) { return device->IsConfirmedServiceSupported(service); })) {
+    return;
+  }
+  Here().Error("Confirmed Service=[%u] is not supported by this device", static_cast<unsigned>(service));
+  answer.SetReject(RejectReason::unrecognizedService);
+}
+
 bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
                                          BACnetPacket& outgoing, const std::function<void()>& onAccepted,
                                          const LogSite& site) {
@@ -192,7 +208,9 @@ void BACnetDataLink::AnswerUndecodableApdu(const BACnetStackErrorContainer& erro
   const std::vector<BACnetDBDevice*> devices = networkLayer_->GetDevicesToRespond(incoming.GetNPDU());
   if (devices.empty())
     return Log().Notice("Not answering an undecodable APDU received on BACnet/SC: no device here takes it");
-  if (!error.IsSet() || !HandleProcessingErrors(error, parameters, incoming, outgoing)) {
+  BACnetStackErrorContainer answer = error;
+  RefuseUnexecutedService(incoming, devices, answer);
+  if (!answer.IsSet() || !HandleProcessingErrors(answer, parameters, incoming, outgoing)) {
     return Log().Notice("Not answering an undecodable APDU received on BACnet/SC");
   }
   BACnetDBDevice* addressed = FindVirtualDeviceForInternalMessage(parameters, incoming);

@@ -23,6 +23,11 @@ class BACnetObjectIdentifier {
     return identifier;
   }
 
+  // Whether both fit their fields; a caller that packs one from a type and an instance refuses them otherwise.
+  static constexpr bool Fits(ObjectType type, uint32_t instance) {
+    return static_cast<uint32_t>(type) <= kMaxObjectType && instance <= kNoInstance;
+  }
+
   constexpr void Clear() { packed_ = 0; }
   constexpr void SetRaw(uint32_t packed) { packed_ = packed; }
   // Bits that do not fit their field are dropped.

@@ -1,5 +1,6 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/generated/DefaultValues.h"
+#include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -116,8 +117,15 @@ static PropertyResult ReadStoredValue(const ObjectContext& context, const Proper
                "Failed to copy the stored value for the property");
 }
 
-static PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal) {
+static PropertyResult ReadFallback(const ObjectContext& context, const PropertyRead& read, const HostRefusal& refusal,
+                                   const BACnetDataLinkIPv4* ipLink) {
   const Datatype datatype = read.profile->datatype;
+  // A registration's lifetime is the one that the BBMD was given.
+  if (read.property == PropertyId::fdSubscriptionLifetime && ipLink && ipLink->IsForeignDevice()) {
+    if (read.value.Emplace<BACnetPrimitiveUINT>(ipLink->GetForeignDeviceTimeToLive())) return PropertyResult::served;
+    return Abort({read.error, InGetProperty()}, AbortReason::outOfResources,
+                 "Failed to encode the registered foreign device time-to-live");
+  }
   if (read.property == PropertyId::covIncrement && !read.arrayIndex && datatype == Datatype::real) {
     if (read.value.Emplace<BACnetPrimitiveREAL>(kDefaultCovIncrement)) return PropertyResult::served;
     return Abort({read.error, InGetProperty()}, AbortReason::outOfResources,
@@ -148,13 +156,15 @@ bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackC
   read.profile = &profile;
 
   HostRefusal refusal;
+  const BACnetDataLinkIPv4* ipLink = nullptr;
   PropertyResult result = device.GetGeneratedPropertyValue(object, callbacks, read);
   if (result.IsDeclined() && object.GetObjectType() == ObjectType::networkPort) {
-    result = ReadFromDataLink(GetIPv4DataLinkForNetworkPort(device, receivingLink, object), read);
+    ipLink = GetIPv4DataLinkForNetworkPort(device, receivingLink, object);
+    result = ReadFromDataLink(ipLink, read);
   }
   if (result.IsDeclined()) result = ReadFromHost(context, read, refusal);
   if (result.IsDeclined()) result = ReadStoredValue(context, read);
-  if (result.IsDeclined()) result = ReadFallback(context, read, refusal);
+  if (result.IsDeclined()) result = ReadFallback(context, read, refusal, ipLink);
   return result.IsServed();
 }
 

@@ -107,7 +107,7 @@ bool BACnetNetworkLayer::AddVirtualNetwork(uint16_t network) {
     return Log().Error("Cannot add virtual network=[%u]: a router port serves it", network);
   }
   if (!virtualRouter_.AddVirtualNetwork(network)) return false;
-  virtualAnnouncements_ = {.ipv4AndMstpPending = true, .scPending = true, .announcedScPorts = {}};
+  RequestVirtualRouterAnnouncements();
   return true;
 }
 

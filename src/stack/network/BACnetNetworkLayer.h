@@ -92,6 +92,12 @@ class BACnetNetworkLayer {
 
   // The first one enables the virtual router. Each has the networks announced again.
   bool AddVirtualNetwork(uint16_t network);
+  // Every data link owes the announcement of the virtual networks again.
+  void RequestVirtualRouterAnnouncements() {
+    virtualAnnouncements_ = {.ipv4AndMstpPending = true, .scPending = true, .announcedScPorts = {}};
+  }
+  bool IsIpv4AndMstpAnnouncementPending() const { return virtualAnnouncements_.ipv4AndMstpPending; }
+  bool IsScAnnouncementPending() const { return virtualAnnouncements_.scPending; }
   bool AddVirtualDevice(uint16_t network, uint32_t instance) {
     return virtualRouter_.AddVirtualDevice(network, instance);
   }

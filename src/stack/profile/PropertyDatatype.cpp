@@ -12,6 +12,29 @@ bool StartsLikeAPrimitive(Datatype datatype) { return datatype == Datatype::date
 
 }  // namespace
 
+// False for the datatypes whose values are primitives, or of no fixed shape.
+bool IsConstructedDatatype(Datatype datatype) {
+  if (datatype <= Datatype::objectIdentifier) return false;
+  if (datatype >= Datatype::optionalReal && datatype <= Datatype::optionalPriorityFilter) return false;
+  switch (datatype) {
+    case Datatype::abstractSyntaxType:
+    case Datatype::any:
+    case Datatype::binaryLightingPV:
+    case Datatype::clientCov:
+    case Datatype::none:
+    case Datatype::optionalAny:
+    case Datatype::optionalBinaryPV:
+    case Datatype::optionalCharacterString:
+    case Datatype::optionalUnsigned:
+    case Datatype::processIdSelection:
+    case Datatype::proprietary:
+    case Datatype::unknownApdu:
+      return false;
+    default:
+      return true;
+  }
+}
+
 Datatype GetDatatype(ObjectType objectType, PropertyId property, std::optional<uint32_t> arrayIndex) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::GetDatatype">;
   if (IsProprietary(objectType) || IsProprietary(property)) return Datatype::proprietary;

@@ -15,6 +15,9 @@ namespace QVRBACnetStack {
 // Datatype::none for a standard object type that cannot have the property.
 Datatype GetDatatype(ObjectType objectType, PropertyId property, std::optional<uint32_t> arrayIndex);
 
+// False for the datatypes whose values are primitives, or of no fixed shape.
+bool IsConstructedDatatype(Datatype datatype);
+
 // For a value that is written, or added to or removed from a list, where the value's first tag has a say as well.
 // `value` starts after the opening tag. A context-tagged value of a proprietary property is Datatype::unknownApdu
 // when `acceptProprietary` is set and is refused otherwise. Empty for a refusal, or when there is no sound first tag.

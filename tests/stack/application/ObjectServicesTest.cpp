@@ -184,6 +184,11 @@ TEST_F(ListServicesTest, AListOfTheStacksOwnIsEditedInPlace) {
   EXPECT_EQ(host.Read(kDevice, recipients), first + " " + second);
   EXPECT_EQ(Remove(first), "ok");
   EXPECT_EQ(host.Read(kDevice, recipients), second);
+
+  // An element of another datatype is the service's Error; one that cannot be parsed, a Reject.
+  EXPECT_EQ(Add("21 05"), "2/9 at 1");
+  EXPECT_EQ(Add("0E 21 05"), "60 01 04");
+  EXPECT_EQ(host.Read(kDevice, recipients), second);
 }
 
 TEST_F(ListServicesTest, ASubscriptionReplacesThatOfTheSameSubscriber) {

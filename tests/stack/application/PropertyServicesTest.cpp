@@ -126,6 +126,23 @@ TEST_F(WriteServicesTest, OnlyACommandablePropertyGetsADefaultPriority) {
   EXPECT_EQ(host.Write(kOutput, PropertyId::units, "91 3E"), "error 3/20");
 }
 
+// A value that parses but is of another datatype is the write's Error (clause 15.9.1.3); only one that cannot be
+// parsed is a Reject.
+TEST_F(WriteServicesTest, AValueOfAnotherDatatypeIsAnErrorAndOnlyAnUnparsableOneARejection) {
+  const std::string text = "75 03 00 61 62";
+  EXPECT_EQ(host.Write(kOutput, PropertyId::units, text), "error 2/9");
+  EXPECT_EQ(host.Write(kOutput, PropertyId::units, "21 3E"), "error 2/9");
+  EXPECT_EQ(host.Write(kOutput, PropertyId::presentValue, text), "error 2/9");
+  EXPECT_EQ(host.Write(kOutput, PropertyId::presentValue, "0E 21 01 0F"), "error 2/9");
+  EXPECT_EQ(host.Write(kInput, PropertyId::presentValue, text), "error 2/40");
+  EXPECT_EQ(host.Write(kOutput, PropertyId::units, "0E 21 05"), "reject 4");
+  EXPECT_EQ(host.Write(kOutput, PropertyId::units, "22 05"), "reject 4");
+  EXPECT_TRUE(host.writes.empty());
+
+  ExpectApdus({{"00 05 01 10 0C 00 40 00 01 1E 09 75 2E " + text + " 2F 1F",
+                "50 01 10 0E 91 02 91 09 0F 1E 0C 00 40 00 01 19 75 1F"}});
+}
+
 TEST_F(WriteServicesTest, WritePropertyMultipleStopsAtTheFirstFailureAndNamesIt) {
   host.Serve(kOutput, PropertyId::units, ErrorCode::abortOther);
   const std::string start = "00 05 01 10 0C 00 40 00 01 1E";

@@ -116,6 +116,7 @@ TEST_F(Ipv4Link, AForeignDeviceBroadcastsThroughItsBbmdUntilItsRegistrationLapse
   EXPECT_NE(iAm[0].find("01 20 FF FF 00 FF 10 00 C4 02 05 EF 9E"), std::string::npos);
   EXPECT_EQ(host.Read(kPortObject, PropertyId::bacnetIpMode), "91 01");
   EXPECT_EQ(host.Read(kPortObject, PropertyId::fdBbmdAddress), "0E 1C 0A 00 01 05 0F 1A BA C0");
+  EXPECT_EQ(host.Read(kPortObject, PropertyId::fdSubscriptionLifetime), "21 3C");
 
   host.Advance(50);
   Link().RegisterAsForeignDevice(Address(kBbmd), 60);

@@ -162,5 +162,16 @@ TEST_F(SCTrackedPort, ItsRoutingTableFollowsTheVirtualNetworks) {
   EXPECT_EQ(ReadPort(routingTable), "09 05 18 29 00 09 06 18 29 00");
 }
 
+// The announcement is raised here by hand: nothing else raises it without a virtual network.
+TEST_F(SCTrackedPort, OwesTheHubNoAnnouncementOfNoVirtualNetwork) {
+  UseHubs();
+  Accept(kPrimary);
+  BACnetNetworkLayer& layer = stack.GetNetworkLayer();
+  layer.RequestVirtualRouterAnnouncements();
+  layer.LoopVirtualRouterAnnouncements();
+  EXPECT_EQ(TakeEvents(), "");
+  EXPECT_FALSE(layer.IsScAnnouncementPending());
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -122,6 +122,16 @@ TEST_F(NetworkLayerTest, SpeaksForItsVirtualNetworks) {
               testing::AllOf(HasSubstr("1/5: 01 80 07 FF 00 05 01 00"), HasSubstr("| 1/5: 01 80 07 2D 04 E6 FF 00")));
 }
 
+// The announcement is raised here by hand: nothing else raises it without a virtual network.
+TEST_F(NetworkLayerTest, AnnouncesNoEmptyListOfVirtualNetworks) {
+  AddPort(1, 7);
+  Wait(0);
+  layer_.RequestVirtualRouterAnnouncements();
+  layer_.LoopVirtualRouterAnnouncements();
+  EXPECT_EQ(Wait(0), "");
+  EXPECT_FALSE(layer_.IsIpv4AndMstpAnnouncementPending());
+}
+
 TEST_F(NetworkLayerTest, ItsOwnDevicesAnswerEachOtherWithoutTheWire) {
   AddPort(1, 7);
   AddVirtualDevices();

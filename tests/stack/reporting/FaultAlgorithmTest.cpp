@@ -136,6 +136,19 @@ TEST_F(FaultAlgorithm, AChangeOfModeIsANewFaultOnceAModeIsKnown) {
   EXPECT_EQ(Run("91 03"), "");
 }
 
+// A reliability set from outside stops the transitions, and what the algorithm remembers with them.
+TEST_F(FaultAlgorithm, TheModeInFaultIsKeptWhileAnotherReliabilityHolds) {
+  Configure(kLifeSafety3And5);
+  auto& lifeSafety = dynamic_cast<BACnetLifeSafetyFaultAlgorithm&>(*algorithm);
+  lifeSafety.SetMode(2);
+  EXPECT_EQ(Run("91 05"), "fault 9");
+  algorithm->SetReliability(Reliability::unreliableOther);
+  lifeSafety.SetMode(4);
+  EXPECT_EQ(Run("91 05"), "");
+  algorithm->SetReliability(Reliability::multiStateFault);
+  EXPECT_EQ(Run("91 05"), "fault 9");
+}
+
 TEST_F(FaultAlgorithm, LimitsThatCannotJudgeTheValueAreAConfigurationError) {
   Configure(kZeroToHundred);
   EXPECT_FALSE(algorithm->HasConfigurationError());

@@ -31,12 +31,14 @@ TEST(SubscribeCOV, DecodesEveryCombinationOfItsOptionalFields) {
   });
 }
 
-TEST(SubscribeCOVPropertyMultiple, RequestNeedsItsFlagAndItsList) {
+// A cancellation carries neither the flag nor the lifetime (clause 21).
+TEST(SubscribeCOVPropertyMultiple, RequestNeedsItsList) {
   ExpectRoundTrips<BACnetSubscribeCOVPropertyMultipleRequest>(
-      {"09 12 19 01 4E 4F", "09 12 19 01 29 3C 39 05 4E 0C 00 00 00 0A 1E 0E 09 55 0F 29 01 1F 4F"});
+      {"09 12 19 01 4E 4F", "09 12 19 01 29 3C 39 05 4E 0C 00 00 00 0A 1E 0E 09 55 0F 29 01 1F 4F",
+       "09 01 4E 0C 00 00 00 01 1E 0E 09 55 0F 29 00 1F 4F"});
   ExpectRefusals<BACnetSubscribeCOVPropertyMultipleRequest>({
-      {"09 12", "reject 5", "issueConfirmedNotifications is missing or malformed"},
-      {"09 12 29 3C", "reject 4", "issueConfirmedNotifications is missing or malformed"},
+      {"09 12", "reject 5", "Failed to decode listOfCovSubscriptionSpecifications"},
+      {"09 12 1A 01", "reject 4", "issueConfirmedNotifications is present but malformed"},
       {"09 12 19 01", "reject 5", "Failed to decode listOfCovSubscriptionSpecifications"},
   });
 }
@@ -105,6 +107,7 @@ TEST(COVNotificationMultiple, CarriesLocalTimesAndCanDropItsTimestamp) {
   ExpectRefusals<BACnetConfirmedCOVNotificationMultipleRequest>({
       {head + "39 01 " + list, "reject 4", "timestamp is present but malformed"},
       {head + "3E A4 7C 05 01 03", "reject 4", "timestamp is present but malformed"},
+      {head + "3F " + list, "reject 4", "timestamp is present but malformed"},
   });
 }
 

@@ -28,6 +28,7 @@ TEST(TextMessage, EachFaultHasItsRejectReason) {
       {"0C 00 00 00 01 29 00 39 00", "reject 6", "object type=[0], not Device"},
       {"0C 02 00 04 D2 1E 29 07 1F 29 00 39 00", "reject 4", "present but malformed"},
       {"0C 02 00 04 D2 19 07 29 00 39 00", "reject 4", "present but malformed"},
+      {"0C 02 00 04 D2 1F 29 00 39 00", "reject 4", "present but malformed"},
       {"0C 02 00 04 D2 29 02 39 00", "reject 8", "value=[2]"},
       {"0C 02 00 04 D2 29 01", "reject 5", "Failed to decode message"},
   });

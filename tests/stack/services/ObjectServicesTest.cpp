@@ -62,6 +62,7 @@ TEST(ListElements, HaveTheDatatypeOfTheirProperty) {
   });
 }
 
+// Both layouts are read; the one of clause 21 is written.
 TEST(WriteGroup, BothLayoutsOfAnEntryMeanTheSame) {
   const std::string xy = "1E 44 3E 80 00 00 44 3F 00 00 00 1F";
   const struct {
@@ -79,7 +80,7 @@ TEST(WriteGroup, BothLayoutsOfAnEntryMeanTheSame) {
   for (const auto& [bare, wrapped] : entries) {
     const auto request = Decoded<BACnetWriteGroupRequest>(twice(bare));
     EXPECT_TRUE(request.IsEqual(Decoded<BACnetWriteGroupRequest>(twice(wrapped)))) << bare;
-    EXPECT_EQ(Encoded(*request.Clone()), twice(wrapped));
+    EXPECT_EQ(Encoded(*request.Clone()), twice(bare));
   }
 }
 
@@ -95,7 +96,7 @@ TEST(WriteGroup, RefusesWhatNoChannelCouldTake) {
       {"09 01 19 08 2E 09 05 D0 2F", "reject 4", "invalid application tag"},
       {"09 01 19 08 2E 09 05 00", "reject 4", "Failed to decode changeList closing tag"},
   });
-  EXPECT_EQ(Encoded(Decoded<BACnetGroupChannelValue>("09 05 00"), 2), "abort 1");
+  EXPECT_EQ(Encoded(Decoded<BACnetGroupChannelValue>("09 05 00"), 2), "abort 4");
 }
 
 }  // namespace

@@ -94,6 +94,28 @@ TEST(ReadPropertyMultiple, RequestCoding) {
   ExpectRefusals<BACnetReadPropertyMultipleRequest>({{"", "reject 5"}, {"0C 00 00 00 01 1E 1F", "reject 5"}});
 }
 
+// Packed, type 1024 would read as Analog Input 1 and instance 4194304 as instance 0.
+TEST(AccessLists, RefuseAnObjectIdentifierThatDoesNotFit) {
+  const struct {
+    ObjectType type;
+    uint32_t instance;
+  } outside[] = {{ObjectType{1024}, 1}, {kInput, 4194304}};
+  for (const auto& [type, instance] : outside) {
+    BACnetReadPropertyMultipleRequest read;
+    EXPECT_FALSE(read.InsertReadAccessSpecification(type, instance, kValue));
+    EXPECT_FALSE(read.IsValid());
+    BACnetReadPropertyMultipleACK ack;
+    EXPECT_FALSE(ack.InsertReadAccessResult(type, instance, kValue, Real(1)));
+    EXPECT_FALSE(ack.IsValid());
+    BACnetWritePropertyMultipleRequest write;
+    EXPECT_FALSE(write.InsertWriteAccessSpecification(type, instance, kValue, *Real(1)));
+    EXPECT_FALSE(write.IsValid());
+  }
+  BACnetReadPropertyMultipleRequest edge;
+  EXPECT_TRUE(edge.InsertReadAccessSpecification(ObjectType{1023}, 4194303, kValue));
+  EXPECT_EQ(Encoded(edge), "0C FF FF FF FF 1E 09 55 1F");
+}
+
 TEST(ReadPropertyMultiple, AckCoding) {
   constexpr std::string_view kValueAndError = "0C 00 00 00 01 1E 29 55 4E 44 41 AC 00 00 4F 29 1C 5E 91 02 91 20 5F 1F";
   BACnetReadPropertyMultipleACK ack;

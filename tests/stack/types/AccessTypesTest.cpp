@@ -6,6 +6,7 @@
 #include "stack/types/access/BACnetAuthenticationPolicy.h"
 #include "stack/types/access/BACnetCredentialAuthenticationFactor.h"
 #include "stack/types/access/BACnetPortPermission.h"
+#include "stack/types/authorization/BACnetAuthorizationServer.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -27,6 +28,8 @@ TEST(AccessRule, SpecifiersMustAgreeWithTheReferences) {
       {"09 01 1E 0C 04 40 00 05 19 55 1F 29 01 49 01", "reject 0", "inconsistent"},
       {"09 01 29 01 3E 0C 02 00 00 07 1C 08 7F FF FF 3F 49 01", "reject 0", "inconsistent"},
       {"09 01 19 00 29 01 49 01", "reject 4", "malformed optional time-range"},
+      {"09 01 1F 29 01 49 01", "reject 4", "malformed optional time-range"},
+      {"09 01 29 01 3F 49 01", "reject 4", "malformed optional location"},
       {"09 01 29 01 3E", "reject 4", "malformed optional location"},
   });
 }
@@ -77,6 +80,26 @@ TEST(AuthenticationFactor, IsBuiltFromAnyFormatAndAValueThatFits) {
   EXPECT_TRUE(withLength(65535).IsValid());
   EXPECT_FALSE(withLength(65536).IsValid());
   EXPECT_THAT(log.Take(), HasSubstr("longer than 65535"));
+}
+
+// Given no octets, these refuse before they reset: the value is invalid, and its fields are as they were.
+template <class Value>
+void ExpectFieldsKeptWithoutInput(std::string_view hex) {
+  auto value = Decoded<Value>(hex);
+  BACnetStackErrorContainer error;
+  EXPECT_EQ(value.Decode({}, error), 0u);
+  EXPECT_TRUE(error.IsReject(RejectReason::other)) << hex;
+  EXPECT_FALSE(value.IsValid());
+  value.SetValid(true);
+  EXPECT_EQ(Encoded(value), hex);
+}
+
+TEST(AuthenticationValues, KeepTheirFieldsWithoutInput) {
+  ExpectFieldsKeptWithoutInput<BACnetAuthorizationServer>("09 07 19 AA 29 BB");
+  ExpectFieldsKeptWithoutInput<BACnetAuthenticationFactorFormat>("09 02 1A FF FF 29 01");
+  ExpectFieldsKeptWithoutInput<BACnetAuthenticationFactor>("09 18 19 00 2C 01 02 03 04");
+  ExpectFieldsKeptWithoutInput<BACnetAuthenticationPolicy>("0E 0E 1C 09 40 00 01 0F 19 01 0F 19 01 29 1E");
+  ExpectFieldsKeptWithoutInput<BACnetAuthenticationPolicyElement>("0E 1C 09 40 00 01 0F 19 01");
 }
 
 TEST(AuthenticationFactorFormat, HasVendorFieldsOf16Bits) {

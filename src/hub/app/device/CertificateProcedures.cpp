@@ -55,7 +55,14 @@ bool CheckDccPassword(const char* password, size_t length) {
 bool HubCallbackReadFile(uint32_t device, uint32_t file, int32_t start, uint32_t requestedCount, uint8_t* data,
                          uint32_t* length, uint32_t capacity, bool* endOfFile, uint32_t*) {
   std::string content;
-  if (!IsOwnFile(device, file) || !Stage().ReadFileContent(file, content)) return false;
+  if (!IsOwnFile(device, file)) return false;
+  // A file that does not exist yet reads as an empty one, as its File_Size says.
+  int32_t size = 0;
+  uint64_t modified = 0;
+  if (!Stage().ReadFileContent(file, content)) {
+    if (Stage().FileStats(file, size, modified)) return false;
+    content.clear();
+  }
   if (start < 0 || static_cast<size_t>(start) > content.size()) {
     Log(LogLevel::warning, "AtomicReadFile File %u at %d: REJECTED (the file holds %zu octets)", file, start,
         content.size());

@@ -1,8 +1,10 @@
 // The properties of the hub's objects that the stack asks its host for.
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "hub/app/HubContext.h"
 #include "hub/app/StackAdapter.h"
@@ -117,17 +119,25 @@ uint32_t CopyPropertyText(std::string_view text, char* buffer, uint32_t capacity
   return static_cast<uint32_t>(text.copy(buffer, length));
 }
 
-std::optional<std::tm> FindModificationTime(const Question& question) {
+// A File whose file does not exist yet, such as the request before the first one is made, is an empty file that
+// was never modified: File_Size 0 and a Modification_Date of wildcards (clause 12.13).
+constexpr uint8_t kUnspecified = 0xFF;
+
+struct FileStats {
+  bool exists = false;
+  uint32_t size = 0;
+  std::tm modified{};
+};
+
+std::optional<FileStats> FindFileStats(const Question& question, PropertyId property) {
+  if (!question.IsOfFile(property)) return std::nullopt;
   int32_t size = 0;
   uint64_t modified = 0;
-  if (!question.IsOfFile(PropertyId::modificationDate) ||
-      !HostedHub().certificates.Stage().FileStats(question.Instance(), size, modified)) {
-    return std::nullopt;
-  }
+  if (!HostedHub().certificates.Stage().FileStats(question.Instance(), size, modified)) return FileStats{};
+  FileStats stats{.exists = true, .size = static_cast<uint32_t>(size)};
   const auto seconds = static_cast<std::time_t>(modified);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  return utc;
+  gmtime_r(&seconds, &stats.modified);
+  return stats;
 }
 
 bool HubCallbackGetPropertyBool(uint32_t device, uint16_t type, uint32_t instance, uint32_t property, bool* value, bool,
@@ -150,26 +160,39 @@ bool HubCallbackGetPropertyCharString(uint32_t device, uint16_t type, uint32_t i
   return true;
 }
 
+using FourOctets = std::array<uint8_t, 4>;
+
+FourOctets DateOctets(const std::tm& time) {
+  constexpr int kSunday = 7;
+  return {static_cast<uint8_t>(time.tm_year), static_cast<uint8_t>(time.tm_mon + 1), static_cast<uint8_t>(time.tm_mday),
+          static_cast<uint8_t>(time.tm_wday == 0 ? kSunday : time.tm_wday)};
+}
+
+FourOctets TimeOctets(const std::tm& time) {
+  return {static_cast<uint8_t>(time.tm_hour), static_cast<uint8_t>(time.tm_min), static_cast<uint8_t>(time.tm_sec), 0};
+}
+
+// The date or the time of Modification_Date.
+std::optional<FourOctets> FindModification(const Question& question, FourOctets (*octetsOf)(const std::tm&)) {
+  const std::optional<FileStats> stats = FindFileStats(question, PropertyId::modificationDate);
+  if (!stats) return std::nullopt;
+  if (!stats->exists) return FourOctets{kUnspecified, kUnspecified, kUnspecified, kUnspecified};
+  return octetsOf(stats->modified);
+}
+
 bool HubCallbackGetPropertyDate(uint32_t device, uint16_t type, uint32_t instance, uint32_t property, uint8_t* year,
                                 uint8_t* month, uint8_t* day, uint8_t* weekday, bool, uint32_t, uint32_t*) {
-  constexpr int kSunday = 7;
-  const std::optional<std::tm> time = FindModificationTime({device, type, instance, property});
-  if (!time) return false;
-  *year = static_cast<uint8_t>(time->tm_year);
-  *month = static_cast<uint8_t>(time->tm_mon + 1);
-  *day = static_cast<uint8_t>(time->tm_mday);
-  *weekday = static_cast<uint8_t>(time->tm_wday == 0 ? kSunday : time->tm_wday);
+  const std::optional<FourOctets> date = FindModification({device, type, instance, property}, DateOctets);
+  if (!date) return false;
+  std::tie(*year, *month, *day, *weekday) = std::tuple((*date)[0], (*date)[1], (*date)[2], (*date)[3]);
   return true;
 }
 
 bool HubCallbackGetPropertyTime(uint32_t device, uint16_t type, uint32_t instance, uint32_t property, uint8_t* hour,
                                 uint8_t* minute, uint8_t* second, uint8_t* hundredths, bool, uint32_t, uint32_t*) {
-  const std::optional<std::tm> time = FindModificationTime({device, type, instance, property});
+  const std::optional<FourOctets> time = FindModification({device, type, instance, property}, TimeOctets);
   if (!time) return false;
-  *hour = static_cast<uint8_t>(time->tm_hour);
-  *minute = static_cast<uint8_t>(time->tm_min);
-  *second = static_cast<uint8_t>(time->tm_sec);
-  *hundredths = 0;
+  std::tie(*hour, *minute, *second, *hundredths) = std::tuple((*time)[0], (*time)[1], (*time)[2], (*time)[3]);
   return true;
 }
 
@@ -189,11 +212,8 @@ bool HubCallbackGetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
                                 bool, uint32_t, uint32_t*) {
   const Question question(device, type, instance, property);
   if (question.IsOfDevice(PropertyId::vendorIdentifier)) return Answer(value, kVendorIdentifier);
-  int32_t size = 0;
-  uint64_t modified = 0;
-  return question.IsOfFile(PropertyId::fileSize) &&
-         HostedHub().certificates.Stage().FileStats(instance, size, modified) &&
-         Answer(value, static_cast<uint32_t>(size));
+  const std::optional<FileStats> stats = FindFileStats(question, PropertyId::fileSize);
+  return stats && Answer(value, stats->size);
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // Both take the value with the opening and closing tags [tagNumber]: each element as `datatype`, or by its tags.
   size_t DecodeByDatatype(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber, ObjectType objectType,
                           PropertyId property, Datatype datatype);
+  // After DecodeByDatatype failed as `typed` on a value's tags: the value as its own tags tell, when they are
+  // well-formed, so that a write can answer a value of another datatype with an Error. Any other failure stays as it
+  // was recorded.
+  size_t DecodeByOwnTagsAfterTypedFailure(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber,
+                                          ObjectType objectType, PropertyId property, Datatype typed);
   size_t DecodeProprietaryValue(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber);
   // Appends a primitive, a date-time or a date range, given as text.
   bool DecodeString(Datatype datatype, std::string_view text);

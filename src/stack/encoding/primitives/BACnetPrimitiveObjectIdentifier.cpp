@@ -23,8 +23,7 @@ BACnetPrimitiveObjectIdentifier::BACnetPrimitiveObjectIdentifier(BACnetObjectIde
 }
 
 bool BACnetPrimitiveObjectIdentifier::SetValue(ObjectType type, uint32_t instance) {
-  if (static_cast<uint32_t>(type) > BACnetObjectIdentifier::kMaxObjectType ||
-      instance > BACnetObjectIdentifier::kNoInstance) {
+  if (!BACnetObjectIdentifier::Fits(type, instance)) {
     Reset();
     return false;
   }

@@ -1,4 +1,6 @@
 // A node that hosts virtual networks without being a router announces them on each of its Network Ports.
+#include <algorithm>
+
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
@@ -46,19 +48,40 @@ void BACnetNetworkLayer::LoopVirtualRouterAnnouncements() {
   if (owed.ipv4AndMstpPending) AnnounceVirtualNetworksOnIpv4AndMstp();
 }
 
-// This stays pending, for a link that reaches its hub later or comes to serve another port.
+// This stays pending, for a link that reaches its hub later or comes to serve another port; with no virtual network
+// to announce it is done.
 void BACnetNetworkLayer::AnnounceVirtualNetworksToHubs() {
   auto& announcedPorts = virtualAnnouncements_.announcedScPorts;
-  for (size_t index = 0; index < std::min(dataLinkLayer_->GetSCDataLinkCount(), announcedPorts.size()); ++index) {
+  const size_t count = std::min(dataLinkLayer_->GetSCDataLinkCount(), announcedPorts.size());
+  const auto owesAnnouncement = [&](size_t index) {
     const BACnetDataLinkSC& link = *dataLinkLayer_->GetSCDataLink(index);
-    const std::string_view hubUri = link.GetHubConnector().GetConnectedHubUri();
-    if (!link.IsClaimed() || hubUri.empty() || announcedPorts[index] == link.GetNetworkPortInstance()) continue;
-    SendVirtualRouterStartupAnnouncementOnPort(link, AsOctets(hubUri));
+    return link.IsClaimed() && !link.GetHubConnector().GetConnectedHubUri().empty() &&
+           announcedPorts[index] != link.GetNetworkPortInstance();
+  };
+  bool owed = false;
+  for (size_t index = 0; index < count; ++index) owed = owed || owesAnnouncement(index);
+  if (!owed) return;
+  if (CollectVirtualNetworkNumbers().empty()) {
+    virtualAnnouncements_.scPending = false;
+    return;
+  }
+  for (size_t index = 0; index < count; ++index) {
+    if (!owesAnnouncement(index)) continue;
+    const BACnetDataLinkSC& link = *dataLinkLayer_->GetSCDataLink(index);
+    SendVirtualRouterStartupAnnouncementOnPort(link, AsOctets(link.GetHubConnector().GetConnectedHubUri()));
     announcedPorts[index] = link.GetNetworkPortInstance();
   }
 }
 
 void BACnetNetworkLayer::AnnounceVirtualNetworksOnIpv4AndMstp() {
+  const auto claimed = [](const auto& link) { return link->IsClaimed(); };
+  const bool anyClaimed = std::ranges::any_of(dataLinkLayer_->GetDataLinks(DataLinkType::ipv4), claimed) ||
+                          std::ranges::any_of(dataLinkLayer_->GetDataLinks(DataLinkType::mstp), claimed);
+  if (!anyClaimed) return;
+  if (CollectVirtualNetworkNumbers().empty()) {
+    virtualAnnouncements_.ipv4AndMstpPending = false;
+    return;
+  }
   for (const DataLinkType type : {DataLinkType::ipv4, DataLinkType::mstp}) {
     for (const auto& link : dataLinkLayer_->GetDataLinks(type)) {
       if (!link->IsClaimed()) continue;

@@ -74,11 +74,13 @@ RunResult BACnetLifeSafetyFaultAlgorithm::Run(const AlgorithmInput& input, Event
   KeepMonitoredValue(input);
 
   const bool matches = faultValues_.Contains(*state);
-  if (matches) {
+  // The mode is remembered on entering fault and while in it; a reliability set from outside stops all transitions,
+  // so it changes nothing either.
+  const Reliability reliability = GetReliability();
+  if (matches && reliability == Reliability::noFaultDetected) modeInFault_ = mode_;
+  if (matches && reliability == Reliability::multiStateFault && mode_) {
     const std::optional<uint32_t> earlierMode = std::exchange(modeInFault_, mode_);
-    if (GetReliability() == Reliability::multiStateFault && earlierMode && earlierMode != mode_) {
-      return ChangeReliability(Reliability::multiStateFault, eventValues);
-    }
+    if (earlierMode && earlierMode != mode_) return ChangeReliability(Reliability::multiStateFault, eventValues);
   }
   return Follow(matches, Reliability::multiStateFault, eventValues);
 }

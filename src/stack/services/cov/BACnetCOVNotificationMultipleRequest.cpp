@@ -24,7 +24,7 @@ constinit const Schema Body::kBody{
             .DeviceOnly("initiatingDeviceIdentifier is not a Device object, objectType=[%u]"),
         Context<&Body::timeRemaining_>(2, "TimeRemaining").LoggedAs("timeRemaining"),
         Context<&Body::timestamp_>(3, "Timestamp", "timestamp is present but malformed", "Failed to encode timestamp")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
         Context<&Body::notifications_>(4, "ListOfCovNotifications").LoggedAs("listOfCovNotifications"),
     }};

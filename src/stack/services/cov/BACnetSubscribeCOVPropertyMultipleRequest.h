@@ -15,6 +15,8 @@ class BACnetSubscribeCOVPropertyMultipleRequest final
   static const Schema kSchema;
 
   uint32_t GetSubscriberProcessIdentifier() const { return subscriberProcessIdentifier_.GetValue(); }
+  // A cancellation may leave the flag out; it then reads false.
+  bool HasIssueConfirmedNotifications() const { return issueConfirmedNotifications_.IsValid(); }
   bool GetIssueConfirmedNotifications() const { return issueConfirmedNotifications_.GetValue(); }
   // Both in seconds.
   bool HasLifetime() const { return lifetime_.IsValid(); }

@@ -15,7 +15,7 @@ constinit const Schema BACnetTextMessage::kBody{
             .RenderUntagged(),
         Context<&BACnetTextMessage::messageClass_>(
             1, "", "Failed to decode optional messageClass (present but malformed)", "Failed to encode message class")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag)
             .RenderUntagged(),
         Context<&BACnetTextMessage::messagePriority_>(2, "")

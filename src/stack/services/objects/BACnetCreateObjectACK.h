@@ -12,7 +12,10 @@ class BACnetCreateObjectACK final : public ServiceAck<BACnetCreateObjectACK, Con
 
   BACnetCreateObjectACK() = default;
   // Bits that do not fit an object identifier are dropped.
-  BACnetCreateObjectACK(ObjectType type, uint32_t instance) { SetObjectIdentifier({type, instance}); }
+  // Stays invalid for an identifier that does not fit.
+  BACnetCreateObjectACK(ObjectType type, uint32_t instance) {
+    if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});
+  }
 
   bool SetObjectIdentifier(BACnetObjectIdentifier object) { return objectIdentifier_.SetValue(object) && MarkValid(); }
   BACnetObjectIdentifier GetObjectIdentifier() const { return objectIdentifier_.GetValue(); }

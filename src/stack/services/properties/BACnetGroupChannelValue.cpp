@@ -75,23 +75,24 @@ static std::unique_ptr<BACnetAbstractSyntaxType> DecodeGroupChannelValueChoice(F
 constinit const Schema Entry::kValueAndPriority{
     .name = "BACnetGroupChannelValue",
     .fields = {
-        Context<&Entry::value_>(kWrappedValueTag, "Value").EncodedBy<&Entry::WriteValue>(),
+        Context<&Entry::value_>(kWrappedValueTag, "Value"),
         Context<&Entry::overridingPriority_>(kWrappedPriorityTag, "OverridingPriority")
             .LoggedAs("overridingPriority")
             .Optional(),
     }};
 
-constinit const Schema Entry::kSchema{.name = "BACnetGroupChannelValue",
-                                      .datatype = Datatype::groupChannelValue,
-                                      .noInput = "BACnetGroupChannelValue::Decode - Invalid parameters",
-                                      .invalid = kInvalid,
-                                      .cloneFailed = "failed to clone value",
-                                      .fields = {
-                                          Context<&Entry::channel_>(0, "Channel")
-                                              .LoggedAs("channel")
-                                              .AtMost(UINT16_MAX, "channel out of range (0-65535), value=[%u]"),
-                                          FieldsOf(kValueAndPriority).DecodedBy<&Entry::ReadEitherLayout>(),
-                                      }};
+constinit const Schema Entry::kSchema{
+    .name = "BACnetGroupChannelValue",
+    .datatype = Datatype::groupChannelValue,
+    .noInput = "BACnetGroupChannelValue::Decode - Invalid parameters",
+    .invalid = kInvalid,
+    .cloneFailed = "failed to clone value",
+    .fields = {
+        Context<&Entry::channel_>(0, "Channel")
+            .LoggedAs("channel")
+            .AtMost(UINT16_MAX, "channel out of range (0-65535), value=[%u]"),
+        FieldsOf(kValueAndPriority).DecodedBy<&Entry::ReadEitherLayout>().EncodedBy<&Entry::WriteBare>(),
+    }};
 
 size_t BACnetGroupChannelValue::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
   if (output.empty()) return Abort(error, AbortReason::other, "BACnetGroupChannelValue::Encode - Invalid parameters");
@@ -140,11 +141,14 @@ bool BACnetGroupChannelValue::ReadBare(FieldReader& reader) {
   return static_cast<bool>(value_);
 }
 
-bool BACnetGroupChannelValue::WriteValue(FieldWriter& writer) const {
-  if (!writer.WriteOpening(kWrappedValueTag)) return Abort(writer.GetError(), AbortReason::bufferOverflow);
+// Clause 21: BACnetGroupChannelValue ::= SEQUENCE { channel [0] Unsigned16, overridingPriority [1] Unsigned (1..16)
+// OPTIONAL, value BACnetChannelValue }, the value untagged.
+bool BACnetGroupChannelValue::WriteBare(FieldWriter& writer) const {
+  if (!writer.WriteOptional(overridingPriority_, kBarePriorityTag)) {
+    return Log().Error("Failed to encode overridingPriority");
+  }
   const std::optional<uint8_t> arm = GetGroupChannelValueArm(*value_);
   if (!(arm ? writer.Write(*value_, *arm) : writer.Write(*value_))) return Log().Error("Failed to encode value");
-  if (!writer.WriteClosing(kWrappedValueTag)) return Abort(writer.GetError(), AbortReason::bufferOverflow);
   return true;
 }
 

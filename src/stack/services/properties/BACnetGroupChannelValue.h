@@ -32,7 +32,7 @@ class BACnetGroupChannelValue : public Constructed<BACnetGroupChannelValue> {
   bool ReadEitherLayout(FieldReader& reader);
   bool ReadWrapped(FieldReader& reader);
   bool ReadBare(FieldReader& reader);
-  bool WriteValue(FieldWriter& writer) const;
+  bool WriteBare(FieldWriter& writer) const;
 
   BACnetPrimitiveUINT channel_;
   Owned<BACnetAbstractSyntaxType> value_;

@@ -65,11 +65,13 @@ bool BACnetListElementRequest::ReadElements(FieldReader& reader) {
     return Reject(here, RejectReason::invalidTag,
                   "Error occurred when attempting to determine datatype of listOfElements");
   }
-  const size_t length =
-      elements_.DecodeByDatatype(reader.GetRest(), here.error, kElementsTag, type, property, *datatype);
-  if (!reader.Advance(length))
-    return RejectUnlessSet(here, RejectReason::invalidTag, "Failed to decode listOfElements");
-  return true;
+  if (reader.Advance(elements_.DecodeByDatatype(reader.GetRest(), here.error, kElementsTag, type, property, *datatype)))
+    return true;
+  // Well-formed elements of another datatype are refused by the list service itself, with an Error.
+  if (reader.Advance(elements_.DecodeByOwnTagsAfterTypedFailure(reader.GetRest(), here.error, kElementsTag, type,
+                                                                property, *datatype)))
+    return true;
+  return RejectUnlessSet(here, RejectReason::invalidTag, "Failed to decode listOfElements");
 }
 
 }  // namespace QVRBACnetStack

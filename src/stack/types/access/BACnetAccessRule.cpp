@@ -36,11 +36,11 @@ constinit const Schema BACnetAccessRule::kSchema{
         Context<&BACnetAccessRule::timeRangeSpecifier_>(0, "TimeRangeSpecifier",
                                                         "Failed to decode time-range-specifier"),
         Context<&BACnetAccessRule::timeRange_>(1, "TimeRange", "malformed optional time-range")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
         Context<&BACnetAccessRule::locationSpecifier_>(2, "LocationSpecifier", "Failed to decode location-specifier"),
         Context<&BACnetAccessRule::location_>(3, "Location", "malformed optional location")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
         Context<&BACnetAccessRule::enable_>(4, "Enable", "Failed to decode enable"),
         Check<&BACnetAccessRule::CheckConsistency>(),

@@ -9,6 +9,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetAuthenticationFactor::kSchema{
     .name = "BACnetAuthenticationFactor",
     .datatype = Datatype::authenticationFactor,
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuthenticationFactor::formatType_>(0, "FormatType")
             .LoggedAs("formatType")

@@ -21,6 +21,7 @@ constinit const Schema BACnetAuthenticationFactorFormat::kSchema{
     .datatype = Datatype::authenticationFactorFormat,
     .noInput = kSilent,
     .noRoom = kSilent,
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthenticationFactorFormat::formatType_>(0, "FormatType", "Failed to decode format-type")

@@ -12,6 +12,7 @@ constinit const Schema BACnetAuthenticationPolicy::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuthenticationPolicy::policy_>(0, "Policy", "policy"),
         Context<&BACnetAuthenticationPolicy::orderEnforced_>(1, "OrderEnforced", "order-enforced").RenderUntagged(),

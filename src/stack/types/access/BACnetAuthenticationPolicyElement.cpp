@@ -11,6 +11,7 @@ constinit const Schema BACnetAuthenticationPolicyElement::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthenticationPolicyElement::credentialDataInput_>(0, "CredentialDataInput",

@@ -9,6 +9,7 @@
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
+#include "stack/profile/PropertyDatatype.h"
 #include "stack/types/time/BACnetDateTime.h"
 
 namespace QVRBACnetStack {
@@ -201,6 +202,23 @@ size_t BACnetAbstractSyntaxType::DecodeByDatatype(Octets input, BACnetStackError
   if (!isDecoded) Reset();
   SetValid(isDecoded);
   return isDecoded ? reader.GetUsed() : 0;
+}
+
+size_t BACnetAbstractSyntaxType::DecodeByOwnTagsAfterTypedFailure(Octets input, BACnetStackErrorContainer& error,
+                                                                  uint8_t tagNumber, ObjectType objectType,
+                                                                  PropertyId property, Datatype typed) {
+  if (error.IsSet() && !error.IsReject(RejectReason::invalidTag)) return 0;
+  const BACnetStackErrorContainer refusal = error;
+  error.Clear();
+  size_t length = DecodeByDatatype(input, error, tagNumber, objectType, property, Datatype::unknownApdu);
+  // Context tags where a constructed value belongs may be a broken encoding of that very type: no telling.
+  const Datatype first = GetDatatypeAt(0);
+  if (IsConstructedDatatype(typed) && (first == Datatype::unknownApdu || first == Datatype::abstractSyntaxType)) {
+    Reset();
+    length = 0;
+  }
+  if (length == 0) error = refusal;
+  return length;
 }
 
 std::unique_ptr<BACnetObjectBase> BACnetAbstractSyntaxType::GetObjectByDatatypeAndTakeControl(Datatype datatype,

@@ -11,6 +11,7 @@ constinit const Schema BACnetAuthorizationServer::kSchema{
     .datatype = Datatype::authorizationServer,
     .noInput = kSilent,
     .noRoom = kSilent,
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthorizationServer::authServer_>(0, "AuthServer", "Failed to decode auth-server"),

@@ -13,7 +13,10 @@ class BACnetCovSubscriptionSpecification : public Constructed<BACnetCovSubscript
   static const Schema kSchema;
 
   BACnetCovSubscriptionSpecification() = default;
-  BACnetCovSubscriptionSpecification(ObjectType type, uint32_t instance) { SetObjectIdentifier({type, instance}); }
+  // Stays invalid for an identifier that does not fit.
+  BACnetCovSubscriptionSpecification(ObjectType type, uint32_t instance) {
+    if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});
+  }
 
   bool SetObjectIdentifier(BACnetObjectIdentifier object);
   bool InsertCovReferenceAndTakeControl(std::unique_ptr<BACnetCovReference> reference);

@@ -12,7 +12,10 @@ class BACnetReadAccessResult : public Constructed<BACnetReadAccessResult>, publi
   static const Schema kSchema;
 
   BACnetReadAccessResult() = default;
-  BACnetReadAccessResult(ObjectType type, uint32_t instance) { SetObjectIdentifier({type, instance}); }
+  // Stays invalid for an identifier that does not fit.
+  BACnetReadAccessResult(ObjectType type, uint32_t instance) {
+    if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});
+  }
 
   bool SetObjectIdentifier(BACnetObjectIdentifier object);
   // An invalid result is appended too, and makes this value invalid.

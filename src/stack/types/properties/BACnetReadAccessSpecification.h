@@ -14,7 +14,10 @@ class BACnetReadAccessSpecification : public Constructed<BACnetReadAccessSpecifi
   static const Schema kSchema;
 
   BACnetReadAccessSpecification() = default;
-  BACnetReadAccessSpecification(ObjectType type, uint32_t instance) { SetObjectIdentifier({type, instance}); }
+  // Stays invalid for an identifier that does not fit.
+  BACnetReadAccessSpecification(ObjectType type, uint32_t instance) {
+    if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});
+  }
 
   bool SetObjectIdentifier(BACnetObjectIdentifier object);
   bool InsertPropertyReferenceAndTakeControl(std::unique_ptr<BACnetPropertyReference> reference);

@@ -89,6 +89,9 @@ TEST(NotificationParameters, RefusesMalformedArms) {
       {"FE 15 0E 19 00 0F", "reject 4", "invalid context"},
       {"FE 16 09 03", "reject 8", "Failed to decode newState"},
       {"FE 16 09 02 1A 04 80 2E A4 7C 01 0F 01 B4 0A 1E 00 00 2F 39 08 FF 16", "reject 8", "a present lastStateChange"},
+      {"FE 16 09 02 1A 04 80 2E A4 7C 01 0F 01 B4 0A 1E 00 00 2F 3F FF 16", "reject 4", "a present lastStateChange"},
+      {"FE 16 09 02 1A 04 80 2E A4 7C 01 0F 01 B4 0A 1E 00 00 2F 5F FF 16", "reject 4", "a present expirationTime"},
+      {"DE 09 01 1A 04 80 29 07 3E 19 05 3F 4E 1C 08 00 00 01 4F 5F DF", "reject 4", "a present authenticationFactor"},
   });
 }
 

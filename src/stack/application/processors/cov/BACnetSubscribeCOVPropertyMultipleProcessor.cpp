@@ -229,6 +229,10 @@ bool BACnetSubscribeCOVPropertyMultipleProcessor::Process(const ServiceContext& 
                   "SubscribeCOVPropertyMultiple requires both Lifetime and Max Notification Delay for a subscription "
                   "(or neither, for a cancellation) - exactly one was present");
   }
+  if (request.HasLifetime() && !request.HasIssueConfirmedNotifications()) {
+    return Reject(context.error, RejectReason::missingRequiredParameter,
+                  "SubscribeCOVPropertyMultiple with a Lifetime requires Issue Confirmed Notifications");
+  }
   const CovSubscriber subscriber{request.GetSubscriberProcessIdentifier(), context.parameters,
                                  request.GetIssueConfirmedNotifications()};
   if (!request.HasLifetime()) {

@@ -149,7 +149,7 @@ constinit const Schema BACnetNotificationParametersAccessEvent::kSchema{
             Context<&BACnetNotificationParametersAccessEvent::authenticationFactor>(
                 5, "", "Failed to decode a present authenticationFactor")
                 .LoggedAs("authenticationFactor")
-                .StrictlyOptional()
+                .StrictlyOptionalBeforeAnyTag()
                 .Records(RejectReason::invalidTag),
         },
 };
@@ -180,17 +180,17 @@ constinit const Schema BACnetNotificationParametersChangeOfTimer::kSchema{
             Context<&BACnetNotificationParametersChangeOfTimer::lastStateChange>(
                 3, "LastStateChange", "Failed to decode a present lastStateChange")
                 .LoggedAs("lastStateChange")
-                .StrictlyOptional()
+                .StrictlyOptionalBeforeAnyTag()
                 .Records(UnlessSet(RejectReason::invalidTag)),
             Context<&BACnetNotificationParametersChangeOfTimer::initialTimeout>(
                 4, "InitialTimeout", "Failed to decode a present initialTimeout")
                 .LoggedAs("initialTimeout")
-                .StrictlyOptional()
+                .StrictlyOptionalBeforeAnyTag()
                 .Records(RejectReason::invalidTag),
             Context<&BACnetNotificationParametersChangeOfTimer::expirationTime>(
                 5, "ExpirationTime", "Failed to decode a present expirationTime")
                 .LoggedAs("expirationTime")
-                .StrictlyOptional()
+                .StrictlyOptionalBeforeAnyTag()
                 .Records(RejectReason::invalidTag),
         },
 };

@@ -16,6 +16,10 @@ bool BACnetListOfReadAccessResults::Insert(ObjectType type, uint32_t instance, P
 bool BACnetListOfReadAccessResults::Insert(ObjectType type, uint32_t instance,
                                            std::unique_ptr<BACnetReadResult> result) {
   if (!result) return Log().Error("Out of memory creating the ReadResult");
+  if (!BACnetObjectIdentifier::Fits(type, instance)) {
+    return Log().Error("object identifier out of range, type=[%u] instance=[%u]", static_cast<unsigned>(type),
+                       instance);
+  }
   // One invalid result would keep the whole answer from encoding.
   if (!result->IsValid()) return false;
   if (BACnetReadAccessResult* entry = FindEntry({type, instance}))

@@ -12,6 +12,10 @@ bool RefuseOverBudget(const FailureContext& here) {
 
 bool BACnetListOfReadAccessSpecifications::Insert(ObjectType type, uint32_t instance, PropertyId property,
                                                   std::optional<uint32_t> arrayIndex) {
+  if (!BACnetObjectIdentifier::Fits(type, instance)) {
+    return Log().Error("object identifier out of range, type=[%u] instance=[%u]", static_cast<unsigned>(type),
+                       instance);
+  }
   auto reference = TryMake<BACnetPropertyReference>(property, arrayIndex);
   if (!reference) return Log().Error("out of memory for creating propertyReference");
   if (BACnetReadAccessSpecification* entry = FindEntry({type, instance}))

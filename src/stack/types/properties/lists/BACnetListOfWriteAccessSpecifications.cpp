@@ -19,6 +19,10 @@ bool BACnetListOfWriteAccessSpecifications::Insert(ObjectType type, uint32_t ins
                                                    const BACnetAbstractSyntaxType& value,
                                                    std::optional<uint32_t> arrayIndex,
                                                    std::optional<uint8_t> priority) {
+  if (!BACnetObjectIdentifier::Fits(type, instance)) {
+    return Log().Error("object identifier out of range, type=[%u] instance=[%u]", static_cast<unsigned>(type),
+                       instance);
+  }
   auto write = TryMake<BACnetPropertyValue>(property, CloneOf(value), arrayIndex, priority);
   if (!write) return Log().Error("out of memory creating the propertyValue");
   if (!write->IsValid())

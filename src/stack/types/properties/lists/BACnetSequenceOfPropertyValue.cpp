@@ -13,34 +13,11 @@ struct Element {
   bool isUntyped = false;
 };
 
-// False for the datatypes whose values are primitives, or of no fixed shape.
-bool IsConstructed(Datatype datatype) {
-  if (datatype <= Datatype::objectIdentifier) return false;
-  if (datatype >= Datatype::optionalReal && datatype <= Datatype::optionalPriorityFilter) return false;
-  switch (datatype) {
-    case Datatype::abstractSyntaxType:
-    case Datatype::any:
-    case Datatype::binaryLightingPV:
-    case Datatype::clientCov:
-    case Datatype::none:
-    case Datatype::optionalAny:
-    case Datatype::optionalBinaryPV:
-    case Datatype::optionalCharacterString:
-    case Datatype::optionalUnsigned:
-    case Datatype::processIdSelection:
-    case Datatype::proprietary:
-    case Datatype::unknownApdu:
-      return false;
-    default:
-      return true;
-  }
-}
-
 // The value starts with a context tag, which only the property's constructed type could have made sense of.
 bool IsUntyped(const BACnetPropertyValue& value, ObjectType objectType) {
   const Datatype first = value.GetValue() ? value.GetValue()->GetDatatypeAt(0) : Datatype::none;
   if (first != Datatype::unknownApdu && first != Datatype::abstractSyntaxType) return false;
-  return IsConstructed(GetDatatype(objectType, value.GetPropertyIdentifier(), value.GetPropertyArrayIndex()));
+  return IsConstructedDatatype(GetDatatype(objectType, value.GetPropertyIdentifier(), value.GetPropertyArrayIndex()));
 }
 
 Element DecodeLeniently(BACnetPropertyValue& value, Octets input, ObjectType objectType,
