@@ -4,6 +4,7 @@
 
 #include "common/Console.h"
 #include "common/RotatingFile.h"
+#include "platform/FileReading.h"
 #include "platform/OutputPipe.h"
 
 namespace {
@@ -60,6 +61,13 @@ bool StartLogFile(const std::string& path, uint64_t maxSize, unsigned maxFiles) 
     return false;
   } else if (failure != ReadFailure::none) {
     std::fprintf(stderr, "Error: could not open --log-file \"%s\" for appending; logging to the console only.\n",
+                 path.c_str());
+    return false;
+  }
+  // A regular file, but the console's: the copy of each line and the line itself would land over each other.
+  if (IsStandardOutputFile(path)) {
+    std::fprintf(stderr,
+                 "Error: --log-file \"%s\" is where the console output already goes; logging to the console only.\n",
                  path.c_str());
     return false;
   }

@@ -40,8 +40,12 @@ std::string FileChangeStamp(const std::string& path);
 /// Whether the file is there and not empty.
 bool FileHasContent(const std::string& path);
 
-/// False for a folder, and for a link, whatever it points to.
+/// Whether `ReadRegularFile` would take the file: true also through a link, false for a folder, a FIFO or a device.
 bool IsRegularFile(const std::string& path);
+
+/// Whether standard output or standard error already writes into this file, as "/dev/stdout" or a shell's "> file"
+/// would have it.
+bool IsStandardOutputFile(const std::string& path);
 
 /// Whether users other than the file's owner may read it: everyone, or a group other than one user's private group.
 /// False when that cannot be found out.

@@ -1,5 +1,6 @@
 #include "common/LogFile.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,20 @@ TEST_F(LogFileTest, OnlyARegularFileIsOpenedAlsoThroughALink) {
   std::filesystem::create_symlink(target, path);
   Open(1).WriteLogFile("bbb\n", start);
   EXPECT_EQ(ReadWholeFile(target), "aaa\nbbb\n");
+}
+
+// Started as "hub > hub.log --log-file /dev/stdout", the copy of each line and the line itself would overwrite each
+// other.
+TEST_F(LogFileTest, TheFileThatTheConsoleOutputGoesToIsRefused) {
+  for (const std::string& given : {path, std::string("/dev/stdout")}) {
+    const auto startIntoOwnOutput = [&] {
+      const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) std::abort();
+      std::exit(StartLogFile(given, 1 << 20, 1) ? 1 : 0);
+    };
+    EXPECT_EXIT(startIntoOwnOutput(), testing::ExitedWithCode(0),
+                "--log-file \"" + given + "\" is where the console output already goes");
+  }
 }
 
 // A certificate tool run by root beside the service logs into the service's file.

@@ -131,6 +131,17 @@ def test_the_sandbox_lets_the_hub_write_its_own_folders_read_its_files_and_bind_
     assert f"chown --recursive --no-dereference -- bacnet-sc-hub: {site}/logs" in calls(site / "units")
 
 
+def test_relative_folders_are_found_from_the_folder_that_names_the_configuration_file(site):
+    """The service works there, also when the name is a link to a file elsewhere."""
+    (site / "etc").mkdir()
+    (site / "elsewhere").mkdir()
+    (site / "elsewhere/hub.conf").write_text("log-file = logs/hub.log\n")
+    (site / "etc/hub.conf").symlink_to("../elsewhere/hub.conf")
+    result = install(site, "--config", "etc/hub.conf")
+    assert result.returncode == 0, result.stderr
+    assert f'ReadWritePaths="{site}/etc/certs" "{site}/etc/logs"\n' in (site / "units/BACnetSCHub.service").read_text()
+
+
 @pytest.mark.parametrize(
     "config, stray, message",
     [

@@ -5,6 +5,7 @@ import re
 import resource
 import signal
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -30,11 +31,18 @@ def test_help_describes_every_option_of_this_build(run_hub):
         --log-file --log-max-size-mb --log-max-files --config --cert-hub-uri --import-cari --sc-keylog-file --inspect
         --stage-timeout --ip-address --http-tls --sc-accept-hub-without-hello --sc-accept-device-without-hello
         --sc-send-without-hello --log-messages --generate-csr --migrate-certs --service --install-service
-        --uninstall-service --help -h --version --no-update-check""".split()
+        --uninstall-service --help -h /? --version --no-update-check""".split()
     help_text = run_hub("--help").stdout
     described = {word.rstrip(",") for line in help_text.splitlines() if line.startswith("  -") for word in line.split()}
     assert [option for option in options if option not in described] == []
     assert "Windows" not in help_text and "Tasks" not in help_text
+
+    # The update check is described as this build, or the environment, has it.
+    cache = Path(hub_program()).parent / "CMakeCache.txt"
+    if cache.exists() and "HUB_UPDATE_BASE_URL:STRING=\n" in cache.read_text():
+        assert "never asks" in help_text and "every 24 hours" not in help_text
+    with_service = run_hub("--help", env={"VORNHOLT_UPDATE_BASE_URL": "https://127.0.0.1:9"}).stdout
+    assert "asks at start-up and every 24 hours" in with_service and "never asks" not in with_service
 
 
 @pytest.mark.parametrize(

@@ -106,3 +106,16 @@ def test_a_page_of_the_hub_may_inspect_twenty_files_a_minute(start_hub, authorit
     assert "Test CA" in post(hub, "/api/inspect?name=ca.pem", authority.certificate_pem, FROM_PAGE).text
     assert {post(hub, "/api/inspect", headers=FROM_PAGE).json["detected"] for _ in range(19)} == {"nothing"}
     assert post(hub, "/api/inspect", headers=FROM_PAGE).status == 429
+
+
+def test_certificates_reached_through_links_are_shown_as_the_hub_uses_them(start_hub, hub_identity, authority, tmp_path):
+    kept = tmp_path / "kept elsewhere"
+    kept.mkdir()
+    for name in ["operational-certificate.pem", "issuer-certificate.pem"]:
+        (tmp_path / "certs" / name).rename(kept / name)
+        (tmp_path / "certs" / name).symlink_to(kept / name)
+    hub = start_hub()
+    assert served_certificate(hub, authority) == ssl.PEM_cert_to_DER_cert(hub_identity.certificate_pem.decode())
+    info = get(hub, "/api/setup/info").json
+    assert (info["hubCertificate"]["present"], info["issuers"][0]["present"]) == (True, True)
+    assert get(hub, "/api/setup/issuer/iss-1.pem").body == authority.certificate_pem

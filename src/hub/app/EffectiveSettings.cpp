@@ -107,12 +107,15 @@ void ResolveHttp(const CommandLine& options, const HubSettings& file, EffectiveS
 
 void ResolveUpdateCheck(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.checkForUpdates = !options.HasSwitch("--no-update-check") && file.checkForUpdates.value_or(true);
-  const char* const fromEnvironment = std::getenv("VORNHOLT_UPDATE_BASE_URL");
-  settings.updateBaseUrl =
-      WithoutTrailingSlashes(fromEnvironment && *fromEnvironment ? fromEnvironment : DefaultUpdateBaseUrl());
+  settings.updateBaseUrl = UpdateServiceUrl();
 }
 
 }  // namespace
+
+std::string UpdateServiceUrl() {
+  const char* const fromEnvironment = std::getenv("VORNHOLT_UPDATE_BASE_URL");
+  return WithoutTrailingSlashes(fromEnvironment && *fromEnvironment ? fromEnvironment : DefaultUpdateBaseUrl());
+}
 
 std::array<uint8_t, 16> EffectiveSettings::DeviceUuid() const {
   std::array<uint8_t, 16> uuid;

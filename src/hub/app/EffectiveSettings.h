@@ -62,3 +62,7 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
 
 /// How the hub serves: connections, limits, the web server and the update check.
 bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings);
+
+/// The update service's address: the environment's VORNHOLT_UPDATE_BASE_URL, else the one this build was made with.
+/// Empty when there is none, and then nothing is ever asked or sent.
+std::string UpdateServiceUrl();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Product.h"
+#include "hub/app/EffectiveSettings.h"
 #include "hub/app/SettingLimits.h"
 #include "hub/app/StackAdapter.h"
 
@@ -14,7 +15,7 @@ Usage: Vornholt-BACnet-SC-Hub [options]
 The hub is reachable only over BACnet/SC (there is no BACnet/IP port).
 
 Options:
-  --help, -h          Show this help and exit.
+  --help, -h, /?      Show this help and exit.
   --version           Show version information and exit.
   --deviceID <n>      BACnet device instance (0..4194302). Default 389022.
 
@@ -158,7 +159,15 @@ Config file:
                       key's password is otherwise asked for once at start-up.
 
 Updates and feedback:
-  --no-update-check   Don't ask Vornholt's update service for a newer version. By
+%s
+Console:
+  Log lines are coloured by level on a terminal (NO_COLOR=1 turns that off).
+  Started from a console, the hub opens its status page in your web browser.
+  Keys: h help, m health/metrics snapshot, q quit, up/down change Analog Input 1.
+)help";
+
+constexpr char kUpdateServiceHelp[] =
+    R"help(  --no-update-check   Don't ask Vornholt's update service for a newer version. By
                       default the hub asks at start-up and every 24 hours (an
                       HTTPS GET of a version file; nothing about this hub or site
                       is sent) and shows a newer version on the console and the
@@ -166,11 +175,14 @@ Updates and feedback:
                       Config file: check-for-updates = false.
   The About page (/about) shows the versions, checks for updates on request and
   sends feedback to Vornholt.
+)help";
 
-Console:
-  Log lines are coloured by level on a terminal (NO_COLOR=1 turns that off).
-  Started from a console, the hub opens its status page in your web browser.
-  Keys: h help, m health/metrics snapshot, q quit, up/down change Analog Input 1.
+constexpr char kNoUpdateServiceHelp[] =
+    R"help(  --no-update-check   Don't ask for a newer version. This build was made without
+                      the address of an update service, so the hub never asks
+                      and sends no feedback, with this option or without it.
+                      Config file: check-for-updates = false.
+  The About page (/about) shows the versions.
 )help";
 
 }  // namespace
@@ -194,5 +206,6 @@ void PrintHelp() {
 
 void PrintUsage() {
   std::printf(kUsageFormat, kMaxDeviceNameLength, kProgramDisplayName, UINT16_MAX, kDefaultMaxHubConnections,
-              kDefaultRateLimit, kDefaultRateLimitTotal);
+              kDefaultRateLimit, kDefaultRateLimitTotal,
+              UpdateServiceUrl().empty() ? kNoUpdateServiceHelp : kUpdateServiceHelp);
 }

@@ -83,7 +83,9 @@ ServiceFolders ServiceFolders::Resolve(const std::string& program, const std::st
   ServiceFolders folders;
   folders.program = program;
   folders.config = config.empty() ? "" : FullPath(fs::current_path(), config);
-  const fs::path base = ParentFolder(config.empty() ? program : folders.config);
+  // The service works in the folder that names the configuration file, also when that name is a link.
+  const fs::path base =
+      ParentFolder(config.empty() ? program : (fs::current_path() / config).lexically_normal().string());
   folders.certFolder = FullPath(base, file.scCertDir.value_or("./certs"));
   if (const std::string log = file.logFile.value_or(""); !log.empty()) folders.logFile = FullPath(base, log);
   for (const std::optional<std::string>& tls : {file.httpTlsCert, file.httpTlsKey}) {

@@ -71,6 +71,12 @@ bool FinishEarlierCommit(const FileMap& map, std::string& message, FileOperation
   return true;
 }
 
+// A journal whose rename was not confirmed on the disk may be in place all the same. It goes before its temp files, as
+// a stop in between would leave it vouching for some of them only; one that cannot be removed keeps the change decided.
+bool WithdrawJournal(const FileMap& map, FileOperations& disk) {
+  return !PathExists(map.journalPath) || disk.Remove(map.journalPath) || !PathExists(map.journalPath);
+}
+
 // From the journal on the change is decided: the temp files still to be renamed stay for the next start.
 CommitResult Decided(Stage& stage) {
   stage.DiscardStage();
@@ -105,6 +111,20 @@ bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& messag
                            " right now; try again in a moment");
 }
 
+bool CommitCouldStart(const Stage& stage, std::string& message) {
+  std::vector<std::string> paths{stage.Map().journalPath};
+  for (const auto& [file, staged] : stage.StagedFiles()) paths.push_back(stage.InstalledPath(file));
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+    if (const std::error_code error = CheckMayWriteIn(folder)) {
+      return Fail(message, "the hub may not write in " + Quoted(folder) + " (" + error.message() + ")");
+    }
+  }
+  return true;
+}
+
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
   const FileMap& map = stage.Map();
   FileLock lock;
@@ -112,9 +132,12 @@ CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& dis
     return CommitResult::nothingSaved;
   }
   std::vector<std::string> targets;
-  const bool prepared = WriteTempFiles(stage, targets, message, disk) &&
-                        (map.journalPath.empty() ||
-                         WriteFileAtomic(map.journalPath, JournalText(targets), FileAccess::usual, message, disk));
+  bool prepared = WriteTempFiles(stage, targets, message, disk);
+  if (prepared && !map.journalPath.empty() &&
+      !WriteFileAtomic(map.journalPath, JournalText(targets), FileAccess::usual, message, disk)) {
+    if (!WithdrawJournal(map, disk)) return Decided(stage);
+    prepared = false;
+  }
   if (!prepared) {
     RemoveTempFiles(targets, disk);
     return CommitResult::nothingSaved;
