@@ -1,0 +1,59 @@
+#include "hub/certs/PendingKeyRequest.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "CertFolder.h"
+#include "hub/certs/Messages.h"
+#include "platform/FileReading.h"
+#include "platform/Files.h"
+
+namespace CertStore {
+namespace {
+
+struct RequestFolder : CertFolder {
+  RequestFolder() {
+    FileMap map = stage.Map();
+    map.subjectAltName = "DNS:hub.example";
+    stage.SetFileMap(std::move(map));
+  }
+
+  std::string RequestPath() const { return stage.InstalledPath(stage.Map().csrFile); }
+
+  // Nothing can be renamed over a folder.
+  void Block(const std::string& path) const {
+    std::filesystem::remove(path);
+    Write(path + "/in-the-way", "");
+  }
+
+  std::string message;
+};
+
+TEST(PendingKeyRequest, SavesTheKeyBeforeItsRequestAndSaysWhenOnlyTheKeyWentIn) {
+  RequestFolder folder;
+  ASSERT_TRUE(GenerateCsrFile(folder.stage, folder.message)) << folder.message;
+  const std::string firstKey = ReadWholeFile(folder.paths.pendingKey);
+  EXPECT_FALSE(firstKey.empty());
+  EXPECT_THAT(ReadWholeFile(folder.RequestPath()), testing::StartsWith("-----BEGIN CERTIFICATE REQUEST-----"));
+
+  // A key that cannot be saved leaves the earlier pair as it was, and no temp file.
+  folder.Block(folder.paths.pendingKey + ".tmp");
+  const auto before = folder.Snapshot();
+  EXPECT_FALSE(GenerateCsrFile(folder.stage, folder.message));
+  EXPECT_EQ(folder.message, "could not write " + Quoted(folder.paths.pendingKey + ".tmp"));
+  EXPECT_EQ(folder.Snapshot(), before);
+  std::filesystem::remove_all(folder.paths.pendingKey + ".tmp");
+
+  // A request that cannot be saved after its key is a failure that says the earlier request has lost its key.
+  folder.Block(folder.RequestPath());
+  EXPECT_FALSE(GenerateCsrFile(folder.stage, folder.message));
+  EXPECT_EQ(folder.message, "could not replace " + Quoted(folder.RequestPath()) +
+                                " - the new pending key is in place, so the request there is not for it: generate it "
+                                "again");
+  EXPECT_NE(ReadWholeFile(folder.paths.pendingKey), firstKey);
+  EXPECT_FALSE(PathExists(folder.RequestPath() + ".tmp"));
+}
+
+}  // namespace
+}  // namespace CertStore
