@@ -78,7 +78,7 @@ bool GenerateCsrFile(const Stage& stage, std::string& message) {
   if (requestPem.empty() || keyPem.empty())
     return Fail(message, "OpenSSL could not generate the key pair or the request");
   FileLock lock;
-  return CertStore::LockFolderForCommit(map, lock, message) &&
+  return CertStore::LockFolderForCommit(map, lock, message) && SettleEarlierChange(map, message) &&
          Save(map.pendingKeyPath, keyPem, requestPath, requestPem, message);
 }
 

@@ -55,5 +55,26 @@ TEST(PendingKeyRequest, SavesTheKeyBeforeItsRequestAndSaysWhenOnlyTheKeyWentIn) 
   EXPECT_FALSE(PathExists(folder.RequestPath() + ".tmp"));
 }
 
+TEST(PendingKeyRequest, NeverReplacesAPendingKeyThatTheInstalledCertificateWaitsFor) {
+  RequestFolder folder;
+  const TestKey pending;
+  folder.Write(folder.paths.pendingKey, pending.Pem());
+  folder.Write(folder.paths.opr, folder.ca.Issue(pending));  // an activation whose key could not be moved yet
+  folder.Block(folder.paths.key);
+  const auto before = folder.Snapshot();
+
+  EXPECT_FALSE(GenerateCsrFile(folder.stage, folder.message));
+  EXPECT_THAT(folder.message, testing::StartsWith("could not finish an earlier certificate change first: could not "
+                                                  "replace " +
+                                                  Quoted(folder.paths.key)));
+  EXPECT_EQ(folder.Snapshot(), before);
+
+  // Once the key can move, it is moved first, and only then is a new pending key made.
+  std::filesystem::remove_all(folder.paths.key);
+  ASSERT_TRUE(GenerateCsrFile(folder.stage, folder.message)) << folder.message;
+  EXPECT_EQ(ReadWholeFile(folder.paths.key), pending.Pem());
+  EXPECT_NE(ReadWholeFile(folder.paths.pendingKey), pending.Pem());
+}
+
 }  // namespace
 }  // namespace CertStore
