@@ -71,6 +71,16 @@ bool WriteAll(int descriptor, std::string_view content) {
 
 bool PathExists(const std::string& path) { return ReadFileStatus(path).has_value(); }
 
+std::error_code CheckMayWriteIn(const std::string& folder) {
+  fs::path existing = folder.empty() ? fs::path(".") : fs::path(folder);
+  std::error_code ignored;
+  while (!fs::exists(existing, ignored) && existing.has_parent_path() && existing.parent_path() != existing) {
+    existing = existing.parent_path();
+  }
+  if (access(existing.c_str(), W_OK | X_OK) == 0) return {};
+  return {errno, std::generic_category()};
+}
+
 bool IsFolder(const std::string& path) {
   std::error_code ignored;
   return fs::is_directory(path, ignored);

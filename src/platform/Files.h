@@ -27,6 +27,10 @@ std::string AbsolutePath(const std::string& path);
 // The path relative to `base`, with links followed as far as both exist. None when it lies outside.
 std::optional<std::string> PathInside(const std::string& base, const std::string& path);
 
+// Whether this process may make and rename files in a folder, or in the nearest folder above it that is there when it
+// is not there yet. Asks without writing anything.
+std::error_code CheckMayWriteIn(const std::string& folder);
+
 // Removes a folder with everything in it, as far as it can.
 void RemoveFolderTree(const std::string& path);
 

@@ -117,6 +117,20 @@ bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& messag
                            " right now; try again in a moment");
 }
 
+bool CommitCouldStart(const Stage& stage, std::string& message) {
+  std::vector<std::string> paths{stage.Map().journalPath};
+  for (const auto& [file, staged] : stage.StagedFiles()) paths.push_back(stage.InstalledPath(file));
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+    if (const std::error_code error = CheckMayWriteIn(folder)) {
+      return Fail(message, "the hub may not write in " + Quoted(folder) + " (" + error.message() + ")");
+    }
+  }
+  return true;
+}
+
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
   const FileMap& map = stage.Map();
   FileLock lock;
