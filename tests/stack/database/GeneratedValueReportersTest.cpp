@@ -63,7 +63,8 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
       {[](FakeHost& host) { host.callbacks.CallbackGetSystemTime = nullptr; },
        [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovSubscriptions); },
        "QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions"},
-      {[](FakeHost&) {}, [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovMultipleSubscriptions); },
+      {[](FakeHost&) {},
+       [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovMultipleSubscriptions); },
        "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue"},
   };
   for (const auto& [arrange, act, reporter] : cases) {
