@@ -38,6 +38,7 @@ using ExtensionPtr = Handle<X509_EXTENSION, X509_EXTENSION_free>;
 using GeneralNamesPtr = Handle<GENERAL_NAMES, GENERAL_NAMES_free>;
 using KeyContextPtr = Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using KeyPtr = Handle<EVP_PKEY, EVP_PKEY_free>;
+using NamePtr = Handle<X509_NAME, X509_NAME_free>;
 using Pkcs12Ptr = Handle<PKCS12, PKCS12_free>;
 using RequestPtr = Handle<X509_REQ, X509_REQ_free>;
 using StoreContextPtr = Handle<X509_STORE_CTX, X509_STORE_CTX_free>;

@@ -17,14 +17,16 @@ constexpr mode_t kUsualMode = kOwnerOnlyMode | S_IRGRP | S_IWGRP | S_IROTH | S_I
 
 fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : "."; }
 
-// A new, changed or removed name is only safe once the folder that holds it is flushed too. Some file systems cannot
-// flush a folder, and the change has been made either way, so a failure is not reported.
-void FlushParentFolder(const fs::path& path) {
+// A new, changed or removed name is only safe once the folder that holds it is flushed too. A folder that cannot be
+// opened or flushed at all (some file systems refuse with EINVAL) is no failure; a flush whose write-back failed is,
+// because the name may then be lost at a power cut while later changes survive it.
+bool FlushParentFolder(const fs::path& path) {
   const fs::path folder = FolderOf(path);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  fsync(descriptor);
+  if (descriptor < 0) return true;
+  const bool lost = fsync(descriptor) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT);
   close(descriptor);
+  return !lost;
 }
 
 // The folder's owner, when root makes something in it that must stay that owner's.
@@ -68,6 +70,16 @@ bool WriteAll(int descriptor, std::string_view content) {
 }  // namespace
 
 bool PathExists(const std::string& path) { return ReadFileStatus(path).has_value(); }
+
+std::error_code CheckMayWriteIn(const std::string& folder) {
+  fs::path existing = folder.empty() ? fs::path(".") : fs::path(folder);
+  std::error_code ignored;
+  while (!fs::exists(existing, ignored) && existing.has_parent_path() && existing.parent_path() != existing) {
+    existing = existing.parent_path();
+  }
+  if (access(existing.c_str(), W_OK | X_OK) == 0) return {};
+  return {errno, std::generic_category()};
+}
 
 bool IsFolder(const std::string& path) {
   std::error_code ignored;
@@ -133,7 +145,9 @@ std::error_code FileOperations::CreateFolders(const std::string& path) {
   while (existing.has_relative_path() && !IsFolder(existing)) existing = FolderOf(existing);
   if (!fs::create_directories(path, error)) return error;
   KeepOwnerOfNewFolders(fs::path(path).lexically_normal(), existing);
-  for (fs::path folder = path; folder.has_relative_path(); folder = folder.parent_path()) FlushParentFolder(folder);
+  for (fs::path folder = path; folder.has_relative_path(); folder = folder.parent_path()) {
+    if (!FlushParentFolder(folder)) return std::make_error_code(std::errc::io_error);
+  }
   return error;
 }
 
@@ -144,22 +158,20 @@ bool FileOperations::WriteNewFile(const std::string& path, std::string_view cont
   KeepFolderOwner(descriptor, path);
   const bool written = WriteAll(descriptor, content) && fsync(descriptor) == 0;
   if (close(descriptor) != 0 || !written) return false;
-  FlushParentFolder(path);
-  return true;
+  return FlushParentFolder(path);
 }
 
 std::error_code FileOperations::Move(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return error;
-  FlushParentFolder(to);
-  if (fs::path(from).parent_path() != fs::path(to).parent_path()) FlushParentFolder(from);
-  return error;
+  const bool flushed =
+      FlushParentFolder(to) && (fs::path(from).parent_path() == fs::path(to).parent_path() || FlushParentFolder(from));
+  return flushed ? error : std::make_error_code(std::errc::io_error);
 }
 
 bool FileOperations::Remove(const std::string& path) {
   std::error_code ignored;
   if (!fs::remove(path, ignored)) return false;
-  FlushParentFolder(path);
-  return true;
+  return FlushParentFolder(path);
 }

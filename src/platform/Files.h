@@ -27,6 +27,10 @@ std::string AbsolutePath(const std::string& path);
 // The path relative to `base`, with links followed as far as both exist. None when it lies outside.
 std::optional<std::string> PathInside(const std::string& base, const std::string& path);
 
+// Whether this process may make and rename files in a folder, or in the nearest folder above it that is there when it
+// is not there yet. Asks without writing anything.
+std::error_code CheckMayWriteIn(const std::string& folder);
+
 // Removes a folder with everything in it, as far as it can.
 void RemoveFolderTree(const std::string& path);
 
@@ -36,8 +40,9 @@ void KeepFolderOwner(int descriptor, const std::string& path);
 
 enum class FileAccess { usual, ownerOnly };
 
-// The changes to files that must outlast a power cut: each is on the disk when it returns. They are virtual so that a
-// test can fail one, or stop short of it.
+// The changes to files that must outlast a power cut: each is on the disk when it returns. One whose folder could not
+// be flushed fails although the change can be seen: it may not outlast a power cut. They are virtual so that a test
+// can fail one, or stop short of it.
 class FileOperations {
  public:
   static FileOperations& Disk();

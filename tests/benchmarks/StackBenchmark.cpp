@@ -11,6 +11,7 @@ namespace {
 class Hub {
  public:
   explicit Hub(unsigned peers) {
+    host_.stack.NoteHostCall();  // As the C functions do for the hub: its ticks that only relay skip what is not due.
     host_.StartHub(peers);
     for (unsigned client = 1; client <= peers; ++client) host_.Join(client);
     host_.callbacks.CallbackSendMessageForPort = [this](Octets frame, Octets, uint32_t, bool) {

@@ -2,10 +2,12 @@
 
 import signal
 import termios
+import threading
 
 import pytest
 
 from hub_process import wait_until
+from sc_device import Function, Message
 from web_client import get
 
 
@@ -43,6 +45,36 @@ def test_the_snapshot_counts_connections_as_the_web_page_does(start_on_terminal,
     hub.type("m")
     hub.wait_for(r"hub connections: 2 / 7 (?s:.*)RX: 1 message")
     assert get(hub, "/metrics").json["sc_hub_connections_current"] == 2
+
+
+def test_keys_and_the_web_server_are_served_while_a_device_floods(start_on_terminal, hub_identity, open_device):
+    hub = start_on_terminal()
+    sender, receiver = open_device(hub).join(), open_device(hub).join()
+    burst = [Message(Function.ENCAPSULATED_NPDU, n, bytes.fromhex("01 00 20 01 0F"), destination=receiver.vmac).encode()
+             for n in range(3000)]
+    done, failures, relayed = threading.Event(), [], [0]
+
+    def flood():
+        try:
+            while not done.is_set():
+                sender.send_raw(*burst)
+                for number in range(len(burst)):
+                    assert receiver.receive_npdu().message_id == number
+                    relayed[0] += 1
+        except Exception as failure:
+            failures.append(failure)
+
+    thread = threading.Thread(target=flood)
+    thread.start()
+    try:
+        wait_until(lambda: relayed[0] > len(burst))
+        hub.type("m")
+        hub.wait_for(r"Health/metrics snapshot")
+        assert get(hub, "/health").status == 200
+    finally:
+        done.set()
+        thread.join()
+    assert failures == []
 
 
 def test_the_status_page_is_opened_in_the_browser(start_on_terminal, tmp_path):

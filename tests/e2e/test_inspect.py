@@ -250,6 +250,10 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert report.startswith("f is a CARI response")
     assert "[PASS] Signed by this hub's CA: signed by the CA in this zip (CN=Test CA)." in report
     assert "[INFO] One of this hub's issuers: not yet" in report
+    # The CA may leave the request out, as the install allows.
+    without_request = inspect(zipped({k: v for k, v in files.items() if "csr-" not in k} | {f"{PORT}/opr-hub.pem": ca.sign_request(request)}))
+    assert without_request.startswith("f is a CARI response") and "All checks passed." in without_request
+    assert "Has CSRs" not in without_request
 
     assert run_hub("--import-cari", "f").returncode == 0
     # A response is judged by what it installs, and its CA is now the hub's.

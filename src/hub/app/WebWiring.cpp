@@ -56,7 +56,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
 
 std::vector<std::string> ConnectedIssuers(const std::vector<ScPeerInfo>& peers) {
   std::vector<std::string> issuers;
-  for (const ScPeerInfo& peer : peers) issuers.push_back(peer.certificateIssuer);
+  for (const ScPeerInfo& peer : peers) issuers.push_back(peer.certificateIssuerName);
   return issuers;
 }
 

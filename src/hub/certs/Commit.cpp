@@ -60,21 +60,21 @@ bool SwapInPendingKey(const FileMap& map, std::string& message, FileOperations& 
                                      Quoted(map.pendingKeyPath));
 }
 
-// A journal left behind would vouch for the temp files that this commit is about to write.
-bool FinishEarlierCommit(const FileMap& map, std::string& message, FileOperations& disk) {
-  if (!PathExists(map.journalPath)) return true;
-  std::string note;
-  if (!RecoverCommit(map, note, disk)) {
-    return Fail(message, "could not finish an earlier certificate change first: " + note);
-  }
-  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
-  return true;
+// A journal whose rename was not confirmed on the disk may be in place all the same. It goes before its temp files, as
+// a stop in between would leave it vouching for some of them only; one that cannot be removed keeps the change decided.
+bool WithdrawJournal(const FileMap& map, FileOperations& disk) {
+  return !PathExists(map.journalPath) || disk.Remove(map.journalPath) || !PathExists(map.journalPath);
 }
 
 // From the journal on the change is decided: the temp files still to be renamed stay for the next start.
 CommitResult Decided(Stage& stage) {
   stage.DiscardStage();
   return CommitResult::completesAtNextStart;
+}
+
+void LogNote(std::string& note) {
+  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
+  note.clear();
 }
 
 std::string RecoveryText(const std::string& finished, const std::string& removed) {
@@ -98,6 +98,18 @@ bool InstalledCertificateNeedsPendingKey(const FileMap& map) {
 
 }  // namespace
 
+bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk) {
+  constexpr char kUnsettled[] = "could not finish an earlier certificate change first: ";
+  std::string note;
+  // A journal left behind would vouch for the temp files that this change is about to write.
+  if (PathExists(map.journalPath) && !RecoverCommit(map, note, disk)) return Fail(message, kUnsettled + note);
+  LogNote(note);
+  // A pending key that the installed certificate still waits for would be lost to the next GENERATE_CSR_FILE.
+  if (!FinishPendingKey(map, note, disk)) return Fail(message, kUnsettled + note);
+  LogNote(note);
+  return true;
+}
+
 bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& message) {
   if (map.commitLockPath.empty()) return true;
   if (lock.LockFolder(map.commitLockPath, map.commitLockWait) != FileLock::Result::heldElsewhere) return true;
@@ -105,16 +117,33 @@ bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& messag
                            " right now; try again in a moment");
 }
 
+bool CommitCouldStart(const Stage& stage, std::string& message) {
+  std::vector<std::string> paths{stage.Map().journalPath};
+  for (const auto& [file, staged] : stage.StagedFiles()) paths.push_back(stage.InstalledPath(file));
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+    if (const std::error_code error = CheckMayWriteIn(folder)) {
+      return Fail(message, "the hub may not write in " + Quoted(folder) + " (" + error.message() + ")");
+    }
+  }
+  return true;
+}
+
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
   const FileMap& map = stage.Map();
   FileLock lock;
-  if (!LockFolderForCommit(map, lock, message) || !FinishEarlierCommit(map, message, disk)) {
+  if (!LockFolderForCommit(map, lock, message) || !SettleEarlierChange(map, message, disk)) {
     return CommitResult::nothingSaved;
   }
   std::vector<std::string> targets;
-  const bool prepared = WriteTempFiles(stage, targets, message, disk) &&
-                        (map.journalPath.empty() ||
-                         WriteFileAtomic(map.journalPath, JournalText(targets), FileAccess::usual, message, disk));
+  bool prepared = WriteTempFiles(stage, targets, message, disk);
+  if (prepared && !map.journalPath.empty() &&
+      !WriteFileAtomic(map.journalPath, JournalText(targets), FileAccess::usual, message, disk)) {
+    if (!WithdrawJournal(map, disk)) return Decided(stage);
+    prepared = false;
+  }
   if (!prepared) {
     RemoveTempFiles(targets, disk);
     return CommitResult::nothingSaved;

@@ -9,6 +9,7 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/HubRequest.h"
+#include "platform/Files.h"
 
 using CertStore::InstallStatus;
 
@@ -178,7 +179,14 @@ int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, s
 }
 
 int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
-  return HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
+  const int status = HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
+  // An install first finishes the change that a journal or a pending key left, so while that keeps failing the install
+  // fails too.
+  if (status == HttpStatus::kOk && !reportedProblem_.empty() && CertStore::HasInterruptedChange(stage_.Map())) {
+    message = "could not save it: could not finish an earlier certificate change first: " + reportedProblem_;
+    return HttpStatus::kInternalServerError;
+  }
+  return status;
 }
 
 int HubCertificates::StageUploadHook(std::string_view slot, std::string_view body, std::string& message) {

@@ -70,8 +70,11 @@ InstallStatus ValidateAndCommit(Stage& stage, std::string& message) {
 
 InstallStatus CheckFiles(Stage& stage, const std::string& certificatePem, const std::vector<std::string>& issuerPems,
                          std::string& message) {
-  const InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
+  InstallStatus status = StageAndValidateSet(stage, certificatePem, issuerPems, message);
   if (status == InstallStatus::changeWaiting) return status;
+  if (std::string problem; status == InstallStatus::installed && !CommitCouldStart(stage, problem)) {
+    status = Report(InstallStatus::nothingSaved, message, "could not save it: " + problem);
+  }
   stage.DiscardStage();
   return status == InstallStatus::installed ? Report(status, message, "would be installed") : status;
 }

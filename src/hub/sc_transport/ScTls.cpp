@@ -298,8 +298,14 @@ std::string PeerCertificateSubject(SSL* session) {
   return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_subject_name);
 }
 
-std::string PeerCertificateIssuer(SSL* session) {
-  return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_issuer_name);
+std::string PeerCertificateIssuerName(SSL* session) {
+  const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
+  unsigned char* der = nullptr;
+  const int length = certificate ? i2d_X509_NAME(X509_get_issuer_name(certificate), &der) : -1;
+  if (length <= 0) return "";
+  std::string name(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
+  OPENSSL_free(der);
+  return name;
 }
 
 std::string DaysFromNowText(const ASN1_TIME* time) {

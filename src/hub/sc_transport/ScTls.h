@@ -34,10 +34,10 @@ void RecordHandshakeFailures(SSL_CTX* context);
 /// The subject of the peer's certificate, fit for a log line; "?" when there is none.
 std::string PeerCertificateSubject(SSL* session);
 
-/// The issuer of the peer's certificate, written as `PeerCertificateSubject` writes a subject.
-std::string PeerCertificateIssuer(SSL* session);
+/// The issuer name of the peer's certificate in DER, as `X509_NAME_cmp` compares names; empty when there is none.
+std::string PeerCertificateIssuerName(SSL* session);
 
-/// A certificate name written as the two above write it, so that names from either side compare as text.
+/// A certificate name written as `PeerCertificateSubject` writes it.
 std::string CertificateNameText(const X509_NAME* name);
 
 /// "3 day(s) ago" or "90 day(s) from now".

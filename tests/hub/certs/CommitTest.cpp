@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 #include "CertFolder.h"
 #include "common/Text.h"
@@ -75,6 +77,46 @@ class FailingDisk : public FileOperations {
  private:
   bool Fails() { return left_-- == 0; }
 
+  int left_;
+};
+
+// The real disk, but the given operation is made without being confirmed, as when its folder could not be flushed, and
+// the process is killed at the given later one.
+class UnconfirmedDisk : public FileOperations {
+ public:
+  UnconfirmedDisk(int unconfirmedOperation, int operationsToLive)
+      : unconfirmed_(unconfirmedOperation), left_(operationsToLive) {}
+
+  std::error_code CreateFolders(const std::string& path) override {
+    Tick();
+    const std::error_code error = FileOperations::CreateFolders(path);
+    return Confirmed() ? error : std::make_error_code(std::errc::io_error);
+  }
+  bool WriteNewFile(const std::string& path, std::string_view content, FileAccess access) override {
+    Tick();
+    const bool written = FileOperations::WriteNewFile(path, content, access);
+    return Confirmed() && written;
+  }
+  std::error_code Move(const std::string& from, const std::string& to) override {
+    Tick();
+    const std::error_code error = FileOperations::Move(from, to);
+    return Confirmed() ? error : std::make_error_code(std::errc::io_error);
+  }
+  bool Remove(const std::string& path) override {
+    Tick();
+    const bool removed = FileOperations::Remove(path);
+    return Confirmed() && removed;
+  }
+
+  bool Reached() const { return unconfirmed_ < 0; }
+
+ private:
+  void Tick() {
+    if (left_-- == 0) throw Killed{};
+  }
+  bool Confirmed() { return unconfirmed_-- != 0; }
+
+  int unconfirmed_;
   int left_;
 };
 
@@ -179,6 +221,34 @@ TEST(Commit, AFailureAtAnyOperationLeavesTheWholeOldSetOrDecidesOnTheWholeNewOne
   }
   // A failed removal of a temp file that was never written, or of the spent journal, harms nothing ('n').
   EXPECT_THAT(outcomes, testing::MatchesRegex("[no]{9,}d{3,}n?d"));
+}
+
+TEST(Commit, AnOperationNotConfirmedOnTheDiskAndAKillAfterItLeaveTheWholeOldSetOrTheWholeNewOne) {
+  for (int operation = 0;; ++operation) {
+    std::string outcomes;
+    bool reached = false;
+    // The clean-up right after the failure is where a kill can do harm.
+    for (const int later : {1, 2, 3, 4, 5, std::numeric_limits<int>::max() - operation}) {
+      Renewal folder;
+      UnconfirmedDisk disk(operation, operation + later);
+      std::optional<CommitResult> result;
+      try {
+        result = CommitStage(folder.stage, folder.message, disk);
+      } catch (Killed) {
+      }
+      reached = disk.Reached();
+      folder.Restart();
+      const auto installed = folder.InstalledSet();
+      outcomes += installed == folder.oldSet ? 'o' : installed == folder.newSet ? 'n' : '!';
+      EXPECT_FALSE(folder.HasLeftovers()) << operation << ' ' << outcomes;
+      if (!result) continue;
+      // What the commit answered holds once the change has been settled.
+      EXPECT_EQ(installed == folder.oldSet, result == CommitResult::nothingSaved) << operation << ' ' << outcomes;
+      break;
+    }
+    EXPECT_THAT(outcomes, testing::MatchesRegex("[on]+")) << operation;
+    if (!reached) break;
+  }
 }
 
 TEST(Commit, AFailureSaysWhatHappenedAndOnlyAnUndecidedChangeStaysStaged) {

@@ -168,6 +168,13 @@ TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinish
   EXPECT_TRUE(PathExists(paths.commitJournal));
   EXPECT_TRUE(PathExists(paths.issuer1 + ".tmp"));
   EXPECT_EQ(reloads_, 0);
+  // Until it is finished, a preview refuses a new set as the install does.
+  const std::string refused =
+      "500 could not save it: could not finish an earlier certificate change first: could not "
+      "replace \"" +
+      paths.issuer1 + "\"";
+  EXPECT_THAT(Check(newCa.Issue(key), {newCa.Pem()}), StartsWith(refused));
+  EXPECT_THAT(Install(newCa.Issue(key), {newCa.Pem()}), StartsWith(refused));
 
   std::filesystem::remove_all(paths.issuer1);
   FileLock hold;

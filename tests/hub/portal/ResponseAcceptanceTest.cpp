@@ -1,6 +1,7 @@
 #include "hub/portal/setup/ResponseAcceptance.h"
 
 #include <gmock/gmock.h>
+#include <openssl/x509.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,8 +43,20 @@ class ResponseAcceptanceTest : public testing::Test {
   TestPki::Identity oldCa_ = TestPki::Authority("Old CA");
   TestPki::Identity keptCa_ = TestPki::Authority("Kept CA");
   AcceptanceHooks hooks_{.checkResponse = {}, .connectedIssuers = [] {
-                           return std::vector<std::string>{"CN = Old CA", "CN = Kept CA", "CN = Old CA"};
+                           return std::vector<std::string>{NameDer("Old CA"), NameDer("Kept CA"), NameDer("old  ca")};
                          }};
+
+  // A device's issuer as the transport records it. Names are compared as chains are built: "old  ca" is "Old CA".
+  static std::string NameDer(const char* commonName) {
+    const OpenSsl::NamePtr name(X509_NAME_new());
+    X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
+                               -1, 0);
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_NAME(name.get(), &der);
+    std::string octets(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return octets;
+  }
 };
 
 TEST_F(ResponseAcceptanceTest, NamesTheDroppedIssuerAndCountsOnlyItsDevices) {
@@ -55,6 +68,22 @@ TEST_F(ResponseAcceptanceTest, NamesTheDroppedIssuerAndCountsOnlyItsDevices) {
                                          "\"CN = Old CA\""));
 
   EXPECT_EQ(AcceptResponse(paths_, Response(oldCa_), hooks_).warning, "");
+}
+
+TEST_F(ResponseAcceptanceTest, ACaOfTheSameNameWithAnotherKeyIsANewIssuer) {
+  const ResponseVerdict verdict = AcceptResponse(paths_, Response(TestPki::Authority("Old CA")), hooks_);
+  EXPECT_EQ(verdict.devicesRefused, 2U);
+  EXPECT_THAT(verdict.warning, HasSubstr("replaces the trusted issuer \"CN = Old CA\" with \"CN = Old CA\""));
+
+  // The same CA's certificate renewed for its key keeps its devices.
+  TestPki::Options renewal{.name = "Old CA", .isCa = true, .validToDay = 3650};
+  const std::string renewed = TestPki::Certify(oldCa_, nullptr, renewal).CertificatePem();
+  const std::string zip =
+      Cari::WriteZip({{{"cert1/device-7/port-2/opr-hub.pem", TestPki::Certify(key_, &oldCa_, {}).CertificatePem()},
+                       {"cert1/issuer/iss-1.pem", renewed},
+                       {"cert1/issuer/iss-2.pem", keptCa_.CertificatePem()}},
+                      {"cert1"}});
+  EXPECT_EQ(AcceptResponse(paths_, zip, hooks_).warning, "");
 }
 
 TEST_F(ResponseAcceptanceTest, RefusesAsTheInstallWould) {

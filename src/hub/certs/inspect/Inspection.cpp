@@ -79,7 +79,8 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
     item.Fail("CARI layout", survey.problems.front(),
               "Fix the names in the zip (see all problems below) and make it again.");
   }
-  if (survey.requests.empty()) {
+  // A CA may leave the request out of its response: the install looks only for the certificate and its issuers.
+  if (survey.requests.empty() && !survey.isResponse) {
     item.Fail("Has CSRs", "no csr-<name>.pem in any port folder",
               "Each device-<instance>/port-<id>/ folder needs a csr-<name>.pem.");
   }

@@ -69,6 +69,8 @@ class Migration {
 
   bool MoveIntoPlace() const {
     const std::error_code error = FileOperations::Disk().Move(workRoot_, finalRoot_);
+    // A rename that was made but could not be flushed: what is abandoned must not stay as cert1/.
+    if (error && !PathExists(workRoot_)) RemoveFolderTree(finalRoot_);
     return !error || PrintError("could not rename \"%s\" to \"%s\" (%s).", workRoot_.c_str(), finalRoot_.c_str(),
                                 error.message().c_str());
   }

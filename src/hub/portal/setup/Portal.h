@@ -28,7 +28,8 @@ struct Config {
   std::function<int(const CertTool::ResponseFiles& files, std::string& message)> installResponse;  // an HTTP status
   // What `installResponse` would answer, by its own checks, with nothing written.
   std::function<int(const CertTool::ResponseFiles& files, std::string& message)> checkResponse;
-  std::function<std::vector<std::string>()> connectedIssuers;  // the issuer of each connected device's certificate
+  std::function<std::vector<std::string>()>
+      connectedIssuers;  // the issuer name (DER) of each connected device's certificate
 
   std::string productName;
   std::string version;

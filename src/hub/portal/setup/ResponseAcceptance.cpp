@@ -18,30 +18,48 @@ constexpr char kRefusedFix[] =
     "Use the CARI response your Certificate Authority made from THIS hub's request (step 2). The file inspector shows "
     "what is in the zip.";
 
-void AddName(std::vector<std::string>& names, const X509* certificate) {
-  std::string name = CertificateNameText(X509_get_subject_name(certificate));
-  if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
-}
+using CertStore::CertificateList;
 
-std::vector<std::string> InstalledIssuerNames(const CertLayout::HubCertPaths& paths) {
-  std::vector<std::string> names;
+CertificateList InstalledIssuers(const CertLayout::HubCertPaths& paths) {
+  CertificateList issuers;
   for (const std::string& path : {paths.issuer1, paths.issuer2}) {
-    for (const OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(path))) {
-      AddName(names, issuer.get());
+    for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(path))) {
+      issuers.push_back(std::move(issuer));
     }
   }
-  return names;
+  return issuers;
 }
 
-std::vector<std::string> NewIssuerNames(const CertTool::ResponseFiles& files) {
-  std::vector<std::string> names;
+CertificateList NewIssuers(const CertTool::ResponseFiles& files) {
+  CertificateList issuers;
   for (const std::string& pem : files.issuerPems) {
-    if (const OpenSsl::X509Ptr issuer = CertStore::ParseCertificate(pem)) AddName(names, issuer.get());
+    if (OpenSsl::X509Ptr issuer = CertStore::ParseCertificate(pem)) issuers.push_back(std::move(issuer));
   }
-  return names;
+  return issuers;
 }
 
-std::string QuotedList(const std::vector<std::string>& names) {
+// Chains are built by name (compared as X509_NAME_cmp does, not as printed) and checked with the key, so an issuer
+// stays trusted only when a certificate of the same name and key comes with the response: a renewed CA certificate
+// keeps its devices, a CA that made itself a new key does not.
+bool SameAuthority(const X509* one, const X509* other) {
+  return X509_NAME_cmp(X509_get_subject_name(one), X509_get_subject_name(other)) == 0 &&
+         EVP_PKEY_eq(X509_get0_pubkey(one), X509_get0_pubkey(other)) == 1;
+}
+
+bool Signed(std::string_view issuerNameDer, const CertificateList& authorities) {
+  const auto* octets = reinterpret_cast<const unsigned char*>(issuerNameDer.data());
+  const OpenSsl::NamePtr name(d2i_X509_NAME(nullptr, &octets, static_cast<long>(issuerNameDer.size())));
+  return name && std::ranges::any_of(authorities, [&](const OpenSsl::X509Ptr& authority) {
+           return X509_NAME_cmp(name.get(), X509_get_subject_name(authority.get())) == 0;
+         });
+}
+
+std::string QuotedNames(const CertificateList& certificates) {
+  std::vector<std::string> names;
+  for (const OpenSsl::X509Ptr& certificate : certificates) {
+    std::string name = CertificateNameText(X509_get_subject_name(certificate.get()));
+    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "\"" : " and \"") + name + "\"";
   return text;
@@ -50,20 +68,25 @@ std::string QuotedList(const std::vector<std::string>& names) {
 // The install replaces both issuer files, so an issuer that the response does not bring is no longer trusted, and
 // each device whose certificate it signed is refused at its next connection.
 void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHooks& hooks, ResponseVerdict& verdict) {
-  const std::vector<std::string> incoming = NewIssuerNames(verdict.files);
-  std::vector<std::string> dropped = InstalledIssuerNames(paths);
-  std::erase_if(dropped, [&](const std::string& name) { return std::ranges::find(incoming, name) != incoming.end(); });
+  const CertificateList incoming = NewIssuers(verdict.files);
+  CertificateList dropped = InstalledIssuers(paths);
+  std::erase_if(dropped, [&](const OpenSsl::X509Ptr& issuer) {
+    return std::ranges::any_of(incoming,
+                               [&](const OpenSsl::X509Ptr& kept) { return SameAuthority(issuer.get(), kept.get()); });
+  });
   if (dropped.empty() || incoming.empty()) return;
 
   const std::vector<std::string> devices =
       hooks.connectedIssuers ? hooks.connectedIssuers() : std::vector<std::string>{};
-  verdict.devicesRefused = static_cast<size_t>(std::ranges::count_if(
-      devices, [&](const std::string& issuer) { return std::ranges::find(dropped, issuer) != dropped.end(); }));
+  verdict.devicesRefused = static_cast<size_t>(
+      std::ranges::count_if(devices, [&](const std::string& issuer) { return Signed(issuer, dropped); }));
+  const std::string droppedNames = QuotedNames(dropped);
+  const std::string incomingNames = QuotedNames(incoming);
   verdict.warning = Format(
       "installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
       "hold certificates from %s and will be refused until they get certificates from %s",
-      dropped.size() == 1 ? "" : "s", QuotedList(dropped).c_str(), QuotedList(incoming).c_str(), verdict.devicesRefused,
-      devices.size(), QuotedList(dropped).c_str(), QuotedList(incoming).c_str());
+      dropped.size() == 1 ? "" : "s", droppedNames.c_str(), incomingNames.c_str(), verdict.devicesRefused,
+      devices.size(), droppedNames.c_str(), incomingNames.c_str());
 }
 
 }  // namespace

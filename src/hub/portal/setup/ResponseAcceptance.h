@@ -30,7 +30,7 @@ struct ResponseVerdict {
 
 struct AcceptanceHooks {
   std::function<int(const CertTool::ResponseFiles& files, std::string& message)> checkResponse;  // an HTTP status
-  std::function<std::vector<std::string>()> connectedIssuers;  // one name for each connected device
+  std::function<std::vector<std::string>()> connectedIssuers;  // one DER issuer name for each connected device
 };
 
 // A hook's status, with one outside 200..599 taken as 500.
