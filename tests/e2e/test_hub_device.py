@@ -77,6 +77,13 @@ def test_the_values_that_the_hub_serves(connect, tmp_path):
     assert refusal(client.write, HUB_DEVICE, Property.OBJECT_NAME, text("other")) == "error 2/40"
 
 
+def test_a_request_that_is_not_a_file_has_no_size(connect, tmp_path):
+    (tmp_path / "certs" / "certificate-signing-request.pem").mkdir()
+    _, client = connect()
+    assert refusal(client.read, (FILE, 2), Property.FILE_SIZE) == "error 2/27"
+    assert client.read((FILE, 2), Property.MODIFICATION_DATE)[0] == 0xA4
+
+
 def test_the_password_guards_both_management_services(connect):
     hub, client = connect(config="dcc-password = Open-Sesame\n")
     for wrong in (None, "open-sesame"):

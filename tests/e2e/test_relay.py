@@ -139,6 +139,10 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
     third.wait_for(f"dialing out to {uri}")
     assert third.stop(signal.SIGTERM) == 0
 
+    # New certificates end the waiting dial as a failed one, and the stack dials again.
+    (tmp_path / "second" / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(authority.issue("gone")))
+    second.wait_for("closed before an address of the hub was dialled")
+
     release.touch()
     second.wait_for(f'SC audit: connected to hub "{uri}"')
     full_name = socket.getaddrinfo(socket.gethostname(), None, flags=socket.AI_CANONNAME)[0][3]

@@ -115,6 +115,7 @@ def test_certificates_reached_through_links_are_shown_as_the_hub_uses_them(start
         (tmp_path / "certs" / name).rename(kept / name)
         (tmp_path / "certs" / name).symlink_to(kept / name)
     hub = start_hub()
+    hub.wait_for(r"\[OK\] BACnet/SC: listening")
     assert served_certificate(hub, authority) == ssl.PEM_cert_to_DER_cert(hub_identity.certificate_pem.decode())
     info = get(hub, "/api/setup/info").json
     assert (info["hubCertificate"]["present"], info["issuers"][0]["present"]) == (True, True)

@@ -60,17 +60,6 @@ bool SwapInPendingKey(const FileMap& map, std::string& message, FileOperations& 
                                      Quoted(map.pendingKeyPath));
 }
 
-// A journal left behind would vouch for the temp files that this commit is about to write.
-bool FinishEarlierCommit(const FileMap& map, std::string& message, FileOperations& disk) {
-  if (!PathExists(map.journalPath)) return true;
-  std::string note;
-  if (!RecoverCommit(map, note, disk)) {
-    return Fail(message, "could not finish an earlier certificate change first: " + note);
-  }
-  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
-  return true;
-}
-
 // A journal whose rename was not confirmed on the disk may be in place all the same. It goes before its temp files, as
 // a stop in between would leave it vouching for some of them only; one that cannot be removed keeps the change decided.
 bool WithdrawJournal(const FileMap& map, FileOperations& disk) {
@@ -81,6 +70,11 @@ bool WithdrawJournal(const FileMap& map, FileOperations& disk) {
 CommitResult Decided(Stage& stage) {
   stage.DiscardStage();
   return CommitResult::completesAtNextStart;
+}
+
+void LogNote(std::string& note) {
+  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
+  note.clear();
 }
 
 std::string RecoveryText(const std::string& finished, const std::string& removed) {
@@ -103,6 +97,18 @@ bool InstalledCertificateNeedsPendingKey(const FileMap& map) {
 }
 
 }  // namespace
+
+bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk) {
+  constexpr char kUnsettled[] = "could not finish an earlier certificate change first: ";
+  std::string note;
+  // A journal left behind would vouch for the temp files that this change is about to write.
+  if (PathExists(map.journalPath) && !RecoverCommit(map, note, disk)) return Fail(message, kUnsettled + note);
+  LogNote(note);
+  // A pending key that the installed certificate still waits for would be lost to the next GENERATE_CSR_FILE.
+  if (!FinishPendingKey(map, note, disk)) return Fail(message, kUnsettled + note);
+  LogNote(note);
+  return true;
+}
 
 bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& message) {
   if (map.commitLockPath.empty()) return true;
@@ -128,7 +134,7 @@ bool CommitCouldStart(const Stage& stage, std::string& message) {
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk) {
   const FileMap& map = stage.Map();
   FileLock lock;
-  if (!LockFolderForCommit(map, lock, message) || !FinishEarlierCommit(map, message, disk)) {
+  if (!LockFolderForCommit(map, lock, message) || !SettleEarlierChange(map, message, disk)) {
     return CommitResult::nothingSaved;
   }
   std::vector<std::string> targets;

@@ -31,6 +31,10 @@ enum class CommitResult {
 // Saves and empties a stage that has passed validation.
 CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& disk = FileOperations::Disk());
 
+// Finishes what an earlier change left undone (its journal, then its pending key), as every commit does before it
+// writes anything. After a failure, with the message, nothing may be written.
+bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk = FileOperations::Disk());
+
 // Whether the hub may write every file of a validated stage, and the journal, into their folders: a look before a
 // commit that writes nothing, so that a preview does not promise what cannot be saved.
 bool CommitCouldStart(const Stage& stage, std::string& message);

@@ -180,8 +180,9 @@ int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, s
 
 int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
   const int status = HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
-  // An install first finishes the change that a journal left, so while that keeps failing the install fails too.
-  if (status == HttpStatus::kOk && !reportedProblem_.empty() && PathExists(stage_.Map().journalPath)) {
+  // An install first finishes the change that a journal or a pending key left, so while that keeps failing the install
+  // fails too.
+  if (status == HttpStatus::kOk && !reportedProblem_.empty() && CertStore::HasInterruptedChange(stage_.Map())) {
     message = "could not save it: could not finish an earlier certificate change first: " + reportedProblem_;
     return HttpStatus::kInternalServerError;
   }

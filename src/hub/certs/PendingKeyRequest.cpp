@@ -40,13 +40,14 @@ std::string MakeKeyPem(EVP_PKEY* key) {
 // The key goes first: a request must never be offered whose key was not saved.
 bool Save(const std::string& keyPath, const std::string& keyPem, const std::string& requestPath,
           const std::string& requestPem, std::string& message) {
-  if (WriteTempFile(keyPath, keyPem, FileAccess::ownerOnly, message) &&
-      WriteTempFile(requestPath, requestPem, FileAccess::usual, message) && ReplaceFile(keyPath, message) &&
-      ReplaceFile(requestPath, message)) {
-    return true;
-  }
+  const bool keySaved = WriteTempFile(keyPath, keyPem, FileAccess::ownerOnly, message) &&
+                        WriteTempFile(requestPath, requestPem, FileAccess::usual, message) &&
+                        ReplaceFile(keyPath, message);
+  if (keySaved && ReplaceFile(requestPath, message)) return true;
   FileOperations::Disk().Remove(TempPath(keyPath));
   FileOperations::Disk().Remove(TempPath(requestPath));
+  // The earlier pending key is gone now, so a request that was made for it can never be activated.
+  if (keySaved) message += " - the new pending key is in place, so the request there is not for it: generate it again";
   return false;
 }
 
@@ -77,7 +78,7 @@ bool GenerateCsrFile(const Stage& stage, std::string& message) {
   if (requestPem.empty() || keyPem.empty())
     return Fail(message, "OpenSSL could not generate the key pair or the request");
   FileLock lock;
-  return CertStore::LockFolderForCommit(map, lock, message) &&
+  return CertStore::LockFolderForCommit(map, lock, message) && SettleEarlierChange(map, message) &&
          Save(map.pendingKeyPath, keyPem, requestPath, requestPem, message);
 }
 

@@ -192,6 +192,7 @@ class ScTransport {
   size_t ingressCeiling_;
   ScReceiveQueue received_;
   std::vector<std::vector<uint8_t>> spareBuffers_;
+  size_t spareOctets_ = 0;  // Their capacity.
   std::vector<ConnectionPtr> pendingPauses_;
   std::vector<ConnectionPtr> paused_;
   Throttle pauseMessageThrottle_{std::chrono::seconds(10)};

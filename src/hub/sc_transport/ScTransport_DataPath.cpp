@@ -25,7 +25,8 @@ constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
 
 constexpr size_t kTransmitBacklog = 32;
-constexpr size_t kSpareBuffers = 64;
+// A pass reads as many frames as it then hands to the stack: enough spares for some thousand small ones.
+constexpr size_t kSpareOctets = 256 * 1024;
 constexpr int kMostReadAgainRounds = 8;  // Each takes one more record of every connection; the rest waits a pass.
 constexpr size_t kTransmitQueueFull = 64;
 
@@ -66,6 +67,7 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
   if (buffer.capacity() == 0 && !spareBuffers_.empty()) {
     buffer = std::move(spareBuffers_.back());
     spareBuffers_.pop_back();
+    spareOctets_ -= buffer.capacity();
   }
   if (!connection->discarding && buffer.size() + fragment.size() > ingressCeiling_) {
     connection->discarding = true;
@@ -162,7 +164,11 @@ bool ScTransport::PopReceivedFrame(ScReceivedFrame& frame) {
 
 // Each received frame would otherwise cost an allocation and a free.
 void ScTransport::RecycleFrameBuffer(std::vector<uint8_t> buffer) {
-  if (spareBuffers_.size() >= kSpareBuffers || buffer.capacity() > ingressCeiling_) return;
+  if (buffer.capacity() == 0 || buffer.capacity() > ingressCeiling_ ||
+      spareOctets_ + buffer.capacity() > kSpareOctets) {
+    return;
+  }
+  spareOctets_ += buffer.capacity();
   buffer.clear();
   spareBuffers_.push_back(std::move(buffer));
 }

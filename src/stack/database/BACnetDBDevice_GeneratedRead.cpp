@@ -70,13 +70,14 @@ static PropertyResult BuildFileAccessMethod(const ObjectContext& context, const 
 // Most objects without a state are the host's, but a log, a Notification Class or a Network Port is nothing without
 // one.
 static PropertyResult ReadWithoutState(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   switch (context.object.GetObjectType()) {
     case ObjectType::trendLog:
-      return Abort(read.error, AbortReason::other, "did not find the trend log");
+      return Abort({read.error, Here()}, AbortReason::other, "did not find the trend log");
     case ObjectType::trendLogMultiple:
-      return Abort(read.error, AbortReason::other, "did not find the trend log multiple");
+      return Abort({read.error, Here()}, AbortReason::other, "did not find the trend log multiple");
     case ObjectType::eventLog:
-      return Abort(read.error, AbortReason::other, "did not find the event log");
+      return Abort({read.error, Here()}, AbortReason::other, "did not find the event log");
     case ObjectType::networkPort:
       return ReadNetworkPortProperty(context, read);
     case ObjectType::notificationClass:

@@ -10,21 +10,23 @@ namespace QVRBACnetStack {
 
 // The stack renumbers a device, since its data links and the other devices are concerned too.
 static bool RenumberDevice(BACnetInterface& stack, uint32_t oldInstance, uint32_t newInstance) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
   if (newInstance != oldInstance && stack.GetDatabase().GetDBDevice(newInstance)) {
-    return Log().Error("Cannot set the device instance to [%u]: another local device already has it", newInstance);
+    return Here().Error("Cannot set the device instance to [%u]: another local device already has it", newInstance);
   }
   return stack.UpdateDeviceInstance(oldInstance, newInstance);
 }
 
 static PropertyResult WriteObjectIdentifier(const ObjectContext& context, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
   const auto* written = write.value.GetAs<BACnetPrimitiveObjectIdentifier>();
   if (!written) {
-    Log().Error("Trying to set the objectIdentifier with a value that is not an objectIdentifier");
+    Here().Error("Trying to set the objectIdentifier with a value that is not an objectIdentifier");
     return PropertyResult::declined;
   }
   const BACnetObjectIdentifier renumbered = written->GetValue();
   if (renumbered.GetInstance() > BACnetObjectIdentifier::kMaxInstance) {
-    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "Cannot set the objectIdentifier to the reserved instance=[%u]", renumbered.GetInstance());
   }
 
@@ -51,17 +53,18 @@ static PropertyResult WriteObjectIdentifier(const ObjectContext& context, const 
 
 // Most objects without a state are the host's, but a log or a Notification Class is nothing without one.
 static PropertyResult WriteWithoutState(const ObjectContext& context, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
   switch (context.object.GetObjectType()) {
     case ObjectType::networkPort:
       return WriteNetworkPortProperty(context, write);
     case ObjectType::notificationClass:
-      return Error(write.error, ErrorClass::object, ErrorCode::unknownObject,
+      return Error({write.error, Here()}, ErrorClass::object, ErrorCode::unknownObject,
                    "notificationClass object with objectInstance=[%u] does not exist", context.GetInstance());
     case ObjectType::trendLog:
     case ObjectType::trendLogMultiple:
-      return Abort(write.error, AbortReason::other, "trend log does not exist");
+      return Abort({write.error, Here()}, AbortReason::other, "trend log does not exist");
     case ObjectType::eventLog:
-      return Abort(write.error, AbortReason::other, "event log does not exist");
+      return Abort({write.error, Here()}, AbortReason::other, "event log does not exist");
     case ObjectType::accessUser:
       if (auto* user = BACnetStackAccessUser::GetOrCreateAccessUser(context))
         return user->WriteGenerated(context, write);
@@ -73,6 +76,7 @@ static PropertyResult WriteWithoutState(const ObjectContext& context, const Prop
 
 // An object that reports events must not be pointed at a class that is not there.
 static bool CheckNotificationClass(const ObjectContext& context, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
   const ObjectType type = context.object.GetObjectType();
   const bool reportsEvents = type == ObjectType::eventEnrollment || type == ObjectType::alertEnrollment ||
                              context.device.FindAlarmAndEventState(context.object);
@@ -84,7 +88,7 @@ static bool CheckNotificationClass(const ObjectContext& context, const PropertyW
       context.device.ObjectExists({ObjectType::notificationClass, instance})) {
     return true;
   }
-  return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+  return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                "Notification_Class=[%u] names no Notification Class object", instance);
 }
 

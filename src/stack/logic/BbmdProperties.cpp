@@ -70,11 +70,12 @@ static bool HasIpv4HostAndMask(const BACnetBDTEntry& element) {
 }
 
 static bool CheckElements(const BACnetAbstractSyntaxType& list) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetGeneratedBBMDPropertyValueToDataLink">;
   for (size_t index = 0; index < list.GetSize(); ++index) {
     const auto* element = list.GetAs<BACnetBDTEntry>(index);
-    if (!element || !element->IsValid()) return Log().Error("BDTEntry at index=[%zu] is not valid", index);
+    if (!element || !element->IsValid()) return Here().Error("BDTEntry at index=[%zu] is not valid", index);
     if (!HasIpv4HostAndMask(*element)) {
-      return Log().Error(
+      return Here().Error(
           "BDTEntry at index=[%zu] is not a 4-octet ip-address or host-name host with a 4-octet broadcast mask", index);
     }
   }
@@ -121,9 +122,10 @@ static std::optional<uint16_t> FindEntry(const Table& table, const BIpAddress& a
 // False for a table that must have an entry for this BBMD and has none.
 static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& portAddress,
                          const BACnetBVLLBDTEntry* current, std::optional<uint16_t>& index) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetGeneratedBBMDPropertyValueToDataLink">;
   if (!portAddress && !current) {
     if (table.empty()) return true;
-    return Log().Error(
+    return Here().Error(
         "Rejected Broadcast_Distribution_Table write: neither the port's own address nor a current host entry "
         "identifies this BBMD's entry");
   }
@@ -131,7 +133,7 @@ static bool FindOwnEntry(const Table& table, const std::optional<BIpAddress>& po
     index = FindEntry(table, portAddress.value_or(current->GetHostIpAddress()), current->GetDistributionMask());
   if (!index && portAddress) index = FindEntry(table, *portAddress);
   if (index) return true;
-  return Log().Error(
+  return Here().Error(
       "Rejected Broadcast_Distribution_Table write: the replacement list omits this BBMD's own host entry");
 }
 
@@ -155,12 +157,13 @@ static std::optional<BIpAddress> ReadPortAddress(BACnetDBDevice& device, uint32_
 static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& device,
                                       const BACnetStackCallbacks& callbacks, uint32_t instance,
                                       const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetGeneratedBBMDPropertyValueToDataLink">;
   Table table;
   if (!CheckElements(write.value) || !CollectDistinctEntries(write.value, table)) {
     return write.Refuse(ErrorCode::valueOutOfRange);
   }
   if (table.size() > BACnetBBMD::kMaxBroadcastDistributionTableEntries) {
-    return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceForObject,
+    return Error({write.error, Here()}, ErrorClass::resources, ErrorCode::noSpaceForObject,
                  "Rejected Broadcast_Distribution_Table write: %zu entries exceed "
                  "STACK_OPTION_MAX_BROADCAST_DISTRIBUTION_TABLE_ENTRIES=%zu",
                  table.size(), BACnetBBMD::kMaxBroadcastDistributionTableEntries);
@@ -173,10 +176,11 @@ static PropertyResult SetPendingTable(const BACnetBBMD& bbmd, BACnetDBDevice& de
 
   auto* port = device.FindState<BACnetStackNetworkPortBase>(instance);
   if (!port) {
-    return Error(write.error, ErrorClass::object, ErrorCode::unknownObject, "networkPort %u does not exist", instance);
+    return Error({write.error, Here()}, ErrorClass::object, ErrorCode::unknownObject, "networkPort %u does not exist",
+                 instance);
   }
   if (!callbacks.CallbackReinitializeDevice) {
-    return Abort(write.error, AbortReason::other,
+    return Abort({write.error, Here()}, AbortReason::other,
                  "CallbackReinitializeDevice does not exist, a written bbmdBroadcastDistributionTable could never be "
                  "activated");
   }

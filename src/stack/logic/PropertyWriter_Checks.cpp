@@ -97,8 +97,18 @@ PropertyResult PropertyWriter::CheckWritable() {
 }
 
 PropertyResult PropertyWriter::CheckDatatype() {
-  const Datatype written = GetValue().GetDatatypeAt(0);
-  if (written == profile_.datatype || IsExemptFromDatatypeCheck()) return PropertyResult::declined;
+  const BACnetAbstractSyntaxType& value = GetValue();
+  const Datatype written = value.GetDatatypeAt(0);
+  if (written == profile_.datatype) {
+    // A value that did not parse as the datatype was read by its own tags, and may be of it only in part.
+    for (size_t index = 1; index < value.GetSize(); ++index) {
+      if (value.GetDatatypeAt(index) == written) continue;
+      return Error(Here(), ErrorClass::property, ErrorCode::invalidDataType, "Invalid datatype=[%u] of element [%zu]",
+                   unsigned(value.GetDatatypeAt(index)), index + 1);
+    }
+    return PropertyResult::declined;
+  }
+  if (IsExemptFromDatatypeCheck()) return PropertyResult::declined;
   if (IsCommandable()) {
     if (FitsCommandableProperty(written)) return PropertyResult::declined;
     return Error(Here(), ErrorClass::property, ErrorCode::invalidDataType, "Invalid commandable property datatype=[%u]",

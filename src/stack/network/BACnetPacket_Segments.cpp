@@ -6,17 +6,18 @@ namespace QVRBACnetStack {
 
 static std::unique_ptr<BACnetPDU> MakeSegmentPdu(const BACnetSegmentablePDU& whole, Octets payload,
                                                  SegmentPosition position) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPacket::CreateSegment">;
   if (const auto* request = whole.As<BACnetConfirmedRequestPDU>()) {
     auto segment = TryMake<BACnetConfirmedRequestPDU>();
-    if (!segment) return Log().Error("Out of memory when creating segmented ConfirmedRequest");
+    if (!segment) return Here().Error("Out of memory when creating segmented ConfirmedRequest");
     if (segment->SetConfirmedRequestAsSegment(*request, payload, position)) return segment;
   } else {
     auto segment = TryMake<BACnetComplexACKPDU>();
-    if (!segment) return Log().Error("Out of memory when creating segmented ComplexACK");
+    if (!segment) return Here().Error("Out of memory when creating segmented ComplexACK");
     if (segment->SetComplexAckAsSegment(whole.GetInvokeId(), whole.GetServiceChoice(), payload, position))
       return segment;
   }
-  return Log().Error("Failed to set the segment");
+  return Here().Error("Failed to set the segment");
 }
 
 std::unique_ptr<BACnetPacket> BACnetPacket::CreateSegment(uint32_t sequenceNumber, size_t maxApduLength,

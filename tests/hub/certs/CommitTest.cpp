@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "CertFolder.h"
@@ -226,9 +227,10 @@ TEST(Commit, AnOperationNotConfirmedOnTheDiskAndAKillAfterItLeaveTheWholeOldSetO
   for (int operation = 0;; ++operation) {
     std::string outcomes;
     bool reached = false;
-    for (int operationsToLive = operation + 1;; ++operationsToLive) {
+    // The clean-up right after the failure is where a kill can do harm.
+    for (const int later : {1, 2, 3, 4, 5, std::numeric_limits<int>::max() - operation}) {
       Renewal folder;
-      UnconfirmedDisk disk(operation, operationsToLive);
+      UnconfirmedDisk disk(operation, operation + later);
       std::optional<CommitResult> result;
       try {
         result = CommitStage(folder.stage, folder.message, disk);

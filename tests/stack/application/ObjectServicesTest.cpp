@@ -158,6 +158,8 @@ TEST_F(ListServicesTest, TheHostIsGivenTheWholeMergedListAndNeverAskedToRemove) 
 
   readable = true;
   EXPECT_EQ(Add("91 06"), "ok");
+  EXPECT_EQ(Add("91 01 21 05"), "2/9 at 2");
+  EXPECT_EQ(Add("21 05 91 01"), "2/9 at 1");
   EXPECT_THAT(host.writes, IsEmpty());
   EXPECT_EQ(Add("91 01"), "ok");
   std::vector<std::pair<uint32_t, uint32_t>> written;

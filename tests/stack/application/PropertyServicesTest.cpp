@@ -143,6 +143,21 @@ TEST_F(WriteServicesTest, AValueOfAnotherDatatypeIsAnErrorAndOnlyAnUnparsableOne
                 "50 01 10 0E 91 02 91 09 0F 1E 0C 00 40 00 01 19 75 1F"}});
 }
 
+// Whole arrays are written element by element: a value whose first element is of the datatype and a later one not
+// would leave the first written when the later one failed.
+TEST_F(WriteServicesTest, AWholeArrayWithAnElementOfAnotherDatatypeWritesNothing) {
+  const PropertyId texts = PropertyId::eventMessageTextsConfig;
+  device.SetPropertyEnabled(kOutput, texts, true);
+  device.SetPropertyWritable(kOutput, texts, true);
+  host.Serve(kOutput, texts, 3u, 0);
+  const std::string text = "75 03 00 61 62";
+  EXPECT_EQ(host.Write(kOutput, texts, text + " 21 05 " + text), "error 2/9");
+  EXPECT_EQ(host.Write(kOutput, texts, text + " " + text + " 21 05"), "error 2/9");
+  EXPECT_TRUE(host.writes.empty());
+  EXPECT_EQ(host.Write(kOutput, texts, text + " " + text + " " + text), "ok");
+  EXPECT_EQ(host.writes.size(), 3u);
+}
+
 TEST_F(WriteServicesTest, WritePropertyMultipleStopsAtTheFirstFailureAndNamesIt) {
   host.Serve(kOutput, PropertyId::units, ErrorCode::abortOther);
   const std::string start = "00 05 01 10 0C 00 40 00 01 1E";

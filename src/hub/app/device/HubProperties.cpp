@@ -125,7 +125,8 @@ constexpr uint8_t kUnspecified = 0xFF;
 
 struct FileStats {
   bool exists = false;
-  uint32_t size = 0;
+  // Unknown for a path that is not a regular file, or one too large to tell: no File_Size is made up for it.
+  std::optional<uint32_t> size = 0;
   std::tm modified{};
 };
 
@@ -134,7 +135,7 @@ std::optional<FileStats> FindFileStats(const Question& question, PropertyId prop
   int32_t size = 0;
   uint64_t modified = 0;
   if (!HostedHub().certificates.Stage().FileStats(question.Instance(), size, modified)) return FileStats{};
-  FileStats stats{.exists = true, .size = static_cast<uint32_t>(size)};
+  FileStats stats{.exists = true, .size = size < 0 ? std::nullopt : std::optional(static_cast<uint32_t>(size))};
   const auto seconds = static_cast<std::time_t>(modified);
   gmtime_r(&seconds, &stats.modified);
   return stats;
@@ -213,7 +214,7 @@ bool HubCallbackGetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
   const Question question(device, type, instance, property);
   if (question.IsOfDevice(PropertyId::vendorIdentifier)) return Answer(value, kVendorIdentifier);
   const std::optional<FileStats> stats = FindFileStats(question, PropertyId::fileSize);
-  return stats && Answer(value, stats->size);
+  return stats && stats->size && Answer(value, *stats->size);
 }
 
 }  // namespace

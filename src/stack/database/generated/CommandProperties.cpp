@@ -45,19 +45,20 @@ PropertyResult BuildPriorityArray(const ObjectContext& context, const PropertyRe
 
 // The first slot that is not NULL, or kNoPriority. Nothing when the host does not say.
 static std::optional<uint8_t> FindCurrentPriority(const ObjectContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCurrentCommandPriority">;
   if (const auto* keeper = FindRole<PriorityArrayKeeper>(context.device.FindState(context.object))) {
     return keeper->GetActivePriority();
   }
   const auto& askIsNull = context.callbacks.CallbackGetPropertyBool;
   if (!askIsNull) {
-    Log().Error("missing necessary callback to get the current command priority");
+    Here().Error("missing necessary callback to get the current command priority");
     return std::nullopt;
   }
   for (uint8_t priority = kHighestCommandPriority; priority <= kLowestCommandPriority; ++priority) {
     bool isNull = false;
     ErrorCode ignored = ErrorCode::success;
     if (!askIsNull(context.AddressOf(PropertyId::priorityArray, priority), isNull, ignored)) {
-      Log().Error("failed to get the isNull array for the priorityArray");
+      Here().Error("failed to get the isNull array for the priorityArray");
       return std::nullopt;
     }
     if (!isNull) return priority;
@@ -112,6 +113,7 @@ static PropertyResult BuildCommandablePresentValueSlotBySlot(const ObjectContext
 }
 
 static PropertyResult BuildCommandInForce(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue">;
   BACnetAbstractSyntaxType slots;
   bool outOfRange = false;
   if (BACnetBusinessLogic::GetPriorityArray(context.device, context.object, std::nullopt, context.callbacks, slots,
@@ -119,14 +121,16 @@ static PropertyResult BuildCommandInForce(const ObjectContext& context, const Pr
     return AnswerFirstCommand(slots, read);
   }
   if (outOfRange) return BuildCommandablePresentValueSlotBySlot(context, read);
-  return Error(read.error, ErrorClass::property, ErrorCode::valueNotInitialized, "failed to get the priority array");
+  return Error({read.error, Here()}, ErrorClass::property, ErrorCode::valueNotInitialized,
+               "failed to get the priority array");
 }
 
 static PropertyResult WrapLightingCommand(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue">;
   const auto* command = read.value.GetAs<BACnetLightingCommand>();
   auto wrapped = TryMake<BACnetChannelValue>();
   if (!command || !wrapped || !wrapped->SetLightingCommand(*command)) {
-    return Abort(read.error, AbortReason::outOfResources,
+    return Abort({read.error, Here()}, AbortReason::outOfResources,
                  "The host's Present_Value for Channel [%u] could not be built as a lighting command",
                  context.GetInstance());
   }
@@ -136,6 +140,7 @@ static PropertyResult WrapLightingCommand(const ObjectContext& context, const Pr
 
 // The host keeps no priority array of lighting commands or of object identifiers, but only the last one.
 static PropertyResult BuildHostChannelValue(const ObjectContext& context, const PropertyRead& read, Datatype datatype) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue">;
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::channel, PropertyId::presentValue, profile)) {
     return Abort(read.error, AbortReason::other);
@@ -150,7 +155,7 @@ static PropertyResult BuildHostChannelValue(const ObjectContext& context, const 
   const bool hasCallback = isCommand ? bool(context.callbacks.CallbackGetPropertyLightingCommand)
                                      : bool(context.callbacks.CallbackGetPropertyObjectIdentifier);
   if (!hasCallback || refusal.refused) return read.Answer<BACnetPrimitiveNULL>();
-  return Error(read.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+  return Error({read.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                "The host's Present_Value for Channel [%u] could not be built", context.GetInstance());
 }
 

@@ -83,19 +83,21 @@ bool InsertBits(BACnetAbstractSyntaxType& value, IsSet isSet) {
 
 template <class Primitive>
 static bool InsertEmpty(BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDeviceProperty">;
   auto empty = TryMake<Primitive>();
-  if (!empty) return Log().Error("out of memory");
+  if (!empty) return Here().Error("out of memory");
   empty->SetValid(true);
   return value.InsertObjectAndTakeControl(std::move(empty));
 }
 
 static bool InsertAddressBindings(BACnetAbstractSyntaxType& value, const DABTable& table) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDeviceProperty">;
   value.SetValid(true);
   for (size_t index = 0; index < table.EntryCount(); ++index) {
     auto binding = TryMake<BACnetAddressBinding>();
-    if (!binding) return Log().Error("DAB read: failed to allocate BACnetAddressBinding for entry index=[%zu]", index);
+    if (!binding) return Here().Error("DAB read: failed to allocate BACnetAddressBinding for entry index=[%zu]", index);
     if (table.GetBinding(index, *binding) && !value.InsertObjectAndTakeControl(std::move(binding))) {
-      return Log().Error("DAB read: failed to insert BACnetAddressBinding at index=[%zu]", index);
+      return Here().Error("DAB read: failed to insert BACnetAddressBinding at index=[%zu]", index);
     }
   }
   return true;

@@ -51,12 +51,13 @@ PropertyResult BuildDatabaseRevision(const ObjectContext& context, const Propert
 }  // namespace
 
 static PropertyResult BuildLastRestoreTime(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   const int64_t restored = context.device.GetLastRestoreTime();
   if (restored != 0) {
     BACnetTimeStamp stamp;
     if (stamp.SetDatetime(restored, context.GetUtcOffset())) return read.AnswerCopyOf(stamp);
-    Log().Error("could not convert Last_Restore_Time=[%lld]; serving an unspecified date and time",
-                static_cast<long long>(restored));
+    Here().Error("could not convert Last_Restore_Time=[%lld]; serving an unspecified date and time",
+                 static_cast<long long>(restored));
   }
   return read.AnswerWith(MakeUnspecifiedTimeStamp());
 }
@@ -75,18 +76,20 @@ static ListedIncrements GetListedIncrements(const ObjectContext& context) {
 
 // The limit does not hold for ReadRange, which is how a longer list is read.
 static PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext& context, const PropertyRead& read) {
-  if (!RequireClock(context, read)) return PropertyResult::failed;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions">;
+  if (!RequireClock(context, read, Here())) return PropertyResult::failed;
   const int32_t limit = context.device.GetSettings().maxActiveCovSubscriptions;
   if (limit != BACnetDatabaseSettings::kNoLimit &&
       std::cmp_less(limit, context.device.GetTables().covSubscriptions.GetSubscriptionCount())) {
-    return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory,
+    return Error({read.error, Here()}, ErrorClass::resources, ErrorCode::outOfMemory,
                  "More active cov subscriptions than can fit in a response due to memory restirctions");
   }
   return BuildActiveCOVSubscriptions(context, read);
 }
 
 static PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
-  if (!RequireClock(context, read)) return PropertyResult::failed;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
+  if (!RequireClock(context, read, Here())) return PropertyResult::failed;
   if (!context.device.GetTables().covMultipleSubscriptions.BuildActiveCOVMultipleSubscriptionsProperty(
           static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
     return Abort(read.error, AbortReason::outOfResources);

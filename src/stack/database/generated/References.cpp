@@ -22,20 +22,22 @@ constexpr const char* kReporter = "BACnetDBDevice::WriteValueToPropertyReference
 // Through the write engine, so that the Channel passes the value on to its members.
 static void WriteToChannel(const ObjectContext& writer, BACnetObjectIdentifier channel, const BACnetObjectBase& value,
                            uint8_t priority) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::WriteValueToPropertyReferences">;
   BACnetAbstractSyntaxType copy;
   if (!copy.InsertObjectAndTakeControl(value.Clone())) {
-    Log().Error("%s - out of memory writing Channel instance=[%u]", kReporter, channel.GetInstance());
+    Here().Error("%s - out of memory writing Channel instance=[%u]", kReporter, channel.GetInstance());
     return;
   }
   BACnetStackErrorContainer error;
   if (!BACnetBusinessLogic::SetProperty(writer.device, writer.callbacks, channel,
                                         {PropertyId::presentValue, std::nullopt, copy, error, priority})) {
-    Log().Notice("%s - the write to Channel instance=[%u] Present_Value at priority=[%u] was refused", kReporter,
-                 channel.GetInstance(), priority);
+    Here().Notice("%s - the write to Channel instance=[%u] Present_Value at priority=[%u] was refused", kReporter,
+                  channel.GetInstance(), priority);
   }
 }
 
 static bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::WriteValueToPropertyReferences">;
   const Datatype datatype = value.GetDatatype();
   if (datatype <= Datatype::time) return UseCallbackSetProperty(write, datatype, &value, code);
   if (const auto* identifier = dynamic_cast<const BACnetPrimitiveObjectIdentifier*>(&value)) {
@@ -43,13 +45,14 @@ static bool HandToHost(const HostWrite& write, const BACnetObjectBase& value, Er
     return callback &&
            callback(write.address, {identifier->GetObjectType(), identifier->GetInstance()}, write.priority, code);
   }
-  return Log().Error("%s - unsupported local datatype=[%u], objectType=[%u] objectInstance=[%u]", kReporter,
-                     unsigned(datatype), unsigned(write.address.object.GetObjectType()),
-                     write.address.object.GetInstance());
+  return Here().Error("%s - unsupported local datatype=[%u], objectType=[%u] objectInstance=[%u]", kReporter,
+                      unsigned(datatype), unsigned(write.address.object.GetObjectType()),
+                      write.address.object.GetInstance());
 }
 
 static void WriteLocally(const ObjectContext& writer, PropertyAddress target, const BACnetObjectBase& value,
                          uint8_t priority) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::WriteValueToPropertyReferences">;
   target.deviceInstance = writer.GetDeviceInstance();
   if (IsChannelPresentValue(target) && writer.device.ObjectExists(target.object)) {
     return WriteToChannel(writer, target.object, value, priority);
@@ -57,7 +60,7 @@ static void WriteLocally(const ObjectContext& writer, PropertyAddress target, co
 
   ErrorCode code = ErrorCode::success;
   if (!HandToHost({writer.callbacks, target, priority}, value, code)) {
-    return Log().Notice(
+    return Here().Notice(
         "%s - the reference write to deviceInstance=[%u] objectType=[%u] objectInstance=[%u] propertyIdentifier=[%u] "
         "(datatype=[%u]) was not written: no Set callback for the datatype, or the callback refused it "
         "(errorCode=[%u])",
@@ -69,17 +72,18 @@ static void WriteLocally(const ObjectContext& writer, PropertyAddress target, co
 
 static void WriteRemotely(const ObjectContext& writer, const PropertyAddress& target, const BACnetObjectBase& value,
                           uint8_t priority) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::WriteValueToPropertyReferences">;
   const auto targetType = unsigned(target.object.GetObjectType());
   const std::optional<double> number = ToExternalNumber(value);
   if (!number) {
-    Log().Error(
+    Here().Error(
         "%s - datatype=[%u] cannot be marshalled to an external/remote target (numeric-only bridge); target "
         "deviceInstance=[%u] objectType=[%u] objectInstance=[%u] skipped",
         kReporter, unsigned(value.GetDatatype()), target.deviceInstance, targetType, target.object.GetInstance());
     return;
   }
   if (!writer.device.GetInterface()) {
-    Log().Error(
+    Here().Error(
         "%s - device instance=[%u] has no interface to send an external WriteProperty; the write to "
         "deviceInstance=[%u] objectType=[%u] objectInstance=[%u] propertyIdentifier=[%u] is skipped",
         kReporter, writer.GetDeviceInstance(), target.deviceInstance, targetType, target.object.GetInstance(),

@@ -24,12 +24,13 @@ BACnetDataLinkIPv4* GetIpv4DataLinkForActivation(const BACnetDBDevice& device, u
 }  // namespace
 
 static BACnetBVLLBDTEntry MakeEntry(const PendingBroadcastDistributionTable& table, size_t index, uint32_t port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingBbmdBroadcastDistributionTable">;
   const uint32_t host = HostOf(table.GetIpAddress(index));
   BACnetBVLLBDTEntry entry(MakeBIpAddress(host, table.GetUdpPort(index)), table.GetMask(index));
   if (table.GetHostName(index).empty()) return entry;
 
   if (!entry.SetHostName(table.GetHostName(index), table.GetUdpPort(index))) {
-    Log().Error("networkPort %u: failed to keep the host name of the pending BDT entry [%zu]", port, index);
+    Here().Error("networkPort %u: failed to keep the host name of the pending BDT entry [%zu]", port, index);
   }
   // A name without an address must count as unresolved, whatever its port.
   if (host == 0) entry.SetHostIpAddress(BIpAddress{});
@@ -37,13 +38,14 @@ static BACnetBVLLBDTEntry MakeEntry(const PendingBroadcastDistributionTable& tab
 }
 
 static void ReplaceTable(BACnetBBMD& bbmd, const PendingBroadcastDistributionTable& table, uint32_t port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingBbmdBroadcastDistributionTable">;
   bbmd.ClearBroadcastDistributionTable();
   for (size_t index = 0; index < table.GetCount(); ++index) {
     if (bbmd.AddBroadcastDistributionTableEntry(MakeEntry(table, index, port))) continue;
-    Log().Error("networkPort %u: failed to add the pending BDT entry at offset %zu", port, index * table.kEntryLength);
+    Here().Error("networkPort %u: failed to add the pending BDT entry at offset %zu", port, index * table.kEntryLength);
   }
   if (table.ownEntryIndex && !bbmd.SetHostBDTEntryIndex(*table.ownEntryIndex)) {
-    Log().Error("networkPort %u: failed to set the host BDT index %u", port, *table.ownEntryIndex);
+    Here().Error("networkPort %u: failed to set the host BDT index %u", port, *table.ownEntryIndex);
   }
 }
 
@@ -54,6 +56,7 @@ using Ipv6Port = BACnetStackNetworkPortIpv6;
 }  // namespace
 
 static void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWritten) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingIpv6BbmdConfiguration">;
   const uint32_t instance = link.GetNetworkPortInstance();
   const std::vector<BIpv6Address>& table = port.GetActiveBbmdConfiguration().broadcastDistributionTable;
   std::vector<BIpv6Address> taken;
@@ -62,12 +65,12 @@ static void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWri
     if (link.AddBroadcastDistributionTableEntry(table[index])) {
       taken.push_back(table[index]);
     } else if (newlyWritten) {
-      Log().Error(
+      Here().Error(
           "networkPort %u: BDT entry [%zu] was not taken by the data link; it is removed from "
           "BBMD_Broadcast_Distribution_Table",
           instance, index);
     } else {
-      Log().Error(
+      Here().Error(
           "networkPort %u: BDT entry [%zu] is this BBMD's own address; it is not forwarded to while the port has that "
           "address",
           instance, index);
@@ -77,6 +80,7 @@ static void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWri
 }
 
 static void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIpv6Address>& ownAddress) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingIpv6BbmdConfiguration">;
   const uint32_t instance = link.GetNetworkPortInstance();
   const bool sameAddress = ownAddress == link.GetLocalAddress();
   const bool newlyWritten = port.ActivatePendingBbmdConfiguration();
@@ -93,11 +97,11 @@ static void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optio
   link.SetAcceptFdRegistrations(active.acceptFdRegistrations);
   if (registers) {
     if (link.RegisterAsForeignDevice(*active.fdBbmdAddress, active.fdSubscriptionLifetime)) return;
-    Log().Error("networkPort %u: the first Register-Foreign-Device was not sent; the data link asks again", instance);
+    Here().Error("networkPort %u: the first Register-Foreign-Device was not sent; the data link asks again", instance);
     return;
   }
   if (active.mode == IPMode::foreign) {
-    Log().Error(
+    Here().Error(
         "networkPort %u: FOREIGN without an FD_BBMD_Address and an FD_Subscription_Lifetime registers with no BBMD",
         instance);
   }
@@ -105,13 +109,14 @@ static void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optio
 }
 
 void ActivatePendingBbmdAcceptFdRegistrations(const BACnetDBDevice& device, SelectedPorts ports) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingBbmdAcceptFdRegistrations">;
   for (const auto& [instance, port] : ports) {
     PendingPortValues& pending = port.GetPending();
     if (!pending.acceptFdRegistrations) continue;
     BACnetDataLinkIPv4* link = GetIpv4DataLinkForActivation(device, instance, pending.acceptFdRegistrationsLink);
     if (!link) {
-      Log().Error("networkPort %u: no BACnet/IP data link to activate bbmdAcceptFdRegistrations on; it stays pending",
-                  instance);
+      Here().Error("networkPort %u: no BACnet/IP data link to activate bbmdAcceptFdRegistrations on; it stays pending",
+                   instance);
       continue;
     }
     link->SetAcceptFdRegistrations(*pending.acceptFdRegistrations);
@@ -121,12 +126,13 @@ void ActivatePendingBbmdAcceptFdRegistrations(const BACnetDBDevice& device, Sele
 }
 
 void ActivatePendingBbmdBroadcastDistributionTable(const BACnetDBDevice& device, SelectedPorts ports) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingBbmdBroadcastDistributionTable">;
   for (const auto& [instance, port] : ports) {
     PendingPortValues& pending = port.GetPending();
     if (!pending.broadcastDistributionTable) continue;
     BACnetDataLinkIPv4* link = GetIpv4DataLinkForActivation(device, instance, pending.broadcastDistributionTableLink);
     if (!link || !link->IsBBMD()) {
-      Log().Error("networkPort %u: no BBMD to activate bbmdBroadcastDistributionTable on; it stays pending", instance);
+      Here().Error("networkPort %u: no BBMD to activate bbmdBroadcastDistributionTable on; it stays pending", instance);
       continue;
     }
     ReplaceTable(link->GetBBMD(), *pending.broadcastDistributionTable, instance);
@@ -137,13 +143,14 @@ void ActivatePendingBbmdBroadcastDistributionTable(const BACnetDBDevice& device,
 
 void ActivatePendingIpv6BbmdConfiguration(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks,
                                           SelectedPorts ports) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingIpv6BbmdConfiguration">;
   for (const auto& [instance, state] : ports) {
     auto* port = dynamic_cast<Ipv6Port*>(&state);
     if (!port) continue;
     if (BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(device, instance)) {
       Configure(*link, *port, GetIpv6NetworkPortOwnAddress(device, instance, callbacks));
     } else if (port->HasPendingBbmdConfiguration()) {
-      Log().Error(
+      Here().Error(
           "networkPort %u: no BACnet/IPv6 data link serves this port; its BBMD and foreign device configuration stays "
           "pending",
           instance);

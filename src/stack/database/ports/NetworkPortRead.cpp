@@ -94,26 +94,28 @@ static PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, con
 }
 
 static PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">;
   const auto& pending = port.GetPending().macAddress;
   if (!pending.empty()) {
-    return AnswerMacAddress(read, pending,
-                            "failed to insert the pending macAddress into the AbstractSyntaxType output");
+    return AnswerMacAddress(read, pending, "failed to insert the pending macAddress into the AbstractSyntaxType output",
+                            Here());
   }
 
   const auto& callback = context.callbacks.CallbackGetPropertyOctetString;
-  if (!callback) return Declined(Log().Error("CallbackGetPropertyOctetString does not exist"));
+  if (!callback) return Declined(Here().Error("CallbackGetPropertyOctetString does not exist"));
   std::array<uint8_t, 1> mac{};
   LentBuffer buffer{mac};
   ErrorCode code = ErrorCode::success;
   if (!callback(context.AddressOf(PropertyId::macAddress), buffer, code)) {
-    return Declined(Log().Error("failed to get the macAddress via the callbackGetPropertyOctetString"));
+    return Declined(Here().Error("failed to get the macAddress via the callbackGetPropertyOctetString"));
   }
-  if (buffer.length != mac.size()) return Declined(Log().Error("callback received invalid mstp macAddress value"));
+  if (buffer.length != mac.size()) return Declined(Here().Error("callback received invalid mstp macAddress value"));
   return read.Answer<BACnetPrimitiveOctSTRING>(mac);
 }
 
 // | IP_Address (4) | BACnet_IP_UDP_Port (2) |, as in use.
 static PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">;
   const NetworkPortActiveValuesGuard activeValues(context.device);
   const auto readInto = [&](PropertyId property, BACnetAbstractSyntaxType& value) {
     return BACnetBusinessLogic::GetProperty(context.device, context.callbacks, context.object,
@@ -122,21 +124,21 @@ static PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const Pr
   const auto giveUp = [&](Failed) { return PropertyResult::From(false, read.error); };
 
   BACnetAbstractSyntaxType addressValue;
-  if (!readInto(PropertyId::ipAddress, addressValue)) return giveUp(Log().Error("failed to get the IP Address"));
-  if (!addressValue.IsValid()) return giveUp(Log().Error("ip address is not valid"));
+  if (!readInto(PropertyId::ipAddress, addressValue)) return giveUp(Here().Error("failed to get the IP Address"));
+  if (!addressValue.IsValid()) return giveUp(Here().Error("ip address is not valid"));
   const auto* address = addressValue.GetAs<BACnetPrimitiveOctSTRING>();
-  if (!address) return giveUp(Log().Error("ip address does not exist"));
-  if (address->GetLength() != BACnetHostAddress::kIpv4Length) return giveUp(Log().Error("invalid ip address length"));
+  if (!address) return giveUp(Here().Error("ip address does not exist"));
+  if (address->GetLength() != BACnetHostAddress::kIpv4Length) return giveUp(Here().Error("invalid ip address length"));
 
   BACnetAbstractSyntaxType portValue;
   if (!readInto(PropertyId::bacnetIpUdpPort, portValue)) {
-    return giveUp(Log().Error("failed to get the BACnet IP udp port"));
+    return giveUp(Here().Error("failed to get the BACnet IP udp port"));
   }
-  if (!portValue.IsValid()) return giveUp(Log().Error("BACnet IP udp port is not valid"));
+  if (!portValue.IsValid()) return giveUp(Here().Error("BACnet IP udp port is not valid"));
   const auto* udpPort = portValue.GetAs<BACnetPrimitiveUINT>();
-  if (!udpPort) return giveUp(Log().Error("BACnet IP udp port does not exist"));
+  if (!udpPort) return giveUp(Here().Error("BACnet IP udp port does not exist"));
   if (udpPort->GetValue() > UINT16_MAX) {
-    return Error(read.error, ErrorClass::property, ErrorCode::valueNotInitialized,
+    return Error({read.error, Here()}, ErrorClass::property, ErrorCode::valueNotInitialized,
                  "BACnet IP udp port [%u] is above 65535", udpPort->GetValue());
   }
 
@@ -248,6 +250,7 @@ static PropertyResult ReadPendingPrimitive(const PendingPortValues& pending, con
 
 static PropertyResult ReadPendingValue(const ObjectContext& context, const PendingPortValues& pending,
                                        const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   if (const auto* elements = FindIn(pending.arrayElements, read.property)) {
     return BuildPendingNetworkPortOctetStringArray(context, *elements, read);
   }
@@ -256,16 +259,17 @@ static PropertyResult ReadPendingValue(const ObjectContext& context, const Pendi
   }
   const PropertyResult result = ReadPendingPrimitive(pending, read);
   if (result.IsFailed()) {
-    Log().Error("Out of memory building a pending networkPort property %u", static_cast<unsigned>(read.property));
+    Here().Error("Out of memory building a pending networkPort property %u", static_cast<unsigned>(read.property));
   }
   return result;
 }
 
 static PropertyResult ReadHostNPort(const ObjectContext& context, const Port* port, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   const BACnetHostNPort* pending = port ? FindIn(port->GetPending().hostNPorts, read.property) : nullptr;
   if (!pending) return BuildNetworkPortFdBbmdAddress(context, read);
   if (read.AnswerCopyOf(*pending).IsServed()) return PropertyResult::served;
-  return Log().Error("Out of memory building the pending %s", NameOf(read.property).c_str());
+  return Here().Error("Out of memory building the pending %s", NameOf(read.property).c_str());
 }
 
 // Until a multicast address is activated, the default group goes with whatever UDP port the host uses.
@@ -281,9 +285,10 @@ static Ipv6Port::Address ApplyServedUdpPortToDefaultMulticastAddress(const Objec
 }
 
 static PropertyResult ReadOtherProperty(const ObjectContext& context, const Port& port, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   BACnetPropertyProfile profile;
   if (!BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::networkPort, read.property, profile)) {
-    return Declined(Log().Error("failed to get the property profile"));
+    return Declined(Here().Error("failed to get the property profile"));
   }
   if (!context.device.ReportsActiveNetworkPortValues()) {
     if (const PropertyResult result = ReadPendingValue(context, port.GetPending(), read); !result.IsDeclined()) {
@@ -305,13 +310,14 @@ static PropertyResult ReadOtherProperty(const ObjectContext& context, const Port
 }
 
 static PropertyResult ReadWithoutPort(const ObjectContext& context, const PropertyRead& read) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   switch (read.property) {
     case PropertyId::bacnetIpGlobalAddress:
     case PropertyId::fdBbmdAddress:
       return ReadHostNPort(context, nullptr, read);
     case PropertyId::apduLength:
     case PropertyId::macAddress:
-      return Declined(Log().Error("networkPort %u does not exist", context.GetInstance()));
+      return Declined(Here().Error("networkPort %u does not exist", context.GetInstance()));
     default:
       return FailWithoutPort(context, read.error);
   }

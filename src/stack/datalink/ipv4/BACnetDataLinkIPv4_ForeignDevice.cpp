@@ -19,26 +19,27 @@ std::optional<uint32_t> ClaimedPort(const std::optional<NetworkPortClaim>& claim
 }  // namespace
 
 static std::unique_ptr<BACnetPDU> MakeIAm(BACnetDBDevice& device, const BACnetStackCallbacks& callbacks) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv4::SendIAmAsForeignDevice">;
   const BACnetObjectIdentifier object = device.GetDeviceIdentifier();
   uint32_t maxApduLength = 0;
   uint32_t vendor = 0;
   uint32_t segmentation = 0;
   if (!BACnetBusinessLogic::GetPropertyUInt(callbacks, device, object, PropertyId::maxApduLengthAccepted,
                                             maxApduLength)) {
-    return Log().Error("Failed to get the max apdu length accepted property");
+    return Here().Error("Failed to get the max apdu length accepted property");
   }
   if (!BACnetBusinessLogic::GetPropertyUInt(callbacks, device, object, PropertyId::vendorIdentifier, vendor)) {
-    return Log().Error("Failed to get the vendor identifier property");
+    return Here().Error("Failed to get the vendor identifier property");
   }
   if (!BACnetBusinessLogic::GetPropertyEnum(callbacks, device, object, PropertyId::segmentationSupported,
                                             segmentation)) {
-    return Log().Error("Failed to get the segmentation supported property");
+    return Here().Error("Failed to get the segmentation supported property");
   }
   auto pdu = TryMake<BACnetUnconfirmedRequestPDU>();
-  if (!pdu) return Log().Error("Not enough memory to create pdu");
+  if (!pdu) return Here().Error("Not enough memory to create pdu");
   const BACnetIAmRequest iAm(device.GetDeviceInstance(), maxApduLength, static_cast<Segmentation>(segmentation),
                              vendor);
-  if (!pdu->SetService(iAm)) return Log().Error("Failed to set the IAmRequest in the outgoing PDU");
+  if (!pdu->SetService(iAm)) return Here().Error("Failed to set the IAmRequest in the outgoing PDU");
   return pdu;
 }
 

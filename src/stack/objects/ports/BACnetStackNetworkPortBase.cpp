@@ -17,9 +17,10 @@ constexpr size_t kMaxHostNPortLength = 1476;
 }  // namespace
 
 static PropertyResult AnswerRoutingTable(const PropertyRead& read, const std::vector<BACnetRouterEntry>& entries) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetStackNetworkPortBase::GetNetworkPortProperty">;
   for (const BACnetRouterEntry& entry : entries) {
     if (read.value.InsertObjectAndTakeControl(entry.Clone())) continue;
-    Log().Error("failed to clone/insert a routingTable entry");
+    Here().Error("failed to clone/insert a routingTable entry");
     return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
   }
   read.value.SetValid(true);

@@ -21,11 +21,13 @@ void MarkDue(Store::Context& context, Store::DueContexts& due) {
 
 static bool AppendSpecification(BACnetObjectIdentifier object, std::span<const Reference> references,
                                 ListedIncrements& increments, BACnetCOVMultipleSubscription& subscription) {
+  using Here = ReportsAs<
+      "QVRBACnetStack::BACnetStackActiveCOVMultipleSubcriptions::BuildActiveCOVMultipleSubscriptionsProperty">;
   const auto type = static_cast<unsigned>(object.GetObjectType());
   const uint32_t instance = object.GetInstance();
   auto specification = TryMake<BACnetCovSubscriptionSpecification>(object.GetObjectType(), instance);
   if (!specification) {
-    return Log().Error(
+    return Here().Error(
         "not enough memory to create BACnetCovSubscriptionSpecification for objectType=[%u], objectInstance=[%u]", type,
         instance);
   }
@@ -35,20 +37,20 @@ static bool AppendSpecification(BACnetObjectIdentifier object, std::span<const R
     auto listed = TryMake<BACnetCovReference>(monitored.property, monitored.arrayIndex,
                                               increments.Get(monitored, increment), timestamped);
     if (!listed) {
-      return Log().Error(
+      return Here().Error(
           "not enough memory to create BACnetCovReference for objectType=[%u], objectInstance=[%u], "
           "propertyIdentifier=[%u]",
           type, instance, property);
     }
     if (!specification->InsertCovReferenceAndTakeControl(std::move(listed))) {
-      return Log().Error(
+      return Here().Error(
           "failed to insert covReference into covSubscriptionSpecification for objectType=[%u], objectInstance=[%u], "
           "propertyIdentifier=[%u]",
           type, instance, property);
     }
   }
   if (subscription.InsertCovSubscriptionSpecificationAndTakeControl(std::move(specification))) return true;
-  return Log().Error(
+  return Here().Error(
       "failed to insert covSubscriptionSpecification into covMultipleSubscription for objectType=[%u], "
       "objectInstance=[%u]",
       type, instance);
@@ -56,16 +58,18 @@ static bool AppendSpecification(BACnetObjectIdentifier object, std::span<const R
 
 static bool AppendSubscription(const Store::Context& context, int64_t now, ListedIncrements& increments,
                                BACnetAbstractSyntaxType& list) {
+  using Here = ReportsAs<
+      "QVRBACnetStack::BACnetStackActiveCOVMultipleSubcriptions::BuildActiveCOVMultipleSubscriptionsProperty">;
   const auto& [subscriber, expiryTime, maxNotificationDelay] = context.GetTerms();
   auto subscription = TryMake<BACnetCOVMultipleSubscription>(MakeRecipientProcess(subscriber), subscriber.confirmed,
                                                              GetTimeRemaining(expiryTime, now), maxNotificationDelay);
-  if (!subscription) return Log().Error("not enough memory to create BACnetCOVMultipleSubscription");
+  if (!subscription) return Here().Error("not enough memory to create BACnetCOVMultipleSubscription");
   for (const auto& [object, references] : context.GetReferences()) {
     if (!AppendSpecification(object, references, increments, *subscription)) return false;
   }
   if (list.InsertObjectAndTakeControl(std::move(subscription))) return true;
-  return Log().Error("failed to insert covMultipleSubscription with subscriberProcessIdentifier=[%u]",
-                     subscriber.processIdentifier);
+  return Here().Error("failed to insert covMultipleSubscription with subscriberProcessIdentifier=[%u]",
+                      subscriber.processIdentifier);
 }
 
 BACnetStackCOVMultipleContextKey::BACnetStackCOVMultipleContextKey(const CovSubscriber& subscriber)

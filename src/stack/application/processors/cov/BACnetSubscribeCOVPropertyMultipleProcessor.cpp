@@ -63,18 +63,20 @@ const char* FindFaultInTimes(const Request& request, uint32_t maxLifetime) {
 }  // namespace
 
 static bool CheckSubscribable(const ObjectContext& context, PropertyId property, BACnetStackErrorContainer& failure) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::AddOrUpdateSubscriptions">;
   if (!context.device.ObjectExists(context.object)) {
-    return Error(failure, ErrorClass::object, ErrorCode::unknownObject, "Specified object does not exist");
+    return Error({failure, Here()}, ErrorClass::object, ErrorCode::unknownObject, "Specified object does not exist");
   }
   if (!context.IsEnabled(property)) {
-    return Error(failure, ErrorClass::property, ErrorCode::unknownProperty, "Specified property does not exist");
+    return Error({failure, Here()}, ErrorClass::property, ErrorCode::unknownProperty,
+                 "Specified property does not exist");
   }
   if (!context.device.IsObjectSubscribable(context.object)) {
-    return Error(failure, ErrorClass::object, ErrorCode::optionalFunctionalityNotSupported,
+    return Error({failure, Here()}, ErrorClass::object, ErrorCode::optionalFunctionalityNotSupported,
                  "Specified object does not support COV-multiple notifications");
   }
   if (!context.device.IsPropertySubscribable(context.object, property)) {
-    return Error(failure, ErrorClass::property, ErrorCode::notCovProperty,
+    return Error({failure, Here()}, ErrorClass::property, ErrorCode::notCovProperty,
                  "Specified property does not support COV-multiple notifications");
   }
   return true;
@@ -82,21 +84,23 @@ static bool CheckSubscribable(const ObjectContext& context, PropertyId property,
 
 static bool CheckArrayIndex(const ObjectContext& context, PropertyId property, uint32_t arrayIndex,
                             BACnetStackErrorContainer& failure) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::AddOrUpdateSubscriptions">;
   if (!context.device.IsPropertyAnArray(context.object, property)) {
-    return Error(failure, ErrorClass::property, ErrorCode::propertyIsNotAnArray,
+    return Error({failure, Here()}, ErrorClass::property, ErrorCode::propertyIsNotAnArray,
                  "An array index is provided but the\tproperty is not an array");
   }
   if (arrayIndex == 0) return true;
   const auto element = ReadMonitoredValue(context, property, 0);
   const std::optional<double> size = element ? element->GetNumericValue() : std::nullopt;
   if (!size || arrayIndex <= *size) return true;
-  return Error(failure, ErrorClass::property, ErrorCode::invalidArrayIndex,
+  return Error({failure, Here()}, ErrorClass::property, ErrorCode::invalidArrayIndex,
                "Array index [%u] exceeds the array size [%u]", arrayIndex, static_cast<uint32_t>(*size));
 }
 
 // Drops an increment that does not apply.
 static bool CheckReference(const ServiceContext& context, CovReferenceTerms& terms,
                            BACnetStackErrorContainer& failure) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::AddOrUpdateSubscriptions">;
   const MonitoredProperty& monitored = terms.monitored;
   const ObjectContext object{context.device, context.callbacks, monitored.object};
   if (!CheckSubscribable(object, monitored.property, failure)) return false;
@@ -105,13 +109,14 @@ static bool CheckReference(const ServiceContext& context, CovReferenceTerms& ter
 
   if (!GetCOVIncrementDatatype(monitored) && !GetElementCOVIncrementDatatype(monitored)) terms.covIncrement.reset();
   if (!terms.covIncrement || IsValidCOVIncrement(*terms.covIncrement)) return true;
-  return Error(failure, ErrorClass::property, ErrorCode::valueOutOfRange,
+  return Error({failure, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                "COV_Increment must be finite and non-negative, got=[%f]", *terms.covIncrement);
 }
 
 // The references before the first that fails. One that is named twice counts once, on its last terms.
 static std::vector<CovReferenceTerms> CollectReferences(const ServiceContext& context, const Request& request,
                                                         BACnetStackCOVMultipleContextValue* existing, Result& result) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSubscribeCOVPropertyMultipleProcessor::AddOrUpdateSubscriptions">;
   std::vector<CovReferenceTerms> collected;
   size_t added = 0;
   for (const BACnetCovSubscriptionSpecification& watched : request.GetCovSubscriptionSpecifications()) {
@@ -128,7 +133,7 @@ static std::vector<CovReferenceTerms> CollectReferences(const ServiceContext& co
       const bool isNew = !existing || !existing->FindCovReference(terms.monitored);
       const bool fits = !isNew || GetSubscriptions(context).HasRoomForReference(added++);
       if (fits && TryAllocate([&] { collected.push_back(terms); })) continue;
-      Error(result.failure, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
+      Error({result.failure, Here()}, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
             "No COV subscription specification can be created in the COV-multiple context due to resource limitations");
       return collected;
     }

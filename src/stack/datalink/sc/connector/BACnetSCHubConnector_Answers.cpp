@@ -7,13 +7,14 @@ namespace QVRBACnetStack {
 
 // Empty when it names none.
 static std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessAddressResolutionACK">;
   for (size_t index = 0; index < answer.GetWebsocketUriCount(); ++index) {
     std::string uri = answer.GetWebsocketUri(index);
     if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
-      Log().Error("Ignoring discovered direct-connect URI of length=[%zu]: longer than BACNET_SC_MAX_URI_LENGTH=[%u]",
-                  uri.size(), BACNET_SC_MAX_URI_LENGTH);
+      Here().Error("Ignoring discovered direct-connect URI of length=[%zu]: longer than BACNET_SC_MAX_URI_LENGTH=[%u]",
+                   uri.size(), BACNET_SC_MAX_URI_LENGTH);
     } else if (!BACnetSCCommon::HasWssScheme(uri)) {
-      Log().Error("Ignoring discovered direct-connect URI that does not use the wss scheme");
+      Here().Error("Ignoring discovered direct-connect URI that does not use the wss scheme");
     } else {
       return uri;
     }
@@ -22,13 +23,14 @@ static std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
 }
 
 static void LogResult(const BACnetSCBVLCResult& result) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessBVLCResult">;
   const auto function = static_cast<unsigned>(result.GetResultForFunction());
   if (!result.IsNak()) {
-    return Log().Notice("Received BVLC Result ACK for function=[%u] messageId=[%u]", function, result.GetMessageId());
+    return Here().Notice("Received BVLC Result ACK for function=[%u] messageId=[%u]", function, result.GetMessageId());
   }
-  Log().Error("Received BVLC Result NAK for function=[%u] messageId=[%u] errorClass=[%u] errorCode=[%u]", function,
-              result.GetMessageId(), static_cast<unsigned>(result.GetErrorClass()),
-              static_cast<unsigned>(result.GetErrorCode()));
+  Here().Error("Received BVLC Result NAK for function=[%u] messageId=[%u] errorClass=[%u] errorCode=[%u]", function,
+               result.GetMessageId(), static_cast<unsigned>(result.GetErrorClass()),
+               static_cast<unsigned>(result.GetErrorCode()));
 }
 
 bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {

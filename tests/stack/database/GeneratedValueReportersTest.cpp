@@ -1,0 +1,78 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/BACnetDatabase.h"
+#include "support/FakeHost.h"
+#include "support/LogCapture.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+using enum PropertyId;
+using testing::Contains;
+
+// A value that the device builds from several steps is logged under the method that builds it, whichever helper
+// of that method found the fault.
+class GeneratedValueReporters : public testing::Test {
+ protected:
+  static constexpr BACnetObjectIdentifier kOutput{ObjectType::analogOutput, 1};
+  static constexpr BACnetObjectIdentifier kMstpPort{ObjectType::networkPort, 4};
+
+  GeneratedValueReporters() {
+    host.AddIpDevice();
+    host.Device().AddObject(kOutput);
+    host.stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, kMstpPort.GetInstance(), NetworkType::mstp, {});
+    log.Take();
+  }
+
+  // "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue" and so on, one for each line logged.
+  std::vector<std::string> TakeReporters() {
+    std::vector<std::string> reporters;
+    const std::string lines = log.Take();
+    for (size_t start = lines.find("::"); start != std::string::npos; start = lines.find("\n::", start)) {
+      start = lines.find_first_not_of(":\n", start);
+      reporters.push_back(lines.substr(start, lines.find("()", start) - start));
+    }
+    return reporters;
+  }
+
+  FakeHost host;
+  LogCapture log;
+};
+
+TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValue) {
+  const auto refuse = [](const PropertyAddress&, bool&, ErrorCode&) { return false; };
+  const struct {
+    std::function<void(FakeHost&)> arrange;
+    std::function<std::string(FakeHost&)> act;
+    const char* reporter;
+  } cases[] = {
+      {[](FakeHost& host) { host.callbacks.CallbackGetPropertyBool = nullptr; },
+       [](FakeHost& host) { return host.Read(kOutput, currentCommandPriority); },
+       "QVRBACnetStack::BACnetDBDevice::BuildCurrentCommandPriority"},
+      {[refuse](FakeHost& host) { host.callbacks.CallbackGetPropertyBool = refuse; },
+       [](FakeHost& host) { return host.Read(kOutput, presentValue); },
+       "QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue"},
+      {[](FakeHost& host) { host.callbacks.CallbackGetPropertyOctetString = nullptr; },
+       [](FakeHost& host) { return host.Read(kMstpPort, macAddress); },
+       "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},
+      {[](FakeHost& host) { host.callbacks.CallbackGetSystemTime = nullptr; },
+       [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovSubscriptions); },
+       "QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions"},
+      {[](FakeHost&) {},
+       [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovMultipleSubscriptions); },
+       "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue"},
+  };
+  for (const auto& [arrange, act, reporter] : cases) {
+    arrange(host);
+    const std::string answer = act(host);
+    EXPECT_THAT(TakeReporters(), Contains(reporter)) << answer;
+  }
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
