@@ -57,6 +57,8 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
       {[refuse](FakeHost& host) { host.callbacks.CallbackGetPropertyBool = refuse; },
        [](FakeHost& host) { return host.Read(kOutput, presentValue); },
        "QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Read(kOutput, priorityArray); },
+       "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal"},
       {[](FakeHost& host) { host.callbacks.CallbackGetPropertyOctetString = nullptr; },
        [](FakeHost& host) { return host.Read(kMstpPort, macAddress); },
        "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},
