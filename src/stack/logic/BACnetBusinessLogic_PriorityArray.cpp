@@ -44,39 +44,6 @@ std::optional<bool> HasValueCallbacks(const BACnetStackCallbacks& callbacks, Dat
   }
 }
 
-// The reader of a host-kept priority array of a datatype, under whose name its faults are logged.
-const char* ReaderOf(Datatype datatype) {
-  switch (datatype) {
-    case Datatype::boolean:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayBool";
-    case Datatype::unsignedInteger:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayUInt";
-    case Datatype::signedInteger:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayInt";
-    case Datatype::doubleReal:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDouble";
-    case Datatype::octetString:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayOctetString";
-    case Datatype::characterString:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayCharString";
-    case Datatype::bitString:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayBitString";
-    case Datatype::enumerated:
-    case Datatype::binaryLightingPV:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayEnum";
-    case Datatype::date:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDate";
-    case Datatype::time:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayTime";
-    case Datatype::dateTime:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDateTime";
-    case Datatype::real:
-    case Datatype::channelValue:
-    default:
-      return "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal";
-  }
-}
-
 }  // namespace
 
 // The BOOLEAN callback says whether the slot is NULL; only then is the datatype's own asked for the value.
@@ -85,11 +52,11 @@ static bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAd
   bool isNull = false;
   ErrorCode ignored = ErrorCode::success;
   if (!callbacks.CallbackGetPropertyBool(slot, isNull, ignored)) {
-    return Log().Named(ReaderOf(datatype)).Error("Failed to get the isNull array for the priorityArray");
+    return Log().Named(GetHostReaderName(datatype, true)).Error("Failed to get the isNull array for the priorityArray");
   }
   if (isNull) {
     if (value.Emplace<BACnetPrimitiveNULL>()) return true;
-    return Log().Named(ReaderOf(datatype)).Error("Failed to InsertObjectAndTakeOwnership");
+    return Log().Named(GetHostReaderName(datatype, true)).Error("Failed to InsertObjectAndTakeOwnership");
   }
 
   HostRefusal refusal;
@@ -98,7 +65,7 @@ static bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAd
   if (reader.IsFieldOutOfRange()) {
     outOfRange = true;
   } else if (refusal.refused && datatype != Datatype::dateTime) {
-    Log().Named(ReaderOf(datatype)).Error("Failed to get the value array for the priorityArray");
+    Log().Named(GetHostReaderName(datatype, true)).Error("Failed to get the value array for the priorityArray");
   }
   return false;
 }
@@ -135,7 +102,9 @@ bool BACnetBusinessLogic::GetPriorityArray(const BACnetDBDevice& device, BACnetO
   const std::optional<bool> hasValueCallbacks = HasValueCallbacks(callbacks, datatype);
   if (!hasValueCallbacks) return Log().Error("Unsupported datatype");
   if (!*hasValueCallbacks || !callbacks.CallbackGetPropertyBool) {
-    return Log().Named(ReaderOf(datatype)).Error("Missing necessary callbacks to get the priority array");
+    return Log()
+        .Named(GetHostReaderName(datatype, true))
+        .Error("Missing necessary callbacks to get the priority array");
   }
   for (uint32_t slot = arrayIndex.value_or(1); slot <= arrayIndex.value_or(kSlotCount); ++slot) {
     const PropertyAddress address{device.GetDeviceInstance(), object, PropertyId::priorityArray, slot};
