@@ -164,7 +164,8 @@ CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& dis
 
 bool HasInterruptedChange(const FileMap& map) {
   const auto tempExists = [](const std::string& path) { return !path.empty() && PathExists(TempPath(path)); };
-  if (PathExists(map.journalPath) || tempExists(map.journalPath) || PathExists(map.pendingKeyPath)) return true;
+  if (PathExists(map.journalPath) || PathExists(map.pendingKeyPath)) return true;
+  if (tempExists(map.journalPath) || tempExists(map.pendingKeyPath) || tempExists(map.keyPath)) return true;
   return std::ranges::any_of(map.files, [&](const auto& entry) { return tempExists(entry.second); });
 }
 
@@ -197,9 +198,12 @@ bool RecoverCommit(const FileMap& map, std::string& message, FileOperations& dis
   if (haveJournal && !disk.Remove(map.journalPath)) {
     return Fail(message, "could not remove " + Quoted(map.journalPath) + kRetryNote);
   }
-  // A journal that was being written when the change stopped: that change never started replacing files.
-  if (const std::string temp = TempPath(map.journalPath); !map.journalPath.empty() && PathExists(temp)) {
-    if (disk.Remove(temp)) removed += ' ' + Quoted(temp);
+  // A journal that was being written when the change stopped, or a key: no journal ever names a key, so its temp file
+  // is always a write that stopped before it was renamed.
+  for (const std::string* path : {&map.journalPath, &map.pendingKeyPath, &map.keyPath}) {
+    if (const std::string temp = TempPath(*path); !path->empty() && PathExists(temp) && disk.Remove(temp)) {
+      removed += ' ' + Quoted(temp);
+    }
   }
   message = RecoveryText(finished, removed);
   return true;

@@ -9,6 +9,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/AtomicFile.h"
+#include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -178,7 +179,8 @@ bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std
   if (!SameKey(requested, key.get()) && !SameKey(requested, LoadPrivateKey(stage.Map().pendingKeyPath).get())) {
     return Fail(message, "the certificate signing request is not for this hub's private key");
   }
-  return WriteFileAtomic(path, content, FileAccess::usual, message);
+  FileLock lock;  // as every write into the folder, beside the tools
+  return LockFolderForCommit(stage.Map(), lock, message) && WriteFileAtomic(path, content, FileAccess::usual, message);
 }
 
 bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::string& message) {

@@ -139,6 +139,7 @@ class ScTransport {
 
   // ScTransport_Dialler.cpp
   bool CreateHubContext(ScHubConnection& hub);
+  bool RefuseConnect(const std::string& uri, const std::string& reason);
   bool Dial(ScHubConnection& hub, const WssUri& target, const std::string& address);
   void DialWhenLookedUp();
   void DialNextAddress(ScHubConnection& hub);
@@ -170,6 +171,7 @@ class ScTransport {
   std::string subprotocol_;
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
   Throttle diagnosisThrottle_{std::chrono::seconds(30)};
+  std::string lastConnectRefusal_;  // the URI and reason of the last hub connection refused before it was dialled
 
   std::unique_ptr<LwsContext> listener_;
   std::string listenUri_;

@@ -39,26 +39,22 @@ bool ScTransport::Connect(const std::string& uri) {
 
   // Held until the context has read the files.
   FileLock hold;
-  if (std::string reason; !FilesReady(hold, reason)) {
-    return FailToConnect("cannot Connect(\"%s\"): %s", shown.c_str(), reason.c_str());
-  }
+  if (std::string reason; !FilesReady(hold, reason)) return RefuseConnect(shown, reason);
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
-    return FailToConnect(
-        "cannot Connect(\"%s\"): certificate file(s) missing/unreadable: %s. Get the hub certificate: --generate-csr, "
-        "then --import-cari <response.zip>",
-        shown.c_str(), missing.c_str());
+    return RefuseConnect(shown, "certificate file(s) missing/unreadable: " + missing +
+                                    ". Get the hub certificate: --generate-csr, then --import-cari <response.zip>");
   }
   if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {
-    return FailToConnect(
-        "cannot Connect(\"%s\"): certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the "
-        "cert/key pair under --sc-cert-dir.",
-        shown.c_str());
+    return RefuseConnect(shown,
+                         "certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the cert/key "
+                         "pair under --sc-cert-dir.");
   }
   // Any client may have written the URI: a control octet could add headers to the upgrade request, or forge the log.
   const std::optional<WssUri> target = ParseWssUri(uri);
   if (!target || target->host.empty() || std::ranges::any_of(uri, IsControlOctet)) {
     return FailToConnect("cannot Connect(): \"%s\" is not a valid wss://host:port/path URI", shown.c_str());
   }
+  lastConnectRefusal_.clear();
 
   // A busy stack dials again in the very pass in which it said goodbye on the earlier connection.
   WriteQueuedFrames();
@@ -82,6 +78,17 @@ bool ScTransport::Connect(const std::string& uri) {
   std::printf("BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n", shown.c_str(),
               subprotocol_.c_str());
   return true;
+}
+
+// No socket was opened, so without an event the connection log would not show why this hub reaches no other. The stack
+// asks again every few seconds: each new reason is recorded once.
+bool ScTransport::RefuseConnect(const std::string& uri, const std::string& reason) {
+  FailToConnect("cannot Connect(\"%s\"): %s", uri.c_str(), reason.c_str());
+  std::string refusal = uri + '\n' + reason;
+  if (refusal == lastConnectRefusal_) return false;
+  lastConnectRefusal_ = std::move(refusal);
+  RecordConnectionEvent(ScEventKind::kConnector, "?:?", "", "", "connecting to " + uri + " failed: " + reason);
+  return false;
 }
 
 bool ScTransport::CreateHubContext(ScHubConnection& hub) {

@@ -52,11 +52,11 @@ static bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAd
   bool isNull = false;
   ErrorCode ignored = ErrorCode::success;
   if (!callbacks.CallbackGetPropertyBool(slot, isNull, ignored)) {
-    return Log().Error("Failed to get the isNull array for the priorityArray");
+    return Log().Named(GetHostReaderName(datatype, true)).Error("Failed to get the isNull array for the priorityArray");
   }
   if (isNull) {
     if (value.Emplace<BACnetPrimitiveNULL>()) return true;
-    return Log().Error("Failed to InsertObjectAndTakeOwnership");
+    return Log().Named(GetHostReaderName(datatype, true)).Error("Failed to InsertObjectAndTakeOwnership");
   }
 
   HostRefusal refusal;
@@ -65,7 +65,7 @@ static bool ReadHostSlot(const BACnetStackCallbacks& callbacks, const PropertyAd
   if (reader.IsFieldOutOfRange()) {
     outOfRange = true;
   } else if (refusal.refused && datatype != Datatype::dateTime) {
-    Log().Error("Failed to get the value array for the priorityArray");
+    Log().Named(GetHostReaderName(datatype, true)).Error("Failed to get the value array for the priorityArray");
   }
   return false;
 }
@@ -102,7 +102,9 @@ bool BACnetBusinessLogic::GetPriorityArray(const BACnetDBDevice& device, BACnetO
   const std::optional<bool> hasValueCallbacks = HasValueCallbacks(callbacks, datatype);
   if (!hasValueCallbacks) return Log().Error("Unsupported datatype");
   if (!*hasValueCallbacks || !callbacks.CallbackGetPropertyBool) {
-    return Log().Error("Missing necessary callbacks to get the priority array");
+    return Log()
+        .Named(GetHostReaderName(datatype, true))
+        .Error("Missing necessary callbacks to get the priority array");
   }
   for (uint32_t slot = arrayIndex.value_or(1); slot <= arrayIndex.value_or(kSlotCount); ++slot) {
     const PropertyAddress address{device.GetDeviceInstance(), object, PropertyId::priorityArray, slot};

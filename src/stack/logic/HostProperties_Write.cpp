@@ -52,10 +52,11 @@ static bool IsLoopLimit(const PropertyAddress& address) {
 }
 
 static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyReal">;
   const auto* real = Expect<BACnetPrimitiveREAL>(value);
   if (!real) return false;
   if (std::isnan(real->GetValue()) && IsLoopLimit(write.address)) {
-    Log().Error("a NaN Loop Error_Limit / Low_Diff_Limit is refused before the host callback");
+    Here().Error("a NaN Loop Error_Limit / Low_Diff_Limit is refused before the host callback");
     return Refuse(code, ErrorCode::valueOutOfRange);
   }
   return Tell(write, write.callbacks.CallbackSetPropertyReal, real->GetValue(), code);
@@ -74,13 +75,14 @@ static bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase*
 }
 
 static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyBitString">;
   const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyBitString;
   if (!bits || !callback) return false;
   std::array<uint8_t, kLentBufferLength> room{};
   if (bits->GetBitCount() > room.size() || !bits->GetBits(room)) {
-    return Log().Error("Passed in bitstring to set size=[%u] is greater than the stack's max bitstring size=[%u]",
-                       unsigned(bits->GetBitCount()), kLentBufferLength);
+    return Here().Error("Passed in bitstring to set size=[%u] is greater than the stack's max bitstring size=[%u]",
+                        unsigned(bits->GetBitCount()), kLentBufferLength);
   }
   return Tell(write, callback, Octets(room).first(bits->GetBitCount()), code);
 }
@@ -98,10 +100,11 @@ static bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, Err
 }
 
 static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyDateTime">;
   const auto* dateTime = Expect<BACnetDateTime>(value);
   if (!dateTime) return false;
   if (!write.callbacks.CallbackSetPropertyTime) {
-    return Log().Error(
+    return Here().Error(
         "UseCallbackSetPropertyDateTime - CallbackSetPropertyTime does not exist, refusing to write only the Date "
         "half");
   }
@@ -109,11 +112,12 @@ static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value,
 }
 
 static bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyLightingCommand">;
   const auto* command = Expect<BACnetLightingCommand>(value);
   const auto& callback = write.callbacks.CallbackSetPropertyLightingCommand;
   if (!command || !callback) return false;
   if (!command->AreFieldsInRange()) {
-    Log().Error("Lighting_Command field used by operation=[%u] is out of range", unsigned(command->GetOperation()));
+    Here().Error("Lighting_Command field used by operation=[%u] is out of range", unsigned(command->GetOperation()));
     return Refuse(code, ErrorCode::valueOutOfRange);
   }
   return Tell(write, callback, ToHostLightingCommand(*command), code);
@@ -168,8 +172,9 @@ static bool ReadArraySize(const HostWrite& write, uint32_t& size, ErrorCode& cod
 
 // NULL to Time: what the host takes as elements of an array.
 static bool IsElementDatatype(Datatype datatype) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetPrimitiveArrayUsingCallbacks">;
   if (datatype <= Datatype::time) return true;
-  return Log().Error("Unsupported datatype in array for callbacks");
+  return Here().Error("Unsupported datatype in array for callbacks");
 }
 
 static bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
@@ -187,12 +192,13 @@ static bool HasElementCallback(const BACnetStackCallbacks& callbacks, Datatype d
 
 // The size is not touched unless the elements have a way to follow.
 static bool ResizeArray(const HostWrite& write, Datatype elementDatatype, uint32_t size, ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetPrimitiveArrayUsingCallbacks">;
   if (!IsResizableArrayProperty(write.address.object, write.address.property)) {
     return Refuse(code, ErrorCode::invalidArraySize);
   }
   if (!IsElementDatatype(elementDatatype)) return Refuse(code, ErrorCode::invalidDataType);
   if (!HasElementCallback(write.callbacks, elementDatatype)) {
-    Log().Error("No per-element Set callback registered for this array's datatype - refusing to resize");
+    Here().Error("No per-element Set callback registered for this array's datatype - refusing to resize");
     return Refuse(code, ErrorCode::writeAccessDenied);
   }
   return WriteArraySize(write, size, code);
@@ -209,12 +215,13 @@ static bool WriteElements(const HostWrite& write, Datatype datatype, const BACne
 }
 
 static void UndoResize(const HostWrite& write, uint32_t oldSize, uint32_t newSize) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SetPrimitiveArrayUsingCallbacks">;
   ErrorCode ignored = ErrorCode::success;  // the element's code is the answer
   if (newSize > oldSize && !WriteArraySize(write, oldSize, ignored)) {
-    Log().Error("Failed to restore array length after a failed whole-array write - host array left grown");
+    Here().Error("Failed to restore array length after a failed whole-array write - host array left grown");
   }
   if (newSize < oldSize) {
-    Log().Error(
+    Here().Error(
         "Whole-array write failed after the array was shortened - the truncated elements are gone and the length is "
         "left as the host set it");
   }

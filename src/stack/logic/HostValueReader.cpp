@@ -31,7 +31,68 @@ bool Build(const HostAuthenticationFactorFormat& fields, BACnetAuthenticationFac
          (!fields.vendorFormat || format.SetVendorFormat(*fields.vendorFormat));
 }
 
+// The reader that the log names for a value of a datatype, and for a slot of a priority array of it.
+struct ReaderName {
+  Datatype datatype;
+  const char* value;
+  const char* slot;
+};
+
+constexpr ReaderName kReaderNames[] = {
+    {Datatype::boolean, "QVRBACnetStack::UseCallbackGetPropertyBool",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayBool"},
+    {Datatype::unsignedInteger, "QVRBACnetStack::UseCallbackGetPropertyUInt",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayUInt"},
+    {Datatype::optionalUnsigned, "QVRBACnetStack::UseCallbackGetPropertyUInt",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayUInt"},
+    {Datatype::signedInteger, "QVRBACnetStack::UseCallbackGetPropertyInt",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayInt"},
+    {Datatype::real, "QVRBACnetStack::UseCallbackGetPropertyReal",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal"},
+    {Datatype::channelValue, "QVRBACnetStack::UseCallbackGetPropertyReal",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal"},
+    {Datatype::optionalReal, "QVRBACnetStack::UseCallbackGetPropertyReal",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal"},
+    {Datatype::doubleReal, "QVRBACnetStack::UseCallbackGetPropertyDouble",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDouble"},
+    {Datatype::enumerated, "QVRBACnetStack::UseCallbackGetPropertyEnum",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayEnum"},
+    {Datatype::optionalBinaryPV, "QVRBACnetStack::UseCallbackGetPropertyEnum",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayEnum"},
+    {Datatype::binaryLightingPV, "QVRBACnetStack::UseCallbackGetPropertyEnum",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayEnum"},
+    {Datatype::octetString, "QVRBACnetStack::UseCallbackGetPropertyOctetString",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayOctetString"},
+    {Datatype::characterString, "QVRBACnetStack::UseCallbackGetPropertyCharString",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayCharString"},
+    {Datatype::bitString, "QVRBACnetStack::UseCallbackGetPropertyBitString",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayBitString"},
+    {Datatype::date, "QVRBACnetStack::UseCallbackGetPropertyDate",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDate"},
+    {Datatype::time, "QVRBACnetStack::UseCallbackGetPropertyTime",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayTime"},
+    {Datatype::timeStamp, "QVRBACnetStack::UseCallbackGetPropertyTimeStamp",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayTimeStamp"},
+    {Datatype::dateTime, "QVRBACnetStack::UseCallbackGetPropertyDateTime",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayDateTime"},
+    {Datatype::objectIdentifier, "QVRBACnetStack::UseCallbackGetPropertyObjectIdentifier",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayObjectIdentifier"},
+    {Datatype::authenticationFactor, "QVRBACnetStack::UseCallbackGetPropertyAuthenticationFactor",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayAuthenticationFactor"},
+    {Datatype::authenticationFactorFormat, "QVRBACnetStack::UseCallbackGetPropertyAuthenticationFactorFormat",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayAuthenticationFactorFormat"},
+    {Datatype::lightingCommand, "QVRBACnetStack::UseCallbackGetPropertyLightingCommand",
+     "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayLightingCommand"},
+};
+
 }  // namespace
+
+const char* GetHostReaderName(Datatype datatype, bool isSlot) {
+  for (const ReaderName& reader : kReaderNames) {
+    if (reader.datatype == datatype) return isSlot ? reader.slot : reader.value;
+  }
+  return "QVRBACnetStack::BACnetBusinessLogic::GetValueUsingCallbacks";
+}
 
 Datatype GetHostDatatype(const BACnetDBDevice& device, BACnetObjectIdentifier object,
                          const BACnetPropertyProfile& profile) {
@@ -77,6 +138,7 @@ bool HostValueReader::ReadScalar(const BACnetStackCallbacks::GetProperty<Value>&
 }
 
 std::optional<bool> HostValueReader::Read(Datatype datatype) {
+  reader_ = GetHostReaderName(datatype, IsSlot());
   switch (datatype) {
     case Datatype::boolean:
       return ReadScalar<BACnetPrimitiveBOOL>(callbacks_.CallbackGetPropertyBool, "bool");
@@ -125,8 +187,8 @@ std::optional<bool> HostValueReader::Read(Datatype datatype) {
 bool HostValueReader::ReadOctets(LentBuffer& octets) {
   if (!Ask(callbacks_.CallbackGetPropertyOctetString, octets)) return false;
   if (octets.length <= kLentBufferLength) return true;
-  return Log().Error("CallbackGetPropertyOctetString reported a length [%u] longer than its capacity [%u]%s",
-                     octets.length, kLentBufferLength, SlotSuffix());
+  return Reporter().Error("CallbackGetPropertyOctetString reported a length [%u] longer than its capacity [%u]%s",
+                          octets.length, kLentBufferLength, SlotSuffix());
 }
 
 bool HostValueReader::ReadOctetString() {
@@ -141,20 +203,20 @@ bool HostValueReader::ReadCharacterString() {
   LentBuffer text{room};
   if (!Ask(callbacks_.CallbackGetPropertyCharString, text)) return false;
   if (text.length > kLentBufferLength) {
-    return Log().Error("CallbackGetPropertyCharString reported a length [%u] longer than its capacity [%u]%s",
-                       text.length, kLentBufferLength, SlotSuffix());
+    return Reporter().Error("CallbackGetPropertyCharString reported a length [%u] longer than its capacity [%u]%s",
+                            text.length, kLentBufferLength, SlotSuffix());
   }
   auto string = TryMake<BACnetPrimitiveCharSTRING>(AsText(Octets(room).first(text.length)), text.characterSet);
-  if (!string) return Log().Error("Out of memory when creating charString value%s", SlotSuffix());
+  if (!string) return Reporter().Error("Out of memory when creating charString value%s", SlotSuffix());
   if (string->IsValid()) return Insert(std::move(string), "charString");
 
   if (IsSlot()) {
-    return Log().Error(
+    return Reporter().Error(
         "CallbackGetPropertyCharString returned a priorityArray value the stack cannot hold, length [%u], encoding "
         "[%u]",
         text.length, text.characterSet);
   }
-  Log().Error(
+  Reporter().Error(
       "CallbackGetPropertyCharString returned a value the stack cannot hold, length [%u] (at most [%u]), encoding [%u]",
       text.length, unsigned{BACnetPrimitiveCharSTRING::kMaxLength}, text.characterSet);
   return Refuse(ErrorCode::valueOutOfRange);
@@ -165,8 +227,8 @@ bool HostValueReader::ReadBitString() {
   LentBuffer bits{room};
   if (!Ask(callbacks_.CallbackGetPropertyBitString, bits)) return false;
   if (bits.length > kLentBufferLength) {
-    return Log().Error("CallbackGetPropertyBitString reported more elements [%u] than its capacity [%u]%s", bits.length,
-                       kLentBufferLength, SlotSuffix());
+    return Reporter().Error("CallbackGetPropertyBitString reported more elements [%u] than its capacity [%u]%s",
+                            bits.length, kLentBufferLength, SlotSuffix());
   }
   return Insert(TryMake<BACnetPrimitiveBitSTRING>(Octets(room).first(bits.length)), "bitString");
 }
@@ -194,12 +256,12 @@ bool HostValueReader::ReadDateTime() {
   if (!callbacks_.CallbackGetPropertyDate || !callbacks_.CallbackGetPropertyTime) return false;
   HostDate date;
   if (!Ask(callbacks_.CallbackGetPropertyDate, date)) {
-    if (IsSlot()) Log().Error("Failed to get the date for the priorityArray");
+    if (IsSlot()) Reporter().Error("Failed to get the date for the priorityArray");
     return false;
   }
   HostTime time;
   if (!Ask(callbacks_.CallbackGetPropertyTime, time)) {
-    if (IsSlot()) Log().Error("Failed to get the time for the priorityArray");
+    if (IsSlot()) Reporter().Error("Failed to get the time for the priorityArray");
     return false;
   }
   return InsertHostValueOrRefuseOutOfRange(TryMake<BACnetDateTime>(ToPrimitive(date), ToPrimitive(time)),
@@ -240,20 +302,20 @@ bool HostValueReader::ReadLightingCommand() {
 
 bool HostValueReader::Insert(std::unique_ptr<BACnetObjectBase> element, const char* typeName) {
   if (value_.InsertObjectAndTakeControl(std::move(element))) return true;
-  return Log().Error("Out of memory when inserting %s value", typeName);
+  return Reporter().Error("Out of memory when inserting %s value", typeName);
 }
 
 bool HostValueReader::InsertHostValueOrRefuseOutOfRange(std::unique_ptr<BACnetObjectBase> element,
                                                         const char* typeName) {
-  if (!element) return Log().Error("Out of memory when creating %s value", typeName);
+  if (!element) return Reporter().Error("Out of memory when creating %s value", typeName);
   if (element->IsValid()) return Insert(std::move(element), typeName);
-  Log().Error("The host returned a %s value with a field out of range", typeName);
+  Reporter().Error("The host returned a %s value with a field out of range", typeName);
   fieldOutOfRange_ = true;
   return Refuse(ErrorCode::valueOutOfRange);
 }
 
 bool HostValueReader::RefuseUnbuildable(const char* typeName) {
-  Log().Error(
+  Reporter().Error(
       "Failed to build the %s value: deviceInstance=[%u], objectType=[%u], objectInstance=[%u], "
       "propertyIdentifier=[%u]",
       typeName, address_.deviceInstance, unsigned(address_.object.GetObjectType()), address_.object.GetInstance(),

@@ -14,6 +14,11 @@ inline constexpr uint32_t kLentBufferLength = 256;
 Datatype GetHostDatatype(const BACnetDBDevice& device, BACnetObjectIdentifier object,
                          const BACnetPropertyProfile& profile);
 
+// The qualified name under which the reader of a value of the datatype logs:
+// "QVRBACnetStack::UseCallbackGetPropertyReal", or for a slot of a priority array
+// "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal".
+const char* GetHostReaderName(Datatype datatype, bool isSlot);
+
 // Asks the host for one value, and appends it as a value of the stack.
 class HostValueReader {
  public:
@@ -53,12 +58,16 @@ class HostValueReader {
   // The log lines about a slot of a priority array say so.
   bool IsSlot() const { return address_.property == PropertyId::priorityArray; }
   const char* SlotSuffix() const { return IsSlot() ? " for the priorityArray" : ""; }
+  LogSite Reporter(std::source_location location = std::source_location::current()) const {
+    return reader_ ? Log(location).Named(reader_) : Log(location);
+  }
 
   const BACnetStackCallbacks& callbacks_;
   PropertyAddress address_;
   BACnetAbstractSyntaxType& value_;
   HostRefusal& refusal_;
   bool fieldOutOfRange_ = false;
+  const char* reader_ = nullptr;
 };
 
 // The values that the host gives element by element. Each raises `listFailed` when the host breaks off.

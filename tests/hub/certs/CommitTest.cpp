@@ -338,9 +338,12 @@ TEST(Recovery, RemovesAJournalThatWasStillBeingWrittenAndKeepsOneItCannotRemove)
   const CertLayout::HubCertPaths& paths = folder.paths;
   folder.Write(TempPath(paths.opr), "half");
   folder.Write(TempPath(paths.commitJournal), paths.opr + "\n");
+  folder.Write(TempPath(paths.pendingKey), "half a key");  // GENERATE_CSR_FILE stopped
   EXPECT_TRUE(RecoverCommit(folder.stage.Map(), folder.message));
-  EXPECT_THAT(folder.message, EndsWith(Quoted(TempPath(paths.opr)) + " " + Quoted(TempPath(paths.commitJournal))));
+  EXPECT_THAT(folder.message, EndsWith(Quoted(TempPath(paths.opr)) + " " + Quoted(TempPath(paths.commitJournal)) + " " +
+                                       Quoted(TempPath(paths.pendingKey))));
   EXPECT_FALSE(folder.HasLeftovers());
+  EXPECT_FALSE(PathExists(TempPath(paths.pendingKey)));
   EXPECT_EQ(folder.InstalledSet(), folder.oldSet);
 
   // The spent journal of a commit whose every file is in place: until it is gone, no commit may begin.

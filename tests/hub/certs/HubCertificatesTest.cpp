@@ -6,6 +6,7 @@
 
 #include "CertFolder.h"
 #include "hub/certs/Install.h"
+#include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -121,6 +122,16 @@ TEST_F(HubCertificatesTest, AChangeStagedOverBacnetHoldsOffEverythingButARequest
   EXPECT_THAT(Upload("issuer2", ca.Pem()), StartsWith("409 "));
   EXPECT_EQ(Upload("csr", RequestPemFor(key)), "200 certificate signing request replaced");
   EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
+}
+
+TEST_F(HubCertificatesTest, AnUploadedRequestWaitsForNoOneAndWritesNothingWhileAToolSavesInTheFolder) {
+  FileLock tool;
+  ASSERT_EQ(tool.LockFolder(paths.commitLock), FileLock::Result::locked);
+  const std::string before = ReadWholeFile(paths.csr);
+  EXPECT_THAT(Upload("csr", RequestPemFor(key)), HasSubstr("right now; try again in a moment"));
+  EXPECT_EQ(ReadWholeFile(paths.csr), before);
+  tool.Release();
+  EXPECT_EQ(Upload("csr", RequestPemFor(key)), "200 certificate signing request replaced");
 }
 
 TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) {

@@ -1,6 +1,8 @@
 #include <cstdlib>
+#include <filesystem>
 
 #include "TransportFixture.h"
+#include "platform/FileReading.h"
 
 namespace {
 
@@ -102,6 +104,30 @@ TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
   EXPECT_THAT(Dial(), AnyOf("4 0", "refused"));
   ScStatusEvent event;
   EXPECT_FALSE(dialler_.PopStatusEvent(event));
+}
+
+// Nothing is dialled, so only the event tells the connection log why this hub reaches no other.
+TEST_F(Dialler, RecordsAHubConnectionRefusedForItsOwnCertificateOncePerReason) {
+  const std::string certificate = ReadWholeFile(deviceFiles_.certificate);
+  std::filesystem::remove(deviceFiles_.certificate);
+  internal::CaptureStderr();
+  EXPECT_EQ(Dial(), "refused");
+  EXPECT_EQ(Dial(), "refused");
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              HasSubstr("cannot Connect(\"" + uri_ + "\"): certificate file(s) missing"));
+  const auto connectorEvents = [this] {
+    Texts events = Events();
+    std::erase_if(events, [](const std::string& event) { return !event.starts_with("connector: "); });
+    return events;
+  };
+  EXPECT_THAT(connectorEvents(), ElementsAre(StartsWith("connector: connecting to " + uri_ +
+                                                        " failed: certificate file(s) missing/unreadable: cert=")));
+
+  folder_.Write("device/certificate.pem", certificate);
+  ASSERT_EQ(Dial(), "2 0");
+  std::filesystem::remove(deviceFiles_.certificate);
+  EXPECT_EQ(Dial(), "refused");
+  EXPECT_EQ(connectorEvents().size(), 2U);
 }
 
 TEST_F(Dialler, DiallingAgainWritesWhatWaitsAndForgetsTheEarlierConnection) {

@@ -1,5 +1,6 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -48,8 +49,13 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const auto failures = handshakeFailures();
   const RawClient device = Join();
   EXPECT_EQ(handshakeFailures(), failures);
+  // The issuer as chains compare names, in DER.
+  unsigned char* issuer = nullptr;
+  const int length = i2d_X509_NAME(X509_get_subject_name(authority_.certificate.get()), &issuer);
+  const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
+  OPENSSL_free(issuer);
   EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
-                                                     "CN = Test CA", "", "", false, _)));
+                                                     issuerName, "", "", false, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {

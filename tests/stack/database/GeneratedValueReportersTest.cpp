@@ -57,6 +57,16 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
       {[refuse](FakeHost& host) { host.callbacks.CallbackGetPropertyBool = refuse; },
        [](FakeHost& host) { return host.Read(kOutput, presentValue); },
        "QVRBACnetStack::BACnetDBDevice::BuildCommandablePresentValue"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Read(kOutput, priorityArray); },
+       "QVRBACnetStack::BACnetBusinessLogic::GetPriorityArrayReal"},
+      {[](FakeHost& host) {
+         host.callbacks.CallbackGetPropertyCharString = [](const PropertyAddress&, LentBuffer& text, ErrorCode&) {
+           text.length = 300;
+           return true;
+         };
+       },
+       [](FakeHost& host) { return host.Read(kOutput, objectName); },
+       "QVRBACnetStack::UseCallbackGetPropertyCharString"},
       {[](FakeHost& host) { host.callbacks.CallbackGetPropertyOctetString = nullptr; },
        [](FakeHost& host) { return host.Read(kMstpPort, macAddress); },
        "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},

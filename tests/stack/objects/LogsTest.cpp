@@ -146,6 +146,15 @@ TEST_F(LogsTest, ALogWithOnePlaceLeftClosesAtOnce) {
   EXPECT_THAT(ReadRange(kTrend), EndsWith(Items({{1, kDisabled}})));
 }
 
+TEST_F(LogsTest, AFaultIsLoggedUnderTheLogTypeThatHasIt) {
+  auto& events = Add<BACnetStackEventLog>(1);
+  AddEvents(events, 1);
+  EXPECT_EQ(host.Write(kEvents, stopWhenFull, "11"), "ok");
+  log.Take();
+  AddEvents(events, 1);
+  EXPECT_THAT(log.Take(), HasSubstr("::QVRBACnetStack::BACnetStackEventLog::InsertLogRecord() in file: "));
+}
+
 TEST_F(LogsTest, ReadRangeFindsRecordsInABufferThatHasWrapped) {
   auto& events = Add<BACnetStackEventLog>(3);
   EXPECT_EQ(ReadRange(kEvents), "3A 05 C0 49 00 5E 5F");

@@ -16,21 +16,22 @@ bool IsQuiet(const VmacTable::Entry& entry, std::optional<uint64_t> now) {
 }  // namespace
 
 static bool MayMove(const VmacTable::Entry& entry, bool forwarded, std::optional<uint64_t> now) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::LearnVmacEntry">;
   const Ipv6Vmac& vmac = entry.vmac;
   if (forwarded && !IsQuiet(entry, now)) {
-    Log().Notice(
+    Here().Notice(
         "Fyi - VMAC [%02X%02X%02X] is known at another address still in use; a Forwarded-NPDU does not move it",
         vmac[0], vmac[1], vmac[2]);
     return false;
   }
   if (now && entry.confirmed && !IsQuiet(entry, now)) {
-    return Log().Error(
+    return Here().Error(
         "Duplicate VMAC [%02X%02X%02X]: heard from a second B/IPv6 address while the first is still in use; not "
         "learned",
         vmac[0], vmac[1], vmac[2]);
   }
-  Log().Notice("Fyi - VMAC [%02X%02X%02X] is now heard from another B/IPv6 address; the table follows it", vmac[0],
-               vmac[1], vmac[2]);
+  Here().Notice("Fyi - VMAC [%02X%02X%02X] is now heard from another B/IPv6 address; the table follows it", vmac[0],
+                vmac[1], vmac[2]);
   return true;
 }
 
@@ -44,6 +45,7 @@ auto Holds(const Ipv6Vmac& vmac) {
 
 std::optional<VmacTable::Learned> VmacTable::Learn(const Ipv6Vmac& vmac, const BIpv6Address& address, bool forwarded,
                                                    std::optional<uint64_t> now) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::LearnVmacEntry">;
   if (!IsIpv6Unicast(address)) return std::nullopt;
   if (learnCounter_ != UINT32_MAX) ++learnCounter_;
 
@@ -53,8 +55,8 @@ std::optional<VmacTable::Learned> VmacTable::Learn(const Ipv6Vmac& vmac, const B
   if (isKnown && !unchanged && !MayMove(**known, forwarded, now)) return std::nullopt;
   Slot* slot = isKnown ? &*known : FindRoom(now);
   if (!slot) {
-    Log().Error("The VMAC table is full of peers heard recently; VMAC [%02X%02X%02X] is not learned", vmac[0], vmac[1],
-                vmac[2]);
+    Here().Error("The VMAC table is full of peers heard recently; VMAC [%02X%02X%02X] is not learned", vmac[0], vmac[1],
+                 vmac[2]);
     return std::nullopt;
   }
 

@@ -74,6 +74,10 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
 
   bool Add(const BACnetObjectBase& record);
   void IncrementTotalRecordCount();
+  // The place of a log line, under the log type's own class and the method that the line belongs to.
+  LogSite InLogType(const char* method, std::source_location location = std::source_location::current()) const {
+    return Log(location).InClass(typeid(*this), method);
+  }
   std::unique_ptr<BACnetObjectBase> MakeCurrentStatusRecord(LogTime time) const;
   bool CloseFullBuffer(LogTime time);
 

@@ -44,34 +44,40 @@ uint64_t FindReference(const BACnetCompactLogBuffer& buffer, uint32_t oldestNumb
 
 }  // namespace
 
-static bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& window, BACnetReadRangeACK& ack) {
+// `logType` is the class of the log object that answers, under whose ReadRange the faults are logged.
+static bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& window, BACnetReadRangeACK& ack,
+                         const std::type_info& logType) {
+  const auto here = [&logType](std::source_location location = std::source_location::current()) {
+    return Log(location).InClass(logType, "HandleReadRangeRequest");
+  };
   for (size_t position = window.first; position < window.GetEnd(); ++position) {
     std::unique_ptr<BACnetObjectBase> record = buffer.CopyAt(position);
-    if (!record) return Log().Error("Failed to clone the log record for ReadRange");
+    if (!record) return here().Error("Failed to clone the log record for ReadRange");
     if (!ack.InsertItemDataAndTakeControl(std::move(record))) {
-      return Log().Error("Failed to insert the cloned log record into the ReadRange ACK");
+      return here().Error("Failed to insert the cloned log record into the ReadRange ACK");
     }
   }
   if (!ack.SetResultFlags(window.first == 0, window.GetEnd() == buffer.GetCount(), window.isCut)) {
-    return Log().Error("failed to set the result flags");
+    return here().Error("failed to set the result flags");
   }
-  return ack.SetItemCount(static_cast<uint32_t>(window.count)) || Log().Error("failed to set the item count");
+  return ack.SetItemCount(static_cast<uint32_t>(window.count)) || here().Error("failed to set the item count");
 }
 
 bool LogObject::HandleReadRangeRequest(const ObjectContext&, const BACnetReadRangeRequest& request,
                                        BACnetStackErrorContainer&, BACnetReadRangeACK& ack) {
   const RangeType type = request.GetRangeType();
-  if (type == RangeType::none) return AnswerWindow(buffer_, RangeWindow::FromStart(GetRecordCount()), ack);
-  if (request.GetCount() == 0) return Log().Error("count cannot be zero");
+  if (type == RangeType::none)
+    return AnswerWindow(buffer_, RangeWindow::FromStart(GetRecordCount()), ack, typeid(*this));
+  if (request.GetCount() == 0) return InLogType("HandleReadRangeRequest").Error("count cannot be zero");
 
   const uint32_t oldestNumber = OldestSequenceNumber(totalRecordCount_, GetRecordCount());
   const std::optional<RangeWindow> window =
       RangeWindow::At(FindReference(buffer_, oldestNumber, request), request.GetCount(), GetRecordCount());
   if (!window) return ack.SetEmptyResponse();
-  if (!AnswerWindow(buffer_, *window, ack)) return false;
+  if (!AnswerWindow(buffer_, *window, ack, typeid(*this))) return false;
   if (type == RangeType::byPosition) return true;
   return ack.SetFirstSequenceNumber(AdvanceSequenceNumber(oldestNumber, static_cast<uint32_t>(window->first))) ||
-         Log().Error("failed to set the first sequence number");
+         InLogType("HandleReadRangeRequest").Error("failed to set the first sequence number");
 }
 
 }  // namespace QVRBACnetStack
