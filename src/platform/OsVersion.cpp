@@ -31,11 +31,19 @@ std::string OsVersionText() {
          " kernel " + kernel.release + " (" + kernel.machine + ")";
 }
 
-std::string MachineArchitecture() {
+// Asked of the compiler, not of the kernel: a 64-bit kernel often runs a 32-bit system, which a 64-bit build of the
+// hub would not run on.
+std::string BuildArchitecture() {
+#if defined(__x86_64__)
+  return "x64";
+#elif defined(__aarch64__)
+  return "arm64";
+#elif defined(__i386__)
+  return "ia32";
+#elif defined(__arm__)
+  return "arm";
+#else
   utsname kernel{};
-  if (uname(&kernel) != 0) return "unknown";
-  const std::string machine = kernel.machine;
-  if (machine == "x86_64") return "x64";
-  if (machine == "aarch64") return "arm64";
-  return machine;
+  return uname(&kernel) == 0 ? kernel.machine : "unknown";
+#endif
 }

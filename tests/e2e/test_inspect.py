@@ -243,13 +243,18 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     request = (tmp_path / "certs" / PORT / "csr-hub.pem").read_bytes()
     files = {f"{PORT}/csr-hub.pem": request, "cert1/issuer/iss-1.pem": ca.certificate_pem}
     for_another_hub = zipped(files | {f"{PORT}/opr-hub.pem": ca.issue("another").certificate_pem})
-    assert "[WARN] Signed by this hub's CA" in inspect(for_another_hub)
+    report = inspect(for_another_hub)
+    assert "[WARN] Signed by this hub's CA" in report
+    # The report says what the import says of it.
+    assert "[FAIL] Installs on this hub: --import-cari would refuse it: " in report
+    assert run_hub("--import-cari", "f").returncode == 1
 
     response = zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request)})
     report = inspect(response)
     assert report.startswith("f is a CARI response")
     assert "[PASS] Signed by this hub's CA: signed by the CA in this zip (CN=Test CA)." in report
     assert "[INFO] One of this hub's issuers: not yet" in report
+    assert "[PASS] Installs on this hub: --import-cari would install it" in report
     # The CA may leave the request out, as the install allows.
     without_request = inspect(zipped({k: v for k, v in files.items() if "csr-" not in k} | {f"{PORT}/opr-hub.pem": ca.sign_request(request)}))
     assert without_request.startswith("f is a CARI response") and "All checks passed." in without_request

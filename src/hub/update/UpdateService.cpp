@@ -13,7 +13,7 @@ std::string PlatformFolderUrl(std::string_view baseUrl) {
 
 // This build's own folder at the update service, so that a newer version and its download are never another
 // platform's.
-std::string UpdatePlatformPath() { return "linux/" + MachineArchitecture(); }
+std::string UpdatePlatformPath() { return "linux/" + BuildArchitecture(); }
 
 std::string DefaultUpdateBaseUrl() { return WithoutTrailingSlashes(BuildSettings::kUpdateBaseUrl); }
 

@@ -5,13 +5,29 @@
 #include "hub/certs/inspect/Inspection.h"
 #include "hub/certs/inspect/Recognition.h"
 #include "hub/certs/inspect/Report.h"
+#include "hub/certs/tools/CertTools.h"
 #include "platform/FileReading.h"
 
 namespace CertInspect {
 
+namespace {
+
+// What --import-cari would make of a CA's response, so that the report never passes what the import refuses.
+Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
+  constexpr char kName[] = "Installs on this hub";
+  if (std::string reason; !CertTool::WouldImportCari(paths, zip, reason)) {
+    return {kName, Status::fail, "--import-cari would refuse it: " + reason,
+            "Use the CARI response your Certificate Authority made from THIS hub's request."};
+  }
+  return {kName, Status::pass, "--import-cari would install it", ""};
+}
+
+}  // namespace
+
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
                               bool& failed) {
-  const Inspection inspection = InspectFile(octets, path, paths);
+  Inspection inspection = InspectFile(octets, path, paths);
+  if (inspection.cariResponse) inspection.items.front().checks.push_back(ImportCheck(paths, octets));
   failed = CountProblems(inspection.items) > 0;
   return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
          "\n" + ItemsToText(inspection.items);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "hub/certs/CertLayout.h"
 
@@ -15,6 +16,9 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
 
 // --import-cari: installs a CA's response. The key's password must have been loaded.
 bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath);
+
+// Whether --import-cari would install the response, by its checks, without writing anything. `reason` says why not.
+bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip, std::string& reason);
 
 // --migrate-certs: copies the files of an older layout into a new CARI tree, which appears whole or not at all.
 bool MigrateCerts(const std::string& folder, uint32_t deviceInstance);

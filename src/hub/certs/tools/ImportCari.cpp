@@ -31,7 +31,23 @@ void PrintInstalled(const CertLayout::HubCertPaths& paths, const std::string& zi
   std::printf("Restart the hub to use it.\n");
 }
 
+CertStore::Stage StageFor(const CertLayout::HubCertPaths& paths) {
+  CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
+  map.commitLockWait = kCommitLockWait;
+  CertStore::Stage stage;
+  stage.SetFileMap(std::move(map));
+  return stage;
+}
+
 }  // namespace
+
+bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip, std::string& reason) {
+  ResponseFiles files;
+  if (!CheckResponse(paths, zip, files, reason)) return false;
+  CertStore::Stage stage = StageFor(paths);
+  return CertStore::CheckFiles(stage, files.certificatePem, files.issuerPems, reason) ==
+         CertStore::InstallStatus::installed;
+}
 
 bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath) {
   std::string zip;
@@ -40,10 +56,7 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
   std::string message;
   if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
 
-  CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
-  map.commitLockWait = kCommitLockWait;
-  CertStore::Stage stage;
-  stage.SetFileMap(std::move(map));
+  CertStore::Stage stage = StageFor(paths);
   if (!FinishEarlierChange(paths, stage.Map())) return false;
   const CertStore::InstallStatus status =
       CertStore::InstallFiles(stage, files.certificatePem, files.issuerPems, message);
