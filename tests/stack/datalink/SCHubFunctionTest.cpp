@@ -364,7 +364,9 @@ TEST(SCDataLink, RefusesAConfigurationThatCannotWork) {
   BACnetDataLinkSC& link = host.Link();
   EXPECT_FALSE(link.SetHubFunctionConfig(true, 4));
   EXPECT_FALSE(link.SetDirectConnectConfig(false, true));
+  log.Take();
   EXPECT_FALSE(link.AddHubFunctionAcceptUri("ws://hub"));
+  EXPECT_THAT(log.Take(), HasSubstr("::QVRBACnetStack::BACnetDataLinkSC::AddHubFunctionAcceptUri() in file: "));
   EXPECT_TRUE(link.AddHubFunctionAcceptUri("WSS://hub"));
   EXPECT_FALSE(link.AddHubFunctionAcceptUri("WSS://hub"));
   EXPECT_FALSE(link.SetHubFunctionConfig(true, 0));

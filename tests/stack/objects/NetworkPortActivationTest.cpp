@@ -127,7 +127,9 @@ TEST_F(NetworkPortActivation, TheRoutersNetworksMoveUnlessTwoWouldMeet) {
     log.Take();
     return Activate() ? "ok" : log.Take();
   };
-  EXPECT_THAT(activate({{2, 30}}), HasSubstr("the router cannot move network 20 to 30"));
+  EXPECT_THAT(activate({{2, 30}}),
+              testing::AllOf(HasSubstr("::QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers() "),
+                             HasSubstr("the router cannot move network 20 to 30")));
   EXPECT_THAT(activate({{2, 50}}), HasSubstr("pending network number 50 is a virtual network"));
   EXPECT_THAT(activate({{2, 60}}), HasSubstr("is networkPort 5's network"));
   EXPECT_THAT(activate({{2, 21}, {3, 21}}), HasSubstr("networkPorts 2 and 3: both pending the network number 21"));

@@ -59,6 +59,9 @@ TEST_F(CovMultiple, ARefusedRequestGetsItsErrorAndChangesNothing) {
   }
   EXPECT_EQ(host.Ask(Apdu(Of(kInput, kValue), "19 00 29 64")), "60 01 05");
   EXPECT_EQ(host.Ask(Apdu(Of(kInput, kValue), "19 00 39 0A")), "60 01 05");
+  // A lifetime says that this is no cancellation, which alone may leave out the flag (clause 13.16.1).
+  EXPECT_EQ(host.Ask(Apdu(Of(kInput, kValue), "29 64 39 0A")), "60 01 05");
+  EXPECT_EQ(host.Ask(Apdu(Of(kInput, kValue), "")), "20 01 1E");
 
   const struct {
     BACnetObjectIdentifier object;

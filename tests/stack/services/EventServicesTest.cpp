@@ -41,6 +41,7 @@ TEST(EventNotification, RefusesWhatIsOutOfRange) {
       {kHead + "89 00 AB 01 00 00 B9 03", "reject 6", "From State [65536]"},
       {kHead + "89 00 BB 01 00 00", "reject 6", "To State [65536]"},
       {kHead + "89 00 B9 03 C9 01", "reject 4", "eventValues (present but malformed)"},
+      {kHead + "89 00 B9 03 CF", "reject 4", "eventValues (present but malformed)"},
   });
 }
 

@@ -81,6 +81,7 @@ TEST(WriteGroup, BothLayoutsOfAnEntryMeanTheSame) {
     const auto request = Decoded<BACnetWriteGroupRequest>(twice(bare));
     EXPECT_TRUE(request.IsEqual(Decoded<BACnetWriteGroupRequest>(twice(wrapped)))) << bare;
     EXPECT_EQ(Encoded(*request.Clone()), twice(bare));
+    EXPECT_EQ(Decoded<BACnetGroupChannelValue>(bare).GetMinimumMemoryCount(), Hex(bare).size()) << bare;
   }
 }
 

@@ -135,6 +135,7 @@ TEST(ColorCommand, ChecksOnlyTheFieldsThatItsOperationUses) {
       {"09 04 59 00", "error 2/37", "step-increment=[0]"},
       {"09 05 59 00", "error 2/37"},
       {"09 01 19 00", "reject 4"},
+      {"09 01 1F", "reject 4"},
       {"09 01 1E 44 3F 80 00 00 44 00 00 00 00", "reject 4"},
   });
 }

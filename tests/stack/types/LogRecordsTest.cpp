@@ -127,6 +127,13 @@ TEST(AuditNotification, ChecksEachFieldThatIsPresent) {
       {"2E 0C 02 00 00 07 2F 49 01", "reject 5", "Failed to decode targetDevice"},
       {"09 01 " + Notification(), "reject 4", "Malformed optional sourceTimestamp"},
       {"0E 1B 01 00 00 0F " + Notification(), "reject 4", "Malformed optional sourceTimestamp"},
+      // A closing tag where an optional field may begin announces that field.
+      {"0F " + Notification(), "reject 4", "Malformed optional sourceTimestamp"},
+      {"1F " + Notification(), "reject 4", "Malformed optional targetTimestamp"},
+      {Notification("", "CF"), "reject 4", "Malformed optional targetProperty"},
+      {Notification("", "EF"), "reject 4", "Malformed optional targetValue"},
+      {Notification("", "FF 0F"), "reject 4", "Malformed optional currentValue"},
+      {Notification("", "FF 10"), "reject 4", "Malformed optional result"},
       {Notification("7A 01 00"), "reject 6", "invoke-id=[256]"},
       {Notification("8B 01 00 00"), "reject 6", "source-user-id=[65536]"},
       {Notification("9A 01 00"), "reject 6", "source-user-role=[256]"},

@@ -74,6 +74,7 @@ TEST(SetpointReference, ThatNamesNothingTakesNoOctets) {
   ExpectRefusals<BACnetSetpointReference>({
       {"09 01", "reject 4", "setpointReference is present but malformed"},
       {"0E 0C 00 00 00 05", "reject 4", "setpointReference is present but malformed"},
+      {"0F", "reject 4", "setpointReference is present but malformed"},
   });
   for (const char* hex : {"", "3F"}) {
     BACnetSetpointReference reference;

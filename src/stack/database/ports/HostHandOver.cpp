@@ -186,25 +186,26 @@ void HostHandOver::HandBackRefusedNetworkPortActivation(std::span<const Entry> h
 }
 
 void HostHandOver::LogRefusal(const Entry& entry, ErrorCode code) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges">;
   const auto property = static_cast<unsigned>(entry.property);
   const auto reason = static_cast<unsigned>(code);
   switch (entry.kind) {
     case Kind::networkNumber:
-      Log().Error("networkPort %u: the host refused the pending network number %u at activation: [%u]", entry.port,
-                  std::get<uint32_t>(entry.pending), reason);
+      Here().Error("networkPort %u: the host refused the pending network number %u at activation: [%u]", entry.port,
+                   std::get<uint32_t>(entry.pending), reason);
       break;
     case Kind::unsignedValue:
-      Log().Error("networkPort %u: the host refused the pending property %u value %u at activation: [%u]", entry.port,
-                  property, std::get<uint32_t>(entry.pending), reason);
+      Here().Error("networkPort %u: the host refused the pending property %u value %u at activation: [%u]", entry.port,
+                   property, std::get<uint32_t>(entry.pending), reason);
       break;
     case Kind::hostNPort:
-      Log().Error("networkPort %u: the host refused the pending fdBbmdAddress at activation", entry.port);
+      Here().Error("networkPort %u: the host refused the pending fdBbmdAddress at activation", entry.port);
       break;
     case Kind::macAddress:
-      Log().Error("networkPort %u: the host refused the pending macAddress at activation: [%u]", entry.port, reason);
+      Here().Error("networkPort %u: the host refused the pending macAddress at activation: [%u]", entry.port, reason);
       break;
     case Kind::other:
-      Log().Error("networkPort %u: the host refused the pending property %u at activation", entry.port, property);
+      Here().Error("networkPort %u: the host refused the pending property %u at activation", entry.port, property);
       break;
   }
 }

@@ -21,9 +21,11 @@ NetworkRenumbering::NetworkRenumbering(BACnetDBDevice& device, SelectedPorts por
 }
 
 bool NetworkRenumbering::IsAdmissible(const BACnetStackCallbacks& callbacks) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers">;
   if (changes_.empty()) return true;
   if (!callbacks.CallbackSetPropertyUInt) {
-    return Log().Error("CallbackSetPropertyUInt does not exist, unable to activate the pending network number changes");
+    return Here().Error(
+        "CallbackSetPropertyUInt does not exist, unable to activate the pending network number changes");
   }
   if (!stack_) return true;
   const auto holdsForAll = [this](auto check) { return std::ranges::all_of(changes_, std::bind_front(check, this)); };
@@ -44,54 +46,58 @@ const NetworkRenumbering::Change* NetworkRenumbering::FindRival(const Change& ch
 }
 
 bool NetworkRenumbering::AdmitsVirtualPort(const Change& change) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers">;
   if (!change.port.IsVirtual() || change.from == change.to || !IsVirtualNetwork(change.from)) return true;
   if (IsVirtualNetwork(change.to)) {
-    return Log().Error("networkPort %u: pending network number %u is already a virtual network", change.instance,
-                       change.to);
+    return Here().Error("networkPort %u: pending network number %u is already a virtual network", change.instance,
+                        change.to);
   }
   if (const auto other = FindOtherPortUsingNetworkNumber(device_, change.to, change.instance)) {
-    return Log().Error("networkPort %u: pending network number %u is the Network_Number of networkPort %u",
-                       change.instance, change.to, *other);
+    return Here().Error("networkPort %u: pending network number %u is the Network_Number of networkPort %u",
+                        change.instance, change.to, *other);
   }
   const Change* rival = FindRival(change, true);
-  return !rival || Log().Error("networkPorts %u and %u: both pending the virtual network number %u", change.instance,
-                               rival->instance, change.to);
+  return !rival || Here().Error("networkPorts %u and %u: both pending the virtual network number %u", change.instance,
+                                rival->instance, change.to);
 }
 
 bool NetworkRenumbering::AdmitsRouterPort(const Change& change) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers">;
   if (!change.movesRouterPort) return true;
   if (!stack_->GetNetworkLayer().GetPhysicalRouter().CanUpdatePortNetworkNumber(change.from, change.to)) {
-    return Log().Error("networkPort %u: the router cannot move network %u to %u", change.instance, change.from,
-                       change.to);
+    return Here().Error("networkPort %u: the router cannot move network %u to %u", change.instance, change.from,
+                        change.to);
   }
   if (IsVirtualNetwork(change.to)) {
-    return Log().Error("networkPort %u: pending network number %u is a virtual network", change.instance, change.to);
+    return Here().Error("networkPort %u: pending network number %u is a virtual network", change.instance, change.to);
   }
   if (const Change* rival = FindRival(change, false)) {
-    return Log().Error("networkPorts %u and %u: both pending the network number %u", change.instance, rival->instance,
-                       change.to);
+    return Here().Error("networkPorts %u and %u: both pending the network number %u", change.instance, rival->instance,
+                        change.to);
   }
   for (const auto [object, other] : device_.GetStates<BACnetStackNetworkPortBase>()) {
     if (other.GetNetworkNumber() != change.to) continue;
-    return Log().Error("networkPort %u: pending network number %u is networkPort %u's network", change.instance,
-                       change.to, object.GetInstance());
+    return Here().Error("networkPort %u: pending network number %u is networkPort %u's network", change.instance,
+                        change.to, object.GetInstance());
   }
   return true;
 }
 
 bool NetworkRenumbering::AvoidsRoutedNetworks(const Change& change) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers">;
   if (!change.port.IsVirtual() || change.from == change.to) return true;
   const BACnetPhysicalRouter& router = stack_->GetNetworkLayer().GetPhysicalRouter();
   if (!router.IsDirectlyConnectedNetwork(change.to) && !router.FindRoute(change.to)) return true;
-  return Log().Error("networkPort %u: pending network number %u is a router port's network", change.instance,
-                     change.to);
+  return Here().Error("networkPort %u: pending network number %u is a router port's network", change.instance,
+                      change.to);
 }
 
 void NetworkRenumbering::Commit() const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges">;
   for (const Change& change : changes_) {
     if (stack_) MoveNetwork(change);
     if (!change.port.ActivatePendingNetworkNumber()) {
-      Log().Error("networkPort %u: failed to activate the pending network number", change.instance);
+      Here().Error("networkPort %u: failed to activate the pending network number", change.instance);
     }
   }
   // Only now does every port send under its new number.
@@ -101,16 +107,18 @@ void NetworkRenumbering::Commit() const {
 }
 
 void NetworkRenumbering::MoveNetwork(const Change& change) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges">;
   BACnetNetworkLayer& networkLayer = stack_->GetNetworkLayer();
   if (change.port.IsVirtual() && change.from != change.to && IsVirtualNetwork(change.from)) {
     if (networkLayer.GetVirtualRouter().UpdateVirtualNetworkNumber(change.from, change.to)) {
       stack_->RenumberVirtualNetworkPorts(change.from, change.to);
     } else {
-      Log().Error("networkPort %u: failed to move virtual network %u to %u", change.instance, change.from, change.to);
+      Here().Error("networkPort %u: failed to move virtual network %u to %u", change.instance, change.from, change.to);
     }
   }
   if (change.movesRouterPort && !networkLayer.GetPhysicalRouter().UpdatePortNetworkNumber(change.from, change.to)) {
-    Log().Error("networkPort %u: failed to move router port network %u to %u", change.instance, change.from, change.to);
+    Here().Error("networkPort %u: failed to move router port network %u to %u", change.instance, change.from,
+                 change.to);
   }
 }
 

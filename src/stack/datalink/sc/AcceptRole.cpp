@@ -14,11 +14,11 @@ bool IsDue(uint64_t retryTime, uint64_t now, uint64_t retrySeconds) {
 
 }  // namespace
 
-bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& host) {
+bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& host, const LogSite& site) {
   ClearRetryAllTime();
-  if (uri.empty()) return Log().Error("acceptUri is required");
-  if (!BACnetSCCommon::HasWssScheme(uri)) return Log().Error("%s acceptUri must use the wss scheme", names.capitalised);
-  if (std::ranges::find(uris_, uri) != uris_.end()) return Log().Error("duplicate %s acceptUri", names.lower);
+  if (uri.empty()) return site.Error("acceptUri is required");
+  if (!BACnetSCCommon::HasWssScheme(uri)) return site.Error("%s acceptUri must use the wss scheme", names.capitalised);
+  if (std::ranges::find(uris_, uri) != uris_.end()) return site.Error("duplicate %s acceptUri", names.lower);
 
   uris_.emplace_back(uri);
   const auto& startListening = host.callbacks.CallbackSCStartListening;

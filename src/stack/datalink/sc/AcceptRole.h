@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stack/encoding/BACnetStackLog.h"
+
 namespace QVRBACnetStack {
 
 struct BACnetStackCallbacks;
@@ -27,7 +29,8 @@ class AcceptRole {
     uint64_t retrySeconds;
   };
 
-  bool AddUri(std::string_view uri, const Names& names, const Host& host);
+  // A refusal is logged under the caller, the data link method that adds the URI.
+  bool AddUri(std::string_view uri, const Names& names, const Host& host, const LogSite& site = {});
   const std::vector<std::string>& GetUris() const { return uris_; }
   // One of the URIs, alone or followed by "|client=" and the host's number for a connection accepted there.
   bool IsAcceptUriConnection(std::string_view connectionString) const;

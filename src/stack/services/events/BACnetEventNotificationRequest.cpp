@@ -69,7 +69,7 @@ constinit const Schema Body::kBody{
             .AtMost(UINT16_MAX, "To State [%u] is outside the range 0-65535"),
         Context<&Body::eventValues_>(12, "EventValues", "Failed to decode optional eventValues (present but malformed)",
                                      "Failed to encode eventValues")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(UnlessSet(RejectReason::invalidTag)),
     }};
 

@@ -100,9 +100,12 @@ size_t BACnetGroupChannelValue::Encode(MutableOctets output, BACnetStackErrorCon
   return BACnetConstructed::Encode(output, error);
 }
 
+// The fields count the value inside the brackets of its wrapped layout. It is written bare, where only a constructed
+// arm has brackets, those of its own tag.
 size_t BACnetGroupChannelValue::GetMinimumMemoryCount() const {
-  const bool isConstructed = value_ && GetGroupChannelValueArm(*value_);
-  return BACnetConstructed::GetMinimumMemoryCount() + (isConstructed ? kBracketsLength : 0);
+  const size_t counted = BACnetConstructed::GetMinimumMemoryCount();
+  const bool isBarePrimitive = value_ && !GetGroupChannelValueArm(*value_);
+  return isBarePrimitive && counted >= kBracketsLength ? counted - kBracketsLength : counted;
 }
 
 bool BACnetGroupChannelValue::IsOverridingPriorityInRange(BACnetStackErrorContainer& error) const {

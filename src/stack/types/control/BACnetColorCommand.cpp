@@ -30,7 +30,7 @@ constinit const Schema BACnetColorCommand::kSchema{
                     {"color operation=[%u] is not a BACnetColorOperation", kValueOutOfRange}),
         Check<&BACnetColorCommand::PrepareTargetColor>(),
         Context<&BACnetColorCommand::targetColor_>(1, "TargetColor", kSilent, "Failed to encode target-color")
-            .StrictlyOptional(),
+            .StrictlyOptionalBeforeAnyTag(),
         Context<&BACnetColorCommand::targetColorTemperature_>(2, "TargetColorTemperature", kSilent,
                                                               "Failed to encode target-color-temperature")
             .Optional(),

@@ -10,9 +10,10 @@ using Audit = BACnetAuditNotification;
 
 constexpr uint32_t kMaxOperation = 63;
 
-// Whatever is wrong with an optional constructed field is answered as an invalid tag.
+// Whatever is wrong with an optional constructed field is answered as an invalid tag; any tag of its number where it
+// may begin, a closing one too, announces it.
 constexpr Field OptionalConstructed(const Field& field) {
-  return field.StrictlyOptional().Records(RejectReason::invalidTag);
+  return field.StrictlyOptionalBeforeAnyTag().Records(RejectReason::invalidTag);
 }
 
 }  // namespace

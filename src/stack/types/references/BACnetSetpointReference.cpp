@@ -13,7 +13,7 @@ constinit const Schema BACnetSetpointReference::kSchema{
     .fields = {
         Context<&BACnetSetpointReference::setpointReference_>(
             0, "SetpointReference", "setpointReference is present but malformed", "Failed to encode setpoint-reference")
-            .StrictlyOptional()
+            .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
     }};
 
