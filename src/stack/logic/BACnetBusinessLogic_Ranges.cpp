@@ -84,10 +84,11 @@ bool FitsDevice(PropertyId property, const BACnetAbstractSyntaxType& value) {
 
 static bool FitsMultiStateObject(const ObjectContext& context, PropertyId property,
                                  const BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::ValidateSetValue">;
   const auto* state = value.GetAs<BACnetPrimitiveUINT>();
   if (!state || !IsStateProperty(property)) return true;
   const auto count = ReadOwnPropertyAs<BACnetPrimitiveUINT>(context, PropertyId::numberOfStates);
-  if (!count) Log().Error("Number_Of_States could not be read, so the state value cannot be range-checked");
+  if (!count) Here().Error("Number_Of_States could not be read, so the state value cannot be range-checked");
   return count && state->GetValue() >= 1 && state->GetValue() <= count->GetValue();
 }
 

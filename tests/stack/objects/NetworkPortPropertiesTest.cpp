@@ -157,7 +157,9 @@ TEST_F(NetworkPortProperties, PendingDnsServersLieOverTheHostsArray) {
   EXPECT_EQ(Force(kIpPort, ipDnsServer, server, 3), "error 2/42");
   EXPECT_THAT(log.TakeMessages(), Contains("Error: networkPort 1: ipDnsServer holds 2 addresses, not [3]"));
   EXPECT_EQ(Force(kIpPort, ipDnsServer, "21 01", 0), "error 2/40");
-  EXPECT_THAT(log.TakeMessages(), Contains("Error: networkPort 1: the size of ipDnsServer is the host's"));
+  EXPECT_THAT(log.Take(),
+              testing::AllOf(HasSubstr("::QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty() in file: "),
+                             HasSubstr("Error: networkPort 1: the size of ipDnsServer is the host's")));
   EXPECT_EQ(Force(kIpPort, ipDnsServer, server + " 61 01"), "error 2/37");
   EXPECT_FALSE(IsPending(kIpPort));
 

@@ -60,8 +60,9 @@ static bool GetGenericListElementsForReadRange(const ObjectContext& context, con
 
 static bool ReadLogBuffer(const ObjectContext& context, const char* logName, const BACnetReadRangeRequest& request,
                           BACnetStackErrorContainer& error, BACnetReadRangeACK& ack) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange">;
   auto* log = FindRole<LogBufferKeeper>(context.device.FindState(context.object));
-  if (!log) return Log().Error("%s does not exist", logName);
+  if (!log) return Here().Error("%s does not exist", logName);
   const RangeType type = request.GetRangeType();
   const bool isNumbered = type == RangeType::byPosition || type == RangeType::bySequenceNumber;
   if (isNumbered && request.GetReferenceIndex() > std::numeric_limits<uint32_t>::max()) return ack.SetEmptyResponse();

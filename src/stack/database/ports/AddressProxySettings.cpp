@@ -39,6 +39,7 @@ void UpdateDeviceAddressProxyNetworks(BACnetDBDevice& device) {
 }
 
 bool InsertDeviceAddressProxyTable(BACnetDBDevice& device, BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDeviceProperty">;
   const Table& table = device.GetTables().addressProxy;
   const BACnetStackCallbacks* host = device.GetInterface() ? &device.GetInterface()->GetCallbacks() : nullptr;
   const int32_t utcOffset = host ? device.GetUtcOffset(*host) : 0;
@@ -47,7 +48,7 @@ bool InsertDeviceAddressProxyTable(BACnetDBDevice& device, BACnetAbstractSyntaxT
   for (size_t index = 0; index < table.GetEntryCount(); ++index) {
     auto entry = TryMake<BACnetDeviceAddressProxyTableEntry>();
     if (!entry || !table.GetEntryAt(index, utcOffset, *entry)) {
-      return Log().Error("Device_Address_Proxy_Table read: failed to allocate an entry, index=[%zu]", index);
+      return Here().Error("Device_Address_Proxy_Table read: failed to allocate an entry, index=[%zu]", index);
     }
     if (host && table.IsEntryTimeFromLocalClock(index)) {
       StampWithLocalClock({device, *host, device.GetDeviceIdentifier()}, *entry);

@@ -79,12 +79,13 @@ static PropertyResult DiscardChanges(const ObjectContext& context, Port& port, c
 }
 
 static PropertyResult RenewFdRegistration(const ObjectContext& context, const Port& port, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty">;
   BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
   if (!link) return NotSupported(write);
   if (port.HasPendingChanges()) return write.Refuse(ErrorCode::invalidValueInThisState);
   if (!link->IsForeignDeviceBbmdSet()) return write.Refuse(ErrorCode::notEnabled);
   if (!link->RenewForeignDeviceRegistration()) {
-    Log().Error("RENEW_FD_REGISTRATION: the registration was not sent now; the data link asks again");
+    Here().Error("RENEW_FD_REGISTRATION: the registration was not sent now; the data link asks again");
   }
   return PropertyResult::served;
 }
@@ -133,9 +134,10 @@ static PropertyResult RestartPort(Port& port, const PropertyWrite& write) {
 }
 
 PropertyResult RunNetworkPortCommand(const ObjectContext& context, Port& port, const PropertyWrite& write) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty">;
   const auto* value = write.value.GetAs<BACnetPrimitiveENUM>();
   if (!value) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "unable to extract the network port command");
   }
   const NetworkPortCommand command{value->GetValue()};

@@ -73,7 +73,7 @@ class PendingWrite {
     return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied, format, arguments...);
   }
   FailureContext Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) const {
-    return {write_.error, LogSite::As("QVRBACnetStack::WriteNetworkPortProperty", file, line)};
+    return {write_.error, LogSite::As("QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty", file, line)};
   }
 
   unsigned Property() const { return static_cast<unsigned>(write_.property); }

@@ -90,9 +90,10 @@ bool Send(BACnetDBDevice& device, const DeviceRoute& route, const PendingWrite& 
 }  // namespace
 
 static Result KeepOrSkip(DABTable& bindings, const PendingWrite& write, bool keep) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::SendExternalWriteProperty">;
   const bool kept = keep && bindings.RememberPendingWrite(write);
-  Log().Notice("SendExternalWriteProperty: device instance=[%u] not resolved in DAB - %s", write.target.deviceInstance,
-               kept ? "the write is kept until it binds" : "skipping the external write");
+  Here().Notice("SendExternalWriteProperty: device instance=[%u] not resolved in DAB - %s", write.target.deviceInstance,
+                kept ? "the write is kept until it binds" : "skipping the external write");
   return kept ? Result::kept : Result::unresolved;
 }
 
