@@ -259,6 +259,10 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     without_request = inspect(zipped({k: v for k, v in files.items() if "csr-" not in k} | {f"{PORT}/opr-hub.pem": ca.sign_request(request)}))
     assert without_request.startswith("f is a CARI response") and "All checks passed." in without_request
     assert "Has CSRs" not in without_request
+    # Names that the install does not need warn, as the install takes the zip all the same.
+    odd_names = inspect(zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request), "cert1/readme.txt": b"hi"}))
+    assert "[WARN] CARI layout: cert1/readme.txt: not a CARI file name" in odd_names
+    assert "[PASS] Installs on this hub" in odd_names
 
     assert run_hub("--import-cari", "f").returncode == 0
     # A response is judged by what it installs, and its CA is now the hub's.

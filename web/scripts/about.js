@@ -47,7 +47,9 @@
       return {
         mark: "info",
         outcome: ["Update checks are turned off."],
-        detail: ["They were turned off with --no-update-check, or check-for-updates = false in the config file."],
+        // A build without an update service says so; otherwise a switch turned the checks off.
+        detail: [update.error ||
+          "They were turned off with --no-update-check, or check-for-updates = false in the config file."],
       };
     }
     if (isChecking(update)) {

@@ -104,7 +104,9 @@ const SetupViews = (() => {
     const views = [alertBox(overallStatus(items), `This is ${detected}.`, summary)];
     if (cari?.problems?.length) {
       const problems = cari.problems.map((problem) => element("li", {}, problem));
-      views.push(alertBox("fail", "CARI problems", "", element("ul", { class: "hub-list" }, problems)));
+      // A response with odd names can still install; its layout check warns, and so does this list.
+      views.push(alertBox(cari.response ? "warn" : "fail", "CARI problems", "",
+        element("ul", { class: "hub-list" }, problems)));
     }
     return [...views, ...items.map(itemPanel)];
   }

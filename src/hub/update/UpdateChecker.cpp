@@ -63,6 +63,8 @@ void UpdateChecker::Disable(const std::string& baseUrl) {
   run_->status = {};
   run_->status.state = UpdateState::off;
   run_->status.checkedUrl = VersionJsonUrl(baseUrl);
+  // Otherwise the page would name a switch that nobody turned.
+  if (baseUrl.empty()) run_->status.error = kNoUpdateService;
 }
 
 bool UpdateChecker::CheckNow() {

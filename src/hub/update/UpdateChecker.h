@@ -27,7 +27,7 @@ class UpdateChecker {
   // Checks at once, and then once every period.
   void Start(const UpdateCheckSettings& settings);
 
-  // Used in place of Start: the status reads "off".
+  // Used in place of Start: the status reads "off". Without a base URL its error is `kNoUpdateService`.
   void Disable(const std::string& baseUrl);
 
   // False when checking is off or has stopped. A check that is already running absorbs the request.

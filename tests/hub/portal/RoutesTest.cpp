@@ -35,8 +35,11 @@ TEST(AboutArea, ChecksForUpdatesOnlyForItsOwnPageAndTwiceAMinute) {
     return std::to_string(response.status) + " " + response.body;
   };
 
+  // A build without an update service names no switch that nobody turned.
   updates.Disable("");
-  EXPECT_THAT(ask("HubKey -", "application/json"), StartsWith("409"));
+  EXPECT_THAT(ask("HubKey -", "application/json"), AllOf(StartsWith("409"), HasSubstr("names no update service")));
+  updates.Disable("http://127.0.0.1");
+  EXPECT_THAT(ask("HubKey -", "application/json"), HasSubstr("started with --no-update-check"));
   updates.Start({"http://127.0.0.1", "1.2.1", "test"});
   EXPECT_THAT(ask("", "application/json"), StartsWith("403"));
   EXPECT_THAT(ask("HubKey -", "text/plain"), StartsWith("415"));

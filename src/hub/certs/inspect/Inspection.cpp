@@ -75,6 +75,10 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
 
   if (survey.isValid) {
     item.Pass("CARI layout", "every file and folder has a name Annex AA.2 allows");
+  } else if (survey.isResponse) {
+    // The install takes the certificate and its issuers wherever the names let it find them.
+    item.Warn("CARI layout", survey.problems.front(),
+              "The hub can still take it; a device may not. Ask the CA to keep to the names of Annex AA.2.");
   } else {
     item.Fail("CARI layout", survey.problems.front(),
               "Fix the names in the zip (see all problems below) and make it again.");

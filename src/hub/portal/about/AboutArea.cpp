@@ -101,10 +101,11 @@ void AboutArea::HandleUpdateCheckRequest(const HttpRequest& request, HttpRespons
     return SendAboutError(response, HttpStatus::kUnsupportedMediaType, "the body must be JSON",
                           "Send Content-Type: application/json and {}.");
   }
-  if (updates_.GetStatus().state == UpdateState::off) {
-    return SendAboutError(
-        response, HttpStatus::kConflict, kUpdatesOff,
-        "The hub was started with --no-update-check (or check-for-updates = false in its config file).");
+  if (const UpdateStatus status = updates_.GetStatus(); status.state == UpdateState::off) {
+    return SendAboutError(response, HttpStatus::kConflict, kUpdatesOff,
+                          status.error.empty() ? "The hub was started with --no-update-check (or check-for-updates = "
+                                                 "false in its config file)."
+                                               : status.error);
   }
 
   const auto now = clock_();
