@@ -83,8 +83,9 @@ static bool CheckRead(const ObjectContext& context, const PropertyRead& read, BA
 }
 
 static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
+  using Here = ReportsAs<"QVRBACnetStack::BuildNetworkPortFdBbmdAddressNotServedByApplication">;
   if (read.value.Emplace<BACnetHostNPort>(host)) return PropertyResult::served;
-  return Abort(read.error, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
+  return Abort({read.error, Here()}, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
 
 namespace {

@@ -24,42 +24,46 @@ std::optional<uint8_t> GetGroupChannelValueArm(const BACnetAbstractSyntaxType& v
 }  // namespace
 
 static bool ReadConstructedArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+  using Here = ReportsAs<"QVRBACnetStack::DecodeGroupChannelValueChoice">;
   BACnetStackErrorContainer& error = reader.GetError();
   if (!tag.IsOpeningTag()) {
-    return Reject(error, RejectReason::invalidTag, "invalid tag for BACnetGroupChannelValue's value");
+    return Reject({error, Here()}, RejectReason::invalidTag, "invalid tag for BACnetGroupChannelValue's value");
   }
   const uint8_t number = tag.GetTagNumber();
   const Field* arm = FindContextArm(BACnetChannelValue::kSchema, number);
   if (!arm) {
-    return Reject(error, RejectReason::invalidTag, "opening tag [%u] is not a BACnetChannelValue constructed arm",
-                  number);
+    return Reject({error, Here()}, RejectReason::invalidTag,
+                  "opening tag [%u] is not a BACnetChannelValue constructed arm", number);
   }
   std::unique_ptr<BACnetObjectBase> value = arm->createArm(0);
   if (!value) {
-    return Abort(error, AbortReason::outOfResources, "Out of memory for value's constructed choice (tagNumber=[%u])",
-                 number);
+    return Abort({error, Here()}, AbortReason::outOfResources,
+                 "Out of memory for value's constructed choice (tagNumber=[%u])", number);
   }
   if (!reader.Read(*value, number)) {
-    return Log().Error("Failed to decode value's constructed choice (tagNumber=[%u])", number);
+    return Here().Error("Failed to decode value's constructed choice (tagNumber=[%u])", number);
   }
   if (!container.InsertObjectAndTakeControl(std::move(value))) {
-    return Abort(error, AbortReason::outOfResources, "Failed to insert value's constructed choice (tagNumber=[%u])",
-                 number);
+    return Abort({error, Here()}, AbortReason::outOfResources,
+                 "Failed to insert value's constructed choice (tagNumber=[%u])", number);
   }
   container.SetContextTagNumber(number);
   return true;
 }
 
 static bool ReadPrimitiveArm(FieldReader& reader, const BACnetTag& tag, BACnetAbstractSyntaxType& container) {
+  using Here = ReportsAs<"QVRBACnetStack::DecodeGroupChannelValueChoice">;
   BACnetStackErrorContainer& error = reader.GetError();
   std::unique_ptr<BACnetObjectBase> value = PrimitiveFactory(Datatype{tag.GetTagNumber()});
   if (!value) {
-    return Reject(error, RejectReason::invalidTag, "invalid application tag for BACnetGroupChannelValue's value");
+    return Reject({error, Here()}, RejectReason::invalidTag,
+                  "invalid application tag for BACnetGroupChannelValue's value");
   }
   // By the length alone: a NULL is valid even after a failed decode.
-  if (!reader.Advance(value->Decode(reader.GetRest(), error))) return Log().Error("Failed to decode value's primitive");
+  if (!reader.Advance(value->Decode(reader.GetRest(), error)))
+    return Here().Error("Failed to decode value's primitive");
   if (container.InsertObjectAndTakeControl(std::move(value))) return true;
-  return Abort(error, AbortReason::outOfResources, "Failed to insert value's primitive");
+  return Abort({error, Here()}, AbortReason::outOfResources, "Failed to insert value's primitive");
 }
 
 // One BACnetChannelValue; null for a failure.
