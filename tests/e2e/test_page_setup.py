@@ -161,8 +161,10 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page.wait_for("#respcheck", "This zip can't be installed on this hub.")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
-    page.choose_file("#file", "mine.zip", cari_response(hub, authority))
+    # A CA may leave the request out of its response, as the install allows.
+    page.choose_file("#file", "mine.zip", cari_response(hub, authority, with_request=False))
     page.wait_for("#respcheck", "the install's own checks pass")
+    assert "All checks passed." in page.text("#respcheck") and page.count("#respcheck .vq-status.fail") == 0
     page.click("#install")
     page.wait_for("#result", "Installed.")
     devices = [open_device(hub), open_device(hub)]

@@ -60,11 +60,12 @@ def signing_request(hub):
         return name, request.read(name)
 
 
-def cari_response(hub, authority):
+def cari_response(hub, authority, with_request=True):
     name, request = signing_request(hub)
     content = io.BytesIO()
     with zipfile.ZipFile(content, "w") as response:
-        response.writestr(name, request)
+        if with_request:
+            response.writestr(name, request)
         response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request))
         response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
     return content.getvalue()

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "common/CertText.h"
+#include "common/OpenSslHandles.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
 
@@ -41,13 +42,19 @@ RevocationFile ReadRevocationFile(const std::string& path) {
   RevocationFile file;
   std::string content;
   file.present = !path.empty() && ReadRegularFile(path, content) != ReadFailure::absent;
+  // The CA of each of `file.lists`, matched as OpenSSL matches a list to a CA: names that print apart may be one.
+  std::vector<OpenSsl::NamePtr> issuers;
   for (const OpenSsl::CrlPtr& list : ParseRevocationLists(content)) {
-    RevocationListDates dates{NameText(X509_CRL_get_issuer(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get()))};
-    const auto same = std::ranges::find(file.lists, dates.issuer, &RevocationListDates::issuer);
-    if (same == file.lists.end()) {
+    const X509_NAME* issuer = X509_CRL_get_issuer(list.get());
+    RevocationListDates dates{NameText(issuer), TimeOf(X509_CRL_get0_nextUpdate(list.get()))};
+    const auto same = std::ranges::find_if(
+        issuers, [&](const OpenSsl::NamePtr& known) { return X509_NAME_cmp(known.get(), issuer) == 0; });
+    if (same == issuers.end()) {
+      issuers.emplace_back(X509_NAME_dup(issuer));
       file.lists.push_back(std::move(dates));
-    } else if (RunsLonger(dates, *same)) {
-      *same = std::move(dates);
+    } else if (RevocationListDates& kept = file.lists[static_cast<size_t>(same - issuers.begin())];
+               RunsLonger(dates, kept)) {
+      kept = std::move(dates);
     }
   }
   ERR_clear_error();

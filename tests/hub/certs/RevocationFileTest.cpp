@@ -48,6 +48,8 @@ TEST(RevocationFile, JudgesEachCaByTheListThatOpenSslChecksAgainst) {
       {expiredA + listA, "CN=A in 30 days"},
       {listA + expiredA, "CN=A in 30 days"},
       {expiredA, "CN=A in -2 days"},
+      // OpenSSL takes "a" for the same CA as "A".
+      {TestPki::RevocationListPem(TestPki::Authority("a"), {}, 30) + expiredA, "CN=a in 30 days"},
       {"", ""},
       {"junk", ""},
   };
