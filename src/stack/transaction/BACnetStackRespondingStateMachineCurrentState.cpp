@@ -3,8 +3,9 @@
 namespace QVRBACnetStack {
 
 bool RequestReassembly::AppendReceivedSegmentBytes(const BACnetConfirmedRequestPDU& segment) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetStackRespondingStateMachineCurrentState::AppendReceivedSegmentBytes">;
   if (!segment.IsValid() || !segment.IsSegmented()) {
-    return Log().Error("Segment does not exist or was not decoded as a segmented Confirmed-Request");
+    return Here().Error("Segment does not exist or was not decoded as a segmented Confirmed-Request");
   }
   accumulator.SetInvokeId(segment.GetInvokeId());
   accumulator.SetServiceChoice(segment.GetServiceChoice());
@@ -14,14 +15,14 @@ bool RequestReassembly::AppendReceivedSegmentBytes(const BACnetConfirmedRequestP
 
   const Octets payload = segment.GetApduMemoryBuffer().GetOctets();
   if (accumulator.GetApduMemoryBuffer().GetLength() + payload.size() > kMaxLength) {
-    return Log().Error(
+    return Here().Error(
         "Received segmented request would exceed STACK_OPTION_MAX_RECEIVED_SEGMENTED_REQUEST_SIZE=[%zu] bytes - "
         "refusing the segment",
         kMaxLength);
   }
   if (!accumulator.AppendToApduMemoryBuffer(payload)) {
-    return Log().Error(segmentCount == 0 ? "Failed to store the first segment's bytes in the accumulator"
-                                         : "Failed to append a later segment's bytes to the accumulator");
+    return Here().Error(segmentCount == 0 ? "Failed to store the first segment's bytes in the accumulator"
+                                          : "Failed to append a later segment's bytes to the accumulator");
   }
   ++segmentCount;
   lastSequenceNumber = segment.GetSequenceNumber();
@@ -45,17 +46,19 @@ bool RequestReassembly::IsDuplicateInRequestWindow(uint8_t sequenceNumber) const
 }
 
 std::unique_ptr<BACnetConfirmedRequestPDU> RequestReassembly::TakeAssembledReceivedRequestPDU() {
+  using Here =
+      ReportsAs<"QVRBACnetStack::BACnetStackRespondingStateMachineCurrentState::TakeAssembledReceivedRequestPDU">;
   if (accumulator.GetServiceChoice() == ConfirmedService::getAlarmSummary) {
     if (!accumulator.AcceptReassembledParameterlessRequest()) return nullptr;
   } else {
     auto request = accumulator.GetServiceRequestFromMemoryBufferAndTakeControl();
     if (!request) return nullptr;
     if (!accumulator.SetServiceRequestAndTakeControl(std::move(request))) {
-      return Log().Error("Failed to attach the reassembled service request to the accumulator");
+      return Here().Error("Failed to attach the reassembled service request to the accumulator");
     }
   }
   auto assembled = TryMake<BACnetConfirmedRequestPDU>(accumulator);
-  if (!assembled) return Log().Error("Out of memory building the reassembled Confirmed-Request PDU");
+  if (!assembled) return Here().Error("Out of memory building the reassembled Confirmed-Request PDU");
   return assembled;
 }
 

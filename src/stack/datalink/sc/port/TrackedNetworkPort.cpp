@@ -96,8 +96,9 @@ BACnetStackNetworkPortSC* TrackedNetworkPort::FindPort(const BACnetDBDevice& dev
 // From the port to the link
 
 bool TrackedNetworkPort::HandleTrackedBACnetSCNetworkPortCommands() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::HandleTrackedBACnetSCNetworkPortCommands">;
   if (!link_->IsClaimed()) return true;
-  const BACnetDBDevice* device = FindTrackedDevice();
+  const BACnetDBDevice* device = FindTrackedDevice(Here());
   if (!device) return false;
   Port* port = FindPort(*device);
   if (!port) return true;
@@ -112,8 +113,9 @@ bool TrackedNetworkPort::HandleTrackedBACnetSCNetworkPortCommands() {
 }
 
 bool TrackedNetworkPort::ApplyTrackedBACnetSCNetworkPortConfiguration() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ApplyTrackedBACnetSCNetworkPortConfiguration">;
   if (!link_->IsClaimed()) return true;
-  const BACnetDBDevice* device = FindTrackedDevice();
+  const BACnetDBDevice* device = FindTrackedDevice(Here());
   if (!device) return false;
   const Port* port = FindPort(*device);
   BACnetSCHubConnector& connector = link_->GetHubConnector();
@@ -126,12 +128,13 @@ bool TrackedNetworkPort::ApplyTrackedBACnetSCNetworkPortConfiguration() {
 }
 
 void TrackedNetworkPort::TakeOverDirectConnectEnables(const Port& port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   const bool initiate = port.GetActiveConfiguration().directConnectInitiateEnable;
   const bool accept = port.GetActiveConfiguration().directConnectAcceptEnable;
   if (initiate == link_->IsDirectConnectInitiateEnabled() && accept == link_->GetDirectConnectAcceptRole().IsEnabled())
     return;
   if (link_->SetDirectConnectConfig(initiate, accept)) return;
-  Log().Error(
+  Here().Error(
       "Failed to propagate the activated SC_Direct_Connect_Initiate/Accept_Enable into the data link configuration - "
       "the property will report this data link's unchanged configuration");
 }
@@ -139,12 +142,13 @@ void TrackedNetworkPort::TakeOverDirectConnectEnables(const Port& port) {
 // From the link to the port
 
 bool TrackedNetworkPort::SyncTrackedBACnetSCNetworkPort() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   if (!link_->IsClaimed()) return true;
-  BACnetDBDevice* device = FindTrackedDevice();
+  BACnetDBDevice* device = FindTrackedDevice(Here());
   if (!device) return false;
   Port* port = FindPort(*device);
   if (!port) {
-    return device->FindState(PortObjectOf(*link_)) || Log().Error("tracked BACnet/SC Network Port does not exist");
+    return device->FindState(PortObjectOf(*link_)) || Here().Error("tracked BACnet/SC Network Port does not exist");
   }
 
   if (!port->HasListSource()) Attach(*port);
