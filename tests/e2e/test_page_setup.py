@@ -178,6 +178,7 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     assert page.count("#respcheck .vq-status.fail") == 0
     consequence = '2 of the 2 connected devices hold certificates from "CN = Test CA" and will be refused'
     assert consequence in page.text("#respcheck")
+    assert 'replaces the trusted issuer "CN = Test CA" with "CN = Other CA"' in page.text("#respcheck")
     page.click("#install")
     page.wait_for("#result", "Install this certificate?")
     assert consequence in page.text("#result") and page.focused == "installconfirm"

@@ -66,6 +66,7 @@ TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
       {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]"},
       {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries"},
       {"81 04 00 09 0A 00 01 05 BA C0", "shorter than the Forwarded-NPDU header"},
+      {"81 04 00 09 0A 00 01 05 BA C0", "::QVRBACnetStack::BACnetForwardedNPDU::DecodeBody() in file: "},
   };
   LogCapture log;
   for (const auto& [hex, line] : kCases) {

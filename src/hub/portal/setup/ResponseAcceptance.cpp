@@ -23,8 +23,10 @@ using CertStore::CertificateList;
 CertificateList InstalledIssuers(const CertLayout::HubCertPaths& paths) {
   CertificateList issuers;
   for (const std::string& path : {paths.issuer1, paths.issuer2}) {
+    // A single issuer fills both files.
     for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(path))) {
-      issuers.push_back(std::move(issuer));
+      const auto same = [&](const OpenSsl::X509Ptr& known) { return X509_cmp(known.get(), issuer.get()) == 0; };
+      if (std::ranges::none_of(issuers, same)) issuers.push_back(std::move(issuer));
     }
   }
   return issuers;

@@ -13,16 +13,17 @@ bool BvllNpduMessage::IsOriginal() const {
 Octets BvllNpduMessage::GetNPDUPtr() const {
   if (!npdu_.empty()) return npdu_;
   if (IsOriginal()) {
-    Log().Notice("NPDU not set");
+    Log().InClass(typeid(*this)).Notice("NPDU not set");
   } else {
-    Log().Error("NPDU not set");
+    Log().InClass(typeid(*this)).Error("NPDU not set");
   }
   return {};
 }
 
 bool BvllNpduMessage::SetNPDU(Octets npdu) {
   std::vector<uint8_t> copy;
-  if (!TryAllocate([&] { copy.assign(npdu.begin(), npdu.end()); })) return Log().Error("Out of memory");
+  if (!TryAllocate([&] { copy.assign(npdu.begin(), npdu.end()); }))
+    return Log().InClass(typeid(*this)).Error("Out of memory");
   if (!SetNPDULength(copy.size())) return false;
   npdu_ = std::move(copy);
   return true;
@@ -30,7 +31,9 @@ bool BvllNpduMessage::SetNPDU(Octets npdu) {
 
 bool BvllNpduMessage::DecodeBody(OctetReader& reader, BACnetStackErrorContainer& /*error*/) {
   if (GetLength() < GetFixedLength()) {
-    return Log().Error("BVLC Length is shorter than the Forwarded-NPDU header. declaredLength=[%u]", GetLength());
+    return Log()
+        .InClass(typeid(*this))
+        .Error("BVLC Length is shorter than the Forwarded-NPDU header. declaredLength=[%u]", GetLength());
   }
   // The reader stays at the NPDU, from where the packet goes on.
   return SetNPDU(reader.GetRest().first(GetNPDULength()));
@@ -42,7 +45,7 @@ bool BvllNpduMessage::EncodeBody(OctetWriter& writer, BACnetStackErrorContainer&
     return true;
   }
   for (const char* line : GetFormat().noRoomForBody) {
-    if (line) Log().Error("%s", line);
+    if (line) Log().InClass(typeid(*this)).Error("%s", line);
   }
   return Abort(error, AbortReason::other);
 }
