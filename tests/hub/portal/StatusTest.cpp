@@ -221,6 +221,20 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                                               EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
 }
 
+TEST_F(StatusTest, AHubConnectionThatCannotBeDialledIsNotSaidToBeDialling) {
+  const auto connector = [this] {
+    for (const StatusRow& row : Model().system) {
+      if (row.key == "connector") return row.value;
+    }
+    return std::string("absent");
+  };
+  EXPECT_EQ(connector(), "Off");
+  hub_.connectorUri = "wss://primary:4443/";
+  EXPECT_EQ(connector(), "Dialing wss://primary:4443/");
+  hub_.connectorRefusal = "certificate file(s) missing/unreadable";
+  EXPECT_EQ(connector(), "Can't dial wss://primary:4443/: certificate file(s) missing/unreadable");
+}
+
 TEST_F(StatusTest, MetricsCarryEachCounterUnderItsOwnName) {
   hub_.uptimeSeconds = 61;
   hub_.stats = {.connects = 1,

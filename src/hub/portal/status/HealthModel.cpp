@@ -43,6 +43,13 @@ StatusRow HealthRow(const HubSnapshot& hub) {
   return {"health", "Health", "OK", false, "pass"};
 }
 
+// A hub that cannot even dial, as one without certificates, is not said to be dialling.
+std::string ConnectorText(const HubSnapshot& hub) {
+  if (hub.connectorUri.empty()) return "Off";
+  if (hub.connectorRefusal.empty()) return "Dialing " + hub.connectorUri;
+  return "Can't dial " + hub.connectorUri + ": " + hub.connectorRefusal;
+}
+
 std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
   const std::string& revocationList = hub.certPaths.issuerCrl;
   return {
@@ -52,7 +59,7 @@ std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
        hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
       {"connections", "Hub connections (current / max)",
        to_string(hub.stats.openConnections) + " / " + to_string(hub.connectionsMax)},
-      {"connector", "Hub connector", hub.connectorUri.empty() ? "Off" : "Dialing " + hub.connectorUri},
+      {"connector", "Hub connector", ConnectorText(hub)},
       {"datalink", "Data link", "BACnet/SC only (Network Port " + to_string(hub.networkPortInstance) + ")"},
       {"certdir", "Certificate folder", hub.certDir + " (" + CertLayout::KindName(hub.certPaths) + ")", true},
       {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList},
