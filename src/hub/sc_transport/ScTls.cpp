@@ -5,6 +5,8 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
@@ -160,12 +162,32 @@ bool MarkReported(SSL* session) {
   return true;
 }
 
+void FreeAddress(void*, void* address, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<std::string*>(address); }
+
+// The source address, taken while the handshake starts: a device that gives up on the hub's certificate closes its
+// end, and once the hub's next write is answered with a reset the socket no longer has a peer to name.
+int AddressIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeAddress);
+  return index;
+}
+
 // Source IP only, as the "tcp" event of the same connection gives it.
-std::string SourceAddress(const SSL* session) { return session ? PeerAddressOf(SSL_get_fd(session)).host : "?"; }
+std::string SourceAddress(const SSL* session) {
+  if (!session) return "?";
+  if (const auto* address = static_cast<const std::string*>(SSL_get_ex_data(session, AddressIndex()))) return *address;
+  return PeerAddressOf(SSL_get_fd(session)).host;
+}
+
+void RememberSourceAddress(SSL* session) {
+  if (SSL_get_ex_data(session, AddressIndex())) return;
+  auto address = std::make_unique<std::string>(PeerAddressOf(SSL_get_fd(session)).host);
+  if (*address != PeerAddress{}.host && SSL_set_ex_data(session, AddressIndex(), address.get()) == 1) address.release();
+}
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
 void OnHandshakeStep(const SSL* session, int where, int result) {
+  if ((where & SSL_CB_HANDSHAKE_START) != 0) RememberSourceAddress(const_cast<SSL*>(session));
   if ((where & SSL_CB_ACCEPT_EXIT) == 0 || result > 0 || SSL_is_init_finished(session)) return;
   const unsigned long error = ERR_peek_error();
   if (error == 0 || !MarkReported(const_cast<SSL*>(session))) return;

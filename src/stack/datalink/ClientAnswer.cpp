@@ -115,6 +115,7 @@ const BACnetDBDevice* ClientAnswer::FindReceivingDevice() {
 
 bool ClientAnswer::SettleSegment(BACnetComplexACKPDU& segment, uint32_t waitMilliseconds,
                                  const DataAttributes& attributes) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessAPDU">;
   const Instant now = Instant::Now(link_.GetCallbacks());
   auto [result, lastSequenceNumber, ack] =
       transactions_.segmentedResponses.ProcessIncomingSegment(key_, segment, now, attributes);
@@ -140,7 +141,7 @@ bool ClientAnswer::SettleSegment(BACnetComplexACKPDU& segment, uint32_t waitMill
 
   SendSegmentAck(/*negative=*/false, lastSequenceNumber, "the outgoing Segment-ACK");
   if (!ack || !segment.SetServiceAckAndTakeControl(std::move(ack))) {
-    Log().Error("Segmented ComplexACK reassembly completed but the accumulated bytes failed to decode");
+    Here().Error("Segmented ComplexACK reassembly completed but the accumulated bytes failed to decode");
     return FinishWithAbort(AbortReason::other, "the outgoing Abort other for an undecodable reassembled ComplexACK");
   }
   segment.SetSegmented(false);
@@ -186,17 +187,19 @@ void ClientAnswer::OfferAbortToClientProcedures(AbortReason reason) {
 }
 
 bool ClientAnswer::IsAnswerAllowedBySourceLimiter(const char* what) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::IsAnswerAllowedBySourceLimiter">;
   if (machine_.AllowStrayAnswer(parameters_)) return true;
-  Log().Notice("Suppressing %s: the per-source rate limit is exhausted", what);
+  Here().Notice("Suppressing %s: the per-source rate limit is exhausted", what);
   return false;
 }
 
 void ClientAnswer::Send(std::unique_ptr<BACnetPDU> pdu, const char* what) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessAPDU">;
   outgoing_.Reset();
   if (!pdu || !outgoing_.InsertAPDUAndTakeOwnership(std::move(pdu))) {
-    Log().Error("Failed to build %s", what);
+    Here().Error("Failed to build %s", what);
   } else if (!link_.ProcessClientTsmAnswer(parameters_, outgoing_)) {
-    Log().Error("Failed to send %s", what);
+    Here().Error("Failed to send %s", what);
   }
   // Sent: the link must not take it for an answer that still waits.
   outgoing_.Reset();

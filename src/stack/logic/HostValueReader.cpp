@@ -138,7 +138,7 @@ bool HostValueReader::ReadScalar(const BACnetStackCallbacks::GetProperty<Value>&
 }
 
 std::optional<bool> HostValueReader::Read(Datatype datatype) {
-  reader_ = GetHostReaderName(datatype, IsSlot());
+  datatype_ = datatype;
   switch (datatype) {
     case Datatype::boolean:
       return ReadScalar<BACnetPrimitiveBOOL>(callbacks_.CallbackGetPropertyBool, "bool");

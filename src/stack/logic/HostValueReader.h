@@ -59,7 +59,7 @@ class HostValueReader {
   bool IsSlot() const { return address_.property == PropertyId::priorityArray; }
   const char* SlotSuffix() const { return IsSlot() ? " for the priorityArray" : ""; }
   LogSite Reporter(std::source_location location = std::source_location::current()) const {
-    return reader_ ? Log(location).Named(reader_) : Log(location);
+    return Log(location).Named(GetHostReaderName(datatype_, IsSlot()));
   }
 
   const BACnetStackCallbacks& callbacks_;
@@ -67,7 +67,7 @@ class HostValueReader {
   BACnetAbstractSyntaxType& value_;
   HostRefusal& refusal_;
   bool fieldOutOfRange_ = false;
-  const char* reader_ = nullptr;
+  Datatype datatype_ = Datatype::null;  // of the read under way
 };
 
 // The values that the host gives element by element. Each raises `listFailed` when the host breaks off.

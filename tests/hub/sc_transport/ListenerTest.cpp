@@ -58,6 +58,22 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                                                      issuerName, "", "", false, _)));
 }
 
+TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
+  // As a device that does not trust the hub's CA does: it sends its hello and hangs up, and the hub's answer then
+  // meets a closed socket.
+  const auto earlier = ConnectionEventsSince(0);
+  const uint64_t cursor = earlier.empty() ? 0 : earlier.back().sequence;
+  Client(deviceFiles_).SendClientHello();
+  std::vector<ScConnectionEvent> failures;
+  ASSERT_TRUE(RunUntil([&] {
+    std::ranges::copy_if(ConnectionEventsSince(cursor), std::back_inserter(failures),
+                         [](const ScConnectionEvent& event) { return event.kind == ScEventKind::kTlsFailed; });
+    return !failures.empty();
+  }));
+  EXPECT_THAT(failures,
+              ElementsAre(FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unexpected eof while reading")));
+}
+
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
   const std::string noDirectConnect = "close 1002 direct-connect (dc.bsc.bacnet.org) not supported by this hub";
   for (const auto& [requested, outcome] :

@@ -342,7 +342,10 @@ TEST_F(LogsTest, ARemoteReferenceIsRefusedOnceInEachInterval) {
   auto& multiple = Add<BACnetStackTrendLogMultiple>(10);
   multiple.SetLogDeviceObjectPropertyList({InputProperty(presentValue), InputProperty(presentValue, 7)});
   host.Advance(1);
-  EXPECT_THAT(log.Take(), HasSubstr("does not support trend log multiples of remote device objects"));
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("does not support trend log multiples of remote device objects"));
+  EXPECT_THAT(lines, HasSubstr("::QVRBACnetStack::BACnetDBDevice::RunTrendLogMultiple() in file: "));
+  EXPECT_THAT(lines, HasSubstr("::QVRBACnetStack::BACnetDBDevice::Loop() in file: "));
   host.Advance(59);
   EXPECT_EQ(log.Take(), "");
   EXPECT_EQ(multiple.GetTotalRecordCount(), 0u);

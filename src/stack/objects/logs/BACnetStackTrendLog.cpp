@@ -78,11 +78,12 @@ bool BACnetStackTrendLog::HasSomethingToSample() const {
 }
 
 bool BACnetStackTrendLog::RunTrendLog(const ObjectContext& context, LogTime time) {
-  if (time.now == 0) return Log().Error("currentTime is zero");
-  if (!reference_.IsValid()) return Log().Error("logDeviceObjectProperty is not valid");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunTrendLog">;
+  if (time.now == 0) return Here().Error("currentTime is zero");
+  if (!reference_.IsValid()) return Here().Error("logDeviceObjectProperty is not valid");
   if (!BACnetBusinessLogic::IsLocalDeviceReference(reference_, context.device)) {
     SetLastLogTime(time);
-    return Log().Error(
+    return Here().Error(
         "PANIC - Feature not yet implemented, QVR BACnet Stack does not support trend logs of remote device objects");
   }
 
@@ -99,9 +100,10 @@ bool BACnetStackTrendLog::RunTrendLog(const ObjectContext& context, LogTime time
 
 bool BACnetStackTrendLog::LogValue(const BACnetAbstractSyntaxType& value, std::optional<float> objectIncrement,
                                    LogTime time) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunTrendLog">;
   lastFailure_.reset();
   if (GetLoggingType() == LoggingType::cov && !HasValueChanged(value, objectIncrement)) return true;
-  if (!InsertLogRecord(time, BACnetLogDatum(value))) return Log().Error("failed to insert the log record");
+  if (!InsertLogRecord(time, BACnetLogDatum(value))) return Here().Error("failed to insert the log record");
   SetLastLogTime(time);
   return true;
 }

@@ -51,23 +51,24 @@ bool BACnetStackTrendLogMultiple::RecordTimeChange(const ObjectContext&, const T
 // Sampling
 
 bool BACnetStackTrendLogMultiple::RunTrendLog(const ObjectContext& context, LogTime time) {
-  if (time.now == 0) return Log().Error("currentTime is zero");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunTrendLogMultiple">;
+  if (time.now == 0) return Here().Error("currentTime is zero");
   auto logData = TryMake<BACnetLogData>();
-  if (!logData) return Log().Error("out of memory when creating the BACnetLogData to store the logged data");
+  if (!logData) return Here().Error("out of memory when creating the BACnetLogData to store the logged data");
 
   // By position and by copy, since the host may change the list while it is asked.
   for (size_t position = 0; position < references_.size(); ++position) {
     const BACnetDeviceObjectPropertyReference reference = references_[position];
     if (!BACnetBusinessLogic::IsLocalDeviceReference(reference, context.device)) {
       SetLastLogTime(time);
-      return Log().Error(
+      return Here().Error(
           "PANIC - Feature not yet implemented, QVR BACnet Stack does not support trend log multiples of remote device "
           "objects");
     }
     if (!AddSample(*logData, TakeSample(context, reference), reference)) return false;
     if (IsGone(context, this)) return true;
   }
-  if (!InsertLogRecordAndTakeControl(time, std::move(logData))) return Log().Error("failed to insert the log record");
+  if (!InsertLogRecordAndTakeControl(time, std::move(logData))) return Here().Error("failed to insert the log record");
   SetLastLogTime(time);
   return true;
 }

@@ -66,10 +66,11 @@ int64_t SamplingLog::GetAlignedPeriod(LogTime time) const {
 }
 
 void SamplingLog::Tick(const ObjectContext& context, DeviceTick& tick) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::Loop">;
   const int64_t now = tick.Now();
   const bool isNewSecond = std::exchange(lastTickedSecond_, now) != now;
   if ((isNewSecond || trigger_) && IsLoggingDue(now, tick)) {
-    if (!RunTrendLog(context, {now, tick.GetUtcOffset()})) Log().Error("Error occurred when trying to log a record");
+    if (!RunTrendLog(context, {now, tick.GetUtcOffset()})) Here().Error("Error occurred when trying to log a record");
     if (IsGone(context, this)) return;
   }
   NoteNewRecords(context, tick);
