@@ -13,8 +13,10 @@ bool IsCertificateFailure(const CheckItem& item) {
   return item.state == CheckState::fail && (item.id == "certificates" || item.id == "chain" || item.id == "expiry");
 }
 
+// An item that fails or warns only because another failed is counted under that one, so one cause counts once.
 uint32_t CountChecks(const std::vector<CheckItem>& checks, CheckState state) {
-  return static_cast<uint32_t>(std::ranges::count(checks, state, &CheckItem::state));
+  return static_cast<uint32_t>(std::ranges::count_if(
+      checks, [state](const CheckItem& item) { return item.state == state && CountsOnItsOwn(item); }));
 }
 
 size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.devices, &ScPeerInfo::accepted); }
