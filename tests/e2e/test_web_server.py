@@ -22,7 +22,13 @@ def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
     status = get(hub, "/api/status?ignored").json
     ids = ["certificates", "chain", "expiry", "listening", "connections", "clock", "dcc-password"]
     assert [item["id"] for item in status["checks"]] == ids
-    assert status["summary"] == {"pass": 2, "warn": 2, "fail": 3}
+    # The chain, expiry and listening rows fail or warn only for the missing files, and count under that cause.
+    assert status["summary"] == {"pass": 2, "warn": 1, "fail": 1}
+    assert {item["id"]: item["followsFrom"] for item in status["checks"] if item["followsFrom"]} == {
+        "chain": "certificates",
+        "expiry": "certificates",
+        "listening": "certificates",
+    }
     assert [len(status[rows]) for rows in ["system", "traffic", "tiles"]] == [11, 6, 5]
     assert (status["healthy"], status["hubCertificateOk"], status["update"]["state"]) == (False, False, "off")
 

@@ -180,8 +180,12 @@ TEST(SCNodeSettings, RefusesOrClampsWhatIsOutOfRange) {
   EXPECT_EQ(settings.GetMaximumLengths().bvlc, 6144);
   EXPECT_EQ(settings.GetMaximumLengths().npdu, 6128);
   EXPECT_TRUE(settings.SetHeartbeatTimeout(3));
+  log.Take();
   EXPECT_FALSE(settings.SetHeartbeatTimeout(65536 + 10));
   EXPECT_EQ(settings.GetHeartbeatTimeout(), 3);
+  // The settings are the hub connector's, and are refused as its setters.
+  EXPECT_THAT(log.Take(),
+              testing::HasSubstr("::QVRBACnetStack::BACnetSCHubConnector::SetHeartbeatTimeout() in file: "));
 }
 
 TEST(FailedConnectionLog, KeepsTheNewestFailureOfEachOfTheLastTenPeers) {

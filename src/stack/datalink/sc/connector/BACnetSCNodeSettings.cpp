@@ -23,27 +23,33 @@ bool SetTimeout(uint16_t& timeout, uint32_t seconds, const TimeoutRule& rule, co
 }  // namespace
 
 bool BACnetSCNodeSettings::SetConnectTimeout(uint32_t seconds) {
-  return SetTimeout(connectTimeout_, seconds, {"connectTimeout", 5, 300});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetConnectTimeout">;
+  return SetTimeout(connectTimeout_, seconds, {"connectTimeout", 5, 300}, Here());
 }
 
 bool BACnetSCNodeSettings::SetDisconnectTimeout(uint32_t seconds) {
-  return SetTimeout(disconnectTimeout_, seconds, {"disconnectTimeout", 5, 300});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetDisconnectTimeout">;
+  return SetTimeout(disconnectTimeout_, seconds, {"disconnectTimeout", 5, 300}, Here());
 }
 
 bool BACnetSCNodeSettings::SetHeartbeatTimeout(uint32_t seconds) {
-  return SetTimeout(heartbeatTimeout_, seconds, {"heartbeatTimeout", 3, 300});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetHeartbeatTimeout">;
+  return SetTimeout(heartbeatTimeout_, seconds, {"heartbeatTimeout", 3, 300}, Here());
 }
 
 bool BACnetSCNodeSettings::SetWebSocketConnectTimeout(uint32_t seconds) {
-  return SetTimeout(webSocketConnectTimeout_, seconds, {"wsConnectTimeout", 3, 60});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetWebSocketConnectTimeout">;
+  return SetTimeout(webSocketConnectTimeout_, seconds, {"wsConnectTimeout", 3, 60}, Here());
 }
 
 bool BACnetSCNodeSettings::SetWebSocketReconnectTimeout(uint32_t seconds) {
-  return SetTimeout(minimumReconnectTimeout_, seconds, {"wsReconnectTimeout", 2, 300});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetWebSocketReconnectTimeout">;
+  return SetTimeout(minimumReconnectTimeout_, seconds, {"wsReconnectTimeout", 2, 300}, Here());
 }
 
 bool BACnetSCNodeSettings::SetMaximumReconnectTimeout(uint32_t seconds) {
-  return SetTimeout(maximumReconnectTimeout_, seconds, {"wsMaximumReconnectTimeout", 2, 600});
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetMaximumReconnectTimeout">;
+  return SetTimeout(maximumReconnectTimeout_, seconds, {"wsMaximumReconnectTimeout", 2, 600}, Here());
 }
 
 unsigned BACnetSCNodeSettings::GetReconnectDelay(uint8_t failedAttempts) const {
@@ -56,11 +62,12 @@ unsigned BACnetSCNodeSettings::GetReconnectDelay(uint8_t failedAttempts) const {
 }
 
 bool BACnetSCNodeSettings::SetMaximumBVLCLength(uint32_t length) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetMaximumBVLCLength">;
   constexpr unsigned kLeast = 1600;
-  if (length < kLeast) return Log().Error("Invalid maximumBVLCLength.  Must be at least %u", kLeast);
+  if (length < kLeast) return Here().Error("Invalid maximumBVLCLength.  Must be at least %u", kLeast);
   if (length > kReceivableLengths.bvlc) {
-    Log().Notice("maximumBVLCLength=[%u] exceeds the BACnet/SC ingress buffer; using %u", length,
-                 kReceivableLengths.bvlc);
+    Here().Notice("maximumBVLCLength=[%u] exceeds the BACnet/SC ingress buffer; using %u", length,
+                  kReceivableLengths.bvlc);
     length = kReceivableLengths.bvlc;
   }
   maximums_.bvlc = static_cast<uint16_t>(length);
@@ -68,14 +75,15 @@ bool BACnetSCNodeSettings::SetMaximumBVLCLength(uint32_t length) {
 }
 
 bool BACnetSCNodeSettings::SetMaximumNPDULength(uint32_t length) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SetMaximumNPDULength">;
   constexpr unsigned kLeast = BACnetSCNodeMessage::kLeastMaximums.npdu;
   constexpr unsigned kGreatest = BACnetSCNodeMessage::kGreatestMaximums.npdu;
   if (length < kLeast || length > kGreatest) {
-    return Log().Error("Invalid maximumNPDULength.  Must be between %u and %u", kLeast, kGreatest);
+    return Here().Error("Invalid maximumNPDULength.  Must be between %u and %u", kLeast, kGreatest);
   }
   if (length > kReceivableLengths.npdu) {
-    Log().Notice("maximumNPDULength=[%u] exceeds the largest NPDU the BACnet/SC ingress buffer can receive; using %u",
-                 length, kReceivableLengths.npdu);
+    Here().Notice("maximumNPDULength=[%u] exceeds the largest NPDU the BACnet/SC ingress buffer can receive; using %u",
+                  length, kReceivableLengths.npdu);
     length = kReceivableLengths.npdu;
   }
   maximums_.npdu = static_cast<uint16_t>(length);
