@@ -101,6 +101,8 @@ def test_connection_events_are_explained_once_each(page, start_hub):
     rows = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     for row, words in zip(rows, [words for _, _, entries in cases for words in entries], strict=True):
         assert words in row
+    # The advice names the step of "Add a device" that gets a device its certificate.
+    assert "from the same CA as the hub (Add a device, step 2)" in rows[7]
 
 
 def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):

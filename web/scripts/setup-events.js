@@ -40,8 +40,8 @@ const ConnectionEvents = (() => {
     {
       pattern: /unable to get (local )?issuer|self.signed/i,
       message: "The device's certificate wasn't signed by this hub's CA.",
-      hint: "Get the device a certificate from the same CA as the hub (step 4), or add the CA that signed it as the " +
-        "hub's second issuer (File 4).",
+      hint: "Get the device a certificate from the same CA as the hub (Add a device, step 2), or add the CA that " +
+        "signed it as the hub's second issuer (File 4).",
     },
     {
       pattern: /CRL has expired/i,
