@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -91,6 +92,13 @@ std::error_code StartCommand(const std::vector<std::string>& command) {
 }
 
 bool OpenInBrowser(const std::string& url, std::string& error) {
+  // xdg-open answers only whether it started. On a console without a desktop, such as a login over SSH, it finds no
+  // browser to show a window (or a text one, which would take over the hub's console).
+  const auto isSet = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    error = "this session has no desktop: DISPLAY and WAYLAND_DISPLAY are not set";
+    return false;
+  }
   const std::error_code result = StartCommand({"xdg-open", url});
   if (result) error = "ShellExecute failed (code " + std::to_string(result.value()) + ")";
   return !result;

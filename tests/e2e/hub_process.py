@@ -24,7 +24,7 @@ def hub_program():
 
 def hub_environment(changes=None):
     """This process's environment, less what would change the hub's behaviour."""
-    unwanted = {"NO_COLOR", "NOTIFY_SOCKET", "VORNHOLT_UPDATE_BASE_URL"}
+    unwanted = {"NO_COLOR", "NOTIFY_SOCKET", "VORNHOLT_UPDATE_BASE_URL", "DISPLAY", "WAYLAND_DISPLAY"}
     environment = {name: value for name, value in os.environ.items() if name not in unwanted}
     return environment | {"TERM": "xterm"} | {name: str(value) for name, value in (changes or {}).items()}
 
@@ -81,6 +81,7 @@ class Hub:
         if terminal:
             self.console, hub_side = pty.openpty()
             env.setdefault("PATH", stand_in_program(folder, "xdg-open", 'echo "$@" > opened-in-browser'))
+            env.setdefault("DISPLAY", ":0")  # A terminal on a desktop, unless the test says otherwise.
             command = ["setsid", "--ctty", *command]
         else:
             self.console, hub_side = os.pipe()

@@ -55,6 +55,27 @@ def test_an_answer_changes_only_what_differs(page, start_hub):
     assert page.text(".vq-stattile--warning .vq-stattile__value") == "7"
 
 
+@pytest.mark.parametrize("expired", [False, True])
+def test_the_checklist_headline_counts_one_cause_once(page, start_hub, tmp_path, authority, expired):
+    if expired:
+        authority.issue("hub", days=-1).install_as_hub(tmp_path / "certs")
+    hub = start_hub()
+    page.open(hub)
+    page.wait_for_poll(STATUS)
+    rows = page.run(
+        "return [...document.querySelectorAll('#checks [data-check]')].map((row) => "
+        "[row.dataset.check, row.dataset.status, row.querySelector('.vq-kv__check-cause')?.textContent ?? ''])"
+    )
+    follows = {check: cause for check, status, cause in rows if cause}
+    failed = [check for check, status, cause in rows if status == "fail" and not cause]
+    assert failed == (["expiry"] if expired else ["certificates"])
+    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed")
+    if not expired:
+        cause = 'Follows from "Certificates installed".'
+        assert follows == {"chain": cause, "expiry": cause, "listening": cause}
+        assert "Not checked: the certificates are not installed." in page.text("[data-check=chain][data-status=fail]")
+
+
 @pytest.mark.parametrize("key_log", [False, True])
 def test_a_newer_version_gets_the_banner_unless_the_key_log_has_it(page, start_hub, key_log):
     hub = start_hub(*(["--sc-keylog-file", "keys.log"] if key_log else []))

@@ -22,7 +22,13 @@ def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
     status = get(hub, "/api/status?ignored").json
     ids = ["certificates", "chain", "expiry", "listening", "connections", "clock", "dcc-password"]
     assert [item["id"] for item in status["checks"]] == ids
-    assert status["summary"] == {"pass": 2, "warn": 2, "fail": 3}
+    # The chain, expiry and listening rows fail or warn only for the missing files, and count under that cause.
+    assert status["summary"] == {"pass": 2, "warn": 1, "fail": 1}
+    assert {item["id"]: item["followsFrom"] for item in status["checks"] if item["followsFrom"]} == {
+        "chain": "certificates",
+        "expiry": "certificates",
+        "listening": "certificates",
+    }
     assert [len(status[rows]) for rows in ["system", "traffic", "tiles"]] == [11, 6, 5]
     assert (status["healthy"], status["hubCertificateOk"], status["update"]["state"]) == (False, False, "off")
 
@@ -100,10 +106,20 @@ def test_the_hub_runs_on_when_its_server_cannot_start(start_hub, arguments, hint
         get(hub, "/health")
 
 
-def test_a_console_gets_the_status_page_opened(start_hub):
+def test_a_console_gets_the_status_page_opened(start_hub, tmp_path):
     hub = start_hub("--http-bind", "0.0.0.0", terminal=True)
     hub.wait_for(rf"status page: http://127\.0\.0\.1:{hub.http_port}/ ")
     hub.wait_for("opened the status page in your web browser")
+    hub.stop()
+    opened = tmp_path / "opened-in-browser"
+    wait_until(opened.exists)
+    opened.unlink()
+
+    # A login over SSH has a console but no desktop to show a browser on.
+    hub = start_hub("--http-bind", "0.0.0.0", terminal=True, env={"DISPLAY": ""})
+    url = rf"http://127\.0\.0\.1:{hub.http_port}/"
+    hub.wait_for(rf"did not open a web browser \(this session has no desktop: .*\); open {url} yourself")
+    assert "opened the status page" not in hub.output and not opened.exists()
 
 
 @pytest.mark.parametrize("length", [b"0", b"3", b"-1", b"x", b"9" * 40])

@@ -31,7 +31,7 @@ window.HubDom ??= {
   statusIcon: (state) => HubDom.icon(state, "vq-status__icon", `vq-status--${HubDom.toneOf(state)}`),
 
   /** A row of a checklist, as the hub writes it (StatusAreas.cpp). */
-  checkRow({ attributes, state, name, detail, todo, link }) {
+  checkRow({ attributes, state, name, detail, cause, todo, link }) {
     const { element } = HubDom;
     return element("li", { class: "vq-kv__row vq-kv__row--check", ...attributes },
       element("span", { class: "vq-kv__state" }, state),
@@ -39,6 +39,7 @@ window.HubDom ??= {
         element("span", { class: "vq-kv__check-name" }, name),
         " ",
         element("span", { class: "vq-kv__check-detail" }, detail),
+        cause && [" ", element("span", { class: "vq-kv__check-cause" }, cause)],
         todo && element("span", { class: "vq-kv__check-todo" }, todo)),
       link);
   },

@@ -41,12 +41,20 @@
     if (summary.textContent !== pills.map((each) => each.textContent).join("")) summary.replaceChildren(...pills);
   }
 
-  function checklistRow(check, shown) {
+  /** Names the item that `check` fails or warns because of; the summary counts it there. */
+  function causeText(check, checks) {
+    if (!check.followsFrom) return "";
+    const cause = checks.find((each) => each.id === check.followsFrom);
+    return `Follows from "${cause?.name ?? check.followsFrom}".`;
+  }
+
+  function checklistRow(check, shown, checks) {
     const row = checkRow({
       attributes: { "data-check": check.id, "data-status": check.status },
       state: pill(check.status, check.word),
       name: check.name,
       detail: check.detail,
+      cause: causeText(check, checks),
       todo: check.fix,
       link: check.fixLink && element("a", { class: "vq-kv__fix", href: check.fixLink }, check.fixLinkText),
     });
@@ -54,7 +62,7 @@
   }
 
   function drawChecklist(list, checks) {
-    reconcile(list, "check", checks, (check) => check.id, checklistRow);
+    reconcile(list, "check", checks, (check) => check.id, (check, shown) => checklistRow(check, shown, checks));
   }
 
   function valueCell({ value, pill: state, note }) {

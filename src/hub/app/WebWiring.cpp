@@ -43,6 +43,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .listenFailure = hub.transport.ListenFailure(),
           .hubUri = DefaultHubUri(settings),
           .connectorUri = settings.hubUri,
+          .connectorRefusal = hub.transport.ConnectRefusal(),
           .networkPortInstance = kScNetworkPort,
           .connectionsMax = settings.maxHubConnections,
           .stats = hub.transport.GetStats(),

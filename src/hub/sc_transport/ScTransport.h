@@ -79,6 +79,8 @@ class ScTransport {
   void StopListening(const std::string& uri);
   bool IsListening() const { return listener_ != nullptr; }
   const std::string& ListenUri() const { return listenUri_; }
+  // Why the last Connect was refused before anything was dialled; empty once one goes ahead.
+  const std::string& ConnectRefusal() const { return connectRefusalReason_; }
   const ScListenFailure& ListenFailure() const { return listenFailure_; }
 
   // Single connections.
@@ -172,6 +174,7 @@ class ScTransport {
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
   Throttle diagnosisThrottle_{std::chrono::seconds(30)};
   std::string lastConnectRefusal_;  // the URI and reason of the last hub connection refused before it was dialled
+  std::string connectRefusalReason_;
 
   std::unique_ptr<LwsContext> listener_;
   std::string listenUri_;

@@ -55,6 +55,7 @@ bool ScTransport::Connect(const std::string& uri) {
     return FailToConnect("cannot Connect(): \"%s\" is not a valid wss://host:port/path URI", shown.c_str());
   }
   lastConnectRefusal_.clear();
+  connectRefusalReason_.clear();
 
   // A busy stack dials again in the very pass in which it said goodbye on the earlier connection.
   WriteQueuedFrames();
@@ -84,6 +85,7 @@ bool ScTransport::Connect(const std::string& uri) {
 // asks again every few seconds: each new reason is recorded once.
 bool ScTransport::RefuseConnect(const std::string& uri, const std::string& reason) {
   FailToConnect("cannot Connect(\"%s\"): %s", uri.c_str(), reason.c_str());
+  connectRefusalReason_ = reason;
   std::string refusal = uri + '\n' + reason;
   if (refusal == lastConnectRefusal_) return false;
   lastConnectRefusal_ = std::move(refusal);

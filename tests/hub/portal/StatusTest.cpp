@@ -73,6 +73,85 @@ TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
   EXPECT_THAT(Item("chain"), StartsWith("fail: Problem: "));
 }
 
+// Each row that fails or warns only because another failed names that row, and the headline counts the cause once.
+TEST_F(StatusTest, ARowThatFollowsFromAnotherCountsUnderItsCause) {
+  const ScListenFailure kCertificates{ScListenFailure::Cause::certificates, 0, "certificate files are missing"};
+  const CertificateCheck expired{
+      false, "it does not verify (certificate has expired)", {{"hub's certificate", -1, "D"}}};
+  const struct {
+    std::string what;
+    std::vector<std::string> files;  // emptied
+    CertificateCheck certificates;
+    ScListenFailure failure;
+    bool revocationFileWithoutList;
+    std::string follows;  // id=followsFrom of each item that has one
+    uint32_t fail, warn;
+  } cases[] = {
+      {"no certificate",
+       {"opr", "key", "issuer"},
+       {false, "", {}},
+       kCertificates,
+       false,
+       "chain=certificates expiry=certificates listening=certificates",
+       1,
+       0},
+      {"a key only",
+       {"opr", "issuer"},
+       {false, "", {}},
+       {},
+       false,
+       "chain=certificates expiry=certificates listening=certificates",
+       1,
+       0},
+      {"an unreadable certificate",
+       {},
+       {false, "no certificate in opr", {}},
+       kCertificates,
+       false,
+       "expiry=chain listening=chain",
+       1,
+       0},
+      {"an expired certificate", {}, expired, kCertificates, false, "listening=expiry", 1, 0},
+      {"a revocation file without a list", {}, certificates_, kCertificates, true, "listening=revocation", 1, 0},
+      {"the port taken as well",
+       {"opr", "key", "issuer"},
+       {false, "", {}},
+       {ScListenFailure::Cause::port, EADDRINUSE, "port 4443 is already in use"},
+       false,
+       "chain=certificates expiry=certificates",
+       2,
+       0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const char* name : {"opr", "key", "issuer"}) folder_.Write(name, "x");
+    for (const std::string& name : test.files) folder_.Write(name, "");
+    certificates_ = test.certificates;
+    hub_.listening = false;
+    hub_.listenFailure = test.failure;
+    hub_.revocation = {test.revocationFileWithoutList, {}};
+
+    const HealthModel model = Model();
+    std::string follows;
+    for (const CheckItem& item : model.checks) {
+      if (!item.followsFrom.empty()) follows += (follows.empty() ? "" : " ") + item.id + "=" + item.followsFrom;
+    }
+    EXPECT_EQ(follows, test.follows);
+    EXPECT_EQ(std::pair(model.failCount, model.warnCount), std::pair(test.fail, test.warn));
+  }
+
+  // The rows keep their words and say where they come from; the summary counts the cause.
+  const HealthModel model = Model();
+  EXPECT_THAT(StatusJson(model), AllOf(HasSubstr(R"("summary":{"pass":3,"warn":0,"fail":2})"),
+                                       HasSubstr(R"("status":"warn","word":"Warning","detail":"Not checked: no )"
+                                                 R"(certificate is installed.",)"),
+                                       HasSubstr(R"(#certificate/import","fixLinkText":"Install the CA's response",)"
+                                                 R"("followsFrom":"certificates"})")));
+  EXPECT_THAT(PageAreaFragments(model).at("status"),
+              AllOf(HasSubstr(R"(<span class="vq-kv__check-cause">Follows from &quot;Certificates installed&quot;.)"),
+                    HasSubstr("<span>2 failed</span>"), Not(HasSubstr(" warning<"))));
+}
+
 TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
   certificates_.chainOk = false;
   certificates_.problem = "no match";
@@ -219,6 +298,20 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                         R"(<td class="mono">waiting for its Connect-Request</td>)"));
   EXPECT_THAT(VersionReportText(model), AllOf(HasSubstr("\nConnections: 2 of 2\n"),
                                               EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
+}
+
+TEST_F(StatusTest, AHubConnectionThatCannotBeDialledIsNotSaidToBeDialling) {
+  const auto connector = [this] {
+    for (const StatusRow& row : Model().system) {
+      if (row.key == "connector") return row.value;
+    }
+    return std::string("absent");
+  };
+  EXPECT_EQ(connector(), "Off");
+  hub_.connectorUri = "wss://primary:4443/";
+  EXPECT_EQ(connector(), "Dialing wss://primary:4443/");
+  hub_.connectorRefusal = "certificate file(s) missing/unreadable";
+  EXPECT_EQ(connector(), "Can't dial wss://primary:4443/: certificate file(s) missing/unreadable");
 }
 
 TEST_F(StatusTest, MetricsCarryEachCounterUnderItsOwnName) {

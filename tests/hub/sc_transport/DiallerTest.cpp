@@ -123,8 +123,11 @@ TEST_F(Dialler, RecordsAHubConnectionRefusedForItsOwnCertificateOncePerReason) {
   EXPECT_THAT(connectorEvents(), ElementsAre(StartsWith("connector: connecting to " + uri_ +
                                                         " failed: certificate file(s) missing/unreadable: cert=")));
 
+  EXPECT_THAT(dialler_.ConnectRefusal(), StartsWith("certificate file(s) missing/unreadable"));
+
   folder_.Write("device/certificate.pem", certificate);
   ASSERT_EQ(Dial(), "2 0");
+  EXPECT_EQ(dialler_.ConnectRefusal(), "");
   std::filesystem::remove(deviceFiles_.certificate);
   EXPECT_EQ(Dial(), "refused");
   EXPECT_EQ(connectorEvents().size(), 2U);

@@ -1,5 +1,7 @@
 #include "hub/portal/page/StatusAreas.h"
 
+#include <algorithm>
+
 #include "common/Html.h"
 #include "hub/portal/page/Icons.h"
 
@@ -140,9 +142,17 @@ Html ChecklistSummaryHtml(const HealthModel& model) {
   return pills;
 }
 
-Html CheckRowHtml(const CheckItem& item) {
+// "Follows from "<name>".", for an item that fails or warns because another one failed; the headline counts it there.
+std::string CauseText(const std::vector<CheckItem>& checks, const CheckItem& item) {
+  if (item.followsFrom.empty()) return {};
+  const auto cause = std::ranges::find(checks, item.followsFrom, &CheckItem::id);
+  return "Follows from \"" + (cause == checks.end() ? item.followsFrom : cause->name) + "\".";
+}
+
+Html CheckRowHtml(const CheckItem& item, const std::string& cause) {
   const char* state = CheckStateName(item.state);
   Html finding = Text("span", "vq-kv__check-name", item.name) + " " + Text("span", "vq-kv__check-detail", item.detail);
+  if (!cause.empty()) finding += " " + Text("span", "vq-kv__check-cause", cause);
   if (!item.fix.empty()) finding += Text("span", "vq-kv__check-todo", item.fix);
 
   Html content = Element("span", {{"class", "vq-kv__state"}}, StatusPill(state, CheckStateWord(item.state)));
@@ -157,7 +167,10 @@ Html CheckRowHtml(const CheckItem& item) {
 Html ChecklistPanel(const HealthModel& model) {
   const Html summary = Element("span", {{"class", "vq-kv__summary"}, {"id", "summary"}, {"aria-live", "polite"}},
                                ChecklistSummaryHtml(model));
-  const Html checks = Element("ul", {{"class", "vq-kv"}, {"id", "checks"}}, Each(model.checks, CheckRowHtml));
+  const Html checks =
+      Element("ul", {{"class", "vq-kv"}, {"id", "checks"}}, Each(model.checks, [&model](const CheckItem& item) {
+                return CheckRowHtml(item, CauseText(model.checks, item));
+              }));
   return Element("section", {{"class", "vq-shell__panel"}, {"id", "checklist"}, {"aria-labelledby", "checklist-title"}},
                  PanelHead("checklist-title", "Health checklist", summary) + checks) +
          "\n";

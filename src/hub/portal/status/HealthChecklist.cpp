@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include "common/Text.h"
 #include "common/TimeText.h"
@@ -28,10 +30,29 @@ struct Finding {
   std::string detail;
   std::string fix = {};
   Link link = {};
+  std::string followsFrom = {};
 };
 
 CheckItem MakeCheckItem(const char* id, const char* name, const Finding& finding) {
-  return {id, name, finding.state, finding.detail, finding.fix, finding.link.target, finding.link.text};
+  return {id,
+          name,
+          finding.state,
+          finding.detail,
+          finding.fix,
+          finding.link.target,
+          finding.link.text,
+          finding.followsFrom};
+}
+
+// The cause behind the first of the items named that failed, or empty when none did.
+std::string FirstFailure(const std::vector<CheckItem>& items, std::initializer_list<std::string_view> ids) {
+  for (const std::string_view id : ids) {
+    const auto item = std::ranges::find(items, id, &CheckItem::id);
+    if (item != items.end() && item->state == CheckState::fail) {
+      return item->followsFrom.empty() ? item->id : item->followsFrom;
+    }
+  }
+  return {};
 }
 
 Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
@@ -66,8 +87,9 @@ bool OnlyDatesFail(const CertificateCheck& certificates) {
 
 Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
   if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
+    // The installed-files check tests these two files too, so it has failed already.
     return {CheckState::fail, "Not checked: the certificates are not installed.", "Install them first (see above).",
-            ImportStep()};
+            ImportStep(), "certificates"};
   }
   if (hub.stagedChanges) {
     return {CheckState::warn, "A certificate change made over BACnet is staged; it is checked when it is activated.",
@@ -86,10 +108,10 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
   return {CheckState::pass, "The hub's certificate matches its private key and is signed by the installed issuer."};
 }
 
-Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
+Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::string& missingCause) {
   if (expiries.empty()) {
     return {CheckState::warn, "Not checked: no certificate is installed.", "Install the hub's certificate.",
-            ImportStep()};
+            ImportStep(), missingCause};
   }
   if (const auto early = std::ranges::find_if(expiries, &CertificateExpiry::notYetValid); early != expiries.end()) {
     return {CheckState::fail, "The " + early->name + " is not valid yet. This computer's clock may be behind.",
@@ -112,7 +134,8 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries) {
   return {CheckState::pass, Format("The first to expire is the %s, on %s (in %d days).", name, date, days)};
 }
 
-Finding CheckListening(const HubSnapshot& hub) {
+// `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one.
+Finding CheckListening(const HubSnapshot& hub, const std::string& certificateCause) {
   if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.hubUri + "."};
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
     return {CheckState::fail,
@@ -133,7 +156,8 @@ Finding CheckListening(const HubSnapshot& hub) {
   }
   return {CheckState::fail,
           "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
-          "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep()};
+          "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep(),
+          certificateCause};
 }
 
 std::string WhenText(std::chrono::system_clock::time_point time) {
@@ -249,6 +273,8 @@ CheckItem RevocationItem(const HubSnapshot& hub) {
   return MakeCheckItem("revocation", "Revocation lists current", CheckRevocation(hub));
 }
 
+bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }
+
 bool RevocationListExpired(const HubSnapshot& hub) {
   const CertStore::RevocationListDates* soonest = hub.revocation.Soonest();
   return soonest && *soonest->nextUpdate <= hub.now;
@@ -258,10 +284,21 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
   std::vector<CheckItem> items = {
       MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths)),
       MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
-      MakeCheckItem("expiry", "Certificates not expiring soon", CheckExpiry(certificates.expiries)),
-      MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub)),
   };
-  if (hub.revocation.present) items.push_back(RevocationItem(hub));
+  // A certificate file that holds no certificate is missing, or is what the chain check could not read.
+  items.push_back(MakeCheckItem("expiry", "Certificates not expiring soon",
+                                CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}))));
+
+  // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
+  // does not stop the listener.
+  const std::optional<CheckItem> revocation =
+      hub.revocation.present ? std::optional(RevocationItem(hub)) : std::nullopt;
+  std::string certificateCause = FirstFailure(items, {"certificates", "chain", "expiry"});
+  if (certificateCause.empty() && revocation && revocation->state == CheckState::fail && hub.revocation.lists.empty()) {
+    certificateCause = revocation->id;
+  }
+  items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub, certificateCause)));
+  if (revocation) items.push_back(*revocation);
   items.insert(items.end(), {
                                 MakeCheckItem("connections", "Connections under the limit", CheckConnections(hub)),
                                 MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),

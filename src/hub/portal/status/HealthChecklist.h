@@ -23,7 +23,13 @@ struct CheckItem {
   std::string fix;
   std::string fixLink;
   std::string fixLinkText;
+  // The id of the failed item that this one fails or warns because of, empty when it has a cause of its own. A
+  // headline counts such an item under that cause, not again.
+  std::string followsFrom;
 };
+
+// Whether the item counts in a headline: it passed, or it stands for a cause of its own.
+bool CountsOnItsOwn(const CheckItem& item);
 
 inline constexpr char kNoRevocationList[] = "None (revocation not checked)";
 

@@ -13,8 +13,10 @@ bool IsCertificateFailure(const CheckItem& item) {
   return item.state == CheckState::fail && (item.id == "certificates" || item.id == "chain" || item.id == "expiry");
 }
 
+// An item that fails or warns only because another failed is counted under that one, so one cause counts once.
 uint32_t CountChecks(const std::vector<CheckItem>& checks, CheckState state) {
-  return static_cast<uint32_t>(std::ranges::count(checks, state, &CheckItem::state));
+  return static_cast<uint32_t>(std::ranges::count_if(
+      checks, [state](const CheckItem& item) { return item.state == state && CountsOnItsOwn(item); }));
 }
 
 size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.devices, &ScPeerInfo::accepted); }
@@ -43,6 +45,13 @@ StatusRow HealthRow(const HubSnapshot& hub) {
   return {"health", "Health", "OK", false, "pass"};
 }
 
+// A hub that cannot even dial, as one without certificates, is not said to be dialling.
+std::string ConnectorText(const HubSnapshot& hub) {
+  if (hub.connectorUri.empty()) return "Off";
+  if (hub.connectorRefusal.empty()) return "Dialing " + hub.connectorUri;
+  return "Can't dial " + hub.connectorUri + ": " + hub.connectorRefusal;
+}
+
 std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
   const std::string& revocationList = hub.certPaths.issuerCrl;
   return {
@@ -52,7 +61,7 @@ std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
        hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
       {"connections", "Hub connections (current / max)",
        to_string(hub.stats.openConnections) + " / " + to_string(hub.connectionsMax)},
-      {"connector", "Hub connector", hub.connectorUri.empty() ? "Off" : "Dialing " + hub.connectorUri},
+      {"connector", "Hub connector", ConnectorText(hub)},
       {"datalink", "Data link", "BACnet/SC only (Network Port " + to_string(hub.networkPortInstance) + ")"},
       {"certdir", "Certificate folder", hub.certDir + " (" + CertLayout::KindName(hub.certPaths) + ")", true},
       {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList},

@@ -37,8 +37,9 @@ struct HubSnapshot {
   bool listening = false;
   std::string listenUri;
   ScListenFailure listenFailure;
-  std::string hubUri;        // what devices are told to dial
-  std::string connectorUri;  // the hub that this one dials; empty when it dials none
+  std::string hubUri;            // what devices are told to dial
+  std::string connectorUri;      // the hub that this one dials; empty when it dials none
+  std::string connectorRefusal;  // why it could not even be dialled, while that holds
   uint32_t networkPortInstance = 0;
   uint32_t connectionsMax = 0;
   ScTransportStats stats;

@@ -17,6 +17,7 @@ std::string CheckJson(const CheckItem& item) {
       {"fix", JsonString(item.fix)},
       {"fixLink", JsonString(item.fixLink)},
       {"fixLinkText", JsonString(item.fixLinkText)},
+      {"followsFrom", JsonString(item.followsFrom)},
   });
 }
 
