@@ -136,6 +136,7 @@ class BACnetInterface {
   bool DeliverInternalMessages();
   bool EndExpiredCommunicationControl();
   bool AreTimedStepsDue(bool quietTick);
+  bool RunTimedSteps();
   bool RunClientTransactions();
   bool RunDevices(int64_t now);
   bool ProbeAddressBindings(BACnetDBDevice& device, int64_t now);
@@ -181,6 +182,7 @@ class BACnetInterface {
   bool hostCallsNoted_ = false;
   bool hostCalled_ = false;
   std::optional<uint64_t> lastTimedStepsSecond_;
+  bool timedStepsBusy_ = false;
 };
 
 }  // namespace QVRBACnetStack

@@ -40,24 +40,34 @@ bool BACnetInterface::Tick() {
   UpdateRouterPorts();
   networkLayer_->Loop();
   if (!AreTimedStepsDue(onlyRelayed && !linksWorked && !delivered)) return worked;
-  PublishRoutingTables();
+  const bool timedWorked = RunTimedSteps();
+  // The client table ends or resends one request a run, and other steps too may leave work for the next run.
+  timedStepsBusy_ = timedWorked || dataLinkLayer_->AnySCNetworkPortCommandFailed() ||
+                    !database_->GetClientTransactions().sentRequests.IsEmpty();
+  return worked || timedWorked;
+}
 
-  worked |= dataLinkLayer_->Loop();
+bool BACnetInterface::RunTimedSteps() {
+  PublishRoutingTables();
+  bool worked = dataLinkLayer_->Loop();
   if (dataLinkLayer_->AnySCNetworkPortCommandFailed()) return worked;
   worked |= RunClientTransactions();
   if (callbacks_.CallbackGetSystemTime) worked |= RunDevices(static_cast<int64_t>(callbacks_.Now()));
   return worked;
 }
 
-// With a clock, every deadline of the later steps is in whole seconds. What else they act on (marks, queued
-// notifications, port commands and settings, the routing state) only a frame that this node handles itself, or a call
-// of the host, can change; a frame relayed between two peers changes none of it. So after such a frame they are due
-// only when the second has turned, or when the host has called since they last ran.
+// With a clock of seconds only, every deadline of the later steps is in whole seconds. What else they act on (marks,
+// queued notifications, port commands and settings, the routing state) only a frame that this node handles itself, or
+// a call of the host, can change; a frame relayed between two peers changes none of it. So after such a frame they are
+// due only when the second has turned, when the host has called since they last ran, or when their last run left
+// work behind.
 bool BACnetInterface::AreTimedStepsDue(bool quietTick) {
-  if (!callbacks_.CallbackGetSystemTime || !hostCallsNoted_) return true;
+  if (!callbacks_.CallbackGetSystemTime || callbacks_.CallbackGetSystemTimeMilliseconds || !hostCallsNoted_) {
+    return true;
+  }
   const uint64_t second = callbacks_.Now();
   const bool hostCalled = std::exchange(hostCalled_, false);
-  if (quietTick && !hostCalled && lastTimedStepsSecond_ == second) return false;
+  if (quietTick && !hostCalled && !timedStepsBusy_ && lastTimedStepsSecond_ == second) return false;
   lastTimedStepsSecond_ = second;
   return true;
 }

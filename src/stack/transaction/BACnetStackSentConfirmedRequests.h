@@ -107,6 +107,7 @@ class BACnetStackSentConfirmedRequests {
   bool RemoveRequest(const Key& key);
 
   Request* FindRequest(const Key& key);
+  bool IsEmpty() const { return requests_.empty(); }
   bool IsRequestOutstanding(const Key& key) const { return requests_.contains(key); }
   // Prefers a request that went, or may go, over `connectionString`.
   std::optional<Key> FindRequestToScVmac(uint8_t invokeId, Octets vmac, Octets connectionString = {}) const;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "stack/database/BACnetDatabase.h"
+#include "stack/transaction/BACnetStackSentConfirmedRequests.h"
 #include "support/FakeScHost.h"
 #include "support/LogCapture.h"
 
@@ -222,6 +224,38 @@ TEST_F(SCHubFunction, ClosesItInTimeWhileOnlyRelaying) {
   EXPECT_EQ(TickWith(1, "01 04 00 07" + kB + kNpdu), "2: 01 08 00 07 " + kA + kNpdu);
   now += 1;
   EXPECT_EQ(TickWith(1, "01 04 00 08" + kB + kNpdu), "2: 01 08 00 08 " + kA + kNpdu + " | close 4");
+}
+
+// The client table ends one request at a time, so the ticks after the first one that finds it due go on with the
+// rest, and a millisecond clock makes every tick's time count.
+TEST_F(SCHubFunction, EndsItsOwnRequestsInTimeWhileOnlyRelaying) {
+  stack.NoteHostCall();
+  std::string ended;
+  callbacks.HookTimeout = [&](uint8_t invokeId, const PeerFields&) { ended += std::to_string(invokeId) + " "; };
+  const std::string peer = Connection(3);
+  const auto send = [&](uint8_t invokeId, uint32_t timeout) {
+    const SentConfirmedRequestKey key{invokeId, {AsOctets(peer), DataLinkType::sc, kLocalNetwork, {}}};
+    stack.GetDatabase().GetSentConfirmedRequests().InsertRequest(key, Hex("01 04 00 05 01 0C"), {timeout, 0},
+                                                                 Instant::Now(callbacks), kScPort);
+  };
+  const auto relay = [&](int ticks) {
+    while (ticks-- > 0) TickWith(1, "01 04 00 07" + kB + kNpdu);
+  };
+
+  for (const uint8_t invokeId : {1, 2, 3}) send(invokeId, 1000);
+  relay(1);
+  now += 1;
+  relay(3);
+  EXPECT_EQ(ended, "1 2 3 ");
+
+  uint64_t millisecond = now * 1000;
+  callbacks.CallbackGetSystemTimeMilliseconds = [&] { return millisecond; };
+  ended.clear();
+  send(4, 200);
+  relay(1);
+  millisecond += 250;
+  relay(1);
+  EXPECT_EQ(ended, "4 ");
 }
 
 TEST_F(SCHubFunction, RemembersTheLastEightPeersThatLeft) {
