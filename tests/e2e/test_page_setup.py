@@ -26,7 +26,7 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     # The preview runs the install's own checks, so the hub's own request is refused before Install is offered.
     page.choose_file("#file", "request.zip", page.downloaded("hub-cari-request.zip"))
     page.wait_for("#respcheck", "This zip can't be installed on this hub.")
-    assert "is it a CARI response, not the request?" in page.text("#respcheck")
+    assert "is it a CARI response, not the request? Use the CARI response" in page.text("#respcheck")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
     page.choose_file("#file", "ca.pem", authority.certificate_pem)

@@ -233,7 +233,7 @@
     const verdict = found.install;
     if (verdict?.status === "fail") {
       byId("respcheck").prepend(alertBox("fail", "This zip can't be installed on this hub.",
-        `${verdict.detail}. ${verdict.fix}`));
+        `${verdict.detail}${/[.?!]$/.test(verdict.detail) ? "" : "."} ${verdict.fix}`));
       return;
     }
     keepUpload({ ...file, verdict });
