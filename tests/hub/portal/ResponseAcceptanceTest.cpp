@@ -68,6 +68,12 @@ TEST_F(ResponseAcceptanceTest, NamesTheDroppedIssuerAndCountsOnlyItsDevices) {
                                          "\"CN = Old CA\""));
 
   EXPECT_EQ(AcceptResponse(paths_, Response(oldCa_), hooks_).warning, "");
+
+  // With none of its devices connected, the warning still says who will be refused, and counts nobody.
+  hooks_.connectedIssuers = [] { return std::vector<std::string>{}; };
+  EXPECT_THAT(AcceptResponse(paths_, Response(TestPki::Authority("New CA")), hooks_).warning,
+              HasSubstr("no device is connected now, but any device with a certificate from \"CN = Old CA\" will be "
+                        "refused until it gets one from \"CN = New CA\""));
 }
 
 TEST_F(ResponseAcceptanceTest, ACaOfTheSameNameWithAnotherKeyIsANewIssuer) {

@@ -84,11 +84,26 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
       std::ranges::count_if(devices, [&](const std::string& issuer) { return Signed(issuer, dropped); }));
   const std::string droppedNames = QuotedNames(dropped);
   const std::string incomingNames = QuotedNames(incoming);
+  const char* const plural = dropped.size() == 1 ? "" : "s";
+  // With none of its devices connected now, the count says nothing of those that connect later.
+  if (verdict.devicesRefused == 0) {
+    const std::string connected = devices.empty() ? "no device is connected now"
+                                                  : Format(
+                                                        "none of the %zu connected devices holds a certificate "
+                                                        "from %s",
+                                                        devices.size(), droppedNames.c_str());
+    verdict.warning = Format(
+        "installing it replaces the trusted issuer%s %s with %s: %s, but any device with a certificate from %s "
+        "will be refused until it gets one from %s",
+        plural, droppedNames.c_str(), incomingNames.c_str(), connected.c_str(), droppedNames.c_str(),
+        incomingNames.c_str());
+    return;
+  }
   verdict.warning = Format(
       "installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
       "hold certificates from %s and will be refused until they get certificates from %s",
-      dropped.size() == 1 ? "" : "s", droppedNames.c_str(), incomingNames.c_str(), verdict.devicesRefused,
-      devices.size(), droppedNames.c_str(), incomingNames.c_str());
+      plural, droppedNames.c_str(), incomingNames.c_str(), verdict.devicesRefused, devices.size(), droppedNames.c_str(),
+      incomingNames.c_str());
 }
 
 }  // namespace
