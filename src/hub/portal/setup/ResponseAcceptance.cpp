@@ -87,11 +87,10 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
   const char* const plural = dropped.size() == 1 ? "" : "s";
   // With none of its devices connected now, the count says nothing of those that connect later.
   if (verdict.devicesRefused == 0) {
-    const std::string connected = devices.empty() ? "no device is connected now"
-                                                  : Format(
-                                                        "none of the %zu connected devices holds a certificate "
-                                                        "from %s",
-                                                        devices.size(), droppedNames.c_str());
+    const std::string connected = devices.empty()
+                                      ? std::string("no device is connected now")
+                                      : Format("none of the %zu connected devices holds a certificate from %s",
+                                               devices.size(), droppedNames.c_str());
     verdict.warning = Format(
         "installing it replaces the trusted issuer%s %s with %s: %s, but any device with a certificate from %s "
         "will be refused until it gets one from %s",
