@@ -43,6 +43,21 @@ Handle ReadPemOrDer(std::string_view content, Read read, Decode decode) {
   return object;
 }
 
+// Every object of its kind in the text. A damaged block does not end the search; only a read that gets no further
+// does, since the blocks after it would otherwise be lost without a word.
+template <class Handle, class Read>
+std::vector<Handle> ReadEveryPem(std::string_view text, Read read) {
+  std::vector<Handle> objects;
+  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
+  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
+    unread = BIO_ctrl_pending(bio.get());
+    Handle object(read(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
+    if (object) objects.push_back(std::move(object));
+  }
+  ERR_clear_error();
+  return objects;
+}
+
 template <class Write>
 std::string WritePem(Write write) {
   const OpenSsl::BioPtr bio = OpenSsl::WritingBio();
@@ -89,17 +104,8 @@ bool ParsePemCertificates(std::string_view text, CertificateList& certificates, 
 }
 
 CertificateList FindPemCertificates(std::string_view text) {
-  CertificateList certificates;
-  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(text);
-  // A damaged block does not end the search; only a read that gets no further does. The AUX reader also takes the
-  // "TRUSTED CERTIFICATE" blocks that a TLS trust store would load.
-  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
-    unread = BIO_ctrl_pending(bio.get());
-    OpenSsl::X509Ptr certificate(PEM_read_bio_X509_AUX(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
-    if (certificate) certificates.push_back(std::move(certificate));
-  }
-  ERR_clear_error();
-  return certificates;
+  // The AUX reader also takes the "TRUSTED CERTIFICATE" blocks that a TLS trust store would load.
+  return ReadEveryPem<OpenSsl::X509Ptr>(text, PEM_read_bio_X509_AUX);
 }
 
 OpenSsl::X509Ptr ParseCertificate(std::string_view content) {
@@ -111,15 +117,7 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content) {
 }
 
 RevocationLists ParseRevocationLists(std::string_view content) {
-  RevocationLists lists;
-  const OpenSsl::BioPtr bio = OpenSsl::ReadingBio(content);
-  // As for certificates, a damaged block does not end the search: the lists after it would be lost without a word,
-  // and every device of their CAs refused.
-  for (size_t unread = SIZE_MAX; bio && BIO_ctrl_pending(bio.get()) < unread;) {
-    unread = BIO_ctrl_pending(bio.get());
-    OpenSsl::CrlPtr list(PEM_read_bio_X509_CRL(bio.get(), nullptr, OpenSsl::RefusePassword, nullptr));
-    if (list) lists.push_back(std::move(list));
-  }
+  RevocationLists lists = ReadEveryPem<OpenSsl::CrlPtr>(content, PEM_read_bio_X509_CRL);
   if (lists.empty()) {
     // DER lists one after another, as `cat` joins the files of two CAs.
     const auto* octets = reinterpret_cast<const unsigned char*>(content.data());
