@@ -382,14 +382,19 @@ struct Options {
 class Run {
  public:
   Run(const Options& options, const HubProcess& hub, SSL_CTX* tls, unsigned devices) {
+    const auto start = Clock::now();
     for (unsigned i = 0; i < devices; ++i) {
       devices_.push_back(std::make_unique<RelayBenchDevice>(i, RelayBenchDevice::VmacOf(i ^ 1)));
       if (const std::string error = devices_.back()->Join(tls, hub.scPort()); !error.empty())
         Fail("device " + std::to_string(i) + ": " + error);
     }
+    joinsPerSecond = devices / duration<double>(Clock::now() - start).count();
+    std::printf("%u devices joined, %.0f a second\n", devices, joinsPerSecond);
     for (unsigned i = 0; i < std::max(options.threads, 1u); ++i)
       loops_.push_back(std::make_unique<DeviceLoop>(phase_, options.large));
   }
+
+  double joinsPerSecond;
 
   RelayBenchDevice& device(unsigned i) { return *devices_[i]; }
   DeviceLoop& loop(unsigned i) { return *loops_[i]; }
@@ -559,6 +564,7 @@ int main(int argc, char** argv) {
   using namespace RelayBenchmark;
   const Options options = Parse(argc, argv);
   std::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // Each line as it happens, also into a file.
   char pattern[] = "/tmp/relay-benchmark-XXXXXX";
   if (!mkdtemp(pattern)) Fail("cannot make a temporary folder");
   const std::filesystem::path folder = temporaryFolder = pattern;
