@@ -29,10 +29,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -229,6 +231,7 @@ class HubProcess {
       if (chdir(folder.c_str()) != 0 || output < 0 || input < 0) _exit(127);
       dup2(input, 0), dup2(output, 1), dup2(output, 2);
       execv(program.c_str(), argv.data());
+      dprintf(2, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
       _exit(127);
     }
     if (hubPid < 0) Fail("cannot start the hub");
@@ -388,14 +391,13 @@ class Run {
       if (const std::string error = devices_.back()->Join(tls, hub.scPort()); !error.empty())
         Fail("device " + std::to_string(i) + ": " + error);
     }
-    joinsPerSecond = devices / duration<double>(Clock::now() - start).count();
-    std::printf("%u devices joined, %.0f a second\n", devices, joinsPerSecond);
+    joinsPerSecond_ = devices / duration<double>(Clock::now() - start).count();
+    std::printf("%u devices joined, %.0f a second\n", devices, joinsPerSecond_);
     for (unsigned i = 0; i < std::max(options.threads, 1u); ++i)
       loops_.push_back(std::make_unique<DeviceLoop>(phase_, options.large));
   }
 
-  double joinsPerSecond;
-
+  double JoinsPerSecond() const { return joinsPerSecond_; }
   RelayBenchDevice& device(unsigned i) { return *devices_[i]; }
   DeviceLoop& loop(unsigned i) { return *loops_[i]; }
   size_t loops() const { return loops_.size(); }
@@ -436,6 +438,7 @@ class Run {
 
  private:
   std::atomic<Phase> phase_{Phase::settle};
+  double joinsPerSecond_ = 0;
   std::vector<std::unique_ptr<RelayBenchDevice>> devices_;
   std::vector<std::unique_ptr<DeviceLoop>> loops_;
   std::vector<std::thread> threads_;
@@ -456,8 +459,7 @@ int Flood(const Options& options, const HubProcess& hub, SSL_CTX* tls) {
   run.loop(2).Add(run.device(ordinary + 1), Role::sink);
   run.Start();
   run.Enter(Phase::settle, 1);
-  std::printf("%u devices joined; %.0f s idle, then %.0f s while one more floods another\n", ordinary, options.seconds,
-              options.seconds);
+  std::printf("%.0f s idle, then %.0f s while one more device floods another\n", options.seconds, options.seconds);
   run.Enter(Phase::idle, options.seconds);
   run.Enter(Phase::loadSettle, 1);
   const uint64_t floodedBefore = run.device(ordinary + 1).received;
@@ -486,10 +488,10 @@ int Flood(const Options& options, const HubProcess& hub, SSL_CTX* tls) {
   std::printf(
       "{\"scenario\": \"flood\", \"devices\": %u, \"large\": %s, \"idle_rtt_us\": %.0f, \"idle_rtt_p99_us\": %.0f, "
       "\"flooded_rtt_us\": %.0f, \"flooded_rtt_p99_us\": %.0f, \"ratio\": %.3f, \"flood_frames_per_s\": %.0f, "
-      "\"lost\": %llu, \"disordered\": %llu, \"closed\": %zu, \"passed\": %s}\n",
+      "\"joins_per_s\": %.0f, \"lost\": %llu, \"disordered\": %llu, \"closed\": %zu, \"passed\": %s}\n",
       ordinary, options.large ? "true" : "false", idleMedian, Quantile(idle, 0.99), loadedMedian,
-      Quantile(loaded, 0.99), ratio, floodRate, (unsigned long long)run.Lost(), (unsigned long long)run.Disordered(),
-      run.Closed(), passed ? "true" : "false");
+      Quantile(loaded, 0.99), ratio, floodRate, run.JoinsPerSecond(), (unsigned long long)run.Lost(),
+      (unsigned long long)run.Disordered(), run.Closed(), passed ? "true" : "false");
   return passed ? 0 : 1;
 }
 
@@ -500,8 +502,8 @@ int Busy(const Options& options, const HubProcess& hub, SSL_CTX* tls) {
   for (unsigned i = 0; i < count; ++i) run.loop(i / 2 % run.loops()).Add(run.device(i), Role::echo);
   run.Start();
   run.Enter(Phase::settle, 0.5);
-  std::printf("%u devices joined in %zu threads; every pair keeps 16 %s frames in flight for %.0f s\n", count,
-              run.loops(), options.large ? "1400-octet" : "small", options.seconds);
+  std::printf("%zu threads; every pair keeps 16 %s frames in flight for %.0f s\n", run.loops(),
+              options.large ? "1400-octet" : "small", options.seconds);
   const uint64_t before = run.Total(&RelayBenchDevice::received);
   const auto start = Clock::now();
   run.Enter(Phase::loaded, options.seconds);
@@ -515,8 +517,8 @@ int Busy(const Options& options, const HubProcess& hub, SSL_CTX* tls) {
               (unsigned long long)run.Disordered(), run.Closed(), passed ? "passed" : "FAILED");
   std::printf(
       "{\"scenario\": \"busy\", \"devices\": %u, \"threads\": %zu, \"large\": %s, \"frames_per_s\": %.0f, "
-      "\"lost\": %llu, \"disordered\": %llu, \"closed\": %zu, \"passed\": %s}\n",
-      count, run.loops(), options.large ? "true" : "false", rate, (unsigned long long)run.Lost(),
+      "\"joins_per_s\": %.0f, \"lost\": %llu, \"disordered\": %llu, \"closed\": %zu, \"passed\": %s}\n",
+      count, run.loops(), options.large ? "true" : "false", rate, run.JoinsPerSecond(), (unsigned long long)run.Lost(),
       (unsigned long long)run.Disordered(), run.Closed(), passed ? "true" : "false");
   return passed ? 0 : 1;
 }
