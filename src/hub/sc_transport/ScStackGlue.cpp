@@ -49,7 +49,7 @@ uint16_t ScStackGlue::CopyFrame(const ScReceivedFrame& frame, uint8_t* message, 
   if (logMessages_) {
     std::printf("RX %u bytes from SC peer \"%s\" (Network Port %u)\n", length, name.c_str(), networkPortInstance_);
   }
-  std::ranges::copy(frame.payload, message);
+  std::copy(frame.payload.begin(), frame.payload.end(), message);
   CopyString(name, connectionString, connectionStringLength);
   if (sourceUri && sourceUriLength) CopyString(frame.SourceUri(), sourceUri, sourceUriLength);
   *networkPortInstance = networkPortInstance_;

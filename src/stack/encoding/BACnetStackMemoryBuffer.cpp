@@ -119,7 +119,7 @@ bool BACnetStackMemoryBuffer::AdoptAndPrepend(Octets prefix, BACnetStackMemoryBu
   if (total <= source.capacity_ && !LiesWithin(prefix.data(), source.data_.get(), source.capacity_)) {
     *this = std::move(source);
     std::memmove(data_.get() + prefix.size(), data_.get(), length_);
-    std::ranges::copy(prefix, data_.get());
+    std::copy(prefix.begin(), prefix.end(), data_.get());
     length_ = total;
     return true;
   }

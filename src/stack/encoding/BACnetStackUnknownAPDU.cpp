@@ -86,7 +86,7 @@ size_t BACnetStackUnknownAPDU::Encode(MutableOctets output, BACnetStackErrorCont
   if (headerLength == 0) {
     return AbortUnlessSet(error, AbortReason::other, "BACnetStackUnknownAPDU::Encode - failed to encode the tag");
   }
-  std::ranges::copy(content_, output.data() + headerLength);
+  std::copy(content_.begin(), content_.end(), output.data() + headerLength);
   return length;
 }
 

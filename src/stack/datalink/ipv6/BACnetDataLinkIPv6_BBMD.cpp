@@ -163,7 +163,7 @@ size_t BACnetDataLinkIPv6::DistributeForwardedNpdu(const Ipv6Vmac& source, const
   const size_t headerLength = BACnetIPv6BVLL::Encode(
       {.function = Bvll6Function::forwardedNpdu, .source = source, .address = origin}, npdu.size(), room);
   if (headerLength == 0) return 0;
-  std::ranges::copy(npdu, room.begin() + headerLength);
+  std::copy(npdu.begin(), npdu.end(), room.begin() + headerLength);
   return DistributeFrame(Octets(room).first(headerLength + npdu.size()), audience);
 }
 

@@ -134,7 +134,7 @@ size_t BACnetDataLinkIPv6::BroadcastThroughBbmd(Octets frame) {
         "forward",
         frame.size(), copy.size());
   }
-  std::ranges::copy(frame, copy.begin());
+  std::copy(frame.begin(), frame.end(), copy.begin());
   copy[BACnetIPv6BVLL::kFunctionOffset] = static_cast<uint8_t>(Bvll6Function::distributeBroadcastToNetwork);
   return BACnetDataLink::SendEncodedPacket(Octets(copy).first(frame.size()), registration_->bbmd, false);
 }

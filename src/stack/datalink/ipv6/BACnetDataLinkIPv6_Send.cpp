@@ -113,7 +113,7 @@ size_t BACnetDataLinkIPv6::SendToUnresolvedAddress(Octets frame, const BIpv6Addr
 size_t BACnetDataLinkIPv6::SendWithDestinationVmac(Octets frame, const Ipv6Vmac& vmac, const BIpv6Address& address) {
   if (!IsReady()) return 0;
   FrameBuffer copy;
-  std::ranges::copy(frame, copy.begin());
+  std::copy(frame.begin(), frame.end(), copy.begin());
   std::ranges::copy(vmac, copy.begin() + BACnetIPv6BVLL::kTargetOffset);
   return BACnetDataLink::SendEncodedPacket(Octets(copy).first(frame.size()), address, false);
 }

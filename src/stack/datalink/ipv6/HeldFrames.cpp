@@ -23,7 +23,7 @@ HeldFrames::HoldResult HeldFrames::Hold(Octets frame, const Destination& destina
   const auto free = std::ranges::find(slots_, false, &std::optional<Held>::has_value);
   if (free == slots_.end()) return HoldResult::full;
   *free = Held{destination, now, now, {{}, frame.size()}};
-  std::ranges::copy(frame, (*free)->frame.room.begin());
+  std::copy(frame.begin(), frame.end(), (*free)->frame.room.begin());
   return askedThisSecond ? HoldResult::alreadyAsked : HoldResult::askNow;
 }
 

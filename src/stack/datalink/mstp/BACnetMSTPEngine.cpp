@@ -104,7 +104,7 @@ void BACnetMSTPEngine::Publish(Octets npdu, uint8_t destination, TransmitSlot::K
   slot.destination = destination;
   slot.kind = kind;
   slot.source = source;
-  std::ranges::copy(npdu, slot.npdu.begin());
+  std::copy(npdu.begin(), npdu.end(), slot.npdu.begin());
   ++transmitHead;
 }
 

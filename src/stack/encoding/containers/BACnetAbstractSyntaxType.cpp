@@ -75,7 +75,8 @@ size_t BACnetAbstractSyntaxType::Encode(MutableOctets output, BACnetStackErrorCo
                    "Not enough space to copy encoded buffer, memoryBufferLength=[%zu], maxBufferLength=[%zu]",
                    encoded_.GetLength(), output.size());
     }
-    std::ranges::copy(encoded_.GetOctets(), output.begin());
+    const Octets octets = encoded_.GetOctets();
+    std::copy(octets.begin(), octets.end(), output.begin());
     return encoded_.GetLength();
   }
 

@@ -201,7 +201,8 @@ size_t BACnetPrimitiveCharSTRING::Encode(MutableOctets output, BACnetStackErrorC
                  output.size(), headerLength, contentLength);
   }
   output[headerLength] = static_cast<uint8_t>(encoding_);
-  std::ranges::copy(AsOctets(value_), output.data() + headerLength + 1);
+  const auto octets = AsOctets(value_);
+  std::copy(octets.begin(), octets.end(), output.data() + headerLength + 1);
   return headerLength + contentLength;
 }
 

@@ -64,7 +64,7 @@ size_t BACnetPrimitiveOctSTRING::Encode(MutableOctets output, BACnetStackErrorCo
                  "Error insufficient space. max_length=[%zu], message_offset=[%zu], value.size=[%zu]", output.size(),
                  headerLength, value_.size());
   }
-  std::ranges::copy(value_, output.data() + headerLength);
+  std::copy(value_.begin(), value_.end(), output.data() + headerLength);
   return headerLength + value_.size();
 }
 

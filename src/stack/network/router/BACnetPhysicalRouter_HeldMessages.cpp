@@ -48,7 +48,7 @@ HoldOutcome BACnetPhysicalRouter::HoldMessage(const BACnetHeldMessage& header, O
   HeldMessageSlot& slot = free->emplace();
   slot.header = header;
   slot.dataLength = data.size();
-  std::ranges::copy(data, slot.data.begin());
+  std::copy(data.begin(), data.end(), slot.data.begin());
   clock_.Observe(header.heldAt);
   return HoldOutcome::held;
 }

@@ -61,7 +61,7 @@ bool BACnetCompactLogBuffer::Store(const BACnetObjectBase& record, Entry& entry)
   }
   if (!encoding.empty()) {
     ShortEncoding& held = entry.emplace<ShortEncoding>();
-    std::ranges::copy(encoding, held.octets.begin());
+    std::copy(encoding.begin(), encoding.end(), held.octets.begin());
     held.length = static_cast<uint8_t>(encoding.size());
     return true;
   }

@@ -90,7 +90,8 @@ static bool PackRecords(const BACnetFileRecordAccessData& data, size_t prefixLen
                    "Record-access write data exceeds MAX_FILE_IO_BUFFER_SIZE for file objectInstance=[%u]", file);
     }
     WriteBigEndian(room.first(prefixLength), record.GetLength());
-    std::ranges::copy(record.GetValue(), room.subspan(prefixLength).begin());
+    const Octets value = record.GetValue();
+    std::copy(value.begin(), value.end(), room.subspan(prefixLength).begin());
     packed.length += prefixLength + record.GetLength();
     packed.lengths[packed.count++] = static_cast<uint32_t>(record.GetLength());
   }
