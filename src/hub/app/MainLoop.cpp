@@ -7,6 +7,7 @@
 #include "hub/app/HelpText.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/LoopReports.h"
+#include "hub/app/QuickLook.h"
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
 #include "hub/app/UpdateWiring.h"
@@ -101,14 +102,16 @@ class MainLoop {
   void WaitForWork() {
     const uint64_t frameCount = hub_.transport.FrameCount();
     const bool activity = std::exchange(previousFrameCount_, frameCount) != frameCount;
+    const bool lookAgain = quickLook_.BeforeWait(std::chrono::steady_clock::now(), activity);
     if (hub_.transport.HasPendingWork() || hub_.httpServer.HasPendingWork()) return;
-    hub_.pollList.SocketWait(activity ? std::chrono::milliseconds::zero() : kIdleWait, activity);
+    hub_.pollList.SocketWait(activity || lookAgain ? std::chrono::milliseconds::zero() : kIdleWait, activity);
   }
 
   HubContext& hub_;
   bool running_ = true;
   bool listeningChecked_ = false;
   uint64_t previousFrameCount_ = 0;
+  QuickLook quickLook_;
 };
 
 }  // namespace
