@@ -9,21 +9,41 @@ const std::string& ScReceivedFrame::ConnectionString() const { return connection
 const std::string& ScReceivedFrame::SourceUri() const { return connection->sourceUri; }
 
 void ScReceiveQueue::PushFrame(const std::shared_ptr<ScConnection>& connection, std::vector<uint8_t> payload) {
-  frames_.push_back({nextSequence_++, connection, std::move(payload)});
+  Lane& lane = lanes_[connection.get()];
+  if (lane.frames.empty()) {
+    lane.connection = connection;
+    turns_.push_back(connection.get());
+  }
+  lane.frames.push_back({nextSequence_++, std::move(payload)});
   ++connection->waitingFrames;
+  ++size_;
 }
 
 bool ScReceiveQueue::PopFrame(ScReceivedFrame& frame) {
-  if (frames_.empty()) return false;
-  frame = std::move(frames_.front());
-  frames_.pop_front();
+  if (turns_.empty()) return false;
+  const ScConnection* next = turns_.front();
+  turns_.pop_front();
+  const auto lane = lanes_.find(next);
+  WaitingFrame& oldest = lane->second.frames.front();
+  frame.sequence = oldest.sequence;
+  frame.payload = std::move(oldest.payload);
+  frame.connection = lane->second.connection;
+  lane->second.frames.pop_front();
   --frame.connection->waitingFrames;
+  --size_;
+  if (lane->second.frames.empty()) {
+    lanes_.erase(lane);
+  } else {
+    turns_.push_back(next);
+  }
   return true;
 }
 
 size_t ScReceiveQueue::WaitingFrames(std::string_view connectionString) const {
-  const auto frame = std::ranges::find(frames_, connectionString, &ScReceivedFrame::ConnectionString);
-  return frame == frames_.end() ? 0 : frame->connection->waitingFrames;
+  for (const auto& [key, lane] : lanes_) {
+    if (lane.connection->peer.name == connectionString) return lane.connection->waitingFrames;
+  }
+  return 0;
 }
 
 void ScReceiveQueue::QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status,
@@ -41,15 +61,18 @@ bool ScReceiveQueue::PopStatusEvent(ScStatusEvent& event) {
 
 // A frame that holds one event back holds the later events of its connection too, so they keep their order.
 bool ScReceiveQueue::WaitsForFrames(const QueuedEvent& queued) const {
-  if (queued.connection->waitingFrames == 0) return false;
-  for (const ScReceivedFrame& frame : frames_) {
-    if (frame.sequence > queued.event.sequence) break;
-    if (frame.connection == queued.connection) return true;
-  }
-  return false;
+  const auto lane = lanes_.find(queued.connection.get());
+  return lane != lanes_.end() && lane->second.frames.front().sequence < queued.event.sequence;
 }
 
 void ScReceiveQueue::PurgeConnection(std::string_view connectionString) {
-  std::erase_if(frames_, [&](const ScReceivedFrame& frame) { return frame.ConnectionString() == connectionString; });
+  std::erase_if(lanes_, [&](const auto& entry) {
+    ScConnection& connection = *entry.second.connection;
+    if (connection.peer.name != connectionString) return false;
+    size_ -= entry.second.frames.size();
+    connection.waitingFrames = 0;
+    std::erase(turns_, entry.first);
+    return true;
+  });
   std::erase_if(events_, [&](const QueuedEvent& queued) { return queued.event.connectionString == connectionString; });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct ScConnection;
@@ -32,11 +33,14 @@ struct ScStatusEvent {
 };
 
 /// What waits for the stack, from all connections: frames and status changes, numbered on one time line.
+///
+/// The connections that have frames waiting take turns, a frame each, and each connection's frames keep their order:
+/// a peer that floods the hub delays another's frame by no more than one of its own.
 class ScReceiveQueue {
  public:
   void PushFrame(const std::shared_ptr<ScConnection>& connection, std::vector<uint8_t> payload);
   bool PopFrame(ScReceivedFrame& frame);
-  size_t Size() const { return frames_.size(); }
+  size_t Size() const { return size_; }
   size_t WaitingFrames(std::string_view connectionString) const;
 
   void QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status, uint16_t closeCode);
@@ -48,6 +52,17 @@ class ScReceiveQueue {
   void PurgeConnection(std::string_view connectionString);
 
  private:
+  struct WaitingFrame {
+    uint64_t sequence;
+    std::vector<uint8_t> payload;
+  };
+
+  /// The frames of one connection, oldest first; there is a lane only while it holds some.
+  struct Lane {
+    std::shared_ptr<ScConnection> connection;
+    std::deque<WaitingFrame> frames;
+  };
+
   struct QueuedEvent {
     ScStatusEvent event;
     std::shared_ptr<const ScConnection> connection;
@@ -56,6 +71,8 @@ class ScReceiveQueue {
   bool WaitsForFrames(const QueuedEvent& queued) const;
 
   uint64_t nextSequence_ = 1;
-  std::deque<ScReceivedFrame> frames_;
+  std::unordered_map<const ScConnection*, Lane> lanes_;
+  std::deque<const ScConnection*> turns_;  ///< Whose frame is taken next, and after it.
+  size_t size_ = 0;
   std::deque<QueuedEvent> events_;
 };

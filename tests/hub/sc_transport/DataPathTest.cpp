@@ -74,7 +74,8 @@ TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
   ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(2)) == 1; }));
   EXPECT_EQ(hub_.WaitingFrames(Name(1)), 33U);
 
-  NextFrame(hub_);
+  EXPECT_EQ(NextFrame(hub_), "31");
+  EXPECT_EQ(NextFrame(hub_), "passes") << "the flooder's backlog holds nobody else's frame back";
   EXPECT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 33; }));
 }
 
