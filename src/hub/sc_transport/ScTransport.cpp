@@ -103,7 +103,7 @@ void ScTransport::Service() {
   if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
   if (listener_) {
     CloseIdleConnections();
-    // A record that holds no payload gives no receive event; now and then every connection is looked at.
+    // Each record taken notes its connection; now and then every connection is looked at all the same.
     if (readAheadSweepThrottle_.Allow(clock_())) {
       for (const auto& [handle, connection] : connections_) NoteReadAhead(connection);
     }

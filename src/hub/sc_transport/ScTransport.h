@@ -24,6 +24,7 @@ class LwsContext;
 class PollList;
 struct WssUri;
 struct lws;
+struct ssl_st;
 struct lws_context_creation_info;
 
 inline constexpr char kHubSubprotocol[] = "hub.bsc.bacnet.org";
@@ -158,6 +159,8 @@ class ScTransport {
   bool QueueReceivedFrame(const ConnectionPtr& connection);
   void ApplyPendingPauses();
   void NoteReadAhead(const ConnectionPtr& connection);
+  static void OnRecordRead(int writing, int version, int contentType, const void* octets, size_t length, ssl_st* tls,
+                           void* handle);
   void ReadRecordsReadAhead();
   void ResumeReadFlowControl();
   bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);

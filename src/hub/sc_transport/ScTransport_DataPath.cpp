@@ -56,7 +56,6 @@ const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::strin
 
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
   if (connection->phase != Phase::open) return kKeepConnection;
-  NoteReadAhead(connection);
   if (!lws_frame_is_binary(connection->handle)) {
     std::fprintf(stderr, "BACnet/SC: peer \"%s\" sent a non-binary frame - closing (1003)\n",
                  connection->peer.name.c_str());
@@ -139,6 +138,17 @@ void ScTransport::ResumeReadFlowControl() {
 void ScTransport::NoteReadAhead(const ConnectionPtr& connection) {
   if (connection->dialled || std::exchange(connection->toReadAgain, true)) return;
   toReadAgain_.push_back(connection);
+}
+
+// Called by OpenSSL for each record that it takes, also one that gives no receive event: a ping, or the header of a
+// frame that the peer wrote apart from its payload.
+void ScTransport::OnRecordRead(int writing, int, int contentType, const void*, size_t, ssl_st*, void* handle) {
+  if (writing || contentType != SSL3_RT_HEADER) return;
+  auto* connectionHandle = static_cast<lws*>(handle);
+  auto* transport = static_cast<ScTransport*>(lws_context_user(lws_get_context(connectionHandle)));
+  if (const auto found = transport->connections_.find(connectionHandle); found != transport->connections_.end()) {
+    transport->NoteReadAhead(found->second);
+  }
 }
 
 void ScTransport::ReadRecordsReadAhead() {

@@ -305,7 +305,11 @@ int ScTransport::OnEstablished(lws* handle) {
   connection->Open(handle);
   // From here on one read takes in all the records that wait, where there would be two reads for each. Not before:
   // the library reads the upgrade request only when poll finds the socket readable.
-  if (SSL* tls = lws_get_ssl(handle)) SSL_set_read_ahead(tls, 1);
+  if (SSL* tls = lws_get_ssl(handle)) {
+    SSL_set_read_ahead(tls, 1);
+    SSL_set_msg_callback(tls, OnRecordRead);
+    SSL_set_msg_callback_arg(tls, handle);
+  }
   connections_.emplace(handle, connection);
   byClientNumber_.emplace(connection->clientNumber, connection);
   ++stats_.connects;

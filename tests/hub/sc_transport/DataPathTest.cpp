@@ -62,6 +62,16 @@ TEST_F(DataPath, TakesEveryRecordThatArrivesInOneSegment) {
   EXPECT_EQ(NextFrame(hub_), "three");
 }
 
+// Records that came together wait in OpenSSL, where poll does not see them, also behind one that gives no payload.
+TEST_F(DataPath, TakesAFrameBehindARecordWithoutPayload) {
+  RawClient device = Join();
+  const std::string frame = RawClient::Frame("header written apart");
+  device.WriteTogether({frame.substr(0, 6), frame.substr(6)});
+  EXPECT_EQ(NextFrame(hub_), "header written apart");
+  device.WriteTogether({RawClient::Frame("", RawClient::kFinal | RawClient::kPing), RawClient::Frame("after a ping")});
+  EXPECT_EQ(NextFrame(hub_), "after a ping");
+}
+
 TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
   RawClient flooder = Join();
   RawClient other = Join();

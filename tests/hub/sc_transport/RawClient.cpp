@@ -76,12 +76,18 @@ void RawClient::Write(const std::string& octets) {
       [&] { return ended_ || !WouldBlock(SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size()))); });
 }
 
-void RawClient::SendTogether(const std::vector<std::string>& messages) {
+void RawClient::WriteTogether(const std::vector<std::string>& records) {
   int on = 1;
   setsockopt(socket_.Get(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
-  for (const std::string& message : messages) Send(message);
+  for (const std::string& record : records) Write(record);
   on = 0;
   setsockopt(socket_.Get(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
+void RawClient::SendTogether(const std::vector<std::string>& messages) {
+  std::vector<std::string> frames;
+  for (const std::string& message : messages) frames.push_back(Frame(message));
+  WriteTogether(frames);
 }
 
 std::string RawClient::Receive() {

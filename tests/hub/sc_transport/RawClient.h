@@ -21,6 +21,7 @@ class RawClient {
   static constexpr uint8_t kContinuation = 0x00;
   static constexpr uint8_t kText = 0x01;
   static constexpr uint8_t kBinary = 0x02;
+  static constexpr uint8_t kPing = 0x09;
   static constexpr uint8_t kClose = 0x08;
   static constexpr uint8_t kFinal = 0x80;
 
@@ -35,7 +36,8 @@ class RawClient {
   static std::string Frame(std::string_view payload, uint8_t firstOctet = kFinal | kBinary);
   void Write(const std::string& octets);
   void Send(std::string_view message) { Write(Frame(message)); }
-  /// Each message in a TLS record of its own, and all of them in one TCP segment.
+  /// Each piece in a TLS record of its own, and all of them in one TCP segment.
+  void WriteTogether(const std::vector<std::string>& records);
   void SendTogether(const std::vector<std::string>& messages);
 
   /// The next message; "close <code> <reason>" for a close frame, which it answers; "dropped" at the stream's end.
