@@ -1,0 +1,82 @@
+#include <gmock/gmock.h>
+
+#include <map>
+#include <sstream>
+
+#include "hub/sc_transport/ScConnection.h"
+#include "hub/sc_transport/ScReceiveQueue.h"
+
+namespace {
+
+struct ReceiveQueue : testing::Test {
+  ReceiveQueue() {
+    for (const char* name : {"a", "b", "c"}) {
+      connections[name] = std::make_shared<ScConnection>();
+      connections[name]->peer.name = name;
+    }
+  }
+
+  /// In the order of the words: "b2" is a frame of b with that payload, "b!" a close of b.
+  void Queue(const std::string& words) {
+    std::istringstream input(words);
+    for (std::string word; input >> word;) {
+      const auto& connection = connections[word.substr(0, 1)];
+      if (word[1] == '!') {
+        queue.QueueStatusEvent(connection, ScWebSocketStatus::closed, 0);
+      } else {
+        queue.PushFrame(connection, {word.begin(), word.end()});
+      }
+    }
+  }
+
+  /// The payloads of the next frames, in the order that the stack takes them.
+  std::string Pop(int count = 1000) {
+    std::string popped;
+    for (ScReceivedFrame frame; count-- > 0 && queue.PopFrame(frame);) {
+      popped += std::string(frame.payload.begin(), frame.payload.end());
+    }
+    return popped;
+  }
+
+  /// The connection of the status change that may go to the stack now, "none" when none may.
+  std::string NextStatus() {
+    ScStatusEvent event;
+    return queue.PopStatusEvent(event) ? event.connectionString : "none";
+  }
+
+  ScReceiveQueue queue;
+  std::map<std::string, std::shared_ptr<ScConnection>> connections;
+};
+
+TEST_F(ReceiveQueue, TakesAFrameOfEachInTurnAndKeepsEachOnesOrder) {
+  Queue("a1 a2 a3 b1 c1 c2");
+  EXPECT_EQ(queue.Size(), 6U);
+  EXPECT_EQ(Pop(), "a1b1c1a2c2a3");
+  for (const auto& [name, connection] : connections) EXPECT_EQ(connection->waitingFrames, 0U) << name;
+
+  // A connection that had its turn and comes back waits behind those already waiting.
+  Queue("a4 b2 a5");
+  EXPECT_EQ(Pop(), "a4b2a5");
+}
+
+TEST_F(ReceiveQueue, AStatusWaitsForTheFramesOfItsConnectionThatCameBeforeIt) {
+  Queue("a1 a2 b1 a! c! b2 b!");
+  EXPECT_EQ(NextStatus(), "c");
+  EXPECT_EQ(NextStatus(), "none");
+  EXPECT_EQ(Pop(3), "a1b1a2");
+  EXPECT_EQ(NextStatus(), "a");
+  EXPECT_EQ(NextStatus(), "none") << "b2 came before b's status";
+  EXPECT_EQ(Pop(), "b2");
+  EXPECT_EQ(NextStatus(), "b");
+}
+
+TEST_F(ReceiveQueue, ForgetsAllOfOneConnectionAndKeepsTheOthersTurns) {
+  Queue("a1 b1 a2 a! c1");
+  queue.PurgeConnection("a");
+  EXPECT_EQ(queue.Size(), 2U);
+  EXPECT_EQ(connections["a"]->waitingFrames, 0U);
+  EXPECT_EQ(NextStatus(), "none") << "nothing of a is left to report";
+  EXPECT_EQ(Pop(), "b1c1");
+}
+
+}  // namespace
