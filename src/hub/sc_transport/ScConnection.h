@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,12 @@ int CloseWith(lws* handle, CloseCode code, std::string_view reason);
 
 /// "address:port" of the other end, with "?" for what is unknown.
 std::string PeerAddressText(lws* handle);
+
+/// A received message on its way to the stack, numbered on the receive queue's time line.
+struct ScWaitingFrame {
+  uint64_t sequence;
+  std::vector<uint8_t> payload;
+};
 
 /// One WebSocket, accepted by the listener or dialled to another hub. Frames that wait for the stack keep the record
 /// alive after the socket has gone.
@@ -84,8 +91,9 @@ struct ScConnection {
   bool discarding = false;  ///< The message being received is too long.
   bool frameSeen = false;
   bool paused = false;
-  bool toReadAgain = false;  ///< Its TLS may hold records that it read ahead.
-  size_t waitingFrames = 0;  ///< In the receive queue.
+  bool toReadAgain = false;            ///< Its TLS may hold records that it read ahead.
+  size_t waitingFrames = 0;            ///< In the receive queue.
+  std::deque<ScWaitingFrame> waiting;  ///< Its frames in the receive queue, oldest first; kept by the queue.
 
   ScTransmitQueue transmitQueue;
   std::optional<CloseRequest> closeRequest;

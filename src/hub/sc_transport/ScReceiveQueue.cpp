@@ -9,41 +9,31 @@ const std::string& ScReceivedFrame::ConnectionString() const { return connection
 const std::string& ScReceivedFrame::SourceUri() const { return connection->sourceUri; }
 
 void ScReceiveQueue::PushFrame(const std::shared_ptr<ScConnection>& connection, std::vector<uint8_t> payload) {
-  Lane& lane = lanes_[connection.get()];
-  if (lane.frames.empty()) {
-    lane.connection = connection;
-    turns_.push_back(connection.get());
-  }
-  lane.frames.push_back({nextSequence_++, std::move(payload)});
+  if (connection->waiting.empty()) turns_.push_back(connection);
+  connection->waiting.push_back({nextSequence_++, std::move(payload)});
   ++connection->waitingFrames;
   ++size_;
 }
 
 bool ScReceiveQueue::PopFrame(ScReceivedFrame& frame) {
   if (turns_.empty()) return false;
-  const ScConnection* next = turns_.front();
+  std::shared_ptr<ScConnection> next = std::move(turns_.front());
   turns_.pop_front();
-  const auto lane = lanes_.find(next);
-  WaitingFrame& oldest = lane->second.frames.front();
+  ScWaitingFrame& oldest = next->waiting.front();
   frame.sequence = oldest.sequence;
   frame.payload = std::move(oldest.payload);
-  frame.connection = lane->second.connection;
-  lane->second.frames.pop_front();
-  --frame.connection->waitingFrames;
+  next->waiting.pop_front();
+  --next->waitingFrames;
   --size_;
-  if (lane->second.frames.empty()) {
-    lanes_.erase(lane);
-  } else {
-    turns_.push_back(next);
-  }
+  if (!next->waiting.empty()) turns_.push_back(next);
+  frame.connection = std::move(next);
   return true;
 }
 
 size_t ScReceiveQueue::WaitingFrames(std::string_view connectionString) const {
-  for (const auto& [key, lane] : lanes_) {
-    if (lane.connection->peer.name == connectionString) return lane.connection->waitingFrames;
-  }
-  return 0;
+  const auto connection = std::ranges::find(
+      turns_, connectionString, [](const auto& waiting) -> const std::string& { return waiting->peer.name; });
+  return connection == turns_.end() ? 0 : (*connection)->waitingFrames;
 }
 
 void ScReceiveQueue::QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status,
@@ -61,18 +51,25 @@ bool ScReceiveQueue::PopStatusEvent(ScStatusEvent& event) {
 
 // A frame that holds one event back holds the later events of its connection too, so they keep their order.
 bool ScReceiveQueue::WaitsForFrames(const QueuedEvent& queued) const {
-  const auto lane = lanes_.find(queued.connection.get());
-  return lane != lanes_.end() && lane->second.frames.front().sequence < queued.event.sequence;
+  const auto& waiting = queued.connection->waiting;
+  return !waiting.empty() && waiting.front().sequence < queued.event.sequence;
 }
 
 void ScReceiveQueue::PurgeConnection(std::string_view connectionString) {
-  std::erase_if(lanes_, [&](const auto& entry) {
-    ScConnection& connection = *entry.second.connection;
-    if (connection.peer.name != connectionString) return false;
-    size_ -= entry.second.frames.size();
-    connection.waitingFrames = 0;
-    std::erase(turns_, entry.first);
+  std::erase_if(turns_, [&](const std::shared_ptr<ScConnection>& connection) {
+    if (connection->peer.name != connectionString) return false;
+    size_ -= connection->waiting.size();
+    connection->waiting.clear();
+    connection->waitingFrames = 0;
     return true;
   });
   std::erase_if(events_, [&](const QueuedEvent& queued) { return queued.event.connectionString == connectionString; });
+}
+
+void ScReceiveQueue::Clear() {
+  for (const std::shared_ptr<ScConnection>& connection : turns_) {
+    connection->waiting.clear();
+    connection->waitingFrames = 0;
+  }
+  *this = {};
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct ScConnection;
@@ -51,18 +50,10 @@ class ScReceiveQueue {
   /// Forgets everything that came from one connection.
   void PurgeConnection(std::string_view connectionString);
 
+  /// Forgets everything, and numbers from 1 again.
+  void Clear();
+
  private:
-  struct WaitingFrame {
-    uint64_t sequence;
-    std::vector<uint8_t> payload;
-  };
-
-  /// The frames of one connection, oldest first; there is a lane only while it holds some.
-  struct Lane {
-    std::shared_ptr<ScConnection> connection;
-    std::deque<WaitingFrame> frames;
-  };
-
   struct QueuedEvent {
     ScStatusEvent event;
     std::shared_ptr<const ScConnection> connection;
@@ -71,8 +62,9 @@ class ScReceiveQueue {
   bool WaitsForFrames(const QueuedEvent& queued) const;
 
   uint64_t nextSequence_ = 1;
-  std::unordered_map<const ScConnection*, Lane> lanes_;
-  std::deque<const ScConnection*> turns_;  ///< Whose frame is taken next, and after it.
+  /// The connections that have frames waiting, each once: whose frame is taken next, and after it. Each keeps its own
+  /// frames, so a burst costs no allocation of its own.
+  std::deque<std::shared_ptr<ScConnection>> turns_;
   size_t size_ = 0;
   std::deque<QueuedEvent> events_;
 };

@@ -183,7 +183,7 @@ void ScTransport::Shutdown(std::chrono::milliseconds wait) {
 
   CloseListener();
   while (!hubConnections_.empty()) DestroyHubContext(hubConnections_.begin()->first);
-  received_ = {};
+  received_.Clear();
   paused_.clear();
   toReadAgain_.clear();
   toWrite_.clear();
