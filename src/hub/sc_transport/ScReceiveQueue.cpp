@@ -17,16 +17,21 @@ void ScReceiveQueue::PushFrame(const std::shared_ptr<ScConnection>& connection, 
 
 bool ScReceiveQueue::PopFrame(ScReceivedFrame& frame) {
   if (turns_.empty()) return false;
-  std::shared_ptr<ScConnection> next = std::move(turns_.front());
-  turns_.pop_front();
-  ScWaitingFrame& oldest = next->waiting.front();
+  ScConnection& source = *turns_.front();
+  if (turnLeft_ == 0) turnLeft_ = std::min(source.waiting.size(), kMostFramesInATurn);
+  ScWaitingFrame& oldest = source.waiting.front();
   frame.sequence = oldest.sequence;
   frame.payload = std::move(oldest.payload);
-  next->waiting.pop_front();
-  --next->waitingFrames;
+  source.waiting.pop_front();
+  --source.waitingFrames;
   --size_;
-  if (!next->waiting.empty()) turns_.push_back(next);
-  frame.connection = std::move(next);
+  if (--turnLeft_ != 0) {
+    frame.connection = turns_.front();
+    return true;
+  }
+  frame.connection = std::move(turns_.front());
+  turns_.pop_front();
+  if (!source.waiting.empty()) turns_.push_back(frame.connection);
   return true;
 }
 
@@ -56,6 +61,7 @@ bool ScReceiveQueue::WaitsForFrames(const QueuedEvent& queued) const {
 }
 
 void ScReceiveQueue::PurgeConnection(std::string_view connectionString) {
+  if (!turns_.empty() && turns_.front()->peer.name == connectionString) turnLeft_ = 0;
   std::erase_if(turns_, [&](const std::shared_ptr<ScConnection>& connection) {
     if (connection->peer.name != connectionString) return false;
     size_ -= connection->waiting.size();

@@ -33,10 +33,13 @@ struct ScStatusEvent {
 
 /// What waits for the stack, from all connections: frames and status changes, numbered on one time line.
 ///
-/// The connections that have frames waiting take turns, a frame each, and each connection's frames keep their order:
-/// a peer that floods the hub delays another's frame by no more than one of its own.
+/// The connections that have frames waiting take turns, and each connection's frames keep their order. A turn takes
+/// the frames that the connection had waiting when it began, at most `kMostFramesInATurn`: what came together goes
+/// on together, and a peer that floods the hub delays another's frame by no more than one turn of its own.
 class ScReceiveQueue {
  public:
+  static constexpr size_t kMostFramesInATurn = 32;
+
   void PushFrame(const std::shared_ptr<ScConnection>& connection, std::vector<uint8_t> payload);
   bool PopFrame(ScReceivedFrame& frame);
   size_t Size() const { return size_; }
@@ -66,5 +69,6 @@ class ScReceiveQueue {
   /// frames, so a burst costs no allocation of its own.
   std::deque<std::shared_ptr<ScConnection>> turns_;
   size_t size_ = 0;
+  size_t turnLeft_ = 0;  ///< How many more frames the connection at the front takes in its turn.
   std::deque<QueuedEvent> events_;
 };

@@ -48,22 +48,33 @@ struct ReceiveQueue : testing::Test {
   std::map<std::string, std::shared_ptr<ScConnection>> connections;
 };
 
-TEST_F(ReceiveQueue, TakesAFrameOfEachInTurnAndKeepsEachOnesOrder) {
+TEST_F(ReceiveQueue, EachTakesWhatItHadWaitingInTurnAndKeepsItsOrder) {
   Queue("a1 a2 a3 b1 c1 c2");
   EXPECT_EQ(queue.Size(), 6U);
-  EXPECT_EQ(Pop(), "a1b1c1a2c2a3");
+  EXPECT_EQ(Pop(5), "a1a2a3b1c1");
+  // What comes during a turn waits for the next, behind those that came back meanwhile.
+  Queue("b2 c3 a4");
+  EXPECT_EQ(Pop(), "c2b2a4c3");
   for (const auto& [name, connection] : connections) EXPECT_EQ(connection->waitingFrames, 0U) << name;
+}
 
-  // A connection that had its turn and comes back waits behind those already waiting.
-  Queue("a4 b2 a5");
-  EXPECT_EQ(Pop(), "a4b2a5");
+TEST_F(ReceiveQueue, AFloodersTurnEndsAtItsShare) {
+  std::string flood;
+  for (size_t frame = 0; frame < ScReceiveQueue::kMostFramesInATurn + 3; ++frame)
+    flood += "a" + std::to_string(frame % 10) + " ";
+  Queue(flood + "b1");
+  std::string firstTurn;
+  for (size_t frame = 0; frame < ScReceiveQueue::kMostFramesInATurn; ++frame)
+    firstTurn += "a" + std::to_string(frame % 10);
+  EXPECT_EQ(Pop(ScReceiveQueue::kMostFramesInATurn + 1), firstTurn + "b1");
+  EXPECT_EQ(Pop(), "a2a3a4");
 }
 
 TEST_F(ReceiveQueue, AStatusWaitsForTheFramesOfItsConnectionThatCameBeforeIt) {
   Queue("a1 a2 b1 a! c! b2 b!");
   EXPECT_EQ(NextStatus(), "c");
   EXPECT_EQ(NextStatus(), "none");
-  EXPECT_EQ(Pop(3), "a1b1a2");
+  EXPECT_EQ(Pop(3), "a1a2b1");
   EXPECT_EQ(NextStatus(), "a");
   EXPECT_EQ(NextStatus(), "none") << "b2 came before b's status";
   EXPECT_EQ(Pop(), "b2");
