@@ -19,10 +19,15 @@ namespace {
 constexpr std::chrono::milliseconds kIdleWait{15};
 constexpr std::chrono::seconds kTimeToStartListening{3};
 constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
-// A pass ticks until the received frames are handled, or for this long: what the stack sends then leaves in as few
-// writes as there are destinations, and the HTTP server, the timers and the console still get their turn.
+// A pass ticks until the received frames are handled, or for this long, so that the HTTP server, the timers and the
+// console still get their turn.
 constexpr std::chrono::microseconds kLongestTicking{2000};
 constexpr int kTicksBetweenClockReads = 32;
+// A long run of ticks writes what the stack has sent, and reads what has come since, this often. The answers to the
+// first frames then leave, and come back, while the last are handled; without it every frame in flight gathers in each
+// pass, and every destination gets one write a pass with its share of them. Frames that come for a destination while
+// others wait for it leave with them in one write.
+constexpr int kTicksBetweenReads = 256;
 constexpr float kAnalogStep = 1.1F;
 
 /// Drives everything that is not a background thread. A pass blocks nowhere but in its final wait.
@@ -57,6 +62,7 @@ class MainLoop {
       BACnetStack_Tick();
       if (!hub_.transport.HasReceivedFrames() || hub_.transport.HasTransmitBacklog()) return;
       if (ticks % kTicksBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+      if (ticks % kTicksBetweenReads == 0) hub_.transport.ServiceDataPath();
     }
   }
 

@@ -112,6 +112,12 @@ void ScTransport::Service() {
   for (const auto& [uri, hub] : hubConnections_) ServiceContext(*hub->context);
 }
 
+void ScTransport::ServiceDataPath() {
+  WriteQueuedFrames();
+  if (listener_) ServiceContext(*listener_);
+  for (const auto& [uri, hub] : hubConnections_) ServiceContext(*hub->context);
+}
+
 void ScTransport::ServiceContext(LwsContext& context) {
   context.Service();
   if (&context == listener_.get()) ReadRecordsReadAhead();

@@ -63,6 +63,10 @@ class ScTransport {
   /// Writes, accepts and reads what it can without waiting.
   void Service();
 
+  /// Writes what the stack has sent and reads what the connections have sent since, without the rest of `Service`: for
+  /// a pass that ticks long, so that answers leave while it ticks.
+  void ServiceDataPath();
+
   /// Whether the main loop must not sleep.
   bool HasPendingWork() const;
 
