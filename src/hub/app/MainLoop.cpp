@@ -19,8 +19,8 @@ namespace {
 constexpr std::chrono::milliseconds kIdleWait{15};
 constexpr std::chrono::seconds kTimeToStartListening{3};
 constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
-// A pass ticks until the received frames are handled, or for this long, so that the HTTP server, the timers and the
-// console still get their turn.
+// A pass ticks until the received frames are handled, a destination has a backlog, or for this long, so that the HTTP
+// server, the timers and the console still get their turn.
 constexpr std::chrono::microseconds kLongestTicking{2000};
 constexpr int kTicksBetweenClockReads = 32;
 // A long run of ticks writes what the stack has sent, and reads what has come since, this often. The answers to the
@@ -62,7 +62,10 @@ class MainLoop {
       BACnetStack_Tick();
       if (!hub_.transport.HasReceivedFrames() || hub_.transport.HasTransmitBacklog()) return;
       if (ticks % kTicksBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
-      if (ticks % kTicksBetweenReads == 0) hub_.transport.ServiceDataPath();
+      if (ticks % kTicksBetweenReads != 0) continue;
+      hub_.transport.ServiceDataPath();
+      // A connection that opened or closed meanwhile is known to the stack before its frames reach it.
+      hub_.stackGlue.PushWebSocketStatusToStack(TellStack);
     }
   }
 

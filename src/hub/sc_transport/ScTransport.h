@@ -63,8 +63,9 @@ class ScTransport {
   /// Writes, accepts and reads what it can without waiting.
   void Service();
 
-  /// Writes what the stack has sent and reads what the connections have sent since, without the rest of `Service`: for
-  /// a pass that ticks long, so that answers leave while it ticks.
+  /// Writes what the stack has sent and lets the listener and the hub connections take what has come since: frames,
+  /// new connections and their handshakes, pauses and closes. It leaves out the dialling and the idle checks of
+  /// `Service`. For a pass that ticks long, so that answers leave while it ticks.
   void ServiceDataPath();
 
   /// Whether the main loop must not sleep.
@@ -108,7 +109,8 @@ class ScTransport {
   /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
 
-  /// Whether a frame sent since the last `Service` found its transmit queue half full: time to write, not to tick.
+  /// Whether a frame sent since the queued frames were last written found its transmit queue half full: time to write,
+  /// not to tick.
   bool HasTransmitBacklog() const { return transmitBacklog_; }
 
   // For operators.

@@ -59,15 +59,26 @@ TEST_F(ReceiveQueue, EachTakesWhatItHadWaitingInTurnAndKeepsItsOrder) {
 }
 
 TEST_F(ReceiveQueue, AFloodersTurnEndsAtItsShare) {
-  std::string flood;
-  for (size_t frame = 0; frame < ScReceiveQueue::kMostFramesInATurn + 3; ++frame)
-    flood += "a" + std::to_string(frame % 10) + " ";
+  const size_t share = ScReceiveQueue::kMostFramesInATurn;
+  std::string flood, firstTurn;
+  for (size_t frame = 0; frame < share + 3; ++frame) flood += "a" + std::to_string(frame) + " ";
+  for (size_t frame = 0; frame < share; ++frame) firstTurn += "a" + std::to_string(frame);
   Queue(flood + "b1");
-  std::string firstTurn;
-  for (size_t frame = 0; frame < ScReceiveQueue::kMostFramesInATurn; ++frame)
-    firstTurn += "a" + std::to_string(frame % 10);
-  EXPECT_EQ(Pop(ScReceiveQueue::kMostFramesInATurn + 1), firstTurn + "b1");
-  EXPECT_EQ(Pop(), "a2a3a4");
+  EXPECT_EQ(Pop(share + 1), firstTurn + "b1");
+  EXPECT_EQ(Pop(), "a" + std::to_string(share) + "a" + std::to_string(share + 1) + "a" + std::to_string(share + 2));
+}
+
+TEST_F(ReceiveQueue, ForgettingAConnectionInItsTurnGivesTheNextAWholeTurn) {
+  Queue("a1 a2 b1 b2 b3 c1");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.PurgeConnection("a");
+  EXPECT_EQ(Pop(), "b1b2b3c1");
+
+  // Forgetting another leaves the turn under way whole.
+  Queue("a1 a2 a3 b1 c1");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.PurgeConnection("b");
+  EXPECT_EQ(Pop(), "a2a3c1");
 }
 
 TEST_F(ReceiveQueue, AStatusWaitsForTheFramesOfItsConnectionThatCameBeforeIt) {
