@@ -64,7 +64,8 @@ class MainLoop {
       if (ticks % kTicksBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
       if (ticks % kTicksBetweenReads != 0) continue;
       hub_.transport.ServiceDataPath();
-      // A connection that opened or closed meanwhile is known to the stack before its frames reach it.
+      // A hub connection that opened meanwhile is known to the stack before its first frame reaches it; a close follows
+      // once the frames that came before it are handled.
       hub_.stackGlue.PushWebSocketStatusToStack(TellStack);
     }
   }

@@ -64,8 +64,9 @@ class ScTransport {
   void Service();
 
   /// Writes what the stack has sent and lets the listener and the hub connections take what has come since: frames,
-  /// new connections and their handshakes, pauses and closes. It leaves out the dialling and the idle checks of
-  /// `Service`. For a pass that ticks long, so that answers leave while it ticks.
+  /// new connections and their handshakes, pauses and closes. It leaves out what `Service` does besides: dialling,
+  /// starting the listener again, closing idle connections and looking at every connection for records read ahead.
+  /// For a pass that ticks long, so that answers leave while it ticks.
   void ServiceDataPath();
 
   /// Whether the main loop must not sleep.

@@ -9,12 +9,14 @@ using namespace testing;
 
 class DataPath : public TransportFixture {
  protected:
-  /// Ticks as the main loop does, with a stack that sends every frame on to one connection.
+  /// Ticks as the main loop does, with a stack that sends every frame on to one connection: a pass stops at a
+  /// backlog, and one that ticks long writes and reads as it goes.
   void RelayTo(const std::string& name) {
     tick_ = [this, name] {
       ScReceivedFrame frame;
-      for (int tick = 0; tick < 64 && !hub_.HasTransmitBacklog() && hub_.PopReceivedFrame(frame); ++tick) {
+      for (int tick = 1; tick <= 1024 && !hub_.HasTransmitBacklog() && hub_.PopReceivedFrame(frame); ++tick) {
         hub_.SendFrame(name, frame.payload);
+        if (tick % 16 == 0) hub_.ServiceDataPath();
       }
     };
   }
@@ -84,8 +86,9 @@ TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
   ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(2)) == 1; }));
   EXPECT_EQ(hub_.WaitingFrames(Name(1)), 33U);
 
+  // The flooder's turn began with its 64 frames waiting and takes 32 of them.
   EXPECT_EQ(NextFrame(hub_), "31");
-  EXPECT_EQ(NextFrame(hub_), "passes") << "the flooder's backlog holds nobody else's frame back";
+  EXPECT_EQ(NextFrame(hub_), "passes") << "another's frame waits no longer than the rest of the flooder's turn";
   EXPECT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 33; }));
 }
 

@@ -74,11 +74,12 @@ TEST_F(ReceiveQueue, ForgettingAConnectionInItsTurnGivesTheNextAWholeTurn) {
   queue.PurgeConnection("a");
   EXPECT_EQ(Pop(), "b1b2b3c1");
 
-  // Forgetting another leaves the turn under way whole.
-  Queue("a1 a2 a3 b1 c1");
+  // Forgetting another leaves the turn under way as it was: a3, which came during it, waits for a's next.
+  Queue("a1 a2 b1 c1");
   EXPECT_EQ(Pop(1), "a1");
+  Queue("a3");
   queue.PurgeConnection("b");
-  EXPECT_EQ(Pop(), "a2a3c1");
+  EXPECT_EQ(Pop(), "a2c1a3");
 }
 
 TEST_F(ReceiveQueue, AStatusWaitsForTheFramesOfItsConnectionThatCameBeforeIt) {
