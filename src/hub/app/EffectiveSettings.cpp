@@ -105,6 +105,16 @@ void ResolveHttp(const CommandLine& options, const HubSettings& file, EffectiveS
   settings.httpTlsKey = options.OptionText("--http-tls-key", file.httpTlsKey.value_or(""));
 }
 
+// The web server binds its port before the hub function does, which would then find its own port taken.
+bool CheckPortsDiffer(const EffectiveSettings& settings) {
+  if (settings.httpPort != settings.scPort) return true;
+  std::fprintf(stderr,
+               "Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to "
+               "port %u; each needs a port of its own. Change one of them.\n",
+               settings.scPort);
+  return false;
+}
+
 void ResolveUpdateCheck(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.checkForUpdates = !options.HasSwitch("--no-update-check") && file.checkForUpdates.value_or(true);
   settings.updateBaseUrl = UpdateServiceUrl();
@@ -162,5 +172,5 @@ bool ResolveServingSettings(const CommandLine& options, const HubSettings& file,
   ResolveSwitches(options, file, settings);
   ResolveHttp(options, file, settings);
   ResolveUpdateCheck(options, file, settings);
-  return true;
+  return CheckPortsDiffer(settings);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hub/certs/HubKeyPassword.h"
+#include "common/Text.h"
 #include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
@@ -58,6 +59,25 @@ std::vector<Handle> ReadEveryPem(std::string_view text, Read read) {
   return objects;
 }
 
+// Whether the text is one DER SEQUENCE and nothing else, as a certificate or request saved in binary form is.
+bool IsDer(std::string_view text) {
+  const auto* octets = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = octets + text.size();
+  long length = 0;
+  int tag = 0;
+  int tagClass = 0;
+  const int result = ASN1_get_object(&octets, &length, &tag, &tagClass, static_cast<long>(text.size()));
+  ERR_clear_error();
+  return result == V_ASN1_CONSTRUCTED && tag == V_ASN1_SEQUENCE && tagClass == V_ASN1_UNIVERSAL &&
+         octets + length == end;
+}
+
+// The openssl command that writes a DER file of this kind as PEM.
+std::string DerToPemCommand(std::string_view label) {
+  const char* tool = label.ends_with("CERTIFICATE REQUEST") ? "req" : "x509";
+  return Format("openssl %s -inform DER -in file.der -out file.pem", tool);
+}
+
 template <class Write>
 std::string WritePem(Write write) {
   const OpenSsl::BioPtr bio = OpenSsl::WritingBio();
@@ -70,6 +90,10 @@ bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<s
                     std::string& message) {
   const std::string allowed(label);
   const std::string endLine = "-----END " + allowed + "-----";
+  if (IsDer(text)) {
+    return Fail(message, "is in DER (binary) form, and only PEM (text) is taken here - convert it with " +
+                             Quoted(DerToPemCommand(label)));
+  }
   while (true) {
     const size_t start = text.find_first_not_of(" \t\r\n");
     if (start == kNotFound) return true;

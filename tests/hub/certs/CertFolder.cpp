@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/Base64.h"
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/tools/HubRequest.h"
@@ -46,4 +47,11 @@ std::map<std::string, std::string> CertFolder::Snapshot() const {
 std::string RequestPemFor(const TestKey& key) {
   std::string error;
   return CertStore::RequestPem(CertTool::MakeCsr(key.identity.key.get(), "Test Hub", "DNS:localhost", error).get());
+}
+
+std::string DerOf(std::string_view pem) {
+  const size_t begin = pem.find('\n') + 1;
+  std::string base64(pem.substr(begin, pem.find("-----END") - begin));
+  std::erase(base64, '\n');
+  return Base64Decode(base64);
 }

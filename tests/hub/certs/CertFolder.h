@@ -58,3 +58,6 @@ struct CertFolder {
 };
 
 std::string RequestPemFor(const TestKey& key);
+
+// The binary form of a PEM block, as a file saved in DER holds it.
+std::string DerOf(std::string_view pem);

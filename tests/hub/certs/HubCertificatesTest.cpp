@@ -159,6 +159,17 @@ TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) 
   EXPECT_EQ(ReadWholeFile(paths.csr), older);
 }
 
+TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsIt) {
+  EXPECT_EQ(Upload("issuer2", DerOf(TestCa("Second CA").Pem())),
+            "400 File 4 (issuer certificate): is in DER (binary) form, and only PEM (text) is taken here - convert "
+            "it with \"openssl x509 -inform DER -in file.der -out file.pem\"");
+  EXPECT_THAT(Upload("csr", DerOf(RequestPemFor(key))),
+              HasSubstr("request is in DER (binary) form, and only PEM (text) is taken here - convert it with "
+                        "\"openssl req -inform DER -in file.der -out file.pem\""));
+  // Only a whole DER object is taken for one: binary rubbish is still text outside a PEM block.
+  EXPECT_THAT(Upload("issuer2", DerOf(TestCa("Second CA").Pem()) + "x"), HasSubstr("has text outside a PEM block"));
+}
+
 TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinished) {
   const TestCa newCa("New CA");
   const std::string newCertificate = newCa.Issue(key);
