@@ -52,6 +52,9 @@ def headings(report):
     return [line[3:] for line in report.splitlines() if line.startswith("== ")]
 
 
+ACCEPTED = "the hub's TLS check will accept it"
+
+
 def block(name):
     return f"-----BEGIN {name}-----\nAAAA\n-----END {name}-----\n".encode()
 
@@ -95,8 +98,9 @@ def test_a_good_device_certificate(inspect, installed_ca):
 def test_dates_and_issuers(inspect, installed_ca, tmp_path):
     soon = inspect(installed_ca.issue("soon", days=29.5).certificate_pem)
     assert "Looks usable, with 1 warning.\n" in soon
-    assert "[WARN] Valid now: expires in 29 days\n         -> Renew it soon" in soon
-    assert "[FAIL] Valid now: expired " in inspect(installed_ca.issue("past", days=-0.1).certificate_pem)
+    assert "[WARN] Valid now: expires in 29 days\n         -> Renew it soon" in soon and ACCEPTED in soon
+    past = inspect(installed_ca.issue("past", days=-0.1).certificate_pem)
+    assert "[FAIL] Valid now: expired " in past and ACCEPTED not in past
 
     stranger = Authority(tmp_path / "other", "Other CA")
     report = inspect(stranger.issue("foreign").certificate_pem + stranger.certificate_pem)
@@ -134,8 +138,12 @@ def test_revocation(inspect, installed_ca, tmp_path):
     good, revoked = installed_ca.issue("good"), installed_ca.issue("revoked")
     crl = installed_ca.revocation_list(revoked)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
-    assert "[PASS] Not revoked (issuer-crl.pem)" in inspect(good.certificate_pem)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    report = inspect(good.certificate_pem)
+    assert "[PASS] Not revoked (issuer-crl.pem)" in report and ACCEPTED in report
+    # The chain is sound, but no row may promise what the revocation row refutes.
+    report = inspect(revoked.certificate_pem)
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in report
+    assert "[PASS] Signed by this hub's CA: chains to the hub's issuer, with the usage a device needs\n" in report
     assert "Revoked certificates: 1" in inspect(crl)
     assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
 
@@ -168,6 +176,9 @@ def test_keys_are_matched_with_certificates_and_requests(inspect, installed_ca):
         "  [PASS] Matches the private key f (block 1: PRIVATE KEY): the key in the same upload belongs to it",
         "  [FAIL] Matches the private key f (block 1: PRIVATE KEY): the key in the same upload is a different one",
     ]
+    assert ACCEPTED in report
+    mismatched = inspect(other.key_pem() + own.certificate_pem)
+    assert "this key is NOT the one in it" in mismatched and ACCEPTED not in mismatched
 
 
 def test_keys_alone(inspect):

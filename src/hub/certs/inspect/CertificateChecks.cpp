@@ -1,5 +1,7 @@
 #include "hub/certs/inspect/CertificateChecks.h"
 
+#include <algorithm>
+
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/inspect/FieldText.h"
@@ -11,6 +13,7 @@ using Purpose = HubTrust::Purpose;
 using Revocation = HubTrust::Revocation;
 
 constexpr char kSigned[] = "Signed by this hub's CA";
+constexpr char kChains[] = "chains to the hub's issuer";
 constexpr int kRenewalWarningDays = 30;
 
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
@@ -69,10 +72,7 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
     AddChainFailure(item, "", code);
   } else {
-    const ASN1_TIME* notBefore = X509_get0_notBefore(certificate);
-    const bool validNow = !DaysUntil(notBefore).IsAhead() && !DaysUntil(X509_get0_notAfter(certificate)).HasPassed();
-    item.Pass(kSigned, Format("chains to the hub's issuer, with the usage a %s needs%s", asHub ? "hub" : "device",
-                              validNow ? " - the hub's TLS check will accept it" : ""));
+    item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {
       AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check));
     }
@@ -132,7 +132,17 @@ void AddKeyUsageCheck(Item& item) {
   item.Fail("Key Usage", "no digitalSignature", "TLS 1.3 needs digitalSignature. Sign a new certificate.");
 }
 
+bool IsChainPass(const Check& check) {
+  return check.name == kSigned && check.status == Status::pass && check.detail.starts_with(kChains);
+}
+
 }  // namespace
+
+void PromiseAcceptance(Item& item) {
+  const auto chain = std::ranges::find_if(item.checks, IsChainPass);
+  const bool anyFails = std::ranges::any_of(item.checks, [](const Check& check) { return check.status == Status::fail; });
+  if (chain != item.checks.end() && !anyFails) chain->detail += " - the hub's TLS check will accept it";
+}
 
 bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.certificate.get()) != 0; }
 

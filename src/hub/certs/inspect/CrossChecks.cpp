@@ -55,6 +55,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
   for (Item& item : findings.Items()) {
     if (item.key) MatchKey(findings, item);
   }
+  for (Item& item : findings.Items()) PromiseAcceptance(item);
 }
 
 }  // namespace CertInspect
