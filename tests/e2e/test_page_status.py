@@ -69,7 +69,14 @@ def test_the_checklist_headline_counts_one_cause_once(page, start_hub, tmp_path,
     follows = {check: cause for check, status, cause in rows if cause}
     failed = [check for check, status, cause in rows if status == "fail" and not cause]
     assert failed == (["expiry"] if expired else ["certificates"])
-    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed")
+    # The rows that the counts leave out are accounted for, as the hub wrote them and as the script draws them.
+    following = '1 more row follows from "Certificates not expiring soon"' if expired else (
+        '3 more rows follow from "Certificates installed"'
+    )
+    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed" + following)
+    page.run("document.getElementById('summary').replaceChildren()")
+    page.wait_for_poll(STATUS)
+    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed" + following)
     if not expired:
         cause = 'Follows from "Certificates installed".'
         assert follows == {"chain": cause, "expiry": cause, "listening": cause}

@@ -34,18 +34,28 @@
     }
   }
 
-  function drawSummary(summary, { pass, warn, fail }) {
+  const nameOf = (id, checks) => checks.find((each) => each.id === id)?.name ?? id;
+
+  /** Why the counts add up to fewer than the rows: the rows that follow from a failure are counted under it. */
+  function followingText(following, checks) {
+    const followers = checks.filter((check) => check.followsFrom && check.status !== "pass");
+    const causes = [...new Set(followers.map((check) => nameOf(check.followsFrom, checks)))].map((name) => `"${name}"`);
+    const named = causes.length > 1 ? `${causes.slice(0, -1).join(", ")} and ${causes.at(-1)}` : causes[0];
+    return `${following} more ${following === 1 ? "row follows" : "rows follow"} from ${named}`;
+  }
+
+  function drawSummary(summary, { summary: { pass, warn, fail, following }, checks }) {
     const pills = [pill("pass", `${pass} passed`)];
     if (warn > 0) pills.push(pill("warn", `${warn} ${warn === 1 ? "warning" : "warnings"}`));
     if (fail > 0) pills.push(pill("fail", `${fail} failed`));
+    if (following > 0) pills.push(span("muted", followingText(following, checks)));
     if (summary.textContent !== pills.map((each) => each.textContent).join("")) summary.replaceChildren(...pills);
   }
 
   /** Names the item that `check` fails or warns because of; the summary counts it there. */
   function causeText(check, checks) {
     if (!check.followsFrom) return "";
-    const cause = checks.find((each) => each.id === check.followsFrom);
-    return `Follows from "${cause?.name ?? check.followsFrom}".`;
+    return `Follows from "${nameOf(check.followsFrom, checks)}".`;
   }
 
   function checklistRow(check, shown, checks) {
@@ -172,7 +182,7 @@
 
   function draw(status) {
     const drawInto = (id, drawPart, part) => byId(id) && drawPart(byId(id), part);
-    drawInto("summary", drawSummary, status.summary);
+    drawInto("summary", drawSummary, status);
     drawInto("checks", drawChecklist, status.checks);
     for (const row of status.system) drawInto("rows-system", drawSystemRow, row);
     for (const tile of status.tiles) drawInto("traffic-tiles", drawTile, tile);

@@ -140,16 +140,19 @@ TEST_F(StatusTest, ARowThatFollowsFromAnotherCountsUnderItsCause) {
     EXPECT_EQ(std::pair(model.failCount, model.warnCount), std::pair(test.fail, test.warn));
   }
 
-  // The rows keep their words and say where they come from; the summary counts the cause.
+  // The rows keep their words and say where they come from; the summary counts the cause, and says how many rows
+  // follow from it.
   const HealthModel model = Model();
-  EXPECT_THAT(StatusJson(model), AllOf(HasSubstr(R"("summary":{"pass":3,"warn":0,"fail":2})"),
+  EXPECT_THAT(StatusJson(model), AllOf(HasSubstr(R"("summary":{"pass":3,"warn":0,"fail":2,"following":2})"),
                                        HasSubstr(R"("status":"warn","word":"Warning","detail":"Not checked: no )"
                                                  R"(certificate is installed.",)"),
                                        HasSubstr(R"(#certificate/import","fixLinkText":"Install the CA's response",)"
                                                  R"("followsFrom":"certificates"})")));
   EXPECT_THAT(PageAreaFragments(model).at("status"),
               AllOf(HasSubstr(R"(<span class="vq-kv__check-cause">Follows from &quot;Certificates installed&quot;.)"),
-                    HasSubstr("<span>2 failed</span>"), Not(HasSubstr(" warning<"))));
+                    HasSubstr("<span>2 failed</span></span><span class=\"muted\">2 more rows follow from "
+                              "&quot;Certificates installed&quot;</span>"),
+                    Not(HasSubstr(" warning<"))));
 }
 
 TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {

@@ -19,6 +19,17 @@ uint32_t CountChecks(const std::vector<CheckItem>& checks, CheckState state) {
       checks, [state](const CheckItem& item) { return item.state == state && CountsOnItsOwn(item); }));
 }
 
+std::vector<std::string> NamesFollowed(const std::vector<CheckItem>& checks) {
+  std::vector<std::string> names;
+  for (const CheckItem& item : checks) {
+    if (CountsOnItsOwn(item)) continue;
+    const auto cause = std::ranges::find(checks, item.followsFrom, &CheckItem::id);
+    const std::string& name = cause == checks.end() ? item.followsFrom : cause->name;
+    if (std::ranges::find(names, name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
 size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.devices, &ScPeerInfo::accepted); }
 
 AreaState StatusAreaState(const HubSnapshot& hub) {
@@ -120,6 +131,9 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   model.passCount = CountChecks(model.checks, CheckState::pass);
   model.warnCount = CountChecks(model.checks, CheckState::warn);
   model.failCount = CountChecks(model.checks, CheckState::fail);
+  model.followingCount =
+      static_cast<uint32_t>(std::ranges::count_if(model.checks, [](const CheckItem& item) { return !CountsOnItsOwn(item); }));
+  model.followedNames = NamesFollowed(model.checks);
 
   model.system = SystemRows(hub);
   model.traffic = TrafficRows(hub.stats);

@@ -26,6 +26,7 @@ std::string SummaryJson(const HealthModel& model) {
       {"pass", to_string(model.passCount)},
       {"warn", to_string(model.warnCount)},
       {"fail", to_string(model.failCount)},
+      {"following", to_string(model.followingCount)},
   });
 }
 
