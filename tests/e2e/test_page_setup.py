@@ -6,6 +6,8 @@ import ssl
 import threading
 import zipfile
 
+import pytest
+
 from hub_process import wait_until
 from pki import Authority
 from web_client import cari_response, get, signing_request
@@ -199,9 +201,18 @@ def log_text(page):
     return page.run("return document.getElementById('events').textContent")
 
 
-def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub):
-    hub = start_hub()
+@pytest.mark.parametrize("config", [None, "device-id = 7\n"])
+def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path, config):
+    hub = start_hub(config=config)
     page.open(hub, "/#certificate/import")
     page.wait_for("#gatebanner", "The hub has no private key yet")
     assert "has no password" not in page.text("#gatebanner") and page.count("#gatebanner .vq-alert--success") == 0
     assert "Hub key password-protected: no key yet" in get(hub, "/api/report").body.decode()
+
+    # Every hint that makes the key names the configuration the hub runs with, so the request is for this hub.
+    arguments = "--generate-csr" if config is None else f"--config {tmp_path / 'hub.conf'} --generate-csr"
+    assert f"run the hub once with {arguments})" in page.text("#gatebanner")
+    page.open(hub, "/#certificate/request")
+    page.wait_for("#reqstate", f"On the hub's computer, run Vornholt-BACnet-SC-Hub {arguments} once")
+    fix = next(check["fix"] for check in get(hub, "/api/status").json["checks"] if check["id"] == "certificates")
+    assert fix.startswith(f"Run the hub once with {arguments}, then")

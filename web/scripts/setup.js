@@ -92,12 +92,13 @@
     ]));
   }
 
-  function requestAlert({ present, path }) {
+  function requestAlert({ present, path }, generateCsrArguments) {
     if (present) {
       return alertBox("pass", `The hub has a certificate request (${path}).`,
         "To renew, download it again and send it to your CA.");
     }
-    const command = element("code", {}, "Vornholt-BACnet-SC-Hub --generate-csr");
+    // With the configuration the hub runs with, so that the request is for this hub and lands in its folder.
+    const command = element("code", {}, `Vornholt-BACnet-SC-Hub ${generateCsrArguments}`);
     return alertBox("warn", "The hub has no certificate request yet.",
       ["On the hub's computer, run ", command, " once (see the manual), then reload this page."]);
   }
@@ -155,7 +156,7 @@
     show("iss2btn", hasIssuer(2));
     fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
       "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
-    fill("reqstate", requestAlert(info.hubRequest));
+    fill("reqstate", requestAlert(info.hubRequest, info.generateCsrArguments));
     byId("reqdl").disabled = !info.hubRequest.present;
     drawGate();
   }

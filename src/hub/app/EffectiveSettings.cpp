@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/AdapterChoice.h"
 #include "common/Log.h"
@@ -149,6 +150,11 @@ std::array<uint8_t, 6> EffectiveSettings::HubConnectorVmac() const {
 std::string EffectiveSettings::AcceptUri() const { return Format("wss://0.0.0.0:%u/", scPort); }
 
 bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  if (const std::string path = options.FindConfigOption(); !path.empty()) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    settings.configPath = error ? path : absolute.lexically_normal().string();
+  }
   if (!ResolveDevice(options, file, settings)) return false;
   ResolveSecrets(file, settings);
   settings.scPort = options.OptionNonZeroUInt16("--sc-port", file.scPort.value_or(settings.scPort));

@@ -14,6 +14,8 @@ struct HubSettings;
 
 /// What the hub runs with: the command line, else the configuration file, else the default given here.
 struct EffectiveSettings {
+  std::string configPath;  ///< --config, made absolute; empty without one.
+
   uint32_t deviceInstance = kDefaultDeviceInstance;
   std::string deviceName = kProgramDisplayName;
   uint16_t networkNumber = 0;  ///< 0: not set.

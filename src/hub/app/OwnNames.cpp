@@ -9,6 +9,7 @@
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -50,6 +51,14 @@ std::string DefaultHubUri(const EffectiveSettings& settings) {
 
 std::string CertificateHubUri(const EffectiveSettings& settings) {
   return settings.certHubUri.empty() ? DefaultHubUri(settings) : settings.certHubUri;
+}
+
+std::string HubOptions(const EffectiveSettings& settings) {
+  const std::string& path = settings.configPath;
+  if (path.empty()) return {};
+  const bool plain = path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@\\") ==
+                     std::string::npos;
+  return "--config " + (plain ? path : Quoted(path));
 }
 
 std::string StatusPageHost(const std::string& bindAddress) {

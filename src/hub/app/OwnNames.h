@@ -12,6 +12,9 @@ std::string DefaultHubUri(const EffectiveSettings& settings);
 /// The hub URI that the hub's certificate is to cover: --cert-hub-uri, else the default one.
 std::string CertificateHubUri(const EffectiveSettings& settings);
 
+/// The options that make a tool, run by hand, work on this hub's folder: "--config <file>", or empty.
+std::string HubOptions(const EffectiveSettings& settings);
+
 /// The host of a URL that reaches, from this computer, a server bound to the given address.
 std::string StatusPageHost(const std::string& bindAddress);
 

@@ -36,6 +36,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .uptimeSeconds = static_cast<uint64_t>(uptime / std::chrono::seconds(1)),
           .certPaths = hub.certificates.Paths(),
           .certDir = settings.certDir,
+          .hubOptions = HubOptions(settings),
           .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
           .revocation = hub.tlsReloader.RevocationLists(),
           .listening = hub.transport.IsListening(),
@@ -74,7 +75,8 @@ CertPortal::Config PortalConfig(HubContext& hub) {
           .stackVersion = StackAdapter::VersionText(),
           .deviceName = hub.settings.deviceName,
           .deviceInstance = hub.settings.deviceInstance,
-          .scPort = hub.settings.scPort};
+          .scPort = hub.settings.scPort,
+          .hubOptions = HubOptions(hub.settings)};
 }
 
 void AddAboutHooks(HubContext& hub) {

@@ -1,6 +1,7 @@
 #include "hub/certs/inspect/CertInspect.h"
 
 #include "common/Json.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/inspect/CrossChecks.h"
 #include "hub/certs/inspect/Inspection.h"
 #include "hub/certs/inspect/Recognition.h"
@@ -54,7 +55,7 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
 }
 
 std::string InspectInstalledFile(const std::string& path, const std::string& label, bool asHub,
-                                 const CertLayout::HubCertPaths& paths) {
+                                 const CertLayout::HubCertPaths& paths, const std::string& hubOptions) {
   Findings findings;
   if (const std::string octets = ReadWholeFile(path); !octets.empty()) {
     InspectBytes(findings, octets, label);
@@ -62,8 +63,9 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
   } else {
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",
-              "Run Vornholt-BACnet-SC-Hub --generate-csr, have your Certificate Authority sign the request, then "
-              "install its response with --import-cari.");
+              "Run Vornholt-BACnet-SC-Hub " + ToolArguments(hubOptions, "--generate-csr") +
+                  ", have your Certificate Authority sign the request, then install its response with " +
+                  ToolArguments(hubOptions, "--import-cari") + ".");
   }
   return ItemsToJson(findings.Finish(label));
 }

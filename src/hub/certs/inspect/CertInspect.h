@@ -24,7 +24,8 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
                               const InstallCheck& installCheck = {}, bool forInstall = false);
 
 // The JSON array of the items in one of the hub's own files. With `asHub` a certificate must serve as the hub's.
+// `hubOptions` go into the commands that a missing file's advice names (ToolArguments).
 std::string InspectInstalledFile(const std::string& path, const std::string& label, bool asHub,
-                                 const CertLayout::HubCertPaths& paths);
+                                 const CertLayout::HubCertPaths& paths, const std::string& hubOptions = {});
 
 }  // namespace CertInspect

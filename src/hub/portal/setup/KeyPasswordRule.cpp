@@ -3,6 +3,7 @@
 #include "common/Base64.h"
 #include "common/Digest.h"
 #include "common/Log.h"
+#include "hub/certs/Messages.h"
 #include "hub/http/Answers.h"
 #include "hub/http/HostNames.h"
 #include "hub/http/LocalAccess.h"
@@ -30,12 +31,14 @@ std::string ExplanationWithPassword(const HttpRequest& request) {
          "--http-tls.";
 }
 
-std::string ExplanationWithoutPassword(const HttpRequest& request, bool keyPresent) {
+std::string ExplanationWithoutPassword(const HttpRequest& request, bool keyPresent, const std::string& hubOptions) {
   const std::string rule =
       keyPresent ? "The hub's private key has no password, so installing the hub's certificate works only from the "
                    "hub's own computer"
-                 : "The hub has no private key yet (run the hub once with --generate-csr). Without a password on it, "
-                   "installing the hub's certificate works only from the hub's own computer";
+                 : "The hub has no private key yet (run the hub once with " +
+                       ToolArguments(hubOptions, "--generate-csr") +
+                       "). Without a password on it, installing the hub's certificate works only from the hub's own "
+                       "computer";
   if (request.loopback) return rule + ", which this is.";
   return rule +
          " (127.0.0.1). Open this page there, or protect the key with a password (see the manual, "
@@ -53,7 +56,7 @@ struct KeyPasswordRule::Refusal {
 
 KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent) const {
   if (!KeyPassword().empty()) return {true, false, keyPresent, ExplanationWithPassword(request)};
-  return {false, request.loopback, keyPresent, ExplanationWithoutPassword(request, keyPresent)};
+  return {false, request.loopback, keyPresent, ExplanationWithoutPassword(request, keyPresent, hubOptions_)};
 }
 
 bool KeyPasswordRule::CheckKeyPassword(const HttpRequest& request, QVRSc::HttpResponse& response,
@@ -81,7 +84,7 @@ std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::Judge(const HttpRequest
 
   if (!request.loopback) {
     return Refusal{HttpStatus::kForbidden, "no key password and not on loopback", "not allowed from this computer",
-                   ExplanationWithoutPassword(request, /*keyPresent=*/true)};
+                   ExplanationWithoutPassword(request, /*keyPresent=*/true, hubOptions_)};
   }
   if (!IsLoopbackHost(request.host)) {
     return Refusal{HttpStatus::kForbidden, ForeignHostReason(request), kForeignHostError,

@@ -23,7 +23,9 @@ struct KeyPasswordGate {
 class KeyPasswordRule {
  public:
   // The hook may be empty, and may give null: the key then has no password.
-  explicit KeyPasswordRule(std::function<const char*()> keyPassword) : keyPassword_(std::move(keyPassword)) {}
+  // `hubOptions` are what the hub's tools need, run by hand, to work on its folder (ToolArguments).
+  explicit KeyPasswordRule(std::function<const char*()> keyPassword, std::string hubOptions = {})
+      : keyPassword_(std::move(keyPassword)), hubOptions_(std::move(hubOptions)) {}
 
   // `keyPresent` tells whether the hub has a private key at all: without one there is no password to speak of.
   KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true) const;
@@ -40,6 +42,7 @@ class KeyPasswordRule {
   std::optional<Refusal> JudgePassword(const QVRSc::HttpRequest& request, RateTable::TimePoint now);
 
   std::function<const char*()> keyPassword_;
+  std::string hubOptions_;
   RateTable wrongPasswordTable_{{.perAddress = 5, .total = 30}};
 };
 

@@ -37,6 +37,7 @@ struct Config {
   std::string deviceName;
   uint32_t deviceInstance = 0;
   uint16_t scPort = 0;
+  std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
 };
 
 // The server side of setting a hub up: its certificate, the files for devices, the inspector and the diagnostics.

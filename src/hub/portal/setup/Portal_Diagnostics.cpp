@@ -1,6 +1,7 @@
 // Why devices do or do not connect: the connection log's feed, and the report for support. Neither holds a secret.
 
 #include "common/Json.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/http/Answers.h"
 #include "hub/portal/setup/Portal.h"
@@ -44,15 +45,16 @@ std::string IdentityLines(const Config& config) {
   return lines + "\n";
 }
 
-std::string FolderLines(const HubCertPaths& paths, bool passwordProtectedKey) {
-  const std::string request = IsRegularFile(paths.csr) ? CertLayout::DisplayPath(paths.folder, paths.csr)
-                                                       : "none (run the hub with --generate-csr)";
+std::string FolderLines(const HubCertPaths& paths, bool passwordProtectedKey, const std::string& hubOptions) {
+  const std::string runHub = "run the hub with " + ToolArguments(hubOptions, "--generate-csr");
+  const std::string request =
+      IsRegularFile(paths.csr) ? CertLayout::DisplayPath(paths.folder, paths.csr) : "none (" + runHub + ")";
   std::string lines = "Certificate folder: " + paths.folder + " (" + CertLayout::KindName(paths) + ")\n";
   const bool hasKey = IsRegularFile(paths.key) || IsRegularFile(paths.pendingKey);
   lines += std::string("Hub key password-protected: ") +
            (passwordProtectedKey ? "yes"
             : hasKey             ? "no"
-                                 : "no key yet (run the hub with --generate-csr)") +
+                                 : "no key yet (" + runHub + ")") +
            "\n";
   return lines + "Hub certificate request (CSR): " + request + "\n\n";
 }
@@ -61,14 +63,14 @@ std::string Section(const std::string& title, const std::string& json) {
   return "--- " + title + " ---\n" + json + "\n\n";
 }
 
-std::string CertificateSections(const HubCertPaths& paths) {
-  using CertInspect::InspectInstalledFile;
+std::string CertificateSections(const HubCertPaths& paths, const std::string& hubOptions) {
+  const auto inspect = [&](const std::string& path, const char* label, bool asHub) {
+    return CertInspect::InspectInstalledFile(path, label, asHub, paths, hubOptions);
+  };
   std::string sections = Section("Hub certificate (" + CertLayout::DisplayPath(paths.folder, paths.opr) + ")",
-                                 InspectInstalledFile(paths.opr, "hub", /*asHub=*/true, paths));
-  sections += Section("Issuer slot 1", InspectInstalledFile(paths.issuer1, "iss-1", /*asHub=*/false, paths));
-  if (IsRegularFile(paths.issuer2)) {
-    sections += Section("Issuer slot 2", InspectInstalledFile(paths.issuer2, "iss-2", /*asHub=*/false, paths));
-  }
+                                 inspect(paths.opr, "hub", /*asHub=*/true));
+  sections += Section("Issuer slot 1", inspect(paths.issuer1, "iss-1", /*asHub=*/false));
+  if (IsRegularFile(paths.issuer2)) sections += Section("Issuer slot 2", inspect(paths.issuer2, "iss-2", /*asHub=*/false));
   return sections;
 }
 
@@ -93,8 +95,8 @@ void Portal::SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpRespons
   const HubCertPaths paths = config_.hubCertPaths();
   std::string report = ReportPreamble();
   report += IdentityLines(config_);
-  report += FolderLines(paths, keyPasswordRule_.GateFor(request).passwordProtectedKey);
-  report += CertificateSections(paths);
+  report += FolderLines(paths, keyPasswordRule_.GateFor(request).passwordProtectedKey, config_.hubOptions);
+  report += CertificateSections(paths, config_.hubOptions);
   report += Section("Connected devices", ConnectedDevices());
   report += EventLines();
   SendContent(response, kPlainTextType, report, kNoStore);

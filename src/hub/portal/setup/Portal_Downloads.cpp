@@ -3,6 +3,7 @@
 #include "common/Base64.h"
 #include "common/Json.h"
 #include "common/Text.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/http/Answers.h"
@@ -33,11 +34,12 @@ std::string GateJson(const KeyPasswordGate& gate, const HttpRequest& request) {
 
 bool HasKey(const HubCertPaths& paths) { return IsRegularFile(paths.key) || IsRegularFile(paths.pendingKey); }
 
-std::string HubCertificateJson(const HubCertPaths& paths) {
+std::string HubCertificateJson(const HubCertPaths& paths, const std::string& hubOptions) {
   return JsonObjectOf({
       {"present", JsonBool(IsRegularFile(paths.opr))},
       {"path", PathJson(paths, paths.opr)},
-      {"items", CertInspect::InspectInstalledFile(paths.opr, "Hub certificate (opr-hub.pem)", /*asHub=*/true, paths)},
+      {"items", CertInspect::InspectInstalledFile(paths.opr, "Hub certificate (opr-hub.pem)", /*asHub=*/true, paths,
+                                                  hubOptions)},
   });
 }
 
@@ -49,19 +51,19 @@ std::string HubRequestJson(const HubCertPaths& paths) {
   });
 }
 
-std::string IssuerJson(const HubCertPaths& paths, int slot, const std::string& path) {
+std::string IssuerJson(const HubCertPaths& paths, int slot, const std::string& path, const std::string& hubOptions) {
   const std::string label = Format("Issuer slot %d (iss-%d.pem)", slot, slot);
   return JsonObjectOf({
       {"slot", std::to_string(slot)},
       {"present", JsonBool(IsRegularFile(path))},
       {"path", PathJson(paths, path)},
-      {"items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths)},
+      {"items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths, hubOptions)},
   });
 }
 
-std::string IssuersJson(const HubCertPaths& paths) {
-  std::string issuers = IssuerJson(paths, 1, paths.issuer1);
-  if (IsRegularFile(paths.issuer2)) JsonAppend(issuers, IssuerJson(paths, 2, paths.issuer2));
+std::string IssuersJson(const HubCertPaths& paths, const std::string& hubOptions) {
+  std::string issuers = IssuerJson(paths, 1, paths.issuer1, hubOptions);
+  if (IsRegularFile(paths.issuer2)) JsonAppend(issuers, IssuerJson(paths, 2, paths.issuer2, hubOptions));
   return JsonArray(issuers);
 }
 
@@ -110,9 +112,10 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"layout", JsonString(CertLayout::KindName(paths))},
       {"hubPortFolder", JsonString(paths.portFolder)},
       {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths)), request)},
-      {"hubCertificate", HubCertificateJson(paths)},
+      {"hubCertificate", HubCertificateJson(paths, config_.hubOptions)},
       {"hubRequest", HubRequestJson(paths)},
-      {"issuers", IssuersJson(paths)},
+      {"issuers", IssuersJson(paths, config_.hubOptions)},
+      {"generateCsrArguments", JsonString(ToolArguments(config_.hubOptions, "--generate-csr"))},
   });
   SendJson(response, HttpStatus::kOk, info);
 }
@@ -134,7 +137,9 @@ void Portal::HubRequest(HttpResponse& response) const {
   std::string error;
   if (!CertTool::BuildCariRequest(config_.hubCertPaths(), zip, error)) {
     return SendError(response, HttpStatus::kNotFound, "the hub has no certificate request yet",
-                     "Run the hub once with --generate-csr (see the manual), then reload this page.", error);
+                     "Run the hub once with " + ToolArguments(config_.hubOptions, "--generate-csr") +
+                         " (see the manual), then reload this page.",
+                     error);
   }
   SendAttachment(CertTool::kRequestZipName, "application/zip", zip, response);
 }

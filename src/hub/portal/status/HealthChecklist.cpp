@@ -7,6 +7,7 @@
 
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string FirstFailure(const std::vector<CheckItem>& items, std::initializer_l
   return {};
 }
 
-Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
+Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string& hubOptions) {
   std::string missing;
   const auto require = [&missing](const std::string& path, const char* name) {
     if (!FileHasContent(path)) missing.append(missing.empty() ? "" : ", ").append(name);
@@ -71,7 +72,8 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths) {
   return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
           FileHasContent(paths.key)
               ? "Send the hub's request to your Certificate Authority and install its response."
-              : "Run the hub once with --generate-csr, then get the request signed by your Certificate Authority.",
+              : "Run the hub once with " + ToolArguments(hubOptions, "--generate-csr") +
+                    ", then get the request signed by your Certificate Authority.",
           RequestStep("Get the hub's certificate signed")};
 }
 
@@ -282,7 +284,7 @@ bool RevocationListExpired(const HubSnapshot& hub) {
 
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
   std::vector<CheckItem> items = {
-      MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths)),
+      MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths, hub.hubOptions)),
       MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
   };
   // A certificate file that holds no certificate is missing, or is what the chain check could not read.
