@@ -70,13 +70,18 @@ def test_the_checklist_headline_counts_one_cause_once(page, start_hub, tmp_path,
     failed = [check for check, status, cause in rows if status == "fail" and not cause]
     assert failed == (["expiry"] if expired else ["certificates"])
     # The rows that the counts leave out are accounted for, as the hub wrote them and as the script draws them.
-    following = '1 more row follows from "Certificates not expiring soon"' if expired else (
-        '3 more rows follow from "Certificates installed"'
-    )
-    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed" + following)
+    following = "" if expired else '3 more rows follow from "Certificates installed"'
+    # The test CA's certificate names no address, so the one that devices are told to dial is not among them.
+    warnings = "2 warnings" if expired else "1 warning"
+    assert page.find("#summary").get_property("textContent").endswith(warnings + "1 failed" + following)
     page.run("document.getElementById('summary').replaceChildren()")
     page.wait_for_poll(STATUS)
-    assert page.find("#summary").get_property("textContent").endswith("1 warning1 failed" + following)
+    assert page.find("#summary").get_property("textContent").endswith(warnings + "1 failed" + following)
+    if expired:
+        host = get(hub, STATUS).json["hubUri"].split("/")[2].rsplit(":", 1)[0]
+        unnamed = page.text("[data-check=dialled-address][data-status=warn]")
+        assert f"the hub's certificate does not name {host}, so a device that checks" in unnamed
+        assert 'The certificate names only its common name "hub" (it has no subjectAltName).' in unnamed
     if not expired:
         cause = 'Follows from "Certificates installed".'
         assert follows == {"chain": cause, "expiry": cause, "listening": cause}

@@ -23,7 +23,7 @@ def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
     ids = ["certificates", "chain", "expiry", "listening", "connections", "clock", "dcc-password"]
     assert [item["id"] for item in status["checks"]] == ids
     # The chain, expiry and listening rows fail or warn only for the missing files, and count under that cause.
-    assert status["summary"] == {"pass": 2, "warn": 1, "fail": 1}
+    assert status["summary"] == {"pass": 2, "warn": 1, "fail": 1, "following": 3}
     assert {item["id"]: item["followsFrom"] for item in status["checks"] if item["followsFrom"]} == {
         "chain": "certificates",
         "expiry": "certificates",

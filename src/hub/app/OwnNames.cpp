@@ -2,13 +2,13 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include "common/AdapterChoice.h"
 #include "common/Ipv4Text.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
@@ -23,13 +23,7 @@ void AddCertificateNames(const std::string& path, std::vector<std::string>& name
   ERR_clear_error();
   if (!certificate) return;
 
-  const OpenSsl::Handle<GENERAL_NAMES, GENERAL_NAMES_free> entries(
-      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate.get(), NID_subject_alt_name, nullptr, nullptr)));
-  for (int index = 0; index < sk_GENERAL_NAME_num(entries.get()); ++index) {
-    const GENERAL_NAME* const entry = sk_GENERAL_NAME_value(entries.get(), index);
-    if (entry->type != GEN_DNS) continue;
-    std::string name(reinterpret_cast<const char*>(ASN1_STRING_get0_data(entry->d.dNSName)),
-                     ASN1_STRING_length(entry->d.dNSName));
+  for (std::string& name : NamesOf(certificate.get()).dnsNames) {
     if (name.find('*') == std::string::npos) names.push_back(std::move(name));
   }
 }

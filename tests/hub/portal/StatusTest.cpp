@@ -59,6 +59,24 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
 }
 
+TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) {
+  hub_.hubUri = "wss://192.0.2.7:4443/";
+  EXPECT_EQ(Item("dialled-address"), "absent");  // without a readable certificate the checks above say so
+  certificates_.hubNames = CertificateNames{.hasSubjectAltName = true, .ipAddresses = {{"\xc0\x00\x02\x07", 4}}};
+  EXPECT_EQ(Item("dialled-address"), "absent");
+
+  certificates_.hubNames = CertificateNames{.hasSubjectAltName = true, .dnsNames = {"hub.example.com"}};
+  EXPECT_EQ(Item("dialled-address"),
+            "warn: Devices are told to dial wss://192.0.2.7:4443/, but the hub's certificate does not name 192.0.2.7, "
+            "so a device that checks the hub's name refuses the connection. The certificate names "
+            "\"hub.example.com\". | Have devices dial a name that the certificate holds, or get a new certificate "
+            "that names 192.0.2.7: --cert-hub-uri wss://192.0.2.7:4443/ puts it into a new request made with "
+            "--generate-csr (it changes no request or certificate that exists already).");
+  EXPECT_EQ(Model().warnCount, 1U);
+  hub_.hubUri = "wss://HUB.example.com:4443/";
+  EXPECT_EQ(Item("dialled-address"), "absent");
+}
+
 TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
   certificates_.chainOk = false;
   certificates_.problem =

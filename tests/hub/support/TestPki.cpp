@@ -52,6 +52,7 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
   AddExtension(certificate, NID_basic_constraints, options.isCa ? "critical,CA:TRUE" : "CA:FALSE");
   if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
   if (options.keyUsage) AddExtension(certificate, NID_key_usage, options.keyUsage);
+  if (options.subjectAltName) AddExtension(certificate, NID_subject_alt_name, options.subjectAltName);
   X509_sign(certificate, signer.key.get(), EVP_sha256());
   return made;
 }

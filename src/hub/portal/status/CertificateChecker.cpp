@@ -54,12 +54,15 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
   }
 
   const std::time_t now = std::chrono::system_clock::to_time_t(clocks_.wall());
-  const auto addExpiry = [&](const char* name, const std::string& path) {
+  const auto addExpiry = [&](const char* name, const std::string& path, std::optional<CertificateNames>* names = {}) {
     const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(path));
-    if (!certificates.empty()) check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now)).name = name;
+    if (!certificates.empty()) {
+      check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now)).name = name;
+      if (names) *names = NamesOf(certificates.front().get());
+    }
     ERR_clear_error();
   };
-  addExpiry("hub's certificate", paths.opr);
+  addExpiry("hub's certificate", paths.opr, &check.hubNames);
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
   return check;

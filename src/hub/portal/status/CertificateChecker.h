@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/Stage.h"
 
 struct CertificateExpiry {
@@ -19,6 +21,7 @@ struct CertificateCheck {
   bool chainOk = false;
   std::string problem;                      // why the chain is not valid
   std::vector<CertificateExpiry> expiries;  // of the hub's certificate and the two issuers, as far as installed
+  std::optional<CertificateNames> hubNames = {};  // in the hub's certificate, when there is one
 };
 
 // Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,

@@ -162,6 +162,30 @@ Finding CheckListening(const HubSnapshot& hub, const std::string& certificateCau
           certificateCause};
 }
 
+// The host of "wss://<host>:<port>/", brackets and all for an IPv6 address.
+std::string_view UriHost(std::string_view uri) {
+  const size_t start = uri.find("://");
+  if (start == std::string_view::npos) return {};
+  uri.remove_prefix(start + 3);
+  if (uri.starts_with('[')) return uri.substr(0, uri.find(']') + 1);
+  return uri.substr(0, uri.find_first_of(":/?#"));
+}
+
+// A device that checks the hub's name, as it should, fails TLS on an address that the certificate does not name.
+std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const CertificateNames& names) {
+  const std::string host(UriHost(hub.hubUri));
+  if (host.empty() || names.Name(host)) return std::nullopt;
+  return Finding{CheckState::warn,
+                 "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
+                     ", so a device that checks the hub's name refuses the connection. The certificate names " +
+                     names.ListText() + ".",
+                 "Have devices dial a name that the certificate holds, or get a new certificate that names " + host +
+                     ": --cert-hub-uri " + hub.hubUri +
+                     " puts it into a new request made with --generate-csr (it changes no request or certificate "
+                     "that exists already).",
+                 HubStep()};
+}
+
 std::string WhenText(std::chrono::system_clock::time_point time) {
   return DateTimeText(std::chrono::system_clock::to_time_t(time), /*withSeconds=*/false);
 }
@@ -300,6 +324,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
     certificateCause = revocation->id;
   }
   items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub, certificateCause)));
+  if (const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt) {
+    items.push_back(MakeCheckItem("dialled-address", "Certificate names the address devices dial", *unnamed));
+  }
   if (revocation) items.push_back(*revocation);
   items.insert(items.end(), {
                                 MakeCheckItem("connections", "Connections under the limit", CheckConnections(hub)),

@@ -1,0 +1,97 @@
+#include "hub/certs/CertificateNames.h"
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/OpenSslHandles.h"
+#include "common/Text.h"
+
+namespace {
+
+constexpr size_t kIpv4Octets = 4;
+
+std::string TextOf(const ASN1_STRING* text) {
+  return {reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)), static_cast<size_t>(ASN1_STRING_length(text))};
+}
+
+// Names compare without regard to case (RFC 4343) and to a final dot.
+std::string Folded(std::string_view name) {
+  if (name.ends_with('.')) name.remove_suffix(1);
+  std::string folded(name);
+  std::ranges::transform(folded, folded.begin(), [](unsigned char octet) { return std::tolower(octet); });
+  return folded;
+}
+
+// RFC 6125 section 6.4.3: a wildcard is the whole leftmost label, and stands for exactly one label.
+bool MatchesDnsName(std::string_view pattern, std::string_view host) {
+  const std::string wanted = Folded(pattern);
+  const std::string dialled = Folded(host);
+  if (!wanted.starts_with("*.")) return wanted == dialled;
+  const size_t labelEnd = dialled.find('.');
+  return labelEnd != std::string::npos && labelEnd > 0 && dialled.substr(labelEnd) == wanted.substr(1);
+}
+
+// The octets of an address, or empty for a name.
+std::string AddressOctets(std::string_view host) {
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  const OpenSsl::Handle<ASN1_OCTET_STRING, ASN1_OCTET_STRING_free> octets(a2i_IPADDRESS(std::string(host).c_str()));
+  ERR_clear_error();
+  return octets ? TextOf(octets.get()) : std::string();
+}
+
+std::string AddressText(const std::string& octets) {
+  const auto at = [&octets](size_t index) { return static_cast<unsigned>(static_cast<unsigned char>(octets[index])); };
+  if (octets.size() == kIpv4Octets) return Format("%u.%u.%u.%u", at(0), at(1), at(2), at(3));
+  std::string text;
+  for (size_t index = 0; index + 1 < octets.size(); index += 2) {
+    text += Format(index == 0 ? "%x" : ":%x", at(index) << 8 | at(index + 1));
+  }
+  return text;
+}
+
+std::string CommonNameOf(const X509* certificate) {
+  const X509_NAME* subject = X509_get_subject_name(certificate);
+  int last = -1;
+  for (int index = -1; (index = X509_NAME_get_index_by_NID(subject, NID_commonName, index)) >= 0;) last = index;
+  return last < 0 ? std::string() : TextOf(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, last)));
+}
+
+}  // namespace
+
+bool CertificateNames::Name(std::string_view host) const {
+  if (const std::string address = AddressOctets(host); !address.empty()) {
+    return std::ranges::find(ipAddresses, address) != ipAddresses.end();
+  }
+  const auto matches = [host](const std::string& pattern) { return MatchesDnsName(pattern, host); };
+  if (hasSubjectAltName) return std::ranges::any_of(dnsNames, matches);
+  return !commonName.empty() && matches(commonName);
+}
+
+std::string CertificateNames::ListText() const {
+  if (!hasSubjectAltName) {
+    if (commonName.empty()) return "no name at all";
+    return "only its common name \"" + commonName + "\" (it has no subjectAltName)";
+  }
+  std::string list;
+  for (const std::string& name : dnsNames) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  for (const std::string& address : ipAddresses) list += (list.empty() ? "" : ", ") + AddressText(address);
+  return list.empty() ? "no DNS name and no IP address" : list;
+}
+
+CertificateNames NamesOf(const X509* certificate) {
+  CertificateNames names;
+  names.commonName = CommonNameOf(certificate);
+  const OpenSsl::Handle<GENERAL_NAMES, GENERAL_NAMES_free> entries(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
+  ERR_clear_error();
+  names.hasSubjectAltName = X509_get_ext_by_NID(certificate, NID_subject_alt_name, -1) >= 0;
+  for (int index = 0; index < sk_GENERAL_NAME_num(entries.get()); ++index) {
+    const GENERAL_NAME* const entry = sk_GENERAL_NAME_value(entries.get(), index);
+    if (entry->type == GEN_DNS) names.dnsNames.push_back(TextOf(entry->d.dNSName));
+    if (entry->type == GEN_IPADD) names.ipAddresses.push_back(TextOf(entry->d.iPAddress));
+  }
+  return names;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <openssl/x509.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names in a server's certificate that a TLS client holds the address it dialled against.
+struct CertificateNames {
+  bool hasSubjectAltName = false;
+  std::vector<std::string> dnsNames = {};
+  std::vector<std::string> ipAddresses = {};  // the 4 or 16 octets of each
+  std::string commonName = {};                // the subject's most specific CN
+
+  // Whether a client that dialled `host` (a name, a dotted quad or a bracketed IPv6 address) finds it named, as
+  // RFC 6125 section 6 has it: an address among the IP addresses (RFC 2818 section 3.1), a name among the DNS names,
+  // and the common name only in a certificate without a subjectAltName.
+  bool Name(std::string_view host) const;
+
+  // What a client could dial, for the operator: "\"hub.example.com\", 192.168.1.20".
+  std::string ListText() const;
+};
+
+CertificateNames NamesOf(const X509* certificate);
