@@ -50,8 +50,9 @@ std::string CertificateHubUri(const EffectiveSettings& settings) {
 std::string HubOptions(const EffectiveSettings& settings) {
   const std::string& path = settings.configPath;
   if (path.empty()) return {};
-  const bool plain = path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@\\") ==
-                     std::string::npos;
+  const bool plain =
+      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@\\") ==
+      std::string::npos;
   return "--config " + (plain ? path : Quoted(path));
 }
 

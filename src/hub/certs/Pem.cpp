@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "hub/certs/HubKeyPassword.h"
 #include "common/Text.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 

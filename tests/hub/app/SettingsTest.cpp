@@ -101,9 +101,11 @@ TEST_F(SettingsTest, PortIsTheDefaultOnlyWhenNoneIsGiven) {
 
 TEST_F(SettingsTest, WebServerAndHubFunctionMayNotShareAPort) {
   EXPECT_FALSE(Resolve("sc-port = 8080"));
-  EXPECT_THAT(errors,
-              testing::EndsWith("Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to port "
-                                "8080; each needs a port of its own. Change one of them.\n"));
+  EXPECT_THAT(
+      errors,
+      testing::EndsWith(
+          "Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to port "
+          "8080; each needs a port of its own. Change one of them.\n"));
   EXPECT_FALSE(Resolve("http-port = 5000", {"--sc-port", "5000"}));
   EXPECT_TRUE(Resolve("sc-port = 8080", {"--http-port", "8081"}));
 }

@@ -8,7 +8,8 @@ namespace {
 
 CertificateNames NamesFor(const char* commonName, const char* subjectAltName) {
   const TestPki::Identity key = TestPki::NewKey();
-  return NamesOf(TestPki::Certify(key, nullptr, {.name = commonName, .subjectAltName = subjectAltName}).certificate.get());
+  return NamesOf(
+      TestPki::Certify(key, nullptr, {.name = commonName, .subjectAltName = subjectAltName}).certificate.get());
 }
 
 // As a TLS client matches the address it dialled: an address only against IP entries, a name against DNS entries,

@@ -11,6 +11,7 @@
 #include "hub/certs/inspect/Report.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/support/TemporaryFolder.h"
+#include "hub/support/TestPki.h"
 
 namespace {
 
@@ -89,6 +90,22 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
   EXPECT_THAT(
       InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_),
       StartsWith(R"([{"kind":"missing","label":"hub","fields":[],"checks":[{"name":"Present","status":"fail")"));
+}
+
+// No row promises what another row of the same certificate refutes.
+TEST_F(InspectJson, AnInstalledIssuerIsSaidToBeTrustedOnlyWhileItCanBe) {
+  const TestPki::Identity key = TestPki::NewKey();
+  const auto issuerChecks = [&](int validToDay) {
+    const TestPki::Identity issuer =
+        TestPki::Certify(key, nullptr, {.name = "CA", .isCa = true, .validToDay = validToDay});
+    const std::string relative = paths_.issuer1.substr(folder_.Path().size() + 1);
+    return InspectInstalledFile(folder_.Write(relative, issuer.CertificatePem()), "iss-1", false, paths_);
+  };
+  EXPECT_THAT(issuerChecks(365),
+              HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files) - the hub trusts devices)x"
+                        R"x( this CA signed")x"));
+  EXPECT_THAT(issuerChecks(-1), testing::AllOf(HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files)")x"),
+                                               HasSubstr(R"("status":"fail","detail":"expired )")));
 }
 
 }  // namespace

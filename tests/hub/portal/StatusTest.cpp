@@ -73,6 +73,11 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
             "that names 192.0.2.7: --cert-hub-uri wss://192.0.2.7:4443/ puts it into a new request made with "
             "--generate-csr (it changes no request or certificate that exists already).");
   EXPECT_EQ(Model().warnCount, 1U);
+  // The row above does not promise what this one refutes.
+  hub_.listening = true;
+  EXPECT_EQ(Item("listening"),
+            "pass: Devices can connect to wss://192.0.2.7:4443/, except those that check the hub's name, which its "
+            "certificate does not hold (see below). | ");
   hub_.hubUri = "wss://HUB.example.com:4443/";
   EXPECT_EQ(Item("dialled-address"), "absent");
 }
@@ -276,6 +281,7 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
   EXPECT_FALSE(healthy);
   EXPECT_FALSE(Model().healthy);
   EXPECT_EQ(Model().system.front().value, "Degraded");
+  EXPECT_THAT(Item("listening"), HasSubstr(", except those of a CA whose revocation list has run out (see below)."));
 
   hub_.revocation.lists.front().nextUpdate = in(std::chrono::hours(2));
   EXPECT_THAT(HealthJson(hub_, healthy), StartsWith(R"({"status":"ok",)"));

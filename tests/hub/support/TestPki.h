@@ -24,7 +24,7 @@ struct Options {
   const char* extendedKeyUsage = nullptr;
   const char* keyUsage = nullptr;
   const char* subjectAltName = nullptr;  ///< As openssl writes it: "DNS:hub.example.com,IP:192.0.2.1".
-  int validFromDay = -1;  ///< Counted from today.
+  int validFromDay = -1;                 ///< Counted from today.
   int validToDay = 365;
 };
 

@@ -14,6 +14,8 @@ using Revocation = HubTrust::Revocation;
 
 constexpr char kSigned[] = "Signed by this hub's CA";
 constexpr char kChains[] = "chains to the hub's issuer";
+constexpr char kIssuer[] = "One of this hub's issuers";
+constexpr char kInstalled[] = "installed as one (Issuer_Certificate_Files)";
 constexpr int kRenewalWarningDays = 30;
 
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
@@ -23,16 +25,15 @@ void AddChainFailure(Item& item, const std::string& prefix, int code) {
 }
 
 void AddCaChecks(Item& item, const HubTrust& trust) {
-  constexpr char kName[] = "One of this hub's issuers";
   item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
   if (trust.TrustsNow(item.certificate.get())) {
-    item.Pass(kName, "the hub trusts devices this CA signed (Issuer_Certificate_Files)");
+    item.Pass(kIssuer, kInstalled);
   } else if (trust.InResponseMode() && trust.Trusts(item.certificate.get())) {
-    item.Inform(kName,
+    item.Inform(kIssuer,
                 "not yet - this zip is the CA's response to this hub's request, and installing it makes this CA the "
                 "hub's issuer");
   } else {
-    item.Inform(kName, "the hub does not trust this CA",
+    item.Inform(kIssuer, "the hub does not trust this CA",
                 "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
                 "ReinitializeDevice ACTIVATE_CHANGES.");
   }
@@ -132,16 +133,21 @@ void AddKeyUsageCheck(Item& item) {
   item.Fail("Key Usage", "no digitalSignature", "TLS 1.3 needs digitalSignature. Sign a new certificate.");
 }
 
-bool IsChainPass(const Check& check) {
-  return check.name == kSigned && check.status == Status::pass && check.detail.starts_with(kChains);
+// The row that a certificate's acceptance, or an issuer's trust, rests on.
+bool IsTrustPass(const Check& check) {
+  return check.status == Status::pass && ((check.name == kSigned && check.detail.starts_with(kChains)) ||
+                                          (check.name == kIssuer && check.detail == kInstalled));
 }
 
 }  // namespace
 
 void PromiseAcceptance(Item& item) {
-  const auto chain = std::ranges::find_if(item.checks, IsChainPass);
-  const bool anyFails = std::ranges::any_of(item.checks, [](const Check& check) { return check.status == Status::fail; });
-  if (chain != item.checks.end() && !anyFails) chain->detail += " - the hub's TLS check will accept it";
+  const auto trust = std::ranges::find_if(item.checks, IsTrustPass);
+  const bool anyFails =
+      std::ranges::any_of(item.checks, [](const Check& check) { return check.status == Status::fail; });
+  if (trust == item.checks.end() || anyFails) return;
+  trust->detail +=
+      trust->name == kIssuer ? " - the hub trusts devices this CA signed" : " - the hub's TLS check will accept it";
 }
 
 bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.certificate.get()) != 0; }

@@ -13,7 +13,8 @@ bool IsCa(const Item& item);
 void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub);
 
 // Once every check of the item is in: says of a certificate that chains to the hub's issuer that the hub's TLS check
-// will accept it, unless another check refutes that (revoked, out of its dates, a usage or a key the hub refuses).
+// will accept it, and of an installed issuer that the hub trusts the devices it signed, unless another check of the
+// item refutes that (revoked, out of its dates, a usage or a key the hub refuses).
 void PromiseAcceptance(Item& item);
 
 }  // namespace CertInspect

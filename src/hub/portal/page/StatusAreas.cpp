@@ -135,7 +135,8 @@ Html TrafficPanel(const HealthModel& model) {
 
 // Why the counts add up to fewer than the rows: these are counted under the failure they follow from.
 std::string FollowingText(uint32_t following, const std::vector<std::string>& causes) {
-  std::string text = std::to_string(following) + (following == 1 ? " more row follows from " : " more rows follow from ");
+  std::string text =
+      std::to_string(following) + (following == 1 ? " more row follows from " : " more rows follow from ");
   for (size_t index = 0; index < causes.size(); ++index) {
     text += (index == 0 ? "\"" : index + 1 == causes.size() ? " and \"" : ", \"") + causes[index] + "\"";
   }
@@ -148,7 +149,8 @@ Html ChecklistSummaryHtml(const HealthModel& model) {
     pills += StatusPill("warn", std::to_string(model.warnCount) + (model.warnCount == 1 ? " warning" : " warnings"));
   }
   if (model.failCount > 0) pills += StatusPill("fail", std::to_string(model.failCount) + " failed");
-  if (model.followingCount > 0) pills += Text("span", "muted", FollowingText(model.followingCount, model.followedNames));
+  if (model.followingCount > 0)
+    pills += Text("span", "muted", FollowingText(model.followingCount, model.followedNames));
   return pills;
 }
 

@@ -33,12 +33,12 @@ std::string ExplanationWithPassword(const HttpRequest& request) {
 
 std::string ExplanationWithoutPassword(const HttpRequest& request, bool keyPresent, const std::string& hubOptions) {
   const std::string rule =
-      keyPresent ? "The hub's private key has no password, so installing the hub's certificate works only from the "
-                   "hub's own computer"
-                 : "The hub has no private key yet (run the hub once with " +
-                       ToolArguments(hubOptions, "--generate-csr") +
-                       "). Without a password on it, installing the hub's certificate works only from the hub's own "
-                       "computer";
+      keyPresent
+          ? "The hub's private key has no password, so installing the hub's certificate works only from the "
+            "hub's own computer"
+          : "The hub has no private key yet (run the hub once with " + ToolArguments(hubOptions, "--generate-csr") +
+                "). Without a password on it, installing the hub's certificate works only from the hub's own "
+                "computer";
   if (request.loopback) return rule + ", which this is.";
   return rule +
          " (127.0.0.1). Open this page there, or protect the key with a password (see the manual, "

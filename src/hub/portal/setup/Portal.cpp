@@ -10,7 +10,10 @@ using QVRSc::HttpRequest;
 using QVRSc::HttpResponse;
 
 Portal::Portal(Config config, const WebUi::Page& page, Clock clock)
-    : config_(std::move(config)), page_(page), clock_(std::move(clock)), keyPasswordRule_(config_.keyPassword, config_.hubOptions) {}
+    : config_(std::move(config)),
+      page_(page),
+      clock_(std::move(clock)),
+      keyPasswordRule_(config_.keyPassword, config_.hubOptions) {}
 
 bool Portal::Route(const HttpRequest& request, HttpResponse& response) {
   if (request.method == "GET" ? RouteGet(request, response) : RoutePost(request, response)) return true;

@@ -70,7 +70,8 @@ std::string CertificateSections(const HubCertPaths& paths, const std::string& hu
   std::string sections = Section("Hub certificate (" + CertLayout::DisplayPath(paths.folder, paths.opr) + ")",
                                  inspect(paths.opr, "hub", /*asHub=*/true));
   sections += Section("Issuer slot 1", inspect(paths.issuer1, "iss-1", /*asHub=*/false));
-  if (IsRegularFile(paths.issuer2)) sections += Section("Issuer slot 2", inspect(paths.issuer2, "iss-2", /*asHub=*/false));
+  if (IsRegularFile(paths.issuer2))
+    sections += Section("Issuer slot 2", inspect(paths.issuer2, "iss-2", /*asHub=*/false));
   return sections;
 }
 

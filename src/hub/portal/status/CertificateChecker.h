@@ -19,8 +19,8 @@ struct CertificateExpiry {
 
 struct CertificateCheck {
   bool chainOk = false;
-  std::string problem;                      // why the chain is not valid
-  std::vector<CertificateExpiry> expiries;  // of the hub's certificate and the two issuers, as far as installed
+  std::string problem;                            // why the chain is not valid
+  std::vector<CertificateExpiry> expiries;        // of the hub's certificate and the two issuers, as far as installed
   std::optional<CertificateNames> hubNames = {};  // in the hub's certificate, when there is one
 };
 

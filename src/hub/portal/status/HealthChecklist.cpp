@@ -70,10 +70,9 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
             "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
   }
   return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
-          FileHasContent(paths.key)
-              ? "Send the hub's request to your Certificate Authority and install its response."
-              : "Run the hub once with " + ToolArguments(hubOptions, "--generate-csr") +
-                    ", then get the request signed by your Certificate Authority.",
+          FileHasContent(paths.key) ? "Send the hub's request to your Certificate Authority and install its response."
+                                    : "Run the hub once with " + ToolArguments(hubOptions, "--generate-csr") +
+                                          ", then get the request signed by your Certificate Authority.",
           RequestStep("Get the hub's certificate signed")};
 }
 
@@ -136,9 +135,22 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::s
   return {CheckState::pass, Format("The first to expire is the %s, on %s (in %d days).", name, date, days)};
 }
 
-// `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one.
-Finding CheckListening(const HubSnapshot& hub, const std::string& certificateCause) {
-  if (hub.listening) return {CheckState::pass, "Devices can connect to " + hub.hubUri + "."};
+// The devices that a row below this one says the hub refuses, so that this one promises nothing it refutes.
+std::string RefusedDevices(const HubSnapshot& hub, bool unnamed) {
+  std::string refused;
+  if (unnamed) refused = "those that check the hub's name, which its certificate does not hold";
+  if (RevocationListExpired(hub)) {
+    refused += (refused.empty() ? "" : ", and ") + std::string("those of a CA whose revocation list has run out");
+  }
+  return refused.empty() ? "" : ", except " + refused + " (see below)";
+}
+
+// `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one. `unnamed`: the
+// certificate does not name the address devices are told to dial.
+Finding CheckListening(const HubSnapshot& hub, const std::string& certificateCause, bool unnamed) {
+  if (hub.listening) {
+    return {CheckState::pass, "Devices can connect to " + hub.hubUri + RefusedDevices(hub, unnamed) + "."};
+  }
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
     return {CheckState::fail,
             "The hub function is not listening: " + failure.text +
@@ -180,9 +192,9 @@ std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const Certifi
                      ", so a device that checks the hub's name refuses the connection. The certificate names " +
                      names.ListText() + ".",
                  "Have devices dial a name that the certificate holds, or get a new certificate that names " + host +
-                     ": --cert-hub-uri " + hub.hubUri +
-                     " puts it into a new request made with --generate-csr (it changes no request or certificate "
-                     "that exists already).",
+                     ": --cert-hub-uri " + hub.hubUri + " puts it into a new request made with " +
+                     ToolArguments(hub.hubOptions, "--generate-csr") +
+                     " (it changes no request or certificate that exists already).",
                  HubStep()};
 }
 
@@ -323,8 +335,10 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
   if (certificateCause.empty() && revocation && revocation->state == CheckState::fail && hub.revocation.lists.empty()) {
     certificateCause = revocation->id;
   }
-  items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening", CheckListening(hub, certificateCause)));
-  if (const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt) {
+  const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt;
+  items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening",
+                                CheckListening(hub, certificateCause, unnamed.has_value())));
+  if (unnamed) {
     items.push_back(MakeCheckItem("dialled-address", "Certificate names the address devices dial", *unnamed));
   }
   if (revocation) items.push_back(*revocation);

@@ -131,8 +131,8 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   model.passCount = CountChecks(model.checks, CheckState::pass);
   model.warnCount = CountChecks(model.checks, CheckState::warn);
   model.failCount = CountChecks(model.checks, CheckState::fail);
-  model.followingCount =
-      static_cast<uint32_t>(std::ranges::count_if(model.checks, [](const CheckItem& item) { return !CountsOnItsOwn(item); }));
+  model.followingCount = static_cast<uint32_t>(
+      std::ranges::count_if(model.checks, [](const CheckItem& item) { return !CountsOnItsOwn(item); }));
   model.followedNames = NamesFollowed(model.checks);
 
   model.system = SystemRows(hub);

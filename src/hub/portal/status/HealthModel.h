@@ -33,7 +33,7 @@ struct HealthModel {
   uint32_t passCount = 0;
   uint32_t warnCount = 0;
   uint32_t failCount = 0;
-  uint32_t followingCount = 0;           // items that fail or warn only because a counted one failed
+  uint32_t followingCount = 0;             // items that fail or warn only because a counted one failed
   std::vector<std::string> followedNames;  // the names of the counted items they follow from
 
   std::vector<StatusRow> system;

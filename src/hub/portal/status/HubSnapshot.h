@@ -30,8 +30,8 @@ struct HubSnapshot {
   uint64_t uptimeSeconds = 0;
 
   CertLayout::HubCertPaths certPaths;
-  std::string certDir;      // as configured
-  std::string hubOptions;   // what a tool run by hand needs to work on this folder (ToolArguments)
+  std::string certDir;     // as configured
+  std::string hubOptions;  // what a tool run by hand needs to work on this folder (ToolArguments)
   bool stagedChanges = false;
   CertStore::RevocationFile revocation;
 
