@@ -62,6 +62,7 @@ def test_help_describes_every_option_of_this_build(run_hub):
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
         (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
         (["--service"], "--service is only for the systemd unit that --install-service writes"),
+        (["--http-port", "4443"], "the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are"),
     ],
 )
 def test_bad_command_line_is_refused(run_hub, arguments, message):
