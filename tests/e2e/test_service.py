@@ -1,10 +1,12 @@
 """Installing, running and removing the service, with a stand-in for systemd."""
 
+import contextlib
 import pwd
 import os
 import re
 import shutil
 import socket
+import stat
 import subprocess
 import tempfile
 from pathlib import Path
@@ -40,22 +42,56 @@ def calls(folder):
     return path.read_text().splitlines() if path.exists() else []
 
 
+def closed_folders(path):
+    """The folders down to `path` that other users may not pass through, as a home folder of mode 700."""
+    return [str(folder) for folder in [*reversed(path.parents), path] if not folder.stat().st_mode & stat.S_IXOTH]
+
+
+@pytest.fixture(scope="session")
+def service_place():
+    """A folder that lasts, as a service's files must (the service sees no /tmp of the installer's), and that the
+    service's user may enter, with the program in it. An install by root refuses files that the user could not reach,
+    so a checkout that other users may not enter gets a folder of the tests' own, with a copy of the program."""
+    program = Path(hub_program())
+    closed = closed_folders(program.parent)
+    if os.geteuid() != 0 or not closed:
+        yield program.parent
+        return
+    place = None
+    if not closed_folders(Path("/var/lib")):
+        with contextlib.suppress(OSError):
+            place = Path(tempfile.mkdtemp(prefix="BACnetSCHub-tests-", dir="/var/lib"))
+    if place is None:
+        pytest.skip(f"the service's user could not run {program}, and these tests could make no folder for it in "
+                    f"/var/lib: chmod o+x {' '.join(closed)} would let them run")
+    try:
+        place.chmod(0o755)
+        shutil.copy2(program, place)
+        yield place
+    finally:
+        shutil.rmtree(place)
+
+
 @pytest.fixture
-def site():
-    """A folder that lasts, as a service's files must: the service sees no /tmp of the installer's."""
-    folder = Path(tempfile.mkdtemp(prefix="service-", dir=Path(hub_program()).parent))
+def site(service_place):
+    folder = Path(tempfile.mkdtemp(prefix="service-", dir=service_place))
     folder.chmod(0o755)  # the service's user must pass through it
     (folder / "units").mkdir()
     yield folder
     shutil.rmtree(folder)
 
 
-def install(site, *arguments, env=None, config=None):
+def service_program(site):
+    """The program that the site's service runs."""
+    return site.parent / Path(hub_program()).name
+
+
+def install(site, *arguments, env=None, config=None, program=None):
     if config is not None:
         (site / "hub.conf").write_text(config)
         arguments = ("--config", "hub.conf", *arguments)
     return subprocess.run(
-        [hub_program(), "--install-service", *arguments],
+        [program or service_program(site), "--install-service", *arguments],
         cwd=site,
         env=hub_environment(env or service_manager(site / "units")),
         capture_output=True,
@@ -80,7 +116,7 @@ def test_install_and_uninstall(site):
     result = install(site, "--config", config.name)
     assert result.returncode == 0, result.stderr
     assert f'It runs as the user "bacnet-sc-hub", who may write only to {site}/certs.' in result.stdout
-    command = f'ExecStart="{hub_program()}" "--service" "--config" "{site}/my \\"100%%\\" $$hub.conf"\n'
+    command = f'ExecStart="{service_program(site)}" "--service" "--config" "{site}/my \\"100%%\\" $$hub.conf"\n'
     text = unit.read_text()
     assert command in text
     for line in ["User=bacnet-sc-hub", f'ReadWritePaths="{site}/certs"', "CapabilityBoundingSet=", "NoNewPrivileges=yes"]:
@@ -174,6 +210,7 @@ def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(sit
         ("closed/hub.conf", "", "could not reach {site}/closed, which other users may not"),
         ("hub.conf", "sc-cert-dir = closed/new/certs", "could not reach {site}/closed, which other users may not"),
         ("hub.conf", "http-tls-key = closed/key.pem", 'could not read {site}/closed/key.pem, which other users may not'),
+        ("hub.conf", "", "could not run {site}/closed/{program}, which other users may not"),
     ],
 )
 def test_a_file_that_the_service_user_could_not_reach_is_refused_before_anything_changes(
@@ -183,9 +220,13 @@ def test_a_file_that_the_service_user_could_not_reach_is_refused_before_anything
     (site / "closed").mkdir(mode=0o700)
     (site / "closed/key.pem").write_text("")
     (site / config_path).write_text(config + "\n")
-    result = install(site, "--config", config_path)
+    program = service_program(site)
+    if "could not run" in message:
+        program = Path(shutil.copy2(program, site / "closed"))
+    result = install(site, "--config", config_path, program=program)
     assert result.returncode == 1
-    assert result.stderr.startswith("Error: the user \"bacnet-sc-hub\" ") and message.format(site=site) in result.stderr
+    expected = message.format(site=site, program=program.name)
+    assert result.stderr.startswith("Error: the user \"bacnet-sc-hub\" ") and expected in result.stderr
     assert [call for call in calls(site / "units") if not call.startswith("systemctl show")] == []
     assert not (site / "closed/new").exists()
 
