@@ -2,7 +2,6 @@
 
 import os
 import signal
-import socket
 import subprocess
 from pathlib import Path
 
@@ -114,10 +113,11 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
     source = Path(__file__).parent / "unanswered_name_server.c"
     subprocess.run(["cc", "-shared", "-fPIC", "-o", resolver, source, "-ldl"], check=True)
     release = tmp_path / "answer now"
+    full_name = "computer.unanswered.test"  # what the name server will say is the hub's own full name
 
     first = start_hub()
     uri = f"wss://hub.unanswered.test:{first.sc_port}/"
-    env = {"LD_PRELOAD": str(resolver), "NAME_SERVER_RELEASE": str(release)}
+    env = {"LD_PRELOAD": str(resolver), "NAME_SERVER_RELEASE": str(release), "NAME_SERVER_FULL_NAME": full_name}
     # A sanitizer build wants its runtime first among the libraries; the stand-in only wraps the look-up functions.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     second, third = (
@@ -133,6 +133,7 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
         receiver.send_npdu(sender.vmac, numbered(number + 1))
         assert (receiver.receive_npdu().payload, sender.receive_npdu().payload) == (numbered(number), numbered(number + 1))
     assert get(second, "/health").status == 200
+    assert get(second, "/health", {"Host": full_name}).status == 403
     assert "connected to hub" not in second.output
 
     # Nothing waits for a lookup that has not ended.
@@ -145,5 +146,4 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
 
     release.touch()
     second.wait_for(f'SC audit: connected to hub "{uri}"')
-    full_name = socket.getaddrinfo(socket.gethostname(), None, flags=socket.AI_CANONNAME)[0][3]
     wait_until(lambda: get(second, "/health", {"Host": full_name}).status != 403)

@@ -1,6 +1,7 @@
 // Loaded into the hub with LD_PRELOAD: a name server that does not answer for names under "unanswered.test", nor
 // when asked for a canonical name (as the hub asks for its own). Those lookups wait until the file that
-// NAME_SERVER_RELEASE names exists; then a name under "unanswered.test" is 127.0.0.1. Other lookups go on as usual.
+// NAME_SERVER_RELEASE names exists; then a name under "unanswered.test" is 127.0.0.1, and the canonical name of any
+// name is NAME_SERVER_FULL_NAME, whatever this computer's own name servers know. Other lookups go on as usual.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <netdb.h>
@@ -19,11 +20,18 @@ static int IsUnanswered(const char* node) {
 
 int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found) {
   Lookup* const lookUp = (Lookup*)dlsym(RTLD_NEXT, "getaddrinfo");
-  const int unanswered = IsUnanswered(node);
-  if (!unanswered && !(hints && (hints->ai_flags & AI_CANONNAME))) return lookUp(node, service, hints, found);
+  const int canonical = hints && (hints->ai_flags & AI_CANONNAME);
+  if (!IsUnanswered(node) && !canonical) return lookUp(node, service, hints, found);
 
   const char* const release = getenv("NAME_SERVER_RELEASE");
   struct stat status;
   for (int waited = 0; waited < 600 && !(release && stat(release, &status) == 0); ++waited) usleep(100000);
-  return lookUp(unanswered ? "127.0.0.1" : node, service, hints, found);
+  const int failure = lookUp("127.0.0.1", service, hints, found);
+  const char* const fullName = getenv("NAME_SERVER_FULL_NAME");
+  if (failure == 0 && canonical && fullName) {
+    // freeaddrinfo frees the canonical name of the first entry on its own.
+    free((*found)->ai_canonname);
+    (*found)->ai_canonname = strdup(fullName);
+  }
+  return failure;
 }
