@@ -15,6 +15,7 @@ namespace {
 
 constexpr char kNullDevice[] = "/dev/null";
 constexpr int kStandardDescriptors[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2};
 
 std::error_code Spawn(const std::vector<std::string>& command, pid_t& child) {
   std::vector<char*> arguments;
@@ -34,7 +35,8 @@ std::error_code Spawn(const std::vector<std::string>& command, pid_t& child) {
   posix_spawnattr_init(&attributes);
   sigset_t ignoredHere;
   sigemptyset(&ignoredHere);
-  sigaddset(&ignoredHere, SIGPIPE);
+  for (const int signalNumber : kIgnoredSignals) sigaddset(&ignoredHere, signalNumber);
+  sigaddset(&ignoredHere, SIGHUP);
   posix_spawnattr_setsigdefault(&attributes, &ignoredHere);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
@@ -57,7 +59,7 @@ void PrepareProcess() {
     if (fcntl(standard, F_GETFD) < 0) open(kNullDevice, O_RDWR);
   }
 
-  std::signal(SIGPIPE, SIG_IGN);
+  for (const int signalNumber : kIgnoredSignals) std::signal(signalNumber, SIG_IGN);
 
   if (rlimit openFiles; getrlimit(RLIMIT_NOFILE, &openFiles) == 0) {
     openFiles.rlim_cur = openFiles.rlim_max;
@@ -65,12 +67,14 @@ void PrepareProcess() {
   }
 }
 
-void SetStopSignalHandler(void (*handler)(int)) {
+void SetStopSignalHandler(void (*handler)(int), HangUp hangUp) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  if (hangUp == HangUp::ignored) action.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 std::string OwnProgramPath() {

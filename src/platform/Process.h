@@ -5,12 +5,17 @@
 #include <system_error>
 #include <vector>
 
-/// Makes the process fit for a long-running server: all three standard descriptors are open, a peer that has gone
-/// raises no signal, and as many files may be open as the system allows.
+/// Makes the process fit for a long-running server: all three standard descriptors are open, as many files may be
+/// open as the system allows, and no signal ends it that nobody means as a request to stop: a peer that has gone, a
+/// file grown past the size limit (the write fails instead), or SIGUSR1 and SIGUSR2, which tools send to ask servers
+/// for things that this one does not do.
 void PrepareProcess();
 
-/// Has SIGINT and SIGTERM call the handler.
-void SetStopSignalHandler(void (*handler)(int));
+/// What SIGHUP does: a terminal that closes sends it to what runs in it, whereas a service has no terminal.
+enum class HangUp { stops, ignored };
+
+/// Has SIGINT and SIGTERM call the handler, and SIGHUP too when it stops the process.
+void SetStopSignalHandler(void (*handler)(int), HangUp hangUp);
 
 /// The absolute path of the running program; empty when it cannot be found.
 std::string OwnProgramPath();

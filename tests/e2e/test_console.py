@@ -85,7 +85,7 @@ def test_the_status_page_is_opened_in_the_browser(start_on_terminal, tmp_path):
 
 def test_terminal_is_restored_when_a_signal_kills_the_hub(start_on_terminal):
     hub = start_on_terminal()
-    assert hub.stop(signal.SIGHUP) == -signal.SIGHUP
+    assert hub.stop(signal.SIGQUIT) == -signal.SIGQUIT
     assert edits_lines(hub)
 
 

@@ -4,6 +4,7 @@ import os
 import re
 import resource
 import signal
+import socket
 import subprocess
 from pathlib import Path
 
@@ -111,12 +112,41 @@ def test_only_a_regular_file_of_at_most_a_mebibyte_is_read_as_configuration(run_
     assert 'Device 77 ("Vornholt BACnet SC Hub") ready' in output and "unrecognised" not in output
 
 
-@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM])
-def test_signal_stops_the_hub_cleanly(start_hub, signal_number):
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, signal_number):
+    """SIGHUP is what a hub gets when the terminal or the SSH session that it runs in closes."""
     hub = start_hub()
+    device = open_device(hub).join()
     assert hub.stop(signal_number) == 0
+    assert device.wait_closed() == (1001, "hub shutting down")
     assert hub.output.endswith("FYI: stopped.\n")
     assert "\033" not in hub.output
+
+
+@pytest.mark.parametrize(
+    "service, signals",
+    [(False, [signal.SIGUSR1, signal.SIGUSR2]), (True, [signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2])],
+    ids=["console", "service"],
+)
+def test_signals_that_ask_for_no_stop_leave_the_hub_and_its_devices_alone(
+    start_hub, hub_identity, open_device, tmp_path, service, signals
+):
+    """A service restarts only when it fails, so a hang-up that stopped it would leave the site without a hub."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as manager:
+        manager.bind("")
+        manager.settimeout(TIMEOUT)
+        address = manager.getsockname().replace(b"\0", b"@").decode()
+        arguments = ("--service", "--config", "hub.conf") if service else ()
+        (tmp_path / "hub.conf").write_text("")
+        hub = start_hub(*arguments, env={"NOTIFY_SOCKET": address})
+
+        device = open_device(hub).join()
+        for signal_number in signals:
+            hub.process.send_signal(signal_number)
+        device.heartbeat()
+        assert hub.process.poll() is None
+        assert hub.stop(signal.SIGTERM) == 0
+        assert device.wait_closed() == (1001, "hub shutting down")
 
 
 def test_limit_on_open_files_is_raised(start_hub):

@@ -146,7 +146,9 @@ Running as a service (systemd; run these as root):
   --uninstall-service Stop and remove the unit. The user, the configuration and
                       the certificates stay.
   --service           How the unit starts the hub; not for use from a shell.
-                      SIGTERM and SIGINT stop the hub cleanly.
+                      SIGTERM and SIGINT stop the hub cleanly, and so does SIGHUP
+                      (a closed terminal) when it runs from a shell; under the
+                      unit SIGHUP is ignored. SIGUSR1 and SIGUSR2 always are.
 
 Config file:
   --config <path>     Read settings from a "key = value" file. The settings

@@ -39,7 +39,8 @@ void ServiceControlHandler(int signalNumber) {
 }
 
 int ServiceMain(const std::function<int()>& hubBody) {
-  SetStopSignalHandler(ServiceControlHandler);
+  // The unit restarts only a hub that failed, so a stop by SIGHUP would leave the site without one.
+  SetStopSignalHandler(ServiceControlHandler, HangUp::ignored);
   ServiceManager::ReportRunning();
   return hubBody();
 }
@@ -217,8 +218,9 @@ std::optional<int> ServiceCommands(const CommandLine& options) {
 }
 
 int RunAsServiceOrConsole(CommandLine& options, const std::function<int()>& hubBody) {
-  SetStopSignalHandler(RequestStop);
-  if (!options.HasSwitch("--service")) return hubBody();
+  const bool service = options.HasSwitch("--service");
+  SetStopSignalHandler(RequestStop, service ? HangUp::ignored : HangUp::stops);
+  if (!service) return hubBody();
 
   serviceMode = true;
   MoveToConfigFolder(options);
