@@ -36,16 +36,25 @@ LevelStyle StyleOf(LogLevel level) {
   return {"UNKNOWN"};
 }
 
+struct LineTime {
+  char text[32];
+};
+
+LineTime TimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  LineTime time;
+  std::strftime(time.text, sizeof time.text, "%Y-%m-%d %H:%M:%S", &utc);
+  return time;
+}
+
 }  // namespace
 
 void Log(LogLevel level, const char* format, ...) {
   if (level < kThreshold) return;
 
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char time[32];
-  std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &utc);
+  const LineTime time = TimeNow();
 
   char message[kMessageCapacity];
   va_list arguments;
@@ -56,10 +65,14 @@ void Log(LogLevel level, const char* format, ...) {
   const LevelStyle style = StyleOf(level);
   const bool coloured = style.colour && (style.toErrorStream ? colourOnError : colourOnOutput);
   char line[kMessageCapacity + 64];
-  const int length = std::snprintf(line, sizeof line, "%s%s [%s] %s%s\n", coloured ? style.colour : "", time,
+  const int length = std::snprintf(line, sizeof line, "%s%s [%s] %s%s\n", coloured ? style.colour : "", time.text,
                                    style.word, message, coloured ? "\033[0m" : "");
   std::fwrite(line, 1, std::min(static_cast<size_t>(std::max(length, 0)), sizeof line - 1),
               style.toErrorStream ? stderr : stdout);
+}
+
+std::string PlainLogLine(LogLevel level, const std::string& message) {
+  return std::string(TimeNow().text) + " [" + StyleOf(level).word + "] " + message + "\n";
 }
 
 void BufferStandardOutputByLine() {

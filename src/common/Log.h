@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /// How much a log line matters. Warnings and errors go to standard error, the rest to standard output.
 enum class LogLevel { debug, info, success, warning, error };
 
@@ -8,6 +10,9 @@ namespace QVRExampleHelper {
 /// Writes the line "<UTC time> [<level>] <message>". The message is cut at 1023 bytes. Any thread may log: each line
 /// leaves in one write, so lines of other threads and of the other stream never land inside it.
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/// The line that `Log` writes, without colour, for text that goes straight into the log file.
+std::string PlainLogLine(LogLevel level, const std::string& message);
 
 /// Buffers standard output up to each line end. A larger buffer that fills up is written out wherever it ends, in the
 /// middle of a line, and a line on standard error then lands in that gap.
@@ -20,3 +25,4 @@ void SetLogColour(bool onOutput, bool onError);
 
 using QVRExampleHelper::BufferStandardOutputByLine;
 using QVRExampleHelper::Log;
+using QVRExampleHelper::PlainLogLine;

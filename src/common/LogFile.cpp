@@ -33,9 +33,11 @@ class LogFile {
   void LogFileReaderThread() {
     EscapeState escapeState = EscapeState::text;
     char buffer[4096];
-    for (std::string_view chunk = pipe_->Read(buffer); !chunk.empty(); chunk = pipe_->Read(buffer)) {
-      pipe_->WriteConsoleOutput(chunk);
-      file_.WriteLogFile(StripAnsiEscapes(escapeState, chunk), std::chrono::steady_clock::now());
+    // Woken at least once a second, so that a log file removed while the hub is quiet gives its space back.
+    constexpr std::chrono::seconds kLongestWait{1};
+    while (const std::optional<std::string_view> chunk = pipe_->Read(buffer, kLongestWait)) {
+      pipe_->WriteConsoleOutput(*chunk);
+      file_.WriteLogFile(StripAnsiEscapes(escapeState, *chunk), std::chrono::steady_clock::now());
     }
   }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "common/Log.h"
 #include "common/Text.h"
 #include "platform/Files.h"
 
 namespace {
 
 constexpr std::chrono::seconds kRetryDelay{30};
+constexpr std::chrono::seconds kPathCheckPeriod{1};
+constexpr char kNotOpen[] = "the file could not be opened";
 
 bool Rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
@@ -25,11 +28,14 @@ bool RotatingFile::OpenLogFile() {
   KeepFolderOwner(fileno(file_.get()), path_);
   std::fseek(file_.get(), 0, SEEK_END);
   size_ = static_cast<uint64_t>(std::max(std::ftell(file_.get()), 0L));
+  fileEndsInLine_ = false;
   return true;
 }
 
 void RotatingFile::WriteLogFile(std::string_view text, TimePoint now) {
-  if (!file_ && !TryOpeningAgain(now)) return;
+  if (now >= nextPathCheck_ || (!text.empty() && IsRotationDue(text.size(), now))) FollowPath(now);
+  if (!file_ && !TryOpeningAgain(now)) return Lose(text, kNotOpen);
+  if (text.empty()) return;
 
   if (IsRotationDue(text.size(), now)) {
     const size_t fitting = LinesThatFit(text);
@@ -37,13 +43,78 @@ void RotatingFile::WriteLogFile(std::string_view text, TimePoint now) {
     text.remove_prefix(fitting);
     if (size_ != 0) RotateLogFile(now);
   }
-  if (file_) Append(text);
+  if (file_) {
+    Append(text);
+  } else {
+    Lose(text, kNotOpen);
+  }
+}
+
+void RotatingFile::FollowPath(TimePoint now) {
+  nextPathCheck_ = now + kPathCheckPeriod;
+  if (!file_ || PathNamesOpenFile(path_, fileno(file_.get()))) return;
+
+  file_.reset();
+  if (OpenLogFile()) {
+    notice_(Format("\"%s\" was removed or renamed; writing to it anew", path_.c_str()));
+  } else {
+    Fail("could not reopen \"%s\"; will retry", path_.c_str());
+    retryTime_ = now + kRetryDelay;
+  }
 }
 
 void RotatingFile::Append(std::string_view text) {
+  text = SkipRestOfLostLine(text);
+  if (text.empty()) return;
+  if ((writeError_ || missingLines_ != 0) && !WriteMissingLinesNote()) return Lose(text, writeError_.message());
+  if (const size_t written = Write(text); written < text.size()) Lose(text.substr(written), writeError_.message());
+}
+
+size_t RotatingFile::Write(std::string_view text) {
+  // The descriptor, not the stream: after a failure it is known which octets reached the file, and no buffer holds
+  // the rest to be written out later in the middle of another line.
+  size_t written = 0;
+  const std::error_code error = WriteFully(fileno(file_.get()), text, written);
   // What a full disk refuses does not count, or rotation would go on and push out the last files that were written.
-  const size_t written = std::fwrite(text.data(), 1, text.size(), file_.get());
-  if (std::fflush(file_.get()) == 0) size_ += written;
+  size_ += written;
+  if (written != 0) fileEndsInLine_ = text[written - 1] != '\n';
+  if (error && !writeError_) {
+    writeError_ = error;
+    Fail("could not write to \"%s\" (%s); what is logged is missing from it until it can be written again",
+         path_.c_str(), error.message().c_str());
+  }
+  return written;
+}
+
+bool RotatingFile::WriteMissingLinesNote() {
+  const std::string note =
+      (fileEndsInLine_ ? "\n" : "") +
+      PlainLogLine(LogLevel::warning, Format("log file: %llu line(s) are missing here; they could not be written (%s)",
+                                             static_cast<unsigned long long>(missingLines_), lossReason_.c_str()));
+  if (Write(note) < note.size()) return false;
+
+  notice_(Format("writing to \"%s\" again; %llu line(s) could not be written to it", path_.c_str(),
+                 static_cast<unsigned long long>(missingLines_)));
+  writeError_.clear();
+  missingLines_ = 0;
+  lossReason_.clear();
+  return true;
+}
+
+std::string_view RotatingFile::SkipRestOfLostLine(std::string_view text) {
+  if (!losingLine_) return text;
+  const size_t lineEnd = text.find('\n');
+  if (lineEnd == std::string_view::npos) return {};
+  losingLine_ = false;
+  ++missingLines_;
+  return text.substr(lineEnd + 1);
+}
+
+void RotatingFile::Lose(std::string_view text, const std::string& reason) {
+  if (text.empty()) return;
+  missingLines_ += static_cast<uint64_t>(std::ranges::count(text, '\n'));
+  losingLine_ = text.back() != '\n';
+  if (lossReason_.empty()) lossReason_ = reason;
 }
 
 bool RotatingFile::TryOpeningAgain(TimePoint now) {

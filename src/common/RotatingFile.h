@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/FileReading.h"
 
@@ -14,6 +15,10 @@
 ///
 /// Text on its way into that sequence waits in "<path>.rotating". So when a step fails nothing is lost: the file
 /// goes on growing, and the step is tried again 30 seconds later.
+///
+/// A file removed or renamed under it is followed by a new one at the path, or the space of a removed file would stay
+/// taken and what is written would reach nobody. Lines that could not be written, on a full disk or while there was no
+/// file, are counted, and the file says how many are missing where writing resumes.
 class RotatingFile {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -26,10 +31,16 @@ class RotatingFile {
   bool OpenLogFile();
   /// Why the last `OpenLogFile` failed.
   ReadFailure OpenFailure() const { return openFailure_; }
+  /// Also without text, so that the path is looked at while nothing is logged.
   void WriteLogFile(std::string_view text, TimePoint now);
 
  private:
+  void FollowPath(TimePoint now);
   void Append(std::string_view text);
+  size_t Write(std::string_view text);
+  bool WriteMissingLinesNote();
+  std::string_view SkipRestOfLostLine(std::string_view text);
+  void Lose(std::string_view text, const std::string& reason);
   bool TryOpeningAgain(TimePoint now);
   bool IsRotationDue(size_t addedSize, TimePoint now) const;
   size_t LinesThatFit(std::string_view text) const;
@@ -48,4 +59,10 @@ class RotatingFile {
   ReadFailure openFailure_ = ReadFailure::none;
   uint64_t size_ = 0;
   TimePoint retryTime_;
+  TimePoint nextPathCheck_;
+  bool fileEndsInLine_ = false;  ///< Its last line is unfinished, as a failed write may leave it.
+  std::error_code writeError_;   ///< Since the first failed write, until one succeeds.
+  uint64_t missingLines_ = 0;
+  bool losingLine_ = false;  ///< The lost text ended inside a line, whose rest is lost too.
+  std::string lossReason_;
 };

@@ -58,16 +58,30 @@ void KeepOwnerOfNewFolders(const fs::path& path, const fs::path& existing) {
 }
 
 bool WriteAll(int descriptor, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(descriptor, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
+  size_t ignored = 0;
+  return !WriteFully(descriptor, content, ignored);
 }
 
 }  // namespace
+
+bool PathNamesOpenFile(const std::string& path, int descriptor) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(descriptor, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+std::error_code WriteFully(int descriptor, std::string_view text, size_t& written) {
+  written = 0;
+  while (written < text.size()) {
+    const ssize_t count = write(descriptor, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return {errno, std::generic_category()};
+    if (count == 0) return std::make_error_code(std::errc::io_error);
+    written += static_cast<size_t>(count);
+  }
+  return {};
+}
 
 bool PathExists(const std::string& path) { return ReadFileStatus(path).has_value(); }
 

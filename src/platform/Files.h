@@ -38,6 +38,13 @@ void RemoveFolderTree(const std::string& path);
 // it. For anyone but root it does nothing.
 void KeepFolderOwner(int descriptor, const std::string& path);
 
+// Whether `path`, through links, still names the open file: not when it was removed, or renamed and perhaps replaced.
+bool PathNamesOpenFile(const std::string& path, int descriptor);
+
+// Writes all of `text`, or as much as the file takes before it fails (a full disk, an I/O error); `written` says how
+// much that was.
+std::error_code WriteFully(int descriptor, std::string_view text, size_t& written);
+
 enum class FileAccess { usual, ownerOnly };
 
 // The changes to files that must outlast a power cut: each is on the disk when it returns. One whose folder could not

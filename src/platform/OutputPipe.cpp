@@ -53,9 +53,14 @@ void OutputPipe::Restore() {
   dup2(savedError_.Get(), STDERR_FILENO);
 }
 
-std::string_view OutputPipe::Read(std::span<char> buffer) const {
+std::optional<std::string_view> OutputPipe::Read(std::span<char> buffer, std::chrono::milliseconds wait) const {
+  pollfd output{readEnd_.Get(), POLLIN, 0};
+  if (const int ready = poll(&output, 1, static_cast<int>(wait.count())); ready == 0 || (ready < 0 && errno == EINTR)) {
+    return std::string_view();
+  }
   const ssize_t count = TEMP_FAILURE_RETRY(read(readEnd_.Get(), buffer.data(), buffer.size()));
-  return {buffer.data(), count > 0 ? static_cast<size_t>(count) : 0};
+  if (count <= 0) return std::nullopt;
+  return std::string_view(buffer.data(), static_cast<size_t>(count));
 }
 
 void OutputPipe::WriteConsoleOutput(std::string_view text) const { WriteAll(savedOutput_.Get(), text); }

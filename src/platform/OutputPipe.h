@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,8 +17,9 @@ class OutputPipe {
   /// Gives the streams back. `Read` then delivers what is left in the pipe and ends.
   void Restore();
 
-  /// Waits for output and puts it into the buffer. Empty at the end.
-  std::string_view Read(std::span<char> buffer) const;
+  /// Waits for output, up to `wait`, and puts it into the buffer: empty when none came in that time, nothing at the
+  /// end.
+  std::optional<std::string_view> Read(std::span<char> buffer, std::chrono::milliseconds wait) const;
 
   /// Text for a console that has gone is dropped.
   void WriteConsoleOutput(std::string_view text) const;

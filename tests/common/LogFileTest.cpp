@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "common/RotatingFile.h"
 #include "common/Text.h"
@@ -18,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 struct LogFileTest : testing::Test {
   /// A file that holds two lines of four octets.
@@ -76,7 +80,7 @@ TEST_F(LogFileTest, BlockedRotationLosesNothingAndIsRetried) {
               ElementsAre("ggg\n", "ccc\nddd\neee\nfff\n", "aaa\nbbb\n"));
 }
 
-TEST_F(LogFileTest, ResumesWhenItsFolderComesBack) {
+TEST_F(LogFileTest, ResumesWhenItsFolderComesBackAndSaysWhatIsMissing) {
   RotatingFile file = Open(1);
   std::filesystem::remove_all(folder.Path("logs"));
   file.WriteLogFile("aaa\nbbb\nccc\n", start);
@@ -84,8 +88,73 @@ TEST_F(LogFileTest, ResumesWhenItsFolderComesBack) {
   std::filesystem::create_directory(folder.Path("logs"));
   file.WriteLogFile("ddd\n", start + 29s);
   file.WriteLogFile("eee\n", start + 30s);
-  EXPECT_EQ(Content(), "eee\n");
-  EXPECT_THAT(notices, ElementsAre(HasSubstr("could not rotate"), HasSubstr("could not reopen"), HasSubstr(" again")));
+  EXPECT_THAT(Content(), MatchesRegex(".* \\[WARNING\\] log file: 4 line\\(s\\) are missing here; they could not be "
+                                      "written \\(the file could not be opened\\)\neee\n"));
+  EXPECT_THAT(notices, ElementsAre(HasSubstr("could not reopen"), HasSubstr(" again"),
+                                   HasSubstr("again; 4 line(s) could not be written to it")));
+}
+
+// As logrotate leaves it, or an operator who frees a full disk: a removed file would keep its space while the hub
+// writes into it, and what it writes would reach nobody.
+TEST_F(LogFileTest, APathThatNamesAnotherFileOrNoneIsOpenedAnew) {
+  const auto remove = [&] { std::filesystem::remove(path); };
+  const auto rename = [&] { std::filesystem::rename(path, path + ".old"); };
+  const auto replace = [&] { rename(), folder.Write("logs/hub.log", "ot\n"); };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string text;
+    std::chrono::milliseconds after;
+    std::string expected;
+  } cases[] = {
+      {"removed", remove, "bbb\n", 1s, "bbb\n"},
+      {"renamed", rename, "bbb\n", 1s, "bbb\n"},
+      {"replaced", replace, "bbb\n", 1s, "ot\nbbb\n"},
+      // Within the second, but rotation would otherwise move another file or fail.
+      {"renamed, then a rotation", rename, "bbbbbbb\n", 0s, "bbbbbbb\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    folder.Write("logs/hub.log", "");
+    notices.clear();
+    RotatingFile file = Open(1);
+    file.WriteLogFile("aaa\n", start);
+    test.change();
+    file.WriteLogFile(test.text, start + test.after);
+    EXPECT_EQ(Content(), test.expected);
+    EXPECT_THAT(notices, ElementsAre(HasSubstr("\" was removed or renamed; writing to it anew")));
+    std::filesystem::remove(path + ".old");
+  }
+}
+
+// A file size limit stands in for a full disk: both let a write through in part and then refuse the rest.
+TEST_F(LogFileTest, LinesThatCouldNotBeWrittenAreCountedWhereWritingResumes) {
+  const auto writeAgainstALimit = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    std::string notes;
+    RotatingFile file(path, 1 << 20, 1, [&](const std::string& message) { notes += message + "\n"; });
+    file.OpenLogFile();
+    file.WriteLogFile("aaa\n", start);
+    rlimit full = limit;
+    full.rlim_cur = 6;
+    setrlimit(RLIMIT_FSIZE, &full);
+    file.WriteLogFile("bbb\nccc\n", start);  // "bb" still fits
+    file.WriteLogFile("ddd\nee", start);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    file.WriteLogFile("e\nfff\n", start);
+    std::exit(folder.Write("notices", notes).empty());
+  };
+  ASSERT_EXIT(writeAgainstALimit(), testing::ExitedWithCode(0), "");
+
+  EXPECT_THAT(Content(),
+              MatchesRegex("aaa\nbb\n.* \\[WARNING\\] log file: 4 line\\(s\\) are missing here; they could not "
+                           "be written \\(File too large\\)\nfff\n"));
+  EXPECT_THAT(
+      ReadWholeFile(folder.Path("notices")),
+      MatchesRegex("could not write to \".*\" \\(File too large\\); what is logged is missing from it until it "
+                   "can be written again\nwriting to \".*\" again; 4 line\\(s\\) could not be written to it\n"));
 }
 
 // A FIFO would block the opening until something reads it; a device cannot be rotated.
@@ -138,6 +207,12 @@ TEST_F(LogFileTest, WhatRootLogsIntoAnotherUsersFolderStaysThatUsers) {
   Open(1).WriteLogFile("aaa\nbbb\nccc\n", start);
   EXPECT_EQ(owner(path), kServiceUser);
   EXPECT_EQ(owner(path + ".1"), kServiceUser);
+
+  // A file removed under the hub is made anew.
+  RotatingFile file = Open(1);
+  std::filesystem::remove(path);
+  file.WriteLogFile("ddd\n", start + 1s);
+  EXPECT_EQ(owner(path), kServiceUser);
 
   // A link that the folder's owner put there is written through, but what it points to is not given away.
   const std::string elsewhere = folder.Write("elsewhere.log", "");

@@ -1,6 +1,10 @@
 """The hub on a terminal: keys, colours, and the log file beside them."""
 
+import contextlib
+import os
+import re
 import signal
+import subprocess
 import termios
 import threading
 
@@ -108,3 +112,70 @@ def test_log_file_holds_the_console_output_without_colours(start_on_terminal, tm
     for code in ["0", "31", "32", "33"]:
         plain = plain.replace(f"\033[{code}m", "")
     assert (tmp_path / "hub.log").read_text() == plain
+
+
+@pytest.mark.parametrize("renamed", [False, True], ids=["removed", "renamed"])
+def test_a_log_file_removed_or_renamed_under_the_hub_is_made_anew(start_hub, tmp_path, renamed):
+    """As logrotate leaves it, or an operator who frees a disk: the hub must not go on writing into a file that is
+    gone, whose space it would hold."""
+    hub = start_hub("--log-file", "hub.log")
+    log, old = tmp_path / "hub.log", tmp_path / "hub.log.old"
+    log.rename(old) if renamed else log.unlink()
+
+    hub.wait_for(r'\[log-file\] "hub.log" was removed or renamed; writing to it anew')
+    assert log.exists()  # while the hub is quiet
+    assert hub.stop() == 0
+    assert log.read_text() == "FYI: stopped.\n"
+    assert not renamed or "update check: off" in old.read_text()
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A folder on a file system of 64 KiB of its own, which a test can fill."""
+    folder = tmp_path / "disk"
+    folder.mkdir()
+    if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder]).returncode:
+        pytest.skip("only root can mount a file system to fill")
+    yield folder
+    subprocess.run(["umount", "--lazy", folder], check=True)
+
+
+def fill(folder):
+    with contextlib.suppress(OSError), open(folder / "filler", "wb") as filler:
+        while True:
+            filler.write(bytes(4096))
+            filler.flush()
+
+
+def test_a_full_disk_says_so_once_and_the_log_counts_what_it_lost(start_on_terminal, small_disk):
+    hub = start_on_terminal("--log-file", small_disk / "hub.log")
+    fill(small_disk)
+    snapshots = 0
+
+    def snapshot():
+        nonlocal snapshots
+        snapshots += 1
+        hub.type("m")
+        hub.wait_for(rf"(?s)(Health/metrics snapshot.*){{{snapshots}}}")
+
+    while "could not write" not in hub.output:  # the last page of the file may still have room
+        assert snapshots < 20
+        snapshot()
+    snapshot()
+    assert hub.output.count("could not write") == 1
+    assert re.search(r'\[log-file\] could not write to "[^"]*hub.log" \(No space left on device\); what is logged is '
+                     r"missing from it until it can be written again", hub.output)
+
+    # The operator frees the disk by removing the log file, which only gives its space back once the hub lets go of it.
+    (small_disk / "hub.log").unlink()
+    since = len(hub.output)
+    hub.wait_for(r"was removed or renamed; writing to it anew", since)
+    snapshot()
+    missing = hub.wait_for(r"writing to .* again; (\d+) line\(s\) could not be written to it", since).group(1)
+    hub.type("q")
+    assert hub.wait_for_exit() == 0
+
+    text = (small_disk / "hub.log").read_text()
+    assert re.match(rf".* \[WARNING\] log file: {missing} line\(s\) are missing here; they could not be written \(No "
+                    r"space left on device\)\n--- Health/metrics snapshot", text)
+    assert int(missing) >= 10 and text.endswith("FYI: stopped.\n")
