@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/Files.h"
+
 std::optional<SecretLogFile::Failure> SecretLogFile::Open(const std::string& path) {
   // Without O_NONBLOCK, opening a named pipe would wait for a reader.
   Descriptor file(
@@ -17,9 +19,13 @@ std::optional<SecretLogFile::Failure> SecretLogFile::Open(const std::string& pat
   if (status.st_size != 0) return Failure{Problem::notEmpty};
 
   file_ = std::move(file);
+  path_ = path;
   return std::nullopt;
 }
 
 bool SecretLogFile::Append(std::string_view text) {
-  return write(file_.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // Secrets written into a file that has gone would reach no capture tool.
+  if (!PathNamesOpenFile(path_, file_.Get()) && Open(path_)) return false;
+  size_t written = 0;
+  return !WriteFully(file_.Get(), text, written);
 }

@@ -20,8 +20,10 @@ class SecretLogFile {
   std::optional<Failure> Open(const std::string& path);
   bool IsOpen() const { return static_cast<bool>(file_); }
 
+  /// Whether all of the text was written. A file removed or renamed under it is first created anew, as `Open` would.
   bool Append(std::string_view text);
 
  private:
   Descriptor file_;
+  std::string path_;
 };

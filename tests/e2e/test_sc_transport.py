@@ -87,6 +87,27 @@ def test_the_key_log_is_announced_and_never_joins_other_data(start_hub, run_hub,
     assert 'Error: --sc-keylog-file: refusing to write TLS secrets to "used.log"' in refused.stderr
 
 
+def test_a_key_log_removed_under_the_hub_is_made_anew(start_hub, hub_identity, open_device, tmp_path):
+    hub = start_hub("--sc-keylog-file", "keys.log", "--sc-max-hub-connections", 8)
+    keys = tmp_path / "keys.log"
+    open_device(hub).join()
+    keys.unlink()
+    open_device(hub).join()
+    assert "CLIENT_HANDSHAKE_TRAFFIC_SECRET" in keys.read_text()
+
+    # Secrets never join other data, so a file put in its place is not written to, and the log says so once.
+    keys.unlink()
+    keys.write_text("notes\n")
+    open_device(hub).join()
+    open_device(hub).join()
+    assert keys.read_text() == "notes\n"
+    assert hub.output.count('could not write TLS secrets to "keys.log"') == 1
+    keys.unlink()
+    open_device(hub).join()
+    hub.wait_for(r'\[INFO\] TLS key log: writing TLS secrets to "keys.log" again')
+    assert "CLIENT_HANDSHAKE_TRAFFIC_SECRET" in keys.read_text()
+
+
 def test_a_device_is_checked_in_full_at_every_connection(start_hub, authority, hub_identity):
     """No session is resumed, so a certificate that expired or was replaced since is always looked at again."""
     hub = start_hub()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/Log.h"
 #include "common/Text.h"
 #include "platform/SecretLogFile.h"
 
@@ -14,6 +15,7 @@ struct KeyLog {
   std::mutex mutex;
   SecretLogFile file;
   std::string path;
+  bool failing = false;
 };
 
 KeyLog& TheKeyLog() {
@@ -24,7 +26,17 @@ KeyLog& TheKeyLog() {
 void TlsKeyLogLine(const SSL* /*session*/, const char* line) {
   KeyLog& log = TheKeyLog();
   const std::lock_guard lock(log.mutex);
-  log.file.Append(Format("%s\n", line));
+  const bool written = log.file.Append(Format("%s\n", line));
+  if (written != log.failing) return;
+  log.failing = !written;
+  if (written) {
+    Log(LogLevel::info, "TLS key log: writing TLS secrets to \"%s\" again", log.path.c_str());
+  } else {
+    Log(LogLevel::warning,
+        "TLS key log: could not write TLS secrets to \"%s\" (a full disk, or a file put in its place that is not "
+        "empty); those of new connections are missing from it until it can be written again",
+        log.path.c_str());
+  }
 }
 
 std::string FailureText(const SecretLogFile::Failure& failure, const std::string& path) {
