@@ -73,7 +73,10 @@ void SetStopSignalHandler(void (*handler)(int), HangUp hangUp) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  if (hangUp == HangUp::ignored) action.sa_handler = SIG_IGN;
+  // Started with nohup, the hub was asked to outlast its terminal.
+  struct sigaction inherited {};
+  sigaction(SIGHUP, nullptr, &inherited);
+  if (hangUp == HangUp::ignored || inherited.sa_handler == SIG_IGN) action.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &action, nullptr);
 }
 

@@ -67,17 +67,18 @@ class Hub:
     """The program on free ports, working in `folder` (so its certificates are in `folder`/certs).
 
     `config` is the text of a configuration file. With `terminal` its console is a pseudo-terminal. It checks for
-    updates only when `env` names an update service. Both of its streams gather in `output`.
+    updates only when `env` names an update service. `launcher` is a command that runs it, such as nohup. Both of its
+    streams gather in `output`.
     """
 
-    def __init__(self, arguments, folder, config=None, env=None, terminal=False):
+    def __init__(self, arguments, folder, config=None, env=None, terminal=False, launcher=()):
         self.folder = folder
         self.output = ""
         self._ended = False
         self._changed = threading.Condition()
 
         env = dict(env or {})
-        command = [hub_program(), *self._complete(list(map(str, arguments)), config, env)]
+        command = [*launcher, hub_program(), *self._complete(list(map(str, arguments)), config, env)]
         if terminal:
             self.console, hub_side = pty.openpty()
             env.setdefault("PATH", stand_in_program(folder, "xdg-open", 'echo "$@" > opened-in-browser'))

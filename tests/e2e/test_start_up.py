@@ -124,21 +124,24 @@ def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, sign
 
 
 @pytest.mark.parametrize(
-    "service, signals",
-    [(False, [signal.SIGUSR1, signal.SIGUSR2]), (True, [signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2])],
-    ids=["console", "service"],
+    "arguments, launcher, signals",
+    [
+        ((), (), [signal.SIGUSR1, signal.SIGUSR2]),
+        (("--service", "--config", "hub.conf"), (), [signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2]),
+        ((), ("nohup",), [signal.SIGHUP]),
+    ],
+    ids=["console", "service", "nohup"],
 )
 def test_signals_that_ask_for_no_stop_leave_the_hub_and_its_devices_alone(
-    start_hub, hub_identity, open_device, tmp_path, service, signals
+    start_hub, hub_identity, open_device, tmp_path, arguments, launcher, signals
 ):
     """A service restarts only when it fails, so a hang-up that stopped it would leave the site without a hub."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as manager:
         manager.bind("")
         manager.settimeout(TIMEOUT)
         address = manager.getsockname().replace(b"\0", b"@").decode()
-        arguments = ("--service", "--config", "hub.conf") if service else ()
         (tmp_path / "hub.conf").write_text("")
-        hub = start_hub(*arguments, env={"NOTIFY_SOCKET": address})
+        hub = start_hub(*arguments, env={"NOTIFY_SOCKET": address}, launcher=launcher)
 
         device = open_device(hub).join()
         for signal_number in signals:
