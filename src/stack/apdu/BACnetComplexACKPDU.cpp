@@ -58,6 +58,7 @@ bool BACnetComplexACKPDU::SetServiceAck(const BACnetConfirmedServiceACK& ack) {
 
 bool BACnetComplexACKPDU::SetServiceAckAndTakeControl(std::unique_ptr<BACnetConfirmedServiceACK> ack) {
   if (!ack) return Log().Error("serviceAck does not exist");
+  if (ReleaseIfHeld(ack, body_.get())) return true;
   valid_ = false;
   if (!ack->IsValid()) return Log().Error("Service ack is invalid");
   const ConfirmedService service = ack->GetServiceChoice();
@@ -80,8 +81,13 @@ bool BACnetComplexACKPDU::AppendEncodedServiceAckToMemoryBuffer(const BACnetConf
   return true;
 }
 
+void BACnetComplexACKPDU::ForgetIfHeld(const BACnetConfirmedServiceACK& ack) {
+  if (body_.get() == &ack) static_cast<void>(body_.release());
+}
+
 bool BACnetComplexACKPDU::InsertEncodedServiceAndCleanUpMemory(std::unique_ptr<BACnetConfirmedServiceACK> ack) {
   if (!ack) return Log().Error("ServiceAck does not exist");
+  ForgetIfHeld(*ack);
   SetBody(ack->GetServiceChoice(), nullptr);
   valid_ = octets_.Insert(*ack);
   if (!valid_) return Log().Error("Failed to insert encoded serviceAck");
@@ -90,6 +96,7 @@ bool BACnetComplexACKPDU::InsertEncodedServiceAndCleanUpMemory(std::unique_ptr<B
 
 bool BACnetComplexACKPDU::InsertReadPropertyACKAndCleanUpMemory(std::unique_ptr<BACnetReadPropertyACK> ack) {
   if (!ack) return Log().Error("ack does not exist");
+  ForgetIfHeld(*ack);
   SetBody(ack->GetServiceChoice(), nullptr);
   const BACnetAbstractSyntaxType* value = ack->GetPropertyValue();
   const bool isEncoded = value && value->IsValid() && !value->GetEncodedBuffer().IsEmpty();

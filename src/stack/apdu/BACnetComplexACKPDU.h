@@ -51,6 +51,9 @@ class BACnetComplexACKPDU final : public BACnetSegmentablePDU {
 
  private:
   static const Header kHeader;
+
+  // Handed the ACK that it holds, the PDU lets go of it: the pointer that it was handed owns it now.
+  void ForgetIfHeld(const BACnetConfirmedServiceACK& ack);
 };
 
 }  // namespace QVRBACnetStack

@@ -93,6 +93,7 @@ bool BACnetConfirmedRequestPDU::SetConfirmedRequestAndTakeControl(
 
 bool BACnetConfirmedRequestPDU::SetServiceRequestAndTakeControl(
     std::unique_ptr<BACnetConfirmedServiceRequest> request) {
+  if (ReleaseIfHeld(request, body_.get())) return true;
   valid_ = false;
   if (!request) return Log().Error("serviceRequest does not exist");
   if (!request->IsValid()) return Log().Error("Service request is not valid");

@@ -30,9 +30,13 @@ bool BACnetUnconfirmedRequestPDU::SetServiceRequestAndTakeControl(
     std::unique_ptr<BACnetUnconfirmedServiceRequest> request) {
   valid_ = false;
   if (!request) return Log().Error("serviceRequest does not exist");
-  if (!request->IsValid()) return Log().Error("Unconfirmed service request is invalid");
-  service_ = request->GetServiceChoice();
-  request_ = std::move(request);
+  // The request held already stays held, also when it is refused.
+  const bool isHeld = ReleaseIfHeld(request, request_.get());
+  if (!(isHeld ? *request_ : *request).IsValid()) return Log().Error("Unconfirmed service request is invalid");
+  if (!isHeld) {
+    service_ = request->GetServiceChoice();
+    request_ = std::move(request);
+  }
   valid_ = true;
   return true;
 }

@@ -92,7 +92,7 @@ bool BACnetNPDU::SetNetworkLayerMessageAndTakeControl(NetworkMessageType type,
   }
   SetControl(kNetworkMessageBit, true);
   header_.messageType = type;
-  message_ = std::move(message);
+  TakeOver(message_, std::move(message));
   valid_ = true;
   return true;
 }

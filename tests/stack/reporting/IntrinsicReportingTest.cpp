@@ -203,6 +203,34 @@ TEST_F(IntrinsicReporting, AFaultAlgorithmThatAnswersForTheEventAlgorithmChanges
   EXPECT_TRUE(device.GetPendingAlarmAndEventQueue().empty());
 }
 
+// Counts its deletions.
+template <class Base>
+struct Counted : Base {
+  explicit Counted(int& deletions) : deletions(deletions) {}
+  ~Counted() override { ++deletions; }
+  int& deletions;
+};
+
+TEST(AlarmAndEventObject, HandedTheAlgorithmsItHoldsKeepsThem) {
+  struct FaultAlgorithm : BACnetFaultAlgorithm {
+    bool CanObjectPropertyBeMonitoredByFault(ObjectType, PropertyId) const override { return true; }
+    RunResult Run(const AlgorithmInput&, EventValues*) override { return RunResult::nothing; }
+  };
+  int deletions = 0;
+  BACnetStackAlarmAndEventObject state;
+  auto* event = new Counted<ScriptedAlgorithm<OutOfRangeBase>>(deletions);
+  auto* fault = new Counted<FaultAlgorithm>(deletions);
+  for (int time = 0; time < 2; ++time) {
+    state.SetEventAlgorithmAndTakeControl(std::unique_ptr<BACnetEventAlgorithm>(event));
+    EXPECT_TRUE(state.SetFaultAlgorithmAndTakeControl(std::unique_ptr<BACnetFaultAlgorithm>(fault)));
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(state.GetEventAlgorithm(), event);
+    EXPECT_EQ(state.GetFaultAlgorithm(), fault);
+  }
+  state.Clear();
+  EXPECT_EQ(deletions, 2);
+}
+
 TEST_F(IntrinsicReporting, ALifeSafetyAlgorithmRunsInFaultButCannotLeaveIt) {
   auto& algorithm = AttachEventAlgorithm<ScriptedAlgorithm<BACnetChangeOfLifeSafetyEventAlgorithm>>(state);
   AttachFaultAlgorithm(state, kZeroToHundred);

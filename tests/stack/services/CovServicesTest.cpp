@@ -78,6 +78,18 @@ TEST(COVNotification, IsBuiltAndDecodedAlikeInBothForms) {
   EXPECT_THAT(log.Take(), testing::HasSubstr("Failed to set the initiating device identifier"));
 }
 
+TEST(COVNotification, AValueHandedTheValueItHoldsKeepsItAlsoWhenItRefusesTheCall) {
+  BACnetCovValue entry;
+  auto* value = RealValue().release();
+  ASSERT_TRUE(entry.SetCovValue(PropertyId::presentValue, std::unique_ptr<BACnetAbstractSyntaxType>(value)));
+  LogCapture log;
+  EXPECT_FALSE(entry.SetCovValue(PropertyId::presentValue, std::unique_ptr<BACnetAbstractSyntaxType>(value), {},
+                                 BACnetPrimitiveTIME()));
+  EXPECT_EQ(Encoded(entry), "09 55 2E 44 41 AC 00 00 2F");
+  EXPECT_TRUE(entry.SetCovValue(PropertyId::statusFlags, std::unique_ptr<BACnetAbstractSyntaxType>(value), 1));
+  EXPECT_EQ(Encoded(entry), "09 6F 19 01 2E 44 41 AC 00 00 2F");
+}
+
 TEST(COVNotificationMultiple, CarriesLocalTimesAndCanDropItsTimestamp) {
   constexpr int64_t kNoonUtc = 1714564800;  // 2024-05-01
   constexpr int32_t kOneHourWest = 60;

@@ -53,6 +53,16 @@ TEST(ReadProperty, AnAckWithoutValueIsValidButDoesNotEncode) {
   EXPECT_EQ(Rendered(*ack), "ReadPropertyAck(<ObjectIdentifier>[0], <PropertyIdentifier>[1], PropertyValue[3])");
 }
 
+TEST(ReadProperty, AnAckHandedTheValueItHoldsKeepsIt) {
+  BACnetReadPropertyACK ack(kInput, 1, kValue, nullptr);
+  auto* value = new BACnetAbstractSyntaxType(std::make_unique<BACnetPrimitiveUINT>(7));
+  for (int time = 0; time < 2; ++time) {
+    ack.SetPropertyValueAndTakeControl(std::unique_ptr<BACnetAbstractSyntaxType>(value));
+    EXPECT_EQ(ack.GetPropertyValue(), value);
+    EXPECT_EQ(Encoded(ack), "0C 00 00 00 01 19 55 3E 21 07 3F");
+  }
+}
+
 TEST(WriteProperty, Coding) {
   ExpectRoundTrips<BACnetWritePropertyRequest>({
       "0C 00 40 00 01 19 55 3E 44 41 AC 00 00 3F", "0C 00 40 00 01 19 55 3E 00 3F 49 08",

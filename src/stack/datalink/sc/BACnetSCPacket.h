@@ -23,7 +23,7 @@ class BACnetSCPacket final : public BACnetPacket {
 
   BACnetSCBVLL* GetBVLL() { return message_.get(); }
   const BACnetSCBVLL* GetBVLL() const { return message_.get(); }
-  void SetBVLLAndTakeControl(std::unique_ptr<BACnetSCBVLL> message) { message_ = std::move(message); }
+  void SetBVLLAndTakeControl(std::unique_ptr<BACnetSCBVLL> message) { TakeOver(message_, std::move(message)); }
   // The message, which is a new Encapsulated-NPDU if there was none; null when memory runs out.
   BACnetSCBVLL* GetOrCreateBVLL();
 

@@ -18,8 +18,8 @@ class OwnedValue {
 
   explicit operator bool() const { return value_ != nullptr; }
   void reset() { value_.reset(); }
-  // The value must be of the class that the Owned names.
-  void Adopt(std::unique_ptr<BACnetObjectBase> value) { value_ = std::move(value); }
+  // The value must be of the class that the Owned names. Handed the value it holds, it changes nothing.
+  void Adopt(std::unique_ptr<BACnetObjectBase> value) { TakeOver(value_, std::move(value)); }
 
  protected:
   std::unique_ptr<BACnetObjectBase> value_;
@@ -31,7 +31,7 @@ class Owned : public OwnedValue {
  public:
   template <class Derived>
   requires std::is_convertible_v<Derived*, T*> Owned& operator=(std::unique_ptr<Derived> value) {
-    value_ = std::move(value);
+    TakeOver(value_, std::move(value));
     return *this;
   }
 

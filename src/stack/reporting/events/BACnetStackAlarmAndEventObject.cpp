@@ -43,13 +43,14 @@ void BACnetStackAlarmAndEventObject::SetEventDetectionEnable(bool enable) {
 }
 
 void BACnetStackAlarmAndEventObject::SetEventAlgorithmAndTakeControl(std::unique_ptr<BACnetEventAlgorithm> algorithm) {
+  if (ReleaseIfHeld(algorithm, eventAlgorithm_.get())) return;
   ownEventState_ = EventState::normal;
   eventAlgorithm_ = std::move(algorithm);
 }
 
 bool BACnetStackAlarmAndEventObject::SetFaultAlgorithmAndTakeControl(std::unique_ptr<BACnetFaultAlgorithm> algorithm) {
   if (!algorithm) return Log().Error("no fault algorithm to attach");
-  faultAlgorithm_ = std::move(algorithm);
+  TakeOver(faultAlgorithm_, std::move(algorithm));
   return true;
 }
 

@@ -52,11 +52,13 @@ BACnetCovValue::BACnetCovValue(PropertyId property, std::unique_ptr<BACnetAbstra
 bool BACnetCovValue::SetCovValue(PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value,
                                  std::optional<uint32_t> arrayIndex,
                                  const std::optional<BACnetPrimitiveTIME>& timeOfChange) {
-  if (!value) return Log().Error("Invalid parameters - propertyValue is NULL");
+  // The value it holds already stays held, also when the call fails.
+  const bool isHeld = ReleaseIfHeld(value, value_.get());
+  if (!isHeld && !value) return Log().Error("Invalid parameters - propertyValue is NULL");
   if (timeOfChange && !timeOfChange->IsValid()) return Log().Error("Failed to set the timeOfChange");
   propertyIdentifier_.SetValue(property);
   SetOrReset(propertyArrayIndex_, arrayIndex);
-  value_ = std::move(value);
+  if (!isHeld) value_ = std::move(value);
   timeOfChange_ = timeOfChange.value_or(BACnetPrimitiveTIME());
   return MarkValid();
 }

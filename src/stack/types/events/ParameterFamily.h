@@ -64,10 +64,4 @@ class PrimitiveChoice : public BACnetConstructed {
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
 };
 
-// For a setter that is handed the very value that it holds: true, and `offered` gives up its second claim to it.
-template <class T>
-bool ReleaseIfHeld(std::unique_ptr<T>& offered, const BACnetObjectBase* held) {
-  return offered.get() == held && offered.release() != nullptr;
-}
-
 }  // namespace QVRBACnetStack

@@ -178,5 +178,28 @@ TEST(NotificationParameters, ADiscreteNewValueKeepsItsOwnPrimitiveAndRefusesOthe
   }
 }
 
+TEST(NotificationParameters, APrimitiveOfADerivedTypeIsTakenOrLeftWithTheCallerAlike) {
+  LogCapture log;
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue value;
+  auto real = std::make_unique<BACnetPrimitiveREAL>(1.0f);
+  EXPECT_FALSE(value.SetPrimitiveAndTakeControl(std::move(real)));
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(real->GetValue(), 1.0f);
+
+  BACnetNotificationParametersExtendedParameter parameter;
+  auto tagged = std::make_unique<BACnetPrimitiveUINT>(5);
+  tagged->SetContextTagNumber(0);
+  EXPECT_FALSE(parameter.SetPrimitiveAndTakeControl(std::move(tagged)));
+  ASSERT_NE(tagged, nullptr);
+
+  auto taken = std::make_unique<BACnetPrimitiveUINT>(5);
+  auto* held = taken.get();
+  EXPECT_TRUE(parameter.SetPrimitiveAndTakeControl(std::move(taken)));
+  EXPECT_EQ(taken, nullptr);
+  EXPECT_EQ(parameter.GetPrimitive(), held);
+  EXPECT_TRUE(value.SetPrimitiveAndTakeControl(std::make_unique<BACnetPrimitiveUINT>(5)));
+  EXPECT_EQ(Encoded(value), "21 05");
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -14,6 +14,11 @@ class BACnetNotificationParametersExtendedParameter
 
   // A refused value stays with the caller.
   bool SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase>&& primitive);
+  template <StrictlyDerivedFrom<BACnetPrimitiveBase> T>
+  bool SetPrimitiveAndTakeControl(std::unique_ptr<T>&& primitive) {
+    return OfferAsBase<BACnetPrimitiveBase>(primitive,
+                                            [this](auto& base) { return SetPrimitiveAndTakeControl(std::move(base)); });
+  }
   bool SetPropertyValueAndTakeControl(std::unique_ptr<BACnetDeviceObjectPropertyValue>&& propertyValue);
   // Null unless a property value is held.
   const BACnetDeviceObjectPropertyValue* GetPropertyValue() const {

@@ -38,6 +38,11 @@ class BACnetNotificationParametersChangeOfDiscreteValueNewValue
 
   // A refusal leaves the value empty, and a refused primitive with the caller.
   bool SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase>&& primitive);
+  template <StrictlyDerivedFrom<BACnetPrimitiveBase> T>
+  bool SetPrimitiveAndTakeControl(std::unique_ptr<T>&& primitive) {
+    return OfferAsBase<BACnetPrimitiveBase>(primitive,
+                                            [this](auto& base) { return SetPrimitiveAndTakeControl(std::move(base)); });
+  }
   bool SetDatetime(const BACnetPrimitiveDATE& date, const BACnetPrimitiveTIME& time);
 
   // Each is null unless it is the one held.

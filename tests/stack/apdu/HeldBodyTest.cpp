@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "stack/apdu/BACnetComplexACKPDU.h"
+#include "stack/apdu/BACnetConfirmedRequestPDU.h"
+#include "stack/apdu/BACnetUnconfirmedRequestPDU.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/properties/BACnetReadPropertyACK.h"
+#include "stack/services/properties/BACnetReadPropertyRequest.h"
+#include "support/ValueChecks.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+// Handed the body that it holds, a PDU keeps it as it was.
+template <class Pdu, class Body>
+void ExpectToKeepItsOwnBody(bool (Pdu::*set)(std::unique_ptr<Body>), Body* body, std::string_view encoded) {
+  Pdu pdu;
+  ASSERT_TRUE((pdu.*set)(std::unique_ptr<Body>(body)));
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_TRUE((pdu.*set)(std::unique_ptr<Body>(body)));
+    EXPECT_TRUE(pdu.IsValid());
+    EXPECT_EQ(Encoded(pdu), encoded);
+  }
+}
+
+std::unique_ptr<BACnetReadPropertyACK> ReadPropertyAck() {
+  return std::make_unique<BACnetReadPropertyACK>(
+      ObjectType::device, 1, PropertyId::objectName,
+      std::make_unique<BACnetAbstractSyntaxType>(std::make_unique<BACnetPrimitiveUINT>(7)));
+}
+
+TEST(HeldBody, APduHandedTheBodyItHoldsKeepsIt) {
+  ExpectToKeepItsOwnBody(&BACnetConfirmedRequestPDU::SetServiceRequestAndTakeControl,
+                         static_cast<BACnetConfirmedServiceRequest*>(
+                             new BACnetReadPropertyRequest(ObjectType::device, 1, PropertyId::objectName)),
+                         "00 00 00 0C 0C 02 00 00 01 19 4D");
+  ExpectToKeepItsOwnBody(&BACnetUnconfirmedRequestPDU::SetServiceRequestAndTakeControl,
+                         static_cast<BACnetUnconfirmedServiceRequest*>(new BACnetWhoIsRequest(1, 10)),
+                         "10 08 09 01 19 0A");
+  ExpectToKeepItsOwnBody(&BACnetComplexACKPDU::SetServiceAckAndTakeControl,
+                         static_cast<BACnetConfirmedServiceACK*>(ReadPropertyAck().release()),
+                         "30 00 0C 0C 02 00 00 01 19 4D 3E 21 07 3F");
+}
+
+TEST(HeldBody, AComplexAckEncodesTheAckItHoldsWhenItIsHandedItToEncode) {
+  for (const bool isReadProperty : {false, true}) {
+    BACnetComplexACKPDU pdu;
+    auto* ack = ReadPropertyAck().release();
+    ASSERT_TRUE(pdu.SetServiceAckAndTakeControl(std::unique_ptr<BACnetConfirmedServiceACK>(ack)));
+    EXPECT_TRUE(isReadProperty
+                    ? pdu.InsertReadPropertyACKAndCleanUpMemory(std::unique_ptr<BACnetReadPropertyACK>(ack))
+                    : pdu.InsertEncodedServiceAndCleanUpMemory(std::unique_ptr<BACnetConfirmedServiceACK>(ack)));
+    EXPECT_EQ(pdu.GetServiceAckAs(), nullptr);
+    EXPECT_EQ(Encoded(pdu), "30 00 0C 0C 02 00 00 01 19 4D 3E 21 07 3F");
+  }
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
