@@ -135,11 +135,10 @@ TEST_F(CovMultiple, AContextIsListedUntilItIsCancelledOrExpires) {
   EXPECT_EQ(ReadList(), subscriber + "29 64 39 0A 4E " +
                             Of(kInput, "0E 09 55 0F 1C 3F 00 00 00 29 01" + std::string(kFlags)) + " 4F");
 
-  // Neither another peer nor the confirmed context of this one cancels it.
+  // Another peer does not cancel it; this one does with either flag.
   AskFrom(kSecondPeer, "01 04 " + Apdu("", kCancel));
-  Subscribe("", "19 01");
   ChangeValue(30);
-  Subscribe(Of(kInput, kValue), kCancel);
+  Subscribe(Of(kInput, kValue), "19 01");
   EXPECT_EQ(AfterSeconds(100), "");
   EXPECT_EQ(ReadList(), subscriber + "29 00 39 0A 4E " + Of(kInput, kFlags + 1) + " 4F");
   host.Advance(1);
@@ -148,6 +147,20 @@ TEST_F(CovMultiple, AContextIsListedUntilItIsCancelledOrExpires) {
   Subscribe(Of(kInput, kValue));
   Subscribe(Of(kInput, kValue), kCancel);
   EXPECT_TRUE(table.IsEmpty());
+}
+
+TEST_F(CovMultiple, ACancellationReachesEveryContextOfTheSubscriberWhateverFlagItCarries) {
+  const std::string confirmed = "19 01 29 64 39 0A";
+  for (const char* cancel : {"", kCancel, "19 01"}) {
+    SCOPED_TRACE(cancel);
+    EXPECT_EQ(Subscribe(Of(kInput, kValue)), "20 01 1E");
+    EXPECT_EQ(Subscribe(Of(kInput, kValue + std::string(kFlags)), confirmed), "20 01 1E");
+    EXPECT_EQ(table.GetReferenceCount(), 3u);
+    EXPECT_EQ(Subscribe(Of(kInput, kValue), cancel), "20 01 1E");
+    EXPECT_EQ(table.GetReferenceCount(), 1u);
+    EXPECT_EQ(Subscribe("", cancel), "20 01 1E");
+    EXPECT_TRUE(table.IsEmpty());
+  }
 }
 
 TEST_F(CovMultiple, TheObjectsIncrementAndPeriodApply) {

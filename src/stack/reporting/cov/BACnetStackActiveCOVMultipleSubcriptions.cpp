@@ -107,15 +107,22 @@ bool Store::AddOrUpdateSubscription(const CovMultipleTerms& terms, const CovRefe
   return Log().Error("Failed to add the COV reference to the COV-multiple context");
 }
 
-void Store::RemoveContext(const CovSubscriber& subscriber) {
-  if (const auto entry = FindContext(subscriber); entry != contexts_.end()) contexts_.erase(entry);
+bool Store::IsCancelledBy(const Contexts::value_type& entry, const CovSubscriber& subscriber) {
+  const auto& [key, context] = entry;
+  return key.processIdentifier == subscriber.processIdentifier &&
+         IsSameSubscriber(context.GetTerms().subscriber.address, subscriber.address);
+}
+
+void Store::RemoveContexts(const CovSubscriber& subscriber) {
+  std::erase_if(contexts_, [&](const auto& entry) { return IsCancelledBy(entry, subscriber); });
 }
 
 void Store::RemoveReference(const CovSubscriber& subscriber, const MonitoredProperty& monitored) {
-  const auto entry = FindContext(subscriber);
-  if (entry == contexts_.end()) return;
-  entry->second.RemoveCovReference(monitored);
-  if (entry->second.IsEmpty()) contexts_.erase(entry);
+  for (auto entry = contexts_.begin(); entry != contexts_.end();) {
+    const bool isCancelled = IsCancelledBy(*entry, subscriber);
+    if (isCancelled) entry->second.RemoveCovReference(monitored);
+    entry = isCancelled && entry->second.IsEmpty() ? contexts_.erase(entry) : std::next(entry);
+  }
 }
 
 Store::Contexts::iterator Store::FindContext(const CovSubscriber& subscriber) {

@@ -32,7 +32,9 @@ class BACnetStackActiveCOVMultipleSubcriptions {
 
   // Also refreshes the context. A refusal changes nothing.
   bool AddOrUpdateSubscription(const CovMultipleTerms& terms, const CovReferenceTerms& reference);
-  void RemoveContext(const CovSubscriber& subscriber);
+  // A cancellation reaches every context of the subscriber's process at its address, whether its notifications are
+  // confirmed or not: a cancellation need not say which.
+  void RemoveContexts(const CovSubscriber& subscriber);
   // A context goes with its last reference.
   void RemoveReference(const CovSubscriber& subscriber, const MonitoredProperty& monitored);
 
@@ -73,6 +75,7 @@ class BACnetStackActiveCOVMultipleSubcriptions {
   using Contexts = std::multimap<BACnetStackCOVMultipleContextKey, Context>;
 
   Contexts::iterator FindContext(const CovSubscriber& subscriber);
+  static bool IsCancelledBy(const Contexts::value_type& entry, const CovSubscriber& subscriber);
   size_t CountReferencesTo(BACnetObjectIdentifier object, PropertyId property);
 
   Contexts contexts_;

@@ -35,7 +35,7 @@ CovReferenceTerms ToTerms(BACnetObjectIdentifier object, const BACnetCovReferenc
 }
 
 void CancelSubscriptions(const ServiceContext& context, const Request& request, const CovSubscriber& subscriber) {
-  if (request.GetCovSubscriptionSpecificationCount() == 0) GetSubscriptions(context).RemoveContext(subscriber);
+  if (request.GetCovSubscriptionSpecificationCount() == 0) GetSubscriptions(context).RemoveContexts(subscriber);
   for (const BACnetCovSubscriptionSpecification& watched : request.GetCovSubscriptionSpecifications()) {
     for (const BACnetCovReference& reference : watched.GetCovReferences()) {
       GetSubscriptions(context).RemoveReference(subscriber,
