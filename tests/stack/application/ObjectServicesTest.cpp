@@ -61,7 +61,10 @@ TEST_F(ObjectServicesTest, ARefusedCreationLeavesTheDeviceAsItWas) {
                Refused("0E 09 08 0F", "91 01 91 04", "00"),
                Refused("0E 1C 00 7F FF FF 0F", "91 01 91 04", "00"),
                Refused("0E 1C 00 40 00 09 0F", "91 01 91 18", "00"),
-               {"00 05 01 0A 0E 09 01 0F 1E 09 55 2E 00 2F 39 11 1F", "60 01 06"}});
+               {"00 05 01 0A 0E 09 01 0F 1E 09 55 2E 00 2F 39 11 1F", "60 01 06"},
+               // A value with a mark of its own is refused for its priority first.
+               {"00 05 01 0A 0E 09 01 0F 1E 09 4D 2E 72 06 41 2F 39 11 1F", "60 01 06"},
+               {"00 05 01 0A 0E 09 01 0F 1E 09 4D 2E 72 06 41 2F 39 00 1F", "60 01 06"}});
   EXPECT_THAT(told, IsEmpty());
 
   const std::string named = "0E 09 01 0F 1E 09 4D 2E 72 00 41 2F ";

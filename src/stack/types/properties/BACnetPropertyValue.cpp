@@ -44,7 +44,7 @@ bool BACnetPropertyValue::SetPropertyValue(PropertyId property, std::unique_ptr<
   SetPropertyIdentifier(property);
   if (!SetValue(std::move(value))) return Log().Error("Failed to set the property value");
   // The flags were about the value that has just been replaced.
-  valueOutOfRange_ = unsupportedCharacterSet_ = false;
+  valueOutOfRange_ = unsupportedCharacterSet_ = priorityOutOfRange_ = false;
   SetOrReset(propertyArrayIndex_, arrayIndex);
   if (priority && !IsCommandPriority(*priority)) return Log().Error("Failed to set the priority");
   SetOrReset(priority_, priority);
@@ -85,7 +85,7 @@ std::unique_ptr<BACnetObjectBase> BACnetPropertyValue::Clone() const {
 
 void BACnetPropertyValue::Reset() {
   BACnetConstructed::Reset();
-  valueOutOfRange_ = unsupportedCharacterSet_ = false;
+  valueOutOfRange_ = unsupportedCharacterSet_ = priorityOutOfRange_ = false;
 }
 
 size_t BACnetPropertyValue::DecodeAs(std::optional<ObjectType> objectType, Octets input,
@@ -101,6 +101,7 @@ size_t BACnetPropertyValue::DecodeAs(std::optional<ObjectType> objectType, Octet
   if (HasPriority() && !IsCommandPriority(priority_.GetValue())) {
     site.Error("Priority out of range (1-16)");
     priority_.Reset();
+    priorityOutOfRange_ = true;
   } else {
     SetValid(!valueOutOfRange_ && !unsupportedCharacterSet_);
   }

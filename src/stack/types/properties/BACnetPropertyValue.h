@@ -40,6 +40,8 @@ class BACnetPropertyValue : public Constructed<BACnetPropertyValue> {
   bool IsValueOutOfRange() const { return valueOutOfRange_; }
   // The value holds a text in a reserved character set and was skipped: the container is empty.
   bool HasUnsupportedCharacterSet() const { return unsupportedCharacterSet_; }
+  // A priority outside 1 to 16 was decoded. It is held as absent, and the value is invalid.
+  bool HadPriorityOutOfRange() const { return priorityOutOfRange_; }
 
   // Reads the value by its own tags.
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
@@ -64,6 +66,7 @@ class BACnetPropertyValue : public Constructed<BACnetPropertyValue> {
   BACnetPrimitiveUINT priority_;
   bool valueOutOfRange_ = false;
   bool unsupportedCharacterSet_ = false;
+  bool priorityOutOfRange_ = false;
 };
 
 }  // namespace QVRBACnetStack

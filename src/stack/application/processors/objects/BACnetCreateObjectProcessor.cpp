@@ -21,7 +21,7 @@ static bool CheckInitialValues(const ServiceContext& context, const Request& req
   for (const BACnetPropertyValue& initial : request.GetListOfInitialValues()) {
     ++number;
     const bool hasOwnError = initial.IsValueOutOfRange() || initial.HasUnsupportedCharacterSet();
-    if (initial.IsValid() || (hasOwnError && initial.GetPriority().value_or(0) <= kLowestCommandPriority)) continue;
+    if (initial.IsValid() || (hasOwnError && !initial.HadPriorityOutOfRange())) continue;
     return Reject({context.error, Here()}, RejectReason::parameterOutOfRange,
                   "initial value [%u] is not valid (most likely an out-of-range Priority poisoned at decode)", number);
   }
