@@ -98,6 +98,12 @@ TEST_F(LoadControlTest, ARequestIsCancelledInThreeWays) {
   EXPECT_EQ(Read(requestedShedLevel), "2C 00 00 00 00");
   EXPECT_EQ(Read(startTime), kNoTime);
   EXPECT_EQ(Read(shedDuration) + Read(dutyWindow), "21 0021 00");
+
+  // Cancelled in another arm, the expected level keeps its own.
+  Request("09 50");
+  EXPECT_EQ(Read(presentValue), kCompliant);
+  Set(requestedShedLevel, "2C 00 00 00 00");
+  EXPECT_EQ(Levels(), "91 00, 2C 00 00 00 00, 09 64, 2C 00 00 00 00");
 }
 
 TEST_F(LoadControlTest, ChecksWhatIsWritten) {

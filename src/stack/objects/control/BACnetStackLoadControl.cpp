@@ -84,7 +84,8 @@ void BACnetStackLoadControl::Replan() {
 
 void BACnetStackLoadControl::FinishRequest() {
   state_ = ShedState::shedInactive;
-  requested_ = expected_ = actual_ = NoShedIn(requested_.GetChoice());
+  expected_ = NoShedIn(expected_.GetChoice());
+  requested_ = actual_ = NoShedIn(requested_.GetChoice());
   startTime_.SetUnspecified();
   startSeconds_.reset();
   dutyWindow_ = defaultDutyWindow_;
