@@ -209,7 +209,9 @@ static bool WriteElements(const HostWrite& write, Datatype datatype, const BACne
   if (value.GetSize() != 0 && !IsElementDatatype(datatype)) return false;
   for (uint32_t position = 0; position < value.GetSize(); ++position) {
     const auto* element = value.GetAs<BACnetObjectBase>(position);
-    if (!UseCallbackSetProperty(AtIndex(write, position + 1), datatype, element, code)) return false;
+    // A NULL element relinquishes, whatever the elements' datatype.
+    const Datatype own = element && element->GetDatatype() == Datatype::null ? Datatype::null : datatype;
+    if (!UseCallbackSetProperty(AtIndex(write, position + 1), own, element, code)) return false;
   }
   return true;
 }

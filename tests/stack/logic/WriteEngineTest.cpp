@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/encoding/primitives/Primitives.h"
+#include "stack/logic/HostProperties.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -119,6 +121,21 @@ TEST_F(WriteEngine, AWholeArrayIsResizedFirstAndShrunkBackAfterAFailure) {
 
   host.Serve(value, eventMessageTextsConfig, uint32_t{3}, 0);
   EXPECT_EQ(host.Write(value, eventMessageTextsConfig, "72 00 41"), "error 2/227");
+}
+
+TEST_F(WriteEngine, ANullElementOfAWholeArrayRelinquishesItsSlot) {
+  host.AcceptWrites();
+  const auto value = Add(ObjectType::multiStateValue);
+  host.Serve(value, stateText, uint32_t{2}, 0);
+  BACnetAbstractSyntaxType elements;
+  ASSERT_TRUE(elements.Emplace<BACnetPrimitiveCharSTRING>("A") && elements.Emplace<BACnetPrimitiveNULL>());
+  ErrorCode code = ErrorCode::success;
+  const HostWrite write{host.callbacks, {FakeHost::kDevice, value, stateText}, 5};
+  EXPECT_TRUE(SetPrimitiveArrayUsingCallbacks(write, Datatype::characterString, elements, code));
+  ASSERT_EQ(host.writes.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(host.writes[1].value));
+  EXPECT_EQ(host.writes[1].address.arrayIndex, 2u);
+  EXPECT_EQ(host.writes[1].priority, 5);
 }
 
 TEST_F(WriteEngine, EveryKindOfValueReachesItsCallbackAndReadsBack) {
