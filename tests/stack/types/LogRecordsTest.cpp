@@ -7,6 +7,7 @@
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
 #include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/logs/OperationInfo.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -66,6 +67,27 @@ TEST(LoggedValues, PutASampleOnTheArmOfItsDatatype) {
   EXPECT_EQ(Encoded(BACnetLogDatum(3.5f, BACnetLogDatum::timeChange)), "9C 40 60 00 00");
   EXPECT_EQ(Encoded(BACnetLogDatum(BACnetLogStatus(false, true, false), BACnetLogDatum::logStatus)), "0A 05 40");
   EXPECT_FALSE(BACnetLogDatum(3.5f, BACnetLogDatum::integerValue).IsValid());
+}
+
+TEST(LoggedValues, ASetterTakesNoMoreBitsThanADecodeWould) {
+  LogCapture log;
+  for (const size_t count : {256u, 257u}) {
+    const BACnetPrimitiveBitSTRING bits(std::vector<bool>(count, true));
+    const bool fits = count <= BACnetLoggedValue::kMaxBitCount;
+    BACnetLogDatum status(bits, BACnetLogDatum::logStatus);
+    BACnetLogDatum value(bits, BACnetLogDatum::bitstringValue);
+    BACnetSingleLogData single;
+    EXPECT_EQ(status.IsValid(), fits);
+    EXPECT_EQ(value.IsValid(), fits);
+    EXPECT_EQ(single.SetBitstringValue(bits), fits);
+    if (fits) {
+      EXPECT_TRUE(Decoded<BACnetLogDatum>(Encoded(value)).IsValid());
+    }
+  }
+  EXPECT_THAT(
+      log.TakeMessages(),
+      testing::IsSupersetOf({"Error: the log status bit string is not valid", "Error: failed to set log status",
+                             "Error: the bitstring value is not valid", "Error: failed to set bitstring value"}));
 }
 
 TEST(LogRecord, IsGivenFourStatusFlagsOrNone) {

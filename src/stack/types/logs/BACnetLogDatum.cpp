@@ -54,7 +54,7 @@ BACnetLogDatum::BACnetLogDatum(const BACnetPrimitiveBitSTRING& bits, Type type) 
 }
 
 bool BACnetLogDatum::SetLogStatus(const BACnetPrimitiveBitSTRING& status) {
-  if (status.IsValid()) return Store(logStatus, status.Clone(), "logStatus");
+  if (IsWithinBitLimit(status)) return Store(logStatus, status.Clone(), "logStatus");
   Reset();
   return Log().Error("the log status bit string is not valid");
 }

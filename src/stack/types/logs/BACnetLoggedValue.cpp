@@ -26,8 +26,12 @@ bool BACnetLoggedValue::SetIntegerValue(int32_t value) {
   return Store(TagOf(Arm::integer), TryMake<BACnetPrimitiveINT>(value), "integerValue");
 }
 
+bool BACnetLoggedValue::IsWithinBitLimit(const BACnetPrimitiveBitSTRING& bits) {
+  return bits.IsValid() && bits.GetBitCount() <= kMaxBitCount;
+}
+
 bool BACnetLoggedValue::SetBitstringValue(const BACnetPrimitiveBitSTRING& bits) {
-  if (bits.IsValid()) return Store(TagOf(Arm::bitstring), bits.Clone(), "bitstringValue");
+  if (IsWithinBitLimit(bits)) return Store(TagOf(Arm::bitstring), bits.Clone(), "bitstringValue");
   Reset();
   return Log().InClass(typeid(*this)).Error("the bitstring value is not valid");
 }

@@ -37,6 +37,8 @@ class BACnetLoggedValue : public BACnetChoice {
   virtual Tags GetTags() const = 0;
   // A single value of a datatype that has an arm goes there; anything else is kept whole, as any-value.
   void SetSample(const BACnetAbstractSyntaxType& sample, const LogSite& site = {});
+  // Valid, and of at most kMaxBitCount bits: a longer one could not be decoded back.
+  static bool IsWithinBitLimit(const BACnetPrimitiveBitSTRING& bits);
   // `arm` is null when memory ran out.
   bool Store(uint8_t tag, std::unique_ptr<BACnetObjectBase> arm, const char* armName, const LogSite& site = {});
 
