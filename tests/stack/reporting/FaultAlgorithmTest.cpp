@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/host/BACnetStackCallbacks.h"
+#include "stack/objects/ObjectContext.h"
 #include "stack/reporting/faults/BACnetExtendedFaultAlgorithm.h"
 #include "stack/reporting/faults/MultiStateFaultAlgorithms.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
@@ -174,6 +177,29 @@ TEST_F(FaultAlgorithm, ReportsWhatAVendorIndicates) {
   EXPECT_EQ(Run(""), "fault 15");
   vendor.faultPresent_ = false;
   EXPECT_EQ(Run(""), "normal");
+}
+
+TEST_F(FaultAlgorithm, OutOfRangeAnswersForNoPropertyWithoutLimitsAndAResetKeepsTheirDatatype) {
+  Configure("6E 0E 21 05 0F 1E 21 64 1F 6F");
+  algorithm->Reset();
+  BACnetFaultParameter built;
+  ASSERT_TRUE(algorithm->BuildFaultParameters(built));
+  EXPECT_EQ(Encoded(built), "6E 0E 21 00 0F 1E 21 00 1F 6F");
+
+  BACnetDBDevice device(1);
+  BACnetStackCallbacks callbacks;
+  BACnetAbstractSyntaxType value;
+  BACnetStackErrorContainer error;
+  log.Take();
+  EXPECT_TRUE(algorithm->GetProperty({PropertyId::presentValue, {}, value, error}).IsDeclined());
+  EXPECT_EQ(log.TakeMessages(),
+            std::vector<std::string>{"Error: invalid datatype=[255] for FaultOutOfRange algorithm"});
+  const BACnetAbstractSyntaxType written(std::make_unique<BACnetPrimitiveUINT>(5));
+  EXPECT_FALSE(algorithm
+                   ->SetProperty({device, callbacks, {ObjectType::analogInput, 1}},
+                                 {PropertyId::presentValue, {}, written, error})
+                   .IsDeclined());
+  EXPECT_EQ(error.GetErrorCode(), ErrorCode::invalidDataType);
 }
 
 TEST_F(FaultAlgorithm, MonitorsOnlyPropertiesOfItsKind) {

@@ -53,6 +53,10 @@ std::optional<OutOfRangeValue> OutOfRangeValue::From(const BACnetObjectBase* val
   return std::nullopt;
 }
 
+OutOfRangeValue OutOfRangeValue::Zero() const {
+  return std::visit([](auto value) { return OutOfRangeValue{decltype(value){}}; }, number);
+}
+
 std::unique_ptr<BACnetObjectBase> OutOfRangeValue::ToPrimitive() const {
   if (const auto* value = std::get_if<float>(&number)) return TryMake<BACnetPrimitiveREAL>(*value);
   if (const auto* value = std::get_if<uint32_t>(&number)) return TryMake<BACnetPrimitiveUINT>(*value);
@@ -129,17 +133,27 @@ bool BACnetOutOfRangeFaultAlgorithm::CreateEventValues(EventValues& eventValues)
 
 // The limits as properties
 
+void BACnetOutOfRangeFaultAlgorithm::Reset() {
+  const OutOfRangeValue minimum = minimum_.Zero();
+  const OutOfRangeValue maximum = maximum_.Zero();
+  BACnetFaultAlgorithm::Reset();
+  minimum_ = minimum;
+  maximum_ = maximum;
+  limitsDatatype_ = Datatype::none;
+  monitoredValue_.reset();
+}
+
+// Until it has limits, it says so for whatever property it is asked.
 PropertyResult BACnetOutOfRangeFaultAlgorithm::GetProperty(const PropertyRead& read) const {
-  if (!IsLimit(read.property)) return PropertyResult::declined;
   if (limitsDatatype_ == Datatype::none) {
     Log().Error("invalid datatype=[%u] for FaultOutOfRange algorithm", static_cast<unsigned>(limitsDatatype_));
     return PropertyResult::declined;
   }
+  if (!IsLimit(read.property)) return PropertyResult::declined;
   return read.AnswerWith((read.property == PropertyId::faultHighLimit ? maximum_ : minimum_).ToPrimitive());
 }
 
 PropertyResult BACnetOutOfRangeFaultAlgorithm::SetProperty(const ObjectContext& context, const PropertyWrite& write) {
-  if (!IsLimit(write.property)) return PropertyResult::declined;
   if (limitsDatatype_ == Datatype::none) {
     return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
                  "Invalid datatype for BACnetOutOfRangeFaultAlgorithm=[%u]", static_cast<unsigned>(limitsDatatype_));
@@ -148,6 +162,7 @@ PropertyResult BACnetOutOfRangeFaultAlgorithm::SetProperty(const ObjectContext& 
     Log().Error("missing %s to validate lowLimit, highLimit, and deadband properties", callback);
     return PropertyResult::declined;
   }
+  if (!IsLimit(write.property)) return PropertyResult::declined;
 
   const BACnetObjectBase* written = write.value.GetObjectByDatatype(limitsDatatype_);
   const std::optional<OutOfRangeValue> limit = OutOfRangeValue::From(written);

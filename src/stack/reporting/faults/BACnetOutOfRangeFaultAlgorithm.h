@@ -18,6 +18,9 @@ struct OutOfRangeValue {
   bool operator<(const OutOfRangeValue& other) const;
   bool operator<=(const OutOfRangeValue& other) const;
 
+  // 0, of the same datatype.
+  OutOfRangeValue Zero() const;
+
   std::variant<float, uint32_t, int32_t, double> number;
 };
 
@@ -26,7 +29,8 @@ struct OutOfRangeValue {
 class BACnetOutOfRangeFaultAlgorithm : public BACnetFaultAlgorithm {
  public:
   FaultType GetFaultType() const override { return FaultType::faultOutOfRange; }
-  void Reset() override { *this = {}; }
+  // The limits keep their datatypes, with the value 0; the algorithm has no parameters until it is given new ones.
+  void Reset() override;
 
   bool CanObjectPropertyBeMonitoredByFault(ObjectType type, PropertyId property) const override;
   bool SetMonitoredValue(const BACnetAbstractSyntaxType& value, ObjectType type) override;
