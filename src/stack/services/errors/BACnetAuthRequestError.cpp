@@ -9,6 +9,7 @@ constinit const Schema BACnetAuthRequestError::kSchema{
     .name = "BACnetAuthRequestError",
     .datatype = Datatype::authRequestError,
     .noInput = "Invalid parameters ",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuthRequestError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
         Context<&BACnetAuthRequestError::errorDetails_>(1, "ErrorDetails",

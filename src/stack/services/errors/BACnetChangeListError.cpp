@@ -9,6 +9,7 @@ constinit const Schema BACnetChangeListError::kSchema{
     .name = "BACnetChangeListError",
     .datatype = Datatype::changeListError,
     .noInput = "Invalid parameters ",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetChangeListError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
         Context<&BACnetChangeListError::firstFailedElementNumber_>(

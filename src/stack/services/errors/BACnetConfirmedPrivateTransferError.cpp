@@ -16,6 +16,7 @@ constinit const Schema BACnetConfirmedPrivateTransferError::kSchema{
     .name = "BACnetConfirmedPrivateTransferError",
     .datatype = Datatype::confirmedPrivateTransferError,
     .noInput = "Invalid parameters ",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetConfirmedPrivateTransferError::error_>(0, "", "Error decoding the error",
                                                               "Error encoding the BACnetError"),

@@ -9,6 +9,7 @@ constinit const Schema BACnetCreateObjectError::kSchema{
     .name = "BACnetCreateObjectError",
     .datatype = Datatype::createObjectError,
     .noInput = "Invalid parameters ",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetCreateObjectError::error_>(0, "", "Error decoding the error", "Error encoding the BACnetError"),
         Context<&BACnetCreateObjectError::firstFailedElementNumber_>(

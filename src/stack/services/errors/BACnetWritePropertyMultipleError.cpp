@@ -9,6 +9,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetWritePropertyMultipleError::kSchema{
     .name = "BACnetWritePropertyMultipleError",
     .datatype = Datatype::writePropertyMultipleError,
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetWritePropertyMultipleError::error_>(0, "", "Failed to decode the error",
                                                            "Unable to encode the errorType"),

@@ -9,6 +9,7 @@ constinit const Schema BACnetCreateObjectACK::kSchema{
     .name = "BACnetCreateObjectACK",
     .datatype = Datatype::createObjectAck,
     .typeName = "CreateObjectAck",
+    .keptWithoutInput = true,
     .fields = {Application<&BACnetCreateObjectACK::objectIdentifier_>("").LoggedAs("the object identifier")}};
 
 }  // namespace QVRBACnetStack

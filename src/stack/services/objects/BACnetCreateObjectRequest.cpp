@@ -22,6 +22,7 @@ constinit const Schema BACnetCreateObjectRequest::kSchema{
     .name = "BACnetCreateObjectRequest",
     .datatype = Datatype::createObjectRequest,
     .cloneFailed = "Out of memory when cloning %s",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetCreateObjectRequest::objectSpecifier_>(0, "", "Failed to decode objectSpecifier",
                                                               "Failed to encode the objectSpecifier"),

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetDeleteObjectRequest::kSchema{
     .name = "BACnetDeleteObjectRequest",
     .datatype = Datatype::deleteObjectRequest,
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetDeleteObjectRequest::objectIdentifier_>("")
             .LoggedAs("the object identifier")

@@ -29,11 +29,13 @@ struct BACnetListElementRequest::Rows {
 constinit const Schema BACnetAddListElementRequest::kSchema{.name = "BACnetAddListElementRequest",
                                                             .datatype = Datatype::addListElementRequest,
                                                             .cloneFailed = "Out of memory when cloning %s",
+                                                            .keptWithoutInput = true,
                                                             .fields = Rows::kAll};
 
 constinit const Schema BACnetRemoveListElementRequest::kSchema{.name = "BACnetRemoveListElementRequest",
                                                                .datatype = Datatype::removeListElementRequest,
                                                                .cloneFailed = "Out of memory when cloning %s",
+                                                               .keptWithoutInput = true,
                                                                .fields = Rows::kAll};
 
 // The list's tag comes next, with something after it.

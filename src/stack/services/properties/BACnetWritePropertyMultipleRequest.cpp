@@ -11,6 +11,7 @@ constinit const Schema BACnetWritePropertyMultipleRequest::kSchema{
     .datatype = Datatype::writePropertyMultipleRequest,
     .noInput = {"no service parameters", RejectReason::missingRequiredParameter},
     .cloneFailed = "Out of memory when cloning BACnetWritePropertyMultipleRequest",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetWritePropertyMultipleRequest::specifications_>("").LoggedAs(
             "listOfWriteAccessSpecifications"),

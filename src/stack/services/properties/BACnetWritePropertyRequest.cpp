@@ -52,6 +52,7 @@ constinit const Schema BACnetWritePropertyRequest::kSchema{
     .datatype = Datatype::writePropertyRequest,
     .noInput = {"no service parameters", RejectReason::missingRequiredParameter},
     .cloneFailed = "Out of memory when cloning BACnetWritePropertyRequest",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetWritePropertyRequest::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetWritePropertyRequest::propertyIdentifier_>(1, "").LoggedAs("propertyIdentifier"),

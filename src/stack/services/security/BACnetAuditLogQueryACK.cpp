@@ -25,6 +25,7 @@ constinit const Schema BACnetAuditLogQueryACK::kSchema{
     .noRoom = kSilent,
     .invalid = "Invalid %s",
     .cloneFailed = "Out of memory when cloning %s",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuditLogQueryACK::auditLog_>(0, "AuditLog").LoggedAs("AuditLogQuery-ACK audit-log"),
         Check<&BACnetAuditLogQueryACK::CheckAuditLog>(),

@@ -17,6 +17,7 @@ constinit const Schema BACnetAuthRequestACK::kSchema{.name = "BACnetAuthRequestA
                                                      .noInput = kSilent,
                                                      .noRoom = kSilent,
                                                      .invalid = "Invalid %s",
+                                                     .keptWithoutInput = true,
                                                      .fields = {
                                                          Context<&BACnetAuthRequestACK::accessToken_>(kTokenBranch, "")
                                                              .DecodedBy<&BACnetAuthRequestACK::ReadToken>()

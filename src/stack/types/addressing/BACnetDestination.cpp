@@ -36,6 +36,7 @@ SecondsOfDay GetSecondsOfDay(const Time& time) {
 constinit const Schema BACnetDestination::kSchema{
     .name = "BACnetDestination",
     .datatype = Datatype::destination,
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetDestination::validDays_>("ValidDays").LoggedAs("validDays"),
         Application<&BACnetDestination::fromTime_>("FromTime").LoggedAs("fromTime"),

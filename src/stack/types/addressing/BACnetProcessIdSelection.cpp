@@ -9,6 +9,7 @@ constinit const Schema BACnetProcessIdSelection::kSchema{
     .name = "BACnetProcessIdSelection",
     .datatype = Datatype::processIdSelection,
     .encodeFailed = "Failed to encode the BACnetProcessIdSelection choice",
+    .keptWithoutInput = true,
     .arms =
         {
             Application<&BACnetProcessIdSelection::processIdentifier_>("ProcessIdentifier",

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetRecipient::kSchema{
     .name = "BACnetRecipient",
     .datatype = Datatype::recipient,
+    .keptWithoutInput = true,
     .arms =
         {
             Context<&BACnetRecipient::device_>(0, "Device").LoggedAs("device"),

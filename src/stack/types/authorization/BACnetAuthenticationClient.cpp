@@ -11,6 +11,7 @@ constinit const Schema BACnetAuthenticationClient::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAuthenticationClient::authenticated_>("Authenticated", "decode authenticated")
             .RefuseContextTag("authenticated is context-tagged"),

@@ -13,6 +13,7 @@ constinit const Schema BACnetAuthenticationEvent::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthenticationEvent::timestamp_>(0, "Timestamp", "decode timestamp"),

@@ -12,6 +12,7 @@ constinit const Schema BACnetAuthenticationPeer::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAuthenticationPeer::host_>("Host", "decode host"),
         Application<&BACnetAuthenticationPeer::device_>("Device", "decode device")

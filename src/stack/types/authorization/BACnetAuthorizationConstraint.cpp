@@ -12,6 +12,7 @@ constinit const Schema BACnetAuthorizationConstraint::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAuthorizationConstraint::origin_>("Origin", "decode origin")
             .RefuseContextTag("origin is context-tagged"),

@@ -13,6 +13,7 @@ constinit const Schema BACnetAuthorizationEvent::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthorizationEvent::timestamp_>(0, "Timestamp", "timestamp"),

@@ -13,6 +13,7 @@ constinit const Schema BACnetAuthorizationPolicy::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         OptionalField(Context<&BACnetAuthorizationPolicy::notBefore_>(0, "NotBefore", "malformed optional not-before")),

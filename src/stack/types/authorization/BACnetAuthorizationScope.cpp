@@ -17,6 +17,7 @@ constinit const Schema BACnetAuthorizationScope::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Application<&BACnetAuthorizationScope::standard_>("Standard", "decode standard"),

@@ -11,6 +11,7 @@ constinit const Schema BACnetAuthorizationScopeDescription::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAuthorizationScopeDescription::scopeName_>("ScopeName", "decode scopeName"),
         Application<&BACnetAuthorizationScopeDescription::description_>("Description", "decode description"),

@@ -14,6 +14,7 @@ constinit const Schema BACnetAuthorizationStatus::kSchema{
     .noInput = kSilent,
     .noRoom = kSilent,
     .invalid = "Invalid %s",
+    .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetAuthorizationStatus::posture_>(0, "Posture", "posture")

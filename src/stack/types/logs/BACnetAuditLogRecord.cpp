@@ -23,6 +23,7 @@ constinit const Schema BACnetAuditLogRecord::kSchema{
     .noRoom = kSilent,
     .invalid = "Invalid BACnetAuditLogRecord",
     .cloneFailed = "Out of memory when cloning BACnetAuditLogRecord",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuditLogRecord::timestamp_>(0, "Timestamp").LoggedAs("timestamp"),
         FieldsOf(kLogDatum)

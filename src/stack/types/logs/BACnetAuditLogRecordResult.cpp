@@ -12,6 +12,7 @@ constinit const Schema BACnetAuditLogRecordResult::kSchema{
     .noRoom = kSilent,
     .invalid = "Invalid BACnetAuditLogRecordResult",
     .cloneFailed = "Out of memory when cloning BACnetAuditLogRecordResult",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetAuditLogRecordResult::sequenceNumber_>(0, "SequenceNumber")
             .LoggedAs("AuditLogRecordResult sequence-number"),

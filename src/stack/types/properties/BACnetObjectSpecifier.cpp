@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetObjectSpecifier::kSchema{
     .name = "BACnetObjectSpecifier",
     .datatype = Datatype::objectSpecifier,
+    .keptWithoutInput = true,
     .rendersTags = false,
     .arms =
         {

@@ -10,8 +10,12 @@ namespace QVRBACnetStack {
 template <class Entry>
 size_t BACnetAccessList<Entry>::Decode(Octets input, BACnetStackErrorContainer& error) {
   const FailureContext here(error, Log().InClass(typeid(*this), "Decode"));
+  // Given no octets, the list keeps its entries, but is invalid.
+  if (input.empty()) {
+    this->SetValid(false);
+    return Reject(here, RejectReason::other, "Invalid parameters");
+  }
   Reset();
-  if (input.empty()) return Reject(here, RejectReason::other, "Invalid parameters");
 
   FieldReader reader(input, error);
   size_t listed = 0;

@@ -7,6 +7,11 @@ namespace QVRBACnetStack {
 
 size_t BACnetListOfResults::Decode(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber,
                                    ObjectType objectType) {
+  // Given no octets, the list keeps its results, but is invalid.
+  if (input.empty()) {
+    SetValid(false);
+    return Reject({error, Log().InClass(typeid(*this), "Decode")}, RejectReason::other, "Invalid parameters ");
+  }
   Reset();
   FieldReader reader(input, error);
   return ReadResults(reader, tagNumber, objectType) ? reader.GetUsed() : Discard();
@@ -14,7 +19,6 @@ size_t BACnetListOfResults::Decode(Octets input, BACnetStackErrorContainer& erro
 
 bool BACnetListOfResults::ReadResults(FieldReader& reader, uint8_t tagNumber, ObjectType objectType) {
   const FailureContext here(reader.GetError(), Log().InClass(typeid(*this), "Decode"));
-  if (reader.IsAtEnd()) return Reject(here, RejectReason::other, "Invalid parameters ");
   if (!reader.ReadOpening(tagNumber)) return here.site.Error("Error Decoding opening tag ");
 
   while (const std::optional<BACnetTag> tag = reader.PeekTag()) {

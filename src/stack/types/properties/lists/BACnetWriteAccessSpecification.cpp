@@ -15,6 +15,7 @@ constinit const Schema BACnetWriteAccessSpecification::kSchema{
     .name = "BACnetWriteAccessSpecification",
     .datatype = Datatype::writeAccessSpecification,
     .cloneFailed = "Out of memory when cloning BACnetWriteAccessSpecification",
+    .keptWithoutInput = true,
     .fields = {
         Context<&BACnetWriteAccessSpecification::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetWriteAccessSpecification::listOfProperties_>(kListTag, "ListOfProperties", kSilent,
