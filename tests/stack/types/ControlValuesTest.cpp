@@ -34,6 +34,14 @@ TEST(PriorityValue, HoldsAPrimitiveAContainerOrADateTime) {
   EXPECT_TRUE(slot.SetPriorityValueAndTakeControl(std::move(tagged)));
   EXPECT_FALSE(slot.SetPriorityValueAndTakeControl(std::make_unique<BACnetShedLevel>()));
   EXPECT_EQ(Encoded(slot), "21 05");
+
+  // Handed the value that it holds, it keeps it.
+  auto* held = new BACnetPrimitiveUINT(7);
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_TRUE(slot.SetPriorityValueAndTakeControl(std::unique_ptr<BACnetObjectBase>(held)));
+    EXPECT_EQ(slot.GetValue(), held);
+    EXPECT_EQ(Encoded(slot), "21 07");
+  }
 }
 
 TEST(PriorityArray, PutsTheFirstValueThatIsNotRelinquishedInForce) {
