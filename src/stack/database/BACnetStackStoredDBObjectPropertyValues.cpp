@@ -8,7 +8,7 @@ namespace QVRBACnetStack {
 bool BACnetStackStoredDBObjectPropertyValues::SetValueAndTakeControl(
     BACnetObjectIdentifier object, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType>&& value) {
   if (!value) return Log().Error("value does not exist");
-  if (TryAllocate([&] { objects_[object][property] = std::move(value); })) return true;
+  if (TryAllocate([&] { TakeOver(objects_[object][property], std::move(value)); })) return true;
   return Log().Error("Could not create BACnetStackStoredDBPropertyValues. Out of memory?");
 }
 

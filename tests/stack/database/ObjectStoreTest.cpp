@@ -119,6 +119,18 @@ TEST_F(ObjectStoreTest, GuardsOfActiveValuesNest) {
   EXPECT_FALSE(device.ReportsActiveNetworkPortValues());
 }
 
+TEST(StoredValues, AValueHandedAgainStaysStored) {
+  constexpr BACnetObjectIdentifier kInput{ObjectType::analogInput, 1};
+  BACnetStackStoredDBObjectPropertyValues stored;
+  auto* value = new BACnetAbstractSyntaxType(std::make_unique<BACnetPrimitiveREAL>(1.5f));
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_TRUE(
+        stored.SetValueAndTakeControl(kInput, PropertyId::highLimit, std::unique_ptr<BACnetAbstractSyntaxType>(value)));
+    EXPECT_EQ(stored.GetValue(kInput, PropertyId::highLimit), value);
+    EXPECT_EQ(Encoded(*value), "44 3F C0 00 00");
+  }
+}
+
 TEST(Database, HoldsEachDeviceInstanceOnce) {
   LogCapture log;
   BACnetDatabase database;

@@ -42,6 +42,14 @@ class ScheduleTest : public ObjectTypeFixture<BACnetStackSchedule> {
   }
 };
 
+TEST_F(ScheduleTest, KeepsTheValueThatItIsHandedAgain) {
+  auto* value = new BACnetPrimitiveREAL(18.0f);
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_TRUE(state.SetScheduleDefaultAndTakeControl(std::unique_ptr<BACnetObjectBase>(value)));
+    EXPECT_EQ(Read(scheduleDefault), "44 41 90 00 00");
+  }
+}
+
 TEST_F(ScheduleTest, WritesTheWeeklyValueOutOnEachChange) {
   ASSERT_TRUE(state.SetPriorityForWriting(9));
   Set(weeklySchedule, Day() + Day(At(1, 5)) + Day(At(8) + At(7, 21) + At(22, 18)) + Day() + Day() + Day() + Day());

@@ -48,7 +48,7 @@ bool TakePrimitive(std::unique_ptr<BACnetObjectBase>& member, std::unique_ptr<BA
   if (value->GetDatatype() > Datatype::objectIdentifier) {
     return Log().Error("BACnetStackSchedule::%s - non-primitive datatype=[%u]", setter, unsigned(value->GetDatatype()));
   }
-  member = std::move(value);
+  TakeOver(member, std::move(value));
   return true;
 }
 
