@@ -77,6 +77,9 @@ const ConnectionEvents = (() => {
 
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
+  // The device went as it meant to; the hub's own closes and lost connections stay warnings.
+  const ORDERLY_END = /^the device (asked to disconnect|ended it: close code 100[01]$)/;
+
   function explainRefusedCertificate({ address, subject, issuer, detail }) {
     const from = address ? ` at ${address}` : "";
     const known = VERIFY_FAILURES.find(({ pattern }) => pattern.test(detail));
@@ -125,7 +128,7 @@ const ConnectionEvents = (() => {
         return entry("error", "The device asked for the wrong WebSocket subprotocol.",
           `${detail}. Set the device to connect to a hub (hub.bsc.bacnet.org), not a direct connection.`);
       case "disconnected":
-        return entry("warning", `"${subject}" disconnected (${address}).`, detail);
+        return entry(ORDERLY_END.test(detail) ? "info" : "warning", `"${subject}" disconnected (${address}).`, detail);
       case "rate-limited":
         return entry("warning", `${address} is reconnecting too fast; the hub refused an attempt.`,
           `${detail}. It is let in again within a second.`);
