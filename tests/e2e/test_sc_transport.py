@@ -7,7 +7,7 @@ import ssl
 
 import pytest
 
-from hub_process import LISTENING
+from hub_process import LISTENING, wait_until
 from web_client import checklist, get
 
 
@@ -128,3 +128,59 @@ def test_a_device_is_checked_in_full_at_every_connection(start_hub, authority, h
     assert first is None or not first.has_ticket
     _, reused = handshake(first)
     assert not reused
+
+
+def _events(hub, kind):
+    return [event for event in get(hub, "/api/diagnostics").json["events"] if event["kind"] == kind]
+
+
+def test_a_device_that_sends_an_unmasked_frame_is_closed_with_1002_and_no_other(
+    start_hub, authority, hub_identity, open_device
+):
+    hub = start_hub()
+    bystander = open_device(hub).join()
+    tls = authority.issue("device").tls_context(trusting=authority)
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+        device.sendall(
+            b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            b"Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAAAA==\r\nSec-WebSocket-Version: 13\r\n"
+            b"Sec-WebSocket-Protocol: hub.bsc.bacnet.org\r\n\r\n"
+        )
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            answer += device.recv(4096)
+        assert answer.startswith(b"HTTP/1.1 101")
+        # A Heartbeat-Request, as RFC 6455 forbids a client to send it: without a mask.
+        device.sendall(b"\x82\x04\x0a\x00\x00\x01")
+        close = answer.partition(b"\r\n\r\n")[2]
+        while len(close) < 2 or len(close) < 2 + close[1]:
+            close += device.recv(4096)
+    assert close == b"\x88\x10\x03\xeaunmasked frame"
+    hub.wait_for(r'\(127\.0\.0\.1:\d+\) broke the WebSocket framing \(unmasked frame\) - closing \(1002\)')
+    wait_until(lambda: _events(hub, "disconnected"))
+    assert _events(hub, "disconnected")[-1]["detail"] == "the hub ended it: close code 1002 (unmasked frame)"
+    bystander.heartbeat()
+
+
+def test_the_connection_log_says_who_ended_each_connection(start_hub, authority, hub_identity, open_device, tmp_path):
+    hub = start_hub()
+    open_device(hub).join().leave()
+    wait_until(lambda: _events(hub, "disconnected"))
+    asked = "the device asked to disconnect (Disconnect-Request, acknowledged)"
+    assert _events(hub, "disconnected")[-1]["detail"] == asked
+
+    open_device(hub, subprotocols=("dc.bsc.bacnet.org",)).wait_closed()
+    (refusal,) = _events(hub, "subprotocol")
+    assert re.fullmatch(r"127\.0\.0\.1:\d+", refusal["address"])
+    speaks = '; this hub speaks "hub.bsc.bacnet.org" - closed with code 1002'
+    assert refusal["detail"] == 'asked for "dc.bsc.bacnet.org"' + speaks
+
+    # New certificates restart the listener: its devices are told so, and come back.
+    staying = open_device(hub).join()
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list())
+    assert staying.wait_closed() == (1001, "hub reloading its certificates")
+    wait_until(lambda: len(_events(hub, "disconnected")) == 2)
+    assert _events(hub, "disconnected")[-1]["detail"] == (
+        "the hub ended it: close code 1001 (it restarted its listener to use new certificates)"
+    )
+    open_device(hub).join().heartbeat()

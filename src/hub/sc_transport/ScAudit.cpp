@@ -90,6 +90,8 @@ void PeekConnectRequest(ScPeerInfo& peer, Octets frame) {
   peer.uuid = HexGroups(request.subspan(kScVmacLength), {4, 2, 2, 2, 6}, '-');
 }
 
+bool IsDisconnectAck(Octets frame) { return HasFunction(frame, BvlcFunction::disconnectAck); }
+
 void LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
   if (peer.accepted || peer.uuid.empty()) return;
   if (HasFunction(frame, BvlcFunction::connectAccept)) {

@@ -17,3 +17,6 @@ void PeekConnectRequest(ScPeerInfo& peer, std::span<const uint8_t> frame);
 
 /// When a frame for the peer answers its Connect-Request, records that the device was accepted or refused.
 void LogAudit(ScPeerInfo& peer, std::span<const uint8_t> frame, ScTransportStats& stats);
+
+/// Whether a frame for the peer answers its Disconnect-Request: the peer asked to go.
+bool IsDisconnectAck(std::span<const uint8_t> frame);

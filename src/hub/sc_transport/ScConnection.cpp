@@ -2,6 +2,8 @@
 
 #include <libwebsockets.h>
 
+#include "common/Text.h"
+#include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ScTls.h"
 #include "platform/net/ListeningSocket.h"
 
@@ -53,16 +55,29 @@ void ScConnection::CarryOutCloseRequest() {
   if (phase != Phase::open) return;
   CloseNow(closeRequest->code, closeRequest->reason);
   lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_SYNC);
+  if (ClientFrameCheck* check = ClientFrameCheck::Of(lws_get_ssl(handle))) check->OnCloseSent();
 }
 
 int ScConnection::CloseNow(CloseCode code, std::string_view reason) {
+  if (!closeRequest) closeRequest = {code, std::string(reason)};
   phase = Phase::closing;
   return CloseWith(handle, code, reason);
 }
 
-void ScConnection::Drop() {
+void ScConnection::Drop(const char* why) {
+  endedBecause = why;
   phase = Phase::closing;
   lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+}
+
+// The library closes a connection itself for the framing faults that it finds (reserved bits, an unknown opcode, a
+// fragmented control frame), and keeps the close frame's payload, which it read from the same place.
+void ScConnection::OnLibraryClosed() {
+  const int length = lws_get_close_length(handle);
+  if (closeRequest || length < 2) return;
+  const unsigned char* payload = lws_get_close_payload(handle);
+  const auto code = static_cast<CloseCode>(payload[0] << 8 | payload[1]);
+  closeRequest = {code, LogSafeText({reinterpret_cast<const char*>(payload) + 2, static_cast<size_t>(length) - 2})};
 }
 
 void ScConnection::OnPeerInitiatedClose(std::span<const uint8_t> payload) {
@@ -85,3 +100,21 @@ bool ScConnection::HasUnwrittenFrames() const {
 }
 
 std::string ScConnection::Label() const { return (dialled ? "hub \"" : "\"") + peer.name + "\""; }
+
+// The hub acknowledges a Disconnect-Request and then closes the WebSocket itself, so the close frame alone would blame
+// the hub for what the peer asked.
+std::string ScConnection::HowItEnded() const {
+  const char* other = dialled ? "the other hub" : "the device";
+  const char* hub = dialled ? "this hub" : "the hub";
+  if (disconnectAcknowledged && (!closeRequest || closeRequest->code == CloseCode::normal)) {
+    return Format("%s asked to disconnect (Disconnect-Request, acknowledged)", other);
+  }
+  if (closeRequest) {
+    const std::string why = endedBecause ? endedBecause : closeRequest->reason;
+    return Format("%s ended it: close code %u%s", hub, static_cast<unsigned>(closeRequest->code),
+                  why.empty() ? "" : (" (" + why + ")").c_str());
+  }
+  if (endedBecause) return Format("%s dropped it without a close frame: %s", hub, endedBecause);
+  if (peerCloseCode != 0) return Format("%s ended it: close code %u", other, peerCloseCode);
+  return "lost: it ended without a close frame";
+}

@@ -64,11 +64,14 @@ struct ScConnection {
   /// Outside the library's callbacks: starts the closing handshake that was requested.
   void CarryOutCloseRequest();
 
-  /// From inside the receive callback: makes the answer that closes it now.
+  /// From inside a callback: makes the answer that closes it now.
   int CloseNow(CloseCode code, std::string_view reason);
 
   /// Ends the connection soon, without a close frame.
-  void Drop();
+  void Drop(const char* why);
+
+  /// At the library's close: notes the close frame that the library sent on its own, for a fault that it found.
+  void OnLibraryClosed();
 
   void OnPeerInitiatedClose(std::span<const uint8_t> payload);
   void OnSocketGone();
@@ -78,6 +81,9 @@ struct ScConnection {
 
   /// How messages name the connection.
   std::string Label() const;
+
+  /// Who ended it and how, in the words of every line that records the end of a connection.
+  std::string HowItEnded() const;
 
   lws* handle = nullptr;  ///< Null once closed.
   Phase phase = Phase::dialling;
@@ -97,6 +103,7 @@ struct ScConnection {
 
   ScTransmitQueue transmitQueue;
   std::optional<CloseRequest> closeRequest;
-  uint16_t peerCloseCode = 0;            ///< 0 unless the peer began the close.
-  const char* droppedBecause = nullptr;  ///< Why the hub dropped it with its listener, when it did.
+  uint16_t peerCloseCode = 0;           ///< 0 unless the peer began the close.
+  const char* endedBecause = nullptr;   ///< Why the hub ended it, where the close frame says less or none was sent.
+  bool disconnectAcknowledged = false;  ///< The peer asked to disconnect, and was sent a Disconnect-ACK.
 };

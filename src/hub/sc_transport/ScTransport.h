@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hub/sc_transport/ScAdmission.h"
@@ -139,12 +140,14 @@ class ScTransport {
   bool CreateListener(const std::string& host, uint16_t port, int& socketError);
   void RestartListener();
   void StopListener();
-  void DrainListener();
+  void EndAcceptedConnections(const char* onTheWire, const char* why);
   void CloseListener();
   void CloseIdleConnections();
   int OnListenerEvent(lws* handle, int reason, void* user, void* in, size_t length);
   int ConfirmUpgrade(lws* handle);
   int OnEstablished(lws* handle);
+  static void OnFramingFault(void* handle, const char* fault);
+  void RefuseFraming(ScConnection& connection, const char* fault);
   void OnClosed(lws* handle);
 
   // ScTransport_Dialler.cpp
@@ -213,6 +216,7 @@ class ScTransport {
   Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
   std::vector<ConnectionPtr> toWrite_;
   std::vector<ConnectionPtr> toClose_;
+  std::vector<std::pair<ConnectionPtr, const char*>> framingFaults_;
   bool transmitBacklog_ = false;
 
   ScTransportStats stats_;

@@ -187,6 +187,7 @@ bool ScTransport::SendFrame(std::string_view connectionString, std::span<const u
   const ConnectionPtr* connection = FindConnection(connectionString);
   if (!connection) return false;
   LogAudit((*connection)->peer, frame, stats_);
+  if (IsDisconnectAck(frame)) (*connection)->disconnectAcknowledged = true;
   return EnqueueTransmit(*connection, frame);
 }
 
@@ -235,7 +236,7 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   if (written < static_cast<int>(octets.size())) {
     std::fprintf(stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n",
                  connection.Label().c_str(), written, octets.size());
-    connection.Drop();
+    connection.Drop("a write to it failed");
   } else {
     stats_.framesSent += queue.Frames();
     stats_.octetsSent += queue.PayloadOctets();

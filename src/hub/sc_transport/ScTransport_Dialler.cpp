@@ -197,6 +197,9 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
     case LWS_CALLBACK_CLIENT_CLOSED:
     case LWS_CALLBACK_WSI_DESTROY:
       if (handle != connection->handle) break;
+      if (reason == LWS_CALLBACK_CLIENT_CLOSED && connection->phase != ScConnection::Phase::dialling) {
+        connection->OnLibraryClosed();
+      }
       if (connection->phase == ScConnection::Phase::dialling) {
         OnHubConnectionFailed(connection, nullptr, "");
       } else {
@@ -230,7 +233,7 @@ void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* ha
 
 void ScTransport::OnHubConnectionClosed(const ConnectionPtr& connection) {
   received_.QueueStatusEvent(connection, ScWebSocketStatus::closed, connection->peerCloseCode);
-  std::printf("BACnet/SC: hub connection \"%s\" (%s) closed (closeCode=%u)\n", connection->peer.name.c_str(),
-              connection->peer.address.c_str(), connection->peerCloseCode);
+  std::printf("BACnet/SC: hub connection \"%s\" (%s) closed (closeCode=%u) - %s\n", connection->peer.name.c_str(),
+              connection->peer.address.c_str(), connection->peerCloseCode, connection->HowItEnded().c_str());
   connection->OnSocketGone();
 }

@@ -7,6 +7,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr std::chrono::milliseconds kLongestDrain{1000};
 constexpr int kRetrySeconds = kListenRetryPeriod.count();
 constexpr int kRefuse = 1;
+
+using Phase = ScConnection::Phase;
 
 // Empty when the header is absent or longer than 255 octets.
 std::string RequestedSubprotocols(lws* handle) {
@@ -60,28 +63,22 @@ void LogConnected(const ScPeerInfo& peer) {
                         "TLS and WebSocket done; waiting for its Connect-Request");
 }
 
-std::string CloseDetail(const ScConnection& connection) {
-  if (const auto& request = connection.closeRequest) {
-    const std::string reason = request->reason.empty() ? "" : " (" + request->reason + ")";
-    return Format("closed by the hub: code %u%s", static_cast<unsigned>(request->code), reason.c_str());
-  }
-  // Not the network's doing: the device is told nothing, and the log must not blame the connection.
-  if (connection.droppedBecause && connection.peerCloseCode == 0) {
-    return Format("dropped by the hub: %s", connection.droppedBecause);
-  }
-  return Format("close code %u%s", connection.peerCloseCode,
-                connection.peerCloseCode == 0 ? " (no close frame: the connection dropped)" : "");
-}
-
 void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
   const ScPeerInfo& peer = connection.peer;
+  const std::string howItEnded = connection.HowItEnded();
   std::printf("BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n", peer.name.c_str(),
               peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
   Log(LogLevel::info,
-      "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\"",
+      "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" "
+      "- %s",
       peer.name.c_str(), peer.address.c_str(), connection.peerCloseCode, peer.vmac.empty() ? "?" : peer.vmac.c_str(),
-      peer.uuid.empty() ? "?" : peer.uuid.c_str(), peer.certificateSubject.c_str());
-  RecordConnectionEvent(ScEventKind::kDisconnected, peer.address, peer.certificateSubject, "", CloseDetail(connection));
+      peer.uuid.empty() ? "?" : peer.uuid.c_str(), peer.certificateSubject.c_str(), howItEnded.c_str());
+  RecordConnectionEvent(ScEventKind::kDisconnected, peer.address, peer.certificateSubject, "", howItEnded);
+}
+
+void ReportFramingFault(const ScConnection& connection, const char* fault) {
+  std::fprintf(stderr, "BACnet/SC: peer \"%s\" (%s) broke the WebSocket framing (%s) - closing (1002)\n",
+               connection.peer.name.c_str(), connection.peer.address.c_str(), fault);
 }
 
 }  // namespace
@@ -181,17 +178,14 @@ void ScTransport::StopListening(const std::string& uri) {
 
 void ScTransport::StopListener() {
   std::printf("BACnet/SC: no longer listening on %s\n", listenUri_.c_str());
-  DrainListener();
+  EndAcceptedConnections("hub stopped listening", "it stopped listening");
   CloseListener();
 }
 
 void ScTransport::RestartListener() {
   const std::string uri = wantedListenUri_;
   std::printf("BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
-  DrainListener();
-  for (const auto& [handle, connection] : connections_) {
-    connection->droppedBecause = "it restarted its listener to use new certificates";
-  }
+  EndAcceptedConnections("hub reloading its certificates", "it restarted its listener to use new certificates");
   CloseListener();
   startThrottle_.Reset();
   if (StartListening(uri)) return;
@@ -199,10 +193,19 @@ void ScTransport::RestartListener() {
               uri.c_str(), kRetrySeconds);
 }
 
-// What waits is typically the acknowledgement of the very request that ends the listener.
-void ScTransport::DrainListener() {
-  ServiceUntil(kLongestDrain, [this] {
-    return std::ranges::none_of(connections_, [](const auto& entry) { return entry.second->HasUnwrittenFrames(); });
+// As at shutdown, each device is told with a close frame, after what waits for it: typically the acknowledgement of
+// the very request that ends the listener. A close that the stack asked for first keeps its code; one that arrives
+// meanwhile is closed as well. A device that does not answer its close frame is waited for no longer than the rest.
+void ScTransport::EndAcceptedConnections(const char* onTheWire, const char* why) {
+  ServiceUntil(kLongestDrain, [&] {
+    for (const auto& [handle, connection] : connections_) {
+      if (connection->closeRequest) continue;
+      connection->endedBecause = why;
+      connection->RequestClose(CloseCode::goingAway, onTheWire);
+      // The close frame is written once the frames that the stack has already read are answered.
+      if (std::exchange(connection->paused, false)) connection->AllowReading(true);
+    }
+    return connections_.empty();
   });
 }
 
@@ -258,6 +261,9 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       found->second->OnPeerInitiatedClose(EventOctets(in, length));
       return kKeepConnection;
     case LWS_CALLBACK_CLOSED:
+      found->second->OnLibraryClosed();
+      OnClosed(handle);
+      return kKeepConnection;
     case LWS_CALLBACK_WSI_DESTROY:
       OnClosed(handle);
       return kKeepConnection;
@@ -289,12 +295,16 @@ int ScTransport::OnEstablished(lws* handle) {
   // The library answers with the first name that it knows, and binds a request without any to the hub's.
   const std::string requested = RequestedSubprotocols(handle);
   if (!ListContains(requested, subprotocol_) || lws_get_protocol(handle)->name != subprotocol_) {
+    const std::string shown = LogSafeText(requested);
     std::fprintf(stderr, "BACnet/SC: rejecting connection - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
-                 LogSafeText(requested).c_str(), subprotocol_.c_str());
-    return CloseWith(handle, CloseCode::protocolError,
-                     ListContains(requested, kDirectConnectSubprotocol)
-                         ? "direct-connect (dc.bsc.bacnet.org) not supported by this hub"
-                         : "unsupported subprotocol");
+                 shown.c_str(), subprotocol_.c_str());
+    const bool directConnect = ListContains(requested, kDirectConnectSubprotocol);
+    const std::string asked = requested.empty() ? "asked for no subprotocol" : "asked for \"" + shown + "\"";
+    RecordConnectionEvent(ScEventKind::kSubprotocol, PeerAddressText(handle), "", "",
+                          asked + "; this hub speaks \"" + subprotocol_ + "\" - closed with code 1002");
+    return CloseWith(
+        handle, CloseCode::protocolError,
+        directConnect ? "direct-connect (dc.bsc.bacnet.org) not supported by this hub" : "unsupported subprotocol");
   }
 
   const auto connection = std::make_shared<ScConnection>();
@@ -314,7 +324,31 @@ int ScTransport::OnEstablished(lws* handle) {
   byClientNumber_.emplace(connection->clientNumber, connection);
   ++stats_.connects;
   LogConnected(connection->peer);
+
+  ClientFrameCheck* frameCheck = ClientFrameCheck::Of(lws_get_ssl(handle));
+  if (frameCheck && frameCheck->Fault()) {
+    // It sent a faulty frame right behind its request, before the hub had answered it.
+    ReportFramingFault(*connection, frameCheck->Fault());
+    return connection->CloseNow(CloseCode::protocolError, frameCheck->Fault());
+  }
+  if (frameCheck) frameCheck->Arm(&ScTransport::OnFramingFault, handle);
   return kKeepConnection;
+}
+
+// Called from inside the library's read: the close waits until it has handed on the frames that came before.
+void ScTransport::OnFramingFault(void* handle, const char* fault) {
+  auto* connectionHandle = static_cast<lws*>(handle);
+  auto* transport = static_cast<ScTransport*>(lws_context_user(lws_get_context(connectionHandle)));
+  if (const auto found = transport->connections_.find(connectionHandle); found != transport->connections_.end()) {
+    transport->framingFaults_.emplace_back(found->second, fault);
+  }
+}
+
+void ScTransport::RefuseFraming(ScConnection& connection, const char* fault) {
+  if (connection.phase != Phase::open || connection.closeRequest) return;
+  ReportFramingFault(connection, fault);
+  connection.RequestClose(CloseCode::protocolError, fault);
+  if (std::exchange(connection.paused, false)) connection.AllowReading(true);
 }
 
 void ScTransport::OnClosed(lws* handle) {

@@ -93,6 +93,12 @@ TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
 
   Client(deviceFiles_).Upgrade("foo, \thub.bsc.bacnet.org , dc.bsc.bacnet.org");
   EXPECT_EQ(hub_.GetStats().connects, 1U);
+
+  // The connection log names each refusal, as the console does.
+  const std::string speaks = "; this hub speaks \"hub.bsc.bacnet.org\" - closed with code 1002";
+  EXPECT_THAT(Events(), IsSupersetOf({"subprotocol: asked for no subprotocol" + speaks,
+                                      "subprotocol: asked for \"dc.bsc.bacnet.org\"" + speaks,
+                                      "subprotocol: asked for \"dc.bsc.bacnet.org, hub.bsc.bacnet.org\"" + speaks}));
 }
 
 TEST_F(Listener, ServesBothAddressFamiliesAndNamesAnIpv4PeerPlainly) {
@@ -221,12 +227,12 @@ TEST_F(Listener, ClosesAPeerThatStaysSilent) {
   now_ += 9s;
   EXPECT_EQ(silent.Receive(), "close 1008 no Connect-Request");
   EXPECT_EQ(NextStatus(hub_), Name(2) + " 3 0");
-  EXPECT_EQ(Events().back(), "disconnected: closed by the hub: code 1008 (no Connect-Request)");
+  EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code 1008 (no Connect-Request)");
   EXPECT_TRUE(Send(hub_, Name(1), "still here"));
   EXPECT_TRUE(Send(hub_, Name(3), "still here"));
 }
 
-TEST_F(Listener, TellsTheStackHowEachConnectionEnded) {
+TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
   RawClient orderly = Join();
   orderly.Write(RawClient::Frame("\x03\xe8", RawClient::kFinal | RawClient::kClose));
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 1000");
@@ -237,7 +243,6 @@ TEST_F(Listener, TellsTheStackHowEachConnectionEnded) {
 
   Join();
   EXPECT_EQ(NextStatus(hub_), Name(3) + " 3 0");
-  EXPECT_EQ(Events().back(), "disconnected: close code 0 (no close frame: the connection dropped)");
 
   RawClient dismissed = Join();
   Send(hub_, Name(4), "last words");
@@ -246,6 +251,71 @@ TEST_F(Listener, TellsTheStackHowEachConnectionEnded) {
   EXPECT_EQ(dismissed.Receive(), "last words");
   EXPECT_EQ(dismissed.Receive(), "close 1000 ");
   EXPECT_EQ(NextStatus(hub_), Name(4) + " 3 0");
+
+  // The stack answers a Disconnect-Request and then closes: the device asked for that close.
+  RawClient leaving = Join();
+  Send(hub_, Name(5), "\x09\x00\x00\x07"s);
+  hub_.Disconnect(Name(5));
+  EXPECT_EQ(leaving.Receive(), "\x09\x00\x00\x07"s);
+  EXPECT_EQ(leaving.Receive(), "close 1000 ");
+  EXPECT_EQ(NextStatus(hub_), Name(5) + " 3 0");
+
+  Texts ends;
+  std::ranges::copy_if(Events(), std::back_inserter(ends),
+                       [](const std::string& event) { return event.starts_with("disconnected: "); });
+  EXPECT_THAT(ends, ElementsAre("disconnected: the device ended it: close code 1000",
+                                "disconnected: the device ended it: close code 1011",
+                                "disconnected: lost: it ended without a close frame",
+                                "disconnected: the hub ended it: close code 1000",
+                                "disconnected: the device asked to disconnect (Disconnect-Request, acknowledged)"));
+}
+
+// RFC 6455 has the hub fail the connection for each of these; frames that came before the fault still count.
+TEST_F(Listener, ClosesADeviceThatBreaksTheFramingWithACloseFrameAndSaysWhy) {
+  const std::string unmasked = "\x82\x05"s + "after";
+  const std::string longPing = "\x89\xfe\x00\xc8\0\0\0\0"s + std::string(200, 'p');
+  struct Case {
+    std::vector<std::string> records;  // Each in a TLS record of its own.
+    std::string close;
+  };
+  const std::vector<Case> cases{
+      {{RawClient::Frame("before") + unmasked}, "1002 unmasked frame"},
+      {{RawClient::Frame("before") + "\x82", "\x05"s + "after" + RawClient::Frame("later")}, "1002 unmasked frame"},
+      {{RawClient::Frame("before"), longPing}, "1002 control frame longer than 125 octets"},
+      {{RawClient::Frame("before") + RawClient::Frame("after", RawClient::kFinal | 0x40 | RawClient::kBinary)},
+       "1002 reserved bits set"},
+      {{RawClient::Frame("before") + RawClient::Frame("after", RawClient::kFinal | 0x03)}, "1002 reserved opcode"},
+      {{RawClient::Frame("before") + RawClient::Frame("after", RawClient::kPing)}, "1002 fragmented control frame"},
+      {{RawClient::Frame("before") + RawClient::Frame("after", RawClient::kFinal | RawClient::kText)},
+       "1003 binary only"},
+  };
+  RawClient bystander = Join();
+  int client = 1;
+  for (const auto& [records, close] : cases) {
+    RawClient device = Join();
+    ++client;
+    device.WriteTogether(records);
+    EXPECT_EQ(NextFrame(hub_), "before") << close;
+    EXPECT_EQ(device.Receive(), "close " + close);
+    EXPECT_EQ(NextStatus(hub_), Name(client) + " 3 0");
+    EXPECT_FALSE(hub_.HasReceivedFrames()) << close;
+    const std::string reason = close.substr(0, 4) + " (" + close.substr(5) + ")";
+    EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code " + reason);
+  }
+  bystander.Send("still here");
+  EXPECT_EQ(NextFrame(hub_), "still here");
+
+  // Frames sent right behind the request, before the hub answered it, are checked as well.
+  RawClient hasty = Client(deviceFiles_);
+  EXPECT_THAT(hasty.Upgrade(kHubSubprotocol, RawClient::Frame("\r\n\r\n") + unmasked), StartsWith("HTTP/1.1 101"));
+  EXPECT_EQ(hasty.Receive(), "close 1002 unmasked frame");
+  EXPECT_EQ(NextStatus(hub_), Name(++client) + " 3 0");
+  EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code 1002 (unmasked frame)");
+  RawClient prompt = Client(deviceFiles_);
+  EXPECT_THAT(prompt.Upgrade(kHubSubprotocol, RawClient::Frame("early")), StartsWith("HTTP/1.1 101"));
+  EXPECT_EQ(NextFrame(hub_), "early");
+  EXPECT_TRUE(Send(hub_, Name(client + 1), "welcome"));
+  EXPECT_EQ(prompt.Receive(), "welcome");
 }
 
 TEST_F(Listener, ShutsDownWithoutWaitingForEverForAnswers) {
@@ -274,10 +344,10 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   Send(hub_, Name(1), "Simple-ACK");
   ASSERT_TRUE(hub_.ReloadTls());
   EXPECT_EQ(device.Receive(), "Simple-ACK");
-  EXPECT_EQ(device.Receive(), "dropped");
+  EXPECT_EQ(device.Receive(), "close 1001 hub reloading its certificates");
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
-  EXPECT_THAT(Events(),
-              Contains("disconnected: dropped by the hub: it restarted its listener to use new certificates"));
+  EXPECT_THAT(Events(), Contains("disconnected: the hub ended it: close code 1001 (it restarted its listener to use "
+                                 "new certificates)"));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
@@ -325,7 +395,7 @@ TEST_F(Listener, ReloadsAndRedialsLeaveNoDescriptorBehind) {
     dialler_.Connect(uri_);
     EXPECT_EQ(NextStatus(dialler_), uri_ + " 2 0");
     hub_.ReloadTls();
-    EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 0");
+    EXPECT_EQ(NextStatus(dialler_), uri_ + " 3 1001");
   };
   round();
   const auto before = openDescriptors();

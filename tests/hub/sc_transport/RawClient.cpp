@@ -49,11 +49,11 @@ RawClient::RawClient(uint16_t port, const ScTlsFiles& identity, RunUntil runUnti
 
 void RawClient::SendClientHello() { SSL_do_handshake(tls_.get()); }
 
-std::string RawClient::Upgrade(const std::string& subprotocols) {
+std::string RawClient::Upgrade(const std::string& subprotocols, const std::string& pipelined) {
   Write(
       "GET / HTTP/1.1\r\nHost: hub.example\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
       "Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAAAA==\r\nSec-WebSocket-Version: 13\r\n" +
-      (subprotocols.empty() ? "" : "Sec-WebSocket-Protocol: " + subprotocols + "\r\n") + "\r\n");
+      (subprotocols.empty() ? "" : "Sec-WebSocket-Protocol: " + subprotocols + "\r\n") + "\r\n" + pipelined);
   constexpr std::string_view kEndOfHead = "\r\n\r\n";
   if (!ReadUntil([&] { return input_.find(kEndOfHead) != std::string::npos; })) return "";
   const std::string head = input_.substr(0, input_.find(kEndOfHead) + kEndOfHead.size());

@@ -30,8 +30,9 @@ class RawClient {
 
   void SendClientHello();
 
-  /// Completes TLS, asks for the WebSocket, and gives the head of the HTTP answer; empty when none came.
-  std::string Upgrade(const std::string& subprotocols);
+  /// Completes TLS, asks for the WebSocket, and gives the head of the HTTP answer; empty when none came. What is
+  /// `pipelined` goes out right behind the request, without waiting for the answer.
+  std::string Upgrade(const std::string& subprotocols, const std::string& pipelined = "");
 
   static std::string Frame(std::string_view payload, uint8_t firstOctet = kFinal | kBinary);
   void Write(const std::string& octets);

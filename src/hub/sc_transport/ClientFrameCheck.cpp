@@ -1,0 +1,119 @@
+#include "hub/sc_transport/ClientFrameCheck.h"
+
+#include <algorithm>
+
+// A frame's header (RFC 6455, 5.2):
+//   FIN, RSV1-3, opcode (1) | MASK bit and 7-bit length (1) | longer length (0, 2 or 8) | masking key (4) | payload
+
+namespace {
+
+constexpr uint8_t kFinalBit = 0x80;
+constexpr uint8_t kReservedBits = 0x70;  // No extension is agreed on.
+constexpr uint8_t kOpcodeBits = 0x0f;
+constexpr uint8_t kControlOpcode = 0x08;
+constexpr uint8_t kHighestDataOpcode = 0x02;
+constexpr uint8_t kHighestControlOpcode = 0x0a;
+constexpr uint8_t kMaskBit = 0x80;
+constexpr uint8_t kLengthBits = 0x7f;
+constexpr uint8_t kLengthIn2Octets = 126;
+constexpr uint8_t kLengthIn8Octets = 127;
+constexpr uint8_t kLongestControlPayload = 125;
+constexpr size_t kMaskingKeyLength = 4;
+constexpr uint8_t kHeadEnd[] = {'\r', '\n', '\r', '\n'};
+
+}  // namespace
+
+void ClientFrameCheck::Arm(FaultHandler onFault, void* connection) {
+  armed_ = true;
+  onFault_ = onFault;
+  connection_ = connection;
+}
+
+size_t ClientFrameCheck::Take(std::span<const uint8_t> octets) {
+  if (!armed_) {
+    ScanBeforeUpgrade(octets);
+    return octets.size();
+  }
+  if (fault_) return 0;
+  const size_t sound = ScanFrames(octets);
+  if (fault_ && onFault_) onFault_(connection_, fault_);
+  return sound;
+}
+
+// Frames that a device sends right behind its request are read with it. What follows a plain request is text, which
+// reads as an unmasked frame at once: the head that ends it starts the count anew. The same blank line in the payload
+// of sound frames does not.
+void ClientFrameCheck::ScanBeforeUpgrade(std::span<const uint8_t> octets) {
+  for (const uint8_t octet : octets) {
+    if (!inHead_ && !fault_) {
+      if (payloadToSkip_ != 0) {
+        --payloadToSkip_;
+      } else {
+        TakeHeaderOctet(octet);
+      }
+    }
+    headEndMatched_ = octet == kHeadEnd[headEndMatched_] ? headEndMatched_ + 1 : octet == '\r' ? 1 : 0;
+    if (headEndMatched_ == sizeof kHeadEnd) {
+      headEndMatched_ = 0;
+      if (!inHead_ && !fault_) continue;
+      inHead_ = false;
+      payloadToSkip_ = 0;
+      headerLength_ = 0;
+      fault_ = nullptr;
+    }
+  }
+}
+
+// Returns where the faulty frame begins in these octets: 0 when its header began in an earlier read.
+size_t ClientFrameCheck::ScanFrames(std::span<const uint8_t> octets) {
+  size_t frameStart = 0;
+  for (size_t at = 0; at < octets.size();) {
+    if (payloadToSkip_ != 0) {
+      const size_t skipped = std::min<uint64_t>(payloadToSkip_, octets.size() - at);
+      payloadToSkip_ -= skipped;
+      at += skipped;
+      continue;
+    }
+    if (headerLength_ == 0) frameStart = at;
+    if (!TakeHeaderOctet(octets[at++])) return frameStart;
+  }
+  return octets.size();
+}
+
+// Of these the library knows the first octet's faults too, but then keeps parsing what follows, and the reason that
+// it keeps for the close frame is no longer the one that it sent.
+const char* ClientFrameCheck::FirstOctetFault(uint8_t octet) {
+  const uint8_t opcode = octet & kOpcodeBits;
+  const bool control = (opcode & kControlOpcode) != 0;
+  if ((octet & kReservedBits) != 0) return "reserved bits set";
+  if (control ? opcode > kHighestControlOpcode : opcode > kHighestDataOpcode) return "reserved opcode";
+  if (control && (octet & kFinalBit) == 0) return "fragmented control frame";
+  return nullptr;
+}
+
+bool ClientFrameCheck::TakeHeaderOctet(uint8_t octet) {
+  header_[headerLength_++] = octet;
+  if (headerLength_ == 1) {
+    fault_ = FirstOctetFault(octet);
+    return !fault_;
+  }
+  const uint8_t shortLength = header_[1] & kLengthBits;
+  if (headerLength_ == 2) {
+    if ((header_[1] & kMaskBit) == 0) {
+      fault_ = "unmasked frame";
+      return false;
+    }
+    if ((header_[0] & kControlOpcode) != 0 && shortLength > kLongestControlPayload) {
+      fault_ = "control frame longer than 125 octets";
+      return false;
+    }
+  }
+  const size_t lengthOctets = shortLength == kLengthIn2Octets ? 2 : shortLength == kLengthIn8Octets ? 8 : 0;
+  if (headerLength_ < 2 + lengthOctets + kMaskingKeyLength) return true;
+
+  uint64_t length = lengthOctets == 0 ? shortLength : 0;
+  for (size_t index = 2; index < 2 + lengthOctets; ++index) length = length << 8 | header_[index];
+  payloadToSkip_ = length;
+  headerLength_ = 0;
+  return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+/// Follows the WebSocket frames on a device's TLS stream, by their headers alone, for the faults of RFC 6455 that
+/// the library lets through or closes without a clear reason: a frame without a mask (5.1), reserved bits or opcodes
+/// (5.2), and a control frame that is fragmented or longer than 125 octets (5.5).
+///
+/// It sees every octet that the library reads, from the request head on. Until the WebSocket is up it only notes a
+/// fault; after that, what comes from the faulty frame on never reaches the library.
+class ClientFrameCheck {
+ public:
+  /// Called once, after the read in which the first fault was found; the connection is the one given to `Arm`.
+  using FaultHandler = void (*)(void* connection, const char* fault);
+
+  /// Gives a TLS session of the listener a check of its own, owned by the session. Before its first application data.
+  static void Attach(SSL* tls);
+  /// Null when the session has none.
+  static ClientFrameCheck* Of(SSL* tls);
+
+  /// The WebSocket is up: frames follow the head that was read last.
+  void Arm(FaultHandler onFault, void* connection);
+
+  /// What the library may take of the octets just read; the rest belongs to a faulty frame or follows one.
+  size_t Take(std::span<const uint8_t> octets);
+
+  /// What was wrong, as a close frame's reason; null while nothing was.
+  const char* Fault() const { return fault_; }
+
+  /// The hub's close frame has left: after a fault, whatever the device sends then ends the connection (RFC 6455,
+  /// 7.1.7), where the library would wait for an answer that it can no longer read.
+  void OnCloseSent() { closeSent_ = true; }
+  bool CloseSent() const { return closeSent_; }
+
+ private:
+  static constexpr size_t kLongestHeader = 14;
+
+  void ScanBeforeUpgrade(std::span<const uint8_t> octets);
+  size_t ScanFrames(std::span<const uint8_t> octets);
+  static const char* FirstOctetFault(uint8_t octet);
+  // One octet of a frame's header; false when the header shows a fault.
+  bool TakeHeaderOctet(uint8_t octet);
+
+  bool armed_ = false;
+  bool inHead_ = true;
+  uint8_t headEndMatched_ = 0;  // Octets of the blank line that ends a request head, "\r\n\r\n".
+  uint64_t payloadToSkip_ = 0;
+  std::array<uint8_t, kLongestHeader> header_{};
+  uint8_t headerLength_ = 0;
+  const char* fault_ = nullptr;
+  bool closeSent_ = false;
+  FaultHandler onFault_ = nullptr;
+  void* connection_ = nullptr;
+};
