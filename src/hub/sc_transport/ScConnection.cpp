@@ -70,8 +70,8 @@ void ScConnection::Drop(const char* why) {
   lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
 }
 
-// The library closes a connection itself for the framing faults that it finds (reserved bits, an unknown opcode, a
-// fragmented control frame), and keeps the close frame's payload, which it read from the same place.
+// The library closes a connection itself for the faults of a message's fragments that it finds (a continuation with
+// nothing to continue, say), and keeps the payload of the close frame that it sent.
 void ScConnection::OnLibraryClosed() {
   const int length = lws_get_close_length(handle);
   if (closeRequest || length < 2) return;
