@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 
 #include <algorithm>
 
@@ -72,10 +74,38 @@ bool IsDer(std::string_view text) {
          octets + length == end;
 }
 
-// The openssl command that writes a DER file of this kind as PEM.
-std::string DerToPemCommand(std::string_view label) {
-  const char* tool = label.ends_with("CERTIFICATE REQUEST") ? "req" : "x509";
-  return Format("openssl %s -inform DER -in file.der -out file.pem", tool);
+template <class Object, void (*Free)(Object*)>
+bool DecodesAs(std::string_view der, Object* (*decode)(Object**, const unsigned char**, long)) {
+  const auto* octets = reinterpret_cast<const unsigned char*>(der.data());
+  const OpenSsl::Handle<Object, Free> object(decode(nullptr, &octets, static_cast<long>(der.size())));
+  ERR_clear_error();
+  return object != nullptr;
+}
+
+// What a DER object that is not of the wanted kind holds, as the operator would know it; empty when none of these.
+std::string DerKindOf(std::string_view der) {
+  if (DecodesAs<X509, X509_free>(der, d2i_X509)) return "a certificate";
+  if (DecodesAs<X509_REQ, X509_REQ_free>(der, d2i_X509_REQ)) return "a certificate request";
+  if (DecodesAs<X509_CRL, X509_CRL_free>(der, d2i_X509_CRL)) return "a revocation list (CRL)";
+  if (DecodesAs<PKCS12, PKCS12_free>(der, d2i_PKCS12)) return "a PKCS#12 (.pfx) file";
+  if (DecodesAs<PKCS7, PKCS7_free>(der, d2i_PKCS7)) return "a PKCS#7 (.p7b) bundle";
+  if (DecodesAs<EVP_PKEY, EVP_PKEY_free>(der, d2i_AutoPrivateKey)) return "a private key";
+  return {};
+}
+
+// Why a DER file is refused where PEM of `label` is wanted: the command that converts it when it is of that kind,
+// else what it holds, since converting it would not make it fit.
+std::string DerMessage(std::string_view der, std::string_view label) {
+  const bool request = label.ends_with("CERTIFICATE REQUEST");
+  const bool wanted =
+      request ? DecodesAs<X509_REQ, X509_REQ_free>(der, d2i_X509_REQ) : DecodesAs<X509, X509_free>(der, d2i_X509);
+  if (wanted) {
+    return "is in DER (binary) form, and only PEM (text) is taken here - convert it with " +
+           Quoted(Format("openssl %s -inform DER -in file.der -out file.pem", request ? "req" : "x509"));
+  }
+  const std::string kind = DerKindOf(der);
+  return "is " + (kind.empty() ? std::string("binary (DER)") : kind + " in DER (binary) form") + ", not " +
+         (request ? "a certificate request" : "a certificate") + " in PEM (text), which is all that is taken here";
 }
 
 template <class Write>
@@ -91,8 +121,7 @@ bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<s
   const std::string allowed(label);
   const std::string endLine = "-----END " + allowed + "-----";
   if (IsDer(text)) {
-    return Fail(message, "is in DER (binary) form, and only PEM (text) is taken here - convert it with " +
-                             Quoted(DerToPemCommand(label)));
+    return Fail(message, DerMessage(text, label));
   }
   while (true) {
     const size_t start = text.find_first_not_of(" \t\r\n");

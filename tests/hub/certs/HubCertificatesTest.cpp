@@ -159,15 +159,35 @@ TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) 
   EXPECT_EQ(ReadWholeFile(paths.csr), older);
 }
 
+// A file in DER gets the command that converts it only when the converted file would fit the slot.
 TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsIt) {
-  EXPECT_EQ(Upload("issuer2", DerOf(TestCa("Second CA").Pem())),
-            "400 File 4 (issuer certificate): is in DER (binary) form, and only PEM (text) is taken here - convert "
-            "it with \"openssl x509 -inform DER -in file.der -out file.pem\"");
-  EXPECT_THAT(Upload("csr", DerOf(RequestPemFor(key))),
-              HasSubstr("request is in DER (binary) form, and only PEM (text) is taken here - convert it with "
-                        "\"openssl req -inform DER -in file.der -out file.pem\""));
-  // Only a whole DER object is taken for one: binary rubbish is still text outside a PEM block.
-  EXPECT_THAT(Upload("issuer2", DerOf(TestCa("Second CA").Pem()) + "x"), HasSubstr("has text outside a PEM block"));
+  const std::string certificate = DerOf(TestCa("Second CA").Pem());
+  const std::string request = DerOf(RequestPemFor(key));
+  const TestPki::Identity authority = TestPki::Certify(key.identity, nullptr, {.name = "CA", .isCa = true});
+  const struct {
+    const char* slot;
+    std::string body;
+    const char* says;
+  } cases[] = {
+      {"issuer2", certificate,
+       "is in DER (binary) form, and only PEM (text) is taken here - convert it with "
+       "\"openssl x509 -inform DER -in file.der -out file.pem\""},
+      {"csr", request,
+       "is in DER (binary) form, and only PEM (text) is taken here - convert it with "
+       "\"openssl req -inform DER -in file.der -out file.pem\""},
+      {"csr", certificate, "is a certificate in DER (binary) form, not a certificate request in PEM (text)"},
+      {"issuer2", request, "is a certificate request in DER (binary) form, not a certificate in PEM (text)"},
+      {"issuer2", DerOf(key.Pem()), "is a private key in DER (binary) form, not a certificate in PEM (text)"},
+      {"issuer2", TestPki::RevocationListDer(authority, {}),
+       "is a revocation list (CRL) in DER (binary) form, not a certificate"},
+      {"issuer2", std::string("\x30\x03\x02\x01\x05", 5), "is binary (DER), not a certificate in PEM (text), which"},
+      // Only a whole DER object is taken for one: binary rubbish is still text outside a PEM block.
+      {"issuer2", certificate + "x", "has text outside a PEM block"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.says);
+    EXPECT_THAT(Upload(test.slot, test.body), testing::AllOf(StartsWith("400 "), HasSubstr(test.says)));
+  }
 }
 
 TEST_F(HubCertificatesTest, TlsReadsTheFolderOnlyOnceAnInterruptedChangeIsFinished) {
