@@ -2,6 +2,7 @@
 
 import io
 import socket
+import subprocess
 import ssl
 import threading
 import zipfile
@@ -207,18 +208,30 @@ def log_text(page):
     return page.run("return document.getElementById('events').textContent")
 
 
+def shell_words(text):
+    """The words that a shell makes of a command's arguments, once it has expanded and unquoted them."""
+    return subprocess.run(["sh", "-c", "printf '%s\\n' " + text], capture_output=True, text=True).stdout.splitlines()
+
+
 @pytest.mark.parametrize("config", [None, "device-id = 7\n"])
 def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path, config):
-    hub = start_hub(config=config)
+    # A folder whose name a shell would split and expand, unless the hints quote it.
+    folder = tmp_path / "a b $HOME `id` 'q' \\x"
+    folder.mkdir()
+    hub = start_hub(config=config, folder=folder)
     page.open(hub, "/#certificate/import")
     page.wait_for("#gatebanner", "The hub has no private key yet")
     assert "has no password" not in page.text("#gatebanner") and page.count("#gatebanner .vq-alert--success") == 0
     assert "Hub key password-protected: no key yet" in get(hub, "/api/report").body.decode()
 
-    # Every hint that makes the key names the configuration the hub runs with, so the request is for this hub.
-    arguments = "--generate-csr" if config is None else f"--config {tmp_path / 'hub.conf'} --generate-csr"
-    assert f"run the hub once with {arguments})" in page.text("#gatebanner")
+    # Every hint that makes the key names the configuration the hub runs with, so the request is for this hub, in
+    # words that a shell takes as they stand.
+    expected = ["--generate-csr"] if config is None else ["--config", str(folder / "hub.conf"), "--generate-csr"]
+    banner = page.text("#gatebanner")
+    assert shell_words(banner[banner.index("run the hub once with ") + 22 : banner.index(").")]) == expected
     page.open(hub, "/#certificate/request")
-    page.wait_for("#reqstate", f"On the hub's computer, run Vornholt-BACnet-SC-Hub {arguments} once")
+    page.wait_for("#reqstate", "On the hub's computer, run Vornholt-BACnet-SC-Hub ")
+    request = page.text("#reqstate")
+    assert shell_words(request[request.index("Vornholt-BACnet-SC-Hub ") + 23 : request.index(" once")]) == expected
     fix = next(check["fix"] for check in get(hub, "/api/status").json["checks"] if check["id"] == "certificates")
-    assert fix.startswith(f"Run the hub once with {arguments}, then")
+    assert shell_words(fix[len("Run the hub once with ") : fix.index(", then")]) == expected

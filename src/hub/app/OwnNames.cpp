@@ -9,7 +9,6 @@
 #include "common/Text.h"
 #include "hub/app/EffectiveSettings.h"
 #include "hub/certs/CertificateNames.h"
-#include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -26,6 +25,16 @@ void AddCertificateNames(const std::string& path, std::vector<std::string>& name
   for (std::string& name : NamesOf(certificate.get()).dnsNames) {
     if (name.find('*') == std::string::npos) names.push_back(std::move(name));
   }
+}
+
+// The text as one word of a POSIX shell, for a command that the operator copies: as it stands when the shell gives
+// none of its characters a meaning, else in single quotes, inside which only a single quote itself needs care.
+std::string ShellWord(const std::string& text) {
+  constexpr char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@%=";
+  if (!text.empty() && text.find_first_not_of(kPlain) == std::string::npos) return text;
+  std::string word = "'";
+  for (const char character : text) word += character == '\'' ? std::string("'\\''") : std::string(1, character);
+  return word + "'";
 }
 
 bool IsIpv6Address(const std::string& bindAddress) { return bindAddress.find(':') != std::string::npos; }
@@ -48,12 +57,7 @@ std::string CertificateHubUri(const EffectiveSettings& settings) {
 }
 
 std::string HubOptions(const EffectiveSettings& settings) {
-  const std::string& path = settings.configPath;
-  if (path.empty()) return {};
-  const bool plain =
-      path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@\\") ==
-      std::string::npos;
-  return "--config " + (plain ? path : Quoted(path));
+  return settings.configPath.empty() ? std::string() : "--config " + ShellWord(settings.configPath);
 }
 
 std::string StatusPageHost(const std::string& bindAddress) {
