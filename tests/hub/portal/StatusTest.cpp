@@ -69,9 +69,10 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
   EXPECT_EQ(Item("dialled-address"),
             "warn: Devices are told to dial wss://192.0.2.7:4443/, but the hub's certificate does not name 192.0.2.7, "
             "so a device that checks the hub's name refuses the connection. The certificate names "
-            "\"hub.example.com\". | Have devices dial a name that the certificate holds, or get a new certificate "
-            "that names 192.0.2.7: --cert-hub-uri wss://192.0.2.7:4443/ puts it into a new request made with "
-            "--generate-csr (it changes no request or certificate that exists already).");
+            "\"hub.example.com\". | Have devices dial a name that the certificate holds, or get a certificate that "
+            "names 192.0.2.7. The request the hub has keeps the names it was made with (--generate-csr keeps the key "
+            "and the request that are there); --cert-hub-uri wss://192.0.2.7:4443/ names 192.0.2.7 only in a request "
+            "made for a new key.");
   EXPECT_EQ(Model().warnCount, 1U);
   // The row above does not promise what this one refutes.
   hub_.listening = true;
@@ -80,6 +81,21 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
             "certificate does not hold (see below). | ");
   hub_.hubUri = "wss://HUB.example.com:4443/";
   EXPECT_EQ(Item("dialled-address"), "absent");
+}
+
+// The listener row promises a connection only to the devices that no row below says are refused, or refuse.
+TEST_F(StatusTest, TheListenerRowExceptsTheDevicesThatOtherRowsSayAreRefused) {
+  const std::string uri = "pass: Devices can connect to wss://hub.local:4443/";
+  EXPECT_EQ(Item("listening"), uri + ". | ");
+  certificates_.expiries = {{"hub's certificate", -1, "D"}, {"issuer certificate in slot 1", 3, "D", true}};
+  EXPECT_EQ(Item("listening"), uri +
+                                   ", except those that check the dates of the hub's certificate, and those of a "
+                                   "CA whose certificate is out of its dates (see below). | ");
+  certificates_.expiries = {{"hub's certificate", 0, "D"}, {"issuer certificate in slot 2", -5, "D"}};
+  hub_.stats.openConnections = 4;
+  EXPECT_EQ(Item("listening"), uri +
+                                   ", except those of a CA whose certificate is out of its dates, and new ones "
+                                   "while all its connections are in use (see below). | ");
 }
 
 TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
@@ -314,7 +330,7 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
   // Never the listening address 0.0.0.0, which no device can dial.
   EXPECT_EQ(model.statusArea.text, "Devices dial wss://hub.local:4443/ · 1 of 2 devices");
-  EXPECT_EQ(Item("listening"), "pass: Devices can connect to wss://hub.local:4443/. | ");
+  EXPECT_THAT(Item("listening"), StartsWith("pass: Devices can connect to wss://hub.local:4443/, except new ones"));
   EXPECT_EQ(model.devicesArea.text, "1 connected · at most 2");
   EXPECT_THAT(StatusJson(model),
               AllOf(HasSubstr(R"({"address":"10.0.0.1:1","subject":"CN=a","vmac":"01:02","uuid":"u","accepted":true,)"

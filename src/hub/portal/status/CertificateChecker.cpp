@@ -62,7 +62,7 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
     }
     ERR_clear_error();
   };
-  addExpiry("hub's certificate", paths.opr, &check.hubNames);
+  addExpiry(kHubCertificateName, paths.opr, &check.hubNames);
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
   return check;

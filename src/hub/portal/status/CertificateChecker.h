@@ -10,6 +10,8 @@
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/Stage.h"
 
+inline constexpr char kHubCertificateName[] = "hub's certificate";
+
 struct CertificateExpiry {
   std::string name;
   int32_t daysLeft = 0;  // whole days; negative as soon as the end has passed

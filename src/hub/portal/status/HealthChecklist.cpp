@@ -135,21 +135,38 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::s
   return {CheckState::pass, Format("The first to expire is the %s, on %s (in %d days).", name, date, days)};
 }
 
-// The devices that a row below this one says the hub refuses, so that this one promises nothing it refutes.
-std::string RefusedDevices(const HubSnapshot& hub, bool unnamed) {
-  std::string refused;
-  if (unnamed) refused = "those that check the hub's name, which its certificate does not hold";
-  if (RevocationListExpired(hub)) {
-    refused += (refused.empty() ? "" : ", and ") + std::string("those of a CA whose revocation list has run out");
+bool OutOfDates(const CertificateExpiry& expiry) { return expiry.daysLeft < 0 || expiry.notYetValid; }
+
+// The devices that a row below this one says the hub refuses, or that refuse the hub, so that this one promises
+// nothing that those rows refute.
+std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certificates, bool unnamed) {
+  std::vector<std::string> refused;
+  const auto add = [&refused](std::string text) {
+    if (std::ranges::find(refused, text) == refused.end()) refused.push_back(std::move(text));
+  };
+  for (const CertificateExpiry& expiry : certificates.expiries) {
+    if (!OutOfDates(expiry)) continue;
+    add(expiry.name == kHubCertificateName ? "those that check the dates of the hub's certificate"
+                                           : "those of a CA whose certificate is out of its dates");
   }
-  return refused.empty() ? "" : ", except " + refused + " (see below)";
+  if (unnamed) add("those that check the hub's name, which its certificate does not hold");
+  if (RevocationListExpired(hub)) add("those of a CA whose revocation list has run out");
+  if (hub.stats.openConnections >= hub.connectionsMax) add("new ones while all its connections are in use");
+  if (refused.empty()) return {};
+  std::string text = ", except ";
+  for (size_t index = 0; index < refused.size(); ++index) {
+    text += (index == 0 ? "" : index + 1 == refused.size() ? ", and " : ", ") + refused[index];
+  }
+  return text + " (see below)";
 }
 
 // `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one. `unnamed`: the
 // certificate does not name the address devices are told to dial.
-Finding CheckListening(const HubSnapshot& hub, const std::string& certificateCause, bool unnamed) {
+Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certificates,
+                       const std::string& certificateCause, bool unnamed) {
   if (hub.listening) {
-    return {CheckState::pass, "Devices can connect to " + hub.hubUri + RefusedDevices(hub, unnamed) + "."};
+    return {CheckState::pass,
+            "Devices can connect to " + hub.hubUri + RefusedDevices(hub, certificates, unnamed) + "."};
   }
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::port) {
     return {CheckState::fail,
@@ -191,10 +208,11 @@ std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const Certifi
                  "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
                      ", so a device that checks the hub's name refuses the connection. The certificate names " +
                      names.ListText() + ".",
-                 "Have devices dial a name that the certificate holds, or get a new certificate that names " + host +
-                     ": --cert-hub-uri " + hub.hubUri + " puts it into a new request made with " +
+                 "Have devices dial a name that the certificate holds, or get a certificate that names " + host +
+                     ". The request the hub has keeps the names it was made with (" +
                      ToolArguments(hub.hubOptions, "--generate-csr") +
-                     " (it changes no request or certificate that exists already).",
+                     " keeps the key and the request that are there); --cert-hub-uri " + hub.hubUri + " names " + host +
+                     " only in a request made for a new key.",
                  HubStep()};
 }
 
@@ -337,7 +355,7 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
   }
   const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt;
   items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening",
-                                CheckListening(hub, certificateCause, unnamed.has_value())));
+                                CheckListening(hub, certificates, certificateCause, unnamed.has_value())));
   if (unnamed) {
     items.push_back(MakeCheckItem("dialled-address", "Certificate names the address devices dial", *unnamed));
   }
