@@ -139,6 +139,13 @@ int RegisterService(ServiceManager::Registration& service, const ServiceFolders&
                     const std::string& commandLine) {
   if (const std::string refusal = folders.Refusal(); !refusal.empty()) return Fail(refusal);
   if (const std::string refusal = AccessRefusal(folders); !refusal.empty()) return Fail(refusal);
+  // The service takes its ports from the configuration file alone; the hub would refuse one for both at every start.
+  if (folders.ports.size() == 2 && folders.ports[0] == folders.ports[1]) {
+    return Fail(
+        Format("the web server (http-port) and BACnet/SC (sc-port) are both set to port %u in %s; each needs a "
+               "port of its own. Change one of them.",
+               folders.ports[0], folders.config.c_str()));
+  }
   service.writableFolders = folders.Writable();
   service.readFiles = folders.Read();
   service.bindsPrivilegedPort = folders.BindsPrivilegedPort();
