@@ -224,9 +224,11 @@ def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path
     assert "has no password" not in page.text("#gatebanner") and page.count("#gatebanner .vq-alert--success") == 0
     assert "Hub key password-protected: no key yet" in get(hub, "/api/report").body.decode()
 
-    # Every hint that makes the key names the configuration the hub runs with, so the request is for this hub, in
-    # words that a shell takes as they stand.
-    expected = ["--generate-csr"] if config is None else ["--config", str(folder / "hub.conf"), "--generate-csr"]
+    # Every hint that makes the key names the configuration and the folder the hub runs with, so the request is for
+    # this hub and lands in its folder, in words that a shell takes as they stand.
+    # From any folder: the certificate folder is named as well, absolutely.
+    expected = ["--config", str(folder / "hub.conf")] if config else []
+    expected += ["--sc-cert-dir", str(folder / "certs"), "--generate-csr"]
     banner = page.text("#gatebanner")
     assert shell_words(banner[banner.index("run the hub once with ") + 22 : banner.index(").")]) == expected
     page.open(hub, "/#certificate/request")

@@ -96,7 +96,9 @@ def test_a_hub_without_a_request_says_how_to_make_one(start_hub):
     hub = start_hub()
     answer = get(hub, "/api/hub/request")
     assert answer.status == 404 and "--generate-csr" in answer.json["detail"]
-    assert "Hub certificate request (CSR): none (run the hub with --generate-csr)\n" in get(hub, "/api/report").text
+    report = get(hub, "/api/report").text
+    hint = f"run the hub with --sc-cert-dir {hub.folder}/certs --generate-csr"
+    assert f"Hub certificate request (CSR): none ({hint})\n" in report
 
 
 def test_a_page_of_the_hub_may_inspect_twenty_files_a_minute(start_hub, authority):

@@ -3,6 +3,8 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <filesystem>
+
 #include "common/AdapterChoice.h"
 #include "common/Ipv4Text.h"
 #include "common/OpenSslHandles.h"
@@ -57,7 +59,12 @@ std::string CertificateHubUri(const EffectiveSettings& settings) {
 }
 
 std::string HubOptions(const EffectiveSettings& settings) {
-  return settings.configPath.empty() ? std::string() : "--config " + ShellWord(settings.configPath);
+  // The folder is named too, and absolutely: a relative sc-cert-dir is found from the folder a tool runs in.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(settings.certDir, error);
+  const std::string folderOption =
+      "--sc-cert-dir " + ShellWord(error ? settings.certDir : folder.lexically_normal().string());
+  return settings.configPath.empty() ? folderOption : "--config " + ShellWord(settings.configPath) + " " + folderOption;
 }
 
 std::string StatusPageHost(const std::string& bindAddress) {

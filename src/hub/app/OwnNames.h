@@ -12,7 +12,8 @@ std::string DefaultHubUri(const EffectiveSettings& settings);
 /// The hub URI that the hub's certificate is to cover: --cert-hub-uri, else the default one.
 std::string CertificateHubUri(const EffectiveSettings& settings);
 
-/// The options that make a tool, run by hand, work on this hub's folder: "--config <file>", or empty.
+/// The options that make a tool, run by hand from any folder, work on this hub's folder and device:
+/// "[--config <file>] --sc-cert-dir <folder>", both absolute and quoted for a shell.
 std::string HubOptions(const EffectiveSettings& settings);
 
 /// The host of a URL that reaches, from this computer, a server bound to the given address.
