@@ -188,7 +188,7 @@ def test_relative_folders_are_found_from_the_folder_that_names_the_configuration
         ("log-file = logs/hub.log", "logs/other.log", 'the log folder {site}/logs, which holds files that are not'),
         ("sc-cert-dir = /tmp/hub", None, "the certificate folder /tmp/hub lies in /tmp, which the service does not see"),
         ("log-file = /run/hub/hub.log", None, "the log file /run/hub/hub.log lies in /run, which the system empties"),
-        ("sc-port = 8080", None, "the web server (http-port) and BACnet/SC (sc-port) are both set to port 8080 in"),
+        ("sc-port = 8080", None, "the web server (http-port) and BACnet/SC (sc-port) are both set to port 8080"),
     ],
 )
 def test_a_folder_shared_with_other_files_is_refused_before_anything_changes(site, config, stray, message):
