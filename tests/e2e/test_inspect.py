@@ -277,8 +277,7 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
 
     assert run_hub("--import-cari", "f").returncode == 0
     # A response is judged by what it installs, and its CA is now the hub's.
-    trusted = "installed as one (Issuer_Certificate_Files) - the hub trusts devices this CA signed"
-    assert f"[PASS] One of this hub's issuers: {trusted}" in inspect(response)
+    assert "[PASS] One of this hub's issuers: the hub trusts devices this CA signed" in inspect(response)
 
 
 @pytest.fixture

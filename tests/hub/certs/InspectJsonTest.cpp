@@ -102,8 +102,7 @@ TEST_F(InspectJson, AnInstalledIssuerIsSaidToBeTrustedOnlyWhileItCanBe) {
     return InspectInstalledFile(folder_.Write(relative, issuer.CertificatePem()), "iss-1", false, paths_);
   };
   EXPECT_THAT(issuerChecks(365),
-              HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files) - the hub trusts devices)x"
-                        R"x( this CA signed")x"));
+              HasSubstr(R"x("detail":"the hub trusts devices this CA signed (Issuer_Certificate_Files)")x"));
   EXPECT_THAT(issuerChecks(-1), testing::AllOf(HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files)")x"),
                                                HasSubstr(R"("status":"fail","detail":"expired )")));
 }

@@ -146,8 +146,11 @@ void PromiseAcceptance(Item& item) {
   const bool anyFails =
       std::ranges::any_of(item.checks, [](const Check& check) { return check.status == Status::fail; });
   if (trust == item.checks.end() || anyFails) return;
-  trust->detail +=
-      trust->name == kIssuer ? " - the hub trusts devices this CA signed" : " - the hub's TLS check will accept it";
+  if (trust->name == kIssuer) {
+    trust->detail = "the hub trusts devices this CA signed (Issuer_Certificate_Files)";
+  } else {
+    trust->detail += " - the hub's TLS check will accept it";
+  }
 }
 
 bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.certificate.get()) != 0; }
