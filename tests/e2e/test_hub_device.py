@@ -264,6 +264,30 @@ def test_what_goes_unanswered(connect):
     assert client.read(HUB_DEVICE, Property.DATABASE_REVISION) == unsigned(7)
 
 
+def test_a_data_option_that_must_be_understood_is_refused_unless_it_is_relayed(connect, open_device):
+    hub, client = connect()
+    device, other = client.device, open_device(hub).join()
+    read = "01 04 00 05 {:02X} 0C 0C 02 05 EF 9E 19 4F".format
+    must_understand, may_ignore = b"\x54", b"\x14"  # type 20, which the hub does not know
+
+    sent = device.send(Function.ENCAPSULATED_NPDU, bytes.fromhex(read(1)), destination=device.hub_vmac,
+                       data_options=must_understand)
+    nak = device.expect(Function.RESULT, message_id=sent)
+    assert (nak.payload[:3], nak.error) == (b"\x01\x01\x54", (7, 146))
+    device.send(Function.ENCAPSULATED_NPDU, bytes.fromhex(read(2)), destination=device.hub_vmac,
+                data_options=may_ignore)
+    while (answer := device.receive_npdu()).destination == BROADCAST:
+        pass
+    assert answer.payload.startswith(bytes.fromhex("01 00 30 02 0C"))
+    hub.wait_for(r"Refusing an Encapsulated-NPDU with a Must-Understand data option this node does not understand "
+                 r"\(headerMarker=\[0x54\]")
+
+    device.send(Function.ENCAPSULATED_NPDU, bytes.fromhex(read(3)), destination=other.vmac,
+                data_options=must_understand)
+    relayed = other.receive_npdu()
+    assert (relayed.data_options, relayed.payload) == (must_understand, bytes.fromhex(read(3)))
+
+
 def test_a_port_restart_is_acknowledged_before_every_device_is_let_go(connect, open_device):
     hub, client = connect()
     other = open_device(hub).join()

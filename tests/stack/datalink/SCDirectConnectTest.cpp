@@ -189,6 +189,7 @@ TEST_F(SCDirectConnect, ServesOnlyItsPeerAndRefusesBadFrames) {
       {"0A 10 00 07 00", nak + Nak("0A", "50", "Reserved control flags shall be zero")},
       {"0A 00 00 07 00", nak + Nak("0A", "96", "Unexpected trailing data")},
       {"0A 02 00 07 46", nak + Nak("0A", "92", "Unsupported destination option with Must Understand set", "46")},
+      {"01 01 00 07 54" + read, nak + Nak("01", "92", "Unsupported data option with Must Understand set", "54")},
       {"0D 00 00 07", nak + Nak("0D", "8F", "Unknown BVLC function")},
   };
   for (const auto& [frame, events] : cases) EXPECT_EQ(From(1, frame), events) << frame;

@@ -184,6 +184,7 @@ TEST_F(SCHubFunction, RefusesBadFramesButNeverAnswersABroadcastOrAResponse) {
   };
   for (const auto& [frame, events] : cases) EXPECT_EQ(From(1, frame), events) << frame.substr(0, 60);
   EXPECT_EQ(Link().GetHubFunction().GetPeers().size(), 3u);
+  EXPECT_THAT(log.Take(), HasSubstr("Unsupported destination option with Must Understand set (headerMarker=[0x46])"));
 }
 
 TEST_F(SCHubFunction, AConnectRequestNeedsItsHelloUnlessTheOperatorAllowsOtherwise) {
@@ -320,6 +321,37 @@ TEST_F(SCHubFunction, ItsOwnDeviceAnswersUnderTheMessageIdOfTheRequest) {
   EXPECT_THAT(From(1, "01 04 00 07" + kAll + "01 00 10 08"), HasSubstr(iAm));
   EXPECT_THAT(From(1, "01 06 00 07" + kAll + "45 01 00 10 08"),
               testing::AllOf(StartsWith("2: 01 0E"), testing::Not(HasSubstr(iAm))));
+}
+
+// Annex AB.2.3: a data option that must be understood and is not ends the message here; a unicast gets a NAK.
+TEST_F(SCHubFunction, ItsOwnDeviceRefusesADataOptionItDoesNotUnderstand) {
+  const std::string read = " 01 04 00 05 09 0C 0C 02 05 EF 9E 19 4F";
+  const std::string answer = "1: 01 08 00 07 " + kHub + " 01 00 30 09 0C 0C 02 05 EF 9E 19 4F 3E 91 08 3F";
+  const auto nak = [](const std::string& marker) {
+    return "1: 00 08 00 07 " + kHub + " " +
+           Nak("01", marker + " 00 07 00 92", "Unsupported data option with Must Understand set");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"54", nak("54")},                 // type 20, Must Understand
+      {"81 54", nak("54")},              // after a Secure Path option
+      {"7F 00 03 01 02 03", nak("7F")},  // proprietary
+      {"14", answer},                    // type 20, may be ignored
+      {"41", answer},                    // Secure Path
+      {"63 00 02 AB CD", answer},        // an identity
+      {"C1 34 00 01 AB", answer},
+  };
+  for (const auto& [options, events] : cases) {
+    EXPECT_EQ(From(1, "01 05 00 07" + kHub + options + read), events) << options;
+  }
+  EXPECT_THAT(log.Take(), HasSubstr("Must-Understand data option this node does not understand (headerMarker=[0x54]"));
+
+  // What is relayed, or goes on to another network, is for its destination to judge.
+  EXPECT_EQ(From(1, "01 05 00 07" + kB + "54" + read), "2: 01 09 00 07 " + kA + " 54" + read);
+  EXPECT_EQ(From(1, "01 05 00 07" + kHub + "54 01 24 00 05 01 00 FF 00 05 09 0C 0C 02 05 EF 9E 19 4F"), "");
+  const std::string whoIs = " 54 01 00 10 08";
+  const std::string broadcast = ": 01 0D 00 07 " + kA + " " + kAll + whoIs;
+  EXPECT_EQ(From(1, "01 05 00 07" + kAll + whoIs), "2" + broadcast + " | 3" + broadcast);
+  EXPECT_THAT(log.Take(), HasSubstr("Broadcast Encapsulated-NPDU carries a Must-Understand data option"));
 }
 
 TEST_F(SCHubFunction, RelayingAllocatesNothingLogsNothingAndChangesNoStatus) {

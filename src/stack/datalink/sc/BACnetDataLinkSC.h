@@ -13,6 +13,7 @@
 namespace QVRBACnetStack {
 
 class BACnetSCAddressResolutionACK;
+struct SCRefusal;
 
 // The BACnet Secure Connect data link (Annex AB). One link is one node, in all of its roles at once: hub connector,
 // hub function and direct connections. The host owns the WebSockets, which go by these connection strings:
@@ -184,6 +185,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   void ReportStateChange(SCStateMachine machine, uint8_t previous, uint8_t next, std::string_view uri);
 
   bool DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParameters& parameters, BACnetSCPacket& answer);
+  bool RefuseDataOption(const BACnetSCBVLL& message, const SCRefusal& refusal,
+                        const BACnetNetworkParameters& parameters);
   bool SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer);
 
   void ResolveBareVmac(BACnetNetworkParameters& parameters) const;

@@ -69,6 +69,12 @@ bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetN
   BACnetSCPacket answer;
   if (!answer.GetOrCreateBVLL()) return Log().Error("Out of memory when creating outgoingEncapsulatedNpdu");
   BACnetSCBVLLValidator::StripRelayedDataOptions(*packet.GetBVLL(), packet.GetNPDU(), peerHelloCapabilities);
+  // Judged after the strip, since what it removes is not acted on. An NPDU for another network takes its options along
+  // (clause 6), for the node that it is for to judge.
+  if (!IsNetworkNumber(packet.GetNPDU().GetDestinationNetwork())) {
+    if (const auto refusal = BACnetSCBVLLValidator::CheckDataOptions(*packet.GetBVLL()))
+      return RefuseDataOption(*packet.GetBVLL(), *refusal, parameters);
+  }
   if (packet.HasUnknownNetworkMessage()) {
     return !HandleProcessingErrors(packet.GetContentError(), parameters, packet, answer) ||
            SendRejectMessageToNetwork(parameters, answer);
@@ -89,6 +95,25 @@ bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetN
   if (!answer.IsValid()) return true;
   AddressNetworkLayerReplyAsLocalBroadcast(parameters, answer);
   return ProcessOutgoingPacket(nullptr, parameters, answer) || Log().Error("%s", texts.replyNotSent);
+}
+
+// Annex AB.2.3: a message with a Must Understand option that is not understood is discarded, and a unicast is
+// answered with a NAK.
+bool BACnetDataLinkSC::RefuseDataOption(const BACnetSCBVLL& message, const SCRefusal& refusal,
+                                        const BACnetNetworkParameters& parameters) {
+  const std::string_view connectionString = AsText(parameters.GetConnectionString());
+  if (BACnetSCBVLLValidator::IsBroadcast(message)) {
+    Log().Notice(
+        "Broadcast Encapsulated-NPDU carries a Must-Understand data option this node does not understand "
+        "(headerMarker=[0x%02X]) on %.*s: not processed locally, no NAK sent",
+        refusal.headerMarker, static_cast<int>(connectionString.size()), connectionString.data());
+    return true;
+  }
+  Log().Error(
+      "Refusing an Encapsulated-NPDU with a Must-Understand data option this node does not understand "
+      "(headerMarker=[0x%02X] messageId=[%u]) on %.*s: not processed, NAK sent",
+      refusal.headerMarker, message.GetMessageId(), static_cast<int>(connectionString.size()), connectionString.data());
+  return BACnetSCBVLLValidator::SendResultNak(*this, message, refusal, connectionString);
 }
 
 bool BACnetDataLinkSC::DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParameters& parameters,

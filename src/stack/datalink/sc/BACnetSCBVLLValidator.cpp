@@ -22,6 +22,13 @@ std::optional<SCRefusal> CheckDestinationOption(const BACnetSCHeaderOption& opti
                    marker};
 }
 
+// Secure Path, and the identity of the node that sent an NPDU on; either is handed up with the NPDU. Every other type
+// is only carried along.
+bool IsUnderstoodDataOption(const BACnetSCHeaderOption& option) {
+  const uint8_t type = option.GetHeaderOptionType();
+  return type == BACnetSCHeaderOption::kSecurePathType || type == BACnetSCHeaderOption::kIdentityType;
+}
+
 void RecordRefusedConnectRequest(BACnetDataLinkSC& link, std::string_view connectionString,
                                  const std::optional<SCNodeDescription>& peer, const SCRefusal& refusal) {
   if (link.IsInitiatorConnection(connectionString)) return;
@@ -63,6 +70,15 @@ std::optional<SCRefusal> CheckDestinationOptions(const BACnetSCBVLL& message, bo
   }
   if (message.HasDataOptions()) {
     return SCRefusal{ErrorCode::parameterOutOfRange, "Connect messages shall not include data options"};
+  }
+  return std::nullopt;
+}
+
+std::optional<SCRefusal> CheckDataOptions(const BACnetSCBVLL& message) {
+  for (const BACnetSCHeaderOption& option : message.GetDataOptions()) {
+    if (!option.IsMustUnderstand() || IsUnderstoodDataOption(option)) continue;
+    return SCRefusal{ErrorCode::headerNotUnderstood, "Unsupported data option with Must Understand set",
+                     option.GetHeaderMarker()};
   }
   return std::nullopt;
 }

@@ -37,6 +37,9 @@ bool CarriesForbiddenVirtualAddress(const BACnetSCBVLL& message);
 bool HasDataOptionsNotAllowed(const BACnetSCBVLL& message);
 // Nothing when they are accepted.
 std::optional<SCRefusal> CheckDestinationOptions(const BACnetSCBVLL& message, bool allowConnectRequestWithoutHello);
+// The first data option that is marked Must Understand and of a type that this node does not know, as the NAK that
+// refuses it; nothing when there is none. For the node that the NPDU is for to judge.
+std::optional<SCRefusal> CheckDataOptions(const BACnetSCBVLL& message);
 // Why a frame did not decode, given what its decoding recorded.
 SCRefusal ClassifyDecodeFailure(const BvlcHeader& header, size_t frameLength, const BACnetStackErrorContainer& error);
 

@@ -99,6 +99,8 @@ std::optional<bool> BACnetSCDirectConnectManager::CheckFormat(const Received& re
   const auto refusal =
       Validator::CheckDestinationOptions(message, GetSettings().Allows(SCCompatibility::acceptDeviceWithoutHello));
   if (!refusal) return std::nullopt;
+  Log().Error("Direct-connect refused BVLC function=[%u]: %s (headerMarker=[0x%02X])", function, refusal->details,
+              refusal->headerMarker);
   return Refuse(received, *refusal,
                 "Silently discarding broadcast or response BVLC with refused destination options, no NAK sent");
 }

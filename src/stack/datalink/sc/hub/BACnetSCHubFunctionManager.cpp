@@ -49,8 +49,11 @@ bool BACnetSCHubFunctionManager::DecodeAndProcess(Octets frame, const std::optio
         "other nodes, not processed locally, no NAK sent");
     return ProcessMessage(received, packet, /*mayProcessLocally=*/false);
   }
-  if (!IsResponseFunction(header->function))
+  if (!IsResponseFunction(header->function)) {
+    Log().Error("Hub function refused BVLC function=[%u] messageId=[%u]: %s (headerMarker=[0x%02X]); NAK sent",
+                static_cast<unsigned>(header->function), header->messageId, refusal->details, refusal->headerMarker);
     return Validator::SendResultNak(*link_, message, *refusal, connectionString);
+  }
   Log().Notice("Silently discarding a response BVLC whose destination options are refused, no NAK sent");
   return true;
 }

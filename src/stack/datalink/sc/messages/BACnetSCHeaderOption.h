@@ -16,6 +16,7 @@ class BACnetSCHeaderOption {
   static constexpr unsigned kMustUnderstandBit = 6;
   static constexpr unsigned kHeaderDataBit = 5;
 
+  static constexpr uint8_t kSecurePathType = 1;
   static constexpr uint8_t kHelloType = 2;
   static constexpr uint8_t kIdentityType = 3;
 
