@@ -13,7 +13,7 @@ namespace QVRSc {
 
 // The one request of a connection, from its headers to the end of its answer.
 struct HttpConnection {
-  enum class Route { hostRefused, builtIn, handler, upload };
+  enum class Route { malformed, hostRefused, builtIn, handler, upload };
 
   // Why a POST will not reach the handler. Once there is a reason, the rest of its body is dropped.
   enum class Refusal { none, rateLimited, lengthMissing, tooLarge, budgetExceeded };
@@ -21,6 +21,7 @@ struct HttpConnection {
   HttpRequest request;
   std::chrono::steady_clock::time_point startedAt;
   Route route = Route::builtIn;
+  const char* fault = nullptr;  // why it is malformed
 
   Refusal refusal = Refusal::none;
   uint64_t maxBody = 0;

@@ -28,6 +28,10 @@ HttpResponse RefuseHost() {
                      "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri.\n");
 }
 
+HttpResponse RefuseMalformed(const char* fault) {
+  return PlainAnswer(HttpStatus::kBadRequest, std::string("bad request: ") + fault + " (RFC 9112).\n");
+}
+
 HttpResponse RefuseAsBusy() {
   HttpResponse response = PlainAnswer(HttpStatus::kServiceUnavailable,
                                       "the hub is busy receiving other uploads; try again in a few seconds.\n");
@@ -80,7 +84,9 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
   connection.request = head.request;
   connection.startedAt = clock_();
   connection.route = ChooseRoute(head);
-  if (head.request.method != "POST") return Answer(handle, connection);
+  connection.fault = head.malformed;
+  // A body that is not framed soundly is not read.
+  if (head.request.method != "POST" || connection.route == Route::malformed) return Answer(handle, connection);
 
   if (connection.route == Route::handler && !AdmitHandlerPost(connection, head)) return Answer(handle, connection);
   if (connection.route == Route::upload) {
@@ -92,6 +98,10 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
 
 Route HttpServer::ChooseRoute(const RequestHead& head) {
   const HttpRequest& request = head.request;
+  if (head.malformed) {
+    LogMalformed(request, head.malformed);
+    return Route::malformed;
+  }
   if (settings_.hostCheck && !(head.hostReadable && settings_.hostCheck(request.host))) {
     LogHostRefusal(request);
     return Route::hostRefused;
@@ -101,17 +111,29 @@ Route HttpServer::ChooseRoute(const RequestHead& head) {
   return request.method == "POST" ? Route::upload : Route::builtIn;
 }
 
+std::optional<uint32_t> HttpServer::RefusalLog::Note(std::chrono::steady_clock::time_point now) {
+  ++count;
+  if (last && now - *last < kRefusalLogInterval) return std::nullopt;
+  last = now;
+  return std::exchange(count, 0);
+}
+
 void HttpServer::LogHostRefusal(const HttpRequest& request) {
-  ++refusedSinceLog_;
-  const auto now = clock_();
-  if (lastRefusalLog_ && now - *lastRefusalLog_ < kRefusalLogInterval) return;
+  const auto count = hostRefusals_.Note(clock_());
+  if (!count) return;
   Log(LogLevel::warning,
       "HTTP: REFUSED a request from %s with Host \"%s\" - not this hub's address or name (DNS rebinding?); %u refused "
       "since the last line like this. Open the hub by its IP address, as localhost, or by the host name in "
       "--cert-hub-uri",
-      request.peer.c_str(), LogSafeText(request.host).c_str(), refusedSinceLog_);
-  lastRefusalLog_ = now;
-  refusedSinceLog_ = 0;
+      request.peer.c_str(), LogSafeText(request.host).c_str(), *count);
+}
+
+void HttpServer::LogMalformed(const HttpRequest& request, const char* fault) {
+  const auto count = malformedRequests_.Note(clock_());
+  if (!count) return;
+  Log(LogLevel::warning,
+      "HTTP: answered 400 Bad Request to %s %s from %s - %s; %u answered so since the last line like this",
+      request.method.c_str(), LogSafeText(request.path).c_str(), request.peer.c_str(), fault, *count);
 }
 
 // False when the body is not worth waiting for.
@@ -185,6 +207,7 @@ bool HttpServer::HasRoomFor(const HttpResponse& response) const {
 }
 
 HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
+  if (connection.route == Route::malformed) return RefuseMalformed(connection.fault);
   if (connection.route == Route::hostRefused) return RefuseHost();
   if (connection.route == Route::handler) return Dispatch(connection);
   return connection.upload ? connection.upload->Finish() : ServeBuiltIn(connection.request.path);

@@ -2,6 +2,9 @@
 
 #include <libwebsockets.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/Text.h"
 #include "platform/net/ListeningSocket.h"
 
@@ -27,6 +30,68 @@ std::optional<std::string> ReadHeaderText(lws* handle, lws_token_indexes header,
   if (length < 0) return std::nullopt;
   text.resize(length);
   return text;
+}
+
+// The library keeps each line of a repeated header as a fragment, and joins them with commas.
+int CountLines(lws* handle, lws_token_indexes header) {
+  char octet;
+  int count = 0;
+  while (lws_hdr_fragment_length(handle, header, count) > 0 ||
+         lws_hdr_copy_fragment(handle, &octet, sizeof octet, header, count) == 0) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+  std::vector<std::string> elements;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    elements.push_back(TrimSpaces(list.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  return elements;
+}
+
+bool IsWholeNumber(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// RFC 9110 section 8.6 lets a list of one value repeated count as that value; one that is no whole number is left as
+// written, for the caller to refuse.
+std::optional<std::string> ReadContentLength(lws* handle, const char*& malformed) {
+  std::optional<std::string> text = ReadHeaderText(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH);
+  if (!text) return std::nullopt;
+  const std::vector<std::string> values = SplitList(*text);
+  if (!std::ranges::all_of(values, IsWholeNumber)) return text;
+  if (std::ranges::any_of(values, [&](const std::string& value) { return value != values.front(); })) {
+    malformed = "the request's Content-Length values differ";
+    return std::nullopt;
+  }
+  if (values.front().size() >= kNumberBufferSize) return std::nullopt;
+  return values.front();
+}
+
+// RFC 9112 section 6.1 and 6.3. The library frames a body only by its Content-Length.
+const char* CheckTransferEncoding(lws* handle, bool isHttp10, bool hasContentLength) {
+  if (!HasHeader(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING)) return nullptr;
+  if (isHttp10) return "an HTTP/1.0 request may not carry Transfer-Encoding";
+  if (hasContentLength) return "the request carries both Transfer-Encoding and Content-Length";
+  const std::optional<std::string> codings = ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING);
+  if (!codings || ToLower(SplitList(*codings).back()) != "chunked") {
+    return "the request's transfer codings do not end with chunked";
+  }
+  return nullptr;
+}
+
+// RFC 9112 section 3.2.
+const char* CheckHost(lws* handle, bool isHttp10) {
+  const int lines = CountLines(handle, WSI_TOKEN_HOST);
+  if (lines > 1) return "the request carries more than one Host header";
+  if (lines == 0 && !isHttp10 && !IsPresent(handle, WSI_TOKEN_HTTP_COLON_AUTHORITY)) {
+    return "an HTTP/1.1 request must carry a Host header";
+  }
+  return nullptr;
 }
 
 std::optional<std::string> ReadHost(lws* handle) {
@@ -59,10 +124,12 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   RequestHead head;
   const std::optional<std::string> host = ReadHost(handle);
   head.hostReadable = host.has_value();
-  if (HasHeader(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH)) {
-    head.contentLength = ReadHeaderText(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH, kNumberBufferSize);
-  }
+  const bool isHttp10 = ReadHeaderText(handle, WSI_TOKEN_HTTP, kNumberBufferSize) == "HTTP/1.0";
+  const bool hasContentLength = HasHeader(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH);
+  if (hasContentLength) head.contentLength = ReadContentLength(handle, head.malformed);
   head.chunked = ToLower(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or("")) == "chunked";
+  if (!head.malformed) head.malformed = CheckTransferEncoding(handle, isHttp10, hasContentLength);
+  if (!head.malformed) head.malformed = CheckHost(handle, isHttp10);
 
   HttpRequest& request = head.request;
   request.method = HasHeader(handle, WSI_TOKEN_POST_URI) ? "POST" : "GET";

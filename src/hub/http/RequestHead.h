@@ -16,6 +16,9 @@ struct RequestHead {
   bool hostReadable = true;
   std::optional<std::string> contentLength;  // as written; nothing when it is absent or absurdly long
   bool chunked = false;
+  // Why RFC 9112 has a server answer 400 and close: the head does not frame one request that can be trusted. Null
+  // when it does.
+  const char* malformed = nullptr;
 };
 
 // The library holds the headers only during the callback that announces the request.

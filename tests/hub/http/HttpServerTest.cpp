@@ -152,7 +152,7 @@ TEST_F(HttpServerTest, RoutesRequestsAndGivesEveryAnswerTheSameHeaders) {
       {PostHead("/api/echo", "Content-Length: 12abc\r\n"), HasStatus(413)},
       {PostHead("/api/echo", "Content-Length: -1\r\n"), HasStatus(413)},
       {PostHead("/api/echo", ""), HasStatus(411)},
-      {Get("/health", ""), HasStatus(403)},
+      {"GET /health HTTP/1.0\r\n\r\n", StartsWith("HTTP/1.0 403")},
       {"POST /api/echo HTTP/1.1\r\nHost: evil\r\nContent-Length: 1\r\n\r\nx", HasStatus(403)},
   };
   for (const auto& [request, expected] : cases) {
@@ -161,6 +161,46 @@ TEST_F(HttpServerTest, RoutesRequestsAndGivesEveryAnswerTheSameHeaders) {
     EXPECT_THAT(answer, AllOf(expected, HasSubstr("x-content-type-options: nosniff"), HasSubstr("connection: close")));
     EXPECT_EQ(answer.find("nosniff"), answer.rfind("nosniff"));
   }
+}
+
+// RFC 9112 sections 3.2, 6.1 and 6.3; RFC 9110 section 8.6 lets one value repeated count once.
+TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBody) {
+  const auto refused = [](const std::string& fault) {
+    return Answers(400, "bad request: " + fault + " (RFC 9112).\n");
+  };
+  const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
+      {Get("/health", ""), refused("an HTTP/1.1 request must carry a Host header")},
+      {Get("/health", "Host: hub\r\nHost: hub\r\n"), refused("the request carries more than one Host header")},
+      {Get("/health", "Host: hub\r\nHost:\r\n"), refused("the request carries more than one Host header")},
+      {PostHead("/api/echo", Length(2) + Length(3)) + "abc", refused("the request's Content-Length values differ")},
+      {PostHead("/certs/csr", "Content-Length: 2, 3\r\n") + "abc",
+       refused("the request's Content-Length values differ")},
+      {Get("/health", "Host: hub\r\n" + Length(0) + Length(1)), refused("the request's Content-Length values differ")},
+      {PostHead("/api/echo", Length(3) + "Transfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n",
+       refused("the request carries both Transfer-Encoding and Content-Length")},
+      {PostHead("/api/echo", "Transfer-Encoding: gzip\r\n") + "abc",
+       refused("the request's transfer codings do not end with chunked")},
+      {"POST /certs/csr HTTP/1.0\r\nHost: hub\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       AllOf(StartsWith("HTTP/1.0 400"), HasSubstr("an HTTP/1.0 request may not carry Transfer-Encoding"))},
+      {PostHead("/api/echo", Length(3) + Length(3)) + "abc", Answers(200, "abc")},
+      {PostHead("/api/echo", "Content-Length: 3, 3\r\n") + "abc", Answers(200, "abc")},
+      {PostHead("/api/echo", "Content-Length: 3, x\r\n") + "abc", HasStatus(413)},
+      {PostHead("/api/echo", "Transfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n", HasStatus(411)},
+      {"GET /health HTTP/1.0\r\nHost: hub\r\n\r\n", AllOf(StartsWith("HTTP/1.0 200"), EndsWith("{}"))},
+  };
+  for (const auto& [request, expected] : cases) {
+    SCOPED_TRACE(request);
+    EXPECT_THAT(Exchange(request), expected);
+  }
+  seen_ = {};
+  Exchange(PostHead("/api/echo", Length(2) + Length(3)) + "abc");
+  EXPECT_EQ(seen_.path, "") << "reached the handler";
+
+  now_ += 60s;
+  EXPECT_THAT(
+      WarningsOf([&] { Exchange(Get("/api/echo?a", "")); }),
+      HasSubstr("HTTP: answered 400 Bad Request to GET /api/echo from 127.0.0.1 - an HTTP/1.1 request must carry "
+                "a Host header; 10 answered so since the last line like this"));
 }
 
 TEST_F(HttpServerTest, DecodesQueryArgumentsExactlyOnce) {
