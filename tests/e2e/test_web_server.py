@@ -132,6 +132,25 @@ def test_a_body_that_belies_its_length_does_not_stall_the_hub(start_hub, length)
             assert get(hub, "/metrics").status == 200
 
 
+def test_what_rfc_9112_refuses_gets_400_at_once(start_hub):
+    hub = start_hub()
+    host = b"Host: 127.0.0.1\r\n"
+    for head, fault in [
+        (b"GET /health HTTP/1.1\r\n", "an HTTP/1.1 request must carry a Host header"),
+        (b"GET /health HTTP/1.1\r\n" + host + host, "the request carries more than one Host header"),
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Content-Length: 2\r\nContent-Length: 3\r\n",
+         "the request's Content-Length values differ"),
+        (b"GET /health HTTP/1.1\r\n" + host + b"Foo: a\r\n b\r\n", "a header line is folded (obs-fold)"),
+        (b"GET /health HTTP/1.1\r\nHost : 127.0.0.1\r\n", "a header name is followed by whitespace before its colon"),
+    ]:
+        with socket.create_connection(("127.0.0.1", hub.http_port), TIMEOUT) as client:
+            client.sendall(head + b"\r\nabc")
+            answer = b"".join(iter(lambda: client.recv(4096), b"")).decode()
+        assert answer.startswith("HTTP/1.1 400 ") and answer.endswith(f"bad request: {fault} (RFC 9112).\n"), answer
+    hub.wait_for(r"\[WARNING\] HTTP: answered 400 Bad Request to GET /health from 127\.0\.0\.1 - an HTTP/1\.1 request")
+    assert get(hub, "/metrics").status == 200
+
+
 def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):
     authority.issue("Hub").install_as_hub(tmp_path / "certs", password="open sesame")
     hub = start_hub("--http-tls", config="sc-key-password = open sesame\nhttp-upload-token = t0ken-t0ken-t0ken\n")

@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "hub/http/RequestHead.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
@@ -92,7 +93,10 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   // The library closes a connection that has been silent for this long. The limit on a body must come first.
   info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
   if (IsHttps()) AddTlsSettings(settings_, info);
-  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError);
+  // Under TLS the head comes ciphered, and only the library's own checks apply.
+  LwsContext::FirstOctets screen = IsHttps() ? LwsContext::FirstOctets() : ScreenRequestHead;
+  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError,
+                                  std::move(screen));
 }
 
 void HttpServer::LogListening() const {

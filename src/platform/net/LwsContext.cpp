@@ -2,6 +2,9 @@
 
 #include <libwebsockets.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +17,17 @@ namespace {
 constexpr std::chrono::milliseconds kWakePeriod{100};
 constexpr int kMostAcceptsInOnePass = 32;
 constexpr unsigned kClientDescriptors = 8;
-constexpr rlim_t kHighestDescriptor = 70'000;  // Room for the 65535 connections that a hub can be set to.
+constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
+constexpr size_t kMostHeldConnections = 256;    // Any more go to the library as they come.
+constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a head.
+
+// Just past the empty line that ends a request head; npos before it has come.
+size_t EndOfHead(std::string_view octets) {
+  const size_t crlf = octets.find("\n\r\n");
+  const size_t lf = octets.find("\n\n");
+  if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
+  return crlf < lf ? crlf + 3 : lf + 2;
+}
 
 // The library allocates and clears tables for as many descriptors as the process may open, which can be a billion.
 lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
@@ -31,9 +44,10 @@ lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
 
 std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const lws_context_creation_info& info,
                                                      const std::string& host, uint16_t port, Admission admit,
-                                                     int* socketError) {
+                                                     int* socketError, FirstOctets screen) {
   std::unique_ptr<LwsContext> server(new LwsContext);
   server->admit_ = std::move(admit);
+  server->screen_ = std::move(screen);
   server->socket_ = ListeningSocket::Open(host, port, socketError);
 
   lws_context_creation_info serverInfo = info;
@@ -56,6 +70,7 @@ std::unique_ptr<LwsContext> LwsContext::CreateClient(PollList& pollList, const l
 LwsContext::LwsContext() = default;
 
 LwsContext::~LwsContext() {
+  held_.clear();
   acceptWatch_.reset();
   socket_.reset();
   if (!context_) return;
@@ -97,8 +112,67 @@ void LwsContext::AcceptConnections() {
     auto arrival = socket_->Accept();
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
-    lws_adopt_socket_vhost(vhost_, arrival->socket.Release());  // Closes the socket when it fails.
+    if (screen_ && held_.size() < kMostHeldConnections) {
+      Hold(std::move(arrival->socket));
+    } else {
+      lws_adopt_socket_vhost(vhost_, arrival->socket.Release());  // Closes the socket when it fails.
+    }
   }
+}
+
+void LwsContext::Hold(Descriptor socket) {
+  HeldConnection& held = held_.emplace_back();
+  held.socket = std::move(socket);
+  held.deadline = std::chrono::steady_clock::now() + kHoldLimit;
+  held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [&held] { PeekHeld(held); });
+  held.isComplete = !held.watch->IsActive();
+}
+
+// Looks without taking, so that the library reads the connection from its start as it always does.
+void LwsContext::PeekHeld(HeldConnection& held) {
+  char buffer[kMostHeadOctets];
+  const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, MSG_PEEK);
+  if (size < 0) {
+    held.failed = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return;
+  }
+  held.octets.assign(buffer, size);
+  held.headLength = EndOfHead(held.octets);
+  // The library sees for itself that a peer has stopped sending.
+  held.isComplete = size == 0 || held.headLength != std::string::npos || held.octets.size() == kMostHeadOctets;
+  held.isPartial = !held.isComplete;
+}
+
+void LwsContext::ReleaseHeld() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto held = held_.begin(); held != held_.end();) {
+    // A head that has come in part is looked at again on each pass; its socket would stay readable.
+    if (held->isPartial) {
+      held->watch.reset();
+      PeekHeld(*held);
+    }
+    // A head that has not come in time is closed, as the library would close it.
+    if (!held->failed && !held->isComplete && now < held->deadline) {
+      ++held;
+      continue;
+    }
+    held->watch.reset();  // The library watches the descriptor once this watch has let go of it.
+    if (held->isComplete && !held->failed) Release(*held);
+    held = held_.erase(held);
+  }
+}
+
+void LwsContext::Release(HeldConnection& held) {
+  std::string head = held.octets.substr(0, held.headLength);
+  screen_(head);
+  if (head == std::string_view(held.octets).substr(0, held.headLength)) {
+    lws_adopt_socket_vhost(vhost_, held.socket.Release());
+    return;
+  }
+  // The library reads the head that the screen made in place of the one that came.
+  char discarded[kMostHeadOctets];
+  if (recv(held.socket.Get(), discarded, std::min(held.headLength, held.octets.size()), 0) < 0) return;
+  lws_adopt_socket_vhost_readbuf(vhost_, held.socket.Release(), head.data(), head.size());
 }
 
 void LwsContext::Service() {
@@ -109,6 +183,7 @@ void LwsContext::Service() {
     lws_cancel_service(context_);
   }
   loop_->RunOnce();
+  if (!held_.empty()) ReleaseHeld();
 }
 
 void LwsContext::ReadAgain(int descriptor) {

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
+
+#include "platform/Descriptor.h"
 
 class EventLoop;
 class ListeningSocket;
@@ -23,11 +26,18 @@ class LwsContext {
   /// Given a new connection's source address, before TLS or HTTP begins: false drops it.
   using Admission = std::function<bool(const std::string& address)>;
 
+  /// Given what a new connection sent first, up to the end of a request head (a line that is empty) or
+  /// `kMostHeadOctets` octets: may change those octets, which the library then reads as if they had come.
+  using FirstOctets = std::function<void(std::string& octets)>;
+  /// As many as the library takes as already read.
+  static constexpr size_t kMostHeadOctets = 2048;
+
   /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails;
-  /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed.
+  /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed. With `screen`,
+  /// which suits only a listener without TLS, the library sees a connection once its head has come.
   static std::unique_ptr<LwsContext> CreateServer(PollList& pollList, const lws_context_creation_info& info,
                                                   const std::string& host, uint16_t port, Admission admit = {},
-                                                  int* socketError = nullptr);
+                                                  int* socketError = nullptr, FirstOctets screen = {});
 
   /// A context for one outgoing connection. It uses no proxy and trusts only the authorities that `info` names.
   static std::unique_ptr<LwsContext> CreateClient(PollList& pollList, const lws_context_creation_info& info);
@@ -48,7 +58,24 @@ class LwsContext {
  private:
   LwsContext();
   bool Start(PollList& pollList, lws_context_creation_info info);
+  // A connection whose first octets are still coming.
+  struct HeldConnection {
+    Descriptor socket;
+    std::string octets;
+    std::chrono::steady_clock::time_point deadline;
+    size_t headLength = std::string::npos;
+    std::unique_ptr<ReadWatch> watch;
+    bool isComplete = false;
+    bool isPartial = false;
+    bool failed = false;
+  };
+
   void AcceptConnections();
+  void Hold(Descriptor socket);
+  static void PeekHeld(HeldConnection& held);
+  // To the library, or closed.
+  void ReleaseHeld();
+  void Release(HeldConnection& held);
   bool HasBufferedInput() const;
 
   std::unique_ptr<EventLoop> loop_;
@@ -57,5 +84,7 @@ class LwsContext {
   std::unique_ptr<ListeningSocket> socket_;
   std::unique_ptr<ReadWatch> acceptWatch_;
   Admission admit_;
+  FirstOctets screen_;
+  std::list<HeldConnection> held_;
   std::chrono::steady_clock::time_point nextWake_;
 };

@@ -182,6 +182,13 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
        refused("the request's transfer codings do not end with chunked")},
       {"POST /certs/csr HTTP/1.0\r\nHost: hub\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        AllOf(StartsWith("HTTP/1.0 400"), HasSubstr("an HTTP/1.0 request may not carry Transfer-Encoding"))},
+      {Get("/health", "Host: hub\r\nX-A: a\r\n b\r\n"), refused("a header line is folded (obs-fold)")},
+      {PostHead("/api/echo", Length(3) + "X-A: a\r\n\tb\r\n") + "abc", refused("a header line is folded (obs-fold)")},
+      {Get("/health", "Host: hub\r\nX-A\r\n"), refused("a header line has no colon")},
+      {Get("/health", "Host : hub\r\n"), refused("a header name is followed by whitespace before its colon")},
+      {Get("/health", "Host: hub\r\nX-A\t: a\r\n"),
+       refused("a header name is followed by whitespace before its colon")},
+      {Get("/health", "Host: hub\r\nFoo: a b\r\n"), Answers(200, "{}")},
       {PostHead("/api/echo", Length(3) + Length(3)) + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, 3\r\n") + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, x\r\n") + "abc", HasStatus(413)},
@@ -200,7 +207,21 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
   EXPECT_THAT(
       WarningsOf([&] { Exchange(Get("/api/echo?a", "")); }),
       HasSubstr("HTTP: answered 400 Bad Request to GET /api/echo from 127.0.0.1 - an HTTP/1.1 request must carry "
-                "a Host header; 10 answered so since the last line like this"));
+                "a Host header; 15 answered so since the last line like this"));
+}
+
+TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
+  for (const auto& [pieces, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"GET /health HTTP/1.1\r\nHo", "st: hub\r\n", "\r\n"}, 200},
+           {{"GET /health HTTP/1.1\r\nHost: hub\r\nFoo: a\r\n", " b\r\n\r\n"}, 400},
+       }) {
+    const Descriptor client = Connect();
+    for (const std::string& piece : pieces) {
+      Send(client, piece);
+      Settle();
+    }
+    EXPECT_THAT(Receive(client), HasStatus(status)) << pieces.front();
+  }
 }
 
 TEST_F(HttpServerTest, DecodesQueryArgumentsExactlyOnce) {
