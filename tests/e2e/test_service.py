@@ -42,31 +42,46 @@ def calls(folder):
     return path.read_text().splitlines() if path.exists() else []
 
 
+# The service does not see these as its installer does, or the system empties them: an install refuses files there.
+TEMPORARY_FOLDERS = [Path("/tmp"), Path("/var/tmp"), Path("/dev"), Path("/run")]
+
+
 def closed_folders(path):
-    """The folders down to `path` that other users may not pass through, as a home folder of mode 700."""
+    """The folders down to `path`, and `path`, that other users may not pass through or run, as a home folder of mode
+    700."""
     return [str(folder) for folder in [*reversed(path.parents), path] if not folder.stat().st_mode & stat.S_IXOTH]
+
+
+def obstacles(path):
+    """Why an install would refuse to let the service run the program at `path`. Only root's install asks what the
+    service's user may reach."""
+    found = [f"it lies in {folder}" for folder in TEMPORARY_FOLDERS if path.is_relative_to(folder)]
+    if os.geteuid() == 0 and (closed := closed_folders(path)):
+        found.append(f"chmod o+x {' '.join(closed)} would let the service's user reach it")
+    return found
 
 
 @pytest.fixture(scope="session")
 def service_place():
-    """A folder that lasts, as a service's files must (the service sees no /tmp of the installer's), and that the
-    service's user may enter, with the program in it. An install by root refuses files that the user could not reach,
-    so a checkout that other users may not enter gets a folder of the tests' own, with a copy of the program."""
-    program = Path(hub_program())
-    closed = closed_folders(program.parent)
-    if os.geteuid() != 0 or not closed:
+    """A folder that lasts, as a service's files must, and that the service's user may enter, with the program in it.
+    A checkout that other users may not enter, or one in /tmp, gets a folder of the tests' own, with a copy of the
+    program."""
+    program = Path(hub_program()).resolve()  # as the install finds itself
+    if not (found := obstacles(program)):
         yield program.parent
         return
+    lasting = Path("/var/lib") if os.geteuid() == 0 else Path.home()
     place = None
-    if not closed_folders(Path("/var/lib")):
+    if lasting.is_dir() and not obstacles(lasting):
         with contextlib.suppress(OSError):
-            place = Path(tempfile.mkdtemp(prefix="BACnetSCHub-tests-", dir="/var/lib"))
+            place = Path(tempfile.mkdtemp(prefix="BACnetSCHub-tests-", dir=lasting))
     if place is None:
-        pytest.skip(f"the service's user could not run {program}, and these tests could make no folder for it in "
-                    f"/var/lib: chmod o+x {' '.join(closed)} would let them run")
+        pytest.skip(f"an install would refuse {program} ({'; '.join(found)}), and these tests could make no folder "
+                    f"for it in {lasting}")
     try:
         place.chmod(0o755)
-        shutil.copy2(program, place)
+        copy = Path(shutil.copy2(program, place))
+        copy.chmod(0o755)  # a program built under umask 077 is the builder's alone
         yield place
     finally:
         shutil.rmtree(place)
@@ -77,13 +92,15 @@ def site(service_place):
     folder = Path(tempfile.mkdtemp(prefix="service-", dir=service_place))
     folder.chmod(0o755)  # the service's user must pass through it
     (folder / "units").mkdir()
+    umask = os.umask(0o022)  # and through the folders that a test makes in it
     yield folder
+    os.umask(umask)
     shutil.rmtree(folder)
 
 
 def service_program(site):
     """The program that the site's service runs."""
-    return site.parent / Path(hub_program()).name
+    return site.parent / Path(hub_program()).resolve().name
 
 
 def install(site, *arguments, env=None, config=None, program=None):
