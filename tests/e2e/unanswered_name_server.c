@@ -1,7 +1,7 @@
 // Loaded into the hub with LD_PRELOAD: a name server that does not answer for names under "unanswered.test", nor
 // when asked for a canonical name (as the hub asks for its own). Those lookups wait until the file that
-// NAME_SERVER_RELEASE names exists; then a name under "unanswered.test" is 127.0.0.1, and the canonical name of any
-// name is NAME_SERVER_FULL_NAME, whatever this computer's own name servers know. Other lookups go on as usual.
+// NAME_SERVER_RELEASE names exists, and then answer 127.0.0.1, with NAME_SERVER_FULL_NAME as the canonical name: the
+// hub's full name is the same on every computer, whatever its own name servers know. Other lookups go on as usual.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <netdb.h>
@@ -29,7 +29,7 @@ int getaddrinfo(const char* node, const char* service, const struct addrinfo* hi
   const int failure = lookUp("127.0.0.1", service, hints, found);
   const char* const fullName = getenv("NAME_SERVER_FULL_NAME");
   if (failure == 0 && canonical && fullName) {
-    // freeaddrinfo frees the canonical name of the first entry on its own.
+    // freeaddrinfo frees each entry's canonical name apart from the entry, so a copy of our own may take its place.
     free((*found)->ai_canonname);
     (*found)->ai_canonname = strdup(fullName);
   }
