@@ -65,10 +65,11 @@ bool WriteAll(int descriptor, std::string_view content) {
 }  // namespace
 
 bool PathNamesOpenFile(const std::string& path, int descriptor) {
-  struct stat opened {};
   struct stat named {};
-  return fstat(descriptor, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  // A folder closed to this user hides the file but leaves it writable: letting go of it would lose what follows.
+  if (stat(path.c_str(), &named) != 0) return errno == EACCES;
+  struct stat opened {};
+  return fstat(descriptor, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 std::error_code WriteFully(int descriptor, std::string_view text, size_t& written) {

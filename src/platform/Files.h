@@ -39,6 +39,7 @@ void RemoveFolderTree(const std::string& path);
 void KeepFolderOwner(int descriptor, const std::string& path);
 
 // Whether `path`, through links, still names the open file: not when it was removed, or renamed and perhaps replaced.
+// A path in a folder that this user may no longer search counts as naming it.
 bool PathNamesOpenFile(const std::string& path, int descriptor);
 
 // Writes all of `text`, or as much as the file takes before it fails (a full disk, an I/O error); `written` says how

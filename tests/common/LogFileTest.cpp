@@ -127,6 +127,21 @@ TEST_F(LogFileTest, APathThatNamesAnotherFileOrNoneIsOpenedAnew) {
   }
 }
 
+// Its folder closed to the hub's user, the file cannot be looked at any more, but it can still be written.
+TEST_F(LogFileTest, AFileThatCanNoLongerBeLookedAtIsKept) {
+  constexpr uid_t kNobody = 65534;
+  const auto writeBehindAClosedFolder = [&] {
+    RotatingFile file = Open(1);
+    file.WriteLogFile("aaa\n", start);
+    if (chmod(folder.Path("logs").c_str(), 0) != 0 || (geteuid() == 0 && setuid(kNobody) != 0)) std::abort();
+    file.WriteLogFile("bbb\n", start + 1s);
+    std::exit(notices.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(writeBehindAClosedFolder(), testing::ExitedWithCode(0), "");
+  chmod(folder.Path("logs").c_str(), 0755);
+  EXPECT_EQ(Content(), "aaa\nbbb\n");
+}
+
 // A file size limit stands in for a full disk: both let a write through in part and then refuse the rest.
 TEST_F(LogFileTest, LinesThatCouldNotBeWrittenAreCountedWhereWritingResumes) {
   const auto writeAgainstALimit = [&] {
