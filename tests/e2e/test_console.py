@@ -10,7 +10,7 @@ import threading
 
 import pytest
 
-from hub_process import wait_until
+from hub_process import LISTENING, wait_until
 from sc_device import Function, Message
 from web_client import get
 
@@ -115,10 +115,11 @@ def test_log_file_holds_the_console_output_without_colours(start_on_terminal, tm
 
 
 @pytest.mark.parametrize("renamed", [False, True], ids=["removed", "renamed"])
-def test_a_log_file_removed_or_renamed_under_the_hub_is_made_anew(start_hub, tmp_path, renamed):
+def test_a_log_file_removed_or_renamed_under_the_hub_is_made_anew(start_hub, hub_identity, tmp_path, renamed):
     """As logrotate leaves it, or an operator who frees a disk: the hub must not go on writing into a file that is
     gone, whose space it would hold."""
     hub = start_hub("--log-file", "hub.log")
+    hub.wait_for(LISTENING)  # from here on it has nothing to say
     log, old = tmp_path / "hub.log", tmp_path / "hub.log.old"
     log.rename(old) if renamed else log.unlink()
 
@@ -147,8 +148,9 @@ def fill(folder):
             filler.flush()
 
 
-def test_a_full_disk_says_so_once_and_the_log_counts_what_it_lost(start_on_terminal, small_disk):
+def test_a_full_disk_says_so_once_and_the_log_counts_what_it_lost(start_on_terminal, hub_identity, small_disk):
     hub = start_on_terminal("--log-file", small_disk / "hub.log")
+    hub.wait_for(LISTENING)  # from here on it says only what the test asks for
     fill(small_disk)
     snapshots = 0
 

@@ -101,10 +101,10 @@ def test_a_key_log_removed_under_the_hub_is_made_anew(start_hub, hub_identity, o
     open_device(hub).join()
     open_device(hub).join()
     assert keys.read_text() == "notes\n"
-    assert hub.output.count('could not write TLS secrets to "keys.log"') == 1
     keys.unlink()
     open_device(hub).join()
     hub.wait_for(r'\[INFO\] TLS key log: writing TLS secrets to "keys.log" again')
+    assert hub.output.count('could not write TLS secrets to "keys.log"') == 1
     assert "CLIENT_HANDSHAKE_TRAFFIC_SECRET" in keys.read_text()
 
 
