@@ -151,6 +151,14 @@ class Hub:
         self.process.send_signal(signal_number)
         return self.wait_for_exit()
 
+    def hang_up(self):
+        """Closes its terminal, as a terminal window or an SSH session does when it ends."""
+        with open(f"/proc/{self.process.pid}/fd/0", "wb", buffering=0) as hub_side:
+            with open(os.devnull, "rb") as nothing:
+                os.dup2(nothing.fileno(), self.console)
+            hub_side.write(b"\n")  # ends the read that holds the terminal open
+        self._reader.join(TIMEOUT)
+
     def close(self):
         self.stop(signal.SIGKILL)
         os.close(self.console)

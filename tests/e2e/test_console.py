@@ -114,6 +114,16 @@ def test_log_file_holds_the_console_output_without_colours(start_on_terminal, tm
     assert (tmp_path / "hub.log").read_text() == plain
 
 
+def test_a_terminal_that_closes_stops_the_hub_cleanly(start_on_terminal, hub_identity, open_device, tmp_path):
+    """The system sends SIGHUP, and what the hub writes to the terminal on its way out goes nowhere."""
+    hub = start_on_terminal("--log-file", "hub.log")
+    device = open_device(hub).join()
+    hub.hang_up()
+    assert device.wait_closed() == (1001, "hub shutting down")
+    assert hub.wait_for_exit() == 0
+    assert (tmp_path / "hub.log").read_text().endswith("FYI: stopped.\n")
+
+
 @pytest.mark.parametrize("renamed", [False, True], ids=["removed", "renamed"])
 def test_a_log_file_removed_or_renamed_under_the_hub_is_made_anew(start_hub, hub_identity, tmp_path, renamed):
     """As logrotate leaves it, or an operator who frees a disk: the hub must not go on writing into a file that is
