@@ -34,7 +34,6 @@ constinit const Schema BACnetConfirmedCOVNotificationMultipleRequest::kSchema{
     .datatype = Datatype::confirmedCovNotificationMultipleRequest,
     .typeName = "ConfirmedCovNotificationMultipleRequest",
     .cloneFailed = "Out of memory when cloning %s",
-    .keptWithoutInput = true,
     .fields = {FieldsOf(kBody, kDecodeFailed)}};
 
 constinit const Schema BACnetUnconfirmedCOVNotificationMultipleRequest::kSchema{
@@ -42,7 +41,6 @@ constinit const Schema BACnetUnconfirmedCOVNotificationMultipleRequest::kSchema{
     .datatype = Datatype::unconfirmedCovNotificationMultipleRequest,
     .typeName = "UnconfirmedCovNotificationMultipleRequest",
     .cloneFailed = "Out of memory when cloning %s",
-    .keptWithoutInput = true,
     .fields = {FieldsOf(kBody, kDecodeFailed)}};
 
 bool BACnetCOVNotificationMultipleRequest::SetCOVNotificationMultipleRequest(uint32_t subscriberProcess,
