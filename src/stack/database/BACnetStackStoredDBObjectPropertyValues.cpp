@@ -8,8 +8,13 @@ namespace QVRBACnetStack {
 bool BACnetStackStoredDBObjectPropertyValues::SetValueAndTakeControl(
     BACnetObjectIdentifier object, PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType>&& value) {
   if (!value) return Log().Error("value does not exist");
-  if (TryAllocate([&] { TakeOver(objects_[object][property], std::move(value)); })) return true;
-  return Log().Error("Could not create BACnetStackStoredDBPropertyValues. Out of memory?");
+  // The slot is made before the value is moved: a refusal for want of memory leaves the value with the caller.
+  std::unique_ptr<BACnetAbstractSyntaxType>* stored = nullptr;
+  if (!TryAllocate([&] { stored = &objects_[object][property]; })) {
+    return Log().Error("Could not create BACnetStackStoredDBPropertyValues. Out of memory?");
+  }
+  TakeOver(*stored, std::move(value));
+  return true;
 }
 
 const BACnetAbstractSyntaxType* BACnetStackStoredDBObjectPropertyValues::GetValue(BACnetObjectIdentifier object,
