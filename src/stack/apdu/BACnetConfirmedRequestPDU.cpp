@@ -88,6 +88,8 @@ bool BACnetConfirmedRequestPDU::SetConfirmedRequestAndTakeControl(
   if (!SetMaxApduLengthAccepted(maxApduCode)) return Log().Error("Failed to set the max apdu length accepted");
   invokeId_ = invokeId;
   if (!SetServiceRequestAndTakeControl(std::move(request))) return Log().Error("Failed to set the service request");
+  // Also when it was handed the request that it holds, which leaves the body as it was.
+  valid_ = true;
   return true;
 }
 

@@ -42,6 +42,17 @@ TEST(HeldBody, APduHandedTheBodyItHoldsKeepsIt) {
                          "30 00 0C 0C 02 00 00 01 19 4D 3E 21 07 3F");
 }
 
+TEST(HeldBody, AConfirmedRequestHandedItsOwnRequestWithNewCodesStaysValid) {
+  BACnetConfirmedRequestPDU pdu;
+  auto* request = new BACnetReadPropertyRequest(ObjectType::device, 1, PropertyId::objectName);
+  for (const uint8_t invokeId : {1, 2}) {
+    EXPECT_TRUE(
+        pdu.SetConfirmedRequestAndTakeControl(5, invokeId, std::unique_ptr<BACnetConfirmedServiceRequest>(request)));
+    EXPECT_TRUE(pdu.IsValid());
+  }
+  EXPECT_EQ(Encoded(pdu), "00 05 02 0C 0C 02 00 00 01 19 4D");
+}
+
 TEST(HeldBody, AComplexAckEncodesTheAckItHoldsWhenItIsHandedItToEncode) {
   for (const bool isReadProperty : {false, true}) {
     BACnetComplexACKPDU pdu;
