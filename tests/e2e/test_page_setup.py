@@ -94,6 +94,7 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),
         ("disconnected", "the device ended it: close code 1000", ['Info"S" disconnected']),
+        ("disconnected", "the device ended it: a close frame without a code", ['Info"S" disconnected']),
         ("disconnected", "the device ended it: close code 1011", ['Warning"S" disconnected']),
         ("disconnected", "the hub ended it: close code 1002 (unmasked frame)", ['Warning"S" disconnected']),
         ("disconnected", "lost: it ended without a close frame", ['Warning"S" disconnected']),

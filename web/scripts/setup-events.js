@@ -78,7 +78,7 @@ const ConnectionEvents = (() => {
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
   // The device went as it meant to; the hub's own closes and lost connections stay warnings.
-  const ORDERLY_END = /^the device (asked to disconnect|ended it: close code 100[01]$)/;
+  const ORDERLY_END = /^the device (asked to disconnect|ended it: (close code 100[01]|a close frame without a code)$)/;
 
   function explainRefusedCertificate({ address, subject, issuer, detail }) {
     const from = address ? ` at ${address}` : "";

@@ -60,27 +60,31 @@ void ScConnection::CarryOutCloseRequest() {
 
 int ScConnection::CloseNow(CloseCode code, std::string_view reason) {
   if (!closeRequest) closeRequest = {code, std::string(reason)};
+  closeSent = true;
   phase = Phase::closing;
   return CloseWith(handle, code, reason);
 }
 
 void ScConnection::Drop(const char* why) {
-  endedBecause = why;
+  if (!endedBecause) endedBecause = why;
   phase = Phase::closing;
   lws_set_timeout(handle, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
 }
 
 // The library closes a connection itself for the faults of a message's fragments that it finds (a continuation with
-// nothing to continue, say), and keeps the payload of the close frame that it sent.
+// nothing to continue, say), and keeps the payload of the close frame that it sent. After the peer's close it keeps
+// that one, to echo it.
 void ScConnection::OnLibraryClosed() {
   const int length = lws_get_close_length(handle);
-  if (closeRequest || length < 2) return;
+  if (closeSent || peerClosed || length < 2) return;
   const unsigned char* payload = lws_get_close_payload(handle);
   const auto code = static_cast<CloseCode>(payload[0] << 8 | payload[1]);
   closeRequest = {code, LogSafeText({reinterpret_cast<const char*>(payload) + 2, static_cast<size_t>(length) - 2})};
+  closeSent = true;
 }
 
 void ScConnection::OnPeerInitiatedClose(std::span<const uint8_t> payload) {
+  peerClosed = true;
   if (payload.size() >= 2) peerCloseCode = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
   if (phase == Phase::open) ScheduleClose(handle);
   phase = Phase::closing;
@@ -102,19 +106,27 @@ bool ScConnection::HasUnwrittenFrames() const {
 std::string ScConnection::Label() const { return (dialled ? "hub \"" : "\"") + peer.name + "\""; }
 
 // The hub acknowledges a Disconnect-Request and then closes the WebSocket itself, so the close frame alone would blame
-// the hub for what the peer asked.
+// the hub for what the peer asked. Only a close frame that left counts as the hub's.
 std::string ScConnection::HowItEnded() const {
   const char* other = dialled ? "the other hub" : "the device";
   const char* hub = dialled ? "this hub" : "the hub";
-  if (disconnectAcknowledged && (!closeRequest || closeRequest->code == CloseCode::normal)) {
+  if (disconnectAcknowledged && (!closeSent || closeRequest->code == CloseCode::normal)) {
     return Format("%s asked to disconnect (Disconnect-Request, acknowledged)", other);
   }
-  if (closeRequest) {
+  if (closeSent) {
     const std::string why = endedBecause ? endedBecause : closeRequest->reason;
     return Format("%s ended it: close code %u%s", hub, static_cast<unsigned>(closeRequest->code),
                   why.empty() ? "" : (" (" + why + ")").c_str());
   }
-  if (endedBecause) return Format("%s dropped it without a close frame: %s", hub, endedBecause);
-  if (peerCloseCode != 0) return Format("%s ended it: close code %u", other, peerCloseCode);
+  if (peerClosed && peerCloseCode != 0) return Format("%s ended it: close code %u", other, peerCloseCode);
+  if (peerClosed) return Format("%s ended it: a close frame without a code", other);
+  if (closeRequest) {
+    const std::string why = endedBecause ? endedBecause : closeRequest->reason;
+    return Format("%s ended it, but its close frame never left (close code %u%s)", hub,
+                  static_cast<unsigned>(closeRequest->code), why.empty() ? "" : (", " + why).c_str());
+  }
+  if (const char* why = endedBecause ? endedBecause : framingFault) {
+    return Format("%s dropped it without a close frame: %s", hub, why);
+  }
   return "lost: it ended without a close frame";
 }

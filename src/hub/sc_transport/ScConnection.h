@@ -103,7 +103,10 @@ struct ScConnection {
 
   ScTransmitQueue transmitQueue;
   std::optional<CloseRequest> closeRequest;
-  uint16_t peerCloseCode = 0;           ///< 0 unless the peer began the close.
+  bool closeSent = false;               ///< The hub's close frame has left, or is on its way.
+  bool peerClosed = false;              ///< The peer began the close.
+  uint16_t peerCloseCode = 0;           ///< 0 unless the peer began the close with a code.
   const char* endedBecause = nullptr;   ///< Why the hub ended it, where the close frame says less or none was sent.
+  const char* framingFault = nullptr;   ///< How the peer broke the WebSocket framing, when it did.
   bool disconnectAcknowledged = false;  ///< The peer asked to disconnect, and was sent a Disconnect-ACK.
 };

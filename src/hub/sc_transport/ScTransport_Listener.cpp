@@ -199,7 +199,8 @@ void ScTransport::RestartListener() {
 void ScTransport::EndAcceptedConnections(const char* onTheWire, const char* why) {
   ServiceUntil(kLongestDrain, [&] {
     for (const auto& [handle, connection] : connections_) {
-      if (connection->closeRequest) continue;
+      // A close under way in either direction, or a drop, is left to end as it began.
+      if (connection->closeRequest || connection->phase != Phase::open) continue;
       connection->endedBecause = why;
       connection->RequestClose(CloseCode::goingAway, onTheWire);
       // The close frame is written once the frames that the stack has already read are answered.
@@ -335,18 +336,20 @@ int ScTransport::OnEstablished(lws* handle) {
   return kKeepConnection;
 }
 
-// Called from inside the library's read: the close waits until it has handed on the frames that came before.
+// Called from inside the library's read: the close waits until it has handed on the frames that came before. Said at
+// once, since a device that sends on may be dropped before its close frame can leave.
 void ScTransport::OnFramingFault(void* handle, const char* fault) {
   auto* connectionHandle = static_cast<lws*>(handle);
   auto* transport = static_cast<ScTransport*>(lws_context_user(lws_get_context(connectionHandle)));
   if (const auto found = transport->connections_.find(connectionHandle); found != transport->connections_.end()) {
+    found->second->framingFault = fault;
+    ReportFramingFault(*found->second, fault);
     transport->framingFaults_.emplace_back(found->second, fault);
   }
 }
 
 void ScTransport::RefuseFraming(ScConnection& connection, const char* fault) {
   if (connection.phase != Phase::open || connection.closeRequest) return;
-  ReportFramingFault(connection, fault);
   connection.RequestClose(CloseCode::protocolError, fault);
   if (std::exchange(connection.paused, false)) connection.AllowReading(true);
 }

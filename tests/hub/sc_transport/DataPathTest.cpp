@@ -114,7 +114,9 @@ TEST_F(DataPath, DropsAPeerThatStopsReadingAndNoOther) {
   while (Send(hub_, Name(1), message)) hub_.Service();
   EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 1U);
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
-  EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code 1008 (transmit queue full)");
+  // It takes nothing more, so the close frame cannot be written either.
+  EXPECT_EQ(Events().back(),
+            "disconnected: the hub ended it, but its close frame never left (close code 1008, transmit queue full)");
 
   for (int number = 0; number < 200; ++number) ASSERT_TRUE(Send(hub_, Name(2), std::to_string(number)));
   for (int number = 0; number < 200; ++number) ASSERT_EQ(healthy.Receive(), std::to_string(number));

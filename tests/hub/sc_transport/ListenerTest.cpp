@@ -260,6 +260,11 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
   EXPECT_EQ(leaving.Receive(), "close 1000 ");
   EXPECT_EQ(NextStatus(hub_), Name(5) + " 3 0");
 
+  // A close frame may carry no code (RFC 6455, 7.1.5): the device still ended it.
+  RawClient terse = Join();
+  terse.Write(RawClient::Frame("", RawClient::kFinal | RawClient::kClose));
+  EXPECT_EQ(NextStatus(hub_), Name(6) + " 3 0");
+
   Texts ends;
   std::ranges::copy_if(Events(), std::back_inserter(ends),
                        [](const std::string& event) { return event.starts_with("disconnected: "); });
@@ -267,7 +272,8 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
                                 "disconnected: the device ended it: close code 1011",
                                 "disconnected: lost: it ended without a close frame",
                                 "disconnected: the hub ended it: close code 1000",
-                                "disconnected: the device asked to disconnect (Disconnect-Request, acknowledged)"));
+                                "disconnected: the device asked to disconnect (Disconnect-Request, acknowledged)",
+                                "disconnected: the device ended it: a close frame without a code"));
 }
 
 // RFC 6455 has the hub fail the connection for each of these; frames that came before the fault still count.
@@ -302,6 +308,17 @@ TEST_F(Listener, ClosesADeviceThatBreaksTheFramingWithACloseFrameAndSaysWhy) {
     const std::string reason = close.substr(0, 4) + " (" + close.substr(5) + ")";
     EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code " + reason);
   }
+
+  // One that sends on behind its fault may be dropped before the close frame can leave; the log still says why.
+  RawClient flooding = Join();
+  ++client;
+  flooding.Write(RawClient::Frame("before") + unmasked + std::string(512 * 1024, '\x82'));
+  EXPECT_EQ(NextFrame(hub_), "before");
+  EXPECT_EQ(NextStatus(hub_), Name(client) + " 3 0");
+  EXPECT_FALSE(hub_.HasReceivedFrames());
+  EXPECT_THAT(Events().back(), AnyOf("disconnected: the hub ended it: close code 1002 (unmasked frame)",
+                                     "disconnected: the hub dropped it without a close frame: unmasked frame"));
+
   bystander.Send("still here");
   EXPECT_EQ(NextFrame(hub_), "still here");
 
