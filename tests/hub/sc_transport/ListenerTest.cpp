@@ -347,12 +347,18 @@ TEST_F(Listener, ShutsDownWithoutWaitingForEverForAnswers) {
 
 TEST_F(Listener, StoppingDeliversWhatWaits) {
   RawClient device = Join();
+  RawClient bystander = Join();
   Send(hub_, Name(1), "Simple-ACK");
   Send(hub_, Name(1), "Disconnect-Request");
   hub_.Disconnect(Name(1));
   hub_.StopListening(uri_);
   EXPECT_EQ(device.Receive(), "Simple-ACK");
   EXPECT_EQ(device.Receive(), "Disconnect-Request");
+  // The close that the stack asked for first keeps its code; the others are told why.
+  EXPECT_EQ(device.Receive(), "close 1000 ");
+  EXPECT_EQ(bystander.Receive(), "close 1001 hub stopped listening");
+  EXPECT_THAT(Events(), IsSupersetOf({"disconnected: the hub ended it: close code 1000",
+                                      "disconnected: the hub ended it: close code 1001 (it stopped listening)"}));
 }
 
 TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
