@@ -29,6 +29,14 @@ size_t EndOfHead(std::string_view octets) {
   return crlf < lf ? crlf + 3 : lf + 2;
 }
 
+// A request line begins with a method, a token of visible ASCII (RFC 9112 section 3), after any empty lines. A TLS
+// handshake or other binary data does not: the library is given it at once, and refuses it at once as it always has.
+bool CanBeginRequest(std::string_view octets) {
+  if (octets.empty()) return true;
+  const unsigned char first = octets.front();
+  return (first > ' ' && first < 0x7F) || first == '\r' || first == '\n';
+}
+
 // The library allocates and clears tables for as many descriptors as the process may open, which can be a billion.
 lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
   rlimit actual{};
@@ -139,7 +147,8 @@ void LwsContext::PeekHeld(HeldConnection& held) {
   held.octets.assign(buffer, size);
   held.headLength = EndOfHead(held.octets);
   // The library sees for itself that a peer has stopped sending.
-  held.isComplete = size == 0 || held.headLength != std::string::npos || held.octets.size() == kMostHeadOctets;
+  held.isComplete = size == 0 || !CanBeginRequest(held.octets) || held.headLength != std::string::npos ||
+                    held.octets.size() == kMostHeadOctets;
   held.isPartial = !held.isComplete;
 }
 
@@ -164,7 +173,7 @@ void LwsContext::ReleaseHeld() {
 
 void LwsContext::Release(HeldConnection& held) {
   std::string head = held.octets.substr(0, held.headLength);
-  screen_(head);
+  if (CanBeginRequest(head)) screen_(head);
   if (head == std::string_view(held.octets).substr(0, held.headLength)) {
     lws_adopt_socket_vhost(vhost_, held.socket.Release());
     return;

@@ -224,6 +224,14 @@ TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
   }
 }
 
+// Such as a TLS handshake sent to the plain port.
+TEST_F(HttpServerTest, DoesNotWaitForTheHeadOfWhatIsNoRequest) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THAT(Exchange(std::string("\x16\x03\x01\x00\x2f\x01\x00\x00\x2b\x03\x03\r\n:", 13)),
+              Not(HasSubstr("bad request")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
 TEST_F(HttpServerTest, DecodesQueryArgumentsExactlyOnce) {
   Exchange(Get("/api/echo?a=1&a=2&flag&q=a+b%21&name=a%2Bb%2541=.pem"));
   EXPECT_EQ(seen_.path, "/api/echo");
