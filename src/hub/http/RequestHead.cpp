@@ -3,6 +3,8 @@
 #include <libwebsockets.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "common/Text.h"
@@ -32,8 +34,8 @@ std::optional<std::string> ReadHeaderText(lws* handle, lws_token_indexes header,
   return text;
 }
 
-// Set by ScreenRequestHead, with the index of the fault. A client that sends it itself only has its own request
-// refused.
+// Set by ScreenRequestHead: the index of the fault, a space and a secret of this run, so that a client that sends the
+// header itself is not taken to have sent a faulty line.
 constexpr std::string_view kScreenedHeader = "x-screened-fault:";
 constexpr const char* kLineFaults[] = {
     "a header line is folded (obs-fold)",
@@ -57,11 +59,22 @@ std::optional<size_t> FindLineFault(std::string_view head) {
   return std::nullopt;
 }
 
+const std::string& ScreenSecret() {
+  static const std::string secret = [] {
+    std::random_device random;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+    return std::string(text);
+  }();
+  return secret;
+}
+
 const char* ReadScreenedFault(lws* handle) {
-  char index[4];
-  const int length = lws_hdr_custom_copy(handle, index, sizeof index, kScreenedHeader.data(), kScreenedHeader.size());
-  if (length != 1 || index[0] < '0' || index[0] >= '0' + static_cast<int>(std::size(kLineFaults))) return nullptr;
-  return kLineFaults[index[0] - '0'];
+  char value[32];
+  const int length = lws_hdr_custom_copy(handle, value, sizeof value, kScreenedHeader.data(), kScreenedHeader.size());
+  if (length < 2 || std::string_view(value + 2, length - 2) != ScreenSecret()) return nullptr;
+  if (value[0] < '0' || value[0] >= '0' + static_cast<int>(std::size(kLineFaults)) || value[1] != ' ') return nullptr;
+  return kLineFaults[value[0] - '0'];
 }
 
 // The library keeps each line of a repeated header as a fragment, and joins them with commas.
@@ -183,7 +196,8 @@ void ScreenRequestHead(std::string& octets) {
   if (!fault) return;
   // The request line is kept, for the log line.
   octets.resize(octets.find('\n') + 1);
-  octets.append(kScreenedHeader).append(1, ' ').append(1, static_cast<char>('0' + *fault)).append("\r\n\r\n");
+  octets.append(kScreenedHeader).append(1, ' ').append(1, static_cast<char>('0' + *fault)).append(1, ' ');
+  octets.append(ScreenSecret()).append("\r\n\r\n");
 }
 
 bool IsLoopbackAddress(std::string_view address) {

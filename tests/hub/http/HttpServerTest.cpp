@@ -189,6 +189,7 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
       {Get("/health", "Host: hub\r\nX-A\t: a\r\n"),
        refused("a header name is followed by whitespace before its colon")},
       {Get("/health", "Host: hub\r\nFoo: a b\r\n"), Answers(200, "{}")},
+      {Get("/health", "Host: hub\r\nx-screened-fault: 1\r\n"), Answers(200, "{}")},
       {PostHead("/api/echo", Length(3) + Length(3)) + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, 3\r\n") + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, x\r\n") + "abc", HasStatus(413)},
