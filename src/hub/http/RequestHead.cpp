@@ -173,7 +173,10 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   const bool isHttp10 = ReadHeaderText(handle, WSI_TOKEN_HTTP, kNumberBufferSize) == "HTTP/1.0";
   const bool hasContentLength = HasHeader(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH);
   if (hasContentLength && !head.malformed) head.contentLength = ReadContentLength(handle, head.malformed);
-  head.chunked = ToLower(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or("")) == "chunked";
+  // A coding's name is not case-sensitive, and the whitespace around a field value is not part of it.
+  const std::vector<std::string> codings =
+      SplitList(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or(""));
+  head.chunked = codings.size() == 1 && ToLower(codings.front()) == "chunked";
   if (!head.malformed) head.malformed = CheckTransferEncoding(handle, isHttp10, hasContentLength);
   if (!head.malformed) head.malformed = CheckHost(handle, isHttp10);
 

@@ -334,6 +334,8 @@ TEST_F(HttpServerTest, ChecksAnUploadsTokenThenItsSlotThenItsSize) {
       {Post("/certs/csr", file, token), Answers(200, R"({"status":"ok","slot":"csr","bytes":64})")},
       {Post("/certs/csr", std::string(65536, 'x'), token), HasStatus(200)},
       {PostHead("/certs/csr", chunked) + "40\r\n" + file + "\r\n1\r\nx\r\n0\r\n\r\n", EndsWith(R"("bytes":65})")},
+      {PostHead("/certs/csr", "Transfer-Encoding:  Chunked \r\n" + token) + "40\r\n" + file + "\r\n0\r\n\r\n",
+       EndsWith(R"("bytes":64})")},
       {Post("/certs/nope", "", "Authorization: Bearer secreT\r\n"), HasStatus(401)},
       {Post("/certs/csr", file, "Authorization: bearer secret\r\n"), HasStatus(401)},
       {Post("/certs/nope", "", token), Answers(404, "unknown certificate slot.\n")},
