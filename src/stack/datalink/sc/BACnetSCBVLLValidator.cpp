@@ -22,8 +22,8 @@ std::optional<SCRefusal> CheckDestinationOption(const BACnetSCHeaderOption& opti
                    marker};
 }
 
-// Secure Path, and the identity of the node that sent an NPDU on; either is handed up with the NPDU. Every other type
-// is only carried along.
+// Secure Path, and the identity of the node that sent an NPDU on. Options of every type go up with their NPDU as its
+// data attributes, but those are only compared from segment to segment: no other type is understood.
 bool IsUnderstoodDataOption(const BACnetSCHeaderOption& option) {
   const uint8_t type = option.GetHeaderOptionType();
   return type == BACnetSCHeaderOption::kSecurePathType || type == BACnetSCHeaderOption::kIdentityType;
