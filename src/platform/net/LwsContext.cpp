@@ -132,8 +132,12 @@ void LwsContext::Hold(Descriptor socket) {
   HeldConnection& held = held_.emplace_back();
   held.socket = std::move(socket);
   held.deadline = std::chrono::steady_clock::now() + kHoldLimit;
-  held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [&held] { PeekHeld(held); });
+  held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
+    PeekHeld(held);
+    hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
+  });
   held.isComplete = !held.watch->IsActive();
+  hasSettledHeld_ = hasSettledHeld_ || held.isComplete;
 }
 
 // Looks without taking, so that the library reads the connection from its start as it always does.
@@ -144,29 +148,37 @@ void LwsContext::PeekHeld(HeldConnection& held) {
     held.failed = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
     return;
   }
+  // Readable with no more octets than before, or none at all: the peer has stopped sending, which the library sees
+  // for itself.
+  const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octets.size());
   held.octets.assign(buffer, size);
   held.headLength = EndOfHead(held.octets);
-  // The library sees for itself that a peer has stopped sending.
-  held.isComplete = size == 0 || !CanBeginRequest(held.octets) || held.headLength != std::string::npos ||
+  held.isComplete = hasStopped || !CanBeginRequest(held.octets) || held.headLength != std::string::npos ||
                     held.octets.size() == kMostHeadOctets;
-  held.isPartial = !held.isComplete;
+  // Octets that are looked at stay unread, and would keep the socket readable: it is to become readable again only
+  // once more have come. Looking again on every pass would take time from relaying.
+  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octets.size() + 1);
+}
+
+bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
+  const int value = static_cast<int>(octets);
+  held.isLowWaterRaised = value > 1;
+  return setsockopt(held.socket.Get(), SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value) == 0;
 }
 
 void LwsContext::ReleaseHeld() {
+  // The first held has the first deadline.
   const auto now = std::chrono::steady_clock::now();
+  if (!hasSettledHeld_ && now < held_.front().deadline) return;
+  hasSettledHeld_ = false;
   for (auto held = held_.begin(); held != held_.end();) {
-    // A head that has come in part is looked at again on each pass; its socket would stay readable.
-    if (held->isPartial) {
-      held->watch.reset();
-      PeekHeld(*held);
-    }
     // A head that has not come in time is closed, as the library would close it.
     if (!held->failed && !held->isComplete && now < held->deadline) {
       ++held;
       continue;
     }
     held->watch.reset();  // The library watches the descriptor once this watch has let go of it.
-    if (held->isComplete && !held->failed) Release(*held);
+    if (held->isComplete && !held->failed && (!held->isLowWaterRaised || SetLowWater(*held, 1))) Release(*held);
     held = held_.erase(held);
   }
 }

@@ -66,13 +66,15 @@ class LwsContext {
     size_t headLength = std::string::npos;
     std::unique_ptr<ReadWatch> watch;
     bool isComplete = false;
-    bool isPartial = false;
+    bool isLowWaterRaised = false;
     bool failed = false;
   };
 
   void AcceptConnections();
   void Hold(Descriptor socket);
   static void PeekHeld(HeldConnection& held);
+  // How many octets must be waiting before the socket reads as readable.
+  static bool SetLowWater(HeldConnection& held, size_t octets);
   // To the library, or closed.
   void ReleaseHeld();
   void Release(HeldConnection& held);
@@ -86,5 +88,6 @@ class LwsContext {
   Admission admit_;
   FirstOctets screen_;
   std::list<HeldConnection> held_;
+  bool hasSettledHeld_ = false;  // some held connection has its head, or has failed
   std::chrono::steady_clock::time_point nextWake_;
 };
