@@ -19,9 +19,13 @@ constexpr uint8_t kNoPriority = 0;
 using Reading = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortFdBbmdAddress">;
 using Handing = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetNetworkPortFdBbmdAddress">;
 
-template <class... Arguments>
-Failed NotInitialized(const FailureContext& failure, const char* format, Arguments... arguments) {
-  return Error(failure, ErrorClass::property, ErrorCode::valueNotInitialized, format, arguments...);
+// C variadic, so that the compiler checks each format against its arguments.
+[[gnu::format(printf, 2, 3)]] Failed NotInitialized(const FailureContext& failure, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  failure.site.Write(LogKind::error, format, arguments);
+  va_end(arguments);
+  return Error(failure.error, ErrorClass::property, ErrorCode::valueNotInitialized);
 }
 
 }  // namespace

@@ -64,13 +64,25 @@ class PendingWrite {
   bool CheckLinkSpeed() const;
 
  private:
-  template <class... Arguments>
-  bool OutOfRange(const char* format, Arguments... arguments) const {
-    return Error(Here(), ErrorClass::property, ErrorCode::valueOutOfRange, format, arguments...);
+  // C variadic, so that the compiler checks each format against its arguments.
+  [[gnu::format(printf, 2, 3)]] bool OutOfRange(const char* format, ...) const {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool refused = Refuse(ErrorCode::valueOutOfRange, format, arguments);
+    va_end(arguments);
+    return refused;
   }
-  template <class... Arguments>
-  bool Denied(const char* format, Arguments... arguments) const {
-    return Error(Here(), ErrorClass::property, ErrorCode::writeAccessDenied, format, arguments...);
+  [[gnu::format(printf, 2, 3)]] bool Denied(const char* format, ...) const {
+    va_list arguments;
+    va_start(arguments, format);
+    const bool refused = Refuse(ErrorCode::writeAccessDenied, format, arguments);
+    va_end(arguments);
+    return refused;
+  }
+  [[gnu::format(printf, 3, 0)]] bool Refuse(ErrorCode code, const char* format, va_list arguments) const {
+    const FailureContext failure = Here();
+    failure.site.Write(LogKind::error, format, arguments);
+    return Error(failure.error, ErrorClass::property, code);
   }
   FailureContext Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) const {
     return {write_.error, LogSite::As("QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty", file, line)};
