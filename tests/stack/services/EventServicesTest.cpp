@@ -42,6 +42,10 @@ TEST(EventNotification, RefusesWhatIsOutOfRange) {
       {kHead + "89 00 BB 01 00 00", "reject 6", "To State [65536]"},
       {kHead + "89 00 B9 03 C9 01", "reject 4", "eventValues (present but malformed)"},
       {kHead + "89 00 B9 03 CF", "reject 4", "eventValues (present but malformed)"},
+      // A closing tag where an optional field may begin is that field, malformed.
+      {kHead + "7F 89 00 B9 03", "reject 4", "messageText (present but malformed)"},
+      {kHead + "89 00 9F B9 03", "reject 4", "ackRequired (present but malformed)"},
+      {kHead + "89 00 AF B9 03", "reject 4", "fromState (present but malformed)"},
   });
 }
 

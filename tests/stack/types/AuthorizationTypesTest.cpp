@@ -85,6 +85,9 @@ TEST(AuthorizationPolicy, HasOptionalTimeLimits) {
   ExpectRefusals<BACnetAuthorizationPolicy>({
       {"0E 21 01 0F " + grant, "reject 4", "malformed optional not-before"},
       {"19 01 " + grant, "reject 4", "malformed optional not-after"},
+      // A closing tag where a time limit may begin is that limit, malformed.
+      {"0F " + grant, "reject 4", "malformed optional not-before"},
+      {"1F " + grant, "reject 4", "malformed optional not-after"},
   });
 }
 
@@ -98,6 +101,14 @@ TEST(AccessToken, CarriesAllItsFields) {
       {"09 01 1E" + kNoon + "1F 2E 21 01 2F", "reject 4", "audience"},
       {kTokenHead + "3E", "reject 4"},
   });
+  // A closing tag where a time limit may begin is that limit, malformed, which the token refuses without a line.
+  for (const std::string closing : {"3F", "4F"}) {
+    SCOPED_TRACE(closing);
+    LogCapture log;
+    BACnetAccessToken token;
+    EXPECT_EQ(DecodeFailure(token, kTokenHead + closing + kTokenGrant + "89 FF 9A AB CD"), "reject 4");
+    EXPECT_EQ(log.Take(), "");
+  }
 }
 
 TEST(AuthorizationTypes, EventsHoldAKnownDecision) {
@@ -111,6 +122,8 @@ TEST(AuthorizationTypes, EventsHoldAKnownDecision) {
   ExpectRefusals<BACnetAuthorizationEvent>({
       {kAuthorizationHead + "49 0E", "reject 6", "decision=[14]"},
       {kAuthorizationHead + "3E" + kTokenHead + kTokenGrant + "8A 01 00 98 3F 49 00", "reject 4", "optional token"},
+      {kAuthorizationHead + "2F 49 00", "reject 4", "malformed optional client"},
+      {kAuthorizationHead + "3F 49 00", "reject 4", "malformed optional token"},
   });
 }
 

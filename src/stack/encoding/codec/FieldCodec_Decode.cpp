@@ -71,6 +71,10 @@ class Decoder {
 
   bool DecodeField(const Field& field) {
     if (field.form == Field::Form::step) return field.decode(owner_, reader_);
+    if (field.strictAtClosingTag && reader_.IsNextClosing(field.tag)) {
+      reader_.GetError().SetReject(RejectReason::invalidTag);
+      return Fail(field);
+    }
     if (!(field.decode ? field.decode(owner_, reader_) || Fail(field) : ReadField(field))) return false;
 
     const BoundField bound(field, owner_);
@@ -96,10 +100,6 @@ class Decoder {
   }
 
   bool ReadOptionalContext(const Field& field) {
-    if (field.strictAtClosingTag && reader_.IsNextClosing(field.tag)) {
-      reader_.GetError().SetReject(RejectReason::invalidTag);
-      return Fail(field);
-    }
     if (reader_.IsAtEndOfValue()) return true;
     if (field.openingTag.text && reader_.IsNextOpening(field.tag)) return Refuse(field.openingTag);
     BACnetObjectBase* value = Create(field);

@@ -51,7 +51,7 @@ constinit const Schema Body::kBody{
         Context<&Body::messageText_>(kMessageTextTag, "MessageText",
                                      "Failed to decode optional messageText (present but malformed)",
                                      "Failed to encode messageText")
-            .Optional()
+            .StrictlyOptionalBeforeAnyTag()
             .DecodedBy<&Body::ReadMessageText>(),
         Context<&Body::notifyType_>(8, "")
             .LoggedAs("notifyType")
@@ -59,10 +59,10 @@ constinit const Schema Body::kBody{
                     {"Notify Type [%u] is not a defined BACnetNotifyType", RejectReason::undefinedEnumeration}),
         Context<&Body::ackRequired_>(9, "AckRequired", "Failed to decode optional ackRequired (present but malformed)",
                                      "Failed to encode ackRequired")
-            .Optional(),
+            .StrictlyOptionalBeforeAnyTag(),
         Context<&Body::fromState_>(10, "FromState", "Failed to decode optional fromState (present but malformed)",
                                    "Failed to encode fromState")
-            .Optional()
+            .StrictlyOptionalBeforeAnyTag()
             .AtMost(UINT16_MAX, "From State [%u] is outside the range 0-65535"),
         Context<&Body::toState_>(11, "ToState")
             .LoggedAs("toState")

@@ -18,8 +18,8 @@ constinit const Schema BACnetAuthorizationEvent::kSchema{
     .fields = {
         Context<&BACnetAuthorizationEvent::timestamp_>(0, "Timestamp", "timestamp"),
         Context<&BACnetAuthorizationEvent::address_>(1, "Address", "address"),
-        OptionalField(Context<&BACnetAuthorizationEvent::client_>(2, "Client", "malformed optional client")),
-        OptionalField(Context<&BACnetAuthorizationEvent::token_>(3, "Token", "malformed optional token")),
+        OptionalFieldAnyTag(Context<&BACnetAuthorizationEvent::client_>(2, "Client", "malformed optional client")),
+        OptionalFieldAnyTag(Context<&BACnetAuthorizationEvent::token_>(3, "Token", "malformed optional token")),
         Context<&BACnetAuthorizationEvent::decision_>(4, "Decision", "decision")
             .AtMost(static_cast<uint32_t>(AuthorizationDecision::denyOther), "decision=[%u] is outside 0..13"),
         OptionalField(Context<&BACnetAuthorizationEvent::decisionDetails_>(5, "DecisionDetails",
