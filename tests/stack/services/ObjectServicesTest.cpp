@@ -41,8 +41,16 @@ TEST(CreateObject, RemembersWhichInitialValueHasNoType) {
 
 TEST(DeleteObject, TakesOnlyAnApplicationTag) {
   ExpectRoundTrips<BACnetDeleteObjectRequest>({"C4 00 80 00 01"});
-  ExpectRefusals<BACnetDeleteObjectRequest>({{"0C 00 80 00 01", "reject 4"}});
   EXPECT_EQ(Encoded(BACnetCreateObjectACK(ObjectType::analogValue, 1)), "C4 00 80 00 01");
+  ExpectRoundTrips<BACnetCreateObjectACK>({"C4 00 80 00 01"});
+  const RefusalCase kRefused[] = {
+      {"0C 00 80 00 01", "reject 4", "Failed to decode the object identifier"},
+      {"C4 00 80", "reject 4", "Failed to decode the object identifier"},
+  };
+  for (const RefusalCase& refused : kRefused) {
+    ExpectRefusals<BACnetDeleteObjectRequest>({refused});
+    ExpectRefusals<BACnetCreateObjectACK>({refused});
+  }
 }
 
 TEST(ListElements, HaveTheDatatypeOfTheirProperty) {

@@ -10,6 +10,8 @@ constinit const Schema BACnetCreateObjectACK::kSchema{
     .datatype = Datatype::createObjectAck,
     .typeName = "CreateObjectAck",
     .keptWithoutInput = true,
-    .fields = {Application<&BACnetCreateObjectACK::objectIdentifier_>("").LoggedAs("the object identifier")}};
+    .fields = {Application<&BACnetCreateObjectACK::objectIdentifier_>("")
+                   .LoggedAs("the object identifier")
+                   .RefuseContextTag("Failed to decode the object identifier")}};
 
 }  // namespace QVRBACnetStack

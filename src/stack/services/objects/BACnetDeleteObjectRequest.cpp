@@ -12,7 +12,7 @@ constinit const Schema BACnetDeleteObjectRequest::kSchema{
     .fields = {
         Application<&BACnetDeleteObjectRequest::objectIdentifier_>("")
             .LoggedAs("the object identifier")
-            .RefuseContextTag(),
+            .RefuseContextTag("Failed to decode the object identifier"),
     }};
 
 }  // namespace QVRBACnetStack
