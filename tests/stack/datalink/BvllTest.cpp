@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/ipv4/bvll/ControlMessages.h"
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "support/LogCapture.h"
@@ -74,6 +75,15 @@ TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
     EXPECT_EQ(DecodeFailure(bvll, hex), "none") << hex;
     EXPECT_NE(log.Take().find(line), std::string::npos) << hex;
     EXPECT_EQ(Encoded(bvll), "abort 0");
+  }
+}
+
+TEST(Bvll, ARefusedLengthIsNotKept) {
+  LogCapture log;
+  for (const char* hex : {"81 00 00 03 00 00", "81 00 00 07 00 00"}) {
+    BACnetBVLCResult result;
+    EXPECT_EQ(Decode(result, hex), 0u) << hex;
+    EXPECT_EQ(result.GetLength(), 4u) << hex;
   }
 }
 

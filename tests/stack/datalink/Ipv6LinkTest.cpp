@@ -111,6 +111,34 @@ TEST(Ipv6Bvll, RefusesWhatIsMalformedAndIgnoresTrailingOctets) {
   }
 }
 
+TEST(Ipv6Bvll, AHeaderForAnNpduTakesAnyLengthOfIt) {
+  using enum Bvll6Function;
+  const struct {
+    Bvll6Function function;
+    size_t npduLength;
+    size_t headerLength;  // 0: refused
+  } kCases[] = {
+      {originalUnicastNpdu, 0, 10},
+      {originalBroadcastNpdu, 0, 7},
+      {distributeBroadcastToNetwork, 0, 7},
+      {originalBroadcastNpdu, 65528, 7},
+      {originalBroadcastNpdu, 65529, 0},
+      {forwardedNpdu, 0, 0},
+      {result, 0, 9},
+      {result, 1, 0},
+      {addressResolution, 1, 0},
+      {virtualAddressResolution, 1, 0},
+  };
+  for (const auto& [function, npduLength, headerLength] : kCases) {
+    std::array<uint8_t, BACnetIPv6BVLL::kMaxHeaderLength> header{};
+    EXPECT_EQ(BACnetIPv6BVLL::Encode({.function = function}, npduLength, header), headerLength)
+        << static_cast<unsigned>(function) << " with " << npduLength;
+  }
+  std::array<uint8_t, BACnetIPv6BVLL::kMaxHeaderLength> header{};
+  ASSERT_EQ(BACnetIPv6BVLL::Encode({.function = originalBroadcastNpdu}, 0, header), 7u);
+  EXPECT_EQ(ToHex(Octets(header).first(7)), "82 02 00 07 00 00 00");
+}
+
 TEST_F(Ipv6Link, AnswersRequestsAndResolutionForItsOwnVmacOnly) {
   const std::string readObjectType = " 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4F";
   EXPECT_THAT(Receive(7, 0x01, "00 00 07 05 EF 9E" + readObjectType),

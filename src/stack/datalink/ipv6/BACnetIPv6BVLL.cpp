@@ -85,7 +85,9 @@ DecodeResult Decode(Octets datagram, Message& message) {
 
 size_t Encode(const BACnetIPv6BVLLHeader& header, size_t npduLength, MutableOctets output) {
   const std::optional<Layout> layout = LayoutOf(header.function);
-  if (!layout || layout->npdu != (npduLength > 0)) return 0;
+  if (!layout || (!layout->npdu && npduLength > 0)) return 0;
+  // A Forwarded-NPDU relays an NPDU that arrived, so it always has one.
+  if (header.function == Bvll6Function::forwardedNpdu && npduLength == 0) return 0;
   const size_t headerLength = layout->GetHeaderLength();
   if (output.size() < headerLength || npduLength > UINT16_MAX - headerLength) return 0;
 

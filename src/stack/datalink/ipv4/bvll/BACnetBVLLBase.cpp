@@ -80,6 +80,7 @@ bool BACnetBVLLBase::DecodeHeader(OctetReader& reader) {
                        static_cast<unsigned>(function_));
   }
   if (length < kHeaderLength || length > received) {
+    length_ = kHeaderLength;
     return Log().Error(
         "BVLC Length is not consistent with the received datagram. declaredLength=[%u], bufferLength=[%zu]", length,
         received);
