@@ -174,6 +174,7 @@ TEST(FieldCodec, LinesNameTheClassAndItsFile) {
 TEST(FieldCodec, EncodingNeedsAValidValueWithItsRequiredFields) {
   Sample sample;
   sample.priority.SetValue(3);
+  sample.priority.SetContextTagNumber(0);
   LogCapture log;
   EXPECT_FALSE(sample.Revalidate());
   EXPECT_EQ(Encoded(sample), "abort 0");
@@ -185,6 +186,19 @@ TEST(FieldCodec, EncodingNeedsAValidValueWithItsRequiredFields) {
   EXPECT_TRUE(sample.Revalidate());
   EXPECT_EQ(Encoded(sample), "09 03 5E 00 5F");
   EXPECT_EQ(sample.value->GetContextTagNumber(), kNoContextTag);
+}
+
+TEST(FieldCodec, APrimitiveIsWrittenOnlyUnderTheTagThatItCarries) {
+  Sample sample;
+  sample.priority.SetValue(3);
+  sample.value = TryMake<BACnetAbstractSyntaxType>(TryMake<BACnetPrimitiveNULL>());
+  ASSERT_TRUE(sample.Revalidate());
+  sample.priority.SetContextTagNumber(1);
+  LogCapture log;
+  EXPECT_EQ(Encoded(sample), "abort 0");
+  EXPECT_THAT(log.TakeMessages(), ElementsAre("Error: Invalid tag", "Error: Failed to encode priority"));
+  sample.priority.SetContextTagNumber(0);
+  EXPECT_EQ(Encoded(sample), "09 03 5E 00 5F");
 }
 
 TEST(FieldCodec, SizeAndRenderingCoverThePresentFields) {

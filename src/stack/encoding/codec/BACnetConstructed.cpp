@@ -63,6 +63,11 @@ bool BACnetConstructed::MarkValid() {
   return true;
 }
 
+bool BACnetConstructed::TagMembers() {
+  TagFields(GetSchema(), *this);
+  return true;
+}
+
 bool BACnetConstructed::MarkInvalid() {
   SetValid(false);
   return false;

@@ -30,6 +30,8 @@ class BACnetConstructed : public BACnetObjectBase {
   // Valid when every required field is.
   bool Revalidate();
   bool MarkValid();
+  // The same for a setter that leaves the validity as it is; answers true.
+  bool TagMembers();
 
   virtual const Schema& GetSchema() const = 0;
 

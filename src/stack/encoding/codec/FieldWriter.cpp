@@ -11,15 +11,9 @@ bool FieldWriter::Write(const BACnetObjectBase& value) {
   return (count == 0 && value.IsValid() && !error_.IsSet()) || Advance(count);
 }
 
+// A context-tagged primitive is written only under the tag that it carries: its setter or its decoder gave it.
 bool FieldWriter::Write(const BACnetObjectBase& value, uint8_t tagNumber) {
-  const bool isPrimitive = value.GetDatatype() <= Datatype::objectIdentifier;
-  if (!isPrimitive || value.GetContextTagNumber() == tagNumber) {
-    return Advance(value.EncodeWithContext(GetRest(), error_, tagNumber));
-  }
-  const std::unique_ptr<BACnetObjectBase> tagged = value.Clone();
-  if (!tagged) return AbortOutOfMemory(error_);
-  tagged->SetContextTagNumber(tagNumber);
-  return Advance(tagged->EncodeWithContext(GetRest(), error_, tagNumber));
+  return Advance(value.EncodeWithContext(GetRest(), error_, tagNumber));
 }
 
 bool FieldWriter::WriteOptional(const BACnetObjectBase& value, uint8_t tagNumber) {

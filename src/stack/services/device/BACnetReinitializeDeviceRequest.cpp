@@ -44,7 +44,7 @@ bool BACnetReinitializeDeviceRequest::SetReinitializeDevice(ReinitializedStateOf
 
 bool BACnetReinitializeDeviceRequest::SetReinitializedStateOfDevice(ReinitializedStateOfDevice state) {
   const auto number = static_cast<uint32_t>(state);
-  if (number <= kHighestState) return state_.SetValue(state);
+  if (number <= kHighestState) return state_.SetValue(state) && TagMembers();
   return Log().Error("invalid reinitialized state of device=[%u]. Must be between 0 and 7 inclusively", number);
 }
 
@@ -60,7 +60,7 @@ bool BACnetReinitializeDeviceRequest::SetPassword(std::string_view text, uint8_t
                        password.GetLength(), characterSetOctet);
   }
   password_ = std::move(password);
-  return true;
+  return TagMembers();
 }
 
 bool BACnetReinitializeDeviceRequest::CheckPassword(FieldReader& reader) const {

@@ -9,6 +9,9 @@ namespace {
 
 using Body = BACnetEventNotificationRequest;
 
+// A field is written under the context tag that it carries, which its setter gives it.
+constexpr uint8_t kInitiatingDeviceTag = 1;
+constexpr uint8_t kEventObjectTag = 2;
 constexpr uint8_t kMessageTextTag = 7;
 constexpr const char* kDecodeFailed = "Failed to decode the event notification request";
 
@@ -36,10 +39,10 @@ constinit const Schema Body::kBody{
     .name = "BACnetEventNotificationRequest",
     .fields = {
         Context<&Body::processIdentifier_>(0, "ProcessIdentifier").LoggedAs("processIdentifier"),
-        Context<&Body::initiatingDeviceIdentifier_>(1, "InitiatingDeviceIdentifier")
+        Context<&Body::initiatingDeviceIdentifier_>(kInitiatingDeviceTag, "InitiatingDeviceIdentifier")
             .LoggedAs("initiatingDeviceIdentifier")
             .DeviceOnly("initiatingDeviceIdentifier has object type=[%u], not Device"),
-        Context<&Body::eventObjectIdentifier_>(2, "EventObjectIdentifier").LoggedAs("eventObjectIdentifier"),
+        Context<&Body::eventObjectIdentifier_>(kEventObjectTag, "EventObjectIdentifier").LoggedAs("eventObjectIdentifier"),
         Context<&Body::timestamp_>(3, "Timestamp").LoggedAs("timestamp"),
         Context<&Body::notificationClass_>(4, "NotificationClass").LoggedAs("notificationClass"),
         Context<&Body::priority_>(5, "Priority")
@@ -135,12 +138,18 @@ bool BACnetEventNotificationRequest::SetEventNotificationRequest(
 }
 
 bool BACnetEventNotificationRequest::SetInitiatingDeviceIdentifier(uint32_t instance) {
-  if (initiatingDeviceIdentifier_.SetValue(ObjectType::device, instance)) return true;
+  if (initiatingDeviceIdentifier_.SetValue(ObjectType::device, instance)) {
+    initiatingDeviceIdentifier_.SetContextTagNumber(kInitiatingDeviceTag);
+    return true;
+  }
   return Log().Error("failed to set the initiatingDeviceIdentifier: instance=[%u] is out of range", instance);
 }
 
 bool BACnetEventNotificationRequest::SetEventObjectIdentifier(ObjectType type, uint32_t instance) {
-  if (eventObjectIdentifier_.SetValue(type, instance)) return true;
+  if (eventObjectIdentifier_.SetValue(type, instance)) {
+    eventObjectIdentifier_.SetContextTagNumber(kEventObjectTag);
+    return true;
+  }
   return Log().Error("failed to set the eventObjectIdentifier: type=[%u] instance=[%u] is out of range",
                      static_cast<unsigned>(type), instance);
 }
@@ -161,6 +170,7 @@ bool BACnetEventNotificationRequest::SetTimestamp(const BACnetTimeStamp& timesta
 
 bool BACnetEventNotificationRequest::SetMessageText(std::string_view text, CharacterSet set) {
   if (!messageText_.SetValue(text, set)) return Log().Error("failed to set the messageText");
+  messageText_.SetContextTagNumber(kMessageTextTag);
   return true;
 }
 

@@ -48,7 +48,7 @@ class BACnetReadRangeACK final
 
  private:
   bool HasItems() const { return items_.GetSize() != 0; }
-  bool CountItems() { return itemCount_.SetValue(static_cast<uint32_t>(items_.GetSize())); }
+  bool CountItems();
   bool ReadItems(FieldReader& reader);
   bool ReadFirstSequenceNumber(FieldReader& reader);
   bool WriteFirstSequenceNumber(FieldWriter& writer) const;

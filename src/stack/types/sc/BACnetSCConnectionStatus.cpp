@@ -18,7 +18,8 @@ bool BACnetSCConnectionStatus::SetConnectionState(SCConnectionState state) {
   const auto number = static_cast<uint32_t>(state);
   if (state > SCConnectionState::failedToConnect) return Log().Error("Invalid connectionState=[%u]", number);
   connectionState_.SetValue(number);
-  return true;
+  // A field is written under the tag that it carries, and the state may bring the error fields into use.
+  return TagMembers();
 }
 
 bool BACnetSCConnectionStatus::SetConnectTimestamp(const BACnetDateTime& timestamp) {
@@ -41,7 +42,7 @@ bool BACnetSCConnectionStatus::SetError(ErrorClass errorClass, ErrorCode errorCo
 bool BACnetSCConnectionStatus::SetErrorDetails(std::string_view details) {
   if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set errorDetails");
   errorDetails_.emplace(details);
-  return true;
+  return TagMembers();
 }
 
 void BACnetSCConnectionStatus::ClearErrorAndDetails() {

@@ -53,12 +53,14 @@ bool BACnetSCDirectConnection::SetConnectionState(SCConnectionState state) {
 
 bool BACnetSCDirectConnection::SetPeerVmac(Octets vmac) {
   if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac");
-  return peerVmac_.SetValue(vmac) || Log().Error("Failed to set peerVmac");
+  if (!peerVmac_.SetValue(vmac)) return Log().Error("Failed to set peerVmac");
+  return TagMembers();
 }
 
 bool BACnetSCDirectConnection::SetPeerUuid(Octets uuid) {
   if (uuid.size() != kSCPeerUuidLength) return Log().Error("Invalid peerUuid");
-  return peerUuid_.SetValue(uuid) || Log().Error("Failed to set peerUuid");
+  if (!peerUuid_.SetValue(uuid)) return Log().Error("Failed to set peerUuid");
+  return TagMembers();
 }
 
 bool BACnetSCDirectConnection::CheckFields(FieldReader& reader) {

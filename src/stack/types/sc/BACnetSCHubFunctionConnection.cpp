@@ -34,12 +34,12 @@ constinit const Schema BACnetSCHubFunctionConnection::kSchema{
 
 bool BACnetSCHubFunctionConnection::SetPeerVmac(Octets vmac) {
   if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac: must be %zu octets", kSCPeerVmacLength);
-  return peerVmac_.SetValue(vmac);
+  return peerVmac_.SetValue(vmac) && TagMembers();
 }
 
 bool BACnetSCHubFunctionConnection::SetPeerUuid(Octets uuid) {
   if (uuid.size() != kSCPeerUuidLength) return Log().Error("Invalid peerUuid: must be %zu octets", kSCPeerUuidLength);
-  return peerUuid_.SetValue(uuid);
+  return peerUuid_.SetValue(uuid) && TagMembers();
 }
 
 bool BACnetSCHubFunctionConnection::CheckPeer(FieldReader& reader) {

@@ -21,7 +21,7 @@ constinit const Schema BACnetVMACEntry::kSchema{
     }};
 
 bool BACnetVMACEntry::SetVirtualMacAddress(Octets address) {
-  if (address.size() <= kMaxVirtualMacAddressLength) return virtualMacAddress_.SetValue(address);
+  if (address.size() <= kMaxVirtualMacAddressLength) return virtualMacAddress_.SetValue(address) && TagMembers();
   return Log().Error("virtual-mac-address of [%zu] octets exceeds the production's maximum of [%zu]", address.size(),
                      kMaxVirtualMacAddressLength);
 }
