@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace QVRBACnetStack {
 namespace {
@@ -23,12 +24,17 @@ const char* GetPrefix(LogKind kind) {
   return "";
 }
 
+thread_local HeldLogLines* currentHold = nullptr;
+
 [[gnu::format(printf, 5, 0)]] void WriteLine(LogKind kind, const char* method, const char* file, int line,
                                              const char* format, va_list arguments) {
   char message[kMessageSize];
   const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
-  std::printf("::%s() in file: %s(%d) - %s%s\n", method, file, line, GetPrefix(kind),
-              formatted ? message : "<debug message formatting failed>");
+  // The method is cut at its buffer's size, the file is a path in the source tree.
+  char whole[kMethodNameSize + kMessageSize + 512];
+  std::snprintf(whole, sizeof whole, "::%s() in file: %s(%d) - %s%s\n", method, file, line, GetPrefix(kind),
+                formatted ? message : "<debug message formatting failed>");
+  if (!currentHold || !currentHold->Keep(whole)) std::fputs(whole, stdout);
 }
 
 // "virtual size_t A::B::Decode(Octets) const" gives "A::B::Decode". A lambda goes by the function around it.
@@ -107,6 +113,23 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
   WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments);
+}
+
+HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
+
+HeldLogLines::~HeldLogLines() {
+  currentHold = outer_;
+  if (lines_.empty()) return;
+  if (!outer_ || !outer_->Keep(lines_)) std::fputs(lines_.c_str(), stdout);
+}
+
+bool HeldLogLines::Keep(std::string_view line) {
+  try {
+    lines_ += line;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 std::string EscapeForLog(std::string_view text) {

@@ -104,6 +104,24 @@ struct ReportsAs : LogSite {
       : LogSite(As(name.value, file, line)) {}
 };
 
+// Holds back the lines that this thread writes while it lives, for a decoding that may be tried once more another way.
+// What it still holds when it ends is written then (to the hold around it, if any), unless Drop forgot it.
+class HeldLogLines {
+ public:
+  HeldLogLines();
+  HeldLogLines(const HeldLogLines&) = delete;
+  HeldLogLines& operator=(const HeldLogLines&) = delete;
+  ~HeldLogLines();
+
+  void Drop() { lines_.clear(); }
+  // False when the line could not be kept, and must be written at once.
+  bool Keep(std::string_view line);
+
+ private:
+  HeldLogLines* outer_;
+  std::string lines_;
+};
+
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
 constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }
 

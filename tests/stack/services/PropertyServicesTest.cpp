@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "stack/encoding/primitives/BACnetPrimitiveREAL.h"
+#include "stack/services/objects/BACnetCreateObjectRequest.h"
+#include "stack/services/properties/BACnetListElementRequest.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetReadPropertyRequest.h"
 #include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -78,6 +81,29 @@ TEST(WriteProperty, Coding) {
       {"0C 00 C0 00 01 19 54 3E 91 02 3F", "error 2/37"},     // a polarity that does not exist
       {"0C 00 40 00 01 19 4D 3E 72 06 41 3F", "error 2/41"},  // a reserved character set
   });
+}
+
+template <class Message>
+std::string LinesOfDecoding(std::string_view hex) {
+  LogCapture log;
+  Message message;
+  ExpectDecodes(message, hex);
+  return log.Take();
+}
+
+// The write refuses such a value itself, as one of another datatype; decoding it is no fault to report.
+TEST(WrittenValues, OfAnotherDatatypeDecodeWithoutALine) {
+  // The text "60" for the Device's APDU_Timeout, for an Analog Value's Present_Value, for a Calendar's Date_List.
+  EXPECT_EQ(LinesOfDecoding<BACnetWritePropertyRequest>("0C 02 00 00 01 19 0B 3E 73 00 36 30 3F"), "");
+  EXPECT_EQ(LinesOfDecoding<BACnetWritePropertyMultipleRequest>("0C 02 00 00 01 1E 09 0B 2E 73 00 36 30 2F 1F"), "");
+  EXPECT_EQ(LinesOfDecoding<BACnetCreateObjectRequest>("0E 09 02 0F 1E 09 55 2E 73 00 36 30 2F 1F"), "");
+  EXPECT_EQ(LinesOfDecoding<BACnetAddListElementRequest>("0C 01 80 00 01 19 17 3E 73 00 36 30 3F"), "");
+
+  // What cannot be read by its own tags either is still reported.
+  LogCapture log;
+  BACnetWritePropertyRequest broken;
+  EXPECT_EQ(DecodeFailure(broken, "0C 02 00 00 01 19 0B 3E 75 03 00 36 3F"), "reject 4");
+  EXPECT_NE(log.Take(), "");
 }
 
 TEST(WriteProperty, APriorityBeyondOneOctetCannotPassForAValidOne) {

@@ -55,6 +55,10 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // was recorded.
   size_t DecodeByOwnTagsAfterTypedFailure(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber,
                                           ObjectType objectType, PropertyId property, Datatype typed);
+  // DecodeByDatatype, and after its failure DecodeByOwnTagsAfterTypedFailure. When the second decodes the value, the
+  // lines of neither are written: the value is well-formed, and its refusal as another datatype is the caller's.
+  size_t DecodeByDatatypeOrOwnTags(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber,
+                                   ObjectType objectType, PropertyId property, Datatype datatype);
   size_t DecodeProprietaryValue(Octets input, BACnetStackErrorContainer& error, uint8_t tagNumber);
   // Appends a primitive, a date-time or a date range, given as text.
   bool DecodeString(Datatype datatype, std::string_view text);

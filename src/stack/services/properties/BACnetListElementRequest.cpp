@@ -67,11 +67,9 @@ bool BACnetListElementRequest::ReadElements(FieldReader& reader) {
     return Reject(here, RejectReason::invalidTag,
                   "Error occurred when attempting to determine datatype of listOfElements");
   }
-  if (reader.Advance(elements_.DecodeByDatatype(reader.GetRest(), here.error, kElementsTag, type, property, *datatype)))
-    return true;
   // Well-formed elements of another datatype are refused by the list service itself, with an Error.
-  if (reader.Advance(elements_.DecodeByOwnTagsAfterTypedFailure(reader.GetRest(), here.error, kElementsTag, type,
-                                                                property, *datatype)))
+  if (reader.Advance(elements_.DecodeByDatatypeOrOwnTags(reader.GetRest(), here.error, kElementsTag, type, property,
+                                                         *datatype)))
     return true;
   return RejectUnlessSet(here, RejectReason::invalidTag, "Failed to decode listOfElements");
 }

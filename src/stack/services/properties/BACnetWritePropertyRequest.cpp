@@ -119,11 +119,8 @@ bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
     return Reject(error, RejectReason::invalidTag,
                   "Error occurred when attempting to determine datatype of propertyValue");
   }
-  if (reader.Advance(value_.DecodeByDatatype(reader.GetRest(), error, kValueTag, type, property, *datatype)))
-    return true;
   // A well-formed value of another datatype is refused by the write itself, with an Error (clause 15.9.1.3).
-  if (reader.Advance(
-          value_.DecodeByOwnTagsAfterTypedFailure(reader.GetRest(), error, kValueTag, type, property, *datatype)))
+  if (reader.Advance(value_.DecodeByDatatypeOrOwnTags(reader.GetRest(), error, kValueTag, type, property, *datatype)))
     return true;
   ExplainRefusedValue(error);
   return Log().Error("Failed to decode propertyValue");

@@ -76,6 +76,8 @@ class BACnetAbstractSyntaxType::TypedDecoder {
   }
 
   std::unique_ptr<BACnetObjectBase> CreateElement() const {
+    // Asked for on purpose: the value goes by its own tags.
+    if (property_.datatype == Datatype::unknownApdu) return TryMake<BACnetStackUnknownAPDU>();
     if (property_.datatype != Datatype::enumerated) return ObjectFactory(property_.datatype);
     if (auto enumeration = BACnetPrimitiveENUM::EnumerationFactory(property_.objectType, property_.id)) {
       return enumeration;
@@ -218,6 +220,16 @@ size_t BACnetAbstractSyntaxType::DecodeByOwnTagsAfterTypedFailure(Octets input, 
     length = 0;
   }
   if (length == 0) error = refusal;
+  return length;
+}
+
+size_t BACnetAbstractSyntaxType::DecodeByDatatypeOrOwnTags(Octets input, BACnetStackErrorContainer& error,
+                                                           uint8_t tagNumber, ObjectType objectType,
+                                                           PropertyId property, Datatype datatype) {
+  HeldLogLines firstAttempt;
+  if (const size_t length = DecodeByDatatype(input, error, tagNumber, objectType, property, datatype)) return length;
+  const size_t length = DecodeByOwnTagsAfterTypedFailure(input, error, tagNumber, objectType, property, datatype);
+  if (length != 0) firstAttempt.Drop();
   return length;
 }
 

@@ -47,7 +47,6 @@
 #include "stack/types/cov/BACnetCOVSubscription.h"
 #include "stack/types/cov/BACnetClientCOV.h"
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
-#include "stack/types/cov/BACnetRecipientProcess.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "stack/types/lifts/BACnetAssignedLandingCalls.h"
@@ -197,7 +196,6 @@ constexpr Row kRows[] = {
     {Datatype::readAccessResult, New<BACnetReadAccessResult>},
     {Datatype::readAccessSpecification, New<BACnetReadAccessSpecification>},
     {Datatype::recipient, New<BACnetRecipient>},
-    {Datatype::recipientProcess, New<BACnetRecipientProcess>},
     {Datatype::routerEntry, New<BACnetRouterEntry>},
     {Datatype::scDirectConnection, New<BACnetSCDirectConnection>},
     {Datatype::scFailedConnectionRequest, New<BACnetSCFailedConnectionRequest>},

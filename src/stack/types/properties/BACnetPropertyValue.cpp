@@ -145,10 +145,8 @@ bool BACnetPropertyValue::ReadTypedValue(ObjectType objectType, FieldReader& rea
     return Reject(here, RejectReason::invalidTag,
                   "Error occurred when attempting to determine datatype of propertyValue");
   }
-  if (reader.Advance(value_->DecodeByDatatype(element, error, kValueTag, objectType, property, *datatype))) return true;
   // A well-formed value of another datatype is refused by the write itself, with an Error (clause 15.9.1.3).
-  if (reader.Advance(
-          value_->DecodeByOwnTagsAfterTypedFailure(element, error, kValueTag, objectType, property, *datatype)))
+  if (reader.Advance(value_->DecodeByDatatypeOrOwnTags(element, error, kValueTag, objectType, property, *datatype)))
     return true;
 
   if (error.IsReservedCharacterSetReject()) return SkipUnsupportedText(reader, site);
