@@ -108,6 +108,18 @@ TEST_F(AccessDoorTest, APulseRelinquishesItself) {
   EXPECT_EQ(After(1), kUnlock);
 }
 
+TEST_F(AccessDoorTest, AnEndedPulseLeavesTheTimeOfTheCommandThatStands) {
+  AddDoor({.pulseTime = 10});
+  device.SetPropertyEnabled(kDoor, lastCommandTime, true);
+  Command(kUnlock, 12);
+  const std::string unlockedAt = host.Read(kDoor, lastCommandTime);
+  host.Advance(5);
+  Command(kPulse, 8);
+  ASSERT_NE(host.Read(kDoor, lastCommandTime), unlockedAt);
+  EXPECT_EQ(After(2), kUnlock);
+  EXPECT_EQ(host.Read(kDoor, lastCommandTime), unlockedAt);
+}
+
 TEST_F(AccessDoorTest, APulseNeverWaitsUnderAHigherPriority) {
   AddDoor({.pulseTime = 50});
   Command(kPulse, 8);

@@ -65,9 +65,17 @@ bool BACnetStackAccessDoor::WriteArraySlotNull(uint8_t priority, const CommandOr
          Log().Error("out of memory when relinquishing the access door priority array");
 }
 
+// A pulse that ends or gives way is no command of its own: its slot keeps no history, so that the commands that stand
+// tell the time and the source.
+bool BACnetStackAccessDoor::RelinquishWithoutCommand(uint8_t priority) {
+  if (!WriteArraySlotNull(priority, {})) return false;
+  ClearSlotHistory(priority);
+  return true;
+}
+
 void BACnetStackAccessDoor::ApplyPresentValue() {
   // Left in its slot, a pre-empted pulse would unlock the door whenever the higher command goes.
-  if (pulse_ && IsOutranked(pulse_->priority)) WriteArraySlotNull(pulse_->priority);
+  if (pulse_ && IsOutranked(pulse_->priority)) RelinquishWithoutCommand(pulse_->priority);
 
   const DoorValue value = GetPresentValue();
   if (value != lastValue_) FollowPresentValue(value);
@@ -132,7 +140,7 @@ void BACnetStackAccessDoor::AdvancePulse(uint64_t elapsed) {
     releasedValue_ = GetPresentValue();
   }
   if (!pulse_ || !pulseTimer_.Advance(elapsed)) return;
-  if (!WriteArraySlotNull(pulse_->priority)) {
+  if (!RelinquishWithoutCommand(pulse_->priority)) {
     Log().Error("access door pulse-expiry relinquish at priority [%u] failed - retrying next tick", pulse_->priority);
     pulseTimer_.Start(0);
     return;

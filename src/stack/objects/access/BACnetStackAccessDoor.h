@@ -48,7 +48,8 @@ class BACnetStackAccessDoor final : public CommandableState {
   };
 
   bool WriteArraySlotValue(uint8_t priority, DoorValue value, const CommandOrigin& origin);
-  bool WriteArraySlotNull(uint8_t priority, const CommandOrigin& origin = {});
+  bool WriteArraySlotNull(uint8_t priority, const CommandOrigin& origin);
+  bool RelinquishWithoutCommand(uint8_t priority);
   void ApplyPresentValue();
   void FollowPresentValue(DoorValue value);
   void TimePulse(DoorValue value);

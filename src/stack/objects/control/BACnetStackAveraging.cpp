@@ -165,7 +165,7 @@ void BACnetStackAveraging::ScheduleNextSample(int64_t now) {
 PropertyResult BACnetStackAveraging::ReadGenerated(const ObjectContext&, const PropertyRead& read) {
   switch (read.property) {
     case PropertyId::objectPropertyReference:
-      return reference_.IsValid() ? read.AnswerCopyOf(reference_) : PropertyResult::declined;
+      return read.AnswerCopyOf(reference_);
     case PropertyId::attemptedSamples:
       return read.Answer<BACnetPrimitiveUINT>(attemptedSamples_);
     case PropertyId::validSamples:
