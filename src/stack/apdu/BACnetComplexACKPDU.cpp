@@ -48,6 +48,21 @@ BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmed
   if (!SetServiceAck(ack)) Log().Error("Failed to set the complex ack");
 }
 
+BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack, bool segmented,
+                                         SegmentPosition position) {
+  invokeId_ = invokeId;
+  SetSegmented(segmented);
+  SetSequenceNumberAndMoreFollows(position.sequenceNumber, position.moreFollows);
+  if (!SetProposedWindowSize(position.proposedWindowSize)) {
+    Log().Error("Failed to set the proposed window size");
+  } else if (!SetServiceAck(ack)) {
+    Log().Error("Failed to set the service ack");
+  } else {
+    return;
+  }
+  Log().Error("Failed to set the complex ack");
+}
+
 bool BACnetComplexACKPDU::SetServiceAck(const BACnetConfirmedServiceACK& ack) {
   valid_ = false;
   if (!ack.IsValid()) return Log().Error("Service ack is invalid");

@@ -19,6 +19,8 @@ class BACnetComplexACKPDU final : public BACnetSegmentablePDU {
   BACnetComplexACKPDU() = default;
   // Stores a clone.
   BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack);
+  // The same with the segment fields; a window size out of range leaves the PDU invalid.
+  BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack, bool segmented, SegmentPosition position);
 
   // The acknowledgement as an object
 

@@ -67,6 +67,11 @@ class BACnetSegmentablePDU : public BACnetPDU {
   bool SetAsSegment(ConfirmedService service, uint8_t invokeId, Octets payload, SegmentPosition position,
                     const LogSite& site = {});
   void SetBody(ConfirmedService service, std::unique_ptr<BACnetObjectBase> body);
+  // The window size goes through SetProposedWindowSize.
+  void SetSequenceNumberAndMoreFollows(uint8_t sequenceNumber, bool moreFollows) {
+    position_.sequenceNumber = sequenceNumber;
+    position_.moreFollows = moreFollows;
+  }
   // Replaces the body object by its encoding.
   bool EncodeBody();
   bool CopyFrom(const BACnetSegmentablePDU& other, const char* cloneFailed, const LogSite& site = {});

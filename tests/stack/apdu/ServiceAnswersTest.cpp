@@ -27,6 +27,21 @@ TEST(ComplexAck, AReadPropertyAnswerIsTheSameFromAnEncodedValueAndFromAHeldOne) 
   }
 }
 
+TEST(ComplexAck, IsBuiltWithItsSegmentFields) {
+  const BACnetReadPropertyACK ack(ObjectType::analogValue, 1, PropertyId::presentValue,
+                                  std::make_unique<BACnetAbstractSyntaxType>(std::make_unique<BACnetPrimitiveUINT>(7)));
+  const BACnetComplexACKPDU pdu(5, ack, true, {.sequenceNumber = 2, .proposedWindowSize = 4, .moreFollows = true});
+  EXPECT_EQ(Encoded(pdu), "3C 05 02 04 0C 0C 00 80 00 01 19 55 3E 21 07 3F");
+
+  LogCapture log;
+  const BACnetComplexACKPDU refused(5, ack, true, {.proposedWindowSize = 0});
+  EXPECT_FALSE(refused.IsValid());
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Error: Failed to set the proposed window size"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("::QVRBACnetStack::BACnetComplexACKPDU::BACnetComplexACKPDU() in file: "), std::string::npos);
+  EXPECT_NE(lines.find("Error: Failed to set the complex ack"), std::string::npos);
+}
+
 TEST(ComplexAck, AReadPropertyAnswerWithoutValueIsRefused) {
   BACnetComplexACKPDU pdu;
   EXPECT_FALSE(pdu.InsertReadPropertyACKAndCleanUpMemory(
