@@ -55,6 +55,17 @@ TEST(SubscribeCOVPropertyMultiple, ErrorCarriesOneOfItsTwoForms) {
                                     BACnetPropertyReference(PropertyId::presentValue),
                                     {ErrorClass::object, ErrorCode::unknownObject}});
   EXPECT_EQ(Encoded(error), kFirstFailed);
+
+  // Given both, the error counts; a copy keeps that alone, and equality looks at both.
+  const BACnetSubscribeCOVPropertyMultipleError wholeOnly(ErrorClass::services, ErrorCode::serviceRequestDenied);
+  error.SetError(ErrorClass::services, ErrorCode::serviceRequestDenied);
+  EXPECT_EQ(Encoded(error), kWhole);
+  EXPECT_FALSE(error.IsEqual(wholeOnly));
+  const auto copy = CloneOf(error);
+  ASSERT_TRUE(copy);
+  EXPECT_FALSE(copy->GetFirstFailedSubscription().IsValid());
+  EXPECT_TRUE(copy->IsEqual(wholeOnly));
+  EXPECT_EQ(Encoded(*copy), kWhole);
 }
 
 TEST(COVNotification, IsBuiltAndDecodedAlikeInBothForms) {

@@ -53,6 +53,38 @@ bool BACnetSubscribeCOVPropertyMultipleError::SetFirstFailedSubscription(
   return MarkValid();
 }
 
+BACnetSubscribeCOVPropertyMultipleError::BACnetSubscribeCOVPropertyMultipleError(
+    const BACnetSubscribeCOVPropertyMultipleError& other)
+    : ServiceError(other), firstFailedSubscription_(other.firstFailedSubscription_) {
+  KeepOneForm(other.IsValid());
+}
+
+BACnetSubscribeCOVPropertyMultipleError& BACnetSubscribeCOVPropertyMultipleError::operator=(
+    const BACnetSubscribeCOVPropertyMultipleError& other) {
+  if (this == &other) return *this;
+  ServiceError::operator=(other);
+  firstFailedSubscription_ = other.firstFailedSubscription_;
+  KeepOneForm(other.IsValid());
+  return *this;
+}
+
+void BACnetSubscribeCOVPropertyMultipleError::KeepOneForm(bool isValid) {
+  if (error_.IsValid()) {
+    firstFailedSubscription_.Reset();
+  } else if (firstFailedSubscription_.IsValid()) {
+    error_.Reset();
+  } else {
+    isValid = false;
+  }
+  SetValid(isValid);
+}
+
+bool BACnetSubscribeCOVPropertyMultipleError::IsEqual(const BACnetObjectBase& other) const {
+  const auto* error = dynamic_cast<const BACnetSubscribeCOVPropertyMultipleError*>(&other);
+  return error && error_.IsEqual(error->error_) &&
+         firstFailedSubscription_.IsEqual(error->firstFailedSubscription_);
+}
+
 bool BACnetSubscribeCOVPropertyMultipleError::GetElements(RenderElementList& elements) const {
   return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements);
 }

@@ -40,15 +40,22 @@ class BACnetSubscribeCOVPropertyMultipleError final
   explicit BACnetSubscribeCOVPropertyMultipleError(const BACnetFirstFailedSubscription& subscription) {
     SetFirstFailedSubscription(subscription);
   }
+  // A copy carries the one form that counts, the error when both are valid.
+  BACnetSubscribeCOVPropertyMultipleError(const BACnetSubscribeCOVPropertyMultipleError& other);
+  BACnetSubscribeCOVPropertyMultipleError& operator=(const BACnetSubscribeCOVPropertyMultipleError& other);
 
   // Takes the place of an error of the whole request.
   bool SetFirstFailedSubscription(const BACnetFirstFailedSubscription& subscription);
   // Invalid in the other form.
   const BACnetFirstFailedSubscription& GetFirstFailedSubscription() const { return firstFailedSubscription_; }
 
+  // Both forms count, also the one that is not encoded.
+  bool IsEqual(const BACnetObjectBase& other) const override;
   bool GetElements(RenderElementList& elements) const override;
 
  private:
+  void KeepOneForm(bool isValid);
+
   BACnetFirstFailedSubscription firstFailedSubscription_;
 };
 
