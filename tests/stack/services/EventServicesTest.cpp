@@ -181,10 +181,13 @@ TEST(EventLogRecord, HoldsAStatusANotificationOrATimeChange) {
 
   const auto decoded = Decoded<BACnetEventLogRecord>(notification);
   BACnetEventLogDatum datum = decoded.GetLogDatum();
+  ASSERT_NE(datum.GetNotification(), nullptr);
+  EXPECT_EQ(Encoded(*datum.GetNotification()), kAlarm);
   BACnetEventLogRecord record;
   EXPECT_TRUE(record.SetTimestamp(decoded.GetTimestamp()));
   EXPECT_FALSE(record.SetLogDatum({}) || record.IsValid());
   datum.SetTimeChange(3600);
+  EXPECT_EQ(datum.GetNotification(), nullptr);
   record.SetLogDatum(datum);
   EXPECT_EQ(Encoded(record), timeChange);
   datum.SetLogStatus(BACnetLogStatus(true, false, false));

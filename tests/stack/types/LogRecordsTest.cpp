@@ -132,6 +132,15 @@ TEST(LogMultipleRecord, HoldsSamplesAStatusOrATimeChange) {
   EXPECT_FALSE(BACnetLogMultipleRecord(-1, std::make_unique<BACnetLogData>(3.5f), 0).IsValid());
 }
 
+TEST(LogMultipleRecord, DataWithoutATimeIsNotCopied) {
+  LogCapture log;
+  const BACnetLogMultipleRecord untimed(-1, std::make_unique<BACnetLogData>(3.5f), 0);
+  log.Take();
+  EXPECT_EQ(untimed.Clone(), nullptr);
+  EXPECT_THAT(log.TakeMessages(), testing::ElementsAre("Error: the timestamp is invalid", "Error: Failed to set the timestamp",
+                                                        "Error: Failed to set the cloned values"));
+}
+
 // The three required fields, with others after the operation and after the target device.
 std::string Notification(std::string_view middle = "", std::string_view end = "") {
   return "2E 0C 02 00 00 07 2F 49 3F " + std::string(middle) + " AE 0C 02 00 00 08 AF " + std::string(end);

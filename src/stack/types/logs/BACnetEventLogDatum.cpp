@@ -35,6 +35,10 @@ bool BACnetEventLogDatum::SetTimeChange(float seconds) {
   return MarkValid();
 }
 
+const BACnetConfirmedEventNotificationRequest* BACnetEventLogDatum::GetNotification() const {
+  return notification_.get();
+}
+
 BACnetEventLogDatum::Choice BACnetEventLogDatum::GetChoice() const {
   const Field* arm = FindChosenArm(kSchema, *this);
   return arm ? Choice{arm->tag} : none;

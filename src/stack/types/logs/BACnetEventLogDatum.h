@@ -24,6 +24,8 @@ class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
   Choice GetChoice() const;
   const BACnetLogStatus& GetLogStatus() const { return logStatus_; }
   float GetTimeChange() const { return timeChange_.GetValue(); }
+  // Null unless a notification was recorded.
+  const BACnetConfirmedEventNotificationRequest* GetNotification() const;
 
  private:
   BACnetLogStatus logStatus_;

@@ -32,6 +32,13 @@ bool BACnetLogMultipleRecord::SetLogMultipleRecordAndTakeControl(int64_t timeVal
   return Revalidate();
 }
 
+std::unique_ptr<BACnetObjectBase> BACnetLogMultipleRecord::Clone() const {
+  if (!logData_ || timestamp_.IsValid()) return BACnetConstructed::Clone();
+  Log().Error("the timestamp is invalid");
+  Log().Error("Failed to set the timestamp");
+  return Log().Error("Failed to set the cloned values");
+}
+
 bool BACnetLogMultipleRecord::IsEqual(const BACnetObjectBase& other) const {
   return IsValid() == other.IsValid() && BACnetConstructed::IsEqual(other);
 }

@@ -20,6 +20,8 @@ class BACnetLogMultipleRecord : public Constructed<BACnetLogMultipleRecord> {
   // Null when there is none.
   const BACnetLogData* GetLogData() const { return logData_.get(); }
 
+  // Null for a record whose log data has no valid timestamp to go with it.
+  std::unique_ptr<BACnetObjectBase> Clone() const override;
   bool IsEqual(const BACnetObjectBase& other) const override;
   // A copy whose log data could not be cloned has none, and so is invalid.
   bool IsValid() const override { return BACnetConstructed::IsValid() && logData_; }
