@@ -100,6 +100,15 @@ TEST_F(AddressProxy, AsksASilentDeviceAndThenStopsAnsweringForIt) {
   EXPECT_EQ(Receive(1, 5, kGlobal + WhoIs("64", "65"), kBroadcast), ProxiedIAm("65"));
 }
 
+TEST_F(AddressProxy, StopsAnsweringForItselfWhenItsIdentityCannotBeRead) {
+  const auto read = [&] { return host_.Read(FakeHost::kDeviceObject, PropertyId::deviceAddressProxyTable); };
+  const std::string own = "0E 21 14 65 06 C0 A8 02 0A BA C0 0F";
+  ASSERT_THAT(read(), HasSubstr(own));
+  host_.Serve(FakeHost::kDeviceObject, PropertyId::vendorIdentifier, ErrorCode::other);
+  Wait(60);
+  EXPECT_THAT(read(), testing::Not(HasSubstr(own)));
+}
+
 TEST_F(AddressProxy, ShowsItsTableAndRestartsDiscoveryOnCommand) {
   const auto read = [&] { return host_.Read(FakeHost::kDeviceObject, PropertyId::deviceAddressProxyTable); };
   const std::string entry =

@@ -69,7 +69,8 @@ void DeviceAddressProxy::RefreshProxyIdentity(BACnetDBDevice& device, int64_t no
   const std::vector<uint16_t> networks = table.GetNetworks();
   if (networks.empty()) return table.UpdateOwnEntries({}, {}, now);
   const std::optional<BACnetIAmRequest> iAm = ReadOwnIAm(device, *layer_.callbacks_);
-  if (!iAm) return;
+  // An I-Am that can no longer be read is not answered from an old one.
+  if (!iAm) return table.UpdateOwnEntries({}, {}, now);
 
   std::vector<Table::OwnAddress> addresses;
   for (const uint16_t network : networks) {
