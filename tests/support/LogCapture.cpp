@@ -49,4 +49,15 @@ std::vector<std::string> LogCapture::TakeMessages() {
   return messages;
 }
 
+std::string ReporterOf(const std::string& lines, std::string_view text) {
+  constexpr std::string_view kStart = "::", kEnd = "() in file: ";
+  std::istringstream stream(lines);
+  for (std::string line; std::getline(stream, line);) {
+    if (line.find(text) == std::string::npos || !line.starts_with(kStart)) continue;
+    const size_t end = line.find(kEnd);
+    return end == std::string::npos ? std::string() : line.substr(kStart.size(), end - kStart.size());
+  }
+  return {};
+}
+
 }  // namespace QVRBACnetStack

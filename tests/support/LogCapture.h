@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QVRBACnetStack {
@@ -27,5 +28,9 @@ class LogCapture {
   int standardOutput_;
   off_t taken_ = 0;
 };
+
+// The method that wrote the first of `lines` that holds `text`, as "QVRBACnetStack::BACnetTag::Decode"; empty when
+// no line holds it.
+std::string ReporterOf(const std::string& lines, std::string_view text);
 
 }  // namespace QVRBACnetStack

@@ -89,6 +89,15 @@ TEST_F(ClientRequestsTest, WhatMakesNoRequestIsNotSent) {
   const PropertyArrays one(kValue);
   ExpectRefused(read(readProperty, {}), "No properties added");
   ExpectRefused(read(readRange, one), "Unsupported serviceType");
+  for (const auto& [service, properties, text, reporter] :
+       {std::tuple{readProperty, counted(one, 2), "requires exactly one", "SendReadProperty"},
+        {readPropertyMultiple, counted(one, 2), "propertyArraysCount exceeds", "CreateReadPropertyMultiple"},
+        {readPropertyMultiple, counted(one, 1, 1), "Failed to extract the read", "CreateReadPropertyMultiple"}}) {
+    EXPECT_FALSE(read(service, properties));
+    EXPECT_EQ(ReporterOf(log.Take(), text), std::string("QVRBACnetStack::BACnetInterface::") + reporter) << text;
+  }
+  EXPECT_FALSE(stack.SendWriteProperty(writeProperty, peer, counted(PropertyArrays(WritePropertyElement{kValue, Datatype::real, "1"}), 2)));
+  EXPECT_EQ(ReporterOf(log.Take(), "requires exactly one"), "QVRBACnetStack::BACnetInterface::SendWriteProperty");
   ExpectRefused(read(readProperty, counted(one, 2)), "requires exactly one");
   ExpectRefused(read(readPropertyMultiple, counted(one, 2)), "propertyArraysCount exceeds");
   ExpectRefused(read(readPropertyMultiple, counted(one, 1, 1)), "Failed to extract the read");

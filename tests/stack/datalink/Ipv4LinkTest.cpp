@@ -1,4 +1,5 @@
 #include "Ipv4LinkFixture.h"
+#include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "support/Coding.h"
 
@@ -127,6 +128,18 @@ TEST_F(Ipv4Link, AForeignDeviceBroadcastsThroughItsBbmdUntilItsRegistrationLapse
   host.Advance(1);
   EXPECT_EQ(Functions(From(kNeighbour, kWhoIs)), Sent{"all: 81 0B"});
   EXPECT_EQ(host.Read(kPortObject, PropertyId::bacnetIpMode), "91 00");
+}
+
+TEST_F(Ipv4Link, ALapseWithoutItsDeviceSaysOnlyThat) {
+  ASSERT_TRUE(Link().RegisterAsForeignDevice(Address(kBbmd), 60));
+  From(kBbmd, kAccepted);
+  host.stack.GetDatabase().DeleteDevice(FakeHost::kDevice);
+  LogCapture log;
+  host.Advance(61);
+  EXPECT_FALSE(Link().IsForeignDevice());
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Unable to get the main device"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Failed to reset"), std::string::npos) << lines;
 }
 
 TEST_F(Ipv4Link, ANakEndsTheRegistration) {

@@ -22,6 +22,24 @@ TEST(ReadRangeRequest, DecodesEachKindOfRange) {
   EXPECT_EQ(anyHundredths.GetCount(), -5);
 }
 
+TEST(ReadRangeRequest, ReportsTheRangeAsItsDecodeAndEncode) {
+  const std::pair<std::string, const char*> kCases[] = {
+      {kLogBuffer + "39 01", "Not an opening tag"},
+      {kLogBuffer + "3E 09 01 31 01 3F", "reference index is not application-tagged"},
+      {kLogBuffer + "3E 21 01 19 01 3F", "count is not application-tagged"},
+  };
+  for (const auto& [hex, text] : kCases) {
+    LogCapture log;
+    BACnetReadRangeRequest request;
+    DecodeFailure(request, hex);
+    EXPECT_EQ(ReporterOf(log.Take(), text), "QVRBACnetStack::BACnetReadRangeRequest::Decode") << hex;
+  }
+  LogCapture log;
+  const auto request = Decoded<BACnetReadRangeRequest>(kLogBuffer + "3E 21 01 31 01 3F");
+  EXPECT_EQ(Encoded(request, 12), "abort 4");
+  EXPECT_EQ(ReporterOf(log.Take(), "range"), "QVRBACnetStack::BACnetReadRangeRequest::Encode");
+}
+
 TEST(ReadRangeRequest, RefusesAMalformedRange) {
   ExpectRefusals<BACnetReadRangeRequest>({
       {"", "reject 5"},

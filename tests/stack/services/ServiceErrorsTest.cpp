@@ -6,6 +6,7 @@
 #include "stack/services/errors/BACnetCreateObjectError.h"
 #include "stack/services/errors/BACnetVTCloseError.h"
 #include "stack/services/errors/BACnetWritePropertyMultipleError.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -47,6 +48,13 @@ TEST(ServiceErrors, Refusals) {
       {"0E 91 02 91 20 0F 19 00 29 00 49 01", "reject 4", "present but malformed"},
       {"0E 91 02 91 20 0F 19 00 29 00 3E 21 01 4F", "reject 4", "closing tag for error parameters"},
   });
+  for (const auto& [hex, text] : {std::pair{"0E 91 02 91 20 0F 19 00 29 00 49 01", "present but malformed"},
+                                  {"0E 91 02 91 20 0F 19 00 29 00 3E 21 01 4F", "closing tag for error parameters"}}) {
+    LogCapture log;
+    BACnetConfirmedPrivateTransferError error;
+    DecodeFailure(error, hex);
+    EXPECT_EQ(ReporterOf(log.Take(), text), "QVRBACnetStack::BACnetConfirmedPrivateTransferError::Decode") << hex;
+  }
   ExpectRefusals<BACnetVTCloseError>({{"0E 91 06 91 23 0F 1E 21 01 22 01 00 1F", "reject 6", "[256]"}});
 }
 

@@ -4,6 +4,7 @@
 #include "stack/types/addressing/BACnetDestination.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/addressing/BACnetProcessIdSelection.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -84,6 +85,12 @@ TEST(Destination, NeedsEveryDayAndTransitionBitAndARecipient) {
       {"82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 06 C0", "reject 10",
        "Transitions bitstring is [2]"},
   });
+  {
+    LogCapture log;
+    BACnetDestination refused;
+    DecodeFailure(refused, "82 02 FC B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 07 21 00 10 82 05 E0");
+    EXPECT_EQ(ReporterOf(log.Take(), "Valid Days bitstring"), "QVRBACnetStack::BACnetDestination::Decode");
+  }
   BACnetDestination destination;
   EXPECT_FALSE(destination.SetRecipientDevice(4194304));
   EXPECT_EQ(Encoded(destination), "abort 0");

@@ -55,6 +55,11 @@ TEST(SCHubFunctionConnection, NeedsAWholePeer) {
   });
 
   BACnetSCHubFunctionConnection status;
+  {
+    LogCapture log;
+    EXPECT_FALSE(status.SetConnectionState(SCConnectionState{4}));
+    EXPECT_EQ(log.Take(), "");
+  }
   status.SetConnectionState(SCConnectionState::connected);
   status.SetConnectTimestamp(status.GetUnspecifiedDateTime());
   status.SetDisconnectTimestamp(status.GetUnspecifiedDateTime());

@@ -137,40 +137,45 @@ bool PropertyArrays::Append(const WritePropertyElement& element) {
 }
 
 Request CreateReadProperty(const PropertyArrays& properties) {
-  if (properties.count != 1) return Log().Error("ReadProperty (serviceType=12) requires exactly one property element");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetInterface::SendReadProperty">;
+  if (properties.count != 1) return Here().Error("ReadProperty (serviceType=12) requires exactly one property element");
   OctetReader reader(properties.octets);
-  const auto read = NextRead(reader);
+  const auto read = NextRead(reader, Here());
   if (!read) return nullptr;
   auto request = TryMake<BACnetReadPropertyRequest>(read->objectType, read->instance, read->property, read->arrayIndex);
-  if (!request) return Log().Error("Failed to prepare the ReadProperty request");
-  if (!request->IsValid()) return Log().Error("The ReadProperty request could not be built");
+  if (!request) return Here().Error("Failed to prepare the ReadProperty request");
+  if (!request->IsValid()) return Here().Error("The ReadProperty request could not be built");
   return request;
 }
 
 Request CreateReadPropertyMultiple(const PropertyArrays& properties) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetInterface::CreateReadPropertyMultiple">;
   auto request = TryMake<BACnetReadPropertyMultipleRequest>();
-  if (!request) return Log().Error("Failed to prepare the ReadPropertyMultiple request");
+  if (!request) return Here().Error("Failed to prepare the ReadPropertyMultiple request");
   OctetReader reader(properties.octets);
   for (size_t index = 0; index < properties.count; ++index) {
-    if (!HasNextElement(reader)) return nullptr;
-    const auto read = NextRead(reader);
+    if (!HasNextElement(reader, Here())) return nullptr;
+    const auto read = NextRead(reader, Here());
     if (!read) return nullptr;
     if (!request->InsertReadAccessSpecification(read->objectType, read->instance, read->property, read->arrayIndex)) {
-      return Log().Error("failed to insert ReadAccessSpecification");
+      return Here().Error("failed to insert ReadAccessSpecification");
     }
   }
   return request;
 }
 
 Request CreateWriteProperty(const PropertyArrays& properties) {
-  if (properties.count != 1) return Log().Error("WriteProperty (serviceType=15) requires exactly one property element");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetInterface::SendWriteProperty">;
+  if (properties.count != 1) {
+    return Here().Error("WriteProperty (serviceType=15) requires exactly one property element");
+  }
   OctetReader reader(properties.octets);
   BACnetAbstractSyntaxType value;
-  const auto write = NextWrite(reader, value);
+  const auto write = NextWrite(reader, value, Here());
   if (!write) return nullptr;
   const auto& [type, instance, property, arrayIndex] = write->target;
   auto request = TryMake<BACnetWritePropertyRequest>(type, instance, property, value, arrayIndex, write->priority);
-  if (!request || !request->IsValid()) return Log().Error("Failed to prepare the WriteProperty request");
+  if (!request || !request->IsValid()) return Here().Error("Failed to prepare the WriteProperty request");
   return request;
 }
 

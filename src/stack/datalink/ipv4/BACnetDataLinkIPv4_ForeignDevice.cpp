@@ -111,8 +111,9 @@ bool BACnetDataLinkIPv4::LetRegistrationLapse() {
 void BACnetDataLinkIPv4::EndRegistration(const LogSite& site) {
   if (!std::exchange(registration_, {}).accepted) return;
   BACnetDBDevice* device = FindServedDevice();
-  if (!device) site.Error("Unable to get the main device");
-  if (!device || !ResetNetworkPortForeignDeviceProperties(*device, ClaimedPort(claim_))) {
+  if (!device) {
+    site.Error("Unable to get the main device");
+  } else if (!ResetNetworkPortForeignDeviceProperties(*device, ClaimedPort(claim_))) {
     site.Error("Failed to reset the foreign device properties of the network port object");
   }
 }

@@ -38,26 +38,29 @@ bool BACnetConfirmedPrivateTransferError::SetConfirmedPrivateTransferError(Error
   return SetError(errorClass, code);
 }
 
+// Both report as steps of Decode and Encode, which they are.
 bool BACnetConfirmedPrivateTransferError::ReadErrorParameters(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (reader.IsAtEnd()) return true;
   if (!reader.IsNextOpening(kParametersTag) || !reader.ReadOpening(kParametersTag)) {
-    return Reject(reader.GetError(), RejectReason::invalidTag,
+    return Reject({reader.GetError(), site}, RejectReason::invalidTag,
                   "Error Decoding opening tag for error parameters (present but malformed)");
   }
-  if (!reader.Read(errorParameters_)) return Log().Error("Error Decoding Error Parameters");
-  if (!reader.ReadClosing(kParametersTag)) return Log().Error("Error Decoding closing tag for error parameters");
+  if (!reader.Read(errorParameters_)) return site.Error("Error Decoding Error Parameters");
+  if (!reader.ReadClosing(kParametersTag)) return site.Error("Error Decoding closing tag for error parameters");
   return true;
 }
 
 bool BACnetConfirmedPrivateTransferError::WriteErrorParameters(FieldWriter& writer) const {
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
   if (!errorParameters_.IsValid()) return true;
   if (!writer.WriteOpening(kParametersTag))
-    return Log().Error("Error encoding opening tag for context=%u", kParametersTag);
+    return site.Error("Error encoding opening tag for context=%u", kParametersTag);
   if (!writer.Write(errorParameters_)) {
-    return Log().Error("Error encoding the error parameters of the ConfirmedPrivateTransfer-Error");
+    return site.Error("Error encoding the error parameters of the ConfirmedPrivateTransfer-Error");
   }
   if (!writer.WriteClosing(kParametersTag))
-    return Log().Error("Error encoding closing tag for context=%u", kParametersTag);
+    return site.Error("Error encoding closing tag for context=%u", kParametersTag);
   return true;
 }
 

@@ -82,37 +82,41 @@ const BACnetObjectBase& BACnetReadRangeRequest::GetReference() const {
   return referenceIndex_;
 }
 
+// The range's steps report as steps of Decode and Encode, which they are.
 bool BACnetReadRangeRequest::ReadRange(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (reader.IsAtEnd()) return true;
   BACnetStackErrorContainer& error = reader.GetError();
-  const std::optional<uint8_t> opening = ReadBracket(reader, &BACnetTag::IsOpeningTag, "Not an opening tag");
+  const std::optional<uint8_t> opening = ReadBracket(reader, &BACnetTag::IsOpeningTag, "Not an opening tag", site);
   if (!opening) return false;
   rangeType_ = RangeType{*opening};
   const bool isByIndex = rangeType_ == RangeType::byPosition || rangeType_ == RangeType::bySequenceNumber;
   if (!isByIndex && rangeType_ != RangeType::byTime)
-    return Reject(error, RejectReason::invalidTag, "Invalid range type");
+    return Reject({error, site}, RejectReason::invalidTag, "Invalid range type");
 
   if (reader.IsAtEnd()) return Reject(error, RejectReason::missingRequiredParameter);
   if (!(isByIndex ? ReadReferenceIndex(reader) : ReadReferenceTime(reader))) return false;
   if (reader.IsAtEnd()) return Reject(error, RejectReason::missingRequiredParameter);
   if (!ReadCount(reader)) return false;
 
-  const std::optional<uint8_t> closing = ReadBracket(reader, &BACnetTag::IsClosingTag, "Not an closing tag");
+  const std::optional<uint8_t> closing = ReadBracket(reader, &BACnetTag::IsClosingTag, "Not an closing tag", site);
   if (!closing) return false;
   if (closing == opening) return true;
-  return Reject(error, RejectReason::invalidTag, "Closing tag number does not match opening tag number");
+  return Reject({error, site}, RejectReason::invalidTag, "Closing tag number does not match opening tag number");
 }
 
 bool BACnetReadRangeRequest::ReadReferenceIndex(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!reader.Read(referenceIndex_)) {
-    return Log().Error("Failed to decode reference index for range by position or sequence number");
+    return site.Error("Failed to decode reference index for range by position or sequence number");
   }
   if (!referenceIndex_.GetTag().IsContextSpecific()) return true;
-  return Reject(reader.GetError(), RejectReason::invalidTag, "range reference index is not application-tagged");
+  return Reject({reader.GetError(), site}, RejectReason::invalidTag, "range reference index is not application-tagged");
 }
 
 bool BACnetReadRangeRequest::ReadReferenceTime(FieldReader& reader) {
-  if (!reader.Read(referenceTime_)) return Log().Error("Failed to decode reference index for range by time");
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
+  if (!reader.Read(referenceTime_)) return site.Error("Failed to decode reference index for range by time");
   if (referenceTime_.IsPattern()) {
     return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
                   "the By Time 'Reference Time' is not a specific datetime");
@@ -123,33 +127,35 @@ bool BACnetReadRangeRequest::ReadReferenceTime(FieldReader& reader) {
 }
 
 bool BACnetReadRangeRequest::ReadCount(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   BACnetStackErrorContainer& error = reader.GetError();
-  if (!reader.Read(count_)) return Log().Error("Failed to decode count");
+  if (!reader.Read(count_)) return site.Error("Failed to decode count");
   if (count_.GetTag().IsContextSpecific()) {
-    return Reject(error, RejectReason::invalidTag, "range count is not application-tagged");
+    return Reject({error, site}, RejectReason::invalidTag, "range count is not application-tagged");
   }
   const int32_t count = count_.GetValue();
   if (count < INT16_MIN || count > INT16_MAX) {
-    return Reject(error, RejectReason::parameterOutOfRange, "count=[%d] is out of INTEGER16 range [-32768, 32767]",
+    return Reject({error, site}, RejectReason::parameterOutOfRange, "count=[%d] is out of INTEGER16 range [-32768, 32767]",
                   count);
   }
   if (count == 0) {
-    return Reject(error, RejectReason::parameterOutOfRange, "count=[0] - a ReadRange count may not be zero");
+    return Reject({error, site}, RejectReason::parameterOutOfRange, "count=[0] - a ReadRange count may not be zero");
   }
   return true;
 }
 
 bool BACnetReadRangeRequest::WriteRange(FieldWriter& writer) const {
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
   if (rangeType_ == RangeType::none) return true;
   const auto tagNumber = static_cast<uint8_t>(rangeType_);
   if (!writer.WriteOpening(tagNumber)) {
-    return Log().Error("Failed to encode the opening tag for range by %s", NameOf(rangeType_));
+    return site.Error("Failed to encode the opening tag for range by %s", NameOf(rangeType_));
   }
   if (!writer.Write(GetReference())) {
-    return Log().Error("Failed to encode the reference index range by %s", NameOf(rangeType_));
+    return site.Error("Failed to encode the reference index range by %s", NameOf(rangeType_));
   }
-  if (!writer.Write(count_)) return Log().Error("Failed to encode the count");
-  if (!writer.WriteClosing(tagNumber)) return Log().Error("Failed to encode the closing tag for range");
+  if (!writer.Write(count_)) return site.Error("Failed to encode the count");
+  if (!writer.WriteClosing(tagNumber)) return site.Error("Failed to encode the closing tag for range");
   return true;
 }
 

@@ -103,15 +103,17 @@ void BACnetDestination::Reset() {
   transitions_.SetValue(kEveryTransition);
 }
 
+// A step of Decode, and reported as one.
 bool BACnetDestination::CheckBitCounts(FieldReader& reader) const {
+  const FailureContext here(reader.GetError(), Log().InClass(typeid(*this), "Decode"));
   if (validDays_.GetBitCount() < BACnetDaysOfWeek::kBitCount) {
-    return Reject(reader.GetError(), RejectReason::invalidDataEncoding,
+    return Reject(here, RejectReason::invalidDataEncoding,
                   "Valid Days bitstring is [%zu] bits; it must carry at least [%zu] (cl. 12.21 BACnetDaysOfWeek)",
                   validDays_.GetBitCount(), BACnetDaysOfWeek::kBitCount);
   }
   if (transitions_.GetBitCount() < BACnetEventTransitionBits::kBitCount) {
     return Reject(
-        reader.GetError(), RejectReason::invalidDataEncoding,
+        here, RejectReason::invalidDataEncoding,
         "Transitions bitstring is [%zu] bits; it must carry at least [%zu] (cl. 21 BACnetEventTransitionBits)",
         transitions_.GetBitCount(), BACnetEventTransitionBits::kBitCount);
   }

@@ -15,9 +15,13 @@ bool BACnetSCConnectionStatus::IsErrorConnectionState(SCConnectionState state) {
 }
 
 bool BACnetSCConnectionStatus::SetConnectionState(SCConnectionState state) {
-  const auto number = static_cast<uint32_t>(state);
-  if (state > SCConnectionState::failedToConnect) return Log().Error("Invalid connectionState=[%u]", number);
-  connectionState_.SetValue(number);
+  if (StoreConnectionState(state)) return true;
+  return Log().Error("Invalid connectionState=[%u]", static_cast<unsigned>(state));
+}
+
+bool BACnetSCConnectionStatus::StoreConnectionState(SCConnectionState state) {
+  if (state > SCConnectionState::failedToConnect) return false;
+  connectionState_.SetValue(static_cast<uint32_t>(state));
   // A field is written under the tag that it carries, and the state may bring the error fields into use.
   return TagMembers();
 }

@@ -37,6 +37,8 @@ class BACnetSCConnectionStatus : public BACnetConstructed {
   std::string_view GetErrorDetails() const { return errorDetails_ ? errorDetails_->GetValue() : std::string_view(); }
 
  protected:
+  // SetConnectionState without a line.
+  bool StoreConnectionState(SCConnectionState state);
   // For a decoded value, which is accepted without the error that its state does not allow.
   bool DropMisplacedError(const char* clause);
 

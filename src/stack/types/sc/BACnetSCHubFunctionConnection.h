@@ -10,6 +10,8 @@ class BACnetSCHubFunctionConnection : public Constructed<BACnetSCHubFunctionConn
  public:
   static const Schema kSchema;
 
+  // A state that is none refuses quietly.
+  bool SetConnectionState(SCConnectionState state) { return StoreConnectionState(state); }
   void SetPeerAddress(const BACnetHostNPort& address) { peerAddress_ = address; }
   bool SetPeerVmac(Octets vmac);
   bool SetPeerUuid(Octets uuid);
