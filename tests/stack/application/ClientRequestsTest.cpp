@@ -96,7 +96,8 @@ TEST_F(ClientRequestsTest, WhatMakesNoRequestIsNotSent) {
     EXPECT_FALSE(read(service, properties));
     EXPECT_EQ(ReporterOf(log.Take(), text), std::string("QVRBACnetStack::BACnetInterface::") + reporter) << text;
   }
-  EXPECT_FALSE(stack.SendWriteProperty(writeProperty, peer, counted(PropertyArrays(WritePropertyElement{kValue, Datatype::real, "1"}), 2)));
+  EXPECT_FALSE(stack.SendWriteProperty(writeProperty, peer,
+                                       counted(PropertyArrays(WritePropertyElement{kValue, Datatype::real, "1"}), 2)));
   EXPECT_EQ(ReporterOf(log.Take(), "requires exactly one"), "QVRBACnetStack::BACnetInterface::SendWriteProperty");
   ExpectRefused(read(readProperty, counted(one, 2)), "requires exactly one");
   ExpectRefused(read(readPropertyMultiple, counted(one, 2)), "propertyArraysCount exceeds");

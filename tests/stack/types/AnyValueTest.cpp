@@ -90,8 +90,8 @@ TEST(ObjectFactory, EachValueAnswersTheCodeItWasMadeFor) {
 
 TEST(ObjectFactory, HasAClassForEveryDatatypeOfAProperty) {
   const std::pair<unsigned, unsigned> runs[] = {{0, 12},    {17, 18},   {20, 20},   {22, 27},   {33, 33},   {35, 35},
-                                                {62, 82},   {84, 89},   {92, 106},   {116, 117}, {126, 126},
-                                                {134, 139}, {143, 147}, {193, 193}, {197, 234}, {244, 244}};
+                                                {62, 82},   {84, 89},   {92, 106},  {116, 117}, {126, 126}, {134, 139},
+                                                {143, 147}, {193, 193}, {197, 234}, {244, 244}};
   LogCapture unknownCodes;
   for (unsigned code = 0; code <= UINT8_MAX; ++code) {
     const bool hasClass = std::ranges::any_of(runs, [&](auto run) { return code >= run.first && code <= run.second; });

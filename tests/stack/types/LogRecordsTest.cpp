@@ -137,8 +137,9 @@ TEST(LogMultipleRecord, DataWithoutATimeIsNotCopied) {
   const BACnetLogMultipleRecord untimed(-1, std::make_unique<BACnetLogData>(3.5f), 0);
   log.Take();
   EXPECT_EQ(untimed.Clone(), nullptr);
-  EXPECT_THAT(log.TakeMessages(), testing::ElementsAre("Error: the timestamp is invalid", "Error: Failed to set the timestamp",
-                                                        "Error: Failed to set the cloned values"));
+  EXPECT_THAT(log.TakeMessages(),
+              testing::ElementsAre("Error: the timestamp is invalid", "Error: Failed to set the timestamp",
+                                   "Error: Failed to set the cloned values"));
 }
 
 // The three required fields, with others after the operation and after the target device.

@@ -81,8 +81,7 @@ void BACnetSubscribeCOVPropertyMultipleError::KeepOneForm(bool isValid) {
 
 bool BACnetSubscribeCOVPropertyMultipleError::IsEqual(const BACnetObjectBase& other) const {
   const auto* error = dynamic_cast<const BACnetSubscribeCOVPropertyMultipleError*>(&other);
-  return error && error_.IsEqual(error->error_) &&
-         firstFailedSubscription_.IsEqual(error->firstFailedSubscription_);
+  return error && error_.IsEqual(error->error_) && firstFailedSubscription_.IsEqual(error->firstFailedSubscription_);
 }
 
 bool BACnetSubscribeCOVPropertyMultipleError::GetElements(RenderElementList& elements) const {

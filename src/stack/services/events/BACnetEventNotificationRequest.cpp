@@ -42,7 +42,8 @@ constinit const Schema Body::kBody{
         Context<&Body::initiatingDeviceIdentifier_>(kInitiatingDeviceTag, "InitiatingDeviceIdentifier")
             .LoggedAs("initiatingDeviceIdentifier")
             .DeviceOnly("initiatingDeviceIdentifier has object type=[%u], not Device"),
-        Context<&Body::eventObjectIdentifier_>(kEventObjectTag, "EventObjectIdentifier").LoggedAs("eventObjectIdentifier"),
+        Context<&Body::eventObjectIdentifier_>(kEventObjectTag, "EventObjectIdentifier")
+            .LoggedAs("eventObjectIdentifier"),
         Context<&Body::timestamp_>(3, "Timestamp").LoggedAs("timestamp"),
         Context<&Body::notificationClass_>(4, "NotificationClass").LoggedAs("notificationClass"),
         Context<&Body::priority_>(5, "Priority")

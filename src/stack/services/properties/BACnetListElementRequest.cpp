@@ -68,8 +68,8 @@ bool BACnetListElementRequest::ReadElements(FieldReader& reader) {
                   "Error occurred when attempting to determine datatype of listOfElements");
   }
   // Well-formed elements of another datatype are refused by the list service itself, with an Error.
-  if (reader.Advance(elements_.DecodeByDatatypeOrOwnTags(reader.GetRest(), here.error, kElementsTag, type, property,
-                                                         *datatype)))
+  if (reader.Advance(
+          elements_.DecodeByDatatypeOrOwnTags(reader.GetRest(), here.error, kElementsTag, type, property, *datatype)))
     return true;
   return RejectUnlessSet(here, RejectReason::invalidTag, "Failed to decode listOfElements");
 }

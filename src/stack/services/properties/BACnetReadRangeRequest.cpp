@@ -135,8 +135,8 @@ bool BACnetReadRangeRequest::ReadCount(FieldReader& reader) {
   }
   const int32_t count = count_.GetValue();
   if (count < INT16_MIN || count > INT16_MAX) {
-    return Reject({error, site}, RejectReason::parameterOutOfRange, "count=[%d] is out of INTEGER16 range [-32768, 32767]",
-                  count);
+    return Reject({error, site}, RejectReason::parameterOutOfRange,
+                  "count=[%d] is out of INTEGER16 range [-32768, 32767]", count);
   }
   if (count == 0) {
     return Reject({error, site}, RejectReason::parameterOutOfRange, "count=[0] - a ReadRange count may not be zero");

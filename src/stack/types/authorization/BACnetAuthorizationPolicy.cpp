@@ -16,8 +16,10 @@ constinit const Schema BACnetAuthorizationPolicy::kSchema{
     .keptWithoutInput = true,
     .rendersTags = false,
     .fields = {
-        OptionalFieldAnyTag(Context<&BACnetAuthorizationPolicy::notBefore_>(0, "NotBefore", "malformed optional not-before")),
-        OptionalFieldAnyTag(Context<&BACnetAuthorizationPolicy::notAfter_>(1, "NotAfter", "malformed optional not-after")),
+        OptionalFieldAnyTag(
+            Context<&BACnetAuthorizationPolicy::notBefore_>(0, "NotBefore", "malformed optional not-before")),
+        OptionalFieldAnyTag(
+            Context<&BACnetAuthorizationPolicy::notAfter_>(1, "NotAfter", "malformed optional not-after")),
         Context<&BACnetAuthorizationPolicy::clients_>(2, "Clients", "decode clients"),
         Context<&BACnetAuthorizationPolicy::constraint_>(3, "Constraint", "decode constraint"),
         Context<&BACnetAuthorizationPolicy::scope_>(4, "Scope", "decode scope"),
