@@ -1,3 +1,6 @@
+#include <regex>
+#include <set>
+
 #include "NetworkPortFixture.h"
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/network/BACnetNetworkParameters.h"
@@ -74,17 +77,19 @@ TEST_F(NetworkPortProperties, EachTypeDerivesItsMacAddressAndApduLength) {
   EXPECT_EQ(ToHex(GetNetworkPortMacAddress(device, FakeHost::kIpPort, host.callbacks).value()), "C0 A8 01 0A BA C0");
 }
 
+struct WriteCase {
+  BACnetObjectIdentifier port;
+  PropertyId property;
+  std::string value;
+  std::string_view outcome;
+};
+
 TEST_F(NetworkPortProperties, AWriteIsCheckedAndHeldWithoutReachingTheHost) {
   const auto ipv6 = AddPort(2, NetworkType::ipv6);
   const auto mstp = AddPort(3, NetworkType::mstp, 7);
   const auto virtualPort = AddPort(4, NetworkType::virtual_, 9);
   const std::string group = "65 12 FF 05 00 00 00 00 00 00 00 00 00 00 00 00 BA C0 ";
-  const struct {
-    BACnetObjectIdentifier port;
-    PropertyId property;
-    std::string value;
-    std::string_view outcome;
-  } cases[] = {
+  const WriteCase cases[] = {
       {mstp, maxManager, "21 00", "ok"},
       {mstp, maxManager, "21 80", "error 2/37"},
       {mstp, maxInfoFrames, "21 00", "error 2/37"},
@@ -144,6 +149,29 @@ TEST_F(NetworkPortProperties, APendingFlagDecidesWhatIsReadOnly) {
   ASSERT_EQ(Force(kIpPort, linkSpeedAutonegotiate, kTrue), "ok");
   EXPECT_EQ(host.Read(kIpPort, linkSpeed), "44 3F 80 00 00");
   EXPECT_EQ(Force(kIpPort, linkSpeed, "44 46 16 00 00"), "error 2/40");
+}
+
+// A shared helper writes the refusal, but the line it names is the check's.
+TEST_F(NetworkPortProperties, ARefusedWriteIsLoggedAtTheLineOfItsCheck) {
+  const auto mstp = AddPort(3, NetworkType::mstp, 7);
+  const WriteCase cases[] = {
+      {mstp, maxManager, "21 80", "error 2/37"},
+      {kIpPort, networkNumber, "22 FF FF", "error 2/37"},
+      {kIpPort, bbmdAcceptFdRegistrations, "11", "error 2/40"},
+  };
+  const std::regex place(R"(::QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty\(\) in file: )"
+                         R"(src/stack/database/ports/NetworkPortWrite\.cpp\([0-9]+\) - Error: )");
+  std::set<std::string> lines;
+  for (const auto& [port, property, value, outcome] : cases) {
+    SCOPED_TRACE(value);
+    log.Take();
+    EXPECT_EQ(Force(port, property, value), outcome);
+    const std::string written = log.Take();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(written, found, place)) << written;
+    lines.insert(found.str());
+  }
+  EXPECT_EQ(lines.size(), std::size(cases));
 }
 
 TEST_F(NetworkPortProperties, PendingDnsServersLieOverTheHostsArray) {

@@ -43,17 +43,17 @@ class PendingWrite {
   // The checks of the rules, for a value of the rule's datatype.
 
   bool CheckMaxManager() const {
-    return Unsigned() <= kMaxManager || OutOfRange("value for maxManager is greater than %u", kMaxManager);
+    return Unsigned() <= kMaxManager || OutOfRange(Here(), "value for maxManager is greater than %u", kMaxManager);
   }
   bool CheckMaxInfoFrames() const {
     return (Unsigned() >= 1 && Unsigned() <= kMaxInfoFrames) ||
-           OutOfRange("value for maxInfoFrames is out of the range %u..%u", 1u, kMaxInfoFrames);
+           OutOfRange(Here(), "value for maxInfoFrames is out of the range %u..%u", 1u, kMaxInfoFrames);
   }
   bool CheckLifetime() const {
-    return Unsigned() <= UINT16_MAX || OutOfRange("value for fdSubscriptionLifetime is greater than 65535");
+    return Unsigned() <= UINT16_MAX || OutOfRange(Here(), "value for fdSubscriptionLifetime is greater than 65535");
   }
   bool CheckIpv4UdpPort() const {
-    return Unsigned() <= UINT16_MAX || OutOfRange("bacnetIpUdpPort %u is greater than 65535", Unsigned());
+    return Unsigned() <= UINT16_MAX || OutOfRange(Here(), "bacnetIpUdpPort %u is greater than 65535", Unsigned());
   }
   bool CheckIpv6UdpPort() const { return CheckWithin(0, UINT16_MAX); }
   bool CheckPrefixLength() const { return CheckWithin(1, kMaxPrefixLength); }
@@ -64,25 +64,21 @@ class PendingWrite {
   bool CheckLinkSpeed() const;
 
  private:
-  // C variadic, so that the compiler checks each format against its arguments.
-  [[gnu::format(printf, 2, 3)]] bool OutOfRange(const char* format, ...) const {
+  // C variadic, so that the compiler checks each format against its arguments. `failure` is the caller's Here(), so
+  // that the log line names the line of the check that refused.
+  [[gnu::format(printf, 2, 3)]] static bool OutOfRange(const FailureContext& failure, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const bool refused = Refuse(ErrorCode::valueOutOfRange, format, arguments);
-    va_end(arguments);
-    return refused;
-  }
-  [[gnu::format(printf, 2, 3)]] bool Denied(const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    const bool refused = Refuse(ErrorCode::writeAccessDenied, format, arguments);
-    va_end(arguments);
-    return refused;
-  }
-  [[gnu::format(printf, 3, 0)]] bool Refuse(ErrorCode code, const char* format, va_list arguments) const {
-    const FailureContext failure = Here();
     failure.site.Write(LogKind::error, format, arguments);
-    return Error(failure.error, ErrorClass::property, code);
+    va_end(arguments);
+    return Error(failure.error, ErrorClass::property, ErrorCode::valueOutOfRange);
+  }
+  [[gnu::format(printf, 2, 3)]] static bool Denied(const FailureContext& failure, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    failure.site.Write(LogKind::error, format, arguments);
+    va_end(arguments);
+    return Error(failure.error, ErrorClass::property, ErrorCode::writeAccessDenied);
   }
   FailureContext Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) const {
     return {write_.error, LogSite::As("QVRBACnetStack::BACnetDBDevice::SetNetworkPortProperty", file, line)};
@@ -192,7 +188,7 @@ void PendingWrite::Hold(Datatype datatype) {
 bool PendingWrite::HoldHostNPort() {
   const bool isGlobalAddress = write_.property == PropertyId::bacnetIpGlobalAddress;
   if (isGlobalAddress && port_ && port_->GetNetworkType() != NetworkType::ipv4) {
-    return Denied("networkPort %u is not a BACnet/IP port, bacnetIpGlobalAddress is not writable", Instance());
+    return Denied(Here(), "networkPort %u is not a BACnet/IP port, bacnetIpGlobalAddress is not writable", Instance());
   }
   const auto* value = write_.value.GetAs<BACnetHostNPort>();
   if (!value || !value->GetHost().IsValid()) {
@@ -202,7 +198,8 @@ bool PendingWrite::HoldHostNPort() {
   const BACnetHostAddress::Type hostType = host.GetHostAddressType();
   if (isGlobalAddress && hostType == BACnetHostAddress::Type::ipAddress &&
       host.GetIpAddressLength() != BACnetHostAddress::kIpv4Length) {
-    return OutOfRange("a bacnetIpGlobalAddress of [%zu] octets is not an IPv4 address", host.GetIpAddressLength());
+    return OutOfRange(Here(), "a bacnetIpGlobalAddress of [%zu] octets is not an IPv4 address",
+                      host.GetIpAddressLength());
   }
   if (!HasFdBbmdAddressCallbacks(callbacks_, hostType)) return Abort(write_.error, AbortReason::other);
   if (!RequireReinitializeDevice(context_, write_, "fdBbmdAddress", Here().site) || !RequirePort()) return false;
@@ -212,7 +209,7 @@ bool PendingWrite::HoldHostNPort() {
 
 bool PendingWrite::HoldNetworkNumber() {
   if (!RequireDatatype(Datatype::unsignedInteger, "network number")) return false;
-  if (Unsigned() > Port::kMaxNetworkNumber) return OutOfRange("cannot set a networkNumber greater than 65534");
+  if (Unsigned() > Port::kMaxNetworkNumber) return OutOfRange(Here(), "cannot set a networkNumber greater than 65534");
   const auto number = static_cast<uint16_t>(Unsigned());
   if (!CheckNetworkNumberIsFree(number) || !RequireHandOver(Datatype::unsignedInteger, "networkNumber")) return false;
   return port_->SetPendingNetworkNumber(number) ||
@@ -223,23 +220,24 @@ bool PendingWrite::CheckNetworkNumberIsFree(uint16_t number) const {
   if (!port_->IsVirtual()) {
     BACnetInterface* stack = context_.device.GetInterface();
     if (number == 0 || !stack || !stack->GetNetworkLayer().GetVirtualRouter().HasVirtualNetwork(number)) return true;
-    return OutOfRange("networkNumber=[%u] is a virtual network of this device", number);
+    return OutOfRange(Here(), "networkNumber=[%u] is a virtual network of this device", number);
   }
-  if (number == 0) return OutOfRange("cannot set a networkNumber of 0 to a virtualNetwork");
+  if (number == 0) return OutOfRange(Here(), "cannot set a networkNumber of 0 to a virtualNetwork");
   const std::optional<uint32_t> other = FindOtherPortUsingNetworkNumber(context_.device, number, Instance());
   return !other ||
-         OutOfRange("networkNumber=[%u] is the Network_Number (active or pending) of Network Port object=[%u]", number,
-                    *other);
+         OutOfRange(Here(), "networkNumber=[%u] is the Network_Number (active or pending) of Network Port object=[%u]",
+                    number, *other);
 }
 
 bool PendingWrite::HoldDnsServers() {
   const bool isIpv4 = write_.property == PropertyId::ipDnsServer;
   if (port_->GetNetworkType() != (isIpv4 ? NetworkType::ipv4 : NetworkType::ipv6)) {
-    return Denied("networkPort %u is not a BACnet/IP port of the type property %u belongs to, it is not writable",
+    return Denied(Here(),
+                  "networkPort %u is not a BACnet/IP port of the type property %u belongs to, it is not writable",
                   Instance(), Property());
   }
   if (IsFlagOn(isIpv4 ? PropertyId::ipDhcpEnable : PropertyId::ipv6AutoAddressingEnable)) {
-    return Denied("networkPort %u property ipDnsServer is read-only while ipDhcpEnable is TRUE", Instance());
+    return Denied(Here(), "networkPort %u property ipDnsServer is read-only while ipDhcpEnable is TRUE", Instance());
   }
   if (!CheckDnsServers(isIpv4 ? BACnetHostAddress::kIpv4Length : BACnetHostAddress::kIpv6Length)) return false;
   if (!callbacks_.CallbackSetPropertyOctetString) {
@@ -264,10 +262,12 @@ bool PendingWrite::CheckDnsServers(size_t addressLength) const {
   ErrorCode code = ErrorCode::success;
   const auto& getSize = callbacks_.CallbackGetPropertyUInt;
   if (!getSize || !getSize(context_.AddressOf(write_.property, 0), size, code) || size == 0) {
-    return Denied("networkPort %u: the host does not serve ipDnsServer, a written address could never be handed over",
+    return Denied(Here(),
+                  "networkPort %u: the host does not serve ipDnsServer, a written address could never be handed over",
                   Instance());
   }
-  if (write_.arrayIndex == 0u) return Denied("networkPort %u: the size of ipDnsServer is the host's", Instance());
+  if (write_.arrayIndex == 0u)
+    return Denied(Here(), "networkPort %u: the size of ipDnsServer is the host's", Instance());
   if (write_.arrayIndex > size) {
     return Error(Here(), ErrorClass::property, ErrorCode::invalidArrayIndex,
                  "networkPort %u: ipDnsServer holds %u addresses, not [%u]", Instance(), size, *write_.arrayIndex);
@@ -279,8 +279,8 @@ bool PendingWrite::CheckDnsServers(size_t addressLength) const {
   for (size_t position = 0; position < (write_.arrayIndex ? 1 : size); ++position) {
     if (!RequireDatatype(Datatype::octetString, nullptr, position)) return false;
     if (OctetsAt(position).size() != addressLength) {
-      return OutOfRange("networkPort property %u holds %zu-octet addresses, not %zu octets", Property(), addressLength,
-                        OctetsAt(position).size());
+      return OutOfRange(Here(), "networkPort property %u holds %zu-octet addresses, not %zu octets", Property(),
+                        addressLength, OctetsAt(position).size());
     }
   }
   return true;
@@ -290,7 +290,7 @@ bool PendingWrite::CheckDnsServers(size_t addressLength) const {
 bool PendingWrite::HoldAcceptFdRegistrations() {
   const auto* ipv4Port = dynamic_cast<const BACnetStackNetworkPortIpv4*>(port_);
   if (!ipv4Port || ipv4Port->GetBacnetIpMode() != IPMode::bbmd) {
-    return Denied("networkPort %u is not a BBMD, bbmdAcceptFdRegistrations is not writable", Instance());
+    return Denied(Here(), "networkPort %u is not a BBMD, bbmdAcceptFdRegistrations is not writable", Instance());
   }
   constexpr const char* kName = "bbmdAcceptFdRegistrations";
   if (!RequireDatatype(Datatype::boolean, kName) || !RequireReinitializeDevice(context_, write_, kName, Here().site))
@@ -301,7 +301,7 @@ bool PendingWrite::HoldAcceptFdRegistrations() {
 
 bool PendingWrite::RequirePortType(NetworkType type) const {
   return port_->GetNetworkType() == type ||
-         Denied("networkPort %u is not a %s port, property %u is not writable", Instance(),
+         Denied(Here(), "networkPort %u is not a %s port, property %u is not writable", Instance(),
                 type == NetworkType::ipv4 ? "BACnet/IP" : "BACnet/IPv6", Property());
 }
 
@@ -345,47 +345,50 @@ bool PendingWrite::IsFlagOn(PropertyId flag) const {
 }
 
 bool PendingWrite::RequireFlagOff(PropertyId flag) const {
-  return !IsFlagOn(flag) || Denied("networkPort %u property %u is read-only while %s is TRUE", Instance(), Property(),
-                                   NameOf(flag).c_str());
+  return !IsFlagOn(flag) || Denied(Here(), "networkPort %u property %u is read-only while %s is TRUE", Instance(),
+                                   Property(), NameOf(flag).c_str());
 }
 
 bool PendingWrite::CheckWithin(uint32_t least, uint32_t most) const {
   return (Unsigned() >= least && Unsigned() <= most) ||
-         OutOfRange("networkPort property %u: %u is out of range", Property(), Unsigned());
+         OutOfRange(Here(), "networkPort property %u: %u is out of range", Property(), Unsigned());
 }
 
 bool PendingWrite::CheckLength(size_t length) const {
-  return OctetsAt().size() == length ||
-         OutOfRange("networkPort property %u must be %zu octets, not %zu", Property(), length, OctetsAt().size());
+  return OctetsAt().size() == length || OutOfRange(Here(), "networkPort property %u must be %zu octets, not %zu",
+                                                   Property(), length, OctetsAt().size());
 }
 
 // 224.0.0.0/4, or 0.0.0.0 for "broadcast instead".
 bool PendingWrite::CheckIpv4Group() const {
   const Octets group = OctetsAt();
   if (group.size() != BACnetHostAddress::kIpv4Length) {
-    return OutOfRange("bacnetIpMulticastAddress must be 4 octets, not %zu", group.size());
+    return OutOfRange(Here(), "bacnetIpMulticastAddress must be 4 octets, not %zu", group.size());
   }
   if (ReadBigEndian(group) == 0 || (group[0] & 0xF0) == 0xE0) return true;
-  return OutOfRange("bacnetIpMulticastAddress %u.%u.%u.%u is not an IPv4 multicast group", group[0], group[1], group[2],
-                    group[3]);
+  return OutOfRange(Here(), "bacnetIpMulticastAddress %u.%u.%u.%u is not an IPv4 multicast group", group[0], group[1],
+                    group[2], group[3]);
 }
 
 bool PendingWrite::CheckIpv6Group() const {
   if (!CheckLength(sizeof(Ipv6Port::Address))) return false;
   if (Ipv6Port::IsMulticast(OctetsAt()) && ReadBigEndian(OctetsAt().last(sizeof(uint16_t))) != 0) return true;
   return OutOfRange(
+      Here(),
       "BACnet_IPv6_Multicast_Address must be a multicast address (FFxx::) followed by a UDP port that is not 0");
 }
 
 bool PendingWrite::CheckLinkSpeed() const {
   if (!std::isfinite(Real()) || Real() < 0) {
-    return OutOfRange("networkPort property linkSpeed must be a finite, non-negative rate");
+    return OutOfRange(Here(), "networkPort property linkSpeed must be a finite, non-negative rate");
   }
   if (IsFlagOn(PropertyId::linkSpeedAutonegotiate)) {
-    return Denied("networkPort %u property linkSpeed is read-only while linkSpeedAutonegotiate is TRUE", Instance());
+    return Denied(Here(), "networkPort %u property linkSpeed is read-only while linkSpeedAutonegotiate is TRUE",
+                  Instance());
   }
   if (!context_.IsEnabled(PropertyId::linkSpeeds) || IsListedLinkSpeed()) return true;
-  return OutOfRange("networkPort %u: the linkSpeed written is not in linkSpeeds, or linkSpeeds could not be read",
+  return OutOfRange(Here(),
+                    "networkPort %u: the linkSpeed written is not in linkSpeeds, or linkSpeeds could not be read",
                     Instance());
 }
 
