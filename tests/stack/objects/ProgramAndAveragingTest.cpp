@@ -143,6 +143,16 @@ TEST_F(AveragingTest, SamplesWhateverFitsARealInItsOwnDevice) {
   EXPECT_EQ(Read(validSamples), "21 00");
 }
 
+// Until its owner sets it, the reference names no object, and each sample it gives is invalid.
+TEST_F(AveragingTest, AReferenceNotYetSetReadsAsNoInstance) {
+  const BACnetObjectIdentifier fresh{ObjectType::averaging, 2};
+  device.AddObjectWithState<BACnetStackAveraging>(fresh.GetInstance())->SetWindow(60, 6);
+  EXPECT_EQ(host.Read(fresh, objectPropertyReference), "0C 00 3F FF FF 19 55");
+  host.Advance(11);
+  EXPECT_EQ(host.Read(fresh, attemptedSamples), "21 01");
+  EXPECT_EQ(host.Read(fresh, validSamples), "21 00");
+}
+
 TEST_F(AveragingTest, TheReferenceFollowsItsDevice) {
   ASSERT_TRUE(host.stack.UpdateDeviceInstance(FakeHost::kDevice, 500));
   EXPECT_EQ(Read(objectPropertyReference), "0C 00 80 00 09 19 55 3C 02 00 01 F4");

@@ -57,7 +57,9 @@ class BACnetStackAveraging final : public ObjectState {
   PropertyResult WriteWindowInterval(const PropertyWrite& write);
   PropertyResult WriteWindowSamples(const PropertyWrite& write);
 
-  BACnetDeviceObjectPropertyReference reference_;
+  // Until its owner sets it, the reference names no instance, as a Trend Log's does, so that it reads as a value.
+  BACnetDeviceObjectPropertyReference reference_{ObjectType::analogInput, BACnetObjectIdentifier::kNoInstance,
+                                                 PropertyId::presentValue};
   uint32_t windowInterval_ = 0;
   std::vector<Sample> samples_;  // a ring of Window_Samples
   size_t writePosition_ = 0;
