@@ -73,6 +73,23 @@ TEST_F(SegmentedAnswerTest, AHostsTinyMaxApduLengthEndsTheTransaction) {
   }
 }
 
+// The device's APDU_Timeout is 3 s. Its host serves the Analog Input's Present_Value only after the given seconds,
+// during which the stack's timers go on running.
+TEST_F(ServiceTest, AnAnswerLaterThanTheApduTimeoutIsAbortedInstead) {
+  host.Serve(kDevice, PropertyId::apduTimeout, 3000u);
+  const auto serve = host.callbacks.CallbackGetPropertyReal;
+  for (const auto& [seconds, answer] : {std::pair{3, "44 41 AC 00 00"}, std::pair{4, "abort 8"}}) {
+    bool busy = false;
+    host.callbacks.CallbackGetPropertyReal = [&, seconds](const PropertyAddress& address, float& value,
+                                                          ErrorCode& error) {
+      if (!std::exchange(busy, true)) host.Advance(seconds);
+      return serve(address, value, error);
+    };
+    EXPECT_EQ(host.Read(kInput, PropertyId::presentValue), answer) << seconds << " s";
+    EXPECT_EQ(host.TakeApdus(), "") << "the late value is not sent after the Abort";
+  }
+}
+
 // A ReadProperty of the Analog Input's Object_Type, in four segments with a proposed window of 4.
 class SegmentedRequestTest : public ServiceTest {
  protected:
