@@ -44,7 +44,7 @@ bool BACnetDeviceCommunicationControlRequest::SetEnableDisable(EnableDisable val
 
 bool BACnetDeviceCommunicationControlRequest::CheckPassword(FieldReader& reader) const {
   if (MeetsPasswordRule()) return true;
-  return Reject(reader.GetError(), RejectReason::other,
+  return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::other,
                 "Decode - password of [%zu] characters ([%zu] octets, encoding=[%u]) is outside SIZE(1..20) or not "
                 "well-formed (cl. 16.1.1.1.3)",
                 password_.GetCharacterCount(), password_.GetLength(), static_cast<unsigned>(password_.GetEncoding()));

@@ -65,7 +65,7 @@ bool BACnetReinitializeDeviceRequest::SetPassword(std::string_view text, uint8_t
 
 bool BACnetReinitializeDeviceRequest::CheckPassword(FieldReader& reader) const {
   if (MeetsPasswordRule()) return true;
-  return Reject(reader.GetError(), RejectReason::other,
+  return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::other,
                 "Decode - password of [%zu] characters ([%zu] octets) is outside SIZE(1..20) or not well-formed",
                 password_.GetCharacterCount(), password_.GetLength());
 }

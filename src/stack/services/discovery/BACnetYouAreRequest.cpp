@@ -27,7 +27,7 @@ constinit const Schema BACnetYouAreRequest::kSchema{
 
 bool BACnetYouAreRequest::ReadAssignments(FieldReader& reader) {
   if (reader.IsAtEnd()) {
-    return Reject(reader.GetError(), RejectReason::missingRequiredParameter,
+    return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::missingRequiredParameter,
                   "You-Are-Request requires at least one of device-identifier or device-MAC-address");
   }
   while (!reader.IsAtEnd()) {

@@ -212,7 +212,7 @@ bool BACnetConfirmedEventNotificationRequest::SetConfirmedEventNotificationReque
 
 bool BACnetConfirmedEventNotificationRequest::CheckNotifyType(FieldReader& reader) {
   if (Body::IsValid()) return true;
-  return Reject(reader.GetError(), RejectReason::inconsistentParameters,
+  return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::inconsistentParameters,
                 "The event notification request carries parameters its Notify Type does not allow");
 }
 

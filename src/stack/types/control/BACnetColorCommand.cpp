@@ -50,17 +50,19 @@ bool BACnetColorCommand::PrepareTargetColor(FieldReader& /*reader*/) {
 
 bool BACnetColorCommand::CheckFadeTime(FieldReader& reader) const {
   const bool fades = GetOperation() == ColorOperation::fadeToColor || GetOperation() == ColorOperation::fadeToCct;
-  return !fades || CheckRange(fadeTime_, "fade-time", kFadeTimes, reader);
+  return !fades || CheckRange(fadeTime_, "fade-time", kFadeTimes, reader, Log().InClass(typeid(*this), "Decode"));
 }
 
 bool BACnetColorCommand::CheckRampRate(FieldReader& reader) const {
   const bool ramps = GetOperation() == ColorOperation::rampToCct;
-  return !ramps || CheckRange(rampRate_, "ramp-rate", kColorTemperatureChanges, reader);
+  return !ramps ||
+         CheckRange(rampRate_, "ramp-rate", kColorTemperatureChanges, reader, Log().InClass(typeid(*this), "Decode"));
 }
 
 bool BACnetColorCommand::CheckStepIncrement(FieldReader& reader) const {
   const bool steps = GetOperation() == ColorOperation::stepUpCct || GetOperation() == ColorOperation::stepDownCct;
-  return !steps || CheckRange(stepIncrement_, "step-increment", kColorTemperatureChanges, reader);
+  return !steps || CheckRange(stepIncrement_, "step-increment", kColorTemperatureChanges, reader,
+                              Log().InClass(typeid(*this), "Decode"));
 }
 
 }  // namespace QVRBACnetStack

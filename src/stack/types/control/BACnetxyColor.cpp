@@ -33,8 +33,8 @@ bool BACnetxyColor::ReadY(FieldReader& reader) { return IsApplicationTaggedReal(
 
 bool BACnetxyColor::CheckRange(const BACnetPrimitiveREAL& coordinate, const char* name, FieldReader& reader) const {
   if (!rangeCheck_.on || kColorCoordinates.Admits(coordinate)) return true;
-  return Error(reader.GetError(), ErrorClass::property, ErrorCode::valueOutOfRange,
-               "Decoded xyColor %s out of range 0.0..1.0", name);
+  return Error({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, ErrorClass::property,
+               ErrorCode::valueOutOfRange, "Decoded xyColor %s out of range 0.0..1.0", name);
 }
 
 }  // namespace QVRBACnetStack

@@ -64,13 +64,14 @@ bool BACnetSCDirectConnection::SetPeerUuid(Octets uuid) {
 }
 
 bool BACnetSCDirectConnection::CheckFields(FieldReader& reader) {
+  const FailureContext here(reader.GetError(), Log().InClass(typeid(*this), "Decode"));
   if ((peerVmac_.IsValid() && peerVmac_.GetLength() != kSCPeerVmacLength) ||
       (peerUuid_.IsValid() && peerUuid_.GetLength() != kSCPeerUuidLength)) {
-    return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+    return Reject(here, RejectReason::parameterOutOfRange,
                   "BACnetSCDirectConnection: peer-vmac must be 6 octets and peer-uuid 16");
   }
   if (GetConnectionState() > SCConnectionState::failedToConnect) {
-    return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+    return Reject(here, RejectReason::parameterOutOfRange,
                   "BACnetSCDirectConnection: connection-state [%u] is not a BACnetSCConnectionState",
                   connectionState_.GetValue());
   }

@@ -44,7 +44,7 @@ bool BACnetSCHubFunctionConnection::SetPeerUuid(Octets uuid) {
 
 bool BACnetSCHubFunctionConnection::CheckPeer(FieldReader& reader) {
   if (peerVmac_.GetLength() == kSCPeerVmacLength && peerUuid_.GetLength() == kSCPeerUuidLength) return true;
-  return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+  return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::parameterOutOfRange,
                 "BACnetSCHubFunctionConnection: peer-vmac must be 6 octets and peer-uuid 16");
 }
 

@@ -45,7 +45,8 @@ bool BACnetFDTEntry::SetIpAddress(Octets address) {
 
 bool BACnetFDTEntry::CheckAddressLength(FieldReader& reader) {
   return IsAddressWithPort(bacnetIpAddress_.GetValue()) ||
-         Reject(reader.GetError(), RejectReason::other, "Invalid ipAddress length");
+         Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::other,
+                "Invalid ipAddress length");
 }
 
 }  // namespace QVRBACnetStack

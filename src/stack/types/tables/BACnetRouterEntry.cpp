@@ -54,9 +54,11 @@ bool BACnetRouterEntry::GetAttributes(RenderAttributes& attributes) const {
 
 bool BACnetRouterEntry::ReportUnknownStatus(FieldReader& /*reader*/) {
   if (status_.GetValue() > static_cast<uint32_t>(Status::disconnected)) {
-    Log().Error(
-        "BACnetRouterEntry status [%u] is not one of available(0)/busy(1)/disconnected(2); accepting it verbatim",
-        status_.GetValue());
+    Log()
+        .InClass(typeid(*this), "Decode")
+        .Error(
+            "BACnetRouterEntry status [%u] is not one of available(0)/busy(1)/disconnected(2); accepting it verbatim",
+            status_.GetValue());
   }
   return true;
 }

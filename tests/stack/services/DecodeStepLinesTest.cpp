@@ -1,0 +1,70 @@
+// A check that a schema runs between its fields is a step of Decode, and its line says so.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "stack/services/device/BACnetDeviceCommunicationControlRequest.h"
+#include "stack/services/device/BACnetReinitializeDeviceRequest.h"
+#include "stack/services/discovery/BACnetYouAreRequest.h"
+#include "stack/services/events/BACnetEventNotificationRequest.h"
+#include "stack/types/control/BACnetColorCommand.h"
+#include "stack/types/control/BACnetxyColor.h"
+#include "stack/types/sc/BACnetSCDirectConnection.h"
+#include "stack/types/sc/BACnetSCHubFunctionConnection.h"
+#include "stack/types/tables/BACnetFDTEntry.h"
+#include "stack/types/tables/BACnetRouterEntry.h"
+#include "support/LogCapture.h"
+#include "support/ValueChecks.h"
+
+namespace QVRBACnetStack {
+namespace {
+
+const std::string kNever = " A4 FF FF FF FF B4 FF FF FF FF ";
+const std::string kNoHost = " 0E 08 0F 19 00 ";
+const std::string kUuid = " 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+// Of an event notification: the process, device, object, time stamp, class and priority.
+const std::string kNotificationHead = "09 01 1C 02 00 00 04 2C 00 00 00 02 3E 19 10 3F 49 04 59 64 69 05 ";
+
+template <class Value>
+void DecodeOne(const std::string& hex) {
+  Value value;
+  DecodeFailure(value, hex);
+}
+
+TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
+  std::string password = " 16 00";
+  for (int octet = 0; octet < 21; ++octet) password += " 41";
+  const struct {
+    const char* reporter;
+    std::function<void(const std::string&)> decode;
+    std::string hex;
+    const char* line;
+  } cases[] = {
+      {"BACnetFDTEntry", DecodeOne<BACnetFDTEntry>, "0A 01 02", "Invalid ipAddress length"},
+      {"BACnetRouterEntry", DecodeOne<BACnetRouterEntry>, "09 01 19 05 29 07", "is not one of available(0)"},
+      {"BACnetSCHubFunctionConnection", DecodeOne<BACnetSCHubFunctionConnection>,
+       "09 01 1E" + kNever + "1F 2E" + kNever + "2F 3E" + kNoHost + "3F 49 01 5D" + kUuid, "peer-vmac must be"},
+      {"BACnetSCDirectConnection", DecodeOne<BACnetSCDirectConnection>,
+       "09 00 19 04 2E" + kNever + "2F 3E" + kNever + "3F", "connection-state [4]"},
+      {"BACnetYouAreRequest", DecodeOne<BACnetYouAreRequest>, "21 07 75 02 00 41 75 02 00 42",
+       "requires at least one of"},
+      {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
+       kNotificationHead + "89 02 99 00 B9 03", "carries parameters its Notify Type does not allow"},
+      {"BACnetxyColor", DecodeOne<BACnetxyColor>, "44 3F C0 00 00 44 00 00 00 00", "x-coordinate out of range"},
+      {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 01 39 63", "fade-time=[99]"},
+      {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 03 4A 75 31", "ramp-rate=[30001]"},
+      {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 04 59 00", "step-increment=[0]"},
+      {"BACnetReinitializeDeviceRequest", DecodeOne<BACnetReinitializeDeviceRequest>, "09 00 1D" + password,
+       "is outside SIZE(1..20)"},
+      {"BACnetDeviceCommunicationControlRequest", DecodeOne<BACnetDeviceCommunicationControlRequest>,
+       "19 00 2D" + password, "is outside SIZE(1..20)"},
+  };
+  LogCapture log;
+  for (const auto& [reporter, decode, hex, line] : cases) {
+    decode(hex);
+    EXPECT_EQ(ReporterOf(log.Take(), line), std::string("QVRBACnetStack::") + reporter + "::Decode") << hex;
+  }
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack
