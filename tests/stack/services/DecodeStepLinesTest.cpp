@@ -7,6 +7,9 @@
 #include "stack/services/device/BACnetReinitializeDeviceRequest.h"
 #include "stack/services/discovery/BACnetYouAreRequest.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
+#include "stack/services/events/BACnetGetEventInformationACK.h"
+#include "stack/services/properties/BACnetWriteGroupRequest.h"
+#include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetxyColor.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
@@ -50,6 +53,11 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "requires at least one of"},
       {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
        kNotificationHead + "89 02 99 00 B9 03", "carries parameters its Notify Type does not allow"},
+      {"BACnetGetEventInformationACK", DecodeOne<BACnetGetEventInformationACK>, "09 00",
+       "did not receive an opening tag for listOfEventSummaries"},
+      {"BACnetWriteGroupRequest", DecodeOne<BACnetWriteGroupRequest>, "09 01 19 08 29 00",
+       "Failed to decode changeList opening tag"},
+      {"BACnetHostAddress", DecodeOne<BACnetHostAddress>, "1A 01 02", "Invalid decoded ipAddress length=[2]"},
       {"BACnetxyColor", DecodeOne<BACnetxyColor>, "44 3F C0 00 00 44 00 00 00 00", "x-coordinate out of range"},
       {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 01 39 63", "fade-time=[99]"},
       {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 03 4A 75 31", "ramp-rate=[30001]"},

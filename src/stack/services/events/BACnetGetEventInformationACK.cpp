@@ -72,32 +72,35 @@ bool BACnetGetEventInformationACK::GetElements(RenderElementList& elements) cons
 }
 
 bool BACnetGetEventInformationACK::ReadSummaries(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   BACnetStackErrorContainer& error = reader.GetError();
   if (!reader.ReadOpening(kSummariesTag)) {
-    return Reject(error, RejectReason::invalidTag, "did not receive an opening tag for listOfEventSummaries");
+    return Reject({error, site}, RejectReason::invalidTag, "did not receive an opening tag for listOfEventSummaries");
   }
   // A list without its closing tag fails at the field after it.
   while (!reader.IsAtEnd()) {
     if (reader.IsNextClosing(kSummariesTag)) return reader.ReadClosing(kSummariesTag);
     BACnetEventSummary summary;
-    if (!reader.Advance(summary.Decode(reader.GetRest(), error))) return Log().Error("Failed to decode eventSummary");
+    if (!reader.Advance(summary.Decode(reader.GetRest(), error))) return site.Error("Failed to decode eventSummary");
     if (!InsertEventSummary(summary)) {
-      return Abort(error, AbortReason::other, "failed to insert decoded eventSummary index=[%zu]", summaries_.size());
+      return Abort({error, site}, AbortReason::other, "failed to insert decoded eventSummary index=[%zu]",
+                   summaries_.size());
     }
   }
   return true;
 }
 
 bool BACnetGetEventInformationACK::WriteSummaries(FieldWriter& writer) const {
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
   if (!writer.WriteOpening(kSummariesTag))
-    return Log().Error("Error encoding opening tag for context=%u", kSummariesTag);
+    return site.Error("Error encoding opening tag for context=%u", kSummariesTag);
   for (size_t index = 0; index < summaries_.size(); ++index) {
     if (!writer.Advance(summaries_[index].Encode(writer.GetRest(), writer.GetError()))) {
-      return Log().Error("Failed to encode eventSummary index=[%zu]", index);
+      return site.Error("Failed to encode eventSummary index=[%zu]", index);
     }
   }
   if (!writer.WriteClosing(kSummariesTag))
-    return Log().Error("Error encoding closing tag for context=%u", kSummariesTag);
+    return site.Error("Error encoding closing tag for context=%u", kSummariesTag);
   return true;
 }
 

@@ -40,16 +40,18 @@ size_t BACnetWriteGroupRequest::Encode(MutableOctets output, BACnetStackErrorCon
 }
 
 bool BACnetWriteGroupRequest::ReadChangeList(FieldReader& reader) {
-  if (!reader.ReadOpening(kChangeListTag)) return Log().Error("Failed to decode changeList opening tag");
-  if (!reader.Read(changeList_)) return Log().Error("Failed to decode changeList values");
-  if (!reader.ReadClosing(kChangeListTag)) return Log().Error("Failed to decode changeList closing tag");
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
+  if (!reader.ReadOpening(kChangeListTag)) return site.Error("Failed to decode changeList opening tag");
+  if (!reader.Read(changeList_)) return site.Error("Failed to decode changeList values");
+  if (!reader.ReadClosing(kChangeListTag)) return site.Error("Failed to decode changeList closing tag");
   return true;
 }
 
 bool BACnetWriteGroupRequest::WriteChangeList(FieldWriter& writer) const {
-  if (!writer.WriteOpening(kChangeListTag)) return Log().Error("Failed to encode changeList opening tag");
-  if (!writer.Write(changeList_)) return Log().Error("Failed to encode changeList values");
-  if (!writer.WriteClosing(kChangeListTag)) return Log().Error("Failed to encode changeList closing tag");
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
+  if (!writer.WriteOpening(kChangeListTag)) return site.Error("Failed to encode changeList opening tag");
+  if (!writer.Write(changeList_)) return site.Error("Failed to encode changeList values");
+  if (!writer.WriteClosing(kChangeListTag)) return site.Error("Failed to encode changeList closing tag");
   return true;
 }
 

@@ -67,9 +67,10 @@ BACnetHostAddress::Type BACnetHostAddress::GetHostAddressType() const {
 }
 
 bool BACnetHostAddress::ReadIpAddress(FieldReader& reader) {
-  if (!reader.Read(ipAddress_, kIpAddressTag)) return Log().Error("Failed to decode the ipAddress hostAddress");
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
+  if (!reader.Read(ipAddress_, kIpAddressTag)) return site.Error("Failed to decode the ipAddress hostAddress");
   if (IsIpAddressLength(ipAddress_.GetLength())) return true;
-  return Reject(reader.GetError(), RejectReason::other,
+  return Reject({reader.GetError(), site}, RejectReason::other,
                 "Invalid decoded ipAddress length=[%zu], must be 4 (IPv4) or 16 (IPv6)", ipAddress_.GetLength());
 }
 

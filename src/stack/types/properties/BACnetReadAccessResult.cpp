@@ -44,9 +44,10 @@ bool BACnetReadAccessResult::ReadResults(FieldReader& reader) {
 }
 
 bool BACnetReadAccessResult::WriteResults(FieldWriter& writer) const {
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
   if (!results_.IsEmpty() || !results_.IsValid()) return writer.Write(results_, kResultsTag);
-  if (!writer.WriteOpening(kResultsTag)) return Log().Error("Failed to encode opening tag of empty listOfResults");
-  if (!writer.WriteClosing(kResultsTag)) return Log().Error("Failed to encode closing tag of empty listOfResults");
+  if (!writer.WriteOpening(kResultsTag)) return site.Error("Failed to encode opening tag of empty listOfResults");
+  if (!writer.WriteClosing(kResultsTag)) return site.Error("Failed to encode closing tag of empty listOfResults");
   return true;
 }
 
