@@ -8,7 +8,9 @@
 #include "stack/services/discovery/BACnetYouAreRequest.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/services/events/BACnetGetEventInformationACK.h"
+#include "stack/services/objects/BACnetCreateObjectRequest.h"
 #include "stack/services/properties/BACnetWriteGroupRequest.h"
+#include "stack/services/properties/BACnetWritePropertyRequest.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetxyColor.h"
@@ -57,6 +59,10 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "did not receive an opening tag for listOfEventSummaries"},
       {"BACnetWriteGroupRequest", DecodeOne<BACnetWriteGroupRequest>, "09 01 19 08 29 00",
        "Failed to decode changeList opening tag"},
+      {"BACnetCreateObjectRequest", DecodeOne<BACnetCreateObjectRequest>, "0E 09 00 0F 1E",
+       "listOfInitialValues ends at its opening tag"},
+      {"BACnetWritePropertyRequest", DecodeOne<BACnetWritePropertyRequest>, "0C 00 00 00 01 19 55 3E 44 41 AC 3F",
+       "Failed to decode propertyValue"},
       {"BACnetHostAddress", DecodeOne<BACnetHostAddress>, "1A 01 02", "Invalid decoded ipAddress length=[2]"},
       {"BACnetxyColor", DecodeOne<BACnetxyColor>, "44 3F C0 00 00 44 00 00 00 00", "x-coordinate out of range"},
       {"BACnetColorCommand", DecodeOne<BACnetColorCommand>, "09 01 39 63", "fade-time=[99]"},

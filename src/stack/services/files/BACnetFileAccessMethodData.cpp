@@ -72,8 +72,9 @@ void BACnetFileRecordAccessData::CountRecords() {
 }
 
 bool BACnetFileRecordAccessData::ReadRecords(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (GetReturnedRecordCount() == 0 || reader.Read(records_)) return true;
-  return Log().Error("returnedRecordCount=%u but failed to decode fileRecordData", GetReturnedRecordCount());
+  return site.Error("returnedRecordCount=%u but failed to decode fileRecordData", GetReturnedRecordCount());
 }
 
 bool BACnetFileRecordAccessData::WriteRecords(FieldWriter& writer) const {

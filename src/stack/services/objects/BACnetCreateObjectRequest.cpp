@@ -68,10 +68,12 @@ ObjectType BACnetCreateObjectRequest::GetSpecifiedType() const {
 }
 
 bool BACnetCreateObjectRequest::ReadInitialValues(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!reader.IsNextField(kValuesTag) && !reader.IsNextClosing(kValuesTag)) return true;
   BACnetStackErrorContainer& error = reader.GetError();
   if (!reader.ReadOpening(kValuesTag)) return false;
-  if (reader.IsAtEnd()) return Reject(error, RejectReason::invalidTag, "listOfInitialValues ends at its opening tag");
+  if (reader.IsAtEnd())
+    return Reject({error, site}, RejectReason::invalidTag, "listOfInitialValues ends at its opening tag");
 
   const size_t length = initialValues_.DecodeWithObjectType(
       reader.GetRest(), GetSpecifiedType(), error, BACnetSequenceOfPropertyValue::Mode::lenient, &untypedPositions_);

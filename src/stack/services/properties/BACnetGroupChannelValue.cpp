@@ -151,11 +151,12 @@ bool BACnetGroupChannelValue::ReadBare(FieldReader& reader) {
 // Clause 21: BACnetGroupChannelValue ::= SEQUENCE { channel [0] Unsigned16, overridingPriority [1] Unsigned (1..16)
 // OPTIONAL, value BACnetChannelValue }, the value untagged.
 bool BACnetGroupChannelValue::WriteBare(FieldWriter& writer) const {
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
   if (!writer.WriteOptional(overridingPriority_, kBarePriorityTag)) {
-    return Log().Error("Failed to encode overridingPriority");
+    return site.Error("Failed to encode overridingPriority");
   }
   const std::optional<uint8_t> arm = GetGroupChannelValueArm(*value_);
-  if (!(arm ? writer.Write(*value_, *arm) : writer.Write(*value_))) return Log().Error("Failed to encode value");
+  if (!(arm ? writer.Write(*value_, *arm) : writer.Write(*value_))) return site.Error("Failed to encode value");
   return true;
 }
 

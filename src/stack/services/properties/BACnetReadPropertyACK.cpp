@@ -71,10 +71,12 @@ bool BACnetReadPropertyACK::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetReadPropertyACK::ReadValue(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   BACnetStackErrorContainer& error = reader.GetError();
   value_ = TryMake<BACnetAbstractSyntaxType>();
   if (!value_) {
-    return Abort(error, AbortReason::outOfResources, "Out of memory when creating the propertyValue for decode");
+    return Abort({error, site}, AbortReason::outOfResources,
+                 "Out of memory when creating the propertyValue for decode");
   }
   const ObjectType type = objectIdentifier_.GetObjectType();
   const PropertyId property = GetPropertyIdentifier();

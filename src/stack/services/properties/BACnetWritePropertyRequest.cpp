@@ -109,6 +109,7 @@ bool BACnetWritePropertyRequest::SetPriority(uint8_t priority) {
 }
 
 bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!CheckValueTag(reader)) return false;
   BACnetStackErrorContainer& error = reader.GetError();
   const ObjectType type = objectIdentifier_.GetObjectType();
@@ -116,14 +117,14 @@ bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
   const std::optional<Datatype> datatype = GetPropertyValueDatatype(
       reader.GetRest().subspan(1), type, property, GetPropertyArrayIndex(), /*acceptProprietary=*/true);
   if (!datatype) {
-    return Reject(error, RejectReason::invalidTag,
+    return Reject({error, site}, RejectReason::invalidTag,
                   "Error occurred when attempting to determine datatype of propertyValue");
   }
   // A well-formed value of another datatype is refused by the write itself, with an Error (clause 15.9.1.3).
   if (reader.Advance(value_.DecodeByDatatypeOrOwnTags(reader.GetRest(), error, kValueTag, type, property, *datatype)))
     return true;
   ExplainRefusedValue(error);
-  return Log().Error("Failed to decode propertyValue");
+  return site.Error("Failed to decode propertyValue");
 }
 
 }  // namespace QVRBACnetStack

@@ -61,22 +61,25 @@ bool BACnetAuditLogRecord::ReadLogDatum(FieldReader& reader) {
 }
 
 bool BACnetAuditLogRecord::WriteLogDatum(FieldWriter& writer) const {
-  if (!writer.WriteOpening(kLogDatumTag)) return Log().Error("Failed to encode opening tag for log-datum");
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
+  if (!writer.WriteOpening(kLogDatumTag)) return site.Error("Failed to encode opening tag for log-datum");
   if (!EncodeFields(kLogDatum, *this, writer)) return false;
-  return writer.WriteClosing(kLogDatumTag) || Log().Error("Failed to encode closing tag for log-datum");
+  return writer.WriteClosing(kLogDatumTag) || site.Error("Failed to encode closing tag for log-datum");
 }
 
 bool BACnetAuditLogRecord::ReadNotification(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!reader.ReadOpening(kNotificationTag)) return RejectTag(reader, kWrongArmTag);
-  if (!reader.Read(notification_)) return Log().Error("Failed to decode auditNotification");
+  if (!reader.Read(notification_)) return site.Error("Failed to decode auditNotification");
   return reader.ReadClosing(kNotificationTag) ||
          RejectTag(reader, "Failed to decode closing tag for auditNotification");
 }
 
 bool BACnetAuditLogRecord::WriteNotification(FieldWriter& writer) const {
-  if (!writer.WriteOpening(kNotificationTag)) return Log().Error("Failed to encode opening tag for auditNotification");
-  if (!writer.Write(notification_)) return Log().Error("Failed to encode auditNotification body");
-  return writer.WriteClosing(kNotificationTag) || Log().Error("Failed to encode closing tag for auditNotification");
+  const LogSite site = Log().InClass(typeid(*this), "Encode");
+  if (!writer.WriteOpening(kNotificationTag)) return site.Error("Failed to encode opening tag for auditNotification");
+  if (!writer.Write(notification_)) return site.Error("Failed to encode auditNotification body");
+  return writer.WriteClosing(kNotificationTag) || site.Error("Failed to encode closing tag for auditNotification");
 }
 
 }  // namespace QVRBACnetStack
