@@ -14,6 +14,7 @@
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/control/BACnetColorCommand.h"
 #include "stack/types/control/BACnetxyColor.h"
+#include "stack/types/properties/lists/BACnetReadResult.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCHubFunctionConnection.h"
 #include "stack/types/tables/BACnetFDTEntry.h"
@@ -59,6 +60,9 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "did not receive an opening tag for listOfEventSummaries"},
       {"BACnetWriteGroupRequest", DecodeOne<BACnetWriteGroupRequest>, "09 01 19 08 29 00",
        "Failed to decode changeList opening tag"},
+      {"BACnetWriteGroupRequest", DecodeOne<BACnetWriteGroupRequest>, "09 01 19 08 2E 2F", "changeList is invalid"},
+      {"BACnetReadResult", DecodeOne<BACnetReadResult>, "29 55",
+       "Failed to decode tag for propertyValue or propertyAccessError"},
       {"BACnetCreateObjectRequest", DecodeOne<BACnetCreateObjectRequest>, "0E 09 00 0F 1E",
        "listOfInitialValues ends at its opening tag"},
       {"BACnetWritePropertyRequest", DecodeOne<BACnetWritePropertyRequest>, "0C 00 00 00 01 19 55 3E 44 41 AC 3F",

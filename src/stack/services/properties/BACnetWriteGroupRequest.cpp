@@ -57,7 +57,8 @@ bool BACnetWriteGroupRequest::WriteChangeList(FieldWriter& writer) const {
 
 bool BACnetWriteGroupRequest::CheckHasChanges(FieldReader& reader) {
   if (!changeList_.IsEmpty()) return true;
-  return Reject(reader.GetError(), RejectReason::missingRequiredParameter, "changeList is invalid");
+  return Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::missingRequiredParameter,
+                "changeList is invalid");
 }
 
 }  // namespace QVRBACnetStack

@@ -94,7 +94,8 @@ size_t BACnetReadResult::DecodeWithObjectType(Octets input, ObjectType objectTyp
 
 bool BACnetReadResult::RequireOutcome(FieldReader& reader) {
   if (!reader.IsAtEnd()) return true;
-  return RejectUnlessSet(reader.GetError(), RejectReason::missingRequiredParameter, kNoOutcomeTag);
+  return RejectUnlessSet({reader.GetError(), Log().InClass(typeid(*this), "Decode")},
+                         RejectReason::missingRequiredParameter, kNoOutcomeTag);
 }
 
 bool BACnetReadResult::ReadTypedOutcome(FieldReader& reader, ObjectType objectType) {
