@@ -54,6 +54,8 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "09 00 19 04 2E" + kNever + "2F 3E" + kNever + "3F", "connection-state [4]"},
       {"BACnetYouAreRequest", DecodeOne<BACnetYouAreRequest>, "21 07 75 02 00 41 75 02 00 42",
        "requires at least one of"},
+      {"BACnetYouAreRequest", DecodeOne<BACnetYouAreRequest>, "21 07 75 02 00 41 75 02 00 42 61 01 61 02",
+       "Duplicate optional device MAC address field"},
       {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
        kNotificationHead + "89 02 99 00 B9 03", "carries parameters its Notify Type does not allow"},
       {"BACnetGetEventInformationACK", DecodeOne<BACnetGetEventInformationACK>, "09 00",

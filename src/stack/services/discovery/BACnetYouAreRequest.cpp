@@ -37,35 +37,39 @@ bool BACnetYouAreRequest::ReadAssignments(FieldReader& reader) {
 }
 
 bool BACnetYouAreRequest::ReadAssignment(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   const std::optional<BACnetTag> tag = reader.PeekTag();
-  if (!tag) return Reject(reader.GetError(), RejectReason::invalidTag, "Failed to peek the next optional field's tag");
+  if (!tag)
+    return Reject({reader.GetError(), site}, RejectReason::invalidTag, "Failed to peek the next optional field's tag");
   const Datatype datatype = tag->IsContextSpecific() ? Datatype::none : Datatype{tag->GetTagNumber()};
   if (datatype == Datatype::objectIdentifier) return ReadDeviceIdentifier(reader);
   if (datatype == Datatype::octetString) return ReadDeviceMACAddress(reader);
-  return Reject(reader.GetError(), RejectReason::invalidTag,
+  return Reject({reader.GetError(), site}, RejectReason::invalidTag,
                 "Unexpected trailing tag in You-Are-Request: tagNumber=[%u]", tag->GetTagNumber());
 }
 
 bool BACnetYouAreRequest::ReadDeviceIdentifier(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   BACnetStackErrorContainer& error = reader.GetError();
   if (HasDeviceIdentifier())
-    return Reject(error, RejectReason::invalidTag, "Duplicate optional device identifier field");
+    return Reject({error, site}, RejectReason::invalidTag, "Duplicate optional device identifier field");
   if (HasDeviceMACAddress()) {
-    return Reject(error, RejectReason::invalidTag,
+    return Reject({error, site}, RejectReason::invalidTag,
                   "Device identifier after the device MAC address: out of SEQUENCE order");
   }
-  if (!reader.Read(deviceIdentifier_)) return Log().Error("Failed to decode optional device identifier");
+  if (!reader.Read(deviceIdentifier_)) return site.Error("Failed to decode optional device identifier");
   const ObjectType type = deviceIdentifier_.GetObjectType();
   if (type == ObjectType::device) return true;
-  return Reject(error, RejectReason::invalidTag, "You-Are device identifier must be object type=device, got=[%u]",
-                static_cast<unsigned>(type));
+  return Reject({error, site}, RejectReason::invalidTag,
+                "You-Are device identifier must be object type=device, got=[%u]", static_cast<unsigned>(type));
 }
 
 bool BACnetYouAreRequest::ReadDeviceMACAddress(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (HasDeviceMACAddress()) {
-    return Reject(reader.GetError(), RejectReason::invalidTag, "Duplicate optional device MAC address field");
+    return Reject({reader.GetError(), site}, RejectReason::invalidTag, "Duplicate optional device MAC address field");
   }
-  if (!reader.Read(deviceMacAddress_)) return Log().Error("Failed to decode optional device MAC address");
+  if (!reader.Read(deviceMacAddress_)) return site.Error("Failed to decode optional device MAC address");
   return true;
 }
 
