@@ -1,4 +1,4 @@
-// A check that a schema runs between its fields is a step of Decode, and its line says so.
+// The checks and field readers that a schema runs are steps of its Decode, and their lines say so.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/services/events/BACnetGetEventInformationACK.h"
 #include "stack/services/objects/BACnetCreateObjectRequest.h"
+#include "stack/services/properties/BACnetGroupChannelValue.h"
 #include "stack/services/properties/BACnetWriteGroupRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
@@ -65,6 +66,7 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
       {"BACnetWriteGroupRequest", DecodeOne<BACnetWriteGroupRequest>, "09 01 19 08 2E 2F", "changeList is invalid"},
       {"BACnetReadResult", DecodeOne<BACnetReadResult>, "29 55",
        "Failed to decode tag for propertyValue or propertyAccessError"},
+      {"BACnetGroupChannelValue", DecodeOne<BACnetGroupChannelValue>, "09 01 1A 01", "overridingPriority is present"},
       {"BACnetCreateObjectRequest", DecodeOne<BACnetCreateObjectRequest>, "0E 09 00 0F 1E",
        "listOfInitialValues ends at its opening tag"},
       {"BACnetWritePropertyRequest", DecodeOne<BACnetWritePropertyRequest>, "0C 00 00 00 01 19 55 3E 44 41 AC 3F",

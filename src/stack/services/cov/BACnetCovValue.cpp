@@ -83,9 +83,10 @@ bool BACnetCovValue::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetCovValue::ReadValue(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   value_ = TryMake<BACnetAbstractSyntaxType>();
   if (value_) return reader.Read(*value_, kValueTag);
-  return Abort(reader.GetError(), AbortReason::outOfResources,
+  return Abort({reader.GetError(), site}, AbortReason::outOfResources,
                "Failed to create BACnetAbstractSyntaxType when decoding BACnetPropertyValue, out of memory");
 }
 

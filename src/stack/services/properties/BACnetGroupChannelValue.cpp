@@ -129,19 +129,21 @@ bool BACnetGroupChannelValue::ReadEitherLayout(FieldReader& reader) {
 }
 
 bool BACnetGroupChannelValue::ReadWrapped(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   reader.ReadOpening(kWrappedValueTag);
   value_ = DecodeGroupChannelValueChoice(reader);
   if (!value_ || !reader.IsNextClosing(kWrappedValueTag)) return false;
   reader.ReadClosing(kWrappedValueTag);
   if (!reader.ReadOptional(overridingPriority_, kWrappedPriorityTag)) {
-    return Log().Error("overridingPriority [2] is present but malformed");
+    return site.Error("overridingPriority [2] is present but malformed");
   }
   return IsOverridingPriorityInRange(reader.GetError());
 }
 
 bool BACnetGroupChannelValue::ReadBare(FieldReader& reader) {
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!reader.IsNextOpening(kBarePriorityTag) && !reader.ReadOptional(overridingPriority_, kBarePriorityTag)) {
-    return Log().Error("overridingPriority is present but malformed");
+    return site.Error("overridingPriority is present but malformed");
   }
   if (!IsOverridingPriorityInRange(reader.GetError())) return false;
   value_ = DecodeGroupChannelValueChoice(reader);
