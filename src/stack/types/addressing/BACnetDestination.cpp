@@ -38,14 +38,17 @@ constinit const Schema BACnetDestination::kSchema{
     .datatype = Datatype::destination,
     .keptWithoutInput = true,
     .fields = {
-        Application<&BACnetDestination::validDays_>("ValidDays").LoggedAs("validDays"),
-        Application<&BACnetDestination::fromTime_>("FromTime").LoggedAs("fromTime"),
-        Application<&BACnetDestination::toTime_>("ToTime").LoggedAs("toTime"),
+        Application<&BACnetDestination::validDays_>("ValidDays").LoggedAs("validDays").AcceptsContextTag(),
+        Application<&BACnetDestination::fromTime_>("FromTime").LoggedAs("fromTime").AcceptsContextTag(),
+        Application<&BACnetDestination::toTime_>("ToTime").LoggedAs("toTime").AcceptsContextTag(),
         Application<&BACnetDestination::recipient_>("Recipient").LoggedAs("recipient"),
-        Application<&BACnetDestination::processIdentifier_>("ProcessIdentifier").LoggedAs("processIdentifier"),
+        Application<&BACnetDestination::processIdentifier_>("ProcessIdentifier")
+            .LoggedAs("processIdentifier")
+            .AcceptsContextTag(),
         Application<&BACnetDestination::issueConfirmedNotifications_>("IssueConfirmedNotifications")
-            .LoggedAs("issueConfirmedNotifications"),
-        Application<&BACnetDestination::transitions_>("Transitions").LoggedAs("transitions"),
+            .LoggedAs("issueConfirmedNotifications")
+            .AcceptsContextTag(),
+        Application<&BACnetDestination::transitions_>("Transitions").LoggedAs("transitions").AcceptsContextTag(),
         Check<&BACnetDestination::CheckBitCounts>(),
     }};
 
