@@ -79,12 +79,12 @@ TEST_F(ServiceTest, AnAnswerLaterThanTheApduTimeoutIsAbortedInstead) {
   host.Serve(kDevice, PropertyId::apduTimeout, 3000u);
   const auto serve = host.callbacks.CallbackGetPropertyReal;
   for (const auto& [seconds, answer] : {std::pair{3, "44 41 AC 00 00"}, std::pair{4, "abort 8"}}) {
-    bool busy = false;
-    host.callbacks.CallbackGetPropertyReal = [&, seconds](const PropertyAddress& address, float& value,
-                                                          ErrorCode& error) {
-      if (!std::exchange(busy, true)) host.Advance(seconds);
-      return serve(address, value, error);
-    };
+    // The callback holds what it needs: it stays registered after this loop.
+    host.callbacks.CallbackGetPropertyReal =
+        [this, serve, seconds, busy = false](const PropertyAddress& address, float& value, ErrorCode& error) mutable {
+          if (!std::exchange(busy, true)) host.Advance(seconds);
+          return serve(address, value, error);
+        };
     EXPECT_EQ(host.Read(kInput, PropertyId::presentValue), answer) << seconds << " s";
     EXPECT_EQ(host.TakeApdus(), "") << "the late value is not sent after the Abort";
   }
