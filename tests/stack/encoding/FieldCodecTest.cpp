@@ -6,9 +6,6 @@
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/containers/BACnetSequenceOf.h"
-#include "stack/services/discovery/BACnetIAmRequest.h"
-#include "stack/services/discovery/BACnetIHaveRequest.h"
-#include "stack/types/addressing/BACnetAddress.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -163,23 +160,6 @@ TEST(FieldCodec, EachRefusalHasItsOwnWordsAndReason) {
       {"09 01 5E 5F 22 01", "reject 4", "bad primitive [2]"},
       {"09 01 5E 5F D0", "reject 4", "no primitive [13]"},
   });
-}
-
-TEST(FieldCodec, AnApplicationTaggedPrimitiveRefusesAContextTagUnlessItsClassTakesOne) {
-  ExpectRefusals<BACnetIAmRequest>({
-      {"0C 02 00 00 05 22 05 C4 91 03 21 0F", "reject 4",
-       "BACnetIAmRequest iAmDeviceIdentifier is not application-tagged"},
-      {"C4 02 00 00 05 1A 05 C4 91 03 21 0F", "reject 4",
-       "BACnetIAmRequest maxApduLengthAccepted is not application-tagged"},
-      {"C4 02 00 00 05 22 05 C4 39 03 21 0F", "reject 4",
-       "BACnetIAmRequest segmentationSupported is not application-tagged"},
-  });
-  ExpectRefusals<BACnetIHaveRequest>({
-      {"C4 02 00 00 05 C4 00 00 00 01 2B 00 41 42", "reject 4",
-       "BACnetIHaveRequest object name is not application-tagged"},
-  });
-  EXPECT_TRUE(Decoded<BACnetIHaveRequest>("C4 02 00 00 05 C4 00 00 00 01 73 00 41 42").IsValid());
-  EXPECT_TRUE(Decoded<BACnetAddress>("09 05 1A 0A 0B").IsValid());
 }
 
 TEST(FieldCodec, LinesNameTheClassAndItsFile) {

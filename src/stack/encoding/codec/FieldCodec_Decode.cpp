@@ -120,11 +120,8 @@ class Decoder {
     BACnetObjectBase* value = Create(field);
     if (!value) return false;
     if (!reader_.Read(*value)) return Fail(field);
-    if (!isContextTagged || field.contextTagRule == Field::ContextTagRule::accepted) return true;
-    if (field.contextTagRule != Field::ContextTagRule::refusedAsUsual) return Refuse(field.contextTag);
-    if (field.tag == Field::kAnyTag || field.holding == Field::Holding::arm) return true;
-    Record(RejectReason::invalidTag, reader_.GetError());
-    return report_.SayNotApplicationTagged(field.logName ? field.logName : field.renderName);
+    if (isContextTagged && field.contextTagRule != Field::ContextTagRule::accepted) return Refuse(field.contextTag);
+    return true;
   }
 
   // A header that does not decode is left for the field to refuse.

@@ -35,11 +35,6 @@ Failed Reporter::SayOfField(const char* own, const char* prefix, const char* log
   return Say(own ? own : general, numbers);
 }
 
-Failed Reporter::SayNotApplicationTagged(const char* name) const {
-  TryAllocate([&] { Write("%s ", (std::string(name) + " is not application-tagged").c_str(), {}); });
-  return {};
-}
-
 Failed Reporter::Refuse(const Refusal& refusal, Reason usual, BACnetStackErrorContainer& error, Numbers numbers) const {
   Record(refusal.reason.kind == Reason::Kind::usual ? usual : refusal.reason, error);
   return Say(refusal.text, numbers);

@@ -20,8 +20,6 @@ class Reporter {
   // The row's own line, else `prefix` and its log name, else the schema's line for all rows.
   Failed SayOfField(const char* own, const char* prefix, const char* logName, const char* general,
                     Numbers numbers = {}) const;
-  // "<class> <name> is not application-tagged".
-  Failed SayNotApplicationTagged(const char* name) const;
   // The line, and the refusal's reason or else `usual`.
   Failed Refuse(const Refusal& refusal, Reason usual, BACnetStackErrorContainer& error, Numbers numbers = {}) const;
 

@@ -74,7 +74,7 @@ struct Field {
   // How the owner holds the value: as a plain member, in a std::optional or Owned, or as the arm of a BACnetChoice.
   enum class Holding : uint8_t { value, nullable, arm };
   enum class Access : uint8_t { get, create, clear };
-  enum class ContextTagRule : uint8_t { refusedAsUsual, accepted, refusedUnread, refusedOnceRead };
+  enum class ContextTagRule : uint8_t { accepted, refusedUnread, refusedOnceRead };
   enum class Rendering : uint8_t { whole, items, hidden };
 
  private:
@@ -118,11 +118,8 @@ struct Field {
   // No line when the field fails to encode for lack of room.
   constexpr Field QuietWhenOutOfRoom() const { return With(&Field::quietWhenOutOfRoom, true); }
 
-  // An application-tagged primitive that arrives context-tagged is refused once it has decoded, with invalid-tag and
-  // the line "<class> <log name> is not application-tagged" (the render name where the field has no log name). The
-  // first accepts it instead; the other two refuse it with their own refusal: once the field has decoded, or on seeing
-  // the tag. Constructed values and the arms of a CHOICE are left to their own decoding.
-  constexpr Field AcceptsContextTag() const { return With(&Field::contextTagRule, ContextTagRule::accepted); }
+  // A primitive accepts a context tag in place of its application tag. These two refuse one, usually with invalid-tag:
+  // the first once the field has decoded, the second on seeing the tag.
   constexpr Field ApplicationOnly(Refusal refusal) const {
     return With(&Field::contextTagRule, ContextTagRule::refusedOnceRead).With(&Field::contextTag, refusal);
   }
@@ -191,7 +188,7 @@ struct Field {
   Refusal unknownTag;
   Refusal openingTag;
   std::array<Limit, 2> limits{};
-  ContextTagRule contextTagRule = ContextTagRule::refusedAsUsual;
+  ContextTagRule contextTagRule = ContextTagRule::accepted;
   Rendering rendering = Rendering::whole;
   bool optional = false;
   bool strict = false;

@@ -11,11 +11,9 @@ constinit const Schema BACnetAddress::kSchema{
     .fields = {
         Application<&BACnetAddress::networkNumber_>("NetworkNumber")
             .LoggedAs("networkNumber")
-            .AcceptsContextTag()
             .AtMost(UINT16_MAX, "BACnetAddress network-number [%u] exceeds Unsigned16"),
         Application<&BACnetAddress::macAddress_>("MacAddress")
             .LoggedAs("macAddress")
-            .AcceptsContextTag()
             .LengthWithin(0, kMaxMacAddressLength, "BACnetAddress mac-address of [%u] octets exceeds 255"),
     }};
 

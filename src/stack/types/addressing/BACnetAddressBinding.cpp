@@ -12,7 +12,6 @@ constinit const Schema BACnetAddressBinding::kSchema{
     .fields = {
         Application<&BACnetAddressBinding::deviceIdentifier_>("DeviceIdentifier", "Failed to decode deviceIdentifier",
                                                               "Failed to encode device identifier")
-            .AcceptsContextTag()
             .DeviceOnly({"deviceIdentifier objectType=[%u] is not Device", RejectReason::other}),
         Application<&BACnetAddressBinding::deviceAddress_>("DeviceAddress", "Failed to decode deviceAddress",
                                                            "Failed to encode device address"),

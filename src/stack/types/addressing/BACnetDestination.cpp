@@ -38,17 +38,14 @@ constinit const Schema BACnetDestination::kSchema{
     .datatype = Datatype::destination,
     .keptWithoutInput = true,
     .fields = {
-        Application<&BACnetDestination::validDays_>("ValidDays").LoggedAs("validDays").AcceptsContextTag(),
-        Application<&BACnetDestination::fromTime_>("FromTime").LoggedAs("fromTime").AcceptsContextTag(),
-        Application<&BACnetDestination::toTime_>("ToTime").LoggedAs("toTime").AcceptsContextTag(),
+        Application<&BACnetDestination::validDays_>("ValidDays").LoggedAs("validDays"),
+        Application<&BACnetDestination::fromTime_>("FromTime").LoggedAs("fromTime"),
+        Application<&BACnetDestination::toTime_>("ToTime").LoggedAs("toTime"),
         Application<&BACnetDestination::recipient_>("Recipient").LoggedAs("recipient"),
-        Application<&BACnetDestination::processIdentifier_>("ProcessIdentifier")
-            .LoggedAs("processIdentifier")
-            .AcceptsContextTag(),
+        Application<&BACnetDestination::processIdentifier_>("ProcessIdentifier").LoggedAs("processIdentifier"),
         Application<&BACnetDestination::issueConfirmedNotifications_>("IssueConfirmedNotifications")
-            .LoggedAs("issueConfirmedNotifications")
-            .AcceptsContextTag(),
-        Application<&BACnetDestination::transitions_>("Transitions").LoggedAs("transitions").AcceptsContextTag(),
+            .LoggedAs("issueConfirmedNotifications"),
+        Application<&BACnetDestination::transitions_>("Transitions").LoggedAs("transitions"),
         Check<&BACnetDestination::CheckBitCounts>(),
     }};
 
