@@ -82,6 +82,10 @@ TEST_F(MstpLink, TakesItsSettingsFromTheHostAtEachActivation) {
   host.Advance(2);
   EXPECT_FALSE(Engine().IsConfigured());
   EXPECT_THAT(log.TakeMessages(), testing::ElementsAre(HasSubstr("The MS/TP engine cannot start")));
+  host.Advance(2);
+  EXPECT_THAT(log.TakeMessages(), testing::IsEmpty());
+  Reconfigure();
+  EXPECT_THAT(log.TakeMessages(), testing::Contains(HasSubstr("The MS/TP engine cannot start")));
 
   host.Serve(kPortObject, PropertyId::macAddress, Hex("7F"));
   host.Serve(kPortObject, PropertyId::maxManager, 200u);

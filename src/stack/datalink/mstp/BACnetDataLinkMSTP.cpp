@@ -29,8 +29,7 @@ void BACnetDataLinkMSTP::ClaimForNetworkPort(NetworkPortClaim claim) {
 }
 
 void BACnetDataLinkMSTP::RestartConfiguration() {
-  refreshNeeded_ = true;
-  startFailureReported_ = false;
+  MarkConfigurationChanged();
   if (BACnetMSTPEngine* engine = GetEngine()) engine->RequestReset();
 }
 
@@ -102,7 +101,7 @@ void BACnetDataLinkMSTP::UpdateByteModeFunctions(const BACnetStackCallbacks& cal
       Log().Error("Out of memory creating the MS/TP engine; the port stays in packet mode");
       return;
     }
-    refreshNeeded_ = true;
+    MarkConfigurationChanged();
   }
   if (!wanted) entries.front() = nullptr;
   ownedEngine_->SetNetworkPortInstance(GetNetworkPortInstance());

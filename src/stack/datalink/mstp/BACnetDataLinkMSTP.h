@@ -35,7 +35,11 @@ class BACnetDataLinkMSTP final : public BACnetDataLink {
   void UpdateByteModeFunctions(const BACnetStackCallbacks& callbacks);
   // False while the engine has no MAC to start with.
   bool RefreshByteModeConfiguration();
-  void MarkConfigurationChanged() { refreshNeeded_ = true; }
+  // Also lets a port that still has no usable MAC say so once more.
+  void MarkConfigurationChanged() {
+    refreshNeeded_ = true;
+    startFailureReported_ = false;
+  }
   // True when the count differs from the last.
   bool NoteNetworkPortActivationCount(uint32_t count) { return std::exchange(activationCount_, count) != count; }
 
