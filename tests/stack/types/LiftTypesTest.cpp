@@ -51,6 +51,9 @@ TEST(LandingCallStatus, WithoutACommandCannotBeAssignedOrRendered) {
   EXPECT_THAT(log.Take(), HasSubstr("must either use Direction or Destination"));
   RenderElementList elements;
   EXPECT_FALSE(empty.GetElements(elements));
+  BACnetLandingCallStatus named;
+  named.SetFloorText("G");
+  EXPECT_EQ(Rendered(named), "LandingCallStatus(FloorNumber[0])");
 }
 
 TEST(LiftLists, HoldFloorsUpTo255) {

@@ -1,6 +1,7 @@
 #include "stack/types/lifts/BACnetLandingCallStatus.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderElementList.h"
 
 namespace QVRBACnetStack {
 
@@ -93,8 +94,11 @@ bool BACnetLandingCallStatus::SetFloorText(std::string_view text) {
   return true;
 }
 
+// Without a command only the floor is shown.
 bool BACnetLandingCallStatus::GetElements(RenderElementList& elements) const {
-  return BACnetConstructed::GetElements(elements) && (HasDirection() || HasDestination());
+  if (HasDirection() || HasDestination()) return BACnetConstructed::GetElements(elements);
+  elements.AddElement(floorNumber_, "FloorNumber", 0);
+  return false;
 }
 
 bool BACnetLandingCallStatus::Complete(uint8_t floorNumber, std::string_view floorText) {
