@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/Log.h"
 #include "hub/sc_transport/ScTransport.h"
 
 namespace {
@@ -73,9 +74,8 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
 void ScStackGlue::PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus) {
   for (ScStatusEvent event; transport_.PopStatusEvent(event);) {
     if (setStatus(event)) continue;
-    std::printf(
-        "FYI: BACnetStack_SetBACnetSCWebSocketStatus(\"%s\", status=%u) was not accepted - the stack does not (or no "
-        "longer) know this peer; not an error.\n",
-        event.connectionString.c_str(), static_cast<unsigned>(event.status));
+    // Usual after the stack itself has closed the connection and forgotten it.
+    Log(LogLevel::debug, "WebSocket status %u of \"%s\" not taken: the stack no longer knows the connection",
+        static_cast<unsigned>(event.status), event.connectionString.c_str());
   }
 }

@@ -38,14 +38,18 @@ bool ExpiresSoon(const X509* certificate) {
   return ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(certificate)) && days < kExpiryWarningDays;
 }
 
-void LogAlternativeNames(const std::string& label, const X509* certificate) {
+// The hub checks no names itself, but a device may check that the hub's certificate names the address it dials. A CA
+// certificate has no names to check.
+void LogAlternativeNames(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const OpenSsl::GeneralNamesPtr names(
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
   if (!names) {
-    Log(LogLevel::info,
-        "cert diagnostics: %s has no Subject Alternative Name extension (not a problem - this transport's connector "
-        "skips hostname checking, see ScTransport::Connect)",
-        label.c_str());
+    if (isHubCertificate) {
+      Log(LogLevel::info,
+          "cert diagnostics: %s has no Subject Alternative Name extension - a device that checks the hub's name may "
+          "refuse it; the hub itself checks no names",
+          label.c_str());
+    }
     return;
   }
   const OpenSsl::BioPtr entries = OpenSsl::WritingBio();
@@ -56,7 +60,7 @@ void LogAlternativeNames(const std::string& label, const X509* certificate) {
   Log(LogLevel::info, "cert diagnostics: %s SAN entries: %s", label.c_str(), OpenSsl::BioText(entries.get()).c_str());
 }
 
-void LogCertificateDiagnostics(const std::string& label, const X509* certificate) {
+void LogCertificateDiagnostics(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const bool expiring = ExpiresSoon(certificate);
   Log(expiring ? LogLevel::warning : LogLevel::info,
       "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s", label.c_str(),
@@ -65,18 +69,18 @@ void LogCertificateDiagnostics(const std::string& label, const X509* certificate
       DaysFromNowText(X509_get0_notBefore(certificate)).c_str(),
       DaysFromNowText(X509_get0_notAfter(certificate)).c_str(),
       expiring ? " - EXPIRING SOON OR ALREADY EXPIRED (notAfter)" : "");
-  LogAlternativeNames(label, certificate);
+  LogAlternativeNames(label, certificate, isHubCertificate);
 }
 
 void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRead, bool mismatch) {
   if (!certificate) {
     Log(LogLevel::warning,
         "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis "
-        "(lws_create_context will report whether this actually blocks startup)",
+        "(starting the listener shows whether it can be used)",
         files.certificate.c_str());
     return;
   }
-  LogCertificateDiagnostics("operational certificate (\"" + files.certificate + "\")", certificate);
+  LogCertificateDiagnostics("operational certificate (\"" + files.certificate + "\")", certificate, true);
   if (!keyWasRead) {
     Log(LogLevel::warning,
         "cert diagnostics: could not parse \"%s\" as a PEM private key - cannot check it against \"%s\"",
@@ -89,7 +93,7 @@ void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRe
 
 void LogFirstIssuer(const std::string& path) {
   if (const OpenSsl::X509Ptr issuer = FirstCertificate(path)) {
-    LogCertificateDiagnostics("CA certificate (\"" + path + "\")", issuer.get());
+    LogCertificateDiagnostics("CA certificate (\"" + path + "\")", issuer.get(), false);
     return;
   }
   Log(LogLevel::warning,
@@ -286,8 +290,7 @@ void RequireRevocationCheck(SSL_CTX* context) {
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
-  const char* error =
-      verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
+  const char* error = verification ? X509_verify_cert_error_string(code) : "unknown error (OpenSSL gave no details)";
   const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;

@@ -134,7 +134,7 @@ bool ActivateStage(const char* stateName) {
     case CertStore::CommitResult::nothingSaved:
       Log(LogLevel::error,
           "ReinitializeDevice: could not save the new certificates: %s - they stay staged; ReinitializeDevice "
-          "ACTIVATE_CHANGES again retries (#69)",
+          "ACTIVATE_CHANGES again retries",
           message.c_str());
       return false;
     case CertStore::CommitResult::completesAtNextStart:

@@ -110,9 +110,8 @@ bool BACnetSCHubFunctionManager::ProcessMessage(const Received& received, BACnet
     return ProcessConnectRequest(*request, received.connectionString);
   }
   if (!received.sender) {
-    Log().Error(
-        "Discarding hub-function BVLC function=[%u] from a connection that has not completed Connect-Request (#2591)",
-        static_cast<unsigned>(function));
+    Log().Error("Discarding hub-function BVLC function=[%u] from a connection that has not completed Connect-Request",
+                static_cast<unsigned>(function));
     return true;
   }
 

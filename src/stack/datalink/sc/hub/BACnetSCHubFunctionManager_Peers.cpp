@@ -12,7 +12,7 @@ namespace QVRBACnetStack {
 void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view connectionString) {
   const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
   if (!callbacks.CallbackGetSystemTime || connectWaits_.Track(connectionString, callbacks.Now(), maximumPeers_)) return;
-  Log().Error("Hub function connect wait table is full (%zu); connection not timed (#2618)", connectWaits_.size());
+  Log().Error("Hub function connect wait table is full (%zu); connection not timed", connectWaits_.size());
 }
 
 bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
@@ -20,8 +20,8 @@ bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
   const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
   for (const std::string& connectionString : expired) {
     Log().Error(
-        "BACnetSC: event=hub-function-connect-wait-timeout connection=%s - no Connect-Request within %ld seconds; "
-        "closing (AB.6.2.3, #2618)",
+        "BACnetSC: event=hub-function-connect-wait-timeout connection=%s - no Connect-Request accepted within %ld "
+        "seconds; closing",
         connectionString.c_str(), wait);
     link_->CloseConnection(connectionString);
   }
@@ -53,7 +53,7 @@ bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequ
 BACnetSCHubFunctionManager::Admission BACnetSCHubFunctionManager::UpsertPeer(std::string_view connectionString,
                                                                              const SCNodeDescription& node) {
   if (peers_.FindByConnection(connectionString)) {
-    Log().Error("Hub function ignoring a Connect-Request on an already-connected hub connection (#2586)");
+    Log().Error("Hub function ignoring a Connect-Request on an already-connected hub connection");
     return Admission::alreadyAdmitted;
   }
   if (ClashesWithThisNode(node)) return Admission::duplicate;

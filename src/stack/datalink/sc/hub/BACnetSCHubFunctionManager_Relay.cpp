@@ -61,8 +61,8 @@ bool BACnetSCHubFunctionManager::RelayNpduInTransit(const Received& received) {
 bool BACnetSCHubFunctionManager::IsNpduFromItsSender(const Received& received) {
   return !received.IsOriginForged() ||
          Log().Error(
-             "Discarding hub-function Encapsulated-NPDU: Originating-Virtual-Address is not the connection peer's VMAC "
-             "(#344)");
+             "Discarding hub-function Encapsulated-NPDU: Originating-Virtual-Address is not the connection peer's "
+             "VMAC");
 }
 
 bool BACnetSCHubFunctionManager::RelayNpdu(const Received& received) const {
@@ -73,8 +73,7 @@ bool BACnetSCHubFunctionManager::ForwardBvlcForAnotherNode(const Received& recei
   const auto function = static_cast<unsigned>(received.header.function);
   if (received.IsOriginForged()) {
     Log().Error(
-        "Discarding hub-function BVLC function=[%u]: Originating-Virtual-Address is not the connection peer's VMAC "
-        "(#344, #2583)",
+        "Discarding hub-function BVLC function=[%u]: Originating-Virtual-Address is not the connection peer's VMAC",
         function);
     return true;
   }
