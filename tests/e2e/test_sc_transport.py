@@ -19,6 +19,16 @@ def test_a_hub_without_certificates_warns_once_that_it_is_unreachable(start_hub)
     assert hub.output.count("BACnet/SC is NOT listening") == 1
 
 
+def test_an_ordinary_run_logs_nothing_that_only_the_hubs_developers_could_read(start_hub, hub_identity, open_device):
+    hub = start_hub()
+    open_device(hub).join().leave()
+    hub.wait_for("the device asked to disconnect")
+    assert hub.stop() == 0
+    assert "Subject Alternative Name" in hub.output
+    # Function names, issue numbers, and versions other than this one.
+    assert re.findall(r".*(?:::|BACnetStack_|\w\(\)|#\d|(?:from|before|since) \d+\.\d+(?:\.\d+)?[ ;)]).*", hub.output) == []
+
+
 def test_a_taken_port_is_named_as_the_cause(start_hub, hub_identity):
     with socket.create_server(("0.0.0.0", 0)) as squatter:
         port = squatter.getsockname()[1]

@@ -20,7 +20,7 @@ void ReportAddressAndPort(const EffectiveSettings& settings) {
   }
   if (settings.scPortIsDefault) {
     Log(LogLevel::info,
-        "BACnet/SC port %u (the default; before 1.5.0 it was 47819 - set sc-port = 47819 or --sc-port 47819 if your "
+        "BACnet/SC port %u (the default; earlier versions used 47819 - set sc-port = 47819 or --sc-port 47819 if your "
         "devices still use that)",
         settings.scPort);
   }

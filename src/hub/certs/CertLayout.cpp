@@ -183,7 +183,7 @@ const char* KindName(const HubCertPaths& paths) {
     case LayoutKind::cari:
       return "CARI (cert1/)";
     case LayoutKind::flat:
-      return "flat names from 1.4 (operational-certificate.pem, ...)";
+      return "flat names of earlier versions (operational-certificate.pem, ...)";
     case LayoutKind::legacy:
       return "older names (hub.crt, hub.key, ca.crt)";
   }
