@@ -89,7 +89,8 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
         ("tls-refused", "odd", ['device at A12 (CN "S", issued by "I").']),
         ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
-        ("refused", "no Hello option", ["--sc-accept-device-without-hello on"]),
+        ("refused", "no Hello option", ["set sc-accept-device-without-hello = true in the hub's configuration file (or "
+                                        "start the hub with --sc-accept-device-without-hello on)"]),
         ("busy", "", ["Infobusy"]),
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),

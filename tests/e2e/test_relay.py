@@ -63,7 +63,10 @@ def test_a_frame_too_long_for_either_side_costs_only_itself(start_hub, hub_ident
 def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub_identity, open_device):
     hub = start_hub("--sc-max-hub-connections", "1")
     member = open_device(hub).join()
-    assert open_device(hub).request_connection().error
+    one_more = open_device(hub)
+    assert one_more.request_connection().error
+    refusal = 'Connect-Request refused: "Hub function peer table full", error class 3 code 19'
+    assert one_more.wait_closed() == (1000, refusal)
     assert hub.stop(signal.SIGTERM) == 0
     assert member.wait_closed() == (1001, "hub shutting down")
 
@@ -72,7 +75,9 @@ def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_iden
     strict = start_hub("--sc-accept-hub-without-hello")
     assert open_device(strict).request_connection(hello=False).error
     strict.wait_for(r"WARNING\].*Connect-Request refused by the hub: \"Connect messages require the Hello destination "
-                    r"option\", error class 7 code 7 - start the hub with --sc-accept-device-without-hello on")
+                    r"option\", error class 7 code 7 - to admit a device that leaves the Hello option out, set "
+                    r"sc-accept-device-without-hello = true in the hub's configuration file \(or start it with "
+                    r"--sc-accept-device-without-hello on\) and restart the hub")
     assert open_device(strict).request_connection().destination_options
     assert strict.stop() == 0  # two hubs never share a certificate folder
 

@@ -1,9 +1,9 @@
 // Turns the hub's connection events into log entries that say what happened and what to do about it.
 const ConnectionEvents = (() => {
   const HANDSHAKE_HINT =
-    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 (YABE on " +
-    "Windows 10, for example; BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install " +
-    "iss-1.pem as its issuer). The device's own log usually says which.";
+    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
+    "(BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install iss-1.pem as its issuer). " +
+    "The device's own log usually says which.";
 
   // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts.
   const HANDSHAKE_FAILURES = [
@@ -20,8 +20,7 @@ const ConnectionEvents = (() => {
     {
       pattern: /unsupported protocol|no protocols available|version too low|wrong version number/i,
       message: (address) => `The device at ${address} doesn't speak TLS 1.3, which BACnet/SC needs.`,
-      hint: "Update the device's software, or use a client that does TLS 1.3 (YABE on Windows 10, for example, only " +
-        "does TLS 1.2).",
+      hint: "Update the device's software, or use a client that does TLS 1.3.",
     },
     {
       pattern: /http request/i,
@@ -101,8 +100,9 @@ const ConnectionEvents = (() => {
         "duplicate).";
     }
     if (detail.includes("Hello")) {
-      return "The device leaves out the Hello option the standard requires (YABE does). Start the hub with " +
-        "--sc-accept-device-without-hello on.";
+      return "The device leaves out the Hello option that the standard requires. To let it in, set " +
+        "sc-accept-device-without-hello = true in the hub's configuration file (or start the hub with " +
+        "--sc-accept-device-without-hello on), and restart the hub.";
     }
     return detail;
   }

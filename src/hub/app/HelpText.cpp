@@ -73,7 +73,7 @@ BACnet/SC options (NM-SCH-B hub function):
                       ANSI/ASHRAE 135 - see the manual, "BACnet/SC compatibility".
   --sc-accept-device-without-hello [on|off]
                       Compatibility, off by default: accept a device whose
-                      Connect-Request omits the Hello option (e.g. YABE).
+                      Connect-Request omits the Hello option.
                       Deviates from ANSI/ASHRAE 135 - see the manual as above.
   --sc-send-without-hello [on|off]
                       Compatibility, off by default: leave the Hello option out

@@ -15,8 +15,8 @@ std::optional<std::string> WindowsTlsWarning(const WindowsVersion& version) {
 
   return Format(
       "This computer runs %s (build %lu). The hub works, but BACnet/SC tools on this computer that use Windows' own "
-      "TLS (for example YABE) can't connect: BACnet/SC requires TLS 1.3, and this Windows version can't make TLS 1.3 "
-      "client connections. Use Windows 11 / Server 2022 or later for those tools, or a client with its own TLS 1.3 "
-      "(Vornholt BACnet Explorer). See the manual, \"Supported platforms\".",
+      "TLS can't connect: BACnet/SC requires TLS 1.3, and this Windows version can't make TLS 1.3 client connections. "
+      "Use Windows 11 / Server 2022 or later for those tools, or a client with its own TLS 1.3. See the manual, "
+      "\"Supported platforms\".",
       version.isWorkstation ? "Windows 10" : "a Windows Server version older than 2022", version.build);
 }

@@ -19,6 +19,7 @@ constexpr size_t kErrorClassAt = 3;
 constexpr size_t kErrorCodeAt = 5;
 constexpr size_t kErrorDetailsAt = 7;
 constexpr uint8_t kNak = 1;
+constexpr size_t kMostCloseReasonOctets = 123;
 
 unsigned Read16(Octets octets, size_t at) { return octets[at] << 8 | octets[at + 1]; }
 
@@ -55,7 +56,8 @@ std::string AdmittingSetting(Octets result) {
   const std::string_view details(reinterpret_cast<const char*>(result.data()) + kErrorDetailsAt,
                                  result.size() - kErrorDetailsAt);
   if (details != kWithoutHello) return "";
-  return " - start the hub with --sc-accept-device-without-hello on to admit a device that leaves the Hello option out";
+  return " - to admit a device that leaves the Hello option out, set sc-accept-device-without-hello = true in the "
+         "hub's configuration file (or start it with --sc-accept-device-without-hello on) and restart the hub";
 }
 
 void LogAccepted(const ScPeerInfo& peer) {
@@ -92,13 +94,16 @@ void PeekConnectRequest(ScPeerInfo& peer, Octets frame) {
 
 bool IsDisconnectAck(Octets frame) { return HasFunction(frame, BvlcFunction::disconnectAck); }
 
-void LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
-  if (peer.accepted || peer.uuid.empty()) return;
+std::string LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
+  if (peer.accepted || peer.uuid.empty()) return "";
   if (HasFunction(frame, BvlcFunction::connectAccept)) {
     peer.accepted = true;
     LogAccepted(peer);
-  } else if (HasFunction(frame, BvlcFunction::result)) {
-    LogRefused(peer, RefusalReason(Payload(frame)), AdmittingSetting(Payload(frame)));
-    ++stats.connectRequestsRefused;
+    return "";
   }
+  if (!HasFunction(frame, BvlcFunction::result)) return "";
+  const std::string reason = RefusalReason(Payload(frame));
+  LogRefused(peer, reason, AdmittingSetting(Payload(frame)));
+  ++stats.connectRequestsRefused;
+  return ("Connect-Request refused: " + reason).substr(0, kMostCloseReasonOctets);
 }

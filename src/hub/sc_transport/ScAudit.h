@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct ScPeerInfo;
 struct ScTransportStats;
@@ -15,8 +16,9 @@ size_t BvlcHeaderLength(std::span<const uint8_t> frame);
 /// When a frame from the peer is a Connect-Request, notes its VMAC and UUID.
 void PeekConnectRequest(ScPeerInfo& peer, std::span<const uint8_t> frame);
 
-/// When a frame for the peer answers its Connect-Request, records that the device was accepted or refused.
-void LogAudit(ScPeerInfo& peer, std::span<const uint8_t> frame, ScTransportStats& stats);
+/// When a frame for the peer answers its Connect-Request, records that the device was accepted or refused. Gives the
+/// refusal in words short enough for a close frame (RFC 6455, 5.5.1), empty unless the frame refuses it.
+std::string LogAudit(ScPeerInfo& peer, std::span<const uint8_t> frame, ScTransportStats& stats);
 
 /// Whether a frame for the peer answers its Disconnect-Request: the peer asked to go.
 bool IsDisconnectAck(std::span<const uint8_t> frame);

@@ -109,4 +109,5 @@ struct ScConnection {
   const char* endedBecause = nullptr;   ///< Why the hub ended it, where the close frame says less or none was sent.
   const char* framingFault = nullptr;   ///< How the peer broke the WebSocket framing, when it did.
   bool disconnectAcknowledged = false;  ///< The peer asked to disconnect, and was sent a Disconnect-ACK.
+  std::string connectRefusal;           ///< Why the hub refused its last Connect-Request, for the close that follows.
 };

@@ -31,6 +31,13 @@ Owner* ContextOwner(lws* handle) {
   return context ? static_cast<Owner*>(lws_context_user(context)) : nullptr;
 }
 
+// The stack closes a device's connection without a word. Before the device was admitted, the close frame says why, for
+// the device and for the connection log, unless the device asked to go.
+std::string WhyTheStackCloses(const ScConnection& connection) {
+  if (connection.dialled || connection.peer.accepted || connection.disconnectAcknowledged) return "";
+  return connection.connectRefusal.empty() ? "no Connect-Request accepted" : connection.connectRefusal;
+}
+
 }  // namespace
 
 // The direct-connect subprotocol is listed so that a client that asks for it can be told why it is refused.
@@ -172,7 +179,7 @@ bool ScTransport::ReloadTls() {
 
 void ScTransport::Disconnect(std::string_view connectionString) {
   if (const ConnectionPtr* connection = FindConnection(connectionString)) {
-    (*connection)->RequestClose(CloseCode::normal, "");
+    (*connection)->RequestClose(CloseCode::normal, WhyTheStackCloses(**connection));
   } else if (const auto hub = hubConnections_.find(connectionString);
              hub != hubConnections_.end() && hub->second->AwaitsDial()) {
     // Not dialled yet: it ends as a dial that failed.

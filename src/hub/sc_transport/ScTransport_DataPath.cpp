@@ -186,7 +186,9 @@ void ScTransport::RecycleFrameBuffer(std::vector<uint8_t> buffer) {
 bool ScTransport::SendFrame(std::string_view connectionString, std::span<const uint8_t> frame) {
   const ConnectionPtr* connection = FindConnection(connectionString);
   if (!connection) return false;
-  LogAudit((*connection)->peer, frame, stats_);
+  if (std::string refusal = LogAudit((*connection)->peer, frame, stats_); !refusal.empty()) {
+    (*connection)->connectRefusal = std::move(refusal);
+  }
   if (IsDisconnectAck(frame)) (*connection)->disconnectAcknowledged = true;
   return EnqueueTransmit(*connection, frame);
 }

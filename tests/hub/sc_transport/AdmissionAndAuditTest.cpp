@@ -70,8 +70,13 @@ TEST(Audit, ATruncatedConnectRequestNamesNobody) {
   EXPECT_FALSE(peer.accepted);
 }
 
+struct Refusal {
+  std::string logged;
+  std::string closeReason;
+};
+
 // A peer that sent a Connect-Request and was answered with a Result NAK: class 7 (communication) and the code given.
-std::string LogOfRefusal(uint8_t code, const std::string& details) {
+Refusal RefuseWith(uint8_t code, const std::string& details) {
   ScPeerInfo peer;
   peer.uuid = "0";
   ScTransportStats stats;
@@ -79,18 +84,33 @@ std::string LogOfRefusal(uint8_t code, const std::string& details) {
   std::vector<uint8_t> result = {0, 0, 0, 1, 6, 1, 0, 0, 7, 0, code};
   result.insert(result.end(), details.begin(), details.end());
   internal::CaptureStderr();
-  LogAudit(peer, result, stats);
-  return internal::GetCapturedStderr();
+  std::string closeReason = LogAudit(peer, result, stats);
+  return {internal::GetCapturedStderr(), std::move(closeReason)};
 }
 
 TEST(Audit, OnlyARefusalForALackingHelloNamesTheSettingThatAdmitsTheDevice) {
-  const std::string withoutHello = LogOfRefusal(7, "Connect messages require the Hello destination option");
+  const std::string withoutHello = RefuseWith(7, "Connect messages require the Hello destination option").logged;
   EXPECT_THAT(withoutHello, HasSubstr("Connect-Request refused by the hub: \"Connect messages require the Hello "
-                                      "destination option\", error class 7 code 7 - start the hub with "
-                                      "--sc-accept-device-without-hello on"));
-  const std::string otherRefusal = LogOfRefusal(7, "Connect messages shall not include data options");
+                                      "destination option\", error class 7 code 7 - to admit a device that leaves "
+                                      "the Hello option out, set sc-accept-device-without-hello = true in the hub's "
+                                      "configuration file (or start it with --sc-accept-device-without-hello on)"));
+  const std::string otherRefusal = RefuseWith(7, "Connect messages shall not include data options").logged;
   EXPECT_THAT(otherRefusal, HasSubstr("error class 7 code 7\n"));
-  EXPECT_THAT(otherRefusal, Not(HasSubstr("--sc-accept-device-without-hello")));
+  EXPECT_THAT(otherRefusal, Not(HasSubstr("without-hello")));
+}
+
+// The close that follows a refusal says it, within the 123 octets that a close frame's reason may have.
+TEST(Audit, ARefusalGivesTheReasonForTheCloseThatFollows) {
+  EXPECT_EQ(RefuseWith(19, "Hub function peer table full").closeReason,
+            "Connect-Request refused: \"Hub function peer table full\", error class 7 code 19");
+  EXPECT_THAT(RefuseWith(7, std::string(200, 'x')).closeReason,
+              AllOf(StartsWith("Connect-Request refused: \"xx"), SizeIs(123)));
+
+  ScPeerInfo peer;
+  peer.uuid = "0";
+  ScTransportStats stats;
+  EXPECT_EQ(LogAudit(peer, std::vector<uint8_t>{7, 0, 0, 1}, stats), "");
+  EXPECT_TRUE(peer.accepted);
 }
 
 TEST(ConnectionEventLog, KeepsTheNewestHundred) {

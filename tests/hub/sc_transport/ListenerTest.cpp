@@ -244,12 +244,13 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
   Join();
   EXPECT_EQ(NextStatus(hub_), Name(3) + " 3 0");
 
+  // The stack closes a device that it has not admitted without saying why: the close frame says it.
   RawClient dismissed = Join();
   Send(hub_, Name(4), "last words");
   hub_.Disconnect(Name(4));
   EXPECT_FALSE(Send(hub_, Name(4), "too late"));
   EXPECT_EQ(dismissed.Receive(), "last words");
-  EXPECT_EQ(dismissed.Receive(), "close 1000 ");
+  EXPECT_EQ(dismissed.Receive(), "close 1000 no Connect-Request accepted");
   EXPECT_EQ(NextStatus(hub_), Name(4) + " 3 0");
 
   // The stack answers a Disconnect-Request and then closes: the device asked for that close.
@@ -271,7 +272,7 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
   EXPECT_THAT(ends, ElementsAre("disconnected: the device ended it: close code 1000",
                                 "disconnected: the device ended it: close code 1011",
                                 "disconnected: lost: it ended without a close frame",
-                                "disconnected: the hub ended it: close code 1000",
+                                "disconnected: the hub ended it: close code 1000 (no Connect-Request accepted)",
                                 "disconnected: the device asked to disconnect (Disconnect-Request, acknowledged)",
                                 "disconnected: the device ended it: a close frame without a code"));
 }
@@ -355,9 +356,9 @@ TEST_F(Listener, StoppingDeliversWhatWaits) {
   EXPECT_EQ(device.Receive(), "Simple-ACK");
   EXPECT_EQ(device.Receive(), "Disconnect-Request");
   // The close that the stack asked for first keeps its code; the others are told why.
-  EXPECT_EQ(device.Receive(), "close 1000 ");
+  EXPECT_EQ(device.Receive(), "close 1000 no Connect-Request accepted");
   EXPECT_EQ(bystander.Receive(), "close 1001 hub stopped listening");
-  EXPECT_THAT(Events(), IsSupersetOf({"disconnected: the hub ended it: close code 1000",
+  EXPECT_THAT(Events(), IsSupersetOf({"disconnected: the hub ended it: close code 1000 (no Connect-Request accepted)",
                                       "disconnected: the hub ended it: close code 1001 (it stopped listening)"}));
 }
 

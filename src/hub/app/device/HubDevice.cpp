@@ -49,7 +49,7 @@ constexpr struct {
      "(sc-accept-hub-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2."},
     {&EffectiveSettings::acceptDeviceWithoutHello, SCCompatibility::acceptDeviceWithoutHello,
      "BACnet/SC compatibility: the hub accepts a device's Connect-Request without the Hello option "
-     "(sc-accept-device-without-hello), e.g. from YABE. This deviates from ANSI/ASHRAE 135 AB.2.2."},
+     "(sc-accept-device-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2."},
     {&EffectiveSettings::sendWithoutHello, SCCompatibility::sendWithoutHello,
      "BACnet/SC compatibility: the hub leaves the Hello option out of the Connect-Accept and Connect-Request it sends "
      "(sc-send-without-hello). This deviates from ANSI/ASHRAE 135 AB.2.2: devices that follow the standard may refuse "

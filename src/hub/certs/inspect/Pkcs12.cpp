@@ -216,7 +216,7 @@ void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
         kOpens, "it needs a password",
         "The inspector only opens .pfx files with an empty password. Export the certificate and key as PEM instead.");
   }
-  item.Pass(kOpens, "YABE and the hub's own .pfx files use an empty password");
+  item.Pass(kOpens, "the hub's own .pfx files use an empty password");
   AddContents(findings, std::move(*contents), name);
 }
 
