@@ -18,14 +18,15 @@ IPv4Address OctetsOf(const sockaddr* address) {
 
 }  // namespace
 
-std::vector<NetworkAdapter> ListIPv4Adapters() {
+std::vector<NetworkAdapter> ListIPv4Adapters(Loopback loopback) {
   ifaddrs* first = nullptr;
   if (getifaddrs(&first) != 0) return {};
   const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> list(first, freeifaddrs);
 
   std::vector<NetworkAdapter> adapters;
   for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
-    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if ((entry->ifa_flags & IFF_LOOPBACK) && loopback == Loopback::leftOut) continue;
     adapters.push_back({.name = entry->ifa_name,
                         .description = {},
                         .address = OctetsOf(entry->ifa_addr),

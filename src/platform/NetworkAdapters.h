@@ -17,8 +17,10 @@ struct NetworkAdapter {
   bool up = false;
 };
 
-/// Every adapter but the loopback one, in the system's order; empty when the system cannot say.
-std::vector<NetworkAdapter> ListIPv4Adapters();
+enum class Loopback { leftOut, included };
+
+/// Every adapter, in the system's order, but the loopback one unless asked for; empty when the system cannot say.
+std::vector<NetworkAdapter> ListIPv4Adapters(Loopback loopback = Loopback::leftOut);
 
 /// This computer's host name; empty when it has none.
 std::string ComputerHostName();

@@ -239,3 +239,9 @@ def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path
     assert shell_words(request[request.index("Vornholt-BACnet-SC-Hub ") + 23 : request.index(" once")]) == expected
     fix = next(check["fix"] for check in get(hub, "/api/status").json["checks"] if check["id"] == "certificates")
     assert shell_words(fix[len("Run the hub once with ") : fix.index(", then")]) == expected
+
+def test_add_a_device_says_that_only_this_computer_can_dial_a_loopback_address(page, start_hub):
+    page.open(start_hub("--ip-address", "127.0.0.1"), "/#devices")
+    page.wait_for("#uris", "only this computer can dial it: set ip-address in the hub's configuration file")
+    assert page.run("return document.querySelectorAll('#uris li').length") == 1
+    assert "LAN)" not in page.text("#uris")

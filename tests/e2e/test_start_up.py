@@ -58,7 +58,6 @@ def test_help_describes_every_option_of_this_build(run_hub):
         (["--config", "."], '--config file "." is not a regular file'),
         (["--inspect", "."], 'could not read ".".'),
         (["--sc-cert-dir", ""], "the certificate folder (--sc-cert-dir / sc-cert-dir) is empty."),
-        (["--ip-address", "nowhere"], "--ip-address: no network adapter on this computer has the address or name"),
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
         (["--stage-timeout", "+7"], '--stage-timeout expects 1 to 3600 seconds, got "+7".'),
@@ -70,6 +69,25 @@ def test_bad_command_line_is_refused(run_hub, arguments, message):
     result = run_hub(*arguments)
     assert result.returncode == 1
     assert "Error: " + message in result.stdout + result.stderr
+
+
+def test_the_adapter_named_may_be_the_loopback_one_and_one_that_is_not_there_is_passed_over(run_hub, start_hub, tmp_path):
+    # The request tool too takes the loopback adapter's address.
+    (tmp_path / "hub.conf").write_text("ip-address = 127.0.0.1\n")
+    made = run_hub("--config", "hub.conf", "--generate-csr")
+    assert made.returncode == 0, made
+    assert re.search(r"network adapter: \S+ 127\.0\.0\.1/255\.0\.0\.0 - only this computer can dial it\n", made.stdout)
+
+    not_there = ' - no network adapter on this computer has the address or name "nowhere". This computer\'s IPv4 adapters:'
+    for arguments, config, ignored in [
+        ([], "ip-address = nowhere", f'config file "{tmp_path / "hub.conf"}": ignoring "ip-address = nowhere"'),
+        (["--ip-address", "nowhere"], "ip-address = 127.0.0.1", 'ignoring "--ip-address nowhere"'),
+    ]:
+        hub = start_hub(*arguments, config=config)
+        assert f"WARNING] {ignored}, as if it were not set{not_there}\n    " in hub.output
+        assert " 127.0.0.1/255.0.0.0\n" in hub.output
+        assert "network adapter:" not in hub.output
+        assert hub.stop() == 0
 
 
 def test_failed_start_reaches_the_log_file(run_hub, tmp_path):

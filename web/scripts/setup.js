@@ -105,13 +105,25 @@
 
   const issuerViews = ({ slot, path, items }) => titledItems(`Issuer slot ${slot} (${path})`, items);
 
+  // A loopback address is all the hub names when it found no other, or when ip-address chose it.
+  function uriNote(uri, index) {
+    if (/^wss:\/\/127\./.test(uri)) {
+      return index === 0
+        ? "  (only this computer can dial it: set ip-address in the hub's configuration file to this computer's LAN " +
+          "address or adapter name, and restart the hub)"
+        : "  (only from this computer)";
+    }
+    return index === 0 && "  (this computer on the LAN)";
+  }
+
   function uriLine(uri, index) {
     const button = element("button",
       { class: "vq-btn vq-btn--secondary vq-btn--compact", type: "button", "aria-label": `Copy ${uri}` }, "Copy");
+    const note = uriNote(uri, index);
     const line = element("li", { class: "hub-actions" },
       element("code", { class: "hub-uri" }, uri),
       button,
-      index === 0 && element("span", { class: "muted" }, "  (this computer on the LAN)"));
+      note && element("span", { class: "muted" }, note));
     copyOnClick(button, () => uri);
     return line;
   }

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint8_t kLoopbackNetwork = 127;
+
 bool ResolveDevice(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.deviceName = options.OptionText("--device-name", file.deviceName.value_or(settings.deviceName));
   const std::string& name = settings.deviceName;
@@ -58,19 +60,27 @@ bool ResolveCertDir(const CommandLine& options, const HubSettings& file, Effecti
   return false;
 }
 
-bool ResolveAdapter(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
-  const std::string wanted = options.OptionText("--ip-address", file.ipAddress.value_or(""));
-  if (wanted.empty()) return true;
+// The address only names the hub, in the URI that devices are told and in its certificate request: it listens on every
+// adapter. So a name that no adapter has, perhaps one that is not up yet, is passed over like any value that makes no
+// sense. The loopback adapter may be chosen, for a hub that only this computer dials.
+void ResolveAdapter(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
+  const std::string onCommandLine = options.OptionText("--ip-address");
+  const std::string wanted = onCommandLine.empty() ? file.ipAddress.value_or("") : onCommandLine;
+  if (wanted.empty()) return;
 
   NetworkAdapter adapter;
   std::string error;
-  if (!SelectAdapter(ListIPv4Adapters(), wanted, adapter, error)) {
-    std::fprintf(stderr, "Error: --ip-address: %s\n", error.c_str());
-    return false;
+  if (!SelectAdapter(ListIPv4Adapters(Loopback::included), wanted, adapter, error)) {
+    const std::string setting = onCommandLine.empty() ? Format("config file \"%s\": ignoring \"ip-address = %s\"",
+                                                               options.FindConfigOption().c_str(), wanted.c_str())
+                                                      : Format("ignoring \"--ip-address %s\"", wanted.c_str());
+    Log(LogLevel::warning, "%s, as if it were not set - %s", setting.c_str(), error.c_str());
+    return;
   }
-  Log(LogLevel::info, "network adapter: %s%s", FormatAdapterLine(adapter).c_str(), adapter.up ? "" : " (DOWN)");
+  const bool loopback = adapter.address[0] == kLoopbackNetwork;
+  Log(LogLevel::info, "network adapter: %s%s%s", FormatAdapterLine(adapter).c_str(), adapter.up ? "" : " (DOWN)",
+      loopback ? " - only this computer can dial it" : "");
   settings.chosenAdapter = adapter;
-  return true;
 }
 
 bool ResolveStageTimeout(const CommandLine& options, EffectiveSettings& settings) {
@@ -162,7 +172,9 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
   settings.scPortIsDefault =
       !file.scPort && std::ranges::all_of(givenPorts, [](const std::string& port) { return port.empty(); });
   settings.certHubUri = options.OptionText("--cert-hub-uri");
-  return ResolveCertDir(options, file, settings) && ResolveAdapter(options, file, settings);
+  if (!ResolveCertDir(options, file, settings)) return false;
+  ResolveAdapter(options, file, settings);
+  return true;
 }
 
 bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
