@@ -43,7 +43,8 @@ def start_browser():
         "disable-sync",
     ]:
         options.add_argument("--" + switch)
-    if os.geteuid() == 0:
+    # Root goes without the sandbox, as does a user whom a chroot or a container denies it (scripts/test finds out).
+    if os.geteuid() == 0 or os.environ.get("HUB_BROWSER_SANDBOX") == "off":
         options.add_argument("--no-sandbox")
     # The usual first page waits for the internet.
     open_listed_pages = 4
