@@ -63,6 +63,12 @@ std::string_view GetUnqualifiedName(std::string_view name) {
   return separator == std::string_view::npos ? name : name.substr(separator + 2);
 }
 
+// "A::B::C" gives "A::B"; a name without a class gives "".
+std::string_view GetClassName(std::string_view name) {
+  const size_t separator = name.rfind("::");
+  return separator == std::string_view::npos ? std::string_view() : name.substr(0, separator);
+}
+
 // The path from "src/" on, wherever the build ran.
 const char* GetProjectPath(const char* path) {
   const size_t folder = std::string_view(path).rfind("/src/");
@@ -100,8 +106,23 @@ void LogSite::Debug(const char* format, ...) const {
   va_end(arguments);
 }
 
+bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, std::span<char> name) const {
+  if (function_) {
+    const std::string_view opener = GetQualifiedName(function_);
+    std::snprintf(name.data(), name.size(), "%.*s", static_cast<int>(opener.size()), opener.data());
+  } else {
+    std::snprintf(name.data(), name.size(), "QVRBACnetStack::%s::%s", className_, method_);
+  }
+  if (std::string_view(siteFile) == file_) return true;
+  const std::string_view siteClass = GetClassName(siteMethod);
+  return !siteClass.empty() && siteClass == GetClassName(name.data());
+}
+
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
-  const std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
+  std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
+  char inherited[kMethodNameSize];
+  const ReportingScope* scope = ReportingScope::Current();
+  if (!method_ && !type_ && scope && scope->Rename(name, file_, inherited)) name = inherited;
   char method[kMethodNameSize];
   if (type_) {
     const std::unique_ptr<char, decltype(&std::free)> className(

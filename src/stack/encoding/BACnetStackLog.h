@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -85,6 +86,42 @@ class LogSite {
   const char* function_;  // the signature, as std::source_location gives it; null where a name is given
   const std::type_info* type_ = nullptr;
   const char* method_ = nullptr;
+};
+
+// The public method or named step whose name the lines of its helpers take while it runs: a line written in its file,
+// or by another member of its class, reports under the scope's method; its file and line stay the line's own. A line
+// with a name of its own (Named, As, InClass) keeps it, and the innermost scope counts. Opening one costs a few
+// pointers and nothing is worked out until a line is written, so decoders on the relay path may open one.
+//
+//   const ReportingScope scope;  // the lines of this call's helpers report as this method
+class ReportingScope {
+ public:
+  explicit ReportingScope(std::source_location location = std::source_location::current()) noexcept
+      : ReportingScope(location.function_name(), nullptr, nullptr, location.file_name()) {}
+  // As "QVRBACnetStack::<className>::<method>", for a mechanism that works for the class, with the file of its members.
+  ReportingScope(const char* className, const char* method, const char* file) noexcept
+      : ReportingScope(nullptr, className, method, file) {}
+  ReportingScope(const ReportingScope&) = delete;
+  ReportingScope& operator=(const ReportingScope&) = delete;
+  ~ReportingScope() { current_ = outer_; }
+
+  static const ReportingScope* Current() { return current_; }
+  // The qualified name that a line of `siteMethod` in `siteFile` takes inside the scope, written into `name`; false
+  // when the line keeps its own.
+  bool Rename(std::string_view siteMethod, const char* siteFile, std::span<char> name) const;
+
+ private:
+  ReportingScope(const char* function, const char* className, const char* method, const char* file) noexcept
+      : outer_(current_), function_(function), className_(className), method_(method), file_(file) {
+    current_ = this;
+  }
+
+  inline static thread_local const ReportingScope* current_ = nullptr;
+  const ReportingScope* outer_;
+  const char* function_;  // the opening method's signature, or null where the class and method are given
+  const char* className_;
+  const char* method_;
+  const char* file_;
 };
 
 // The qualified name of a method, as a template argument.

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/services/BACnetConfirmedServiceACK.h"
+#include "stack/services/BACnetConfirmedServiceRequest.h"
+#include "stack/services/BACnetUnconfirmedServiceRequest.h"
 #include "support/Coding.h"
 #include "support/LogCapture.h"
 
@@ -100,6 +106,64 @@ TEST(DamagedInput, TheContainerReadsNoFurtherThanItsOctets) {
     }
     log.Take();
   });
+}
+
+// Every value that the factories make: the datatypes, and the parameters of each service's requests and answers.
+std::vector<std::unique_ptr<BACnetObjectBase>> EveryFactoryValue() {
+  std::vector<std::unique_ptr<BACnetObjectBase>> values;
+  for (unsigned code = 0; code <= UINT8_MAX; ++code) {
+    values.push_back(Any::ObjectFactory(static_cast<Datatype>(code)));
+    values.push_back(BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(static_cast<ConfirmedService>(code)));
+    values.push_back(BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(static_cast<ConfirmedService>(code)));
+    values.push_back(
+        BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(static_cast<UnconfirmedService>(code)));
+  }
+  std::erase(values, nullptr);
+  return values;
+}
+
+// What a decoding may report under: a Decode of the value or of a value inside it, or an operation of the stack that it
+// asks, such as a datatype lookup or an enumeration's domain check. A helper or a step of a decoder reports under the
+// Decode that it works for; the one file-local check that reports under its own name does so by its design.
+bool IsDecodingReporter(std::string_view reporter) {
+  if (reporter.find("{anonymous}") != std::string_view::npos) return false;
+  const size_t separator = reporter.rfind("::");
+  const std::string_view method = separator == std::string_view::npos ? reporter : reporter.substr(separator + 2);
+  constexpr std::string_view kAsked[] = {"Decode",
+                                         "DecodeWithContext",
+                                         "DecodeByDatatype",
+                                         "DecodeAtNestingDepth",
+                                         "DecodeWithObjectType",
+                                         "DecodeAndCheckOpeningTag",
+                                         "DecodeAndCheckClosingTag",
+                                         "SetValue",
+                                         "GetDatatype",
+                                         "ObjectFactory",
+                                         "PrimitiveFactory",
+                                         "IsApplicationTaggedReal"};
+  return std::ranges::find(kAsked, method) != std::end(kAsked);
+}
+
+TEST(DamagedInput, EveryLineOfAFailedDecodeNamesADecodeOrWhatItAsks) {
+  LogCapture log;
+  const auto inputs = DamagedInputs();
+  const auto values = EveryFactoryValue();
+  log.Take();
+  std::map<std::string, std::string> strays;  // reporter, an example
+  for (const auto& value : values) {
+    ForEveryPrefix(inputs, [&](Octets octets) {
+      BACnetStackErrorContainer error;
+      value->Decode(octets, error);
+      std::istringstream lines(log.Take());
+      for (std::string line; std::getline(lines, line);) {
+        const std::string reporter = ReporterOf(line, "");
+        if (!IsDecodingReporter(reporter)) {
+          strays.emplace(reporter, value->GetTypeName() + " from " + ToHex(octets) + ": " + line);
+        }
+      }
+    });
+  }
+  for (const auto& [reporter, example] : strays) ADD_FAILURE() << reporter << "\n  " << example;
 }
 
 }  // namespace

@@ -99,9 +99,13 @@ bool Distribution::NamesThisDevice(const BACnetRecipient& recipient) const {
          IsOwnIPv4Address(device_, recipient, links_, ingress_);
 }
 
+// A step of the generator's own, which reports under its name.
+using HandOff =
+    ReportsAs<"QVRBACnetStack::BACnetStackMessageGenerator::HandOffLocallyOriginatedNotificationToForwarders">;
+
 void Distribution::HandOffLocallyOriginatedNotificationToForwarders(uint32_t processIdentifier) {
   if (std::ranges::count(handedOff_, processIdentifier) != 0) {
-    site_.Notice(
+    HandOff().Notice(
         "Not handing the local-origin notification to the Notification Forwarders again for processIdentifier=[%u]: "
         "another Recipient_List entry naming this device already did",
         processIdentifier);
@@ -109,7 +113,7 @@ void Distribution::HandOffLocallyOriginatedNotificationToForwarders(uint32_t pro
   }
   BACnetConfirmedEventNotificationRequest request;
   if (!TryAllocate([&] { handedOff_.push_back(processIdentifier); }) || !Fill(request, processIdentifier)) {
-    site_.Error("Failed to build the local-origin notification for the Notification Forwarder hand-off");
+    HandOff().Error("Failed to build the local-origin notification for the Notification Forwarder hand-off");
     return;
   }
   device_.HandLocalOriginNotificationToForwarders(request, callbacks_, now_);

@@ -51,7 +51,11 @@ const Field* FindArm(const Schema& schema, const BACnetTag& tag) {
 class Decoder {
  public:
   Decoder(const Schema& schema, ICodable& owner, FieldReader& reader)
-      : schema_(schema), owner_(owner), reader_(reader), report_(schema, "Decode") {}
+      : schema_(schema),
+        owner_(owner),
+        reader_(reader),
+        scope_(schema.name, "Decode", schema.where.file_name()),
+        report_(schema, "Decode") {}
 
   bool DecodeRows() {
     if (schema_.IsChoice()) return DecodeChoice();
@@ -184,6 +188,8 @@ class Decoder {
   const Schema& schema_;
   ICodable& owner_;
   FieldReader& reader_;
+  // The lines of the class's own decoding steps are lines of its Decode.
+  const ReportingScope scope_;
   Reporter report_;
 };
 

@@ -13,7 +13,11 @@ namespace {
 class Encoder {
  public:
   Encoder(const Schema& schema, const ICodable& owner, FieldWriter& writer)
-      : schema_(schema), owner_(owner), writer_(writer), report_(schema, "Encode") {}
+      : schema_(schema),
+        owner_(owner),
+        writer_(writer),
+        scope_(schema.name, "Encode", schema.where.file_name()),
+        report_(schema, "Encode") {}
 
   bool EncodeRows() const {
     if (!schema_.IsChoice()) {
@@ -48,6 +52,7 @@ class Encoder {
   const Schema& schema_;
   const ICodable& owner_;
   FieldWriter& writer_;
+  const ReportingScope scope_;
   Reporter report_;
 };
 

@@ -193,6 +193,7 @@ size_t BACnetWhatIsNetworkNumber::Decode(Octets input, BACnetStackErrorContainer
 // Network-Number-Is
 
 BACnetNetworkNumberIs::BACnetNetworkNumberIs(uint16_t network, Flag flag) {
+  const ReportingScope scope;
   if (!CheckNetworkNumber(network)) {
     Log().Error("failed to set network number");
     return;
@@ -214,6 +215,7 @@ BACnetNetworkNumberIs::BACnetNetworkNumberIs(uint16_t network, NetworkNumberQual
 }
 
 size_t BACnetNetworkNumberIs::Decode(Octets input, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   if (!HasLength(input, kNetworkAndOctetLength, error, "buffer is empty",
                  "message is not exactly MESSAGE_SIZE bytes")) {
     return 0;

@@ -5,17 +5,24 @@
 
 namespace QVRBACnetStack {
 
+namespace {
+
+// The hub connector's one way of handing a control message to the host, by the name that its log lines go by.
+using Sending = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::SendMessageAndTakeOwnership">;
+
+}  // namespace
+
 bool BACnetSCHubConnector::SendMessage(const BACnetSCWebsocket& hub, BACnetSCBVLL& message, uint16_t messageId) {
   message.SetMessageId(messageId);
   std::array<uint8_t, kMaxControlMessageLength> buffer;
   BACnetStackErrorContainer error;
   const size_t length = message.Encode(buffer, error);
-  if (length == 0) return Log().Error("Failed to encode the message");
-  if (!link_->IsReady()) return Log().Error("CallbackSendMessageForPort does not exist");
+  if (length == 0) return Sending().Error("Failed to encode the message");
+  if (!link_->IsReady()) return Sending().Error("CallbackSendMessageForPort does not exist");
 
   const size_t sent = link_->SendEncodedPacket({buffer.data(), length}, AsOctets(hub.uri), /*broadcast=*/false);
   if (sent != length) {
-    return Log().Error("Failed to send the BVLC-SC message, sentBytes=[%zu] bufferLength=[%zu]", sent, length);
+    return Sending().Error("Failed to send the BVLC-SC message, sentBytes=[%zu] bufferLength=[%zu]", sent, length);
   }
   if (SentMessageTable::ExpectsAnswer(message.GetFunction())) {
     sentMessages_.TrackSentMessage(messageId, {message.GetFunction(), message.GetDestinationVirtualAddress(), &hub});
