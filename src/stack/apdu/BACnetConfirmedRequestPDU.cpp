@@ -85,6 +85,7 @@ bool BACnetConfirmedRequestPDU::SetMaxApduLengthAccepted(uint8_t code) {
 bool BACnetConfirmedRequestPDU::SetConfirmedRequestAndTakeControl(
     uint8_t maxApduCode, uint8_t invokeId, std::unique_ptr<BACnetConfirmedServiceRequest> request) {
   valid_ = false;
+  if (!request) return Log().Error("serviceRequest does not exist");
   if (!SetMaxApduLengthAccepted(maxApduCode)) return Log().Error("Failed to set the max apdu length accepted");
   invokeId_ = invokeId;
   if (!SetServiceRequestAndTakeControl(std::move(request))) return Log().Error("Failed to set the service request");

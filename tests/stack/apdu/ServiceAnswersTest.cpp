@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "stack/apdu/BACnetComplexACKPDU.h"
+#include "stack/apdu/BACnetConfirmedRequestPDU.h"
 #include "stack/apdu/BACnetErrorPDU.h"
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
@@ -61,6 +62,15 @@ TEST(ErrorPdu, CarriesTheErrorInTheFormOfItsService) {
   EXPECT_EQ(Encoded(*pdu.Clone()), kRemoveFailed);
   EXPECT_FALSE(DecodeAll(pdu, "50 05 09 91 05 91 51"));
   EXPECT_FALSE(DecodeAll(pdu, "50 05 0D 91 05 91 51"));
+}
+
+TEST(ConfirmedRequestPdu, HandedNoRequestSaysSoBeforeJudgingTheCodes) {
+  LogCapture log;
+  BACnetConfirmedRequestPDU pdu;
+  std::unique_ptr<BACnetConfirmedServiceRequest> none;
+  EXPECT_FALSE(pdu.SetConfirmedRequestAndTakeControl(6, 1, std::move(none)));
+  EXPECT_EQ(log.TakeMessages(), std::vector<std::string>{"Error: serviceRequest does not exist"});
+  EXPECT_FALSE(pdu.IsValid());
 }
 
 }  // namespace
