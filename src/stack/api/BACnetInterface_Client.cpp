@@ -37,9 +37,12 @@ std::optional<BACnetSCVmac> GetScVmacFromConnectionString(Octets connectionStrin
 
 bool AddressPeer(const PeerFields& peer, DataLinkType type, bool broadcast, BACnetNetworkParameters& parameters,
                  const LogSite& site = {}) {
-  if (!parameters.SetClientNetworkParameters(peer.connectionString, type, broadcast, peer.network, peer.address)) {
-    return site.Error("Failed to set the network parameters");
-  }
+  // Only a broadcast may leave without a peer's address.
+  const bool addressed =
+      peer.connectionString.empty() && broadcast
+          ? parameters.SetClientBroadcast(type, peer.network, peer.address)
+          : parameters.SetClientNetworkParameters(peer.connectionString, type, broadcast, peer.network, peer.address);
+  if (!addressed) return site.Error("Failed to set the network parameters");
   if (const auto vmac = GetScVmacFromConnectionString(peer.connectionString, type)) {
     parameters.SetOriginatingVirtualAddress(*vmac);
   }

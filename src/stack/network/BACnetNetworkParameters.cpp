@@ -53,6 +53,7 @@ void BACnetNetworkParameters::SetIpv6Vmac(Octets vmac) {
 }
 
 bool BACnetNetworkParameters::SetDestinationAddress(Octets address) {
+  const ReportingScope scope;
   if (destinationAddress_.Assign(address)) return true;
   return Log().Error("DADR length=[%zu] exceeds BACNET_NPDU_MAX_DLEN=[%u]", address.size(), BACNET_NPDU_MAX_DLEN);
 }
@@ -82,16 +83,25 @@ PeerFields BACnetNetworkParameters::GetPeerFields() const {
 
 bool BACnetNetworkParameters::SetClientNetworkParameters(Octets connectionString, DataLinkType type, bool broadcast,
                                                          uint16_t network, Octets address) {
+  const ReportingScope scope;
   outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
-  // A broadcast needs no peer address, and on BACnet/IPv6 it has none.
-  if (broadcast && (connectionString.empty() || type == DataLinkType::ipv6)) {
-    ClearConnectionString();
-  } else if (!SetConnectionString(connectionString)) {
-    return Log().Error("failed to set the connection string");
-  }
+  if (!SetConnectionString(connectionString)) return Log().Error("failed to set the connection string");
+  destinationNetwork_ = network;
+  dataLinkType_ = type;
   if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
+  // A broadcast on BACnet/IPv6 has no peer address.
+  if (broadcast && type == DataLinkType::ipv6) ClearConnectionString();
   broadcast_ = broadcast;
   return CompleteDestination(type, network, broadcast);
+}
+
+bool BACnetNetworkParameters::SetClientBroadcast(DataLinkType type, uint16_t network, Octets address) {
+  const ReportingScope scope;
+  outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
+  ClearConnectionString();
+  if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
+  broadcast_ = true;
+  return CompleteDestination(type, network, /*broadcast=*/true);
 }
 
 bool BACnetNetworkParameters::CompleteDestination(DataLinkType type, uint16_t network, bool broadcast) {

@@ -111,9 +111,12 @@ class BACnetNetworkParameters {
 
   // Addressing a message of our own
 
-  // The host names the peer's data-link address itself.
+  // The host names the peer's data-link address itself; without one there is nobody to send to.
   bool SetClientNetworkParameters(Octets connectionString, DataLinkType type, bool broadcast, uint16_t network,
                                   Octets address);
+  // A broadcast on the data link, which names no peer: on the local network, or on a remote one through whichever
+  // router knows it.
+  bool SetClientBroadcast(DataLinkType type, uint16_t network, Octets address);
   // Finds the data link, and the router if one is needed, by what the sending device's stack knows. An empty MAC is a
   // broadcast.
   bool SetClientNetworkParameters(const BACnetAddress& address, const BACnetDBDevice* device);

@@ -51,6 +51,7 @@ bool IsIpv4LimitedBroadcast(Octets mac) { return ReadBigEndian(mac.first(kIpv4Ho
 }  // namespace
 
 bool BACnetNetworkParameters::SetClientNetworkParameters(const BACnetAddress& address, const BACnetDBDevice* device) {
+  const ReportingScope scope;
   outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
   destinationAddress_.Clear();
   uint16_t network = address.GetNetworkNumber();

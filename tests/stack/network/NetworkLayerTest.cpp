@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "NetworkLayerFixture.h"
 #include "stack/application/client/PropertyArrays.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
 #include "stack/types/addressing/BACnetAddress.h"
+#include "support/LogCapture.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -91,6 +94,50 @@ TEST_F(NetworkLayerTest, ChoosesTheDataLinkByTheAddress) {
   EXPECT_EQ(Resolve(0, "01 02 03"), "3, any, 01 02 03, 0, ");
   EXPECT_EQ(Resolve(0, "01 02 03 04 05"), "refused");
   EXPECT_EQ(Resolve(40, "01 02 03 04 05 06 07 08"), "refused");
+}
+
+// Whichever step of the addressing refuses, the line is one of the method that the caller called.
+TEST_F(NetworkLayerTest, AddressingRefusalsAreLinesOfTheMethodCalled) {
+  const std::string kClient = "QVRBACnetStack::BACnetNetworkParameters::SetClientNetworkParameters";
+  const BACnetDBDevice* device = host_.stack.GetDatabase().GetDBDevice(FakeHost::kDevice);
+  const struct {
+    std::function<bool(BACnetNetworkParameters&)> address;
+    const char* line;
+    std::string reporter;
+  } cases[] = {
+      {[&](auto& to) { return to.SetClientNetworkParameters(BACnetAddress(0, {}), device); },
+       "no data link to broadcast on", kClient},
+      {[&](auto& to) { return to.SetClientNetworkParameters(BACnetAddress(0, Hex("01 02 03 04 05")), device); },
+       "PANIC: unsupported networkType and address", kClient},
+      {[&](auto& to) {
+         return to.SetClientNetworkParameters(BACnetAddress(0xFFFF, Hex("01 02 03 04 05 06 07 08")), device);
+       },
+       "failed to set the destination address", kClient},
+      {[&](auto& to) {
+         return to.SetClientNetworkParameters(BACnetAddress(0xFFFF, Hex("01 02 03 04 05 06 07 08")), device);
+       },
+       "DADR length=[8]", "QVRBACnetStack::BACnetNetworkParameters::SetDestinationAddress"},
+      // Nobody to send to: a broadcast without a peer's address is SetClientBroadcast's.
+      {[](auto& to) { return to.SetClientNetworkParameters({}, DataLinkType::ipv4, true, kLocalNetwork, {}); },
+       "failed to set the connection string", kClient},
+      {[](auto& to) {
+         return to.SetClientNetworkParameters(Hex("0C"), DataLinkType::mstp, false, 5, Hex("01 02 03 04 05 06 07 08"));
+       },
+       "failed to set the destination address", kClient},
+  };
+  LogCapture log;
+  for (const auto& [address, line, reporter] : cases) {
+    BACnetNetworkParameters to;
+    EXPECT_FALSE(address(to)) << line;
+    EXPECT_EQ(ReporterOf(log.Take(), line), reporter) << line;
+  }
+
+  BACnetNetworkParameters broadcast;
+  ASSERT_TRUE(broadcast.SetClientBroadcast(DataLinkType::ipv4, 9, {}));
+  EXPECT_TRUE(broadcast.GetConnectionString().empty());
+  EXPECT_TRUE(broadcast.IsBroadcast() && broadcast.HasDestination());
+  EXPECT_EQ(broadcast.GetDestinationNetwork(), 9);
+  EXPECT_EQ(broadcast.GetBvllFunction(), BvllFunction::originalBroadcastNpdu);
 }
 
 TEST_F(NetworkLayerTest, FindsTheDevicesThatAMessageIsFor) {

@@ -116,9 +116,11 @@ bool OutgoingNotification::AddressDevice(BACnetObjectIdentifier recipient) {
 bool OutgoingNotification::AddressGlobalBroadcastOnPort() {
   const BACnetDataLink* link = links_->ResolveOutgoingDataLink(port_);
   if (!link) return false;
-  return way_.SetClientNetworkParameters({}, link->GetDataLinkType(), /*broadcast=*/true, kGlobalBroadcastNetwork,
-                                         {}) ||
-         Fail(notSent, site_.Error("Failed to set the global-broadcast destination network"));
+  way_.SetDataLinkType(link->GetDataLinkType());
+  way_.SetBroadcast(true);
+  way_.SetDestinationNetwork(kGlobalBroadcastNetwork);
+  if (link->GetDataLinkType() == DataLinkType::ipv4) way_.SetBvllFunction(BvllFunction::originalBroadcastNpdu);
+  return true;
 }
 
 bool OutgoingNotification::CheckNotConfirmedBroadcast(const BACnetAddress& address) const {
