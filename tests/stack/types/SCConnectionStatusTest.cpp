@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 #include "stack/types/sc/BACnetSCHubConnection.h"
@@ -87,6 +89,55 @@ TEST(SCDirectConnection, MayLackItsPeer) {
   accepted.SetConnectionUri("");
   accepted.SetConnectionState(SCConnectionState::connected);
   EXPECT_EQ(Encoded(accepted), "09 00 19 01" + times);
+}
+
+// The three share their setters' code, but each refuses, reports and validates by its own rules.
+TEST(SCConnectionStatus, EachKindRefusesAndReportsByItsOwnRules) {
+  const BACnetDateTime unreadable;  // never set
+  ASSERT_FALSE(unreadable.IsValid());
+  const std::string tooLong(256, 'x');
+  BACnetSCHubConnection hub;
+  BACnetSCHubFunctionConnection function;
+  BACnetSCDirectConnection direct;
+  const struct {
+    const char* name;
+    std::function<bool()> set;
+    bool accepted;
+    const char* reporter;  // of the refusal's line; none when it is silent
+  } cases[] = {
+      {"hub state", [&] { return hub.SetConnectionState(SCConnectionState{4}); }, false,
+       "BACnetSCHubConnection::SetConnectionState"},
+      {"direct state", [&] { return direct.SetConnectionState(SCConnectionState{4}); }, false,
+       "BACnetSCDirectConnection::SetConnectionState"},
+      {"hub time", [&] { return hub.SetConnectTimestamp(unreadable); }, false,
+       "BACnetSCHubConnection::SetConnectTimestamp"},
+      {"direct time", [&] { return direct.SetDisconnectTimestamp(unreadable); }, false,
+       "BACnetSCDirectConnection::SetDisconnectTimestamp"},
+      {"function time", [&] { return function.SetConnectTimestamp(unreadable); }, true, nullptr},
+      {"hub details", [&] { return hub.SetErrorDetails(tooLong); }, false, "BACnetSCHubConnection::SetErrorDetails"},
+      {"function details", [&] { return function.SetErrorDetails(tooLong); }, false, nullptr},
+      {"direct details", [&] { return direct.SetErrorDetails(tooLong); }, false, nullptr},
+  };
+  LogCapture log;
+  for (const auto& [name, set, accepted, reporter] : cases) {
+    EXPECT_EQ(set(), accepted) << name;
+    const std::string lines = log.Take();
+    if (!reporter) {
+      EXPECT_EQ(lines, "") << name;
+    } else {
+      EXPECT_EQ(ReporterOf(lines, ""), std::string("QVRBACnetStack::") + reporter) << name << ": " << lines;
+    }
+  }
+  EXPECT_FALSE(function.GetConnectTimestamp().IsValid());
+
+  // A hub connection that failed to decode is valid again once it is told of an error.
+  for (const auto& set : std::initializer_list<std::function<bool()>>{
+           [&] { return hub.SetError(ErrorClass::communication, ErrorCode{178}); },
+           [&] { return hub.SetErrorDetails("refused"); }}) {
+    DecodeFailure(hub, "09 04");
+    ASSERT_FALSE(hub.IsValid());
+    EXPECT_TRUE(set() && hub.IsValid());
+  }
 }
 
 TEST(SCFailedConnectionRequest, LeavesOutWhatIsEmpty) {

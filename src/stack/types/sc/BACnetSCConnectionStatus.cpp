@@ -14,11 +14,6 @@ bool BACnetSCConnectionStatus::IsErrorConnectionState(SCConnectionState state) {
   return state == SCConnectionState::disconnectedWithErrors || state == SCConnectionState::failedToConnect;
 }
 
-bool BACnetSCConnectionStatus::SetConnectionState(SCConnectionState state) {
-  if (StoreConnectionState(state)) return true;
-  return Log().Error("Invalid connectionState=[%u]", static_cast<unsigned>(state));
-}
-
 bool BACnetSCConnectionStatus::StoreConnectionState(SCConnectionState state) {
   if (state > SCConnectionState::failedToConnect) return false;
   connectionState_.SetValue(static_cast<uint32_t>(state));
@@ -26,25 +21,31 @@ bool BACnetSCConnectionStatus::StoreConnectionState(SCConnectionState state) {
   return TagMembers();
 }
 
+bool BACnetSCConnectionStatus::RefuseConnectionState(SCConnectionState state) const {
+  return Log()
+      .InClass(typeid(*this), "SetConnectionState")
+      .Error("Invalid connectionState=[%u]", static_cast<unsigned>(state));
+}
+
 bool BACnetSCConnectionStatus::SetConnectTimestamp(const BACnetDateTime& timestamp) {
-  if (!timestamp.IsValid()) return Log().Error("Invalid connectTimestamp");
+  if (!timestamp.IsValid()) return Log().InClass(typeid(*this)).Error("Invalid connectTimestamp");
   connectTimestamp_ = timestamp;
-  return true;
+  return TagMembers();
 }
 
 bool BACnetSCConnectionStatus::SetDisconnectTimestamp(const BACnetDateTime& timestamp) {
-  if (!timestamp.IsValid()) return Log().Error("Invalid disconnectTimestamp");
+  if (!timestamp.IsValid()) return Log().InClass(typeid(*this)).Error("Invalid disconnectTimestamp");
   disconnectTimestamp_ = timestamp;
-  return true;
+  return TagMembers();
 }
 
 bool BACnetSCConnectionStatus::SetError(ErrorClass errorClass, ErrorCode errorCode) {
   error_.emplace(errorClass, errorCode);
-  return true;
+  return TagMembers();
 }
 
 bool BACnetSCConnectionStatus::SetErrorDetails(std::string_view details) {
-  if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set errorDetails");
+  if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return false;
   errorDetails_.emplace(details);
   return TagMembers();
 }

@@ -15,17 +15,18 @@ inline constexpr size_t kSCPeerUuidLength = 16;
 
 // What the status of a hub connection, a hub function connection and a direct connection have in common: a state,
 // when it began and ended, and what went wrong. The error and its details may be set in any state, but count as
-// present only in the two error states.
+// present only in the two error states. The three refuse and validate differently, so each states its own setters
+// where they differ from these.
 class BACnetSCConnectionStatus : public BACnetConstructed {
  public:
   static BACnetDateTime GetUnspecifiedDateTime();
   static bool IsErrorConnectionState(SCConnectionState state);
 
-  bool SetConnectionState(SCConnectionState state);
+  // An invalid time stamp is refused with a line.
   bool SetConnectTimestamp(const BACnetDateTime& timestamp);
   bool SetDisconnectTimestamp(const BACnetDateTime& timestamp);
   bool SetError(ErrorClass errorClass, ErrorCode errorCode);
-  // A text of more than 255 octets is refused.
+  // A text of more than 255 octets is refused without a line.
   bool SetErrorDetails(std::string_view details);
   void ClearErrorAndDetails();
 
@@ -37,8 +38,10 @@ class BACnetSCConnectionStatus : public BACnetConstructed {
   std::string_view GetErrorDetails() const { return errorDetails_ ? errorDetails_->GetValue() : std::string_view(); }
 
  protected:
-  // SetConnectionState without a line.
+  // False, without a line, for a state that is none.
   bool StoreConnectionState(SCConnectionState state);
+  // "Invalid connectionState=[%u]", as the subclass's SetConnectionState.
+  bool RefuseConnectionState(SCConnectionState state) const;
   // For a decoded value, which is accepted without the error that its state does not allow.
   bool DropMisplacedError(const char* clause);
 

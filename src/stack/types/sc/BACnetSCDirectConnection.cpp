@@ -48,7 +48,7 @@ bool BACnetSCDirectConnection::SetConnectionUri(std::string_view uri) {
 }
 
 bool BACnetSCDirectConnection::SetConnectionState(SCConnectionState state) {
-  return BACnetSCConnectionStatus::SetConnectionState(state) && MarkValid();
+  return StoreConnectionState(state) ? MarkValid() : RefuseConnectionState(state);
 }
 
 bool BACnetSCDirectConnection::SetPeerVmac(Octets vmac) {

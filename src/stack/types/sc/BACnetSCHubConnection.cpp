@@ -33,8 +33,17 @@ void BACnetSCHubConnection::Reset() {
 }
 
 bool BACnetSCHubConnection::SetConnectionState(SCConnectionState state) {
-  if (!BACnetSCConnectionStatus::SetConnectionState(state)) return false;
+  if (!StoreConnectionState(state)) return RefuseConnectionState(state);
   if (!IsInErrorState()) ClearErrorAndDetails();
+  return MarkValid();
+}
+
+bool BACnetSCHubConnection::SetError(ErrorClass errorClass, ErrorCode errorCode) {
+  return BACnetSCConnectionStatus::SetError(errorClass, errorCode) && MarkValid();
+}
+
+bool BACnetSCHubConnection::SetErrorDetails(std::string_view details) {
+  if (!BACnetSCConnectionStatus::SetErrorDetails(details)) return Log().Error("Failed to set errorDetails");
   return MarkValid();
 }
 

@@ -13,8 +13,11 @@ class BACnetSCHubConnection : public Constructed<BACnetSCHubConnection, BACnetSC
   // Valid: not connected, at unspecified times.
   void Reset() override;
 
-  // A state without an error also forgets the earlier error.
+  // A state without an error also forgets the earlier error. Each setter leaves the value valid.
   bool SetConnectionState(SCConnectionState state);
+  bool SetError(ErrorClass errorClass, ErrorCode errorCode);
+  // A text of more than 255 octets is refused with a line.
+  bool SetErrorDetails(std::string_view details);
 
  private:
   bool CheckError(FieldReader&) { return DropMisplacedError("12.56.88"); }

@@ -32,6 +32,21 @@ constinit const Schema BACnetSCHubFunctionConnection::kSchema{
         Check<&BACnetSCHubFunctionConnection::CheckError>(),
     }};
 
+bool BACnetSCHubFunctionConnection::SetConnectTimestamp(const BACnetDateTime& timestamp) {
+  connectTimestamp_ = timestamp;
+  return TagMembers();
+}
+
+bool BACnetSCHubFunctionConnection::SetDisconnectTimestamp(const BACnetDateTime& timestamp) {
+  disconnectTimestamp_ = timestamp;
+  return TagMembers();
+}
+
+bool BACnetSCHubFunctionConnection::SetPeerAddress(const BACnetHostNPort& address) {
+  peerAddress_ = address;
+  return TagMembers();
+}
+
 bool BACnetSCHubFunctionConnection::SetPeerVmac(Octets vmac) {
   if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac: must be %zu octets", kSCPeerVmacLength);
   return peerVmac_.SetValue(vmac) && TagMembers();

@@ -12,7 +12,10 @@ class BACnetSCHubFunctionConnection : public Constructed<BACnetSCHubFunctionConn
 
   // A state that is none refuses quietly.
   bool SetConnectionState(SCConnectionState state) { return StoreConnectionState(state); }
-  void SetPeerAddress(const BACnetHostNPort& address) { peerAddress_ = address; }
+  // Copied as they are: an invalid time stamp leaves its field invalid.
+  bool SetConnectTimestamp(const BACnetDateTime& timestamp);
+  bool SetDisconnectTimestamp(const BACnetDateTime& timestamp);
+  bool SetPeerAddress(const BACnetHostNPort& address);
   bool SetPeerVmac(Octets vmac);
   bool SetPeerUuid(Octets uuid);
   void SetAsValid() { MarkValid(); }
