@@ -1,8 +1,11 @@
 #include "stack/database/EventReporting.h"
+#include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/reporting/ReportingFixture.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
 #include "stack/reporting/events/EventAlgorithmInputs.h"
+#include "stack/types/events/event/BACnetEventParameter.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
+#include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -63,7 +66,12 @@ TEST_F(EventEnrollment, RefusedFaultParametersLeaveTheAlgorithm) {
 TEST_F(EventEnrollment, EventParametersNeverChangeTheEventType) {
   constexpr std::string_view kOutOfRange = "5E 09 00 1C 00 00 00 00 2C 42 48 00 00 3C 00 00 00 00 5F";
   EXPECT_EQ(Read(PropertyId::eventType), "91 14");
-  EXPECT_EQ(Read(PropertyId::eventParameters), "error 2/32");
+  // Without an algorithm the enrollment has no parameters to give, and the device's generic path answers: here with
+  // a value stored for the property.
+  auto stored = std::make_unique<BACnetEventParameter>(Decoded<BACnetEventParameter>(kOutOfRange));
+  ASSERT_TRUE(device.AddValueToStoreInDB(kEnrollment, PropertyId::eventParameters,
+                                         BACnetStackObjectHelpers::MakeStoredValue(std::move(stored))));
+  EXPECT_EQ(Read(PropertyId::eventParameters), kOutOfRange);
   EXPECT_EQ(Write(PropertyId::eventParameters, kOutOfRange), "error 2/45");
 
   auto& algorithm = AttachEventAlgorithm(enrollment);

@@ -8,9 +8,10 @@
 namespace QVRBACnetStack {
 namespace {
 
-// Nobody else has an enrollment's parameters, so a read that gets none ends here.
+// Parameters that the algorithm has not been given yet are an error of this read; parameters that it cannot express
+// are not this object's to answer, and the read goes on to the device's generic path.
 PropertyResult RefuseParameters(const PropertyRead& read, bool uninitialized) {
-  return read.Refuse(uninitialized ? ErrorCode::valueNotInitialized : ErrorCode::unknownProperty);
+  return uninitialized ? read.Refuse(ErrorCode::valueNotInitialized) : PropertyResult::declined;
 }
 
 // A write of Event_Parameters may change the settings of the algorithm, but never the algorithm.
