@@ -17,6 +17,12 @@ Link* LinkAt(std::span<const std::unique_ptr<BACnetDataLink>> links, size_t inde
   return index < links.size() ? static_cast<Link*>(links[index].get()) : nullptr;
 }
 
+// A pooled data link as the refusal of its start names it.
+const char* GetStartName(DataLinkType type) {
+  if (type == DataLinkType::ipv4) return "Ipv4";
+  return type == DataLinkType::mstp ? "MSTP" : "SC";
+}
+
 }  // namespace
 
 BACnetDataLinkLayer::BACnetDataLinkLayer() : respondingStateMachine_(std::make_unique<BACnetRespondingStateMachine>()) {
@@ -38,7 +44,8 @@ bool BACnetDataLinkLayer::InitializeServices(const BACnetStackCallbacks& callbac
   for (const DataLinkType type : kDataLinkTypes) {
     for (size_t index = 0; index < InUse(type).size(); ++index) {
       if (Initialize(*InUse(type)[index])) continue;
-      return Log().Error("Failed to initializeServices for the %s DataLink instance=[%zu]", NamesOf(type).brief, index);
+      if (type == DataLinkType::ipv6) return Log().Error("Failed to initializeServices for the IPv6 DataLink");
+      return Log().Error("Failed to initializeServices for the %s DataLink instance=[%zu]", GetStartName(type), index);
     }
   }
   return true;

@@ -19,7 +19,7 @@ bool MatchesByAddress(const Key& left, const Key& right) {
 InsertResult BACnetStackSentConfirmedRequests::InsertRequest(const Key& key, Octets frame, Timing timing, Instant now,
                                                              uint32_t networkPortInstance) {
   if (key.peer.IsEmpty() || frame.empty()) {
-    Log().Error(key.peer.IsEmpty() ? "Connection string does not exist" : "Confirmed request message does not exist");
+    Log().Error(key.peer.IsEmpty() ? "Connection string does not exist" : "Message does not exist");
     return InsertResult::incomplete;
   }
   const size_t outstanding = std::ranges::count(

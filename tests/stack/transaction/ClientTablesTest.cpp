@@ -112,8 +112,8 @@ TEST_F(ClientTables, ARequestWithoutAPeerOrAFrameIsNotRecorded) {
   quiet.Take();
   EXPECT_EQ(requests.InsertRequest(key, {}, {10'000, 3}, {now}, 1), InsertResult::incomplete);
   EXPECT_EQ(requests.InsertRequest({1, {}}, Hex("01"), {10'000, 3}, {now}, 1), InsertResult::incomplete);
-  EXPECT_THAT(quiet.TakeMessages(), ElementsAre("Error: Confirmed request message does not exist",
-                                                "Error: Connection string does not exist"));
+  EXPECT_THAT(quiet.TakeMessages(),
+              ElementsAre("Error: Message does not exist", "Error: Connection string does not exist"));
 }
 
 TEST(InvokeIds, ThePeerServedLongestAgoMakesRoomAndStartsAfresh) {
