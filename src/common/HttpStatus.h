@@ -15,6 +15,9 @@ inline constexpr int kLengthRequired = 411;
 inline constexpr int kContentTooLarge = 413;
 inline constexpr int kUnsupportedMediaType = 415;
 inline constexpr int kTooManyRequests = 429;
+inline constexpr int kRequestHeaderFieldsTooLarge = 431;
 inline constexpr int kInternalServerError = 500;
+inline constexpr int kNotImplemented = 501;
 inline constexpr int kServiceUnavailable = 503;
+inline constexpr int kHttpVersionNotSupported = 505;
 }  // namespace HttpStatus

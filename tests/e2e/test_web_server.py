@@ -132,22 +132,48 @@ def test_a_body_that_belies_its_length_does_not_stall_the_hub(start_hub, length)
             assert get(hub, "/metrics").status == 200
 
 
-def test_what_rfc_9112_refuses_gets_400_at_once(start_hub):
+def test_every_head_gets_its_answer_at_once(start_hub):
     hub = start_hub()
     host = b"Host: 127.0.0.1\r\n"
-    for head, fault in [
-        (b"GET /health HTTP/1.1\r\n", "an HTTP/1.1 request must carry a Host header"),
-        (b"GET /health HTTP/1.1\r\n" + host + host, "the request carries more than one Host header"),
-        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Content-Length: 2\r\nContent-Length: 3\r\n",
+    metrics = b"GET /metrics HTTP/1.1\r\n"
+    refused = {400: "bad request: {} (RFC 9112).\n", 431: "request header fields too large: {} (RFC 6585).\n"}
+    too_long = refused[431].format("the request head is longer than 4096 octets")
+    for head, status, words in [
+        # The library's reader of header names stalled on one that begins a name it knows.
+        (metrics + host + b"X-A: 1\r\nHo: 2\r\nContent-Typ: 3\r\n", 200, '"sc_hub_connections_max":4'),
+        (b"\r\n" + metrics + host, 200, "sc_hub_connections_max"),
+        (b"\r\n\n\r\n" + metrics + host, 200, "sc_hub_connections_max"),
+        (b"GET HTTP://127.0.0.1:%d/metrics HTTP/1.1\r\nHost: elsewhere.example\r\n" % hub.http_port, 200,
+         "sc_hub_connections_max"),
+        (b"GET http://127.0.0.1:%d HTTP/1.1\r\n" % hub.http_port, 200, "</html>"),
+        (b"GET http://evil.example/metrics HTTP/1.1\r\n" + host, 403, "doesn't name this hub"),
+        (b"get /metrics HTTP/1.1\r\n" + host, 501, "(method names are case-sensitive) (RFC 9110).\n"),
+        (b"GET http://user@127.0.0.1/metrics HTTP/1.1\r\n" + host, 400, "authority is empty or holds user"),
+        (b"GET /metrics HTTP/2.0\r\n" + host, 505, "the server speaks HTTP/1.1 (RFC 9110).\n"),
+        (b"GET /metrics http/1.1\r\n" + host, 400, "the request line's HTTP version is malformed"),
+        (metrics + host + b"X-B: a\0b\r\n", 400, refused[400].format("a header field holds a NUL or a bare CR")),
+        (metrics + host + b"X-B: a\rb\r\n", 400, refused[400].format("a header field holds a NUL or a bare CR")),
+        (metrics + host + b"X-B: " + b"a" * 8192 + b"\r\n", 431, too_long),
+        (metrics + host + b"X-B: " + b"a" * 16384 + b"\r\n", 431, too_long),
+        (metrics + host + b"Accept: */*\r\n" * 100, 431, "more header fields than the server keeps"),
+        # A fault that spans the first 2,048 octets.
+        (metrics + host + b"X-B: " + b"a" * 1990 + b"\r\nX-" + b"c" * 100 + b"\r\n", 400, "a header line has no colon"),
+        (b"GET /health HTTP/1.1\r\n", 400, refused[400].format("an HTTP/1.1 request must carry a Host header")),
+        (b"GET /health HTTP/1.1\r\n" + host + host, 400, "the request carries more than one Host header"),
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Content-Length: 2\r\nContent-Length: 3\r\n", 400,
          "the request's Content-Length values differ"),
-        (b"GET /health HTTP/1.1\r\n" + host + b"Foo: a\r\n b\r\n", "a header line is folded (obs-fold)"),
-        (b"GET /health HTTP/1.1\r\nHost : 127.0.0.1\r\n", "a header name is followed by whitespace before its colon"),
+        (b"GET /health HTTP/1.1\r\n" + host + b"Foo: a\r\n b\r\n", 400, "a header line is folded (obs-fold)"),
+        (b"GET /health HTTP/1.1\r\nHost : 127.0.0.1\r\n", 400, "a header name is followed by whitespace before"),
     ]:
-        with socket.create_connection(("127.0.0.1", hub.http_port), TIMEOUT) as client:
+        # The library closes a head that it cannot finish after 10 s.
+        with socket.create_connection(("127.0.0.1", hub.http_port), 5) as client:
             client.sendall(head + b"\r\nabc")
             answer = b"".join(iter(lambda: client.recv(4096), b"")).decode()
-        assert answer.startswith("HTTP/1.1 400 ") and answer.endswith(f"bad request: {fault} (RFC 9112).\n"), answer
-    hub.wait_for(r"\[WARNING\] HTTP: answered 400 Bad Request to GET /health from 127\.0\.0\.1 - an HTTP/1\.1 request")
+        assert answer.startswith(f"HTTP/1.1 {status} ") and words in answer, (head[:100], answer)
+        assert "x-content-type-options: nosniff\r\n" in answer and "connection: close\r\n" in answer
+    # The first refusal, and none of the others within the minute.
+    hub.wait_for(r"\[WARNING\] HTTP: answered 501 Not Implemented to get /metrics from 127\.0\.0\.1 - the server does")
+    assert "HTTP: answered 505" not in hub.output
     assert get(hub, "/metrics").status == 200
 
 

@@ -3,7 +3,7 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
-#include "hub/http/RequestHead.h"
+#include "hub/http/HeadScreen.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
@@ -94,9 +94,27 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
   if (IsHttps()) AddTlsSettings(settings_, info);
   // Under TLS the head comes ciphered, and only the library's own checks apply.
-  LwsContext::FirstOctets screen = IsHttps() ? LwsContext::FirstOctets() : ScreenRequestHead;
+  LwsContext::HeadScreen screen;
+  if (!IsHttps()) {
+    screen = [this](std::string_view head, const std::string& peer) { return ScreenHead(head, peer); };
+    // Room for every head that the screen lets through, with what the library keeps of each line besides.
+    info.max_http_header_data = 2 * LwsContext::kMostHeadOctets;
+  }
   return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError,
                                   std::move(screen));
+}
+
+LwsContext::HeadVerdict HttpServer::ScreenHead(std::string_view head, const std::string& peer) {
+  HeadScreening screening = ScreenRequestHead(head);
+  LwsContext::HeadVerdict verdict;
+  if (screening.status == 0) {
+    verdict.replaced = screening.replaced;
+    verdict.replacement = std::move(screening.replacement);
+    return verdict;
+  }
+  LogMalformed(screening.status, screening.method, screening.target, peer, screening.fault);
+  verdict.answer = RefusalText(screening);
+  return verdict;
 }
 
 void HttpServer::LogListening() const {

@@ -11,8 +11,8 @@
 #include "hub/http/HttpConnection.h"
 #include "hub/http/HttpServerSettings.h"
 #include "hub/http/RateLimiter.h"
+#include "platform/net/LwsContext.h"
 
-class LwsContext;
 class PollList;
 struct lws;
 
@@ -59,13 +59,16 @@ class HttpServer {
   bool AreTlsFilesRegular() const;
   std::unique_ptr<LwsContext> CreateContext(int& socketError);
   void LogListening() const;
+  // Over plain HTTP, before the library reads a head.
+  LwsContext::HeadVerdict ScreenHead(std::string_view head, const std::string& peer);
 
   // HttpServer_Requests.cpp. Where the result is a bool, false closes the connection.
   bool OnHttpEvent(lws* handle, int reason, const void* in, size_t length);
   bool OnRequest(lws* handle, std::string_view path);
   HttpConnection::Route ChooseRoute(const RequestHead& head);
   void LogHostRefusal(const HttpRequest& request);
-  void LogMalformed(const HttpRequest& request, const char* fault);
+  void LogMalformed(int status, std::string_view method, std::string_view path, const std::string& peer,
+                    const char* fault);
   bool AdmitHandlerPost(HttpConnection& connection, const RequestHead& head);
   bool OnBodyChunk(lws* handle, HttpConnection& connection, std::string_view piece);
   bool AddToHandlerBody(HttpConnection& connection, std::string_view data);

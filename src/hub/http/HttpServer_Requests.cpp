@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/http/Answers.h"
+#include "hub/http/HeadScreen.h"
 #include "hub/http/HttpServer.h"
 #include "hub/http/RequestHead.h"
 
@@ -99,7 +100,7 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
 Route HttpServer::ChooseRoute(const RequestHead& head) {
   const HttpRequest& request = head.request;
   if (head.malformed) {
-    LogMalformed(request, head.malformed);
+    LogMalformed(HttpStatus::kBadRequest, request.method, request.path, request.peer, head.malformed);
     return Route::malformed;
   }
   if (settings_.hostCheck && !(head.hostReadable && settings_.hostCheck(request.host))) {
@@ -128,12 +129,13 @@ void HttpServer::LogHostRefusal(const HttpRequest& request) {
       request.peer.c_str(), LogSafeText(request.host).c_str(), *count);
 }
 
-void HttpServer::LogMalformed(const HttpRequest& request, const char* fault) {
+void HttpServer::LogMalformed(int status, std::string_view method, std::string_view path, const std::string& peer,
+                              const char* fault) {
   const auto count = malformedRequests_.Note(clock_());
   if (!count) return;
-  Log(LogLevel::warning,
-      "HTTP: answered 400 Bad Request to %s %s from %s - %s; %u answered so since the last line like this",
-      request.method.c_str(), LogSafeText(request.path).c_str(), request.peer.c_str(), fault, *count);
+  Log(LogLevel::warning, "HTTP: answered %d %s to %s %s from %s - %s; %u answered so since the last line like this",
+      status, RefusalPhrase(status), LogSafeText(method).c_str(), LogSafeText(path).c_str(), peer.c_str(), fault,
+      *count);
 }
 
 // False when the body is not worth waiting for.

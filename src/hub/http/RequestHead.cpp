@@ -3,8 +3,6 @@
 #include <libwebsockets.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 #include <vector>
 
 #include "common/Text.h"
@@ -32,49 +30,6 @@ std::optional<std::string> ReadHeaderText(lws* handle, lws_token_indexes header,
   if (length < 0) return std::nullopt;
   text.resize(length);
   return text;
-}
-
-// Set by ScreenRequestHead: the index of the fault, a space and a secret of this run, so that a client that sends the
-// header itself is not taken to have sent a faulty line.
-constexpr std::string_view kScreenedHeader = "x-screened-fault:";
-constexpr const char* kLineFaults[] = {
-    "a header line is folded (obs-fold)",
-    "a header line has no colon",
-    "a header name is followed by whitespace before its colon",
-};
-
-// The fault of the first complete header line that has one; nothing when none has.
-std::optional<size_t> FindLineFault(std::string_view head) {
-  size_t start = head.find('\n');
-  for (size_t end; start != std::string_view::npos && (end = head.find('\n', start + 1)) != std::string_view::npos;
-       start = end) {
-    std::string_view line = head.substr(start + 1, end - start - 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty()) break;
-    if (line.front() == ' ' || line.front() == '\t') return 0;
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return 1;
-    if (line[colon - 1] == ' ' || line[colon - 1] == '\t') return 2;
-  }
-  return std::nullopt;
-}
-
-const std::string& ScreenSecret() {
-  static const std::string secret = [] {
-    std::random_device random;
-    char text[17];
-    std::snprintf(text, sizeof text, "%08x%08x", random(), random());
-    return std::string(text);
-  }();
-  return secret;
-}
-
-const char* ReadScreenedFault(lws* handle) {
-  char value[32];
-  const int length = lws_hdr_custom_copy(handle, value, sizeof value, kScreenedHeader.data(), kScreenedHeader.size());
-  if (length < 2 || std::string_view(value + 2, length - 2) != ScreenSecret()) return nullptr;
-  if (value[0] < '0' || value[0] >= '0' + static_cast<int>(std::size(kLineFaults)) || value[1] != ' ') return nullptr;
-  return kLineFaults[value[0] - '0'];
 }
 
 // The library keeps each line of a repeated header as a fragment, and joins them with commas.
@@ -169,7 +124,6 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   RequestHead head;
   const std::optional<std::string> host = ReadHost(handle);
   head.hostReadable = host.has_value();
-  head.malformed = ReadScreenedFault(handle);
   const bool isHttp10 = ReadHeaderText(handle, WSI_TOKEN_HTTP, kNumberBufferSize) == "HTTP/1.0";
   const bool hasContentLength = HasHeader(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH);
   if (hasContentLength && !head.malformed) head.contentLength = ReadContentLength(handle, head.malformed);
@@ -192,15 +146,6 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   request.loopback = IsLoopbackAddress(request.peer) && !request.proxied;
   request.https = lws_is_ssl(handle);
   return head;
-}
-
-void ScreenRequestHead(std::string& octets) {
-  const std::optional<size_t> fault = FindLineFault(octets);
-  if (!fault) return;
-  // The request line is kept, for the log line.
-  octets.resize(octets.find('\n') + 1);
-  octets.append(kScreenedHeader).append(1, ' ').append(1, static_cast<char>('0' + *fault)).append(1, ' ');
-  octets.append(ScreenSecret()).append("\r\n\r\n");
 }
 
 bool IsLoopbackAddress(std::string_view address) {

@@ -24,11 +24,6 @@ struct RequestHead {
 // The library holds the headers only during the callback that announces the request.
 RequestHead ReadRequestHead(lws* handle, std::string_view path);
 
-// Given the first octets of a connection: a header line that RFC 9112 section 5 refuses (folded, without a colon, or
-// with whitespace before the colon) would be misread by the library, or make it wait for ever for a colon. Such a head
-// is turned into one that the library reads at once, and that ReadRequestHead finds malformed.
-void ScreenRequestHead(std::string& octets);
-
 // Whether a peer's address is this computer's own.
 bool IsLoopbackAddress(std::string_view address);
 

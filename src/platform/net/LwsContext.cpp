@@ -18,16 +18,36 @@ constexpr std::chrono::milliseconds kWakePeriod{100};
 constexpr int kMostAcceptsInOnePass = 32;
 constexpr unsigned kClientDescriptors = 8;
 constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
-constexpr size_t kMostHeldConnections = 256;    // Any more go to the library as they come.
+constexpr size_t kMostHeldConnections = 4096;   // Any more go to the library as they come.
 constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a head.
+constexpr std::chrono::seconds kAnswerLinger{2};
+// Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
+constexpr int kMostClosesInOnePass = 32;
+
+// Past the empty lines that may come before a request line (RFC 9112 section 2.2).
+size_t StartOfRequest(std::string_view octets) {
+  size_t start = 0;
+  while (true) {
+    if (octets.substr(start, 2) == "\r\n") {
+      start += 2;
+    } else if (octets.substr(start, 1) == "\n") {
+      ++start;
+    } else {
+      return start;
+    }
+  }
+}
 
 // Just past the empty line that ends a request head; npos before it has come.
 size_t EndOfHead(std::string_view octets) {
-  const size_t crlf = octets.find("\n\r\n");
-  const size_t lf = octets.find("\n\n");
+  const size_t start = StartOfRequest(octets);
+  const size_t crlf = octets.find("\n\r\n", start);
+  const size_t lf = octets.find("\n\n", start);
   if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
   return crlf < lf ? crlf + 3 : lf + 2;
 }
+
+bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 // A request line begins with a method, a token of visible ASCII (RFC 9112 section 3), after any empty lines. A TLS
 // handshake or other binary data does not: the library is given it at once, and refuses it at once as it always has.
@@ -52,7 +72,7 @@ lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
 
 std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const lws_context_creation_info& info,
                                                      const std::string& host, uint16_t port, Admission admit,
-                                                     int* socketError, FirstOctets screen) {
+                                                     int* socketError, HeadScreen screen) {
   std::unique_ptr<LwsContext> server(new LwsContext);
   server->admit_ = std::move(admit);
   server->screen_ = std::move(screen);
@@ -79,6 +99,7 @@ LwsContext::LwsContext() = default;
 
 LwsContext::~LwsContext() {
   held_.clear();
+  answered_.clear();
   acceptWatch_.reset();
   socket_.reset();
   if (!context_) return;
@@ -121,18 +142,20 @@ void LwsContext::AcceptConnections() {
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
     if (screen_ && held_.size() < kMostHeldConnections) {
-      Hold(std::move(arrival->socket));
+      Hold(std::move(arrival->socket), std::move(arrival->peer.host));
     } else {
       lws_adopt_socket_vhost(vhost_, arrival->socket.Release());  // Closes the socket when it fails.
     }
   }
 }
 
-void LwsContext::Hold(Descriptor socket) {
+void LwsContext::Hold(Descriptor socket, std::string peer) {
   HeldConnection& held = held_.emplace_back();
   held.socket = std::move(socket);
+  held.peer = std::move(peer);
   held.deadline = std::chrono::steady_clock::now() + kHoldLimit;
   held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
+    if (held.isAnswered) return DropInput(held);
     PeekHeld(held);
     hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
   });
@@ -145,19 +168,30 @@ void LwsContext::PeekHeld(HeldConnection& held) {
   char buffer[kMostHeadOctets];
   const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, MSG_PEEK);
   if (size < 0) {
-    held.failed = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    held.failed = !IsTransient(errno);
     return;
   }
   // Readable with no more octets than before, or none at all: the peer has stopped sending, which the library sees
   // for itself.
-  const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octets.size());
-  held.octets.assign(buffer, size);
-  held.headLength = EndOfHead(held.octets);
-  held.isComplete = hasStopped || !CanBeginRequest(held.octets) || held.headLength != std::string::npos ||
-                    held.octets.size() == kMostHeadOctets;
+  const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octetsSeen);
+  const std::string_view octets(buffer, size);
+  held.octetsSeen = size;
+  held.isComplete = hasStopped || !CanBeginRequest(octets) || EndOfHead(octets) != std::string_view::npos ||
+                    octets.size() == kMostHeadOctets;
   // Octets that are looked at stay unread, and would keep the socket readable: it is to become readable again only
   // once more have come. Looking again on every pass would take time from relaying.
-  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octets.size() + 1);
+  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octetsSeen + 1);
+}
+
+void LwsContext::DropInput(HeldConnection& held) {
+  char buffer[kMostHeadOctets];
+  for (ssize_t size; (size = recv(held.socket.Get(), buffer, sizeof buffer, 0)) != 0;) {
+    if (size < 0) {
+      held.failed = !IsTransient(errno);
+      return;
+    }
+  }
+  held.failed = true;
 }
 
 bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
@@ -171,29 +205,80 @@ void LwsContext::ReleaseHeld() {
   const auto now = std::chrono::steady_clock::now();
   if (!hasSettledHeld_ && now < held_.front().deadline) return;
   hasSettledHeld_ = false;
+  int closes = 0;
   for (auto held = held_.begin(); held != held_.end();) {
-    // A head that has not come in time is closed, as the library would close it.
-    if (!held->failed && !held->isComplete && now < held->deadline) {
+    const bool hasHead = held->isComplete && !held->failed;
+    const bool isOver = held->failed || now >= held->deadline;
+    // A head that has not come in time is closed, as the library would close it; a few in each pass.
+    if (!hasHead && (!isOver || closes == kMostClosesInOnePass)) {
       ++held;
       continue;
     }
-    held->watch.reset();  // The library watches the descriptor once this watch has let go of it.
-    if (held->isComplete && !held->failed && (!held->isLowWaterRaised || SetLowWater(*held, 1))) Release(*held);
+    if (!hasHead) {
+      ++closes;
+    } else if ((!held->isLowWaterRaised || SetLowWater(*held, 1)) && !Release(*held)) {
+      answered_.splice(answered_.end(), held_, held++);
+      continue;
+    }
     held = held_.erase(held);
   }
+  // Those left over are taken in the next pass.
+  hasSettledHeld_ = closes == kMostClosesInOnePass;
 }
 
-void LwsContext::Release(HeldConnection& held) {
-  std::string head = held.octets.substr(0, held.headLength);
-  if (CanBeginRequest(head)) screen_(head);
-  if (head == std::string_view(held.octets).substr(0, held.headLength)) {
+bool LwsContext::Release(HeldConnection& held) {
+  std::string octets(kMostHeadOctets, '\0');
+  const ssize_t size = recv(held.socket.Get(), octets.data(), octets.size(), MSG_PEEK);
+  if (size < 0) return true;
+  octets.resize(size);
+  const size_t headLength = EndOfHead(octets);
+  // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
+  if (!CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
+    held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
     lws_adopt_socket_vhost(vhost_, held.socket.Release());
-    return;
+    return true;
   }
-  // The library reads the head that the screen made in place of the one that came.
-  char discarded[kMostHeadOctets];
-  if (recv(held.socket.Get(), discarded, std::min(held.headLength, held.octets.size()), 0) < 0) return;
-  lws_adopt_socket_vhost_readbuf(vhost_, held.socket.Release(), head.data(), head.size());
+
+  const HeadVerdict verdict = screen_(std::string_view(octets).substr(0, headLength), held.peer);
+  if (!verdict.answer.empty()) {
+    Answer(held, verdict.answer);
+    return false;
+  }
+  held.watch.reset();
+  // The library reads what the screen put in place of the octets that came.
+  if (verdict.replaced > 0 && recv(held.socket.Get(), octets.data(), verdict.replaced, 0) < 0) return true;
+  if (verdict.replacement.empty()) {
+    lws_adopt_socket_vhost(vhost_, held.socket.Release());  // Closes the socket when it fails.
+  } else {
+    lws_adopt_socket_vhost_readbuf(vhost_, held.socket.Release(), verdict.replacement.data(),
+                                   std::min(verdict.replacement.size(), kMostReplacementOctets));
+  }
+  return true;
+}
+
+// Closing a socket with unread octets would reset the connection, and the peer might lose the answer: what it has
+// sent, and still sends for a while, is read and dropped.
+void LwsContext::Answer(HeldConnection& held, const std::string& answer) {
+  held.isAnswered = true;
+  held.deadline = std::chrono::steady_clock::now() + kAnswerLinger;
+  DropInput(held);
+  // A new connection has all of its send buffer free, and an answer of the screen is small.
+  send(held.socket.Get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  shutdown(held.socket.Get(), SHUT_WR);
+  SetLowWater(held, 1);
+}
+
+void LwsContext::CloseAnswered() {
+  const auto now = std::chrono::steady_clock::now();
+  int closes = 0;
+  for (auto held = answered_.begin(); held != answered_.end() && closes < kMostClosesInOnePass;) {
+    if (!held->failed && now < held->deadline) {
+      ++held;
+      continue;
+    }
+    held = answered_.erase(held);
+    ++closes;
+  }
 }
 
 void LwsContext::Service() {
@@ -205,6 +290,7 @@ void LwsContext::Service() {
   }
   loop_->RunOnce();
   if (!held_.empty()) ReleaseHeld();
+  if (!answered_.empty()) CloseAnswered();
 }
 
 void LwsContext::ReadAgain(int descriptor) {

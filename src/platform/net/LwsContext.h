@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Descriptor.h"
 
@@ -26,18 +27,28 @@ class LwsContext {
   /// Given a new connection's source address, before TLS or HTTP begins: false drops it.
   using Admission = std::function<bool(const std::string& address)>;
 
-  /// Given what a new connection sent first, up to the end of a request head (a line that is empty) or
-  /// `kMostHeadOctets` octets: may change those octets, which the library then reads as if they had come.
-  using FirstOctets = std::function<void(std::string& octets)>;
+  /// What becomes of a new connection once its request head has come.
+  struct HeadVerdict {
+    /// When not empty, written to the peer in place of handing the connection to the library; then it closes.
+    std::string answer;
+    /// Octets at the start of the head that the library is not to read, and what it reads in their place: at most
+    /// `kMostReplacementOctets`.
+    size_t replaced = 0;
+    std::string replacement;
+  };
+  /// Given a new connection's head, from its first octet to the empty line that ends it (or its first
+  /// `kMostHeadOctets` octets when no such line came among them), and the peer's address.
+  using HeadScreen = std::function<HeadVerdict(std::string_view head, const std::string& peer)>;
+  static constexpr size_t kMostHeadOctets = 4096;
   /// As many as the library takes as already read.
-  static constexpr size_t kMostHeadOctets = 2048;
+  static constexpr size_t kMostReplacementOctets = 2048;
 
   /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails;
   /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed. With `screen`,
   /// which suits only a listener without TLS, the library sees a connection once its head has come.
   static std::unique_ptr<LwsContext> CreateServer(PollList& pollList, const lws_context_creation_info& info,
                                                   const std::string& host, uint16_t port, Admission admit = {},
-                                                  int* socketError = nullptr, FirstOctets screen = {});
+                                                  int* socketError = nullptr, HeadScreen screen = {});
 
   /// A context for one outgoing connection. It uses no proxy and trusts only the authorities that `info` names.
   static std::unique_ptr<LwsContext> CreateClient(PollList& pollList, const lws_context_creation_info& info);
@@ -58,26 +69,31 @@ class LwsContext {
  private:
   LwsContext();
   bool Start(PollList& pollList, lws_context_creation_info info);
-  // A connection whose first octets are still coming.
+  // A connection whose head is still coming, or whose answer has gone while the peer may still be sending.
   struct HeldConnection {
     Descriptor socket;
-    std::string octets;
+    std::string peer;
     std::chrono::steady_clock::time_point deadline;
-    size_t headLength = std::string::npos;
+    size_t octetsSeen = 0;
     std::unique_ptr<ReadWatch> watch;
     bool isComplete = false;
     bool isLowWaterRaised = false;
     bool failed = false;
+    bool isAnswered = false;  // what the peer still sends is read and dropped until it closes or the time is up
   };
 
   void AcceptConnections();
-  void Hold(Descriptor socket);
+  void Hold(Descriptor socket, std::string peer);
   static void PeekHeld(HeldConnection& held);
+  static void DropInput(HeldConnection& held);
   // How many octets must be waiting before the socket reads as readable.
   static bool SetLowWater(HeldConnection& held, size_t octets);
-  // To the library, or closed.
+  // To the library, answered, or closed.
   void ReleaseHeld();
-  void Release(HeldConnection& held);
+  // False when the connection has been answered, and is to stay until the peer has seen the answer.
+  bool Release(HeldConnection& held);
+  void Answer(HeldConnection& held, const std::string& answer);
+  void CloseAnswered();
   bool HasBufferedInput() const;
 
   std::unique_ptr<EventLoop> loop_;
@@ -86,8 +102,9 @@ class LwsContext {
   std::unique_ptr<ListeningSocket> socket_;
   std::unique_ptr<ReadWatch> acceptWatch_;
   Admission admit_;
-  FirstOctets screen_;
-  std::list<HeldConnection> held_;
-  bool hasSettledHeld_ = false;  // some held connection has its head, or has failed
+  HeadScreen screen_;
+  std::list<HeldConnection> held_;      // in the order of their deadlines
+  std::list<HeldConnection> answered_;  // likewise
+  bool hasSettledHeld_ = false;         // some held connection has its head, or has failed
   std::chrono::steady_clock::time_point nextWake_;
 };

@@ -25,7 +25,7 @@ void PollList::RemovePollDescriptor(int descriptor) {
   std::erase_if(descriptors_, [descriptor](const pollfd& entry) { return entry.fd == descriptor; });
 }
 
-void PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
+bool PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
   if (resetStreak) readyStreak_ = 0;
 
   waitList_.clear();
@@ -33,16 +33,17 @@ void PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
   if (waitList_.empty() || readyStreak_ >= kLongestReadyStreak) {
     readyStreak_ = 0;
     std::this_thread::sleep_for(timeout);
-    return;
+    return false;
   }
 
   const int ready = poll(waitList_.data(), waitList_.size(), static_cast<int>(timeout.count()));
   readyStreak_ = ready == 0 ? 0 : readyStreak_ + 1;
   if (ready < 0) {
     std::this_thread::sleep_for(kPauseAfterError);
-    return;
+    return false;
   }
   for (const pollfd& entry : waitList_) {
     if (entry.revents & POLLNVAL) RemovePollDescriptor(entry.fd);
   }
+  return ready > 0;
 }

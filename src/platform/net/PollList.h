@@ -14,7 +14,8 @@ class PollList {
 
   /// Returns when a descriptor is ready or the time has passed. A descriptor that stays ready would make the main loop
   /// spin, so after 100 ready waits in a row one call sleeps; `resetStreak` says that the last pass did useful work.
-  void SocketWait(std::chrono::milliseconds timeout, bool resetStreak);
+  /// True when it returned because a descriptor was ready.
+  bool SocketWait(std::chrono::milliseconds timeout, bool resetStreak);
 
  private:
   std::vector<pollfd> descriptors_;

@@ -225,6 +225,44 @@ TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
   }
 }
 
+// The library cannot read these as they come, and is given the same request in a form that it can.
+TEST_F(HttpServerTest, GivesTheLibraryTheHeadsThatItWouldMisread) {
+  const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
+      {PostHead("/api/echo", "X-A: 1\r\n" + Length(3) + "Acc: 2\r\n") + "abc", Answers(200, "abc")},
+      {"\n\r\nPOST http://hub/api/echo?a=1 HTTP/1.1\r\nHost: evil\r\n" + Length(3) + "\r\nabc", Answers(200, "abc")},
+      {"GET http://hub HTTP/1.1\r\nHost: hub\r\nHost: hub\r\n\r\n", HasSubstr("more than one Host header")},
+      {"GET http://evil/api/echo HTTP/1.1\r\nHost: hub\r\n\r\n", HasStatus(403)},
+      // What the library is given in place of what came has room for 2048 octets.
+      {Get("/api/echo", "Host: hub\r\nX-B: " + std::string(2100, 'b') + "\r\nX-A: 1\r\n"), HasStatus(431)},
+      {Get("/api/echo", "Host: hub\r\nX-A: 1\r\nX-B: " + std::string(4000, 'b') + "\r\n"), HasStatus(200)},
+  };
+  for (const auto& [request, expected] : cases) {
+    SCOPED_TRACE(request.substr(0, 100));
+    EXPECT_THAT(Exchange(request), expected);
+  }
+  Exchange("POST http://hub/api/echo?a=1 HTTP/1.1\r\n" + Length(0) + "\r\n");
+  EXPECT_EQ(seen_.host, "hub");
+  EXPECT_EQ(seen_.query, (decltype(seen_.query){{"a", "1"}}));
+}
+
+// Looked at once, a head that has come in part wakes the main loop again only when more of it comes.
+TEST_F(HttpServerTest, HalfSentHeadsDoNotKeepWakingTheLoop) {
+  std::vector<Descriptor> clients;
+  for (int i = 0; i < 200; ++i) Send(clients.emplace_back(Connect()), "GET /health HTTP/1.1\r\nHo");
+  Settle();
+  int wakeUps = 0;
+  for (int pass = 0; pass < 100; ++pass) {
+    server_.Service();
+    wakeUps += pollList_.SocketWait(0ms, true);
+  }
+  EXPECT_LT(wakeUps, 10);
+  // Still held, and looked at again once the rest has come.
+  Send(clients.front(), "st: hub\r\nFoo: a\r\n b\r\n\r\n");
+  EXPECT_THAT(Receive(clients.front()), HasSubstr("a header line is folded"));
+  Send(clients.back(), "st: hub\r\n\r\n");
+  EXPECT_THAT(Receive(clients.back()), HasStatus(200));
+}
+
 // Such as a TLS handshake sent to the plain port.
 TEST_F(HttpServerTest, DoesNotWaitForTheHeadOfWhatIsNoRequest) {
   const auto started = std::chrono::steady_clock::now();

@@ -1,0 +1,259 @@
+#include "hub/http/HeadScreen.h"
+
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "common/HttpStatus.h"
+#include "common/Text.h"
+#include "platform/net/LwsContext.h"
+
+namespace QVRSc {
+namespace {
+
+constexpr size_t kMostHeadOctets = LwsContext::kMostHeadOctets;
+// The library keeps each line of a header that it knows, each query argument and the target in one table of this
+// size; it closes a connection whose head needs more, without an answer.
+constexpr size_t kMostFragments = WSI_TOKEN_COUNT - 8;
+// Those that the library takes; it refuses CONNECT itself.
+constexpr std::string_view kMethods[] = {"GET", "POST", "PUT", "HEAD", "OPTIONS", "PATCH", "DELETE", "CONNECT"};
+
+// RFC 9110 section 5.6.2.
+bool IsToken(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](unsigned char c) {
+    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
+// RFC 9110 section 5.5 and RFC 9112 section 2.2: a line ends with CR LF or LF alone.
+bool HasNulOrBareCr(std::string_view line) { return line.find_first_of(std::string_view("\0\r", 2)) != line.npos; }
+
+// The names in the library's table of headers and methods, in lower case, without the colon or space that ends them.
+const std::vector<std::string>& LibraryNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (int token = 0; token < WSI_TOKEN_COUNT; ++token) {
+      const auto* name = reinterpret_cast<const char*>(lws_token_to_string(static_cast<lws_token_indexes>(token)));
+      if (!name || !*name) continue;
+      std::string text(name);
+      if (text.ends_with(':') || text.ends_with(' ')) text.pop_back();
+      list.push_back(text);
+    }
+    return list;
+  }();
+  return names;
+}
+
+bool IsLibraryHeader(std::string_view name) {
+  return std::ranges::any_of(LibraryNames(), [name](const std::string& known) { return known == name; });
+}
+
+// The library's reader of header names waits for ever for the colon of a name that it does not know and that begins a
+// name it knows. The server reads no such header: the line can be dropped.
+bool StallsTheLibrary(std::string_view name) {
+  return !IsLibraryHeader(name) && std::ranges::any_of(LibraryNames(), [name](const std::string& known) {
+    return known.size() > name.size() && known.starts_with(name);
+  });
+}
+
+struct Edit {
+  size_t start, end;  // octets of the head that `text` replaces
+  std::string text;
+};
+
+// RFC 9112 section 3.2.2: a server takes a target in absolute form, and its authority in place of any Host.
+struct AbsoluteTarget {
+  std::string_view authority;
+  std::string originForm;
+};
+
+std::optional<AbsoluteTarget> ReadAbsoluteTarget(std::string_view target) {
+  const size_t schemeEnd = target.find("://");
+  if (schemeEnd == target.npos) return std::nullopt;
+  const std::string scheme = ToLower(target.substr(0, schemeEnd));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  const std::string_view rest = target.substr(schemeEnd + 3);
+  const size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+  AbsoluteTarget absolute{rest.substr(0, authorityEnd), std::string(rest.substr(authorityEnd))};
+  if (!absolute.originForm.starts_with('/')) absolute.originForm.insert(0, "/");
+  return absolute;
+}
+
+class Screen {
+ public:
+  explicit Screen(std::string_view head) : head_(head) {}
+
+  HeadScreening Run() {
+    size_t start = 0;
+    while (head_.substr(start, 2) == "\r\n" || head_.substr(start, 1) == "\n") start += head_[start] == '\r' ? 2 : 1;
+    size_t position = start;
+    const std::optional<Line> requestLine = NextLine(position);
+    if (!requestLine) return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, kTooLong);
+    if (!ReadRequestLine(*requestLine)) return screening_;
+
+    std::vector<Edit> hostEdits;
+    for (std::optional<Line> line; (line = NextLine(position)) && !line->text.empty();) {
+      if (!ReadHeaderLine(*line, hostEdits)) return screening_;
+    }
+    if (position == head_.npos) return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, kTooLong);
+    if (fragments_ > kMostFragments) {
+      return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge,
+                    "the request has more header fields than the server keeps");
+    }
+    // More than one Host makes its own answer.
+    if (absolute_ && hostEdits.size() <= 1) {
+      edits_.insert(edits_.end(), hostEdits.begin(), hostEdits.end());
+      edits_.front().text += "Host: " + std::string(absolute_->authority) + "\r\n";
+    }
+    return Rewrite(start);
+  }
+
+ private:
+  static constexpr const char* kTooLong = "the request head is longer than 4096 octets";
+
+  struct Line {
+    std::string_view text;  // without its end
+    size_t start, end;      // in the head, the end just past its line feed
+  };
+
+  // Nothing, and a position of npos, when the head ends within the line.
+  std::optional<Line> NextLine(size_t& position) {
+    const size_t end = head_.find('\n', position);
+    if (end == head_.npos) {
+      position = head_.npos;
+      return std::nullopt;
+    }
+    Line line{head_.substr(position, end - position), position, end + 1};
+    if (line.text.ends_with('\r')) line.text.remove_suffix(1);
+    position = line.end;
+    return line;
+  }
+
+  HeadScreening& Refuse(int status, const char* fault) {
+    screening_.status = status;
+    screening_.fault = fault;
+    return screening_;
+  }
+
+  // RFC 9112 section 3, and RFC 9110 sections 2.5 and 9.1.
+  bool ReadRequestLine(const Line& request) {
+    const std::string_view line = request.text;
+    const size_t firstSpace = line.find(' ');
+    const size_t secondSpace = line.find(' ', firstSpace + 1);
+    screening_.method = line.substr(0, firstSpace);
+    if (firstSpace != line.npos) screening_.target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    if (HasNulOrBareCr(line))
+      return Refuse(HttpStatus::kBadRequest, "the request line holds a NUL or a bare CR"), false;
+    const std::string_view version = secondSpace == line.npos ? "" : line.substr(secondSpace + 1);
+    if (!IsToken(screening_.method) || screening_.target.empty() || version.find(' ') != version.npos) {
+      return Refuse(HttpStatus::kBadRequest, "the request line is not a method, a target and a version"), false;
+    }
+    if (version.size() != 8 || !version.starts_with("HTTP/") || !std::isdigit(version[5]) || version[6] != '.' ||
+        !std::isdigit(version[7])) {
+      return Refuse(HttpStatus::kBadRequest, "the request line's HTTP version is malformed"), false;
+    }
+    if (version[5] != '1') return Refuse(HttpStatus::kHttpVersionNotSupported, "the server speaks HTTP/1.1"), false;
+    if (std::ranges::find(kMethods, screening_.method) == std::end(kMethods)) {
+      return Refuse(HttpStatus::kNotImplemented,
+                    "the server does not know the method (method names are case-sensitive)"),
+             false;
+    }
+
+    absolute_ = ReadAbsoluteTarget(screening_.target);
+    if (absolute_ && (absolute_->authority.empty() || absolute_->authority.find('@') != std::string_view::npos)) {
+      return Refuse(HttpStatus::kBadRequest, "the target's authority is empty or holds user information"), false;
+    }
+    const std::string_view path = absolute_ ? std::string_view(absolute_->originForm) : screening_.target;
+    if (const size_t query = path.find('?'); query != path.npos) {
+      fragments_ += 1 + std::ranges::count(path.substr(query), '&');
+    }
+    if (absolute_) {
+      edits_.push_back({request.start, request.end,
+                        Format("%.*s %s %.*s\r\n", static_cast<int>(screening_.method.size()), screening_.method.data(),
+                               absolute_->originForm.c_str(), static_cast<int>(version.size()), version.data())});
+    }
+    return true;
+  }
+
+  // RFC 9112 section 5 and RFC 9110 section 5.5.
+  bool ReadHeaderLine(const Line& header, std::vector<Edit>& hostEdits) {
+    const std::string_view line = header.text;
+    Edit drop{header.start, header.end, ""};
+    if (line.front() == ' ' || line.front() == '\t') {
+      return Refuse(HttpStatus::kBadRequest, "a header line is folded (obs-fold)"), false;
+    }
+    if (HasNulOrBareCr(line)) return Refuse(HttpStatus::kBadRequest, "a header field holds a NUL or a bare CR"), false;
+    const size_t colon = line.find(':');
+    if (colon == line.npos || colon == 0) return Refuse(HttpStatus::kBadRequest, "a header line has no colon"), false;
+    if (line[colon - 1] == ' ' || line[colon - 1] == '\t') {
+      return Refuse(HttpStatus::kBadRequest, "a header name is followed by whitespace before its colon"), false;
+    }
+    const std::string name = ToLower(line.substr(0, colon));
+    if (name == "host") hostEdits.push_back(drop);
+    if (IsLibraryHeader(name)) {
+      ++fragments_;
+    } else if (StallsTheLibrary(name)) {
+      edits_.push_back(std::move(drop));
+    }
+    return true;
+  }
+
+  HeadScreening& Rewrite(size_t start) {
+    screening_.replaced = start;
+    if (edits_.empty()) return screening_;
+    std::ranges::sort(edits_, {}, &Edit::start);
+    std::string& text = screening_.replacement;
+    size_t copied = start;
+    for (const Edit& edit : edits_) {
+      text.append(head_.substr(copied, edit.start - copied)).append(edit.text);
+      copied = edit.end;
+    }
+    screening_.replaced = copied;
+    if (text.size() > LwsContext::kMostReplacementOctets) {
+      return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, "the request head is too long");
+    }
+    return screening_;
+  }
+
+  std::string_view head_;
+  HeadScreening screening_;
+  std::optional<AbsoluteTarget> absolute_;
+  std::vector<Edit> edits_;  // the request line's first
+  size_t fragments_ = 2;     // the target and the version
+};
+
+}  // namespace
+
+const char* RefusalPhrase(int status) {
+  switch (status) {
+    case HttpStatus::kBadRequest:
+      return "Bad Request";
+    case HttpStatus::kRequestHeaderFieldsTooLarge:
+      return "Request Header Fields Too Large";
+    case HttpStatus::kNotImplemented:
+      return "Not Implemented";
+    default:
+      return "HTTP Version Not Supported";
+  }
+}
+
+HeadScreening ScreenRequestHead(std::string_view head) { return Screen(head).Run(); }
+
+std::string RefusalText(const HeadScreening& screening) {
+  const int status = screening.status;
+  std::string body = status == HttpStatus::kBadRequest ? "bad request: " : ToLower(RefusalPhrase(status)) + ": ";
+  body.append(screening.fault);
+  body.append(status == HttpStatus::kBadRequest                    ? " (RFC 9112).\n"
+              : status == HttpStatus::kRequestHeaderFieldsTooLarge ? " (RFC 6585).\n"
+                                                                   : " (RFC 9110).\n");
+  return Format(
+             "HTTP/1.1 %d %s\r\ncontent-type: text/plain\r\ncontent-length: %zu\r\nx-content-type-options: nosniff\r\n"
+             "connection: close\r\n\r\n",
+             status, RefusalPhrase(status), body.size()) +
+         body;
+}
+
+}  // namespace QVRSc
