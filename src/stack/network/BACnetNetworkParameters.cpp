@@ -95,15 +95,6 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(Octets connectionString
   return CompleteDestination(type, network, broadcast);
 }
 
-bool BACnetNetworkParameters::SetClientBroadcast(DataLinkType type, uint16_t network, Octets address) {
-  const ReportingScope scope;
-  outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
-  ClearConnectionString();
-  if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
-  broadcast_ = true;
-  return CompleteDestination(type, network, /*broadcast=*/true);
-}
-
 bool BACnetNetworkParameters::CompleteDestination(DataLinkType type, uint16_t network, bool broadcast) {
   dataLinkType_ = type;
   destinationNetwork_ = network;

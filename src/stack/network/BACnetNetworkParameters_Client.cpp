@@ -81,6 +81,16 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(const BACnetAddress& ad
   return mac.empty() ? AddressLocalBroadcast(ports, network) : AddressLocalPeer(ports, network, mac);
 }
 
+bool BACnetNetworkParameters::SetClientBroadcast(DataLinkType type, uint16_t network, Octets address) {
+  const ReportingScope scope;
+  outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
+  ClearConnectionString();
+  if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
+  if (type == DataLinkType::sc) scVmac_.Assign(kBroadcastVmac);
+  broadcast_ = true;
+  return CompleteDestination(type, network, /*broadcast=*/true);
+}
+
 // Without a next hop the message is broadcast, for whichever router knows the network.
 bool BACnetNetworkParameters::AddressThroughRouter(DataLinkType type, uint32_t networkPortInstance, Octets nextHop,
                                                    uint16_t network, Octets mac) {
