@@ -47,6 +47,8 @@ class BACnetDataLink {
   virtual bool IsReady() const;
   // Host and UDP port; empty for another kind of link, or while unknown.
   virtual Octets GetLocalIpv4Address() const { return {}; }
+  // The callbacks are there from InitializeServices on.
+  bool HasCallbacks() const { return callbacks_ != nullptr; }
   const BACnetStackCallbacks& GetCallbacks() const { return *callbacks_; }
   BACnetDatabase& GetDatabase() const { return *database_; }
   BACnetNetworkLayer& GetNetworkLayer() const { return *networkLayer_; }

@@ -282,6 +282,33 @@ TEST_F(SCHubConnector, SaysOnceThatItCannotDial) {
   EXPECT_THAT(log.TakeMessages(), ElementsAre(StartsWith("Error: CallbackInitiateWebsocket is not registered")));
 }
 
+// Asked of a URI, the connector refuses one that is empty or names neither hub; a broadcast, whose connection string
+// is empty, passes by without a line.
+TEST_F(SCHubConnector, FindsItsHubsByUriAndSaysWhenAskedOfAnother) {
+  JoinPrimary();
+  log.Take();
+  EXPECT_TRUE(Connector().IsConnectedToUri(kPrimary));
+  EXPECT_EQ(Connector().GetWebSocket(kPrimary), &Connector().GetPrimaryWebsocket());
+  EXPECT_THAT(log.TakeMessages(), IsEmpty());
+
+  EXPECT_FALSE(Connector().IsConnectedToUri(""));
+  EXPECT_FALSE(Connector().GetWebSocket(""));
+  EXPECT_FALSE(Connector().GetWebSocket("wss://other\n"));
+  EXPECT_THAT(
+      log.TakeMessages(),
+      ElementsAre("Error: WebsocketUri does not exist", "Error: Invalid websocketUri, cannot be an empty string",
+                  "Error: Neither the primary or the failover hub websocket has a websocketUri=[wss://other\\x0a]"));
+
+  BACnetNetworkParameters everyone;
+  ASSERT_TRUE(everyone.SetClientBroadcast(DataLinkType::sc, kLocalNetwork, {}));
+  BACnetSCPacket packet;
+  BACnetStackErrorContainer error;
+  packet.Decode(Hex("01 00 00 00 01 00 10 08"), error);
+  EXPECT_TRUE(Link().ProcessOutgoingPacket(nullptr, everyone, packet));
+  EXPECT_EQ(TakeEvents(), toHub + "01 04 00 01 " + kAll + " 01 00 10 08");
+  EXPECT_THAT(log.TakeMessages(), IsEmpty());
+}
+
 BACnetSCVmac VmacNumbered(uint8_t number) { return {2, 0, 0, 0, 0, number}; }
 
 TEST(SCAddressResolutionTable, AFullTableGivesUpWhatIsNeededLeast) {

@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 
+#include <ctime>
+
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -113,13 +115,13 @@ bool BACnetDataLinkSC::IsOwnHubConnectorAwaitingAccept() const {
 
 bool BACnetDataLinkSC::ServesUri(std::string_view uri) const {
   const auto accepts = [&](const AcceptRole& role) { return role.IsEnabled() && role.IsAcceptUriConnection(uri); };
-  return hubConnector_.IsConnectedToUri(uri) || IsInitiatorConnection(uri) || accepts(state_.hubFunctionRole) ||
+  return hubConnector_.IsHubUri(uri) || IsInitiatorConnection(uri) || accepts(state_.hubFunctionRole) ||
          accepts(state_.directAcceptRole);
 }
 
 bool BACnetDataLinkSC::OwnsConnection(std::string_view connectionString) const {
-  return hubFunction_.GetPeers().FindByConnection(connectionString) ||
-         hubConnector_.IsConnectedToUri(connectionString) || directConnect_.GetInitiator().HasUri(connectionString) ||
+  return hubFunction_.GetPeers().FindByConnection(connectionString) || hubConnector_.IsHubUri(connectionString) ||
+         directConnect_.GetInitiator().HasUri(connectionString) ||
          directConnect_.IsAcceptedConnectionSocket(connectionString);
 }
 
@@ -129,13 +131,15 @@ bool BACnetDataLinkSC::IsInitiatorConnection(std::string_view connectionString) 
 
 bool BACnetDataLinkSC::ProcessWebsocketStatus(std::string_view connectionString, BACnetSCWebsocketStatus status,
                                               ErrorCode errorCode) {
-  if (BACnetSCWebsocket* hub = hubConnector_.FindWebsocket(connectionString)) {
-    StoreWebsocketStatus(*hub, status, errorCode);
+  if (hubConnector_.IsConnectedToUri(connectionString)) {
+    if (BACnetSCWebsocket* hub = hubConnector_.GetWebSocket(connectionString))
+      StoreWebsocketStatus(*hub, status, errorCode);
     return true;
   }
   if (BACnetSCWebsocket& initiator = directConnect_.GetInitiator(); initiator.HasUri(connectionString)) {
     StoreWebsocketStatus(initiator, status, errorCode);
-    directConnect_.LoopInitiator();
+    // At once, on the wall clock where the host has no clock to give.
+    directConnect_.LoopInitiator(static_cast<uint64_t>(std::time(nullptr)));
     return true;
   }
   return directConnect_.ProcessAcceptedWebsocketStatus(connectionString, status, errorCode) ||

@@ -63,7 +63,7 @@ bool BACnetDataLinkSC::RunRoles(uint64_t now) {
   changed |= hubFunction_.ExpireConnectWaitTimers(now);
   changed |= directConnect_.ExpireConnectWaitTimers(now);
   changed |= listen(state_.directAcceptRole);
-  if (state_.initiateEnabled) directConnect_.LoopInitiator();
+  if (state_.initiateEnabled) directConnect_.LoopInitiator(now);
   changed |= hubConnector_.Loop(now);
   return changed;
 }

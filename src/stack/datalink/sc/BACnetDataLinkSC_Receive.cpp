@@ -34,8 +34,7 @@ bool BACnetDataLinkSC::ProcessIncomingPacket(Octets frame, Octets source, Octets
     if (callbacks_ && !role.IsListening()) role.NoteFrameReceivedOn(receivingUri, GetListeningHost());
     return role.IsAccepting() && role.IsAcceptUriConnection(receivingUri);
   };
-  if (hubConnector_.IsConnectedToUri(connectionString))
-    return hubConnector_.ProcessIncomingPacket(frame, connectionString);
+  if (hubConnector_.IsHubUri(connectionString)) return hubConnector_.ProcessIncomingPacket(frame, connectionString);
   if (IsInitiatorConnection(connectionString)) return directConnect_.ProcessIncomingPacket(frame, connectionString);
   if (accepts(state_.hubFunctionRole)) return hubFunction_.ProcessIncomingPacket(frame, connectionString);
   if (accepts(state_.directAcceptRole)) return directConnect_.ProcessIncomingPacket(frame, connectionString);
@@ -53,8 +52,7 @@ BACnetNetworkParameters BACnetDataLinkSC::MakeReceiveParameters(const BACnetSCBV
   StampNetworkParameters(parameters);
   parameters.SetRelayAddress(peerVmac);
   // What a hub sends without naming an originator is answered without naming a destination.
-  if (const auto& named = message.GetOriginatingVirtualAddress();
-      named || !hubConnector_.IsConnectedToUri(connectionString)) {
+  if (const auto& named = message.GetOriginatingVirtualAddress(); named || !hubConnector_.IsHubUri(connectionString)) {
     const BACnetSCVmac originator = named.value_or(peerVmac);
     parameters.SetOriginatingVirtualAddress(originator);
     parameters.SetSourceAddress(originator);

@@ -105,7 +105,7 @@ std::string_view BACnetDataLinkSC::FindWayToAllNodes() const {
 bool BACnetDataLinkSC::RouteBroadcastToHubConnector(BACnetNetworkParameters& parameters) const {
   const std::string_view connectionString = AsText(parameters.GetConnectionString());
   const AcceptRole& role = state_.hubFunctionRole;
-  if (hubConnector_.IsConnectedToUri(connectionString)) return true;
+  if (hubConnector_.IsHubUri(connectionString)) return true;
   if (role.IsEnabled() && role.IsAcceptUriConnection(connectionString)) return true;
 
   std::string_view way = hubConnector_.GetConnectedHubUri();

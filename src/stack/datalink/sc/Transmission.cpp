@@ -20,7 +20,7 @@ Transmission::Transmission(BACnetDataLinkSC& link, const BACnetNetworkParameters
 Transmission::Route Transmission::FindRoute() const {
   const AcceptRole& hubFunction = link_.GetHubFunctionRole();
   if (hubFunction.IsAccepting() && hubFunction.IsAcceptUriConnection(connectionString_)) return Route::hubFunction;
-  if (link_.GetHubConnector().IsConnectedToUri(connectionString_)) return Route::hub;
+  if (link_.GetHubConnector().IsHubUri(connectionString_)) return Route::hub;
   const bool isDirect = link_.IsInitiatorConnection(connectionString_) ||
                         link_.GetDirectConnectManager().IsAcceptedConnectionSocket(connectionString_);
   return isDirect ? Route::direct : Route::other;

@@ -52,7 +52,8 @@ void BACnetSCHubConnector::RegenerateVmacAfterDuplicate(bool restartConnections,
 }
 
 void BACnetSCHubConnector::SetHelloCapabilities(uint8_t capabilities) {
-  if (std::exchange(helloCapabilities_, capabilities) != capabilities) DisconnectAll();
+  // Before the data link has its callbacks there is no connection to make again.
+  if (std::exchange(helloCapabilities_, capabilities) != capabilities && link_->HasCallbacks()) DisconnectAll();
 }
 
 // The hubs
@@ -104,6 +105,18 @@ void BACnetSCHubConnector::ClearPrimaryHub() {
 void BACnetSCHubConnector::ClearFailoverHub() {
   ClearHub(failover_);
   failover_.lastError.reset();
+}
+
+BACnetSCWebsocket* BACnetSCHubConnector::GetWebSocket(std::string_view uri) {
+  if (uri.empty()) return Log().Error("Invalid websocketUri, cannot be an empty string");
+  if (Hub* hub = FindHub(uri)) return hub;
+  return Log().Error("Neither the primary or the failover hub websocket has a websocketUri=[%s]",
+                     EscapeForLog(uri).c_str());
+}
+
+bool BACnetSCHubConnector::IsConnectedToUri(std::string_view uri) const {
+  if (uri.empty()) return Log().Error("WebsocketUri does not exist");
+  return IsHubUri(uri);
 }
 
 BACnetSCHubConnector::Hub* BACnetSCHubConnector::FindHub(std::string_view uri) {

@@ -67,10 +67,13 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   SCHubConnectorState GetHubConnectorState() const { return state_; }
   const BACnetSCWebsocket& GetPrimaryWebsocket() const { return primary_; }
   const BACnetSCWebsocket& GetFailoverWebsocket() const { return failover_; }
-  // Null when it is neither hub's.
-  BACnetSCWebsocket* FindWebsocket(std::string_view uri) { return FindHub(uri); }
-  // Whether it is either hub's URI, whatever the state of that connection.
-  bool IsConnectedToUri(std::string_view uri) const { return primary_.HasUri(uri) || failover_.HasUri(uri); }
+  // The record of the hub whose URI it is; null, with a line, when it is neither hub's or empty.
+  BACnetSCWebsocket* GetWebSocket(std::string_view uri);
+  // Whether it is either hub's URI, whatever the state of that connection. An empty URI is refused with a line.
+  bool IsConnectedToUri(std::string_view uri) const;
+  // The same without a line, for telling the hub connections among every connection string, which is empty for a
+  // broadcast.
+  bool IsHubUri(std::string_view uri) const { return primary_.HasUri(uri) || failover_.HasUri(uri); }
   bool IsAwaitingConnectAccept() const;
   // Null, and empty, without a hub connection.
   const BACnetSCWebsocket* GetConnectedWebsocket() const;

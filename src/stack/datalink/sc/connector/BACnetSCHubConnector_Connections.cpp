@@ -1,5 +1,6 @@
 // Running, rescheduling and closing the two hub connections.
 
+#include <ctime>
 #include <tuple>
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
@@ -67,7 +68,9 @@ void BACnetSCHubConnector::ScheduleReconnect(uint64_t baseTime, uint8_t failedAt
 }
 
 void BACnetSCHubConnector::RecordConnectionError(Hub& hub, SCConnectionError error) {
-  const uint64_t now = link_->GetCallbacks().Now();
+  const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
+  // Without the host's clock the error is stamped by the local one, not as of 1970.
+  const uint64_t now = callbacks.CallbackGetSystemTime ? callbacks.Now() : static_cast<uint64_t>(std::time(nullptr));
   failedConnections_.RecordFailedHubConnection(hub.uri, hub.peer, error, now);
   hub.lastError = {std::move(error), now};
 }

@@ -67,7 +67,8 @@ class BACnetSCDirectConnectManager {
   Readiness PrepareInitiator(BACnetNetworkParameters& parameters);
   // After a unicast was sent: if it went through the hub, works towards a direct connection for the next ones.
   void StartDirectConnectAttempt(const BACnetNetworkParameters& parameters);
-  void LoopInitiator();
+  // `now` stands in for the host's clock where it has none.
+  void LoopInitiator(uint64_t now);
   // Says goodbye if it is connected, enters it in the history and closes it.
   void StopInitiator(ResetKind kind = ResetKind::partial);
 
@@ -128,7 +129,10 @@ class BACnetSCDirectConnectManager {
   void EndInitiatorAttempt(Ending ending, std::optional<SCConnectionError> error);
   void StartReconnectTimeoutTimer();
   const BACnetSCNodeSettings& GetSettings() const;
+  // The host's clock, or else the time that the loop was given.
   uint64_t Now() const;
+  // The host's clock, or else the C library's, for the steps that a send starts.
+  uint64_t ClockNow() const;
   bool HasDeadlinePassed() const { return initiator_.connection.deadline < Now(); }
   void PostponeHeartbeat();
 
@@ -178,6 +182,7 @@ class BACnetSCDirectConnectManager {
   ReconnectMemory reconnects_;
   // A status that the host reports from inside its close call must not start a new attempt.
   bool closingInitiator_ = false;
+  uint64_t givenTime_ = 0;  // by the last LoopInitiator
 
   std::optional<AcceptedConnection> accepted_;
   ConnectWaitTable connectWaits_;

@@ -21,7 +21,7 @@ SCConnectionError CommunicationError(ErrorCode code, const char* details) {
 
 std::optional<BACnetSCVmac> BACnetSCDirectConnectManager::FindDestinationBehindHub(
     const BACnetNetworkParameters& parameters) const {
-  if (!link_->GetHubConnector().IsConnectedToUri(AsText(parameters.GetConnectionString()))) return std::nullopt;
+  if (!link_->GetHubConnector().IsHubUri(AsText(parameters.GetConnectionString()))) return std::nullopt;
   const auto vmac = IdentityFrom<BACnetSCVmac>(parameters.GetScVmac());
   return vmac && link_->GetHubFunction().GetPeers().FindByVmac(*vmac) ? std::nullopt : vmac;
 }
@@ -60,7 +60,7 @@ void BACnetSCDirectConnectManager::StartDirectConnectAttempt(const BACnetNetwork
   BACnetSCHubConnector& connector = link_->GetHubConnector();
   const std::string_view uri = connector.GetAddressResolutions().GetResolvedUri(*destination);
   if (uri.empty()) {
-    connector.SendAddressResolutionRequest(*destination, Now());
+    connector.SendAddressResolutionRequest(*destination, ClockNow());
     return;
   }
   if (initiator_.HasUri(uri)) return;
@@ -86,7 +86,8 @@ bool BACnetSCDirectConnectManager::SwitchInitiatorUri(std::string_view uri, cons
 
 // The states
 
-void BACnetSCDirectConnectManager::LoopInitiator() {
+void BACnetSCDirectConnectManager::LoopInitiator(uint64_t now) {
+  givenTime_ = now;
   if (initiator_.uri.empty()) return;
   switch (initiator_.connection.state) {
     case PeerState::idle:
@@ -198,7 +199,7 @@ void BACnetSCDirectConnectManager::SendConnectRequest() {
   } else {
     const PeerState previous = std::exchange(initiator_.connection.state, PeerState::awaitingAccept);
     initiator_.connection.connectRequest = BACnetSCConnectRequestStatus::sent;
-    initiator_.connection.deadline = Now() + GetSettings().GetConnectTimeout();
+    initiator_.connection.deadline = ClockNow() + GetSettings().GetConnectTimeout();
     exchange_.connectId = messageIds_.Next();
     if (link_->SendControlMessage(request, exchange_.connectId, initiator_.uri)) {
       return link_->EmitBACnetSCStateChange(SCStateMachine::initiatingPeer, previous, PeerState::awaitingAccept,
@@ -273,6 +274,11 @@ void BACnetSCDirectConnectManager::StartReconnectTimeoutTimer() {
 const BACnetSCNodeSettings& BACnetSCDirectConnectManager::GetSettings() const { return link_->GetHubConnector(); }
 
 uint64_t BACnetSCDirectConnectManager::Now() const {
+  const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
+  return callbacks.CallbackGetSystemTime ? callbacks.Now() : givenTime_;
+}
+
+uint64_t BACnetSCDirectConnectManager::ClockNow() const {
   const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
   return callbacks.CallbackGetSystemTime ? callbacks.Now() : static_cast<uint64_t>(std::time(nullptr));
 }
