@@ -36,9 +36,14 @@ size_t ParameterWrapper::DecodeArm(Octets input, BACnetStackErrorContainer& erro
   std::unique_ptr<BACnetObjectBase> arm = row->createArm(0);
   if (!arm) return report.Refuse(GetFamily().noMemoryForArm, AbortReason::outOfResources, error, {choice});
 
-  const size_t used = arm->DecodeWithContext(input, error, choice);
-  if (used == 0) return report.Say(GetSchema().decodeFailed);
+  // An arm that fails stays held, invalid, until the next Reset.
   Choose(choice, std::move(arm));
+  const size_t used = GetArm()->DecodeWithContext(input, error, choice);
+  if (used == 0) {
+    MarkInvalid();
+    return report.Say(GetSchema().decodeFailed);
+  }
+  Revalidate();
   return used;
 }
 

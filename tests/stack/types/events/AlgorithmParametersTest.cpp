@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "stack/encoding/codec/Schema.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/types/events/event/EventArms.h"
 #include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
 #include "stack/types/events/fault/BACnetFaultParameterFaultOutOfRange.h"
 #include "stack/types/events/fault/FaultArms.h"
+#include "stack/types/events/notification/BACnetNotificationParameters.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -194,6 +196,35 @@ TEST(FaultParameter, ExtendedIsBuiltFromValidPartsOnly) {
   EXPECT_TRUE(arm.InsertParameterAndTakeControl(std::move(parameter)));
   EXPECT_EQ(Encoded(arm), "0A 02 2B 19 07 2E 44 3F C0 00 00 2F");
   EXPECT_EQ(Rendered(arm), "FaultExtended(VendorId[0], ExtendedFaultType[1], Parameter[2])");
+}
+
+// The three families alike: the arm whose content fails is kept, invalid, and the wrapper does not encode.
+TEST(ParameterWrappers, AnArmThatFailsStaysHeldUntilTheNextReset) {
+  struct Case {
+    std::unique_ptr<ParameterWrapper> wrapper;
+    std::string_view hex;
+    uint8_t choice;
+  };
+  Case cases[] = {
+      {std::make_unique<BACnetFaultParameter>(), "5E 0E 0C 00 00 00 01 19 6F 0F 0F", 5},
+      {std::make_unique<BACnetEventParameter>(), "5E 09 0A 1C 00 00 00 00 5F", 5},
+      {std::make_unique<BACnetNotificationParameters>(), "FE 13 09 02 1A 04 C0 2E FF 13", 19},
+  };
+  LogCapture log;
+  for (Case& failing : cases) {
+    SCOPED_TRACE(std::string(failing.hex));
+    EXPECT_EQ(DecodeFailure(*failing.wrapper, failing.hex), "reject 4");
+    ASSERT_NE(failing.wrapper->GetArm(), nullptr);
+    EXPECT_EQ(failing.wrapper->GetChoiceNumber(), failing.choice);
+    EXPECT_FALSE(failing.wrapper->GetArm()->IsValid());
+    EXPECT_FALSE(failing.wrapper->IsValid());
+    log.Take();
+    EXPECT_EQ(Encoded(*failing.wrapper), "abort 0");
+    const std::string name = failing.wrapper->GetSchema().name;
+    EXPECT_EQ(ReporterOf(log.Take(), "Invalid " + name + " object"), "QVRBACnetStack::" + name + "::Encode");
+    failing.wrapper->Reset();
+    EXPECT_EQ(failing.wrapper->GetArm(), nullptr);
+  }
 }
 
 }  // namespace
