@@ -13,6 +13,15 @@ bool IsUtf8Continuation(char octet) { return std::countl_one(static_cast<uint8_t
 
 }  // namespace
 
+std::string ShellWord(std::string_view text) {
+  constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@%=";
+  if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) return std::string(text);
+  // Inside single quotes only a single quote itself needs care.
+  std::string word = "'";
+  for (const char character : text) word += character == '\'' ? std::string("'\\''") : std::string(1, character);
+  return word + "'";
+}
+
 std::string Format(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

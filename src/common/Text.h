@@ -13,6 +13,10 @@ std::string FormatList(const char* format, va_list arguments) __attribute__((for
 /// Outside text made fit for a log line: control characters become "\xNN", and "..." ends a copy that reaches `limit`.
 std::string LogSafeText(std::string_view text, size_t limit = 512);
 
+/// The text as one word of a POSIX shell, for a command that the operator copies: as it stands when the shell gives
+/// none of its characters a meaning, else in single quotes.
+std::string ShellWord(std::string_view text);
+
 /// The text without white space at either end.
 std::string TrimSpaces(std::string_view text);
 

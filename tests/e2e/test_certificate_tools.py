@@ -3,6 +3,7 @@
 import fcntl
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import threading
@@ -12,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from hub_process import hub_program
+from hub_process import hub_environment, hub_program
 from web_client import checklist, get
 
 PORT = "cert1/device-389022/port-2"
@@ -98,6 +99,76 @@ def test_generate_csr_makes_a_private_key_and_a_request_that_others_can_read(run
         assert request.read(f"{PORT}/csr-hub.pem") == csr.read_bytes()
         assert f"Sign {PORT}/csr-hub.pem." in request.read("cert1/request-notes.txt").decode()
     assert "The hub never signs certificates." in (certs / "readme.txt").read_text()
+
+
+def commands(text):
+    """The hub's commands in a text, as the words a POSIX shell makes of them, without the program and a <placeholder>."""
+    lines = [line.strip() for line in text.splitlines() if line.strip().startswith("Vornholt-BACnet-SC-Hub ")]
+    return [shlex.split(line.split(" <")[0])[1:] for line in lines]
+
+
+def test_the_readme_and_the_report_give_commands_for_this_hub_that_work_from_any_folder(run_hub, tmp_path, certs):
+    # A configuration whose path a shell would split, unless the commands quote it.
+    config = tmp_path / "site 'B' $HOME" / "hub.conf"
+    config.parent.mkdir()
+    config.write_text("device-name = Site hub\n")
+    result = run_hub("--config", config, "--generate-csr")
+    assert result.returncode == 0
+    readme = (certs / "readme.txt").read_text()
+    options = ["--config", str(config), "--sc-cert-dir", str(certs)]
+    assert commands(readme) == [[*options, "--generate-csr"], [*options, "--import-cari"]]
+    assert commands(result.stdout) == [[*options, "--import-cari"]]
+
+    # They name only a CA that exists, and which way of installing needs a restart.
+    words = {name: " ".join(text.split()) for name, text in [("readme", readme), ("report", result.stdout)]}
+    words["help"] = " ".join(run_hub("--help").stdout.split())
+    for text in words.values():
+        assert "any CA that signs a certificate signing request" in text and "Vornholt BACnet SC Certificate" not in text
+    assert "(Hub certificate, step 4), which needs no restart" in words["readme"] + words["report"]
+    assert words["readme"].count("and then restart the hub") == words["report"].count("and then restart the hub") == 1
+
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+
+    def run_from_elsewhere(*arguments):
+        command = [hub_program(), *arguments]
+        return subprocess.run(command, cwd=elsewhere, env=hub_environment(), capture_output=True, text=True, check=True)
+
+    assert "already has a key" in run_from_elsewhere(*commands(readme)[0]).stdout
+    response = tmp_path / OpenSslCa(tmp_path, "Signer").respond()
+    installed = run_from_elsewhere(*commands(result.stdout)[0], response).stdout
+    # With one issuer in the zip, slot 2 holds the same certificate as slot 1.
+    assert "  cert1/issuer/iss-2.pem   the same certificate as iss-1.pem, since the zip holds one issuer\n" in installed
+    assert (certs / "cert1/issuer/iss-2.pem").read_bytes() == (certs / "cert1/issuer/iss-1.pem").read_bytes()
+
+
+def manual_commands(heading, after):
+    """The first block of commands in the manual that follows `after` under the heading."""
+    manual = (Path(__file__).resolve().parents[2] / "docs/manual.md").read_text()
+    section = manual[manual.index(heading) :]
+    section = section[section.index(after) :]
+    return section.split("```\n")[1]
+
+
+def test_the_manuals_own_ca_and_its_steps_to_a_new_request_work_as_written(run_hub, tmp_path, certs):
+    (tmp_path / "hub.conf").write_text("device-id = 5000\n")
+    assert run_hub("--config", "hub.conf", "--generate-csr").returncode == 0
+    authority = tmp_path / "ca"
+    authority.mkdir()
+    shutil.copy(certs / "hub-cari-request.zip", authority)
+    ca_steps = manual_commands("## 3. Getting", "### A CA of your own, made with openssl")
+    subprocess.run(["sh", "-e", "-c", ca_steps], cwd=authority, check=True, capture_output=True)
+    imported = run_hub("--config", "hub.conf", "--import-cari", authority / "hub-cari-response.zip")
+    assert imported.returncode == 0, imported.stderr
+
+    port = certs / "cert1/device-5000/port-2"
+    old_key = (port / "key-hub.pem").read_bytes()
+    new_request = manual_commands("## 3. Getting", "**A request with other names.**").replace("Vornholt-BACnet-SC-Hub ", "")
+    *moves, generate = new_request.strip().splitlines()
+    subprocess.run(["sh", "-e", "-c", "\n".join(moves)], cwd=tmp_path, check=True)
+    assert run_hub(*shlex.split(generate)).returncode == 0
+    assert (port / "key-hub.pem").read_bytes() != old_key and (port / "key-hub.pem.old").read_bytes() == old_key
+    assert "DNS:hub7.example.com" in openssl("req", "-in", port / "csr-hub.pem", "-text", "-noout").decode()
 
 
 def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):

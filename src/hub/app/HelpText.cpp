@@ -89,9 +89,10 @@ BACnet/SC options (NM-SCH-B hub function):
                       Command line only; no config-file key.
 
 This hub's certificate (CARI files in --sc-cert-dir; each runs, then exits):
-  The hub never signs certificates. Your Certificate Authority does: the Vornholt
-  BACnet SC Certificate Authority or any other
-  CARI-compatible CA (ANSI/ASHRAE 135-2024 Annex AA.2).
+  The hub never signs certificates. Your Certificate Authority (CA) does: any CA
+  that signs a certificate signing request. For one made with openssl, see the
+  manual, "A CA of your own, made with openssl" (in section 3). Requests and
+  responses are CARI zips (ANSI/ASHRAE 135-2024 Annex AA.2).
   --generate-csr      A new private key for this hub and a certificate request:
                       cert1/device-<deviceID>/port-2/{key,csr}-hub.pem, and
                       hub-cari-request.zip (the request only) to send to the CA.

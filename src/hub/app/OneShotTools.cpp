@@ -50,11 +50,13 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   }
 
   const EffectiveSettings& settings = hub.settings;
-  if (migratesCerts) return ExitCode(CertTool::MigrateCerts(settings.certDir, settings.deviceInstance));
+  if (migratesCerts) {
+    return ExitCode(CertTool::MigrateCerts(settings.certDir, settings.deviceInstance, HubOptions(settings)));
+  }
   if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(settings, cariZip));
   if (generatesCsr) {
     return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
-                                          CertificateHubUri(settings)));
+                                          CertificateHubUri(settings), HubOptions(settings)));
   }
   return std::nullopt;
 }

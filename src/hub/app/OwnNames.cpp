@@ -29,16 +29,6 @@ void AddCertificateNames(const std::string& path, std::vector<std::string>& name
   }
 }
 
-// The text as one word of a POSIX shell, for a command that the operator copies: as it stands when the shell gives
-// none of its characters a meaning, else in single quotes, inside which only a single quote itself needs care.
-std::string ShellWord(const std::string& text) {
-  constexpr char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.,/:@%=";
-  if (!text.empty() && text.find_first_not_of(kPlain) == std::string::npos) return text;
-  std::string word = "'";
-  for (const char character : text) word += character == '\'' ? std::string("'\\''") : std::string(1, character);
-  return word + "'";
-}
-
 bool IsIpv6Address(const std::string& bindAddress) { return bindAddress.find(':') != std::string::npos; }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/Text.h"
+#include "hub/certs/Messages.h"
 #include "platform/Files.h"
 
 namespace CertLayout {
@@ -13,7 +14,8 @@ constexpr std::string_view kDevicePrefix = "device-";
 constexpr size_t kMaxInstanceDigits = 7;
 constexpr uint32_t kMaxDeviceInstance = 4194302;
 
-constexpr std::string_view kReadme = R"(BACnet/SC certificates for the Vornholt BACnet SC Hub
+// %1$s: the options that make a tool work on this folder and this hub's device (ToolArguments).
+constexpr char kReadme[] = R"(BACnet/SC certificates for the Vornholt BACnet SC Hub
 =====================================================
 
 This folder uses the CARI layout (ANSI/ASHRAE 135-2024 Annex AA.2):
@@ -22,17 +24,25 @@ This folder uses the CARI layout (ANSI/ASHRAE 135-2024 Annex AA.2):
   cert1/device-<n>/port-2/csr-hub.pem   the hub's certificate signing request
   cert1/device-<n>/port-2/opr-hub.pem   the hub's certificate, signed by your CA
   cert1/device-<n>/port-2/hub/          marks this port as a hub
-  cert1/issuer/iss-1.pem, iss-2.pem     your CA's issuer certificate(s)
+  cert1/issuer/iss-1.pem, iss-2.pem     your CA's issuer certificate(s); from a
+                                        response with one issuer, iss-2.pem holds
+                                        the same certificate as iss-1.pem
   hub-cari-request.zip                  the request to send to your CA
 
 The hub never signs certificates. To get the hub's certificate:
 
-  1. Vornholt-BACnet-SC-Hub --generate-csr      (makes the key and the request)
-  2. Send hub-cari-request.zip to your Certificate Authority - the Vornholt
-     BACnet SC Certificate Authority or any
-     CARI-compatible CA.
-  3. Vornholt-BACnet-SC-Hub --import-cari <the CA's response zip>
-     (or upload it on the hub's /setup page), then restart the hub.
+  1. Make the key and the request (a second run keeps the ones there):
+       Vornholt-BACnet-SC-Hub %1$s
+  2. Send hub-cari-request.zip to the Certificate Authority (CA) that signs
+     your devices' certificates: any CA that signs a certificate signing
+     request. For one made with openssl, see the hub's manual,
+     "A CA of your own, made with openssl" (in section 3).
+  3. Install the CA's response zip, in one of two ways:
+     - on the hub's web page (Hub certificate, step 4), which needs no
+       restart: the running hub takes the certificate up at once;
+     - or with
+         Vornholt-BACnet-SC-Hub %2$s <the CA's response zip>
+       and then restart the hub.
 
 Devices get their certificates from the same CA.
 )";
@@ -190,7 +200,10 @@ const char* KindName(const HubCertPaths& paths) {
   return "?";
 }
 
-std::string_view ReadmeText() { return kReadme; }
+std::string ReadmeText(std::string_view hubOptions) {
+  return Format(kReadme, ToolArguments(hubOptions, "--generate-csr").c_str(),
+                ToolArguments(hubOptions, "--import-cari").c_str());
+}
 
 std::string GenericPath(std::string path) {
   std::ranges::replace(path, '\\', '/');

@@ -49,7 +49,8 @@ HubCertPaths DefaultCariPaths(const std::string& folder, uint32_t deviceInstance
 std::optional<uint32_t> ParseDeviceFolderName(std::string_view name);
 
 const char* KindName(const HubCertPaths& paths);
-std::string_view ReadmeText();
+// The folder's readme.txt. `hubOptions` are those that make a tool work on this folder (ToolArguments).
+std::string ReadmeText(std::string_view hubOptions);
 
 // The path with every "\" turned into "/".
 std::string GenericPath(std::string path);

@@ -11,7 +11,9 @@ namespace CertTool {
 
 inline constexpr char kPublicDemoIssuerReason[] =
     "it is a PUBLIC demo certificate authority - its private key is published, so anyone could make a certificate it "
-    "signs. Use your own Certificate Authority (the Vornholt BACnet SC Certificate Authority or your PKI)";
+    "signs. Use a Certificate Authority of your own, whose key only you hold (for one made with openssl, see the "
+    "manual, "
+    "\"A CA of your own, made with openssl\", in section 3)";
 
 bool IsPublicDemoIssuer(const X509* certificate);
 

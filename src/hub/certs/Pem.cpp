@@ -161,6 +161,15 @@ CertificateList FindPemCertificates(std::string_view text) {
   return ReadEveryPem<OpenSsl::X509Ptr>(text, PEM_read_bio_X509_AUX);
 }
 
+bool SameCertificates(std::string_view first, std::string_view second) {
+  const CertificateList firstList = FindPemCertificates(first);
+  const CertificateList secondList = FindPemCertificates(second);
+  return !firstList.empty() &&
+         std::ranges::equal(firstList, secondList, [](const OpenSsl::X509Ptr& one, const OpenSsl::X509Ptr& other) {
+           return X509_cmp(one.get(), other.get()) == 0;
+         });
+}
+
 OpenSsl::X509Ptr ParseCertificate(std::string_view content) {
   return ReadPemOrDer<OpenSsl::X509Ptr>(content, PEM_read_bio_X509, d2i_X509);
 }

@@ -23,6 +23,9 @@ bool ParsePemCertificates(std::string_view text, CertificateList& certificates, 
 // Every certificate that OpenSSL's own PEM reader finds in a text, whatever else it holds.
 CertificateList FindPemCertificates(std::string_view text);
 
+// Whether two PEM texts hold the same certificates in the same order; false when the first holds none.
+bool SameCertificates(std::string_view first, std::string_view second);
+
 // The first certificate or request of a PEM text, else the one that the octets encode as DER. Null when neither.
 OpenSsl::X509Ptr ParseCertificate(std::string_view content);
 OpenSsl::RequestPtr ParseRequest(std::string_view content);

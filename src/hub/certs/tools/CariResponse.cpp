@@ -150,6 +150,24 @@ class ResponseCheck {
 
 }  // namespace
 
+const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate) {
+  const EVP_PKEY* publicKey = X509_get0_pubkey(certificate);
+  const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(paths.key);
+  const OpenSsl::KeyPtr pendingKey = CertStore::LoadPrivateKey(paths.pendingKey);
+  const char* which = nullptr;
+  if (CertStore::SameKey(publicKey, key.get())) {
+    which = "current";
+  } else if (CertStore::SameKey(publicKey, pendingKey.get())) {
+    which = "pending";
+  } else if (!key && !pendingKey) {
+    // A key that stays locked is known by its request, as the response check knows it.
+    const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
+    if (request && CertStore::SameKey(publicKey, X509_REQ_get0_pubkey(request.get()))) which = "request";
+  }
+  ERR_clear_error();
+  return which;
+}
+
 bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,
                    std::string& error) {
   const bool passed = ResponseCheck(paths, error).Run(zip, files);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ struct ResponseFiles {
   std::string expires;
   std::string sha256Fingerprint;
 };
+
+// Which of the hub's keys a certificate is for: "current", "pending", or "request" when the hub has no key it can read
+// but a request for this one; null when none.
+const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate);
 
 // Checks a CARI response against the hub's keys (or, without one, its request). Writes nothing.
 bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,

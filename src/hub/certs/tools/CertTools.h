@@ -10,9 +10,10 @@
 // error, and tells whether it succeeded.
 namespace CertTool {
 
-// --generate-csr: makes the hub's key and request, unless it has them, and packs the request for a CA.
+// --generate-csr: makes the hub's key and request, unless it has them, and packs the request for a CA. `hubOptions`
+// go into the commands that its readme and its report name (ToolArguments).
 bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
-                 const std::string& hubUri);
+                 const std::string& hubUri, const std::string& hubOptions = {});
 
 // --import-cari: installs a CA's response. The key's password must have been loaded.
 bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath);
@@ -21,6 +22,6 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
 bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip, std::string& reason);
 
 // --migrate-certs: copies the files of an older layout into a new CARI tree, which appears whole or not at all.
-bool MigrateCerts(const std::string& folder, uint32_t deviceInstance);
+bool MigrateCerts(const std::string& folder, uint32_t deviceInstance, const std::string& hubOptions = {});
 
 }  // namespace CertTool

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/HubRequest.h"
@@ -72,7 +73,7 @@ bool KeepKeyAndRequest(const HubCertPaths& paths) {
   return true;
 }
 
-bool WriteRequestZip(const HubCertPaths& paths) {
+bool WriteRequestZip(const HubCertPaths& paths, const std::string& hubOptions) {
   std::string zip;
   std::string error;
   if (!BuildCariRequest(paths, zip, error)) return PrintError("%s", error.c_str());
@@ -81,17 +82,20 @@ bool WriteRequestZip(const HubCertPaths& paths) {
   std::printf(
       "\nWrote the CARI request: %s\n"
       "Next:\n"
-      "  1. Send it to your Certificate Authority (the Vornholt BACnet SC Certificate Authority\n"
-      "     or any CARI-compatible CA).\n"
-      "  2. Install the CA's response:  --import-cari <response.zip>  (or on the /setup page).\n",
-      zipPath.c_str());
+      "  1. Send it to the Certificate Authority (CA) that signs your devices' certificates: any CA that\n"
+      "     signs a certificate signing request. For one made with openssl, see the manual,\n"
+      "     \"A CA of your own, made with openssl\" (in section 3).\n"
+      "  2. Install the CA's response zip on the hub's web page (Hub certificate, step 4), which needs no\n"
+      "     restart, or with this command, and then restart the hub:\n"
+      "       Vornholt-BACnet-SC-Hub %s <response.zip>\n",
+      zipPath.c_str(), ToolArguments(hubOptions, "--import-cari").c_str());
   return true;
 }
 
 }  // namespace
 
 bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
-                 const std::string& hubUri) {
+                 const std::string& hubUri, const std::string& hubOptions) {
   const HubCertPaths paths = CertLayout::Detect(certDir, deviceInstance);
   if (paths.kind != CertLayout::LayoutKind::cari) {
     return PrintError("\"%s\" uses an older certificate layout. Run --migrate-certs first.", certDir.c_str());
@@ -101,8 +105,8 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
   if (!LockFolderForTool(paths, lock)) return false;
   const bool ready = PathExists(paths.key) ? KeepKeyAndRequest(paths) : CreateKeyAndRequest(paths, deviceName, hubUri);
   if (!ready) return false;
-  if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText());
-  return WriteRequestZip(paths);
+  if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText(hubOptions));
+  return WriteRequestZip(paths, hubOptions);
 }
 
 }  // namespace CertTool

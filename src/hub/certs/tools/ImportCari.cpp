@@ -25,9 +25,13 @@ void PrintInstalled(const CertLayout::HubCertPaths& paths, const std::string& zi
   std::printf("Installed the hub's certificate from %s (%s):\n", zipPath.c_str(), files.zipName.c_str());
   std::printf("  subject      %s\n  issued by    %s\n  expires      %s\n  SHA-256      %s\n", files.subject.c_str(),
               files.issuedBy.c_str(), files.expires.c_str(), files.sha256Fingerprint.c_str());
-  for (const std::string& path : {paths.opr, paths.issuer1, paths.issuer2}) {
+  for (const std::string& path : {paths.opr, paths.issuer1}) {
     std::printf("  %s\n", CertLayout::DisplayPath(paths.folder, path).c_str());
   }
+  // One issuer fills both slots, which then trust one CA, not two.
+  std::printf(
+      "  %s%s\n", CertLayout::DisplayPath(paths.folder, paths.issuer2).c_str(),
+      files.issuerPems.size() == 1 ? "   the same certificate as iss-1.pem, since the zip holds one issuer" : "");
   std::printf("Restart the hub to use it.\n");
 }
 

@@ -90,7 +90,7 @@ class Migration {
 
 }  // namespace
 
-bool MigrateCerts(const std::string& folder, uint32_t deviceInstance) {
+bool MigrateCerts(const std::string& folder, uint32_t deviceInstance, const std::string& hubOptions) {
   const HubCertPaths from = CertLayout::Detect(folder, deviceInstance);
   if (from.kind == CertLayout::LayoutKind::cari) {
     return PrintError(
@@ -107,7 +107,7 @@ bool MigrateCerts(const std::string& folder, uint32_t deviceInstance) {
   const HubCertPaths to = CertLayout::DefaultCariPaths(folder, deviceInstance);
   FileLock lock;
   if (!LockFolderForTool(to, lock) || !Migration(from, to).Run()) return false;
-  WriteToolFile(to.readme, CertLayout::ReadmeText());
+  WriteToolFile(to.readme, CertLayout::ReadmeText(hubOptions));
   std::printf("Done. The hub now uses cert1/ (restart it). To go back, delete cert1/.\n");
   return true;
 }
