@@ -130,8 +130,13 @@ def test_usages_and_unprintable_extensions(inspect, installed_ca):
     report = inspect(certificate.public_bytes(Encoding.PEM))
     assert "(verify error 26)" in report
     assert "[FAIL] Extended Key Usage: clientAuth NO, serverAuth yes" in report
-    assert "[FAIL] Key Usage: no digitalSignature" in report
+    assert "[FAIL] Key Usage: no digitalSignature (it holds keyAgreement)\n" in report
     assert "    Extension (2.999.1): (raw) 01AB\n" in report
+
+    # Every bit that the certificate holds is named, not only the one that TLS 1.3 needs.
+    both = [x509.KeyUsage(True, False, False, False, True, False, False, False, False)]
+    certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, both)
+    assert "[PASS] Key Usage: digitalSignature, keyAgreement\n" in inspect(certificate.public_bytes(Encoding.PEM))
 
 
 def test_revocation(inspect, installed_ca, tmp_path):

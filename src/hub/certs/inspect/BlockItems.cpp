@@ -70,8 +70,9 @@ void AddCsrFields(Item& item, X509_REQ* request) {
   }
   if (sk_X509_EXTENSION_num(extensions.get()) > 0) {
     item.Inform("Requested extensions",
-                "the CA decides what it keeps. The Vornholt Certificate Authority keeps only a hub's host names and "
-                "addresses. Its certificates last 5 years by default and work as server and client");
+                "the CA decides which of them the certificate gets, and may refuse names it does not vouch for "
+                "(such as localhost, 127.0.0.1 or the computer's own name). A hub's certificate needs serverAuth "
+                "and clientAuth; a device's needs clientAuth");
   }
 }
 

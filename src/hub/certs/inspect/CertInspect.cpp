@@ -2,10 +2,12 @@
 
 #include "common/Json.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/inspect/CertificateChecks.h"
 #include "hub/certs/inspect/CrossChecks.h"
 #include "hub/certs/inspect/Inspection.h"
 #include "hub/certs/inspect/Recognition.h"
 #include "hub/certs/inspect/Report.h"
+#include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/CertTools.h"
 #include "platform/FileReading.h"
 
@@ -21,6 +23,16 @@ Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
             "Use the CARI response your Certificate Authority made from THIS hub's request."};
   }
   return {kName, Status::pass, "--import-cari would install it", ""};
+}
+
+// A certificate for one of the hub's keys is the hub's own: dropped where the response zip goes, it is most likely what
+// a CA handed back without the zip.
+const char* HubKeyOfItems(const ItemList& items, const CertLayout::HubCertPaths& paths) {
+  for (const Item& item : items) {
+    if (item.kind != Kind::certificate || !item.certificate || IsCa(item)) continue;
+    if (const char* key = CertTool::HubKeyOf(paths, item.certificate.get())) return key;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -47,6 +59,9 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
     Check check = installCheck(octets);
     JsonAppendField(members, "install", CheckToJson(check));
     inspection.items.front().checks.push_back(std::move(check));
+  }
+  if (forInstall && !isZip) {
+    if (const char* key = HubKeyOfItems(inspection.items, paths)) JsonAppendField(members, "hubKey", JsonString(key));
   }
   JsonAppendField(members, "detected", JsonString(inspection.detected));
   JsonAppendField(members, "summary", JsonString(SummaryLine(inspection.items)));

@@ -68,8 +68,9 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   const Purpose purpose = asHub ? Purpose::server : Purpose::client;
   if (!trust.HasIssuers()) {
     item.Warn(kSigned, "the hub has no issuer certificate to check against",
-              "Install the hub's certificate from your Certificate Authority (--import-cari, or the set-up guide), "
-              "which also installs its issuer (cert1/issuer/iss-1.pem).");
+              "Install the CARI response zip that your Certificate Authority made from the hub's request (Hub "
+              "certificate, step 4, or --import-cari): it brings the CA's certificate, which the hub then trusts "
+              "(cert1/issuer/iss-1.pem).");
   } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
     AddChainFailure(item, "", code);
   } else {
@@ -121,16 +122,27 @@ void AddExtendedKeyUsageCheck(Item& item, bool asHub) {
   item.Fail(
       kName, detail,
       asHub ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs)."
-            : "A device certificate needs clientAuth. Sign a new one from its CSR here.");
+            : "A device certificate needs clientAuth. Have the CA sign a new one from the device's CSR, with "
+              "clientAuth.");
 }
+
+// KeyUsage ::= BIT STRING, its bits named as in RFC 5280 section 4.2.1.3.
+constexpr const char* kKeyUsageBits[] = {"digitalSignature", "nonRepudiation", "keyEncipherment",
+                                         "dataEncipherment", "keyAgreement",   "keyCertSign",
+                                         "cRLSign",          "encipherOnly",   "decipherOnly"};
 
 void AddKeyUsageCheck(Item& item) {
   constexpr int kDigitalSignatureBit = 0;
   const OpenSsl::Handle<ASN1_BIT_STRING, ASN1_BIT_STRING_free> usage(
       static_cast<ASN1_BIT_STRING*>(X509_get_ext_d2i(item.certificate.get(), NID_key_usage, nullptr, nullptr)));
   if (!usage) return;
-  if (ASN1_BIT_STRING_get_bit(usage.get(), kDigitalSignatureBit)) return item.Pass("Key Usage", "digitalSignature");
-  item.Fail("Key Usage", "no digitalSignature", "TLS 1.3 needs digitalSignature. Sign a new certificate.");
+  std::string held;
+  for (int bit = 0; bit < static_cast<int>(std::size(kKeyUsageBits)); ++bit) {
+    if (ASN1_BIT_STRING_get_bit(usage.get(), bit)) held += (held.empty() ? "" : ", ") + std::string(kKeyUsageBits[bit]);
+  }
+  if (ASN1_BIT_STRING_get_bit(usage.get(), kDigitalSignatureBit)) return item.Pass("Key Usage", held);
+  item.Fail("Key Usage", "no digitalSignature" + (held.empty() ? std::string() : " (it holds " + held + ")"),
+            "TLS 1.3 needs digitalSignature. Have the CA sign a new certificate with it.");
 }
 
 // The row that a certificate's acceptance, or an issuer's trust, rests on.

@@ -89,7 +89,7 @@ const char* VerifyAdvice(int code) {
       return "The certificate is on the hub's revocation list (issuer-crl.pem). Issue a new one.";
     case X509_V_ERR_INVALID_PURPOSE:
       return "The certificate's Extended Key Usage doesn't allow this use. A device needs clientAuth; a hub needs "
-             "serverAuth and clientAuth. Sign a new one (the hub's signing adds the right usages).";
+             "serverAuth and clientAuth. Have the CA sign a new one with the usages it needs.";
     default:
       return "See the OpenSSL error above.";
   }
