@@ -9,7 +9,7 @@ import zipfile
 
 import pytest
 
-from hub_process import wait_until
+from hub_process import LISTENING, wait_until
 from pki import Authority
 from web_client import cari_response, get, signing_request
 
@@ -44,10 +44,49 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     page.click("#result a")
     page.wait_for("#i-ca", "Test CA")
     wait_until(lambda: not page.is_shown("#certfirst"))
+    # The response held one issuer, which fills both slots: slot 2 is no second CA, and says so.
+    assert "(the same as iss-1.pem)" in page.text("[data-name='iss-2.pem']")
     page.click("[data-name='iss-1.pem']")
     assert page.downloaded("iss-1.pem") == authority.certificate_pem
     page.click("#uris button")
     wait_until(lambda: page.clipboard == get(hub, "/api/status").json["hubUri"])
+
+
+def test_a_bare_hub_certificate_is_recognised_and_the_zip_it_needs_can_be_made_as_told(
+    page, run_hub, start_hub, authority, tmp_path
+):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    page.wait_for("#hubstate", "This hub has no signed certificate yet.")
+
+    # As a CA run with openssl may hand it back: the certificate alone, in DER.
+    der = ssl.PEM_cert_to_DER_cert(authority.sign_request(signing_request(hub)[1]).decode())
+    page.choose_file("#file", "hub's cert.cer", der)
+    page.wait_for("#respcheck", "This is the hub's own certificate, not a CARI zip.")
+    advice = page.text("#respcheck .vq-alert")
+    assert "It holds the hub's own public key." in advice and "That's not a CARI zip" not in page.text("#respcheck")
+    port = get(hub, "/api/setup/info").json["hubPortFolder"]
+    for entry in [f"{port}/opr-hub.pem: this certificate", "cert1/issuer/iss-1.pem: the CA's certificate"]:
+        assert entry in advice
+    assert 'the manual, "A CA of your own, made with openssl" (in section 3).' in advice and not page.is_shown("#installrow")
+    for width in (1366, 390):
+        page.resize(width, 900)
+        page.run("document.querySelector('#respcheck').scrollIntoView()")
+        page.driver.save_screenshot(str(tmp_path / f"bare-certificate-{width}.png"))
+    page.resize(1280, 900)
+
+    # The commands that the page gives make a zip that installs.
+    work = tmp_path / "making the zip"
+    work.mkdir()
+    (work / "hub's cert.cer").write_bytes(der)
+    (work / "ca.pem").write_bytes(authority.certificate_pem)
+    commands = page.text("#respcheck pre")
+    subprocess.run(["sh", "-e", "-c", commands], cwd=work, check=True, env={"PATH": "/usr/bin:/bin"})
+    page.choose_file("#file", "response.zip", (work / "response.zip").read_bytes())
+    page.wait_for("#respcheck", "the install's own checks pass")
+    page.click("#install")
+    page.wait_for("#result", "Installed.")
 
 
 def test_the_keys_password_is_sent_as_utf8(page, start_hub, authority, tmp_path):
@@ -114,6 +153,40 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         assert words in row
     # The advice names the step of "Add a device" that gets a device its certificate.
     assert "from the same CA as the hub (Add a device, step 2)" in rows[7]
+    assert not any("does not name" in row for row in rows)
+
+
+def refuse_the_hubs_name(raw, context, host):
+    """A TLS handshake over the socket that checks the name `host`, until it fails; the alert is sent."""
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_hostname=host)
+    with pytest.raises(ssl.SSLCertVerificationError):
+        while True:
+            try:
+                tls.do_handshake()
+                return
+            except ssl.SSLWantReadError:
+                raw.sendall(outgoing.read())
+                incoming.write(raw.recv(65536))
+            finally:
+                raw.sendall(outgoing.read())
+
+
+def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(page, start_hub, hub_identity, authority):
+    hub = start_hub()
+    host = get(hub, "/api/status").json["hubUri"].split("/")[2].rsplit(":", 1)[0]
+    page.open(hub, "/#devices")
+    hub.wait_for(LISTENING)
+    # A device that checks the hub's name, as it should: the test CA's certificate for the hub names no address. It
+    # keeps its end open until the hub has read its alert.
+    with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw:
+        refuse_the_hubs_name(raw, ssl.create_default_context(cadata=authority.certificate_pem.decode()), host)
+        wait_until(lambda: "didn't accept the hub's certificate" in log_text(page))
+    assert f"the hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
+    page.click("[data-open-log]")
+    for width in (1366, 390):
+        page.resize(width, 900)
+        page.driver.save_screenshot(str(page.downloads.with_name(f"unnamed-address-{width}.png")))
 
 
 def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):

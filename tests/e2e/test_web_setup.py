@@ -8,6 +8,7 @@ import pytest
 
 from bacnet_client import Client
 from hub_process import TIMEOUT, wait_until
+from pki import Authority
 from web_client import FROM_PAGE, cari_response, checklist, get, post, signing_request
 
 TOKEN = "a-token-of-some-length"
@@ -28,7 +29,7 @@ def served_certificate(hub, authority):
             return connection.getpeercert(binary_form=True)
 
 
-def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, authority):
+def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, authority, tmp_path):
     info = get(hub, "/api/setup/info").json
     assert (info["hubRequest"]["present"], info["hubCertificate"]["present"]) == (True, False)
     assert get(hub, "/api/setup/issuer/iss-1.pem").json["error"] == "iss-1.pem is not there"
@@ -45,6 +46,14 @@ def test_a_signed_response_is_installed_and_its_issuer_offered_to_devices(hub, a
     assert der.body == ssl.PEM_cert_to_DER_cert(authority.certificate_pem.decode())
     assert der.headers["content-disposition"] == 'attachment; filename="iss-1.cer"'
     assert get(hub, "/api/setup/issuer/iss-2.cer").status == 404
+
+    # One issuer fills both slots; slot 2 says that it is no second CA until it holds another.
+    assert [issuer.get("sameAsSlot1") for issuer in info["issuers"]] == [None, True]
+    assert "--- Issuer slot 2 (the same certificate as slot 1) ---" in get(hub, "/api/report").text
+    other = Authority(tmp_path / "other", name="Other CA")
+    assert post(hub, "/certs/issuer2", other.certificate_pem, {"Authorization": f"Bearer {TOKEN}"}).status == 200
+    assert get(hub, "/api/setup/info").json["issuers"][1]["sameAsSlot1"] is False
+    assert "--- Issuer slot 2 ---" in get(hub, "/api/report").text
 
 
 def test_an_install_lets_devices_in_and_waits_for_a_change_staged_over_bacnet(hub, authority, open_device):

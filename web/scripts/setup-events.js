@@ -5,7 +5,8 @@ const ConnectionEvents = (() => {
     "(BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install iss-1.pem as its issuer). " +
     "The device's own log usually says which.";
 
-  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts.
+  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts. A reason
+  // that the device may have given for refusing the hub's certificate is `aboutHub`.
   const HANDSHAKE_FAILURES = [
     {
       pattern: /did not return a certificate|certificate required/i,
@@ -16,6 +17,7 @@ const ConnectionEvents = (() => {
       pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
       message: (address) => `The device at ${address} didn't accept the hub's certificate and ended the TLS handshake.`,
       hint: "Install the hub's CA (iss-1.pem) on the device as the issuer it trusts, and check the device's clock.",
+      aboutHub: true,
     },
     {
       pattern: /unsupported protocol|no protocols available|version too low|wrong version number/i,
@@ -31,6 +33,7 @@ const ConnectionEvents = (() => {
       pattern: /unexpected eof/i,
       message: (address) => `The connection from ${address} closed during the TLS handshake.`,
       hint: HANDSHAKE_HINT,
+      aboutHub: true,
     },
   ];
 
@@ -87,11 +90,18 @@ const ConnectionEvents = (() => {
       `"${issuer}").`, detail);
   }
 
-  function explainFailedHandshake({ address, detail }) {
-    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail));
-    if (known) return entry("error", known.message(address), `${known.hint}  [${detail}]`);
-    return entry("error", `The TLS handshake with ${address} failed before the hub saw a certificate.`,
-      `${HANDSHAKE_HINT}  [${detail}]`);
+  // The checklist's own finding, while it holds: a device that checks the hub's name refuses a certificate without it.
+  const unnamedCause = (host) => host
+    ? ` It may also be that the hub's certificate does not name ${host}, the address devices are told to dial, so a ` +
+      `device that checks the hub's name refuses it (Status: "Certificate names the address devices dial").`
+    : "";
+
+  function explainFailedHandshake({ address, detail }, { unnamedHost }) {
+    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail)) ??
+      { message: () => `The TLS handshake with ${address} failed before the hub saw a certificate.`,
+        hint: HANDSHAKE_HINT, aboutHub: true };
+    const cause = known.aboutHub ? unnamedCause(unnamedHost) : "";
+    return entry("error", known.message(address), `${known.hint}${cause}  [${detail}]`);
   }
 
   function refusedRequestHint(detail) {
@@ -107,13 +117,13 @@ const ConnectionEvents = (() => {
     return detail;
   }
 
-  function explain(event) {
+  function explain(event, hub) {
     const { kind, address, subject, detail } = event;
     switch (kind) {
       case "tcp":
         return entry("info", `A connection arrived from ${address}.`);
       case "tls-failed":
-        return explainFailedHandshake(event);
+        return explainFailedHandshake(event, hub);
       case "tls-refused":
         return explainRefusedCertificate(event);
       case "connected":
@@ -142,9 +152,12 @@ const ConnectionEvents = (() => {
     }
   }
 
-  /** The log entries of one event. Each says only what the hub recorded: nothing is inferred from what came before. */
-  function entriesFor(event) {
-    return [{ time: event.time, ...explain(event) }];
+  /**
+   * The log entries of one event. Each says only what the hub recorded, and what the hub knows now of itself (`hub`,
+   * the diagnostics answer): nothing is inferred from what came before.
+   */
+  function entriesFor(event, hub = {}) {
+    return [{ time: event.time, ...explain(event, hub) }];
   }
 
   return { entriesFor };

@@ -103,7 +103,10 @@
       ["On the hub's computer, run ", command, " once (see the manual), then reload this page."]);
   }
 
-  const issuerViews = ({ slot, path, items }) => titledItems(`Issuer slot ${slot} (${path})`, items);
+  // A response with one issuer fills both slots, so a second slot need not mean a second CA.
+  const SAME_AS_SLOT_1 = ": the same certificate as slot 1, so the hub trusts one CA";
+  const issuerViews = ({ slot, path, items, sameAsSlot1 }) =>
+    titledItems(`Issuer slot ${slot} (${path})${sameAsSlot1 ? SAME_AS_SLOT_1 : ""}`, items);
 
   // A loopback address is all the hub names when it found no other, or when ip-address chose it.
   function uriNote(uri, index) {
@@ -166,6 +169,7 @@
     show("iss1btn", hasIssuer(1));
     show("iss1derbtn", hasIssuer(1));
     show("iss2btn", hasIssuer(2));
+    show("iss2same", info.issuers.some((issuer) => issuer.slot === 2 && issuer.sameAsSlot1));
     fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
       "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
     fill("reqstate", requestAlert(info.hubRequest, info.generateCsrArguments));
@@ -232,12 +236,48 @@
     drawGate();
   }
 
+  const KEY_WORDS = {
+    current: "the hub's own public key",
+    pending: "the hub's new key, which it takes up with this certificate",
+    request: "the key of the hub's certificate request",
+  };
+  const shellWord = (text) => /^[\w.,/:@%=+-]+$/.test(text) ? text : `'${text.replaceAll("'", "'\\''")}'`;
+
+  // A CA may hand back the certificate alone. How to make the zip that this step takes, from it and the CA's own.
+  function hubCertificateAlert(name, hubKey) {
+    const port = info?.hubPortFolder || `cert1/device-${info?.deviceInstance}/port-2`;
+    const certificateEntry = `${port}/opr-hub.pem`;
+    const issuerEntry = "cert1/issuer/iss-1.pem";
+    const commands = [
+      `mkdir -p ${port} cert1/issuer`,
+      `cp ${shellWord(`./${name || "hub.pem"}`)} ${certificateEntry}`,
+      `cp ca.pem ${issuerEntry}`,
+      "python3 -m zipfile -c response.zip cert1",
+    ].join("\n");
+    return alertBox("warn", "This is the hub's own certificate, not a CARI zip.",
+      `It holds ${KEY_WORDS[hubKey] ?? KEY_WORDS.current}. This step takes the zip that a CA makes from the hub's ` +
+        "request: make it from this certificate and the certificate of the CA that signed it, with two entries:",
+      element("ul", { class: "hub-list" },
+        element("li", {}, element("code", {}, certificateEntry), ": this certificate, PEM or DER"),
+        element("li", {}, element("code", {}, issuerEntry), ": the CA's certificate")),
+      element("p", { class: "vq-alert__text" },
+        "In a new folder that holds this file and the CA's certificate as ca.pem, run:"),
+      element("pre", { class: "hub-commands", tabindex: "0", "aria-label": "Commands that make the zip" }, commands),
+      element("p", { class: "vq-alert__text" }, "(", element("code", {}, "zip -r response.zip cert1"),
+        " makes the same zip), then drop response.zip here.",
+        ' More in the manual, "A CA of your own, made with openssl" (in section 3).'));
+  }
+
   // The hub runs the install's own checks on the zip: Install is offered only when the install would succeed.
   async function chooseResponse(file) {
     keepUpload(null);
     fill("result");
     const found = await inspectInto("respcheck", file, "&for=install");
     if (!found) return;
+    if (found.hubKey) {
+      byId("respcheck").prepend(hubCertificateAlert(file.name, found.hubKey));
+      return;
+    }
     if (!found.detected.includes("CARI")) {
       byId("respcheck").append(alertBox("warn", "That's not a CARI zip.",
         "Choose the zip your Certificate Authority sent back for this hub's request."));
@@ -317,7 +357,7 @@
     const entries = [];
     for (const event of answer.json.events) {
       if (event.sequence <= lastSeq) continue; // Slow polls overlap.
-      entries.push(...ConnectionEvents.entriesFor(event));
+      entries.push(...ConnectionEvents.entriesFor(event, answer.json));
       lastSeq = event.sequence;
     }
     window.HubShell?.logAppend(entries);

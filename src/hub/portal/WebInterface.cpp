@@ -3,6 +3,7 @@
 #include "hub/http/Answers.h"
 #include "hub/portal/EmbeddedFiles.h"
 #include "hub/portal/page/StatusAreas.h"
+#include "hub/portal/status/HealthChecklist.h"
 #include "hub/portal/status/StatusAnswers.h"
 
 using QVRSc::HttpRequest;
@@ -19,12 +20,21 @@ uint64_t PostBodyLimit(const std::string& path) {
 
 }  // namespace
 
+CertPortal::Config WebInterface::PortalConfig(CertPortal::Config config) {
+  config.unnamedDialledHost = [this] {
+    const HubSnapshot hub = takeSnapshot_();
+    const CertificateCheck& certificates = certificates_.CheckHubCertificates(hub.certPaths);
+    return certificates.hubNames ? UnnamedDialledHost(hub.hubUri, *certificates.hubNames) : std::string();
+  };
+  return config;
+}
+
 WebInterface::WebInterface(const Sources& sources)
     : takeSnapshot_(sources.takeSnapshot),
       certificates_(sources.stage),
       page_(WebUi::EmbeddedPageFiles(), sources.portal.version, [this] { return PageAreaFragments(CurrentHealth()); }),
       about_(page_, sources.updates, sources.feedback),
-      portal_(sources.portal, page_) {
+      portal_(PortalConfig(sources.portal), page_) {
   hostCheck_.SetAllowedHosts(sources.allowedHosts);
 }
 

@@ -41,6 +41,8 @@ class WebInterface {
   HealthModel CurrentHealth();
 
  private:
+  // The portal's settings, with what it learns from the checklist.
+  CertPortal::Config PortalConfig(CertPortal::Config config);
   bool WebRouter(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
   bool ServeOwnPath(const std::string& path, QVRSc::HttpResponse& response);
 

@@ -83,6 +83,8 @@ TEST(Portal, HandsOutConnectionEventsFromACursorAndInTheReport) {
   CertPortal::Config config;
   config.hubCertPaths = [] { return CertLayout::HubCertPaths(); };
   config.hubUris = [] { return std::vector<std::string>(); };
+  std::string unnamedHost;
+  config.unnamedDialledHost = [&unnamedHost] { return unnamedHost; };
   CertPortal::Portal portal(config, page);
 
   const auto get = [&portal](const char* path, const std::string& after = "") {
@@ -102,7 +104,10 @@ TEST(Portal, HandsOutConnectionEventsFromACursorAndInTheReport) {
   EXPECT_THAT(get("/api/diagnostics", std::to_string(newest - 1)),
               AllOf(StartsWith(R"({"events":[{"sequence":)" + std::to_string(newest)),
                     HasSubstr(R"("kind":"tls-refused","address":"","subject":"Device","issuer":"Other CA")")));
-  EXPECT_EQ(get("/api/diagnostics", std::to_string(newest)), R"({"events":[],"connected":[]})");
+  EXPECT_EQ(get("/api/diagnostics", std::to_string(newest)), R"({"events":[],"connected":[],"unnamedHost":""})");
+  // While the checklist warns of it, the log can name it as a cause of failed handshakes.
+  unnamedHost = "192.0.2.7";
+  EXPECT_THAT(get("/api/diagnostics", std::to_string(newest)), HasSubstr(R"("unnamedHost":"192.0.2.7")"));
   EXPECT_THAT(get("/api/report"), AllOf(HasSubstr("Z  tcp  10.0.0.1    first\n"),
                                         HasSubstr("Z  tls-refused    Device (issuer Other CA)  second\n")));
 }

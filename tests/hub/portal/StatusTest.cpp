@@ -66,13 +66,23 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
   EXPECT_EQ(Item("dialled-address"), "absent");
 
   certificates_.hubNames = CertificateNames{.hasSubjectAltName = true, .dnsNames = {"hub.example.com"}};
+  hub_.certPaths.csr = folder_.Write("csr", "x");
+  hub_.hubOptions = "--sc-cert-dir /h";
+  const std::string& key = hub_.certPaths.key;
+  const std::string& csr = hub_.certPaths.csr;
+  // The steps to a request that names the address, as commands that work from any folder.
   EXPECT_EQ(Item("dialled-address"),
             "warn: Devices are told to dial wss://192.0.2.7:4443/, but the hub's certificate does not name 192.0.2.7, "
             "so a device that checks the hub's name refuses the connection. The certificate names "
             "\"hub.example.com\". | Have devices dial a name that the certificate holds, or get a certificate that "
-            "names 192.0.2.7. The request the hub has keeps the names it was made with (--generate-csr keeps the key "
-            "and the request that are there); --cert-hub-uri wss://192.0.2.7:4443/ names 192.0.2.7 only in a request "
-            "made for a new key.");
+            "names 192.0.2.7. That needs a new key and request, since --sc-cert-dir /h --generate-csr keeps the ones "
+            "that are there. Move those aside (mv " +
+                key + " " + key + ".old; mv " + csr + " " + csr +
+                ".old), run Vornholt-BACnet-SC-Hub --sc-cert-dir /h --generate-csr --cert-hub-uri "
+                "wss://192.0.2.7:4443/, have your CA sign the new request and install its response (Hub certificate, "
+                "steps 2 to 4). Until then the hub goes on with its current certificate, but a restart would leave "
+                "BACnet/SC off: that certificate is not for the new key (moving the two .old files back undoes "
+                "this).");
   EXPECT_EQ(Model().warnCount, 1U);
   // The row above does not promise what this one refutes.
   hub_.listening = true;

@@ -30,6 +30,9 @@ struct Config {
   std::function<int(const CertTool::ResponseFiles& files, std::string& message)> checkResponse;
   std::function<std::vector<std::string>()>
       connectedIssuers;  // the issuer name (DER) of each connected device's certificate
+  // The host that devices are told to dial when the hub's certificate does not name it, as the checklist warns; else
+  // empty.
+  std::function<std::string()> unnamedDialledHost = {};
 
   std::string productName;
   std::string version;
@@ -39,6 +42,9 @@ struct Config {
   uint16_t scPort = 0;
   std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
 };
+
+// Whether issuer slot 2 holds the same certificate as slot 1, as a response with one issuer leaves it.
+bool SlotTwoRepeatsSlotOne(const CertLayout::HubCertPaths& paths);
 
 // The server side of setting a hub up: its certificate, the files for devices, the inspector and the diagnostics.
 class Portal {

@@ -70,8 +70,11 @@ std::string CertificateSections(const HubCertPaths& paths, const std::string& hu
   std::string sections = Section("Hub certificate (" + CertLayout::DisplayPath(paths.folder, paths.opr) + ")",
                                  inspect(paths.opr, "hub", /*asHub=*/true));
   sections += Section("Issuer slot 1", inspect(paths.issuer1, "iss-1", /*asHub=*/false));
-  if (IsRegularFile(paths.issuer2))
-    sections += Section("Issuer slot 2", inspect(paths.issuer2, "iss-2", /*asHub=*/false));
+  if (IsRegularFile(paths.issuer2)) {
+    const char* title =
+        SlotTwoRepeatsSlotOne(paths) ? "Issuer slot 2 (the same certificate as slot 1)" : "Issuer slot 2";
+    sections += Section(title, inspect(paths.issuer2, "iss-2", /*asHub=*/false));
+  }
   return sections;
 }
 
@@ -89,7 +92,11 @@ std::string EventLines() {
 
 void Portal::Diagnostics(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
   const std::string events = EventsJson(GetQueryNumber(request, "after"));
-  SendJson(response, HttpStatus::kOk, JsonObjectOf({{"events", events}, {"connected", ConnectedDevices()}}));
+  // The log explains a failed handshake by this too, while it lasts.
+  const std::string unnamedHost = config_.unnamedDialledHost ? config_.unnamedDialledHost() : "";
+  SendJson(
+      response, HttpStatus::kOk,
+      JsonObjectOf({{"events", events}, {"connected", ConnectedDevices()}, {"unnamedHost", JsonString(unnamedHost)}}));
 }
 
 void Portal::SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {

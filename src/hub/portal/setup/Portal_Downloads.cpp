@@ -4,6 +4,7 @@
 #include "common/Json.h"
 #include "common/Text.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/inspect/CertInspect.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/http/Answers.h"
@@ -53,12 +54,14 @@ std::string HubRequestJson(const HubCertPaths& paths) {
 
 std::string IssuerJson(const HubCertPaths& paths, int slot, const std::string& path, const std::string& hubOptions) {
   const std::string label = Format("Issuer slot %d (iss-%d.pem)", slot, slot);
-  return JsonObjectOf({
-      {"slot", std::to_string(slot)},
-      {"present", JsonBool(IsRegularFile(path))},
-      {"path", PathJson(paths, path)},
-      {"items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths, hubOptions)},
-  });
+  std::string members;
+  JsonAppendField(members, "slot", std::to_string(slot));
+  JsonAppendField(members, "present", JsonBool(IsRegularFile(path)));
+  JsonAppendField(members, "path", PathJson(paths, path));
+  JsonAppendField(members, "items", CertInspect::InspectInstalledFile(path, label, /*asHub=*/false, paths, hubOptions));
+  // A response with one issuer fills both slots: the hub then trusts one CA, not two.
+  if (slot == 2) JsonAppendField(members, "sameAsSlot1", JsonBool(SlotTwoRepeatsSlotOne(paths)));
+  return JsonObject(members);
 }
 
 std::string IssuersJson(const HubCertPaths& paths, const std::string& hubOptions) {
@@ -97,6 +100,11 @@ void SendAttachment(const std::string& name, std::string_view contentType, std::
 }
 
 }  // namespace
+
+bool SlotTwoRepeatsSlotOne(const HubCertPaths& paths) {
+  return IsRegularFile(paths.issuer2) &&
+         CertStore::SameCertificates(ReadWholeFile(paths.issuer2), ReadWholeFile(paths.issuer1));
+}
 
 void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const {
   const HubCertPaths paths = config_.hubCertPaths();

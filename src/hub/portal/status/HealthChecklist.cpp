@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +17,15 @@ constexpr int kExpiryWarningDays = 30;
 constexpr std::chrono::hours kRevocationWarningTime{24};
 constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
 constexpr std::chrono::year kLastPlausibleYear{2100};
+
+// The host of "wss://<host>:<port>/", brackets and all for an IPv6 address.
+std::string_view UriHost(std::string_view uri) {
+  const size_t start = uri.find("://");
+  if (start == std::string_view::npos) return {};
+  uri.remove_prefix(start + 3);
+  if (uri.starts_with('[')) return uri.substr(0, uri.find(']') + 1);
+  return uri.substr(0, uri.find_first_of(":/?#"));
+}
 
 struct Link {
   std::string target;
@@ -191,28 +201,38 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
           certificateCause};
 }
 
-// The host of "wss://<host>:<port>/", brackets and all for an IPv6 address.
-std::string_view UriHost(std::string_view uri) {
-  const size_t start = uri.find("://");
-  if (start == std::string_view::npos) return {};
-  uri.remove_prefix(start + 3);
-  if (uri.starts_with('[')) return uri.substr(0, uri.find(']') + 1);
-  return uri.substr(0, uri.find_first_of(":/?#"));
+// A path as a word of a shell command that works from any folder.
+std::string AbsolutePathWord(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return ShellWord(error ? path : absolute.lexically_normal().string());
+}
+
+// --generate-csr keeps a key and a request that are there, so a request with other names needs a new key. Moving the
+// old pair aside does not disturb the running hub, which keeps the certificate it loaded until the new one is in.
+std::string NewRequestSteps(const HubSnapshot& hub) {
+  const std::string key = AbsolutePathWord(hub.certPaths.key);
+  const std::string request = AbsolutePathWord(hub.certPaths.csr);
+  return "That needs a new key and request, since " + ToolArguments(hub.hubOptions, "--generate-csr") +
+         " keeps the ones that are there. Move those aside (mv " + key + " " +
+         AbsolutePathWord(hub.certPaths.key + ".old") + "; mv " + request + " " +
+         AbsolutePathWord(hub.certPaths.csr + ".old") + "), run Vornholt-BACnet-SC-Hub " +
+         ToolArguments(hub.hubOptions, "--generate-csr") + " --cert-hub-uri " + ShellWord(hub.hubUri) +
+         ", have your CA sign the new request and install its response (Hub certificate, steps 2 to 4). Until "
+         "then the hub goes on with its current certificate, but a restart would leave BACnet/SC off: that "
+         "certificate is not for the new key (moving the two .old files back undoes this).";
 }
 
 // A device that checks the hub's name, as it should, fails TLS on an address that the certificate does not name.
 std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const CertificateNames& names) {
-  const std::string host(UriHost(hub.hubUri));
-  if (host.empty() || names.Name(host)) return std::nullopt;
+  const std::string host = UnnamedDialledHost(hub.hubUri, names);
+  if (host.empty()) return std::nullopt;
   return Finding{CheckState::warn,
                  "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
                      ", so a device that checks the hub's name refuses the connection. The certificate names " +
                      names.ListText() + ".",
-                 "Have devices dial a name that the certificate holds, or get a certificate that names " + host +
-                     ". The request the hub has keeps the names it was made with (" +
-                     ToolArguments(hub.hubOptions, "--generate-csr") +
-                     " keeps the key and the request that are there); --cert-hub-uri " + hub.hubUri + " names " + host +
-                     " only in a request made for a new key.",
+                 "Have devices dial a name that the certificate holds, or get a certificate that names " + host + ". " +
+                     NewRequestSteps(hub),
                  HubStep()};
 }
 
@@ -314,6 +334,11 @@ Finding CheckUpdate(const UpdateStatus& update, const std::string& currentVersio
 }
 
 }  // namespace
+
+std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& names) {
+  const std::string host(UriHost(hubUri));
+  return host.empty() || names.Name(host) ? std::string() : host;
+}
 
 const char* CheckStateName(CheckState state) {
   if (state == CheckState::pass) return "pass";
