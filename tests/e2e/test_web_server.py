@@ -140,7 +140,7 @@ def test_every_head_gets_its_answer_at_once(start_hub):
     too_long = refused[431].format("the request head is longer than 4096 octets")
     for head, status, words in [
         # The library's reader of header names stalled on one that begins a name it knows.
-        (metrics + host + b"X-A: 1\r\nHo: 2\r\nContent-Typ: 3\r\n", 200, '"sc_hub_connections_max":4'),
+        (metrics + host + b"X-A: 1\r\nHo: 2\r\nContent-Typ: 3\r\nGet: 4\r\nPut: 5\r\n", 200, '"sc_hub_connections_max":4'),
         (b"\r\n" + metrics + host, 200, "sc_hub_connections_max"),
         (b"\r\n\n\r\n" + metrics + host, 200, "sc_hub_connections_max"),
         (b"GET HTTP://127.0.0.1:%d/metrics HTTP/1.1\r\nHost: elsewhere.example\r\n" % hub.http_port, 200,
@@ -151,6 +151,7 @@ def test_every_head_gets_its_answer_at_once(start_hub):
         (b"GET http://user@127.0.0.1/metrics HTTP/1.1\r\n" + host, 400, "authority is empty or holds user"),
         (b"GET /metrics HTTP/2.0\r\n" + host, 505, "the server speaks HTTP/1.1 (RFC 9110).\n"),
         (b"GET /metrics http/1.1\r\n" + host, 400, "the request line's HTTP version is malformed"),
+        (b"GET metrics HTTP/1.1\r\n" + host, 400, "the request target is neither a path nor an absolute URI"),
         (metrics + host + b"X-B: a\0b\r\n", 400, refused[400].format("a header field holds a NUL or a bare CR")),
         (metrics + host + b"X-B: a\rb\r\n", 400, refused[400].format("a header field holds a NUL or a bare CR")),
         (metrics + host + b"X-B: " + b"a" * 8192 + b"\r\n", 431, too_long),

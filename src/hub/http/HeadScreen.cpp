@@ -31,16 +31,21 @@ bool IsToken(std::string_view text) {
 // RFC 9110 section 5.5 and RFC 9112 section 2.2: a line ends with CR LF or LF alone.
 bool HasNulOrBareCr(std::string_view line) { return line.find_first_of(std::string_view("\0\r", 2)) != line.npos; }
 
-// The names in the library's table of headers and methods, in lower case, without the colon or space that ends them.
-const std::vector<std::string>& LibraryNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
+struct LibraryName {
+  std::string text;  // in lower case, without the colon or space that ends it
+  bool isHeader;
+};
+
+// The names in the library's table of headers, methods and versions.
+const std::vector<LibraryName>& LibraryNames() {
+  static const std::vector<LibraryName> names = [] {
+    std::vector<LibraryName> list;
     for (int token = 0; token < WSI_TOKEN_COUNT; ++token) {
       const auto* name = reinterpret_cast<const char*>(lws_token_to_string(static_cast<lws_token_indexes>(token)));
       if (!name || !*name) continue;
-      std::string text(name);
-      if (text.ends_with(':') || text.ends_with(' ')) text.pop_back();
-      list.push_back(text);
+      LibraryName& entry = list.emplace_back(name, false);
+      entry.isHeader = entry.text.ends_with(':');
+      if (entry.isHeader || entry.text.ends_with(' ')) entry.text.pop_back();
     }
     return list;
   }();
@@ -48,14 +53,16 @@ const std::vector<std::string>& LibraryNames() {
 }
 
 bool IsLibraryHeader(std::string_view name) {
-  return std::ranges::any_of(LibraryNames(), [name](const std::string& known) { return known == name; });
+  return std::ranges::any_of(LibraryNames(),
+                             [name](const LibraryName& known) { return known.isHeader && known.text == name; });
 }
 
-// The library's reader of header names waits for ever for the colon of a name that it does not know and that begins a
-// name it knows. The server reads no such header: the line can be dropped.
+// The library's reader of header names stalls on a name that it does not know as a header and that begins one of its
+// names or is the name of a method, waiting for ever for a colon that it has already passed. The server reads no such
+// header: the line can be dropped.
 bool StallsTheLibrary(std::string_view name) {
-  return !IsLibraryHeader(name) && std::ranges::any_of(LibraryNames(), [name](const std::string& known) {
-    return known.size() > name.size() && known.starts_with(name);
+  return !IsLibraryHeader(name) && std::ranges::any_of(LibraryNames(), [name](const LibraryName& known) {
+    return known.text.starts_with(name) && (known.text.size() > name.size() || !known.isHeader);
   });
 }
 
@@ -138,6 +145,12 @@ class Screen {
     return screening_;
   }
 
+  // Refuses, for a step that answers whether the head may go on.
+  bool Fails(int status, const char* fault) {
+    Refuse(status, fault);
+    return false;
+  }
+
   // RFC 9112 section 3, and RFC 9110 sections 2.5 and 9.1.
   bool ReadRequestLine(const Line& request) {
     const std::string_view line = request.text;
@@ -145,28 +158,32 @@ class Screen {
     const size_t secondSpace = line.find(' ', firstSpace + 1);
     screening_.method = line.substr(0, firstSpace);
     if (firstSpace != line.npos) screening_.target = line.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-    if (HasNulOrBareCr(line))
-      return Refuse(HttpStatus::kBadRequest, "the request line holds a NUL or a bare CR"), false;
+    if (HasNulOrBareCr(line)) return Fails(HttpStatus::kBadRequest, "the request line holds a NUL or a bare CR");
     const std::string_view version = secondSpace == line.npos ? "" : line.substr(secondSpace + 1);
     if (!IsToken(screening_.method) || screening_.target.empty() || version.find(' ') != version.npos) {
-      return Refuse(HttpStatus::kBadRequest, "the request line is not a method, a target and a version"), false;
+      return Fails(HttpStatus::kBadRequest, "the request line is not a method, a target and a version");
     }
     if (version.size() != 8 || !version.starts_with("HTTP/") || !std::isdigit(version[5]) || version[6] != '.' ||
         !std::isdigit(version[7])) {
-      return Refuse(HttpStatus::kBadRequest, "the request line's HTTP version is malformed"), false;
+      return Fails(HttpStatus::kBadRequest, "the request line's HTTP version is malformed");
     }
-    if (version[5] != '1') return Refuse(HttpStatus::kHttpVersionNotSupported, "the server speaks HTTP/1.1"), false;
+    if (version[5] != '1') return Fails(HttpStatus::kHttpVersionNotSupported, "the server speaks HTTP/1.1");
     if (std::ranges::find(kMethods, screening_.method) == std::end(kMethods)) {
-      return Refuse(HttpStatus::kNotImplemented,
-                    "the server does not know the method (method names are case-sensitive)"),
-             false;
+      return Fails(HttpStatus::kNotImplemented,
+                   "the server does not know the method (method names are case-sensitive)");
     }
 
     absolute_ = ReadAbsoluteTarget(screening_.target);
     if (absolute_ && (absolute_->authority.empty() || absolute_->authority.find('@') != std::string_view::npos)) {
-      return Refuse(HttpStatus::kBadRequest, "the target's authority is empty or holds user information"), false;
+      return Fails(HttpStatus::kBadRequest, "the target's authority is empty or holds user information");
     }
-    const std::string_view path = absolute_ ? std::string_view(absolute_->originForm) : screening_.target;
+    // RFC 9112 section 3.2: the asterisk form is for OPTIONS, the authority form for CONNECT.
+    const std::string_view target = screening_.target;
+    if (!absolute_ && !target.starts_with('/') && !(target == "*" && screening_.method == "OPTIONS") &&
+        screening_.method != "CONNECT") {
+      return Fails(HttpStatus::kBadRequest, "the request target is neither a path nor an absolute URI");
+    }
+    const std::string_view path = absolute_ ? std::string_view(absolute_->originForm) : target;
     if (const size_t query = path.find('?'); query != path.npos) {
       fragments_ += 1 + std::ranges::count(path.substr(query), '&');
     }
@@ -183,13 +200,13 @@ class Screen {
     const std::string_view line = header.text;
     Edit drop{header.start, header.end, ""};
     if (line.front() == ' ' || line.front() == '\t') {
-      return Refuse(HttpStatus::kBadRequest, "a header line is folded (obs-fold)"), false;
+      return Fails(HttpStatus::kBadRequest, "a header line is folded (obs-fold)");
     }
-    if (HasNulOrBareCr(line)) return Refuse(HttpStatus::kBadRequest, "a header field holds a NUL or a bare CR"), false;
+    if (HasNulOrBareCr(line)) return Fails(HttpStatus::kBadRequest, "a header field holds a NUL or a bare CR");
     const size_t colon = line.find(':');
-    if (colon == line.npos || colon == 0) return Refuse(HttpStatus::kBadRequest, "a header line has no colon"), false;
+    if (colon == line.npos || colon == 0) return Fails(HttpStatus::kBadRequest, "a header line has no colon");
     if (line[colon - 1] == ' ' || line[colon - 1] == '\t') {
-      return Refuse(HttpStatus::kBadRequest, "a header name is followed by whitespace before its colon"), false;
+      return Fails(HttpStatus::kBadRequest, "a header name is followed by whitespace before its colon");
     }
     const std::string name = ToLower(line.substr(0, colon));
     if (name == "host") hostEdits.push_back(drop);
