@@ -87,8 +87,13 @@ TEST(WriteGroup, BothLayoutsOfAnEntryMeanTheSame) {
   const auto twice = [](const std::string& entry) { return "09 01 19 08 2E " + entry + " " + entry + " 2F 39 01"; };
   for (const auto& [bare, wrapped] : entries) {
     const auto request = Decoded<BACnetWriteGroupRequest>(twice(bare));
-    EXPECT_TRUE(request.IsEqual(Decoded<BACnetWriteGroupRequest>(twice(wrapped)))) << bare;
-    EXPECT_EQ(Encoded(*request.Clone()), twice(bare));
+    const auto fromWrapped = Decoded<BACnetWriteGroupRequest>(twice(wrapped));
+    EXPECT_TRUE(request.IsEqual(fromWrapped)) << bare;
+    for (const BACnetWriteGroupRequest* written : {&request, &fromWrapped}) {
+      EXPECT_EQ(Encoded(*written), twice(bare)) << wrapped;
+      EXPECT_EQ(Encoded(*written->Clone()), twice(bare)) << wrapped;
+    }
+    EXPECT_EQ(Encoded(*Decoded<BACnetGroupChannelValue>(wrapped).Clone()), bare) << wrapped;
     EXPECT_EQ(Decoded<BACnetGroupChannelValue>(bare).GetMinimumMemoryCount(), Hex(bare).size()) << bare;
   }
 }

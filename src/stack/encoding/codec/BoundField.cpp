@@ -36,12 +36,14 @@ void BoundField::Clear() const {
   }
 }
 
+// An absent primitive is tagged too, so that a setter that fills it in place leaves it under the row's tag.
 void BoundField::Tag() const {
-  if (!IsPresent()) return;
-  BACnetObjectBase& value = *Get();
-  if (field_.form != Field::Form::context) return value.SetContextTagNumber(kNoContextTag);
+  BACnetObjectBase* value = Get();
+  const bool isPrimitive = value && value->GetDatatype() <= Datatype::objectIdentifier;
+  if (!value || !(isPrimitive || IsPresent())) return;
+  if (field_.form != Field::Form::context) return value->SetContextTagNumber(kNoContextTag);
   // A container with a tag number stands for brackets around its values wherever a copy of it is put.
-  if (value.GetDatatype() != Datatype::abstractSyntaxType) value.SetContextTagNumber(field_.tag);
+  if (value->GetDatatype() != Datatype::abstractSyntaxType) value->SetContextTagNumber(field_.tag);
 }
 
 BACnetObjectBase* BoundField::GetArm() const {

@@ -21,7 +21,8 @@ class BoundField {
   // An empty value to decode into; null when memory runs out or `applicationTag` names no primitive.
   BACnetObjectBase* Create(uint8_t applicationTag = Field::kAnyTag) const;
   void Clear() const;
-  // Gives the value the row's context tag number, or takes away one that it was copied with.
+  // Gives the value the row's context tag number, or takes away one that it was copied or decoded with. The schema is
+  // the one source of a member's tag: the codec calls this whenever it resets, decodes or completes a value.
   void Tag() const;
 
  private:

@@ -80,7 +80,9 @@ bool AreFieldsEqual(const Schema& schema, const ICodable& left, const ICodable& 
 void ResetFields(const Schema& schema, ICodable& owner) {
   for (const Field& field : schema.Rows()) {
     if (field.group) ResetFields(*field.group, owner);
-    BoundField(field, owner).Clear();
+    const BoundField bound(field, owner);
+    bound.Clear();
+    bound.Tag();
   }
 }
 

@@ -81,8 +81,10 @@ class Decoder {
     }
     if (!(field.decode ? field.decode(owner_, reader_) || Fail(field) : ReadField(field))) return false;
 
+    // Whatever layout or reader filled it, the member carries the tag that the schema gives it.
     const BoundField bound(field, owner_);
-    if (field.form == Field::Form::context) bound.Tag();
+    if (field.group) TagFields(*field.group, owner_);
+    bound.Tag();
     return std::ranges::all_of(field.limits, [&](const Limit& limit) {
       return limit.kind == Limit::Kind::none || !bound.IsPresent() || CheckLimit(limit, *bound.Get());
     });

@@ -44,7 +44,7 @@ bool BACnetReinitializeDeviceRequest::SetReinitializeDevice(ReinitializedStateOf
 
 bool BACnetReinitializeDeviceRequest::SetReinitializedStateOfDevice(ReinitializedStateOfDevice state) {
   const auto number = static_cast<uint32_t>(state);
-  if (number <= kHighestState) return state_.SetValue(state) && TagMembers();
+  if (number <= kHighestState) return state_.SetValue(state);
   return Log().Error("invalid reinitialized state of device=[%u]. Must be between 0 and 7 inclusively", number);
 }
 
@@ -59,8 +59,9 @@ bool BACnetReinitializeDeviceRequest::SetPassword(std::string_view text, uint8_t
     return Log().Error("invalid password: [%zu] octets in encoding [%u] that are not well-formed UTF-8",
                        password.GetLength(), characterSetOctet);
   }
+  // The request's setter marks it valid next, which gives the new member its tag.
   password_ = std::move(password);
-  return TagMembers();
+  return true;
 }
 
 bool BACnetReinitializeDeviceRequest::CheckPassword(FieldReader& reader) const {

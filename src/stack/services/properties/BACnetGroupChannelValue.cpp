@@ -151,12 +151,13 @@ bool BACnetGroupChannelValue::ReadBare(FieldReader& reader) {
 }
 
 // Clause 21: BACnetGroupChannelValue ::= SEQUENCE { channel [0] Unsigned16, overridingPriority [1] Unsigned (1..16)
-// OPTIONAL, value BACnetChannelValue }, the value untagged.
+// OPTIONAL, value BACnetChannelValue }, the value untagged. The priority carries the tag [2] of the wrapped layout,
+// which the schema gives it, and goes out as a copy under [1].
 bool BACnetGroupChannelValue::WriteBare(FieldWriter& writer) const {
   const LogSite site = Log().InClass(typeid(*this), "Encode");
-  if (!writer.WriteOptional(overridingPriority_, kBarePriorityTag)) {
-    return site.Error("Failed to encode overridingPriority");
-  }
+  BACnetPrimitiveUINT barePriority = overridingPriority_;
+  barePriority.SetContextTagNumber(kBarePriorityTag);
+  if (!writer.WriteOptional(barePriority, kBarePriorityTag)) return site.Error("Failed to encode overridingPriority");
   const std::optional<uint8_t> arm = GetGroupChannelValueArm(*value_);
   if (!(arm ? writer.Write(*value_, *arm) : writer.Write(*value_))) return site.Error("Failed to encode value");
   return true;

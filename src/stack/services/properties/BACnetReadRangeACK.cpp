@@ -20,14 +20,6 @@ constexpr size_t kResultFlagsLength = 3;
 // The longest field that holds a 32-bit number.
 constexpr size_t kNarrowFieldLength = 5;
 
-// A field of this message carries its own context tag, which is how it is written.
-template <class Primitive, class Value>
-bool SetTagged(Primitive& field, Tag tag, const Value& value) {
-  if (!field.SetValue(value)) return false;
-  field.SetContextTagNumber(tag);
-  return true;
-}
-
 // The octets that the value takes; 0 when it does not fit.
 size_t Measure(const BACnetObjectBase& value, MutableOctets scratch) {
   BACnetStackErrorContainer ignored;
@@ -75,7 +67,7 @@ bool BACnetReadRangeACK::SetReadRangeAck(ObjectType type, uint32_t instance, Pro
 }
 
 bool BACnetReadRangeACK::SetResultFlags(bool hasFirstItem, bool hasLastItem, bool hasMoreItems) {
-  return SetTagged(resultFlags_, resultFlagsTag, std::vector<bool>{hasFirstItem, hasLastItem, hasMoreItems});
+  return resultFlags_.SetValue(std::vector<bool>{hasFirstItem, hasLastItem, hasMoreItems});
 }
 
 bool BACnetReadRangeACK::SetItemCount(uint32_t count) {
@@ -84,7 +76,8 @@ bool BACnetReadRangeACK::SetItemCount(uint32_t count) {
   }
   if (count == 0) {
     items_.SetValid(true);
-    firstSequenceNumber_.Reset();
+    // Absent, and still under the tag that the schema gave it.
+    firstSequenceNumber_.SetValid(false);
   }
   return CountItems();
 }
@@ -98,7 +91,7 @@ bool BACnetReadRangeACK::SetFirstSequenceNumber(uint32_t number) {
 bool BACnetReadRangeACK::SetFirstSequenceNumber64(uint64_t number) {
   if (!HasItems()) return Log().Error("firstSequenceNumber cannot be set on a ReadRange ACK with no items");
   isSequenceNumberWide_ = true;
-  return SetTagged(firstSequenceNumber_, sequenceNumberTag, number);
+  return firstSequenceNumber_.SetValue(number);
 }
 
 bool BACnetReadRangeACK::InsertItemDataAndTakeControl(std::unique_ptr<BACnetObjectBase> item,
@@ -131,9 +124,7 @@ bool BACnetReadRangeACK::TrimItemsToEncodedLength(size_t maximum, bool keepLast)
   return false;
 }
 
-bool BACnetReadRangeACK::CountItems() {
-  return SetTagged(itemCount_, itemCountTag, static_cast<uint32_t>(items_.GetSize()));
-}
+bool BACnetReadRangeACK::CountItems() { return itemCount_.SetValue(static_cast<uint32_t>(items_.GetSize())); }
 
 // All but the items, with room for whichever item becomes the first.
 std::optional<size_t> BACnetReadRangeACK::MeasureFixedFields() const {
@@ -148,8 +139,8 @@ std::optional<size_t> BACnetReadRangeACK::MeasureFixedFields() const {
   if (!firstSequenceNumber_.IsValid()) return writer.GetUsed() + kFlagsAndBrackets;
   if (!isSequenceNumberWide_) return writer.GetUsed() + kFlagsAndBrackets + kNarrowFieldLength;
 
-  BACnetPrimitiveUINT64 lastNumber;
-  if (!SetTagged(lastNumber, sequenceNumberTag, firstSequenceNumber_.GetValue() + items_.GetSize() - 1) ||
+  BACnetPrimitiveUINT64 lastNumber = firstSequenceNumber_;
+  if (!lastNumber.SetValue(firstSequenceNumber_.GetValue() + items_.GetSize() - 1) ||
       !writer.Write(lastNumber, sequenceNumberTag)) {
     return std::nullopt;
   }

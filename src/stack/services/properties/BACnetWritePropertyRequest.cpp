@@ -103,7 +103,7 @@ bool BACnetWritePropertyRequest::SetPropertyValue(const BACnetAbstractSyntaxType
 }
 
 bool BACnetWritePropertyRequest::SetPriority(uint8_t priority) {
-  if (IsCommandPriority(priority)) return priority_.SetValue(priority) && TagMembers();
+  if (IsCommandPriority(priority)) return priority_.SetValue(priority);
   return Log().Error("Invalid priority=[%u]. Must be between %u and %u inclusively", priority, kHighestCommandPriority,
                      kLowestCommandPriority);
 }

@@ -53,14 +53,12 @@ bool BACnetSCDirectConnection::SetConnectionState(SCConnectionState state) {
 
 bool BACnetSCDirectConnection::SetPeerVmac(Octets vmac) {
   if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac");
-  if (!peerVmac_.SetValue(vmac)) return Log().Error("Failed to set peerVmac");
-  return TagMembers();
+  return peerVmac_.SetValue(vmac) || Log().Error("Failed to set peerVmac");
 }
 
 bool BACnetSCDirectConnection::SetPeerUuid(Octets uuid) {
   if (uuid.size() != kSCPeerUuidLength) return Log().Error("Invalid peerUuid");
-  if (!peerUuid_.SetValue(uuid)) return Log().Error("Failed to set peerUuid");
-  return TagMembers();
+  return peerUuid_.SetValue(uuid) || Log().Error("Failed to set peerUuid");
 }
 
 bool BACnetSCDirectConnection::CheckFields(FieldReader& reader) {

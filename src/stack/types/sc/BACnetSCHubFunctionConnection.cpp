@@ -49,12 +49,12 @@ bool BACnetSCHubFunctionConnection::SetPeerAddress(const BACnetHostNPort& addres
 
 bool BACnetSCHubFunctionConnection::SetPeerVmac(Octets vmac) {
   if (vmac.size() != kSCPeerVmacLength) return Log().Error("Invalid peerVmac: must be %zu octets", kSCPeerVmacLength);
-  return peerVmac_.SetValue(vmac) && TagMembers();
+  return peerVmac_.SetValue(vmac);
 }
 
 bool BACnetSCHubFunctionConnection::SetPeerUuid(Octets uuid) {
   if (uuid.size() != kSCPeerUuidLength) return Log().Error("Invalid peerUuid: must be %zu octets", kSCPeerUuidLength);
-  return peerUuid_.SetValue(uuid) && TagMembers();
+  return peerUuid_.SetValue(uuid);
 }
 
 bool BACnetSCHubFunctionConnection::CheckPeer(FieldReader& reader) {

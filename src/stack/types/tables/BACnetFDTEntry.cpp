@@ -39,7 +39,7 @@ BACnetFDTEntry::BACnetFDTEntry(Octets address, uint16_t timeToLive, uint16_t rem
 }
 
 bool BACnetFDTEntry::SetIpAddress(Octets address) {
-  if (IsAddressWithPort(address) && bacnetIpAddress_.SetValue(address)) return TagMembers();
+  if (IsAddressWithPort(address) && bacnetIpAddress_.SetValue(address)) return true;
   return Log().Error("Error - failed to set the ipAddress OctString");
 }
 

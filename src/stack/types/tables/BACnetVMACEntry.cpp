@@ -21,7 +21,7 @@ constinit const Schema BACnetVMACEntry::kSchema{
     }};
 
 bool BACnetVMACEntry::SetVirtualMacAddress(Octets address) {
-  if (address.size() <= kMaxVirtualMacAddressLength) return virtualMacAddress_.SetValue(address) && TagMembers();
+  if (address.size() <= kMaxVirtualMacAddressLength) return virtualMacAddress_.SetValue(address);
   return Log().Error("virtual-mac-address of [%zu] octets exceeds the production's maximum of [%zu]", address.size(),
                      kMaxVirtualMacAddressLength);
 }
