@@ -83,7 +83,7 @@ bool BACnetConfirmedRequestPDU::SetMaxApduLengthAccepted(uint8_t code) {
 }
 
 bool BACnetConfirmedRequestPDU::SetConfirmedRequestAndTakeControl(
-    uint8_t maxApduCode, uint8_t invokeId, std::unique_ptr<BACnetConfirmedServiceRequest> request) {
+    uint8_t maxApduCode, uint8_t invokeId, std::unique_ptr<BACnetConfirmedServiceRequest>&& request) {
   valid_ = false;
   if (!request) return Log().Error("serviceRequest does not exist");
   if (!SetMaxApduLengthAccepted(maxApduCode)) return Log().Error("Failed to set the max apdu length accepted");
@@ -95,7 +95,7 @@ bool BACnetConfirmedRequestPDU::SetConfirmedRequestAndTakeControl(
 }
 
 bool BACnetConfirmedRequestPDU::SetServiceRequestAndTakeControl(
-    std::unique_ptr<BACnetConfirmedServiceRequest> request) {
+    std::unique_ptr<BACnetConfirmedServiceRequest>&& request) {
   if (ReleaseIfHeld(request, body_.get())) return true;
   valid_ = false;
   if (!request) return Log().Error("serviceRequest does not exist");

@@ -37,9 +37,10 @@ class BACnetConfirmedRequestPDU final : public BACnetSegmentablePDU {
   void SetSegmentedResponseAccepted(bool accepted) { accepted_.segmentedResponse = accepted; }
   bool IsSegmentedResponseAccepted() const { return accepted_.segmentedResponse; }
 
+  // Both take the request and leave the caller's pointer null; a refused request stays with the caller.
   bool SetConfirmedRequestAndTakeControl(uint8_t maxApduCode, uint8_t invokeId,
-                                         std::unique_ptr<BACnetConfirmedServiceRequest> request);
-  bool SetServiceRequestAndTakeControl(std::unique_ptr<BACnetConfirmedServiceRequest> request);
+                                         std::unique_ptr<BACnetConfirmedServiceRequest>&& request);
+  bool SetServiceRequestAndTakeControl(std::unique_ptr<BACnetConfirmedServiceRequest>&& request);
   // Stores a clone.
   bool SetServiceRequest(const BACnetConfirmedServiceRequest& request);
   // The request, if it is held as an object of this class.

@@ -192,7 +192,7 @@ std::optional<double> BACnetAbstractSyntaxType::GetNumericValue() const {
   return std::nullopt;
 }
 
-bool BACnetAbstractSyntaxType::InsertObjectAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
+bool BACnetAbstractSyntaxType::InsertObjectAndTakeControl(std::unique_ptr<BACnetObjectBase>&& value) {
   if (!value || !TryAllocate([&] { values_.push_back(std::move(value)); })) return false;
   SetValid(true);
   return true;

@@ -101,8 +101,9 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // Whether a date or time anywhere in it was decoded leniently, with octets outside their ranges.
   bool HasOutOfRangeDateOrTime() const;
 
-  // All of these append, and make the container valid. False for null, or when memory runs out.
-  bool InsertObjectAndTakeControl(std::unique_ptr<BACnetObjectBase> value);
+  // All of these append, and make the container valid. False for null, or when memory runs out; a value refused by
+  // InsertObjectAndTakeControl stays the caller's.
+  bool InsertObjectAndTakeControl(std::unique_ptr<BACnetObjectBase>&& value);
   template <class T, class... Arguments>
   bool Emplace(Arguments&&... arguments) {
     return InsertObjectAndTakeControl(TryMake<T>(std::forward<Arguments>(arguments)...));

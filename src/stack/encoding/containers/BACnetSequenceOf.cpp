@@ -120,7 +120,7 @@ bool BACnetSequenceOfBase::GetAttributes(RenderAttributes& attributes) const {
   return true;
 }
 
-bool BACnetSequenceOfBase::Append(std::unique_ptr<BACnetObjectBase> item) {
+bool BACnetSequenceOfBase::Append(std::unique_ptr<BACnetObjectBase>&& item) {
   if (!item || !TryAllocate([&] { items_.push_back(std::move(item)); })) return false;
   SetValid(true);
   return true;

@@ -50,7 +50,8 @@ class BACnetSequenceOfBase : public BACnetObjectBase {
   ~BACnetSequenceOfBase() override;
 
   BACnetObjectBase* At(size_t index) const { return index < items_.size() ? items_[index].get() : nullptr; }
-  bool Append(std::unique_ptr<BACnetObjectBase> item);
+  // Takes the item only when it answers true.
+  bool Append(std::unique_ptr<BACnetObjectBase>&& item);
   // For a decoder. The first applies kMaxElements; the second leaves the list empty and invalid, and answers 0.
   bool AppendDecoded(std::unique_ptr<BACnetObjectBase> item, const FailureContext& here);
   size_t Discard();
@@ -91,8 +92,14 @@ class BACnetSequenceOf : public BACnetSequenceOfBase {
   // Null beyond the end.
   const T* GetObjectAt(size_t index) const { return static_cast<const T*>(At(index)); }
   T* GetObjectAt(size_t index) { return static_cast<T*>(At(index)); }
-  // Both append, and make the list valid. False for null, or when memory runs out.
-  bool InsertObjectAndTakeControl(std::unique_ptr<T> element) { return Append(std::move(element)); }
+  // Both append, and make the list valid. False for null, or when memory runs out; a refused element stays the
+  // caller's.
+  bool InsertObjectAndTakeControl(std::unique_ptr<T>&& element) {
+    std::unique_ptr<BACnetObjectBase> item(element.release());
+    if (Append(std::move(item))) return true;
+    element.reset(static_cast<T*>(item.release()));
+    return false;
+  }
   template <class... Arguments>
   bool Emplace(Arguments&&... arguments) {
     return Append(TryMake<T>(std::forward<Arguments>(arguments)...));

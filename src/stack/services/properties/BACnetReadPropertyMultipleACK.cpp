@@ -31,7 +31,7 @@ bool BACnetReadPropertyMultipleACK::InsertReadAccessResult(ObjectType type, uint
 }
 
 bool BACnetReadPropertyMultipleACK::InsertReadAccessResultAndTakeControl(
-    std::unique_ptr<BACnetReadAccessResult> result) {
+    std::unique_ptr<BACnetReadAccessResult>&& result) {
   return results_.InsertObjectAndTakeControl(std::move(result)) && MarkValid();
 }
 

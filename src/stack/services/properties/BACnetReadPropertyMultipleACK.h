@@ -16,8 +16,8 @@ class BACnetReadPropertyMultipleACK final
                               std::optional<uint32_t> arrayIndex = {});
   bool InsertReadAccessResult(ObjectType type, uint32_t instance, PropertyId property,
                               std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {});
-  // Always makes a new entry.
-  bool InsertReadAccessResultAndTakeControl(std::unique_ptr<BACnetReadAccessResult> result);
+  // Always makes a new entry. A refused result stays the caller's.
+  bool InsertReadAccessResultAndTakeControl(std::unique_ptr<BACnetReadAccessResult>&& result);
 
   // Null beyond the end.
   const BACnetReadAccessResult* GetReadAccessResult(size_t index) const { return results_.GetObjectAt(index); }

@@ -94,7 +94,7 @@ bool BACnetReadRangeACK::SetFirstSequenceNumber64(uint64_t number) {
   return firstSequenceNumber_.SetValue(number);
 }
 
-bool BACnetReadRangeACK::InsertItemDataAndTakeControl(std::unique_ptr<BACnetObjectBase> item,
+bool BACnetReadRangeACK::InsertItemDataAndTakeControl(std::unique_ptr<BACnetObjectBase>&& item,
                                                       std::optional<uint32_t> firstSequenceNumber) {
   if (!items_.InsertObjectAndTakeControl(std::move(item))) return false;
   CountItems();
