@@ -93,17 +93,21 @@ std::string LinesOfDecoding(std::string_view hex) {
 
 // The write refuses such a value itself, as one of another datatype; decoding it is no fault to report.
 TEST(WrittenValues, OfAnotherDatatypeDecodeWithoutALine) {
-  // The text "60" for the Device's APDU_Timeout, for an Analog Value's Present_Value, for a Calendar's Date_List.
+  // The text "60" for the Device's APDU_Timeout, for an Analog Value's Notification_Class, for a Calendar's Date_List:
+  // each first attempt logs the refusal of the Unsigned or of the calendar entry.
   EXPECT_EQ(LinesOfDecoding<BACnetWritePropertyRequest>("0C 02 00 00 01 19 0B 3E 73 00 36 30 3F"), "");
   EXPECT_EQ(LinesOfDecoding<BACnetWritePropertyMultipleRequest>("0C 02 00 00 01 1E 09 0B 2E 73 00 36 30 2F 1F"), "");
-  EXPECT_EQ(LinesOfDecoding<BACnetCreateObjectRequest>("0E 09 02 0F 1E 09 55 2E 73 00 36 30 2F 1F"), "");
+  EXPECT_EQ(LinesOfDecoding<BACnetCreateObjectRequest>("0E 09 02 0F 1E 09 11 2E 73 00 36 30 2F 1F"), "");
   EXPECT_EQ(LinesOfDecoding<BACnetAddListElementRequest>("0C 01 80 00 01 19 17 3E 73 00 36 30 3F"), "");
 
-  // What cannot be read by its own tags either is still reported.
+  // What cannot be read by its own tags either is still reported, as the value's refusal: a value asked for by its own
+  // tags is no unknown datatype.
   LogCapture log;
   BACnetWritePropertyRequest broken;
   EXPECT_EQ(DecodeFailure(broken, "0C 02 00 00 01 19 0B 3E 75 03 00 36 3F"), "reject 4");
-  EXPECT_NE(log.Take(), "");
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Failed to decode propertyValue"), std::string::npos);
+  EXPECT_EQ(lines.find("unknown datatype"), std::string::npos) << lines;
 }
 
 TEST(WriteProperty, APriorityBeyondOneOctetCannotPassForAValidOne) {

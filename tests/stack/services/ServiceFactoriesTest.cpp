@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "stack/encoding/codec/BoundField.h"
+#include "stack/encoding/codec/Schema.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
@@ -103,6 +108,39 @@ TEST(ServiceFactories, EveryConfirmedRequestThatFailsToDecodeSaysWhy) {
     }
   }
   expectedFailures.Take();
+}
+
+// A value's schema, those whose rows it takes in, and those of its members and arms.
+void CollectSchemas(const Schema& schema, BACnetConstructed& owner, std::set<const Schema*>& schemas) {
+  if (!schemas.insert(&schema).second) return;
+  for (const Field& field : schema.Rows()) {
+    if (field.group) CollectSchemas(*field.group, owner, schemas);
+    std::unique_ptr<BACnetObjectBase> arm = field.createArm ? field.createArm(0) : nullptr;
+    BACnetObjectBase* member = arm ? arm.get() : field.reach ? BoundField(field, owner).Create() : nullptr;
+    if (auto* constructed = dynamic_cast<BACnetConstructed*>(member)) {
+      CollectSchemas(constructed->GetSchema(), *constructed, schemas);
+    }
+  }
+}
+
+// Kept fields would be marked valid by a decode of no octets that succeeds; a schema may say only one of the two.
+TEST(Schemas, NoneKeepsItsFieldsWhereNoOctetsAreAValue) {
+  LogCapture unknownCodes;
+  std::set<const Schema*> schemas;
+  const auto collect = [&](std::unique_ptr<BACnetObjectBase> value) {
+    if (auto* constructed = dynamic_cast<BACnetConstructed*>(value.get()))
+      CollectSchemas(constructed->GetSchema(), *constructed, schemas);
+  };
+  for (int code = 0; code <= UINT8_MAX; ++code) {
+    const auto number = static_cast<uint8_t>(code);
+    collect(BACnetAbstractSyntaxType::ObjectFactory(Datatype{number}));
+    collect(BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService{number}));
+    collect(BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService{number}));
+    collect(BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService{number}));
+    collect(BACnetErrorBase::BACnetErrorFactory(ConfirmedService{number}));
+  }
+  EXPECT_GT(schemas.size(), 170u);
+  for (const Schema* schema : schemas) EXPECT_FALSE(schema->keptWithoutInput && schema->mayBeEmpty) << schema->name;
 }
 
 }  // namespace
