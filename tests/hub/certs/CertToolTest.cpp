@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CertFolder.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/cari/CariZip.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/HubRequest.h"
@@ -82,6 +83,27 @@ TEST_F(ResponseCheckTest, MatchesThePendingKeyTooAndTheRequestOnlyWithoutAnyKey)
   EXPECT_THAT(Refusal(entries), StartsWith("could not read the hub's certificate signing request"));
   std::filesystem::remove(paths.csr);
   EXPECT_THAT(Refusal(entries), EndsWith("run --generate-csr first"));
+}
+
+// A certificate dropped without its zip is recognised as the hub's by the same keys that the response check takes.
+TEST_F(ResponseCheckTest, TellsWhichOfTheHubsKeysACertificateIsFor) {
+  const auto keyOf = [this](const std::string& pem) {
+    const char* which = HubKeyOf(paths, CertStore::ParseCertificate(pem).get());
+    return std::string(which ? which : "none");
+  };
+  const TestKey pending;
+  Write(paths.pendingKey, pending.Pem());
+  Write(paths.csr, RequestPemFor(pending));
+  EXPECT_EQ(keyOf(certificate), "current");
+  EXPECT_EQ(keyOf(ca.Issue(pending)), "pending");
+  EXPECT_EQ(keyOf(ca.Issue(TestKey())), "none");
+  EXPECT_EQ(keyOf(ca.Pem()), "none");
+
+  // Keys that stay locked leave the request.
+  Write(paths.key, key.Pem("unknown password"));
+  Write(paths.pendingKey, pending.Pem("unknown password"));
+  EXPECT_EQ(keyOf(ca.Issue(pending)), "request");
+  EXPECT_EQ(keyOf(certificate), "none");
 }
 
 TEST(HubRequest, TheHubUriAddsItsHostToTheNamesOnce) {
