@@ -46,6 +46,7 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     wait_until(lambda: not page.is_shown("#certfirst"))
     # The response held one issuer, which fills both slots: slot 2 is no second CA, and says so.
     assert "(the same as iss-1.pem)" in page.text("[data-name='iss-2.pem']")
+    assert "/iss-2.pem): the same certificate as slot 1, so the hub trusts one CA" in page.text("#issuercerts")
     page.click("[data-name='iss-1.pem']")
     assert page.downloaded("iss-1.pem") == authority.certificate_pem
     page.click("#uris button")
