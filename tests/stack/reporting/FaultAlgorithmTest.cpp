@@ -158,6 +158,12 @@ TEST_F(FaultAlgorithm, LimitsThatCannotJudgeTheValueAreAConfigurationError) {
   Run("21 05");
   EXPECT_THAT(log.Take(), HasSubstr("operator< called with mismatched datatypes lhs=[2] rhs=[4]"));
   EXPECT_TRUE(algorithm->HasConfigurationError());
+  // In underRange both comparisons are tried.
+  ASSERT_EQ(Run("44 BF 80 00 00"), "fault 3");
+  Run("21 05");
+  const std::string lines = log.Take();
+  EXPECT_EQ(ReporterOf(lines, "operator< called"), "QVRBACnetStack::operator <");
+  EXPECT_EQ(ReporterOf(lines, "operator<= called"), "QVRBACnetStack::operator <=");
 
   Configure("6E 0E 21 0A 0F 1E 21 05 1F 6F");
   EXPECT_TRUE(algorithm->HasConfigurationError());

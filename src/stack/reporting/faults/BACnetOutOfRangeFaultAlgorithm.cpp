@@ -8,8 +8,9 @@
 namespace QVRBACnetStack {
 namespace {
 
+// A refused comparison is reported as an operator of the namespace, "QVRBACnetStack::operator <" or "<=".
 bool AreComparable(const OutOfRangeValue& left, const OutOfRangeValue& right, const char* comparison,
-                   const LogSite& site = {}) {
+                   const LogSite& site) {
   if (left.number.index() == right.number.index()) return true;
   return site.Error(
       "OutOfRangeValue::operator%s called with mismatched datatypes lhs=[%u] rhs=[%u] - refusing to compare",
@@ -71,11 +72,11 @@ Datatype OutOfRangeValue::GetDatatype() const {
 }
 
 bool OutOfRangeValue::operator<(const OutOfRangeValue& other) const {
-  return AreComparable(*this, other, "<") && number < other.number;
+  return AreComparable(*this, other, "<", LogSite::As("QVRBACnetStack::operator <")) && number < other.number;
 }
 
 bool OutOfRangeValue::operator<=(const OutOfRangeValue& other) const {
-  return AreComparable(*this, other, "<=") && number <= other.number;
+  return AreComparable(*this, other, "<=", LogSite::As("QVRBACnetStack::operator <=")) && number <= other.number;
 }
 
 // Running
