@@ -95,6 +95,28 @@ TEST(NotificationParameters, RefusesMalformedArms) {
   });
 }
 
+// A new value and the arm that holds it are written in one file; each refusal names the class that refused.
+TEST(NotificationParameters, ARefusalInsideAnArmNamesTheClassThatRefused) {
+  const std::string kPrefix = "QVRBACnetStack::BACnetNotificationParameters";
+  const struct {
+    std::string_view hex;
+    std::string_view line;
+    std::string reporter;
+  } cases[] = {
+      {"FE 15 0E 44 00 00 00 00 0F", "application tag=[4]", "ChangeOfDiscreteValueNewValue::Decode"},
+      {"FE 15 0E 19 00 0F", "invalid context", "ChangeOfDiscreteValueNewValue::Decode"},
+      {"FE 15 0E 91 00 0F 0F", "Failed to decode statusFlags", "ChangeOfDiscreteValue::Decode"},
+      {"2E 0E 0E 0F 0F", "invalid tag for", "ChangeOfValueNewValue::Decode"},
+      {"FE 12 29 00 FF 12", "expected presentValue", "ChangeOfStatusFlags::Decode"},
+  };
+  LogCapture log;
+  for (const auto& refused : cases) {
+    Parameters parameters;
+    EXPECT_EQ(DecodeFailure(parameters, refused.hex), "reject 4") << refused.hex;
+    EXPECT_EQ(ReporterOf(log.Take(), refused.line), kPrefix + refused.reporter) << refused.hex;
+  }
+}
+
 TEST(NotificationParameters, FindsALenientlyDecodedTimeWhereverItIs) {
   const std::pair<std::string, std::string> beforeAndAfterHour[] = {
       {"3E 0E 00 0F 1A 04 80 2E B4", "2F 3F"},

@@ -99,9 +99,10 @@ size_t DiscreteNewValue::Decode(Octets input, BACnetStackErrorContainer& error) 
     return BACnetChoice::Decode(input, error);
   }
   Reset();
-  return Reject(error, RejectReason::invalidTag,
-                "application tag=[%u] is not an arm of the change-of-discrete-value new-value CHOICE",
-                tag.GetTagNumber());
+  // Under this class's name also inside the arm's decoding, whose lines this file shares.
+  return Reporter(kSchema, "Decode")
+      .Refuse("application tag=[%u] is not an arm of the change-of-discrete-value new-value CHOICE",
+              RejectReason::invalidTag, error, {tag.GetTagNumber()});
 }
 
 bool DiscreteNewValue::GetElements(RenderElementList& elements) const {
