@@ -126,6 +126,7 @@ size_t BACnetConfirmedRequestPDU::DecodeUsingSupportedServices(Octets input, con
 
 size_t BACnetConfirmedRequestPDU::DecodeHeaderAndServiceRequest(Octets input, const SupportedServices* services,
                                                                 BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   valid_ = false;
   serviceChoiceDecoded_ = false;
   if (input.size() >= kHeader.length) Reset();

@@ -73,5 +73,16 @@ TEST(ConfirmedRequestPdu, HandedNoRequestSaysSoBeforeJudgingTheCodes) {
   EXPECT_FALSE(pdu.IsValid());
 }
 
+// Each check of the header is a step of DecodeHeaderAndServiceRequest, and reports as such.
+TEST(ConfirmedRequestPdu, HeaderRefusalsAreLinesOfTheDecoding) {
+  LogCapture log;
+  for (const char* hex : {"00 85 01 0C", "00 06 01 0C", "00 05 01 3F"}) {
+    BACnetConfirmedRequestPDU pdu;
+    DecodeFailure(pdu, hex);
+    EXPECT_EQ(ReporterOf(log.Take(), ""), "QVRBACnetStack::BACnetConfirmedRequestPDU::DecodeHeaderAndServiceRequest")
+        << hex;
+  }
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -63,6 +63,7 @@ TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
       {"82 0A 00 04", "bvlcType=[130]"},
       {"81 0C 00 04", "Unable to generate service from object factory"},
       {"81 0A 00 03 01", "declaredLength=[3], bufferLength=[5]"},
+      {"81 0A 00 03 01", "::QVRBACnetStack::BACnetBVLLBase::Decode() in file: "},
       {"81 00 00 04 00 00", "BVLC-Result declares BVLC Length [4], not [6]"},
       {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]"},
       {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries"},

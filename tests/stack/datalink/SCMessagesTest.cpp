@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "stack/datalink/sc/FailedConnectionLog.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
 #include "stack/datalink/sc/connector/BACnetSCNodeSettings.h"
@@ -57,7 +59,14 @@ TEST(SCMessages, EachEncodesAsItDecodedAndSurvivesEveryTruncation) {
       const auto header = PeekHeader(cut);
       EXPECT_EQ(header && header->length, length >= headerLength) << length;
       const auto other = MessageFor(hex);
+      log.Take();
       const size_t decoded = other->Decode(cut, error);
+      std::istringstream lines(log.Take());
+      // A step of the decoding reports as the Decode that it serves; the header's decoding is a step with a name.
+      for (std::string line; std::getline(lines, line);) {
+        const std::string reporter = ReporterOf(line, "");
+        EXPECT_TRUE(reporter.ends_with("::Decode") || reporter.ends_with("::DecodeBVLLBase")) << length << ": " << line;
+      }
       EXPECT_TRUE(length >= headerLength || decoded == 0) << length;
       EXPECT_TRUE(decoded != 0 || Encoded(*other) == Encoded(*MessageFor(hex))) << "not reset at " << length;
     }

@@ -55,6 +55,7 @@ bool BACnetBVLLBase::SetBodyLength(size_t length) {
 }
 
 size_t BACnetBVLLBase::Decode(Octets input, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   Reset();
   const BvllFormat& format = GetFormat();
   OctetReader reader(input);

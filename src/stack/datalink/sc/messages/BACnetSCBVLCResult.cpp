@@ -19,19 +19,23 @@ void BACnetSCBVLCResult::SetNak(BvlcFunction resultFor, uint8_t errorHeaderMarke
 
 bool BACnetSCBVLCResult::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {
   if (!reader.Has(kResultLength)) {
-    return Log().Error("Not enough bytes to decode the Result for BVLC Function and Result Code");
+    return Log()
+        .InClass(typeid(*this), "Decode")
+        .Error("Not enough bytes to decode the Result for BVLC Function and Result Code");
   }
   payload_.resultFor = BvlcFunction{reader.ReadUInt8()};
   payload_.resultCode = reader.ReadUInt8();
   if (payload_.resultCode == kAck) {
     if (reader.IsAtEnd()) return true;
-    return Error(error, ErrorClass::communication, ErrorCode::unexpectedData,
+    return Error({error, Log().InClass(typeid(*this), "Decode")}, ErrorClass::communication, ErrorCode::unexpectedData,
                  "Result ACK followed by %zu extra octet(s)", reader.GetRest().size());
   }
-  if (!IsNak()) return Log().Error("Invalid result code=[%u]", payload_.resultCode);
+  if (!IsNak()) return Log().InClass(typeid(*this), "Decode").Error("Invalid result code=[%u]", payload_.resultCode);
 
   if (!reader.Has(kErrorLength)) {
-    return Log().Error("Received a NAK result, but there are not enough bytes to decode the error parameters");
+    return Log()
+        .InClass(typeid(*this), "Decode")
+        .Error("Received a NAK result, but there are not enough bytes to decode the error parameters");
   }
   payload_.errorHeaderMarker = reader.ReadUInt8();
   payload_.errorClass = static_cast<ErrorClass>(reader.ReadUInt16());
@@ -42,14 +46,18 @@ bool BACnetSCBVLCResult::DecodePayload(OctetReader& reader, BACnetStackErrorCont
 
 bool BACnetSCBVLCResult::EncodePayload(OctetWriter& writer) const {
   if (!writer.Has(kResultLength)) {
-    return Log().Error("Not enough bytes to encode the Result for BVLC Function and Result Code");
+    return Log()
+        .InClass(typeid(*this), "Encode")
+        .Error("Not enough bytes to encode the Result for BVLC Function and Result Code");
   }
   writer.WriteUInt8(static_cast<uint8_t>(payload_.resultFor));
   writer.WriteUInt8(payload_.resultCode);
   if (!IsNak()) return true;
 
   if (!writer.Has(kErrorLength + payload_.errorDetails.size())) {
-    return Log().Error("Encoding a NAK result, but there are not enough bytes to encode the error parameters");
+    return Log()
+        .InClass(typeid(*this), "Encode")
+        .Error("Encoding a NAK result, but there are not enough bytes to encode the error parameters");
   }
   writer.WriteUInt8(payload_.errorHeaderMarker);
   writer.WriteUInt16(static_cast<uint16_t>(payload_.errorClass));

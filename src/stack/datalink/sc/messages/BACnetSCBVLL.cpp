@@ -196,6 +196,7 @@ void BACnetSCBVLL::Relink(BACnetSCHeaderOptions& options, unsigned controlBit) {
 // Coding
 
 size_t BACnetSCBVLL::Decode(Octets input, BACnetStackErrorContainer& /*error*/) {
+  const ReportingScope scope;
   Reset();
   if (input.empty()) return Log().Error("Buffer does not exist");
   OctetReader reader(input);
@@ -216,6 +217,7 @@ bool BACnetSCBVLL::DecodeHeader(OctetReader& reader) {
 }
 
 size_t BACnetSCBVLL::Encode(MutableOctets output, BACnetStackErrorContainer& /*error*/) const {
+  const ReportingScope scope;
   if (output.empty()) return Log().Error("Buffer does not exist");
   OctetWriter writer(output);
   if (!writer.Has(BvlcHeader::kFixedLength)) return Log().Error("Buffer is smaller than the minimum size of a SC BVLC");

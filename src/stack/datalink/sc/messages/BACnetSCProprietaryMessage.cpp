@@ -12,7 +12,7 @@ constexpr size_t kFixedPayloadLength = 3;
 
 bool BACnetSCProprietaryMessage::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& /*error*/) {
   if (!reader.Has(kFixedPayloadLength))
-    return Log().Error("Not enough bytes to decode the Proprietary Message payload");
+    return Log().InClass(typeid(*this), "Decode").Error("Not enough bytes to decode the Proprietary Message payload");
   payload_.vendorIdentifier = reader.ReadUInt16();
   payload_.function = reader.ReadUInt8();
   const Octets data = reader.ReadRest();
@@ -22,7 +22,7 @@ bool BACnetSCProprietaryMessage::DecodePayload(OctetReader& reader, BACnetStackE
 
 bool BACnetSCProprietaryMessage::EncodePayload(OctetWriter& writer) const {
   if (!writer.Has(kFixedPayloadLength + payload_.data.size())) {
-    return Log().Error("Not enough bytes to encode the Proprietary Message payload");
+    return Log().InClass(typeid(*this), "Encode").Error("Not enough bytes to encode the Proprietary Message payload");
   }
   writer.WriteUInt16(payload_.vendorIdentifier);
   writer.WriteUInt8(payload_.function);

@@ -6,6 +6,11 @@
 namespace QVRBACnetStack {
 namespace {
 
+// The class that the lines of a node message's Decode and Encode name. Connect-Request and Connect-Accept share theirs.
+const std::type_info& ReportingClass(const BACnetSCNodeMessage& message) {
+  return dynamic_cast<const BACnetSCConnectMessage*>(&message) ? typeid(BACnetSCConnectMessage) : typeid(message);
+}
+
 constexpr size_t kMaximumsLength = 4;
 constexpr size_t kAdvertisementLength = 2 + kMaximumsLength;
 constexpr size_t kConnectLength = kScVmacLength + kScUuidLength + kMaximumsLength;
@@ -49,8 +54,8 @@ void BACnetSCNodeMessage::EncodeMaximums(OctetWriter& writer) const {
 }
 
 bool BACnetSCNodeMessage::RefuseField(BACnetStackErrorContainer& error, const char* field) const {
-  return Error(error, ErrorClass::communication, ErrorCode::parameterOutOfRange, "%s in %s", field,
-               GetBvlcFunctionName(GetFunction()));
+  return Error({error, Log().InClass(ReportingClass(*this), "Decode")}, ErrorClass::communication,
+               ErrorCode::parameterOutOfRange, "%s in %s", field, GetBvlcFunctionName(GetFunction()));
 }
 
 // Advertisement
@@ -86,7 +91,10 @@ void BACnetSCAdvertisement::ResetPayload() {
 }
 
 bool BACnetSCAdvertisement::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {
-  if (!reader.Has(kAdvertisementLength)) return Log().Error("Not enough bytes to decode the Advertisement properties");
+  if (!reader.Has(kAdvertisementLength))
+    return Log()
+        .InClass(ReportingClass(*this), "Decode")
+        .Error("Not enough bytes to decode the Advertisement properties");
   if (!SetHubConnectionStatus(SCHubConnectorState{reader.ReadUInt8()})) {
     return RefuseField(error, "Invalid hubConnectionStatus");
   }
@@ -95,7 +103,10 @@ bool BACnetSCAdvertisement::DecodePayload(OctetReader& reader, BACnetStackErrorC
 }
 
 bool BACnetSCAdvertisement::EncodePayload(OctetWriter& writer) const {
-  if (!writer.Has(kAdvertisementLength)) return Log().Error("Not enough bytes to encode the Advertisement properties");
+  if (!writer.Has(kAdvertisementLength))
+    return Log()
+        .InClass(ReportingClass(*this), "Encode")
+        .Error("Not enough bytes to encode the Advertisement properties");
   writer.WriteUInt8(static_cast<uint8_t>(hubConnectionStatus_));
   writer.WriteUInt8(acceptDirectConnections_);
   EncodeMaximums(writer);
@@ -123,7 +134,9 @@ void BACnetSCConnectMessage::ResetPayload() {
 
 bool BACnetSCConnectMessage::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {
   if (!reader.Has(kConnectLength)) {
-    return Log().Error("Not enough bytes to decode the %s properties", GetBvlcFunctionName(GetFunction()));
+    return Log()
+        .InClass(ReportingClass(*this), "Decode")
+        .Error("Not enough bytes to decode the %s properties", GetBvlcFunctionName(GetFunction()));
   }
   std::ranges::copy(reader.Read(vmac_.size()), vmac_.begin());
   if (BACnetSCCommon::IsReservedVmac(vmac_)) {
@@ -135,7 +148,9 @@ bool BACnetSCConnectMessage::DecodePayload(OctetReader& reader, BACnetStackError
 
 bool BACnetSCConnectMessage::EncodePayload(OctetWriter& writer) const {
   if (!writer.Has(kConnectLength)) {
-    return Log().Error("Not enough bytes to encode the %s properties", GetBvlcFunctionName(GetFunction()));
+    return Log()
+        .InClass(ReportingClass(*this), "Encode")
+        .Error("Not enough bytes to encode the %s properties", GetBvlcFunctionName(GetFunction()));
   }
   writer.Write(vmac_);
   writer.Write(uuid_);
