@@ -18,8 +18,8 @@ constexpr uint8_t kLengthBits = 0x7f;
 constexpr uint8_t kLengthIn2Octets = 126;
 constexpr uint8_t kLengthIn8Octets = 127;
 constexpr uint8_t kLongestControlPayload = 125;
+constexpr uint64_t kLowestIn8Octets = 0x10000;
 constexpr size_t kMaskingKeyLength = 4;
-constexpr uint8_t kHeadEnd[] = {'\r', '\n', '\r', '\n'};
 
 }  // namespace
 
@@ -30,38 +30,28 @@ void ClientFrameCheck::Arm(FaultHandler onFault, void* connection) {
 }
 
 size_t ClientFrameCheck::Take(std::span<const uint8_t> octets) {
-  if (!armed_) {
-    ScanBeforeUpgrade(octets);
-    return octets.size();
-  }
-  if (fault_) return 0;
-  const size_t sound = ScanFrames(octets);
+  if (fault_) return armed_ ? 0 : octets.size();
+  const size_t head = inHead_ ? ScanHead(octets) : 0;
+  const size_t sound = head + ScanFrames(octets.subspan(head));
+  // Before the upgrade the library takes it all: a fault then is refused as the WebSocket comes up.
+  if (!armed_) return octets.size();
   if (fault_ && onFault_) onFault_(connection_, fault_);
   return sound;
 }
 
-// Frames that a device sends right behind its request are read with it. What follows a plain request is text, which
-// reads as an unmasked frame at once: the head that ends it starts the count anew. The same blank line in the payload
-// of sound frames does not.
-void ClientFrameCheck::ScanBeforeUpgrade(std::span<const uint8_t> octets) {
-  for (const uint8_t octet : octets) {
-    if (!inHead_ && !fault_) {
-      if (payloadToSkip_ != 0) {
-        --payloadToSkip_;
-      } else {
-        TakeHeaderOctet(octet);
-      }
-    }
-    headEndMatched_ = octet == kHeadEnd[headEndMatched_] ? headEndMatched_ + 1 : octet == '\r' ? 1 : 0;
-    if (headEndMatched_ == sizeof kHeadEnd) {
-      headEndMatched_ = 0;
-      if (!inHead_ && !fault_) continue;
+// Returns how many of these octets belong to the head. It ends with an empty line, whose line ends may be bare LFs
+// (RFC 9112, 2.2): a head that ended sooner for the library than for the check would let its frames pass unseen.
+size_t ClientFrameCheck::ScanHead(std::span<const uint8_t> octets) {
+  for (size_t at = 0; at < octets.size();) {
+    const uint8_t octet = octets[at++];
+    if (octet == '\n' && headEndMatched_ != 0) {
       inHead_ = false;
-      payloadToSkip_ = 0;
-      headerLength_ = 0;
-      fault_ = nullptr;
+      return at;
     }
+    // 1 at the start of a line, 2 after a CR there.
+    headEndMatched_ = octet == '\n' ? 1 : octet == '\r' && headEndMatched_ == 1 ? 2 : 0;
   }
+  return octets.size();
 }
 
 // Returns where the faulty frame begins in these octets: 0 when its header began in an earlier read.
@@ -97,23 +87,29 @@ bool ClientFrameCheck::TakeHeaderOctet(uint8_t octet) {
     fault_ = FirstOctetFault(octet);
     return !fault_;
   }
-  const uint8_t shortLength = header_[1] & kLengthBits;
-  if (headerLength_ == 2) {
-    if ((header_[1] & kMaskBit) == 0) {
-      fault_ = "unmasked frame";
-      return false;
-    }
-    if ((header_[0] & kControlOpcode) != 0 && shortLength > kLongestControlPayload) {
-      fault_ = "control frame longer than 125 octets";
-      return false;
-    }
+  if (headerLength_ == 2 && (header_[1] & kMaskBit) == 0) {
+    fault_ = "unmasked frame";
+    return false;
   }
+  const uint8_t shortLength = header_[1] & kLengthBits;
   const size_t lengthOctets = shortLength == kLengthIn2Octets ? 2 : shortLength == kLengthIn8Octets ? 8 : 0;
-  if (headerLength_ < 2 + lengthOctets + kMaskingKeyLength) return true;
+  const size_t lengthEnd = 2 + lengthOctets;
+  if (headerLength_ < lengthEnd) return true;
 
   uint64_t length = lengthOctets == 0 ? shortLength : 0;
-  for (size_t index = 2; index < 2 + lengthOctets; ++index) length = length << 8 | header_[index];
+  for (size_t index = 2; index < lengthEnd; ++index) length = length << 8 | header_[index];
+  if (headerLength_ == lengthEnd && (fault_ = LengthFault(length, lengthOctets))) return false;
+  if (headerLength_ < lengthEnd + kMaskingKeyLength) return true;
   payloadToSkip_ = length;
   headerLength_ = 0;
   return true;
+}
+
+// RFC 6455, 5.2: the length takes the fewest octets that hold it, for data and control frames alike.
+const char* ClientFrameCheck::LengthFault(uint64_t length, size_t lengthOctets) const {
+  if ((header_[0] & kControlOpcode) != 0 && length > kLongestControlPayload) {
+    return "control frame longer than 125 octets";
+  }
+  const uint64_t shortest = lengthOctets == 0 ? 0 : lengthOctets == 2 ? kLengthIn2Octets : kLowestIn8Octets;
+  return length < shortest ? "frame length not in its shortest form" : nullptr;
 }

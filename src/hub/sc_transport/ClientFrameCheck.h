@@ -8,26 +8,31 @@
 #include <span>
 
 /// Follows the WebSocket frames on a device's TLS stream, by their headers alone, for the faults of RFC 6455 that
-/// the library lets through or closes without a clear reason: a frame without a mask (5.1), reserved bits or opcodes
-/// (5.2), and a control frame that is fragmented or longer than 125 octets (5.5).
+/// the library lets through or closes without a clear reason: a frame without a mask (5.1), reserved bits or opcodes,
+/// a length not in its shortest form (5.2), and a control frame that is fragmented or longer than 125 octets (5.5).
 ///
-/// It sees every octet that the library reads, from the request head on. Until the WebSocket is up it only notes a
-/// fault; after that, what comes from the faulty frame on never reaches the library.
+/// It sees every octet that the library reads, from the request head on: frames begin where the head ends, whether
+/// the device waited for the hub's answer or not (RFC 6455, 4.1 has it wait). Until the WebSocket is up it only notes
+/// a fault; after that, what comes from the faulty frame on never reaches the library. A fault, once noted, stays.
 class ClientFrameCheck {
  public:
   /// Called once, after the read in which the first fault was found; the connection is the one given to `Arm`.
   using FaultHandler = void (*)(void* connection, const char* fault);
 
-  /// Gives a TLS session of the listener a check of its own, owned by the session. Before its first application data.
-  static void Attach(SSL* tls);
+  /// Gives every session of this TLS context a check of its own, made at its first read of application data.
+  static void CheckSessionsOf(SSL_CTX* context);
   /// Null when the session has none.
   static ClientFrameCheck* Of(SSL* tls);
 
-  /// The WebSocket is up: frames follow the head that was read last.
+  /// The WebSocket is up: frames follow the head that was read.
   void Arm(FaultHandler onFault, void* connection);
 
   /// What the library may take of the octets just read; the rest belongs to a faulty frame or follows one.
   size_t Take(std::span<const uint8_t> octets);
+
+  /// Whether the check has seen the end of the request head: when it has not by the time the WebSocket is up, the
+  /// library reads past it.
+  bool SawRequestHead() const { return !inHead_; }
 
   /// What was wrong, as a close frame's reason; null while nothing was.
   const char* Fault() const { return fault_; }
@@ -40,11 +45,12 @@ class ClientFrameCheck {
  private:
   static constexpr size_t kLongestHeader = 14;
 
-  void ScanBeforeUpgrade(std::span<const uint8_t> octets);
+  size_t ScanHead(std::span<const uint8_t> octets);
   size_t ScanFrames(std::span<const uint8_t> octets);
   static const char* FirstOctetFault(uint8_t octet);
   // One octet of a frame's header; false when the header shows a fault.
   bool TakeHeaderOctet(uint8_t octet);
+  const char* LengthFault(uint64_t length, size_t lengthOctets) const;
 
   bool armed_ = false;
   bool inHead_ = true;

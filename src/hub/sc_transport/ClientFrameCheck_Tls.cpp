@@ -1,5 +1,7 @@
 // The check sits between the library and OpenSSL: the library parses what it reads itself, and has no hook for the
-// mask bit. SSL_read is defined here, in the program, so that the library's calls come here first.
+// mask bit. SSL_read is defined here, in the program, so that the library's calls come here first: the dynamic linker
+// binds libwebsockets' calls to the program's definition, and this one calls OpenSSL's. The build keeps this file in
+// every program that links the transport; docs/architecture.md says what else it relies on.
 
 #include <dlfcn.h>
 
@@ -33,6 +35,21 @@ int CheckIndex() {
   return index;
 }
 
+// Marks the listener's TLS contexts. Any other TLS of the program (hub connections, HTTPS) reads past the check.
+int CheckedContextIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// A session gets its check at its first read, so that the check sees the stream from its first octet whatever the
+// handshake was (a resumed session skips the certificate callbacks).
+ClientFrameCheck* CheckFor(SSL* tls) {
+  if (ClientFrameCheck* check = ClientFrameCheck::Of(tls)) return check;
+  if (CheckedContextIndex() < 0 || !SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), CheckedContextIndex())) return nullptr;
+  auto check = std::make_unique<ClientFrameCheck>();
+  return SSL_set_ex_data(tls, CheckIndex(), check.get()) == 1 ? check.release() : nullptr;
+}
+
 // After a fault nothing more of the stream counts. What the session has read already goes too, so that the library
 // sees the same answer as when no data waits; a device that sends on is treated as if it had ended the session.
 int Discard(const ClientFrameCheck& check, SSL* tls, void* buffer, int capacity) {
@@ -46,10 +63,9 @@ int Discard(const ClientFrameCheck& check, SSL* tls, void* buffer, int capacity)
 
 }  // namespace
 
-void ClientFrameCheck::Attach(SSL* tls) {
-  if (!tls || CheckIndex() < 0 || Of(tls)) return;
-  auto check = std::make_unique<ClientFrameCheck>();
-  if (SSL_set_ex_data(tls, CheckIndex(), check.get()) == 1) check.release();
+void ClientFrameCheck::CheckSessionsOf(SSL_CTX* context) {
+  static int checked;
+  if (context && CheckedContextIndex() >= 0) SSL_CTX_set_ex_data(context, CheckedContextIndex(), &checked);
 }
 
 ClientFrameCheck* ClientFrameCheck::Of(SSL* tls) {
@@ -58,7 +74,7 @@ ClientFrameCheck* ClientFrameCheck::Of(SSL* tls) {
 
 extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
   const int read = OpenSslRead()(tls, buffer, capacity);
-  ClientFrameCheck* check = read > 0 ? ClientFrameCheck::Of(tls) : nullptr;
+  ClientFrameCheck* check = read > 0 ? CheckFor(tls) : nullptr;
   if (!check) return read;
   const size_t taken = check->Take({static_cast<const uint8_t*>(buffer), static_cast<size_t>(read)});
   if (taken != 0) return static_cast<int>(taken);

@@ -4,7 +4,6 @@
 
 #include "common/Log.h"
 #include "hub/certs/HubKeyPassword.h"
-#include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "platform/FileLock.h"
@@ -48,10 +47,6 @@ ScTransport::Protocols::Protocols(const char* subprotocol)
 int ScTransport::Protocols::ListenerCallback(lws* handle, lws_callback_reasons reason, void* user, void* in,
                                              size_t length) {
   if (reason == LWS_CALLBACK_OPENSSL_PERFORM_CLIENT_CERT_VERIFICATION) {
-    // During the handshake, so that the check sees the stream from its first octet.
-    auto* store = static_cast<X509_STORE_CTX*>(user);
-    ClientFrameCheck::Attach(
-        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx())));
     // `length` is OpenSSL's verdict, and answering 0 overrules it: that would let any certificate in.
     if (length != 0) return 0;
     LogClientCertificateFailure(static_cast<X509_STORE_CTX*>(user));

@@ -20,6 +20,7 @@
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/sc_transport/Throttle.h"
 
+class ClientFrameCheck;
 class FileLock;
 class LwsContext;
 class PollList;
@@ -146,6 +147,7 @@ class ScTransport {
   int OnListenerEvent(lws* handle, int reason, void* user, void* in, size_t length);
   int ConfirmUpgrade(lws* handle);
   int OnEstablished(lws* handle);
+  void ReportUncheckedReads(const ClientFrameCheck* frameCheck);
   static void OnFramingFault(void* handle, const char* fault);
   void RefuseFraming(ScConnection& connection, const char* fault);
   void OnClosed(lws* handle);
@@ -193,6 +195,7 @@ class ScTransport {
   std::string listenUri_;
   std::string wantedListenUri_;
   bool startFailureReported_ = false;
+  bool uncheckedReadsReported_ = false;
   ScListenFailure listenFailure_;
   Throttle startThrottle_;
 

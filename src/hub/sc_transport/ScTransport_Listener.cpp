@@ -21,6 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds kLongestDrain{1000};
 constexpr int kRetrySeconds = kListenRetryPeriod.count();
 constexpr int kRefuse = 1;
+constexpr const char* kHeadNotFound = "request head not understood";
 
 using Phase = ScConnection::Phase;
 
@@ -237,6 +238,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
       RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
+      ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.
@@ -327,13 +329,35 @@ int ScTransport::OnEstablished(lws* handle) {
   LogConnected(connection->peer);
 
   ClientFrameCheck* frameCheck = ClientFrameCheck::Of(lws_get_ssl(handle));
-  if (frameCheck && frameCheck->Fault()) {
+  if (!frameCheck || !frameCheck->SawRequestHead()) {
+    ReportUncheckedReads(frameCheck);
+    if (!frameCheck) return kKeepConnection;
+    // Where its frames begin is unknown, so none of them could be checked.
+    ReportFramingFault(*connection, kHeadNotFound);
+    return connection->CloseNow(CloseCode::protocolError, kHeadNotFound);
+  }
+  if (frameCheck->Fault()) {
     // It sent a faulty frame right behind its request, before the hub had answered it.
     ReportFramingFault(*connection, frameCheck->Fault());
     return connection->CloseNow(CloseCode::protocolError, frameCheck->Fault());
   }
-  if (frameCheck) frameCheck->Arm(&ScTransport::OnFramingFault, handle);
+  frameCheck->Arm(&ScTransport::OnFramingFault, handle);
   return kKeepConnection;
+}
+
+// Said once: the cause is the program's or its libraries', the same for every connection.
+void ScTransport::ReportUncheckedReads(const ClientFrameCheck* frameCheck) {
+  if (std::exchange(uncheckedReadsReported_, true)) return;
+  if (!frameCheck) {
+    Log(LogLevel::error,
+        "BACnet/SC: devices' WebSocket frames reach the stack unchecked for framing faults (frames without a mask "
+        "among them) - libwebsockets does not read TLS through this program's SSL_read (OpenSSL linked statically, a "
+        "libwebsockets that reads with SSL_read_ex, or another TLS library)");
+    return;
+  }
+  Log(LogLevel::error,
+      "BACnet/SC: the WebSocket frame check did not see the end of a request head that libwebsockets took - it reads "
+      "heads in a way that the check does not know; such devices are closed with 1002");
 }
 
 // Called from inside the library's read: the close waits until it has handed on the frames that came before. Said at

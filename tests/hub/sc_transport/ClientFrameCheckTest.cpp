@@ -17,6 +17,7 @@ const std::string kHead = "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n";
 const std::string kSound = "\x82\x83\0\0\0\0abc"s + "\x82\xfe\x01\x00\0\0\0\0"s + std::string(256, '\x82') +
                            "\x82\xff\0\0\0\0\0\1\0\0\0\0\0\0"s + std::string(65536, '\0') + "\x89\x80\0\0\0\0"s;
 const std::string kUnmasked = "\x82\x01x"s;
+const std::string kKey = "\0\0\0\0"s;
 
 // What the library gets of a stream that arrives in reads of `size` octets, with the check armed after the head.
 std::string Taken(const std::string& stream, size_t size) {
@@ -39,16 +40,74 @@ TEST(ClientFrameCheck, FindsTheFirstUnmaskedFrameWhereverTheReadsSplitTheStream)
   }
 }
 
-TEST(ClientFrameCheck, NotesAFaultBehindTheRequestUntilTheUpgrade) {
-  // A plain request before the upgrade, and a blank line in a sound frame's payload, start nothing anew.
-  ClientFrameCheck check;
-  const std::string stream = "GET /a HTTP/1.1\r\n\r\n" + kHead + "\x82\x84\0\0\0\0\r\n\r\n"s + kUnmasked;
-  EXPECT_EQ(check.Take(Octets(stream)), stream.size());
-  EXPECT_STREQ(check.Fault(), "unmasked frame");
+TEST(ClientFrameCheck, NamesEachFaultOfAFrameHeader) {
+  struct Case {
+    std::string frames;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {kSound + "\x82\xfe\x00\x7e"s + kKey + std::string(126, 'x'), ""},
+      {"\xc2\x80"s + kKey, "reserved bits set"},
+      {"\x83\x80"s + kKey, "reserved opcode"},
+      {"\x8b\x80"s + kKey, "reserved opcode"},
+      {"\x09\x80"s + kKey, "fragmented control frame"},
+      // RFC 6455, 5.2: the fewest octets that hold the length, for data and control frames alike.
+      {"\x89\xfe\x00\x7d"s + kKey, "frame length not in its shortest form"},
+      {"\x82\xfe\x00\x00"s + kKey, "frame length not in its shortest form"},
+      {"\x82\xff\0\0\0\0\0\0\xff\xff"s + kKey, "frame length not in its shortest form"},
+      {"\x89\xfe\x00\x7e"s + kKey, "control frame longer than 125 octets"},
+      {"\x88\xff\0\0\0\0\0\1\0\0"s + kKey, "control frame longer than 125 octets"},
+  };
+  for (const Case& test : cases) {
+    for (const size_t size : {1, 4096}) {
+      ClientFrameCheck check;
+      check.Take(Octets(kHead));
+      check.Arm(nullptr, nullptr);
+      for (size_t at = 0; at < test.frames.size(); at += size) check.Take(Octets(test.frames.substr(at, size)));
+      EXPECT_STREQ(check.Fault() ? check.Fault() : "", test.fault) << testing::PrintToString(test.frames) << size;
+    }
+  }
+}
 
-  ClientFrameCheck plain;
-  plain.Take(Octets("GET /a HTTP/1.1\r\n\r\n" + kHead + kSound));
-  EXPECT_EQ(plain.Fault(), nullptr);
+// Frames that a device sends behind its request, before the hub has answered, are read with the request.
+TEST(ClientFrameCheck, ChecksFramesBehindTheRequestAndNothingInThemStartsTheCountAnew) {
+  // An unmasked frame whose payload holds a blank line, then the header of a frame that claims a long payload.
+  const std::string smuggler = "\x82\x0e\r\n\r\n\x82\xff\0\0\0\0\x7f\xff\xff\xff"s;
+  const std::string stream = kHead + smuggler + kUnmasked;
+  for (const size_t size : {size_t{1}, size_t{7}, stream.size()}) {
+    ClientFrameCheck check;
+    for (size_t at = 0; at < stream.size(); at += size) {
+      const std::string read = stream.substr(at, size);
+      EXPECT_EQ(check.Take(Octets(read)), read.size());
+    }
+    EXPECT_STREQ(check.Fault(), "unmasked frame") << size;
+    check.Arm(nullptr, nullptr);
+    EXPECT_EQ(check.Take(Octets("\x82\x84\0\0\0\0abcd"s)), 0U);
+    EXPECT_STREQ(check.Fault(), "unmasked frame");
+  }
+
+  struct Case {
+    std::string stream;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {kHead + kSound, ""},
+      {kHead + "\x82\x84\0\0\0\0\r\n\r\n"s + kUnmasked, "unmasked frame"},
+      // Line ends that are bare LFs end the head as they do for the library.
+      {"GET / HTTP/1.1\nUpgrade: websocket\n\n" + kUnmasked, "unmasked frame"},
+      {"GET / HTTP/1.1\r\nUpgrade: websocket\n\r\n" + kSound, ""},
+      // A plain request is never answered on this port, so what follows one is no request.
+      {"GET /a HTTP/1.1\r\n\r\n" + kHead + kSound, "reserved bits set"},
+  };
+  for (const Case& test : cases) {
+    ClientFrameCheck check;
+    check.Take(Octets(test.stream));
+    EXPECT_TRUE(check.SawRequestHead());
+    EXPECT_STREQ(check.Fault() ? check.Fault() : "", test.fault) << testing::PrintToString(test.stream);
+  }
+  ClientFrameCheck unfinished;
+  unfinished.Take(Octets("GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r"));
+  EXPECT_FALSE(unfinished.SawRequestHead());
 }
 
 }  // namespace
