@@ -85,6 +85,25 @@ bool IsValidUtf8(std::string_view text) {
   return text.empty();
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  constexpr uint32_t kLeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  constexpr uint32_t kHighest = 0x10ffff;
+  constexpr uint32_t kFirstSurrogate = 0xd800;
+  constexpr uint32_t kLastSurrogate = 0xdfff;
+  while (!text.empty()) {
+    const size_t length = Utf8SequenceLength(text);
+    if (length == 0) return false;
+    const auto first = static_cast<uint8_t>(text.front());
+    uint32_t value = length == 1 ? first : first & (0xff >> (length + 1));
+    for (const char octet : text.substr(1, length - 1)) value = value << 6 | (static_cast<uint8_t>(octet) & 0x3f);
+    if (value < kLeastOfLength[length] || value > kHighest || (value >= kFirstSurrogate && value <= kLastSurrogate)) {
+      return false;
+    }
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t low, uint64_t high) {
   text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
   if (text.starts_with('+')) text.remove_prefix(1);

@@ -30,6 +30,10 @@ size_t Utf8SequenceLength(std::string_view text);
 /// Whether the whole text consists of sequences that `Utf8SequenceLength` accepts.
 bool IsValidUtf8(std::string_view text);
 
+/// Whether the text is UTF-8 as RFC 3629 has it: also no longer form than needed, no surrogate, nothing past
+/// U+10FFFF. For what a protocol requires to be UTF-8.
+bool IsWellFormedUtf8(std::string_view text);
+
 /// The number that the whole text spells in decimal, when it lies in low..high. A leading "+" is allowed.
 std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t low, uint64_t high);
 

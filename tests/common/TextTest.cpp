@@ -37,6 +37,16 @@ TEST(Text, Utf8IsJudgedByShapeAlone) {
   }
 }
 
+TEST(Text, WellFormedUtf8IsTheShortestFormOfAScalarValue) {
+  for (const char* text : {"", "B\xC3\xBCro", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"}) {
+    EXPECT_TRUE(IsWellFormedUtf8(text)) << text;
+  }
+  for (const char* text :
+       {"B\xFCro", "\xE2\x82", "\xC0\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    EXPECT_FALSE(IsWellFormedUtf8(text)) << text;
+  }
+}
+
 TEST(Json, AnyOctetsMakeAValidLiteral) {
   const TextCase cases[] = {
       {"", ""},

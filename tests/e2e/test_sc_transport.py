@@ -1,9 +1,11 @@
 """The BACnet/SC transport inside the running program."""
 
+import contextlib
 import os
 import re
 import socket
 import ssl
+import struct
 
 import pytest
 
@@ -144,31 +146,79 @@ def _events(hub, kind):
     return [event for event in get(hub, "/api/diagnostics").json["events"] if event["kind"] == kind]
 
 
-def test_a_device_that_sends_an_unmasked_frame_is_closed_with_1002_and_no_other(
+UPGRADE = (
+    b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    b"Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAAAA==\r\nSec-WebSocket-Version: 13\r\n"
+    b"Sec-WebSocket-Protocol: hub.bsc.bacnet.org\r\n\r\n"
+)
+HEARTBEAT_REQUEST = b"\x0a\x00\x00\x01"
+
+
+def _frame(first_octet, payload, length_octets=None):
+    """A device's frame, masked with a zero key, its length written in 0, 2 or 8 octets (by default the fewest)."""
+    if length_octets is None:
+        length_octets = 0 if len(payload) < 126 else 2 if len(payload) < 65536 else 8
+    length = {0: bytes([0x80 | len(payload)]), 2: b"\xfe" + struct.pack("!H", len(payload))}.get(
+        length_octets, b"\xff" + struct.pack("!Q", len(payload))
+    )
+    return bytes([first_octet]) + length + b"\0\0\0\0" + payload
+
+
+def _close(code, reason=b""):
+    return _frame(0x88, struct.pack("!H", code) + reason)
+
+
+def _first_frame_after_upgrade(hub, tls, request, then):
+    """Sends the upgrade request, with any frames behind it, in one TLS record, then `then` once the hub has
+    answered, and gives the opcode and payload of the first frame that the hub sends."""
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+        device.sendall(request)
+        received = b""
+        while b"\r\n\r\n" not in received:
+            received += device.recv(4096)
+        head, _, received = received.partition(b"\r\n\r\n")
+        assert head.startswith(b"HTTP/1.1 101")
+        with contextlib.suppress(OSError):  # The hub may have closed already.
+            device.sendall(then)
+        while len(received) < 2 or len(received) < 2 + (received[1] & 0x7F):
+            received += device.recv(4096)
+    assert received[1] < 126
+    return received[0] & 0x0F, received[2 : 2 + received[1]]
+
+
+def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
     start_hub, authority, hub_identity, open_device
 ):
-    hub = start_hub()
+    hub = start_hub("--sc-rate-limit", "0")
     bystander = open_device(hub).join()
     tls = authority.issue("device").tls_context(trusting=authority)
-    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
-        device.sendall(
-            b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            b"Sec-WebSocket-Key: AAAAAAAAAAAAAAAAAAAAAA==\r\nSec-WebSocket-Version: 13\r\n"
-            b"Sec-WebSocket-Protocol: hub.bsc.bacnet.org\r\n\r\n"
-        )
-        answer = b""
-        while b"\r\n\r\n" not in answer:
-            answer += device.recv(4096)
-        assert answer.startswith(b"HTTP/1.1 101")
-        # A Heartbeat-Request, as RFC 6455 forbids a client to send it: without a mask.
-        device.sendall(b"\x82\x04\x0a\x00\x00\x01")
-        close = answer.partition(b"\r\n\r\n")[2]
-        while len(close) < 2 or len(close) < 2 + close[1]:
-            close += device.recv(4096)
-    assert close == b"\x88\x10\x03\xeaunmasked frame"
+    unmasked = b"\x82\x04" + HEARTBEAT_REQUEST  # As RFC 6455 forbids a client to send it: without a mask.
+    # A blank line in an unmasked frame's payload, and behind it the header of a frame with a long payload.
+    smuggler = b"\x82\x0e\r\n\r\n\x82\xff\x00\x00\x00\x00\x7f\xff\xff\xff"
+    cases = [
+        (UPGRADE, unmasked, 1002, b"unmasked frame"),
+        (UPGRADE + smuggler, unmasked, 1002, b"unmasked frame"),
+        (UPGRADE.replace(b"\r\n", b"\n") + unmasked, b"", 1002, b"unmasked frame"),  # The library takes bare LFs.
+        (UPGRADE, _frame(0x89, b"p" * 125, length_octets=2), 1002, b"frame length not in its shortest form"),
+        (UPGRADE, _frame(0x82, HEARTBEAT_REQUEST, length_octets=8), 1002, b"frame length not in its shortest form"),
+        # RFC 6455, 5.5.1, 7.4 and 8.1: close frames that fail the connection, where an echo would end it in peace.
+        (UPGRADE, _frame(0x88, b"\x03"), 1002, b"close frame with a one-octet body"),
+        # The library itself answers most codes that may not be sent with 1002, and no reason.
+        *[(UPGRADE, _close(code), 1002, None) for code in (999, 1005, 1015, 2999)],
+        (UPGRADE, _close(5000), 1002, b"close code 5000 may not be sent"),
+        (UPGRADE, _close(1000, b"\xc0\xae"), 1007, b"close reason not UTF-8"),
+        (UPGRADE, _close(4000, "\u00e9t\u00e9".encode()), 4000, "\u00e9t\u00e9".encode()),
+    ]
+    for request, then, code, reason in cases:
+        opcode, payload = _first_frame_after_upgrade(hub, tls, request, then)
+        assert (opcode, payload[:2]) == (8, struct.pack("!H", code)), (request, then, payload)
+        assert reason is None or payload[2:] == reason, (then, payload)
     hub.wait_for(r'\(127\.0\.0\.1:\d+\) broke the WebSocket framing \(unmasked frame\) - closing \(1002\)')
-    wait_until(lambda: _events(hub, "disconnected"))
-    assert _events(hub, "disconnected")[-1]["detail"] == "the hub ended it: close code 1002 (unmasked frame)"
+    wait_until(lambda: len(_events(hub, "disconnected")) == len(cases))
+    details = [event["detail"] for event in _events(hub, "disconnected")]
+    assert details[:3] == ["the hub ended it: close code 1002 (unmasked frame)"] * 3
+    assert details[5] == "the hub ended it: close code 1002 (close frame with a one-octet body)"
+    assert "unchecked for framing faults" not in hub.output
     bystander.heartbeat()
 
 

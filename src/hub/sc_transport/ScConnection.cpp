@@ -11,6 +11,12 @@ namespace {
 
 constexpr int kSecondsToClose = 3;
 
+// RFC 6455, 7.4: the codes that a close frame may carry are those that the registry assigns for it, and those of
+// libraries and applications. 1004 to 1006 and 1015 are reserved, or stand for a close without a frame.
+bool MayBeSent(unsigned code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 // A close waits for a writeable callback, which never comes for a peer that has stopped reading.
 void ScheduleClose(lws* handle) {
   lws_callback_on_writable(handle);
@@ -18,6 +24,17 @@ void ScheduleClose(lws* handle) {
 }
 
 }  // namespace
+
+std::optional<CloseFrameFault> FindCloseFrameFault(std::span<const uint8_t> body) {
+  if (body.empty()) return std::nullopt;
+  if (body.size() == 1) return CloseFrameFault{CloseCode::protocolError, "close frame with a one-octet body"};
+  const unsigned code = body[0] << 8 | body[1];
+  if (!MayBeSent(code)) return CloseFrameFault{CloseCode::protocolError, Format("close code %u may not be sent", code)};
+  if (!IsWellFormedUtf8({reinterpret_cast<const char*>(body.data()) + 2, body.size() - 2})) {
+    return CloseFrameFault{CloseCode::invalidPayload, "close reason not UTF-8"};
+  }
+  return std::nullopt;
+}
 
 int CloseWith(lws* handle, CloseCode code, std::string_view reason) {
   std::vector<unsigned char> octets(reason.begin(), reason.end());
@@ -83,11 +100,14 @@ void ScConnection::OnLibraryClosed() {
   closeSent = true;
 }
 
-void ScConnection::OnPeerInitiatedClose(std::span<const uint8_t> payload) {
+// The library would echo a faulty close frame as it came; failing the connection instead sends the hub's own.
+int ScConnection::OnPeerInitiatedClose(std::span<const uint8_t> payload) {
   peerClosed = true;
   if (payload.size() >= 2) peerCloseCode = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+  if (const auto fault = FindCloseFrameFault(payload); fault && !closeSent) return CloseNow(fault->code, fault->reason);
   if (phase == Phase::open) ScheduleClose(handle);
   phase = Phase::closing;
+  return kKeepConnection;
 }
 
 void ScConnection::OnSocketGone() {

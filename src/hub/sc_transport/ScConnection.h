@@ -24,8 +24,18 @@ enum class CloseCode : uint16_t {
   goingAway = 1001,
   protocolError = 1002,
   unsupportedData = 1003,
+  invalidPayload = 1007,
   policyViolation = 1008,
 };
+
+/// How a peer's close frame breaks RFC 6455 (5.5.1, 7.4, 8.1): the code and reason of the close that fails it.
+struct CloseFrameFault {
+  CloseCode code;
+  std::string reason;
+};
+
+/// Empty when the close frame's body is sound.
+std::optional<CloseFrameFault> FindCloseFrameFault(std::span<const uint8_t> body);
 
 /// From inside a callback: makes the answer that closes the WebSocket with this close frame.
 int CloseWith(lws* handle, CloseCode code, std::string_view reason);
@@ -73,7 +83,8 @@ struct ScConnection {
   /// At the library's close: notes the close frame that the library sent on its own, for a fault that it found.
   void OnLibraryClosed();
 
-  void OnPeerInitiatedClose(std::span<const uint8_t> payload);
+  /// From inside the callback that hands over the peer's close frame: answers whether it fails the connection.
+  int OnPeerInitiatedClose(std::span<const uint8_t> payload);
   void OnSocketGone();
 
   void AllowReading(bool allow);

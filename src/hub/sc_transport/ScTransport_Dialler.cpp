@@ -192,8 +192,7 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
       OnWriteable(connection);
       break;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      connection->OnPeerInitiatedClose(EventOctets(in, length));
-      break;
+      return connection->OnPeerInitiatedClose(EventOctets(in, length));
     case LWS_CALLBACK_CLIENT_CLOSED:
     case LWS_CALLBACK_WSI_DESTROY:
       if (handle != connection->handle) break;

@@ -261,8 +261,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       OnWriteable(found->second);
       return kKeepConnection;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      found->second->OnPeerInitiatedClose(EventOctets(in, length));
-      return kKeepConnection;
+      return found->second->OnPeerInitiatedClose(EventOctets(in, length));
     case LWS_CALLBACK_CLOSED:
       found->second->OnLibraryClosed();
       OnClosed(handle);
