@@ -82,19 +82,22 @@ static bool CheckRead(const ObjectContext& context, const PropertyRead& read, BA
   return true;
 }
 
-static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName) {
-  using Here = ReportsAs<"QVRBACnetStack::BuildNetworkPortFdBbmdAddressNotServedByApplication">;
+static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort& host, const char* propertyName,
+                                 const LogSite& site) {
   if (read.value.Emplace<BACnetHostNPort>(host)) return PropertyResult::served;
-  return Abort({read.error, Here()}, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
+  return Abort({read.error, site}, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
 
 namespace {
 
 // What a Network Port's state has left open, and no callback could give.
 PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
-  if (read.property == PropertyId::fdBbmdAddress) return AnswerHost(read, GetFdBbmdAddress(link), "fdBbmdAddress");
+  using FdBbmdAddress = ReportsAs<"QVRBACnetStack::BuildNetworkPortFdBbmdAddressNotServedByApplication">;
+  if (read.property == PropertyId::fdBbmdAddress) {
+    return AnswerHost(read, GetFdBbmdAddress(link), "fdBbmdAddress", FdBbmdAddress());
+  }
   if (read.property == PropertyId::bacnetIpGlobalAddress) {
-    return AnswerHost(read, BACnetHostNPort(uint16_t{0}), "bacnetIpGlobalAddress");
+    return AnswerHost(read, BACnetHostNPort(uint16_t{0}), "bacnetIpGlobalAddress", InGetProperty());
   }
   return link ? ReadBbmdProperty(*link, read) : PropertyResult::declined;
 }

@@ -20,12 +20,47 @@ bool Refuse(ErrorCode& code, ErrorCode reason) {
 
 }  // namespace
 
-// The value as a valid T; else null, with a log line.
+// The set function that the log names for a value of a datatype.
+static const char* GetHostWriterName(Datatype datatype) {
+  switch (datatype) {
+    case Datatype::null:
+      return "QVRBACnetStack::UseCallbackSetPropertyNull";
+    case Datatype::boolean:
+      return "QVRBACnetStack::UseCallbackSetPropertyBool";
+    case Datatype::unsignedInteger:
+      return "QVRBACnetStack::UseCallbackSetPropertyUInt";
+    case Datatype::signedInteger:
+      return "QVRBACnetStack::UseCallbackSetPropertyInt";
+    case Datatype::real:
+    case Datatype::optionalReal:
+      return "QVRBACnetStack::UseCallbackSetPropertyReal";
+    case Datatype::doubleReal:
+      return "QVRBACnetStack::UseCallbackSetPropertyDouble";
+    case Datatype::octetString:
+      return "QVRBACnetStack::UseCallbackSetPropertyOctetString";
+    case Datatype::characterString:
+      return "QVRBACnetStack::UseCallbackSetPropertyCharString";
+    case Datatype::bitString:
+      return "QVRBACnetStack::UseCallbackSetPropertyBitString";
+    case Datatype::date:
+      return "QVRBACnetStack::UseCallbackSetPropertyDate";
+    case Datatype::time:
+      return "QVRBACnetStack::UseCallbackSetPropertyTime";
+    case Datatype::dateTime:
+      return "QVRBACnetStack::UseCallbackSetPropertyDateTime";
+    case Datatype::lightingCommand:
+      return "QVRBACnetStack::UseCallbackSetPropertyLightingCommand";
+    default:
+      return "QVRBACnetStack::UseCallbackSetPropertyEnum";
+  }
+}
+
+// The value as a valid T; else null, with a log line under the set function of `datatype`.
 template <class T>
-static const T* Expect(const BACnetObjectBase* value) {
+static const T* Expect(const BACnetObjectBase* value, Datatype datatype) {
   const auto* typed = dynamic_cast<const T*>(value);
   if (typed && typed->IsValid()) return typed;
-  return Log().Error("Value is not valid");
+  return LogSite::As(GetHostWriterName(datatype)).Error("Value is not valid");
 }
 
 template <class Value>
@@ -35,9 +70,9 @@ static bool Tell(const HostWrite& write, const SetCallback<Value>& callback, std
 }
 
 template <class Primitive, class Value>
-static bool WritePlain(const HostWrite& write, const SetCallback<Value>& callback, const BACnetObjectBase* value,
-                       ErrorCode& code) {
-  const auto* primitive = Expect<Primitive>(value);
+static bool WritePlain(const HostWrite& write, Datatype datatype, const SetCallback<Value>& callback,
+                       const BACnetObjectBase* value, ErrorCode& code) {
+  const auto* primitive = Expect<Primitive>(value, datatype);
   return primitive && Tell(write, callback, primitive->GetValue(), code);
 }
 
@@ -53,7 +88,7 @@ static bool IsLoopLimit(const PropertyAddress& address) {
 
 static bool WriteReal(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyReal">;
-  const auto* real = Expect<BACnetPrimitiveREAL>(value);
+  const auto* real = Expect<BACnetPrimitiveREAL>(value, Datatype::real);
   if (!real) return false;
   if (std::isnan(real->GetValue()) && IsLoopLimit(write.address)) {
     Here().Error("a NaN Loop Error_Limit / Low_Diff_Limit is refused before the host callback");
@@ -69,14 +104,14 @@ static bool WriteOptionalReal(const HostWrite& write, const BACnetObjectBase* va
 }
 
 static bool WriteCharacterString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
-  const auto* text = Expect<BACnetPrimitiveCharSTRING>(value);
+  const auto* text = Expect<BACnetPrimitiveCharSTRING>(value, Datatype::characterString);
   return text && Tell(write, write.callbacks.CallbackSetPropertyCharString,
                       {text->GetValue(), static_cast<uint8_t>(text->GetEncoding())}, code);
 }
 
 static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyBitString">;
-  const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value);
+  const auto* bits = Expect<BACnetPrimitiveBitSTRING>(value, Datatype::bitString);
   const auto& callback = write.callbacks.CallbackSetPropertyBitString;
   if (!bits || !callback) return false;
   std::array<uint8_t, kLentBufferLength> room{};
@@ -88,20 +123,20 @@ static bool WriteBitString(const HostWrite& write, const BACnetObjectBase* value
 }
 
 static bool WriteDate(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
-  const auto* date = Expect<BACnetPrimitiveDATE>(value);
+  const auto* date = Expect<BACnetPrimitiveDATE>(value, Datatype::date);
   return date && Tell(write, write.callbacks.CallbackSetPropertyDate,
                       {date->GetYear(), date->GetMonth(), date->GetDay(), date->GetWeekday()}, code);
 }
 
 static bool WriteTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
-  const auto* time = Expect<BACnetPrimitiveTIME>(value);
+  const auto* time = Expect<BACnetPrimitiveTIME>(value, Datatype::time);
   return time && Tell(write, write.callbacks.CallbackSetPropertyTime,
                       {time->GetHour(), time->GetMinute(), time->GetSecond(), time->GetHundredths()}, code);
 }
 
 static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyDateTime">;
-  const auto* dateTime = Expect<BACnetDateTime>(value);
+  const auto* dateTime = Expect<BACnetDateTime>(value, Datatype::dateTime);
   if (!dateTime) return false;
   if (!write.callbacks.CallbackSetPropertyTime) {
     return Here().Error(
@@ -113,7 +148,7 @@ static bool WriteDateTime(const HostWrite& write, const BACnetObjectBase* value,
 
 static bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase* value, ErrorCode& code) {
   using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetPropertyLightingCommand">;
-  const auto* command = Expect<BACnetLightingCommand>(value);
+  const auto* command = Expect<BACnetLightingCommand>(value, Datatype::lightingCommand);
   const auto& callback = write.callbacks.CallbackSetPropertyLightingCommand;
   if (!command || !callback) return false;
   if (!command->AreFieldsInRange()) {
@@ -126,6 +161,7 @@ static bool WriteLightingCommand(const HostWrite& write, const BACnetObjectBase*
 // Landing_Call_Control of an Elevator Group, the one property with a set callback of its own.
 static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetAbstractSyntaxType& value,
                                            ErrorCode& code) {
+  using Here = ReportsAs<"QVRBACnetStack::UseCallbackSetSpecificProperty">;
   const PropertyAddress& address = write.address;
   const auto& callback = write.callbacks.CallbackSetElevatorGroupLandingCallControl;
   if (address.object.GetObjectType() != ObjectType::elevatorGroup ||
@@ -134,7 +170,7 @@ static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetA
   }
   const auto* status = value.GetAs<BACnetLandingCallStatus>();
   if (!status || !status->IsValid()) {
-    Log().Error("%s", status ? "Could not get the landing call status" : "Invalid datatype");
+    Here().Error("%s", status ? "Could not get the landing call status" : "Invalid datatype");
     return Refuse(code, ErrorCode::invalidDataType);
   }
 
@@ -146,7 +182,7 @@ static bool UseCallbackSetSpecificProperty(const HostWrite& write, const BACnetA
     call.command = HostLandingCall::Command::destination;
     call.destination = status->GetDestination();
   } else {
-    Log().Error("Invalid command choices");
+    Here().Error("Invalid command choices");
     return Refuse(code, ErrorCode::valueOutOfRange);
   }
   std::optional<std::string_view> floorText;
@@ -244,26 +280,27 @@ bool UseCallbackSetProperty(const HostWrite& write, Datatype datatype, const BAC
   const BACnetStackCallbacks& callbacks = write.callbacks;
   switch (datatype) {
     case Datatype::null:
-      return Expect<BACnetPrimitiveNULL>(value) && Relinquish(write, code);
+      return Expect<BACnetPrimitiveNULL>(value, Datatype::null) && Relinquish(write, code);
     case Datatype::boolean:
-      return WritePlain<BACnetPrimitiveBOOL>(write, callbacks.CallbackSetPropertyBool, value, code);
+      return WritePlain<BACnetPrimitiveBOOL>(write, datatype, callbacks.CallbackSetPropertyBool, value, code);
     case Datatype::unsignedInteger:
-      return WritePlain<BACnetPrimitiveUINT>(write, callbacks.CallbackSetPropertyUInt, value, code);
+      return WritePlain<BACnetPrimitiveUINT>(write, datatype, callbacks.CallbackSetPropertyUInt, value, code);
     case Datatype::signedInteger:
-      return WritePlain<BACnetPrimitiveINT>(write, callbacks.CallbackSetPropertyInt, value, code);
+      return WritePlain<BACnetPrimitiveINT>(write, datatype, callbacks.CallbackSetPropertyInt, value, code);
     case Datatype::real:
       return WriteReal(write, value, code);
     case Datatype::doubleReal:
-      return WritePlain<BACnetPrimitiveDOUBLE>(write, callbacks.CallbackSetPropertyDouble, value, code);
+      return WritePlain<BACnetPrimitiveDOUBLE>(write, datatype, callbacks.CallbackSetPropertyDouble, value, code);
     case Datatype::octetString:
-      return WritePlain<BACnetPrimitiveOctSTRING>(write, callbacks.CallbackSetPropertyOctetString, value, code);
+      return WritePlain<BACnetPrimitiveOctSTRING>(write, datatype, callbacks.CallbackSetPropertyOctetString, value,
+                                                  code);
     case Datatype::characterString:
       return WriteCharacterString(write, value, code);
     case Datatype::bitString:
       return WriteBitString(write, value, code);
     case Datatype::enumerated:
     case Datatype::binaryLightingPV:
-      return WritePlain<BACnetPrimitiveENUM>(write, callbacks.CallbackSetPropertyEnum, value, code);
+      return WritePlain<BACnetPrimitiveENUM>(write, datatype, callbacks.CallbackSetPropertyEnum, value, code);
     case Datatype::date:
       return WriteDate(write, value, code);
     case Datatype::time:
@@ -281,6 +318,7 @@ bool UseCallbackSetProperty(const HostWrite& write, Datatype datatype, const BAC
 
 bool SetValueUsingCallbacks(const HostWrite& write, const BACnetPropertyProfile& profile,
                             const BACnetAbstractSyntaxType& value, ErrorCode& code) {
+  const ReportingScope scope("BACnetBusinessLogic", "SetValueUsingCallbacks", __FILE__);
   const PropertyAddress& address = write.address;
   if (UseCallbackSetSpecificProperty(write, value, code)) return true;
   if (code != ErrorCode::success) return false;

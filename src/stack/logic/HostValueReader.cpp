@@ -13,6 +13,10 @@ namespace {
 
 using LentRoom = std::array<uint8_t, kLentBufferLength>;
 
+constexpr const char* kOctetStringSlotInserter = "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayOctetString";
+constexpr const char* kCharStringSlotInserter = "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayCharString";
+constexpr const char* kBitStringSlotInserter = "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayBitString";
+
 BACnetPrimitiveDATE ToPrimitive(HostDate date) { return {date.yearsSince1900, date.month, date.day, date.weekday}; }
 BACnetPrimitiveTIME ToPrimitive(HostTime time) { return {time.hour, time.minute, time.second, time.hundredths}; }
 
@@ -187,8 +191,9 @@ std::optional<bool> HostValueReader::Read(Datatype datatype) {
 bool HostValueReader::ReadOctets(LentBuffer& octets) {
   if (!Ask(callbacks_.CallbackGetPropertyOctetString, octets)) return false;
   if (octets.length <= kLentBufferLength) return true;
-  return Reporter().Error("CallbackGetPropertyOctetString reported a length [%u] longer than its capacity [%u]%s",
-                          octets.length, kLentBufferLength, SlotSuffix());
+  return Reporter(kOctetStringSlotInserter)
+      .Error("CallbackGetPropertyOctetString reported a length [%u] longer than its capacity [%u]%s", octets.length,
+             kLentBufferLength, SlotSuffix());
 }
 
 bool HostValueReader::ReadOctetString() {
@@ -203,18 +208,21 @@ bool HostValueReader::ReadCharacterString() {
   LentBuffer text{room};
   if (!Ask(callbacks_.CallbackGetPropertyCharString, text)) return false;
   if (text.length > kLentBufferLength) {
-    return Reporter().Error("CallbackGetPropertyCharString reported a length [%u] longer than its capacity [%u]%s",
-                            text.length, kLentBufferLength, SlotSuffix());
+    return Reporter(kCharStringSlotInserter)
+        .Error("CallbackGetPropertyCharString reported a length [%u] longer than its capacity [%u]%s", text.length,
+               kLentBufferLength, SlotSuffix());
   }
   auto string = TryMake<BACnetPrimitiveCharSTRING>(AsText(Octets(room).first(text.length)), text.characterSet);
-  if (!string) return Reporter().Error("Out of memory when creating charString value%s", SlotSuffix());
+  if (!string)
+    return Reporter(kCharStringSlotInserter).Error("Out of memory when creating charString value%s", SlotSuffix());
   if (string->IsValid()) return Insert(std::move(string), "charString");
 
   if (IsSlot()) {
-    return Reporter().Error(
-        "CallbackGetPropertyCharString returned a priorityArray value the stack cannot hold, length [%u], encoding "
-        "[%u]",
-        text.length, text.characterSet);
+    return Reporter(kCharStringSlotInserter)
+        .Error(
+            "CallbackGetPropertyCharString returned a priorityArray value the stack cannot hold, length [%u], encoding "
+            "[%u]",
+            text.length, text.characterSet);
   }
   Reporter().Error(
       "CallbackGetPropertyCharString returned a value the stack cannot hold, length [%u] (at most [%u]), encoding [%u]",
@@ -227,8 +235,9 @@ bool HostValueReader::ReadBitString() {
   LentBuffer bits{room};
   if (!Ask(callbacks_.CallbackGetPropertyBitString, bits)) return false;
   if (bits.length > kLentBufferLength) {
-    return Reporter().Error("CallbackGetPropertyBitString reported more elements [%u] than its capacity [%u]%s",
-                            bits.length, kLentBufferLength, SlotSuffix());
+    return Reporter(kBitStringSlotInserter)
+        .Error("CallbackGetPropertyBitString reported more elements [%u] than its capacity [%u]%s", bits.length,
+               kLentBufferLength, SlotSuffix());
   }
   return Insert(TryMake<BACnetPrimitiveBitSTRING>(Octets(room).first(bits.length)), "bitString");
 }

@@ -58,8 +58,10 @@ class HostValueReader {
   // The log lines about a slot of a priority array say so.
   bool IsSlot() const { return address_.property == PropertyId::priorityArray; }
   const char* SlotSuffix() const { return IsSlot() ? " for the priorityArray" : ""; }
-  LogSite Reporter(std::source_location location = std::source_location::current()) const {
-    return Log(location).Named(GetHostReaderName(datatype_, IsSlot()));
+  // A slot's string and bit string checks report under the inserter of that slot, `slotInserter`.
+  LogSite Reporter(const char* slotInserter = nullptr,
+                   std::source_location location = std::source_location::current()) const {
+    return Log(location).Named(IsSlot() && slotInserter ? slotInserter : GetHostReaderName(datatype_, IsSlot()));
   }
 
   const BACnetStackCallbacks& callbacks_;

@@ -165,6 +165,7 @@ static bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const 
 
 bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAddress& address, Datatype datatype,
                         BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+  const ReportingScope scope;  // the lines of the element readers report as this function
   constexpr ListTexts kTexts{"CallbackGetListOfEnumerations", "Error occurred during CallbackGetListOfEnumerations"};
   if (datatype != Datatype::enumerated) return false;
   if (!callbacks.CallbackGetListOfEnumerations) {
@@ -185,6 +186,7 @@ bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAdd
 
 bool UseCallbackGetElevatorGroupProperty(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
                                          BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+  const ReportingScope scope;  // the lines of the element readers report as this function
   constexpr ListTexts kTexts{"CallbackGetListElevatorGroupLandingCallStatus",
                              "Could not get an element via the CallbackGetListElevatorGroupLandingCall"};
   if (address.property != PropertyId::landingCalls && address.property != PropertyId::landingCallControl) return false;
@@ -203,6 +205,7 @@ bool UseCallbackGetElevatorGroupProperty(const BACnetStackCallbacks& callbacks, 
 
 bool UseCallbackGetLiftProperty(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
                                 BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+  const ReportingScope scope;  // the lines of the element readers report as this function
   switch (address.property) {
     case PropertyId::assignedLandingCalls:
       return ReadAssignedLandingCalls(callbacks, address, value, refusal);

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "stack/logic/HostProperties.h"
 #include "stack/network/BACnetNetworkParameters.h"
 
 namespace QVRBACnetStack {
@@ -139,6 +140,64 @@ TEST_F(ReadEngine, LandingCallsOfAGroupAndOfALift) {
   };
   EXPECT_EQ(host.Read(lift, assignedLandingCalls, 1), "0E 09 05 19 03 0F");
   EXPECT_EQ(host.Read(lift, assignedLandingCalls, 2), "error 2/27");
+}
+
+// The element readers and the set functions work for the function that their caller entered, and say so.
+TEST_F(ReadEngine, TheHostsReadersAndWritersReportUnderTheFunctionEnteredOrTheSlotInserter) {
+  const auto lift = Add(ObjectType::lift, {faultSignals, assignedLandingCalls});
+  const auto group = Add(ObjectType::elevatorGroup, {landingCalls});
+  host.Serve(lift, assignedLandingCalls, uint32_t{1}, 0);
+  host.callbacks.CallbackGetListOfEnumerations = [](auto&, uint32_t, uint32_t&, bool& more) { return more = true; };
+  host.callbacks.CallbackGetSequenceLiftAssignedLandingCall = [](auto&, uint32_t, uint8_t&, uint32_t& direction,
+                                                                 bool&) { return (direction = 2), true; };
+  host.callbacks.CallbackGetListElevatorGroupLandingCallStatus = [](auto&, uint32_t, HostLandingCall& call, bool&,
+                                                                    LentBuffer&, bool&) {
+    return (call.command = HostLandingCall::Command{9}), true;
+  };
+  const auto write = [&](BACnetObjectIdentifier object, PropertyId property, Datatype datatype, std::string_view hex) {
+    BACnetPropertyProfile profile;
+    profile.Set(true, true, datatype, false, false, false);
+    BACnetAbstractSyntaxType value;
+    ASSERT_TRUE(DecodeAll(value, hex));
+    ErrorCode code = ErrorCode::success;
+    SetValueUsingCallbacks({host.callbacks, {device.GetDeviceInstance(), object, property}}, profile, value, code);
+  };
+  const auto slot = [&](ObjectType type, auto& callback) {
+    const auto value = Add(type, {priorityArray, relinquishDefault});
+    host.callbacks.CallbackGetPropertyBool = [](auto&, bool& isNull, ErrorCode&) { return !(isNull = false); };
+    callback = [](auto&, LentBuffer& buffer, ErrorCode&) { return (buffer.length = 300), true; };
+    host.Read(value, priorityArray, 1);
+  };
+  struct Case {
+    std::function<void()> act;
+    std::string_view text;
+    std::string_view reporter;
+  };
+  const Case cases[] = {
+      {[&] { host.Read(lift, faultSignals); }, "still had more", "QVRBACnetStack::UseCallbackGetList"},
+      {[&] { host.Read(lift, assignedLandingCalls, 1); }, "Invalid direction",
+       "QVRBACnetStack::UseCallbackGetLiftProperty"},
+      {[&] { host.Read(group, landingCalls); }, "Invalid command choice",
+       "QVRBACnetStack::UseCallbackGetElevatorGroupProperty"},
+      {[&] { write(lift, outOfService, Datatype::boolean, "44 3F 80 00 00"); }, "Value is not valid",
+       "QVRBACnetStack::UseCallbackSetPropertyBool"},
+      {[&] { write(lift, description, Datatype::objectIdentifier, "C4 00 00 00 01"); }, "Unsupported datatype",
+       "QVRBACnetStack::BACnetBusinessLogic::SetValueUsingCallbacks"},
+      {[&] { write(group, landingCallControl, Datatype::landingCallStatus, "21 01"); }, "Invalid datatype",
+       "QVRBACnetStack::UseCallbackSetSpecificProperty"},
+      {[&] { slot(ObjectType::octetstringValue, host.callbacks.CallbackGetPropertyOctetString); }, "capacity",
+       "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayOctetString"},
+      {[&] { slot(ObjectType::characterstringValue, host.callbacks.CallbackGetPropertyCharString); }, "capacity",
+       "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayCharString"},
+      {[&] { slot(ObjectType::bitstringValue, host.callbacks.CallbackGetPropertyBitString); }, "capacity",
+       "QVRBACnetStack::BACnetBusinessLogic::InsertPriorityArrayBitString"},
+  };
+  host.callbacks.CallbackSetElevatorGroupLandingCallControl = [](auto...) { return true; };
+  for (const auto& [act, text, reporter] : cases) {
+    log.Take();
+    act();
+    EXPECT_EQ(ReporterOf(log.Take(), text), reporter) << text;
+  }
 }
 
 TEST_F(ReadEngine, StatusFlagsFollowThreePropertiesOrElseTheHost) {
