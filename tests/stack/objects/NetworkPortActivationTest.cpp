@@ -1,5 +1,6 @@
 #include "NetworkPortFixture.h"
 #include "stack/database/DeviceTables.h"
+#include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
@@ -159,6 +160,20 @@ TEST_F(NetworkPortActivation, ValidationReportsItsVerdictAndSucceedsAsAWrite) {
   EXPECT_THAT(verdict(), EndsWith("1E 91 02 91 25 1F 2A 01 A4"));
   host.callbacks.CallbackSetPropertyUInt = nullptr;
   EXPECT_THAT(verdict(), EndsWith("1E 91 02 91 2E 1F 2A 01 A3"));
+  EXPECT_TRUE(IsPending(kIpPort));
+}
+
+TEST_F(NetworkPortActivation, AMissingCallbackIsReportedByTheStepThatNeedsIt) {
+  ASSERT_EQ(host.Write(kIpPort, fdSubscriptionLifetime, "21 3C"), "ok");
+  host.callbacks.CallbackSetPropertyUInt = nullptr;
+  const std::string missing = "CallbackSetPropertyUInt does not exist";
+  log.Take();
+  EXPECT_FALSE(Activate());
+  EXPECT_EQ(ReporterOf(log.Take(), missing), "QVRBACnetStack::BACnetDBDevice::CheckPendingNetworkPortChanges");
+  // Handed over without the check before it.
+  EXPECT_FALSE(
+      ApplyNetworkPortChanges(device, ReinitializedStateOfDevice::activateChanges, host.callbacks, kEveryNetworkPort));
+  EXPECT_EQ(ReporterOf(log.Take(), missing), "QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges");
   EXPECT_TRUE(IsPending(kIpPort));
 }
 

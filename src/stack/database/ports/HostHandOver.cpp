@@ -15,7 +15,7 @@ constexpr uint8_t kNoPriority = 0;
 // That of BACnet_IPv6_Multicast_Address.
 constexpr size_t kLongestOctetString = 18;
 
-void LogMissingCallback(const char* callback, const char* pending = "changes", const LogSite& site = {}) {
+void LogMissingCallback(const LogSite& site, const char* callback, const char* pending = "changes") {
   site.Error("%s does not exist, unable to activate the pending network port %s", callback, pending);
 }
 
@@ -47,8 +47,10 @@ std::optional<BACnetHostNPort> AskHostNPort(const ObjectContext& context, Proper
 
 std::optional<PropertyId> HostHandOver::FindPropertyWithoutCallback(const PendingPortValues& pending,
                                                                     const BACnetStackCallbacks& callbacks) {
+  // The check before an activation, whose lines these are.
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CheckPendingNetworkPortChanges">;
   const auto firstOf = [](const auto& values, const char* callback) {
-    LogMissingCallback(callback);
+    LogMissingCallback(Here(), callback);
     return values.begin()->first;
   };
   const bool takesOctets = callbacks.CallbackSetPropertyOctetString != nullptr;
@@ -57,7 +59,7 @@ std::optional<PropertyId> HostHandOver::FindPropertyWithoutCallback(const Pendin
     return firstOf(pending.unsignedValues, "CallbackSetPropertyUInt");
   }
   if (!pending.macAddress.empty() && !takesOctets) {
-    LogMissingCallback("CallbackSetPropertyOctetString", "MAC address");
+    LogMissingCallback(Here(), "CallbackSetPropertyOctetString", "MAC address");
     return PropertyId::macAddress;
   }
   if (!pending.booleans.empty() && !callbacks.CallbackSetPropertyBool) {
@@ -148,13 +150,14 @@ bool HostHandOver::Run() const {
 
 // The callback of any other value is found missing only in its turn, and then counts as a refusal.
 bool HostHandOver::HasCallbacks() const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ApplyPendingNetworkPortChanges">;
   const auto has = [this](Kind kind) { return std::ranges::count(entries_, kind, &Entry::kind) != 0; };
   if (has(Kind::macAddress) && !callbacks_.CallbackSetPropertyOctetString) {
-    LogMissingCallback("CallbackSetPropertyOctetString", "MAC address");
+    LogMissingCallback(Here(), "CallbackSetPropertyOctetString", "MAC address");
     return false;
   }
   if (has(Kind::unsignedValue) && !callbacks_.CallbackSetPropertyUInt) {
-    LogMissingCallback("CallbackSetPropertyUInt");
+    LogMissingCallback(Here(), "CallbackSetPropertyUInt");
     return false;
   }
   return true;
