@@ -123,29 +123,32 @@ void BACnetDBDevice::DeleteObject(BACnetObjectIdentifier object, bool incrementR
   if (incrementRevision) IncrementDatabaseRevision();
 }
 
+// The checks of UpdateObjectIdentifier, whose refusals they are.
+using Renumbering = ReportsAs<"QVRBACnetStack::BACnetDBDevice::UpdateObjectIdentifier">;
+
 bool BACnetDBDevice::CanRenumberDevice(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const {
-  if (from.GetInstance() != deviceInstance_) return Log().Error("Invalid device instance, cannot update");
+  if (from.GetInstance() != deviceInstance_) return Renumbering().Error("Invalid device instance, cannot update");
   if (to.GetObjectType() != ObjectType::device) {
-    return Log().Error("Cannot change device object into another object type");
+    return Renumbering().Error("Cannot change device object into another object type");
   }
-  if (from == to) return Log().Error("Attempting to change device instance into the same instance");
+  if (from == to) return Renumbering().Error("Attempting to change device instance into the same instance");
   return true;
 }
 
 bool BACnetDBDevice::CanRenumberObject(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const {
   const ObjectType type = to.GetObjectType();
-  if (!ObjectExists(from)) return Log().Error("Object does not exist");
+  if (!ObjectExists(from)) return Renumbering().Error("Object does not exist");
   if (ObjectExists(to)) {
-    return Log().Error("Object with type=[%u] and instance=[%u] already exists", static_cast<unsigned>(type),
-                       to.GetInstance());
+    return Renumbering().Error("Object with type=[%u] and instance=[%u] already exists", static_cast<unsigned>(type),
+                               to.GetInstance());
   }
   if (!IsBuiltIn(type) || type == ObjectType::device) {
-    return Log().Error(
+    return Renumbering().Error(
         "Object type=[%u] has not been compiled, recompile the QVR BACnet Stack with the appropriate flags",
         static_cast<unsigned>(type));
   }
   if (type != from.GetObjectType()) {
-    return Log().Error("Changing an objects type is not supported in this version of the QVR BACnet Stack");
+    return Renumbering().Error("Changing an objects type is not supported in this version of the QVR BACnet Stack");
   }
   return true;
 }

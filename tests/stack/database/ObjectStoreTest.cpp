@@ -105,7 +105,8 @@ TEST_F(ObjectStoreTest, RefusedRenumberingsSayWhy) {
   };
   for (const auto& refused : cases) {
     EXPECT_FALSE(device.UpdateObjectIdentifier(refused.from, refused.to));
-    EXPECT_THAT(log.Take(), HasSubstr(refused.reason));
+    EXPECT_EQ(ReporterOf(log.Take(), refused.reason), "QVRBACnetStack::BACnetDBDevice::UpdateObjectIdentifier")
+        << refused.reason;
   }
   EXPECT_THAT(device.GetObjects(), ElementsAre(kInput, kDevice));
 }
