@@ -299,6 +299,15 @@ TEST_F(SCHubConnector, FindsItsHubsByUriAndSaysWhenAskedOfAnother) {
       ElementsAre("Error: WebsocketUri does not exist", "Error: Invalid websocketUri, cannot be an empty string",
                   "Error: Neither the primary or the failover hub websocket has a websocketUri=[wss://other\\x0a]"));
 
+  // The steps of its operations report as the operations.
+  const std::string kConnector = "QVRBACnetStack::BACnetSCHubConnector::";
+  EXPECT_FALSE(Connector().SetFailoverHubWebsocketUri("ws://plain"));
+  EXPECT_EQ(ReporterOf(log.Take(), "wss scheme"), kConnector + "SetFailoverHubWebsocketUri");
+  Hear(kPrimary, "0B F0 00 01");
+  EXPECT_EQ(ReporterOf(log.Take(), "reserved control flags set"), kConnector + "ProcessIncomingBvll");
+  Hear(kPrimary, "0C 00 00 01 01 04 07");
+  EXPECT_EQ(ReporterOf(log.Take(), "Not Yet implemented"), kConnector + "ProcessIncomingBvll");
+
   BACnetNetworkParameters everyone;
   ASSERT_TRUE(everyone.SetClientBroadcast(DataLinkType::sc, kLocalNetwork, {}));
   BACnetSCPacket packet;

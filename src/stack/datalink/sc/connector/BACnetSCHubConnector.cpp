@@ -17,6 +17,7 @@ void BACnetSCHubConnector::ChangeVmac(const BACnetSCVmac& vmac, bool isDefault) 
 }
 
 void BACnetSCHubConnector::SetDefaultVmac() {
+  const ReportingScope scope;
   const BACnetSCUuid& uuid = link_->GetUuid();
   if (uuid == BACnetSCUuid{}) {
     Log().Notice("BACnetSC: no UUID yet; using a random Random-48 VMAC until the UUID is set");
@@ -28,6 +29,7 @@ void BACnetSCHubConnector::SetDefaultVmac() {
 }
 
 bool BACnetSCHubConnector::SetVmac(Octets vmac, uint64_t now) {
+  const ReportingScope scope;
   const BACnetSCVmac previous = vmac_;
   if (vmac.empty()) {
     SetDefaultVmac();
@@ -108,6 +110,7 @@ void BACnetSCHubConnector::ClearFailoverHub() {
 }
 
 BACnetSCWebsocket* BACnetSCHubConnector::GetWebSocket(std::string_view uri) {
+  const ReportingScope scope;
   if (uri.empty()) return Log().Error("Invalid websocketUri, cannot be an empty string");
   if (Hub* hub = FindHub(uri)) return hub;
   return Log().Error("Neither the primary or the failover hub websocket has a websocketUri=[%s]",
@@ -115,6 +118,7 @@ BACnetSCWebsocket* BACnetSCHubConnector::GetWebSocket(std::string_view uri) {
 }
 
 bool BACnetSCHubConnector::IsConnectedToUri(std::string_view uri) const {
+  const ReportingScope scope;
   if (uri.empty()) return Log().Error("WebsocketUri does not exist");
   return IsHubUri(uri);
 }

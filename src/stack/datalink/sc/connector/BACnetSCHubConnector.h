@@ -54,8 +54,14 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   // The hubs
 
   // Another URI than the present one closes that hub's connection.
-  bool SetPrimaryHubWebsocketUri(std::string_view uri) { return SetHubWebsocketUri(primary_, uri); }
-  bool SetFailoverHubWebsocketUri(std::string_view uri) { return SetHubWebsocketUri(failover_, uri); }
+  bool SetPrimaryHubWebsocketUri(std::string_view uri) {
+    const ReportingScope scope;
+    return SetHubWebsocketUri(primary_, uri);
+  }
+  bool SetFailoverHubWebsocketUri(std::string_view uri) {
+    const ReportingScope scope;
+    return SetHubWebsocketUri(failover_, uri);
+  }
   // Closes the failover connection too.
   void ClearPrimaryHub();
   void ClearFailoverHub();

@@ -66,6 +66,7 @@ bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
 
 bool BACnetSCHubConnector::ProcessBVLCResult(Hub& hub, const BACnetSCBVLCResult& result,
                                              const SentMessageTable::Request& request) {
+  const ReportingScope scope;
   if (result.GetOriginatingVirtualAddress() != request.destination) {
     Log().Error(
         "Ignoring BVLC-Result messageId=[%u]: its Originating Virtual Address does not name the node the tracked "
@@ -105,6 +106,7 @@ void BACnetSCHubConnector::ProcessConnectRequestNak(Hub& hub, const BACnetSCBVLC
 }
 
 void BACnetSCHubConnector::ProcessConnectAccept(Hub& hub, const BACnetSCConnectMessage& accept) {
+  const ReportingScope scope;
   if (!hub.IsIn(BACnetSCInitiatingPeerConnectionState::awaitingAccept) ||
       hub.connection.connectRequest != BACnetSCConnectRequestStatus::sent) {
     return Log().Notice("BACnetSC: event=connect-accept-not-awaited messageId=%u state=%u", accept.GetMessageId(),
@@ -116,6 +118,7 @@ void BACnetSCHubConnector::ProcessConnectAccept(Hub& hub, const BACnetSCConnectM
 
 void BACnetSCHubConnector::ProcessAddressResolutionACK(const BACnetSCAddressResolutionACK& answer,
                                                        const SentMessageTable::Request& request) {
+  const ReportingScope scope;
   const uint16_t messageId = answer.GetMessageId();
   const std::optional<BACnetSCVmac>& sender = answer.GetOriginatingVirtualAddress();
   if (request.function != BvlcFunction::addressResolution) {

@@ -91,6 +91,7 @@ void BACnetSCHubConnector::ResetWebsocketRecord(Hub& hub) {
 }
 
 void BACnetSCHubConnector::DisconnectWebsocket(Hub& hub) {
+  const ReportingScope scope;
   if (!link_->GetCallbacks().CallbackDisconnectWebsocket) Log().Error("CallbackDisconnectWebsocket does not exist");
   link_->CloseConnection(hub.uri);
   ResetWebsocketRecord(hub);

@@ -48,6 +48,7 @@ bool BACnetSCHubConnector::ProcessIncomingPacket(Octets frame, std::string_view 
 }
 
 bool BACnetSCHubConnector::ProcessIncomingBvll(Hub& hub, BACnetSCPacket& packet, Octets frame) {
+  const ReportingScope scope;
   const BACnetSCBVLL& message = *packet.GetBVLL();
   if (const auto result = CheckIncomingHeader(hub, message)) return *result;
   // A heartbeat is only for a hub that has been silent.
@@ -95,6 +96,7 @@ std::optional<bool> BACnetSCHubConnector::CheckIncomingHeader(const Hub& hub, co
 }
 
 std::optional<bool> BACnetSCHubConnector::CheckIncomingHeaderOptions(const Hub& hub, const BACnetSCBVLL& message) {
+  const ReportingScope scope;
   const auto refusal = Validator::CheckDestinationOptions(message, /*allowConnectRequestWithoutHello=*/false);
   if (!refusal) return std::nullopt;
   if (Validator::IsBroadcast(message)) {
@@ -160,6 +162,7 @@ bool BACnetSCHubConnector::ProcessEncapsulatedNPDU(const Hub& hub, BACnetSCPacke
 }
 
 bool BACnetSCHubConnector::ProcessAddressResolution(const Hub& hub, const BACnetSCBVLL& request) {
+  const ReportingScope scope;
   if (Validator::IsBroadcast(request)) {
     return Validator::Discard(
         "Discarding an Address-Resolution sent to the broadcast VMAC; no response is sent to a broadcast");
@@ -175,6 +178,7 @@ bool BACnetSCHubConnector::ProcessAddressResolution(const Hub& hub, const BACnet
 }
 
 bool BACnetSCHubConnector::ProcessAdvertisementSolicitation(const Hub& hub, const BACnetSCBVLL& request) {
+  const ReportingScope scope;
   if (Validator::IsBroadcast(request)) {
     return Validator::Discard("Ignoring a broadcast Advertisement-Solicitation without sending a response");
   }

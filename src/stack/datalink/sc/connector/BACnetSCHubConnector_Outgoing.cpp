@@ -31,12 +31,14 @@ bool BACnetSCHubConnector::SendMessage(const BACnetSCWebsocket& hub, BACnetSCBVL
 }
 
 void BACnetSCHubConnector::SendDisconnectRequestBeforeClosing(const Hub& hub) {
+  const ReportingScope scope;
   if (!hub.IsIn(BACnetSCInitiatingPeerConnectionState::connected) || !link_->IsReady()) return;
   BACnetSCDisconnectRequest request;
   if (!SendRequest(hub, request)) Log().Error("Failed to send the Disconnect-Request; closing without it");
 }
 
 bool BACnetSCHubConnector::SendAddressResolutionRequest(const BACnetSCVmac& vmac, uint64_t now) {
+  const ReportingScope scope;
   const auto untrack = [this](std::optional<uint16_t> givenUp) {
     if (givenUp) sentMessages_.UntrackSentMessageIfFunction(*givenUp, BvlcFunction::addressResolution);
   };
@@ -61,6 +63,7 @@ bool BACnetSCHubConnector::SendBvlcResultNak(const Hub& hub, const BvlcHeader& r
 
 bool BACnetSCHubConnector::SendIncomingOptionNAK(const Hub& hub, const BACnetSCBVLL& refused,
                                                  const SCRefusal& refusal) {
+  const ReportingScope scope;
   Log().Error(
       "Rejecting incoming BACnet/SC %s with BVLCResult NAK. messageId=[%u] errorHeaderMarker=[0x%02X] errorClass=[%u] "
       "errorCode=[%u] errorDetails=[%s]",
@@ -74,6 +77,7 @@ bool BACnetSCHubConnector::SendIncomingOptionNAK(const Hub& hub, const BACnetSCB
 
 void BACnetSCHubConnector::ClassifyAndSendDecodeFailureNak(const Hub& hub, Octets frame,
                                                            const BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   const auto header = PeekHeader(frame);
   if (!header) return Log().Notice("Hub connector: discarding BVLC too short to extract header");
   if (header->IsBroadcast()) {
