@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
 
 #include "stack/database/BACnetDatabase.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
@@ -70,6 +72,28 @@ class SCHubFunction : public testing::Test, public FakeScHost {
     return Link().ProcessOutgoingPacket(nullptr, parameters, packet) ? TakeEvents() : "refused";
   }
 
+  // The hub function's lines name the operations that it is asked to do, never one of their steps.
+  static void ExpectOperationsOnly(const std::string& lines) {
+    constexpr std::string_view kClass = "QVRBACnetStack::BACnetSCHubFunctionManager::";
+    static const std::set<std::string, std::less<>> kOperations = {"ProcessIncomingPacket",
+                                                                   "ProcessWebsocketStatus",
+                                                                   "ExpireConnectWaitTimers",
+                                                                   "DropAllPeers",
+                                                                   "UpsertPeer",
+                                                                   "RemovePeer",
+                                                                   "TrackConnectionAwaitingRequest",
+                                                                   "RelayEncapsulatedPacket",
+                                                                   "ForwardBvlcForAnotherNode",
+                                                                   "SendForwardedPacket",
+                                                                   "SendDisconnectRequestBeforeClosing"};
+    std::istringstream stream(lines);
+    for (std::string line; std::getline(stream, line);) {
+      const std::string reporter = ReporterOf(line, "");
+      if (!reporter.starts_with(kClass)) continue;
+      EXPECT_TRUE(kOperations.contains(std::string_view(reporter).substr(kClass.size()))) << line;
+    }
+  }
+
   LogCapture log;
 };
 
@@ -103,6 +127,7 @@ TEST_F(SCHubFunction, RefusesClashingNodesAndThoseItHasNoRoomFor) {
   EXPECT_EQ(Failures().back().time, now);
   Advance(20);
   EXPECT_EQ(TakeEvents(), "");
+  ExpectOperationsOnly(log.Take());
 }
 
 TEST_F(SCHubFunction, ANodeThatComesBackTakesOverEvenInAFullTable) {
@@ -184,7 +209,9 @@ TEST_F(SCHubFunction, RefusesBadFramesButNeverAnswersABroadcastOrAResponse) {
   };
   for (const auto& [frame, events] : cases) EXPECT_EQ(From(1, frame), events) << frame.substr(0, 60);
   EXPECT_EQ(Link().GetHubFunction().GetPeers().size(), 3u);
-  EXPECT_THAT(log.Take(), HasSubstr("Unsupported destination option with Must Understand set (headerMarker=[0x46])"));
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("Unsupported destination option with Must Understand set (headerMarker=[0x46])"));
+  ExpectOperationsOnly(lines);
 }
 
 TEST_F(SCHubFunction, AConnectRequestNeedsItsHelloUnlessTheOperatorAllowsOtherwise) {

@@ -17,6 +17,7 @@ constexpr BACnetDataLinkSC::DeliveryTexts kDeliveryTexts{
 }  // namespace
 
 bool BACnetSCHubFunctionManager::ProcessIncomingPacket(Octets frame, std::string_view connectionString) {
+  const ReportingScope scope;
   Peer* sender = peers_.FindByConnection(connectionString);
   const auto header = PeekHeader(frame);
   if (sender && header && IsNpduInTransit(*header))

@@ -10,12 +10,14 @@ namespace QVRBACnetStack {
 // Waiting for a Connect-Request
 
 void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view connectionString) {
+  const ReportingScope scope;
   const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
   if (!callbacks.CallbackGetSystemTime || connectWaits_.Track(connectionString, callbacks.Now(), maximumPeers_)) return;
   Log().Error("Hub function connect wait table is full (%zu); connection not timed", connectWaits_.size());
 }
 
 bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
+  const ReportingScope scope;
   const long wait = link_->GetHubConnector().GetConnectTimeout();
   const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
   for (const std::string& connectionString : expired) {
@@ -52,6 +54,7 @@ bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequ
 
 BACnetSCHubFunctionManager::Admission BACnetSCHubFunctionManager::UpsertPeer(std::string_view connectionString,
                                                                              const SCNodeDescription& node) {
+  const ReportingScope scope;
   if (peers_.FindByConnection(connectionString)) {
     Log().Error("Hub function ignoring a Connect-Request on an already-connected hub connection");
     return Admission::alreadyAdmitted;
@@ -122,6 +125,7 @@ bool BACnetSCHubFunctionManager::ProcessDisconnectRequest(const Received& receiv
 
 bool BACnetSCHubFunctionManager::ProcessWebsocketStatus(std::string_view connectionString,
                                                         BACnetSCWebsocketStatus status, ErrorCode errorCode) {
+  const ReportingScope scope;
   if (!peers_.FindByConnection(connectionString) && !connectWaits_.Contains(connectionString)) return false;
   if (status == BACnetSCWebsocketStatus::closed) RemovePeer(connectionString);
   if (status == BACnetSCWebsocketStatus::closedWithError) {
@@ -131,6 +135,7 @@ bool BACnetSCHubFunctionManager::ProcessWebsocketStatus(std::string_view connect
 }
 
 void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, std::optional<SCConnectionError> error) {
+  const ReportingScope scope;
   connectWaits_.Remove(connectionString);
   const Peer* peer = peers_.FindByConnection(connectionString);
   if (!peer) return;
@@ -142,6 +147,7 @@ void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, s
 }
 
 void BACnetSCHubFunctionManager::DropAllPeers() {
+  const ReportingScope scope;
   // The tables are emptied first, since the host may report a close from inside its callback.
   const std::vector<std::string> waiting = connectWaits_.TakeAll();
   std::vector<std::string> admitted;
@@ -153,6 +159,7 @@ void BACnetSCHubFunctionManager::DropAllPeers() {
 }
 
 void BACnetSCHubFunctionManager::SendDisconnectRequestBeforeClosing(std::string_view connectionString) {
+  const ReportingScope scope;
   BACnetSCDisconnectRequest request;
   if (link_->IsReady() && !link_->SendControlMessage(request, link_->NextMessageId(), connectionString)) {
     Log().Error("Failed to send the Disconnect-Request; closing without it");

@@ -70,6 +70,7 @@ bool BACnetSCHubFunctionManager::RelayNpdu(const Received& received) const {
 }
 
 bool BACnetSCHubFunctionManager::ForwardBvlcForAnotherNode(const Received& received) const {
+  const ReportingScope scope;
   const auto function = static_cast<unsigned>(received.header.function);
   if (received.IsOriginForged()) {
     Log().Error(
@@ -82,6 +83,7 @@ bool BACnetSCHubFunctionManager::ForwardBvlcForAnotherNode(const Received& recei
 }
 
 bool BACnetSCHubFunctionManager::RelayEncapsulatedPacket(const Received& received) const {
+  const ReportingScope scope;
   if (received.header.IsBroadcast()) return RelayBroadcast(received);
   return !IsUnicastForAnotherNode(received.header) || RelayUnicast(received);
 }
@@ -137,6 +139,7 @@ bool BACnetSCHubFunctionManager::FitsPeer(const Peer& peer, size_t bvlcLength, s
 }
 
 bool BACnetSCHubFunctionManager::SendForwardedPacket(Octets frame, const Peer& peer) const {
+  const ReportingScope scope;
   if (!link_->IsReady()) return Log().Error("CallbackSendMessageForPort does not exist");
   return link_->SendEncodedPacket(frame, AsOctets(peer.connectionString), /*broadcast=*/false) == frame.size();
 }
