@@ -110,6 +110,18 @@ TEST_F(SCDirectConnect, EachUriKeepsItsOwnBackOff) {
   EXPECT_THAT(log.Take(), testing::AllOf(HasSubstr("[taken\\x0a]"), HasSubstr("attempts=3 seconds=140")));
 }
 
+// Each state of the initiator is a step of LoopInitiator, and reports as it.
+TEST_F(SCDirectConnect, TheInitiatorsStatesReportAsItsLoop) {
+  const std::string kLoop = "QVRBACnetStack::BACnetSCDirectConnectManager::LoopInitiator";
+  Dial(peer);
+  log.Take();
+  After(11);
+  EXPECT_EQ(ReporterOf(log.Take(), "direct-connect-websocket-connect-timeout"), kLoop);
+  callbacks.CallbackInitiateWebsocket = nullptr;
+  Advance(20);
+  EXPECT_EQ(ReporterOf(log.Take(), "unable to connect to the direct-connect websocket"), kLoop);
+}
+
 TEST_F(SCDirectConnect, OnlyItsOwnAcknowledgementAnswersAHeartbeat) {
   ConnectToPeer();
   Advance(200);

@@ -47,6 +47,7 @@ SCConnectionRecord BACnetSCDirectConnectManager::DescribeInitiatedConnection() c
 }
 
 void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
+  const ReportingScope scope;
   const std::string uri = initiator_.uri;
   const bool isOpen = initiator_.connection.status != BACnetSCWebsocketStatus::idle;
   SendDisconnectRequestToInitiatedDirectConnection();
@@ -56,6 +57,7 @@ void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
 }
 
 void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional<SCConnectionError> error) {
+  const ReportingScope scope;
   if (initiator_.uri.empty()) return;
   if (initiator_.IsConnectedOrDisconnecting()) {
     SCConnectionRecord record = DescribeInitiatedConnection();
@@ -70,6 +72,7 @@ void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional
 }
 
 void BACnetSCDirectConnectManager::ResetInitiator(ResetKind kind) {
+  const ReportingScope scope;
   const std::string uri = initiator_.uri;
   const BACnetSCWebsocket::Connection previous = initiator_.connection;
   exchange_ = {};
@@ -100,6 +103,7 @@ void BACnetSCDirectConnectManager::SendDisconnectRequestToAcceptedDirectConnecti
 
 void BACnetSCDirectConnectManager::SendDisconnectRequestBeforeClosing(std::string_view connectionString,
                                                                       const char* which) {
+  const ReportingScope scope;
   BACnetSCDisconnectRequest request;
   if (link_->IsReady() && !link_->SendControlMessage(request, messageIds_.Next(), connectionString)) {
     Log().Error("Failed to send the Disconnect-Request; closing the %s direct connection without it", which);

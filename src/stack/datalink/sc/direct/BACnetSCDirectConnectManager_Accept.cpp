@@ -9,12 +9,14 @@ namespace QVRBACnetStack {
 // Waiting for a Connect-Request
 
 void BACnetSCDirectConnectManager::TrackSocketAwaitingRequest(std::string_view connectionString) {
+  const ReportingScope scope;
   if (!link_->GetCallbacks().CallbackGetSystemTime || connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets))
     return;
   Log().Error("Direct connect connect wait table is full (%u); socket not timed (#4562)", kMaxWaitingSockets);
 }
 
 bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
+  const ReportingScope scope;
   const long wait = GetSettings().GetConnectTimeout();
   const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
   for (const std::string& connectionString : expired) {
@@ -89,6 +91,7 @@ void BACnetSCDirectConnectManager::ReplaceAcceptedConnection(const SCNodeDescrip
 
 bool BACnetSCDirectConnectManager::ProcessAcceptedWebsocketStatus(std::string_view connectionString,
                                                                   BACnetSCWebsocketStatus status, ErrorCode errorCode) {
+  const ReportingScope scope;
   const bool hasError = status == BACnetSCWebsocketStatus::closedWithError;
   const bool isClosed = hasError || status == BACnetSCWebsocketStatus::closed;
   if (!IsAcceptedConnectionSocket(connectionString)) return isClosed && connectWaits_.Remove(connectionString);
@@ -109,6 +112,7 @@ void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
 }
 
 void BACnetSCDirectConnectManager::CloseAcceptedSocket(std::string_view connectionString) {
+  const ReportingScope scope;
   connectWaits_.Remove(connectionString);
   if (link_->GetCallbacks().CallbackDisconnectWebsocket) return link_->CloseConnection(connectionString);
   Log().Error("CallbackDisconnectWebsocket does not exist, unable to close the direct-connect socket=[%s]",

@@ -18,6 +18,7 @@ constexpr BACnetDataLinkSC::DeliveryTexts kAcceptModeTexts{
 }  // namespace
 
 bool BACnetSCDirectConnectManager::ProcessIncomingPacket(Octets frame, std::string_view connectionString) {
+  const ReportingScope scope;
   const bool isInitiated = link_->IsInitiatorConnection(connectionString);
   if (!isInitiated && !IsAcceptedConnectionSocket(connectionString)) TrackSocketAwaitingRequest(connectionString);
 
@@ -172,6 +173,7 @@ bool BACnetSCDirectConnectManager::TakeIfPending(uint16_t& pendingId, uint16_t m
 }
 
 void BACnetSCDirectConnectManager::ProcessBVLCResult(const BACnetSCBVLCResult& result) {
+  const ReportingScope scope;
   const BvlcFunction function = result.GetResultForFunction();
   const bool isForConnect = function == BvlcFunction::connectRequest;
   if (!isForConnect && function != BvlcFunction::disconnectRequest) return;
@@ -190,6 +192,7 @@ void BACnetSCDirectConnectManager::ProcessBVLCResult(const BACnetSCBVLCResult& r
 }
 
 void BACnetSCDirectConnectManager::ProcessConnectAccept(const BACnetSCConnectMessage& accept) {
+  const ReportingScope scope;
   if (!initiator_.IsIn(BACnetSCInitiatingPeerConnectionState::awaitingAccept) ||
       !TakeIfPending(exchange_.connectId, accept.GetMessageId())) {
     return Log().Notice(

@@ -28,6 +28,7 @@ std::optional<BACnetSCVmac> BACnetSCDirectConnectManager::FindDestinationBehindH
 
 BACnetSCDirectConnectManager::Readiness BACnetSCDirectConnectManager::PrepareInitiator(
     BACnetNetworkParameters& parameters) {
+  const ReportingScope scope;
   if (const auto destination = FindDestinationBehindHub(parameters)) {
     const std::string_view direct = FindDirectConnectionUri(*destination);
     if (!direct.empty() && !parameters.SetConnectionString(AsOctets(direct))) {
@@ -53,6 +54,7 @@ BACnetSCDirectConnectManager::Readiness BACnetSCDirectConnectManager::PrepareIni
 }
 
 void BACnetSCDirectConnectManager::StartDirectConnectAttempt(const BACnetNetworkParameters& parameters) {
+  const ReportingScope scope;
   if (!link_->IsDirectConnectInitiateEnabled()) return;
   const auto destination = FindDestinationBehindHub(parameters);
   if (!destination || !FindDirectConnectionUri(*destination).empty()) return;
@@ -72,6 +74,7 @@ void BACnetSCDirectConnectManager::StartDirectConnectAttempt(const BACnetNetwork
 }
 
 bool BACnetSCDirectConnectManager::SwitchInitiatorUri(std::string_view uri, const char* kind) {
+  const ReportingScope scope;
   const bool hadUri = !initiator_.uri.empty();
   if (initiator_.failedAttempts != 0) {
     reconnects_.Remember(initiator_.uri, uri).failedAttempts = initiator_.failedAttempts;
@@ -87,6 +90,7 @@ bool BACnetSCDirectConnectManager::SwitchInitiatorUri(std::string_view uri, cons
 // The states
 
 void BACnetSCDirectConnectManager::LoopInitiator(uint64_t now) {
+  const ReportingScope scope;
   givenTime_ = now;
   if (initiator_.uri.empty()) return;
   switch (initiator_.connection.state) {
@@ -193,6 +197,7 @@ void BACnetSCDirectConnectManager::RunDisconnecting() {
 // Its requests
 
 void BACnetSCDirectConnectManager::SendConnectRequest() {
+  const ReportingScope scope;
   BACnetSCConnectRequest request;
   if (!link_->DescribeThisNode(request)) {
     Log().Error("Failed to populate the direct-connect ConnectRequest");
@@ -212,6 +217,7 @@ void BACnetSCDirectConnectManager::SendConnectRequest() {
 }
 
 void BACnetSCDirectConnectManager::SendHeartbeatRequest() {
+  const ReportingScope scope;
   PostponeHeartbeat();
   BACnetSCHeartbeatRequest request;
   exchange_.heartbeatId = messageIds_.Next();
@@ -221,6 +227,7 @@ void BACnetSCDirectConnectManager::SendHeartbeatRequest() {
 }
 
 bool BACnetSCDirectConnectManager::SendDisconnectRequest() {
+  const ReportingScope scope;
   exchange_.disconnectId = messageIds_.Next();
   initiator_.connection.disconnectRequest = BACnetSCDisconnectRequestStatus::sent;
   initiator_.connection.connectRequest = BACnetSCConnectRequestStatus::none;
@@ -237,6 +244,7 @@ bool BACnetSCDirectConnectManager::SendDisconnectRequest() {
 // Ending an attempt
 
 void BACnetSCDirectConnectManager::EndInitiatorAttemptOnWebsocketLoss(const char* errorDetails) {
+  const ReportingScope scope;
   std::optional<SCConnectionError> error;
   if (initiator_.connection.status == Status::closedWithError) {
     error = SCConnectionError::OfWebsocket(initiator_.connection.errorCode, errorDetails);
@@ -247,6 +255,7 @@ void BACnetSCDirectConnectManager::EndInitiatorAttemptOnWebsocketLoss(const char
 }
 
 void BACnetSCDirectConnectManager::EndInitiatorAttempt(Ending ending, std::optional<SCConnectionError> error) {
+  const ReportingScope scope;
   const bool wasClosing = std::exchange(closingInitiator_, true);
   const std::string uri = initiator_.uri;
   const bool isOpen = ending != Ending::websocketLost && initiator_.connection.status != Status::idle;
@@ -263,6 +272,7 @@ void BACnetSCDirectConnectManager::EndInitiatorAttempt(Ending ending, std::optio
 }
 
 void BACnetSCDirectConnectManager::StartReconnectTimeoutTimer() {
+  const ReportingScope scope;
   const unsigned delay = GetSettings().GetReconnectDelay(initiator_.failedAttempts);
   reconnects_.Remember(initiator_.uri) = {Now() + delay, initiator_.failedAttempts};
   Log().Notice("BACnetSC: event=direct-connect-reconnect-timeout websocketUri=%s attempts=%u seconds=%u",
