@@ -174,6 +174,16 @@ TEST_F(CovMultiple, TheObjectsIncrementAndPeriodApply) {
   EXPECT_EQ(After(kMeter, presentValue, 21.0f), "");
 }
 
+TEST_F(CovMultiple, APeriodicValueThatCannotBeReadIsLoggedByTheUpdateThatReadsIt) {
+  AddMeter();
+  Subscribe(Of(kMeter, kValue));
+  host.Serve(kMeter, presentValue, ErrorCode::deviceBusy);
+  log.Take();
+  EXPECT_EQ(AfterSeconds(10), "");
+  EXPECT_EQ(ReporterOf(log.Take(), "Failed to get the updated value"),
+            "QVRBACnetStack::BACnetBusinessLogic::UpdateCOVMultipleSubscriptions");
+}
+
 TEST_F(CovMultiple, AnArrayIsWatchedAsAWholeOrByElement) {
   AddArray();
   EXPECT_EQ(Subscribe(Of(kLoad, "0E 09 DD 0F 1C 40 A0 00 00 29 00 0E 09 DD 19 02 0F 29 00")), "20 01 1E");

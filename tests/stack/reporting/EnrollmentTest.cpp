@@ -116,6 +116,14 @@ TEST_F(EventEnrollment, IsInFaultWhileItsObjectIsFaultyOrUnreadable) {
   EXPECT_EQ(Read(PropertyId::reliability), "91 00");
 }
 
+TEST_F(EventEnrollment, ItsFailuresAreLoggedByTheAlarmCheckThatRunsIt) {
+  AttachEventAlgorithm(enrollment);
+  log.Take();
+  Change(kInput, PropertyId::presentValue, ErrorCode::readAccessDenied);
+  EXPECT_EQ(ReporterOf(log.Take(), "Failed to GetProperty for EE-monitored"),
+            "QVRBACnetStack::BACnetBusinessLogic::CheckForAlarmsAndEvents");
+}
+
 TEST_F(EventEnrollment, ItsFaultAlgorithmMayWatchAnotherObject) {
   AddObject(kOther);
   ASSERT_EQ(Write(PropertyId::faultParameters, "5E 0E 0C 00 00 00 02 19 6F 0F 5F"), "ok");

@@ -200,7 +200,8 @@ void SendDueContexts(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
 
 static void RunCOVPeriodNotifications(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
                                       BACnetDataLinkLayer& dataLinkLayer, int64_t now) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RunCOVPeriodNotifications">;
+  // The read is the periodic update's, which this pass runs for each object that has a period.
+  using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::UpdateCOVMultipleSubscriptions">;
   BACnetStackActiveCOVMultipleSubcriptions& subscriptions = device.GetTables().covMultipleSubscriptions;
   if (!subscriptions.SetLastCOVPeriodCheckTime(now)) return;
   for (const BACnetObjectIdentifier identifier : subscriptions.CollectPresentValueObjects()) {

@@ -18,7 +18,7 @@ bool ReportsFault(const BACnetAbstractSyntaxType& reliability) {
 }
 
 // The log names the step as the alarm check that runs it.
-using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::RunEventEnrollment">;
+using Here = ReportsAs<"QVRBACnetStack::BACnetBusinessLogic::CheckForAlarmsAndEvents">;
 
 // Evaluates one Event Enrollment. A reference to another device counts as no reference.
 class EnrollmentReporting {
