@@ -274,6 +274,24 @@ TEST_F(SCHubConnector, OnlyARealChangeOfConfigurationRestartsTheConnection) {
   EXPECT_EQ(TakeDialled(), "wss://other");
 }
 
+// The failover that is the primary is told of each time it is given, and only by the failover's setter.
+TEST_F(SCHubConnector, SaysEachTimeItIsGivenAFailoverThatIsThePrimary) {
+  const auto linesOf = [&](const std::string& primary, const std::string& failover) {
+    EXPECT_TRUE(Connector().SetPrimaryHubWebsocketUri(primary));
+    EXPECT_TRUE(Connector().SetFailoverHubWebsocketUri(failover));
+    const std::string lines = log.Take();
+    size_t count = 0;
+    for (size_t at = lines.find("(#3778)"); at != std::string::npos; at = lines.find("(#3778)", at + 1)) ++count;
+    return count;
+  };
+  log.Take();
+  EXPECT_EQ(linesOf(kPrimary, kPrimary), 1u);
+  EXPECT_EQ(linesOf(kPrimary, kPrimary), 1u) << "given again";
+  EXPECT_EQ(linesOf(kPrimary, kFailover), 0u);
+  EXPECT_TRUE(Connector().SetPrimaryHubWebsocketUri(kFailover));
+  EXPECT_THAT(log.Take(), Not(HasSubstr("(#3778)"))) << "the primary moved onto the failover's URI";
+}
+
 TEST_F(SCHubConnector, SaysOnceThatItCannotDial) {
   callbacks.CallbackInitiateWebsocket = nullptr;
   log.Take();

@@ -74,14 +74,15 @@ bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri) {
   if (!BACnetSCHubConnectorHelpers::IsWellFormedWebsocketUriAuthority(uri)) {
     return Log().Error("websocketUri=[%s] has a malformed authority (host and port)", EscapeForLog(uri).c_str());
   }
-  if (hub.HasUri(uri)) return true;
-
-  CloseHubWebsocket(hub);
-  hub.lastError.reset();
-  hub.ClearRetry();
-  hub.uri = uri;
-  link_->NoteStatusChange();
-  if (failover_.uri == primary_.uri) {
+  if (!hub.HasUri(uri)) {
+    CloseHubWebsocket(hub);
+    hub.lastError.reset();
+    hub.ClearRetry();
+    hub.uri = uri;
+    link_->NoteStatusChange();
+  }
+  // Said each time the failover is given the primary's URI, and by nothing else.
+  if (&hub == &failover_ && failover_.uri == primary_.uri) {
     Log().Notice("The failover hub URI is the primary hub URI; the failover hub is not used (#3778)");
   }
   return true;
