@@ -48,11 +48,24 @@ TEST(SCMessages, EachEncodesAsItDecodedAndSurvivesEveryTruncation) {
     EXPECT_EQ(Encoded(*message), hex);
     EXPECT_EQ(PeekHeader(frame)->length, message->GetHeaderLength());
 
+    // A step of the coding reports as the message's own Decode or Encode, or as the header's or an option's.
+    const std::string own = "QVRBACnetStack::" + message->GetTypeName() + "::";
+    const auto expectReporters = [&](const std::string& method, size_t length) {
+      std::istringstream lines(log.Take());
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_THAT(ReporterOf(line, ""), testing::AnyOf(own + method, "QVRBACnetStack::BACnetSCBVLL::" + method,
+                                                         "QVRBACnetStack::BACnetSCBVLL::DecodeBVLLBase",
+                                                         "QVRBACnetStack::BACnetSCHeaderOption::" + method))
+            << length << ": " << line;
+      }
+    };
     const size_t headerLength = message->GetHeaderLength();
     for (size_t length = 0; length < frame.size(); ++length) {
       BACnetStackErrorContainer error;
       std::vector<uint8_t> room(length);
+      log.Take();
       EXPECT_EQ(message->Encode(room, error), 0u) << length;
+      expectReporters("Encode", length);
 
       // The hub trusts PeekHeader to agree with the decoder on where a header ends.
       const Octets cut = Octets(frame).first(length);
@@ -61,12 +74,7 @@ TEST(SCMessages, EachEncodesAsItDecodedAndSurvivesEveryTruncation) {
       const auto other = MessageFor(hex);
       log.Take();
       const size_t decoded = other->Decode(cut, error);
-      std::istringstream lines(log.Take());
-      // A step of the decoding reports as the Decode that it serves; the header's decoding is a step with a name.
-      for (std::string line; std::getline(lines, line);) {
-        const std::string reporter = ReporterOf(line, "");
-        EXPECT_TRUE(reporter.ends_with("::Decode") || reporter.ends_with("::DecodeBVLLBase")) << length << ": " << line;
-      }
+      expectReporters("Decode", length);
       EXPECT_TRUE(length >= headerLength || decoded == 0) << length;
       EXPECT_TRUE(decoded != 0 || Encoded(*other) == Encoded(*MessageFor(hex))) << "not reset at " << length;
     }
@@ -144,6 +152,7 @@ TEST(SCMessages, TextFromAPeerIsCleaned) {
   BACnetSCAddressResolutionACK uris;
   ASSERT_TRUE(DecodeAll(uris, "03 00 00 01" + ToHex(AsOctets(" wss://a  wss://\tb wss://\xFF wss://c "))));
   EXPECT_EQ(Encoded(uris), "03 00 00 01 " + ToHex(AsOctets("wss://a wss://c")));
+  EXPECT_EQ(ReporterOf(log.Take(), "Dropping"), "QVRBACnetStack::BACnetSCAddressResolutionACK::Decode");
 
   BACnetSCBVLCResult nak;
   ASSERT_TRUE(DecodeAll(nak, "00 00 00 01 06 01 00 00 07 00 97 61 FF"));

@@ -39,8 +39,11 @@ bool BACnetSCAddressResolutionACK::DecodePayload(OctetReader& reader, BACnetStac
     if (IsPrintable(uri)) {
       uris_.emplace_back(uri);
     } else {
-      Log().Error(
-          "Dropping an Address-Resolution-ACK WebSocket-URI that is not well-formed UTF-8 or holds a control octet");
+      Log()
+          .InClass(typeid(*this), "Decode")
+          .Error(
+              "Dropping an Address-Resolution-ACK WebSocket-URI that is not well-formed UTF-8 or holds a control "
+              "octet");
     }
   }
   return true;
@@ -50,7 +53,9 @@ bool BACnetSCAddressResolutionACK::EncodePayload(OctetWriter& writer) const {
   for (size_t index = 0; index < uris_.size(); ++index) {
     const bool isLast = index + 1 == uris_.size();
     if (!writer.Has(uris_[index].size() + (isLast ? 0 : sizeof(kSeparator)))) {
-      return Log().Error("Not enough space in the buffer to encode websocketURI at index=[%zu]", index);
+      return Log()
+          .InClass(typeid(*this), "Encode")
+          .Error("Not enough space in the buffer to encode websocketURI at index=[%zu]", index);
     }
     writer.Write(AsOctets(uris_[index]));
     if (!isLast) writer.WriteUInt8(kSeparator);

@@ -253,6 +253,10 @@ bool BACnetSCBVLL::GetAttributes(RenderAttributes& attributes) const {
 
 std::string BACnetSCBVLL::OctetText(uint8_t octet) { return OctetsToHexString({&octet, 1}); }
 
+std::string BACnetSCBVLL::OwnMethodName(const char* method) const {
+  return "QVRBACnetStack::" + GetTypeName() + "::" + method;
+}
+
 // Messages with a payload
 
 void BACnetSCPayloadMessage::Reset() {
@@ -262,7 +266,7 @@ void BACnetSCPayloadMessage::Reset() {
 
 size_t BACnetSCPayloadMessage::Decode(Octets input, BACnetStackErrorContainer& error) {
   Reset();
-  if (input.empty()) return Log().Error("Buffer does not exist");
+  if (input.empty()) return Log().Named(OwnMethodName("Decode").c_str()).Error("Buffer does not exist");
   OctetReader reader(input);
   if (DecodeBVLLBase(reader, error) && DecodePayload(reader, error)) return reader.GetPosition();
   Reset();
@@ -271,15 +275,21 @@ size_t BACnetSCPayloadMessage::Decode(Octets input, BACnetStackErrorContainer& e
 
 bool BACnetSCPayloadMessage::DecodeBVLLBase(OctetReader& reader, BACnetStackErrorContainer& error) {
   const size_t length = BACnetSCBVLL::Decode(reader.GetRest(), error);
-  if (length == 0) return Log().Error("Failed to decode the common parameters of the BVLL packet");
+  if (length == 0) {
+    return Log().InClass(typeid(BACnetSCBVLL)).Error("Failed to decode the common parameters of the BVLL packet");
+  }
   reader.Read(length);
   return true;
 }
 
 size_t BACnetSCPayloadMessage::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
-  if (output.empty()) return Log().Error("Buffer does not exist");
+  if (output.empty()) return Log().Named(OwnMethodName("Encode").c_str()).Error("Buffer does not exist");
   const size_t headerLength = BACnetSCBVLL::Encode(output, error);
-  if (headerLength == 0) return Log().Error("Failed to encode the common parameters of the BVLL packet");
+  if (headerLength == 0) {
+    return Log()
+        .Named(OwnMethodName("Encode").c_str())
+        .Error("Failed to encode the common parameters of the BVLL packet");
+  }
   OctetWriter writer(output);
   writer.Advance(headerLength);
   return EncodePayload(writer) ? writer.GetPosition() : 0;

@@ -64,6 +64,9 @@ class BACnetSCBVLL : public ICodable, public IRenderable {
 
   // "0x0A"
   static std::string OctetText(uint8_t octet);
+  // How the log names `method` of this message's own class, "QVRBACnetStack::BACnetSCConnectAccept::Decode": for a
+  // line written by a step, or by a class that several messages share.
+  std::string OwnMethodName(const char* method) const;
 
  private:
   struct Header {

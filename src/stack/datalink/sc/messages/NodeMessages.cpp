@@ -6,11 +6,6 @@
 namespace QVRBACnetStack {
 namespace {
 
-// The class that the lines of a node message's Decode and Encode name. Connect-Request and Connect-Accept share theirs.
-const std::type_info& ReportingClass(const BACnetSCNodeMessage& message) {
-  return dynamic_cast<const BACnetSCConnectMessage*>(&message) ? typeid(BACnetSCConnectMessage) : typeid(message);
-}
-
 constexpr size_t kMaximumsLength = 4;
 constexpr size_t kAdvertisementLength = 2 + kMaximumsLength;
 constexpr size_t kConnectLength = kScVmacLength + kScUuidLength + kMaximumsLength;
@@ -19,8 +14,9 @@ constexpr size_t kConnectLength = kScVmacLength + kScUuidLength + kMaximumsLengt
 
 bool BACnetSCNodeMessage::SetMaximumBVLCLength(uint16_t length) {
   if (length < kLeastMaximums.bvlc) {
-    return Log().Error("Invalid maximumBVLCLength.  Must be between %u and %u", kLeastMaximums.bvlc,
-                       kGreatestMaximums.bvlc);
+    return Log()
+        .Named(OwnMethodName("SetMaximumBVLCLength").c_str())
+        .Error("Invalid maximumBVLCLength.  Must be between %u and %u", kLeastMaximums.bvlc, kGreatestMaximums.bvlc);
   }
   maximums_.bvlc = length;
   return true;
@@ -28,8 +24,9 @@ bool BACnetSCNodeMessage::SetMaximumBVLCLength(uint16_t length) {
 
 bool BACnetSCNodeMessage::SetMaximumNPDULength(uint16_t length) {
   if (length < kLeastMaximums.npdu || length > kGreatestMaximums.npdu) {
-    return Log().Error("Invalid maximumNPDULength.  Must be between %u and %u", kLeastMaximums.npdu,
-                       kGreatestMaximums.npdu);
+    return Log()
+        .Named(OwnMethodName("SetMaximumNPDULength").c_str())
+        .Error("Invalid maximumNPDULength.  Must be between %u and %u", kLeastMaximums.npdu, kGreatestMaximums.npdu);
   }
   maximums_.npdu = length;
   return true;
@@ -54,7 +51,7 @@ void BACnetSCNodeMessage::EncodeMaximums(OctetWriter& writer) const {
 }
 
 bool BACnetSCNodeMessage::RefuseField(BACnetStackErrorContainer& error, const char* field) const {
-  return Error({error, Log().InClass(ReportingClass(*this), "Decode")}, ErrorClass::communication,
+  return Error({error, Log().Named(OwnMethodName("Decode").c_str())}, ErrorClass::communication,
                ErrorCode::parameterOutOfRange, "%s in %s", field, GetBvlcFunctionName(GetFunction()));
 }
 
@@ -93,7 +90,7 @@ void BACnetSCAdvertisement::ResetPayload() {
 bool BACnetSCAdvertisement::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {
   if (!reader.Has(kAdvertisementLength))
     return Log()
-        .InClass(ReportingClass(*this), "Decode")
+        .Named(OwnMethodName("Decode").c_str())
         .Error("Not enough bytes to decode the Advertisement properties");
   if (!SetHubConnectionStatus(SCHubConnectorState{reader.ReadUInt8()})) {
     return RefuseField(error, "Invalid hubConnectionStatus");
@@ -105,7 +102,7 @@ bool BACnetSCAdvertisement::DecodePayload(OctetReader& reader, BACnetStackErrorC
 bool BACnetSCAdvertisement::EncodePayload(OctetWriter& writer) const {
   if (!writer.Has(kAdvertisementLength))
     return Log()
-        .InClass(ReportingClass(*this), "Encode")
+        .Named(OwnMethodName("Encode").c_str())
         .Error("Not enough bytes to encode the Advertisement properties");
   writer.WriteUInt8(static_cast<uint8_t>(hubConnectionStatus_));
   writer.WriteUInt8(acceptDirectConnections_);
@@ -117,7 +114,9 @@ bool BACnetSCAdvertisement::EncodePayload(OctetWriter& writer) const {
 
 bool BACnetSCConnectMessage::SetAll(const SCNodeDescription& node) {
   if (BACnetSCCommon::IsReservedVmac(node.vmac)) {
-    return Log().Error("Invalid vmacAddress, a reserved VMAC cannot be a node's address");
+    return Log()
+        .Named(OwnMethodName("SetAll").c_str())
+        .Error("Invalid vmacAddress, a reserved VMAC cannot be a node's address");
   }
   if (!SetMaximums(node.maximums)) return false;
   vmac_ = node.vmac;
@@ -135,7 +134,7 @@ void BACnetSCConnectMessage::ResetPayload() {
 bool BACnetSCConnectMessage::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {
   if (!reader.Has(kConnectLength)) {
     return Log()
-        .InClass(ReportingClass(*this), "Decode")
+        .Named(OwnMethodName("Decode").c_str())
         .Error("Not enough bytes to decode the %s properties", GetBvlcFunctionName(GetFunction()));
   }
   std::ranges::copy(reader.Read(vmac_.size()), vmac_.begin());
@@ -149,7 +148,7 @@ bool BACnetSCConnectMessage::DecodePayload(OctetReader& reader, BACnetStackError
 bool BACnetSCConnectMessage::EncodePayload(OctetWriter& writer) const {
   if (!writer.Has(kConnectLength)) {
     return Log()
-        .InClass(ReportingClass(*this), "Encode")
+        .Named(OwnMethodName("Encode").c_str())
         .Error("Not enough bytes to encode the %s properties", GetBvlcFunctionName(GetFunction()));
   }
   writer.Write(vmac_);
