@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/datalink/sc/FailedConnectionLog.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
 #include "stack/datalink/sc/connector/BACnetSCNodeSettings.h"
@@ -78,6 +79,22 @@ TEST(SCMessages, EachEncodesAsItDecodedAndSurvivesEveryTruncation) {
       EXPECT_TRUE(length >= headerLength || decoded == 0) << length;
       EXPECT_TRUE(decoded != 0 || Encoded(*other) == Encoded(*MessageFor(hex))) << "not reset at " << length;
     }
+  }
+}
+
+// Choosing the message and decoding what it carries are steps of the packet's Decode.
+TEST(SCMessages, APacketsRefusalsAreLinesOfItsDecode) {
+  LogCapture log;
+  const std::pair<const char*, const char*> kCases[] = {
+      {"0D 00 00 01", "Unknown BVLC function=[13]"},
+      {"06 00 00 01 01", "Unable to decode the SC BVLL"},
+      {"01 00 00 01 01 20 05", "Unable to decode the rest of the packet"},
+  };
+  for (const auto& [hex, line] : kCases) {
+    BACnetSCPacket packet;
+    BACnetStackErrorContainer error;
+    EXPECT_EQ(packet.Decode(Hex(hex), error), 0u) << hex;
+    EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetSCPacket::Decode") << hex;
   }
 }
 

@@ -34,6 +34,7 @@ bool BACnetSCPacket::TakeUndecodedApdu(BACnetStackErrorContainer& error) {
 }
 
 size_t BACnetSCPacket::Decode(Octets input, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   if (input.empty()) return Reject(error, RejectReason::other, "Invalid parameters");
   Reset();
   size_t length = 0;
