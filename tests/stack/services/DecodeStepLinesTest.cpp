@@ -6,8 +6,10 @@
 #include "stack/services/device/BACnetDeviceCommunicationControlRequest.h"
 #include "stack/services/device/BACnetReinitializeDeviceRequest.h"
 #include "stack/services/discovery/BACnetYouAreRequest.h"
+#include "stack/services/events/BACnetAcknowledgeAlarmRequest.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/services/events/BACnetGetEventInformationACK.h"
+#include "stack/services/events/BACnetLifeSafetyOperationRequest.h"
 #include "stack/services/objects/BACnetCreateObjectRequest.h"
 #include "stack/services/properties/BACnetGroupChannelValue.h"
 #include "stack/services/properties/BACnetWriteGroupRequest.h"
@@ -80,6 +82,13 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "is outside SIZE(1..20)"},
       {"BACnetDeviceCommunicationControlRequest", DecodeOne<BACnetDeviceCommunicationControlRequest>,
        "19 00 2D" + password, "is outside SIZE(1..20)"},
+      // One helper reads the texts that may come in a reserved character set, for each of these.
+      {"BACnetLifeSafetyOperationRequest", DecodeOne<BACnetLifeSafetyOperationRequest>, "09 01 1A 09 41 29 01",
+       "uses a reserved character set"},
+      {"BACnetAcknowledgeAlarmRequest", DecodeOne<BACnetAcknowledgeAlarmRequest>,
+       "09 01 1C 00 00 00 01 29 00 3E 19 01 3F 4A 09 41 5E 19 01 5F", "uses a reserved character set"},
+      {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
+       kNotificationHead + "7A 09 41 89 00", "uses a reserved character set"},
   };
   LogCapture log;
   for (const auto& [reporter, decode, hex, line] : cases) {

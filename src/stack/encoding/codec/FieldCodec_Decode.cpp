@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/codec/FieldCodec.h"
@@ -50,12 +51,11 @@ const Field* FindArm(const Schema& schema, const BACnetTag& tag) {
 // Decodes the rows of one schema into its owner.
 class Decoder {
  public:
-  Decoder(const Schema& schema, ICodable& owner, FieldReader& reader)
-      : schema_(schema),
-        owner_(owner),
-        reader_(reader),
-        scope_(schema.name, "Decode", schema.where.file_name()),
-        report_(schema, "Decode") {}
+  // The rows of a group are the owner's, and report under the scope of the value that holds them.
+  Decoder(const Schema& schema, ICodable& owner, FieldReader& reader, bool isGroup = false)
+      : schema_(schema), owner_(owner), reader_(reader), report_(schema, "Decode") {
+    if (!isGroup) scope_.emplace(schema.name, "Decode", schema.where.file_name());
+  }
 
   bool DecodeRows() {
     if (schema_.IsChoice()) return DecodeChoice();
@@ -154,7 +154,7 @@ class Decoder {
       const bool isReadable = tag.Decode(reader_.GetRest(), false) != 0;
       if (reader_.IsAtEndOfValue() || (isReadable && !FindArm(*field.group, tag))) return true;
     }
-    return DecodeFields(*field.group, owner_, reader_) || Fail(field);
+    return Decoder(*field.group, owner_, reader_, /*isGroup=*/true).DecodeRows() || Fail(field);
   }
 
   bool CheckLimit(const Limit& limit, const BACnetObjectBase& value, size_t index = 0) const {
@@ -191,7 +191,7 @@ class Decoder {
   ICodable& owner_;
   FieldReader& reader_;
   // The lines of the class's own decoding steps are lines of its Decode.
-  const ReportingScope scope_;
+  std::optional<ReportingScope> scope_;
   Reporter report_;
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/codec/FieldCodec.h"
@@ -12,12 +13,11 @@ namespace {
 // Encodes the rows of one schema from its owner.
 class Encoder {
  public:
-  Encoder(const Schema& schema, const ICodable& owner, FieldWriter& writer)
-      : schema_(schema),
-        owner_(owner),
-        writer_(writer),
-        scope_(schema.name, "Encode", schema.where.file_name()),
-        report_(schema, "Encode") {}
+  // As the Decoder: a group reports under the scope of the value that holds it.
+  Encoder(const Schema& schema, const ICodable& owner, FieldWriter& writer, bool isGroup = false)
+      : schema_(schema), owner_(owner), writer_(writer), report_(schema, "Encode") {
+    if (!isGroup) scope_.emplace(schema.name, "Encode", schema.where.file_name());
+  }
 
   bool EncodeRows() const {
     if (!schema_.IsChoice()) {
@@ -33,7 +33,7 @@ class Encoder {
     if (field.encode) return field.encode(const_cast<ICodable&>(owner_), writer_) || Fail(field);
     if (field.form == Field::Form::group) {
       if (field.optional && !FindChosenArm(*field.group, owner_)) return true;
-      return EncodeFields(*field.group, owner_, writer_) || Fail(field);
+      return Encoder(*field.group, owner_, writer_, /*isGroup=*/true).EncodeRows() || Fail(field);
     }
 
     const BACnetObjectBase* value = BoundField(field, owner_).GetInUse();
@@ -52,7 +52,7 @@ class Encoder {
   const Schema& schema_;
   const ICodable& owner_;
   FieldWriter& writer_;
-  const ReportingScope scope_;
+  std::optional<ReportingScope> scope_;
   Reporter report_;
 };
 
