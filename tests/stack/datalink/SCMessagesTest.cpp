@@ -98,6 +98,48 @@ TEST(SCMessages, APacketsRefusalsAreLinesOfItsDecode) {
   }
 }
 
+// A receiver keeps an Encapsulated-NPDU whose APDU it cannot read, so that it can still relay or answer it.
+TEST(SCPacket, DecodesWholeFramesAndKeepsWhatAReceiverMustAnswer) {
+  const struct {
+    std::string hex;
+    bool keep;
+    size_t length;
+    const char* outcome;
+    size_t apduOffset;
+    const char* line;
+  } cases[] = {
+      {"", false, 0, "reject 0", 0, "Invalid parameters"},
+      {"0D 00 00 01", false, 0, "error 7/143", 0, "Unknown BVLC function=[13]"},
+      {"FF 00 00 01", true, 0, "error 7/143", 0, "Unknown BVLC function=[255]"},
+      {"0A 00 00", false, 0, "none", 0, "Unable to decode the SC BVLL"},
+      {"0A 00 00 01 AA BB", false, 4, "none", 0, nullptr},
+      {"01 00 00 01 01 00 F0 00", false, 0, "none", 0, "Unable to decode the rest of the packet"},
+      {"01 00 00 01 01 00 F0 00", true, 8, "none", 6, nullptr},
+      {"01 00 00 01 01 80 00", false, 7, "none", 0, nullptr},
+  };
+  LogCapture log;
+  for (const auto& [hex, keep, length, outcome, apduOffset, line] : cases) {
+    SCOPED_TRACE(hex + (keep ? " kept" : ""));
+    BACnetSCPacket packet;
+    packet.SetKeepUndecodedContent(keep);
+    BACnetStackErrorContainer error;
+    log.Take();
+    EXPECT_EQ(packet.Decode(Hex(hex), error), length);
+    EXPECT_EQ(Outcome(error), outcome);
+    if (length != 0) EXPECT_EQ(packet.GetApduOffset(), apduOffset);
+    EXPECT_EQ(packet.HasUndecodedApdu(), keep && length != 0 && apduOffset != 0);
+    if (line) EXPECT_THAT(log.Take(), HasSubstr(line));
+    if (packet.HasUndecodedApdu()) EXPECT_FALSE(packet.TakeUndecodedApdu(error)) << "no PDU was left to answer";
+  }
+
+  BACnetSCPacket accept;
+  accept.SetBVLLAndTakeControl(BACnetSCBVLL::BvllFactory(BvlcFunction::connectAccept));
+  EXPECT_EQ(Encoded(accept), "abort 0");
+  ASSERT_TRUE(DecodeAll(accept, "07 00 00 07 02 00 00 00 00 01" + kUuid + "FF FF 05 D9"));
+  const auto clone = accept.Clone();
+  EXPECT_EQ(static_cast<BACnetSCPacket&>(*clone).GetBVLL(), nullptr);
+}
+
 TEST(SCMessages, RefuseValuesOutOfRange) {
   const struct {
     std::string hex;
