@@ -18,13 +18,16 @@ using NetworkPortProperties = NetworkPortFixture;
 std::string Ipv6Address(uint8_t last) { return "20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 " + ToHex({&last, 1}); }
 std::string Ipv6HostNPort(uint8_t last) { return "0E 1D 10 " + Ipv6Address(last) + " 0F 1A BA C0"; }
 
+// A port that may not be made, and the line that says why.
+struct RefusedPort {
+  NetworkType type;
+  NetworkPortParameters parameters;
+  std::string_view line;
+};
+
 TEST_F(NetworkPortProperties, APortIsMadeOnlyWithParametersThatSuitItsType) {
   using enum ProtocolLevel;
-  const struct {
-    NetworkType type;
-    NetworkPortParameters parameters;
-    std::string_view line;
-  } refused[] = {
+  const RefusedPort refused[] = {
       {NetworkType::arcnet, {}, ""},
       {NetworkType::ethernet, {}, "PANIC - Not yet implemented"},
       {NetworkType::ethernet, {.protocolLevel = physical, .referencePort = 1}, "must be 4194303"},
@@ -49,6 +52,26 @@ TEST_F(NetworkPortProperties, APortIsMadeOnlyWithParametersThatSuitItsType) {
   ASSERT_TRUE(database.AddNetworkPortObject(FakeHost::kDevice, 5, NetworkType::ethernet, {.protocolLevel = physical}));
   EXPECT_EQ(host.Read(port, referencePort), "23 3F FF FF");
   EXPECT_EQ(host.Read(port, networkNumber), "error 2/32");
+}
+
+// The database checks first; these are the port's own refusals, made while it is built.
+TEST_F(NetworkPortProperties, APortBuiltWithARefusedArgumentSaysSoAsItsConstructor) {
+  using enum ProtocolLevel;
+  const RefusedPort refused[] = {
+      {NetworkType{8}, {}, "was removed in version 1 revision 18"},
+      {NetworkType{12}, {}, "reserved for use by Ashrae"},
+      {NetworkType{64}, {}, "for vendor proprietary"},
+      {NetworkType::virtual_, {.protocolLevel = ProtocolLevel{4}}, "invalid protocolLevel value"},
+      {NetworkType::virtual_, {.protocolLevel = physical, .referencePort = 5}, "requires referencePort=4194303"},
+      {NetworkType::virtual_, {.referencePort = 4194304}, "is not a Network Port instance number"},
+  };
+  for (const auto& [type, parameters, line] : refused) {
+    log.Take();
+    const BACnetStackNetworkPortBase port(type, parameters);
+    EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetStackNetworkPortBase::BACnetStackNetworkPortBase")
+        << line;
+    EXPECT_EQ(port.GetNetworkType(), type == NetworkType::virtual_ ? type : NetworkType::ethernet) << line;
+  }
 }
 
 TEST_F(NetworkPortProperties, AnObjectWithoutAStateIsUnknown) {

@@ -28,11 +28,11 @@ static PropertyResult AnswerRoutingTable(const PropertyRead& read, const std::ve
 }
 
 BACnetStackNetworkPortBase::BACnetStackNetworkPortBase(NetworkType type, const NetworkPortParameters& parameters) {
-  if (!SetNetworkType(type)) {
+  if (!SetNetworkType(type, Log())) {
     Log().Error("failed to set network type");
-  } else if (!SetProtocolLevel(parameters.protocolLevel)) {
+  } else if (!SetProtocolLevel(parameters.protocolLevel, Log())) {
     Log().Error("failed to set protocol level");
-  } else if (!SetReferencePort(parameters.referencePort)) {
+  } else if (!SetReferencePort(parameters.referencePort, Log())) {
     Log().Error("failed to set reference port");
   } else if (!SetNetworkNumber(parameters.networkNumber)) {
     Log().Error("failed to set network number");
@@ -92,28 +92,28 @@ PropertyResult BACnetStackNetworkPortBase::SetNetworkPortProperty(const Property
   return PropertyResult::declined;
 }
 
-bool BACnetStackNetworkPortBase::SetNetworkType(NetworkType type) {
+bool BACnetStackNetworkPortBase::SetNetworkType(NetworkType type, const LogSite& site) {
   if (type == kRemovedNetworkType) {
-    return Log().Error("network type 8 (non-bacnet) was removed in version 1 revision 18");
+    return site.Error("network type 8 (non-bacnet) was removed in version 1 revision 18");
   }
-  if (type >= kFirstProprietaryNetworkType) return Log().Error("values between 64 and 255 are for vendor proprietary");
-  if (type > NetworkType::secureConnect) return Log().Error("values between 12 and 63 are reserved for use by Ashrae");
+  if (type >= kFirstProprietaryNetworkType) return site.Error("values between 64 and 255 are for vendor proprietary");
+  if (type > NetworkType::secureConnect) return site.Error("values between 12 and 63 are reserved for use by Ashrae");
   networkType_ = type;
   return true;
 }
 
-bool BACnetStackNetworkPortBase::SetProtocolLevel(ProtocolLevel level) {
-  if (level > ProtocolLevel::nonBacnetApplication) return Log().Error("invalid protocolLevel value");
+bool BACnetStackNetworkPortBase::SetProtocolLevel(ProtocolLevel level, const LogSite& site) {
+  if (level > ProtocolLevel::nonBacnetApplication) return site.Error("invalid protocolLevel value");
   protocolLevel_ = level;
   return true;
 }
 
-bool BACnetStackNetworkPortBase::SetReferencePort(uint32_t instance) {
+bool BACnetStackNetworkPortBase::SetReferencePort(uint32_t instance, const LogSite& site) {
   if (protocolLevel_ == ProtocolLevel::physical && instance != BACnetObjectIdentifier::kNoInstance) {
-    return Log().Error("protocolLevel=physical requires referencePort=4194303");
+    return site.Error("protocolLevel=physical requires referencePort=4194303");
   }
   if (instance > BACnetObjectIdentifier::kNoInstance) {
-    return Log().Error("referencePort=[%u] is not a Network Port instance number or 4194303", instance);
+    return site.Error("referencePort=[%u] is not a Network Port instance number or 4194303", instance);
   }
   referencePort_ = instance;
   return true;

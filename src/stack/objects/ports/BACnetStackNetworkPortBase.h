@@ -86,9 +86,10 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   virtual void DiscardOwnPendingChanges() {}
 
  private:
-  bool SetNetworkType(NetworkType type);
-  bool SetProtocolLevel(ProtocolLevel level);
-  bool SetReferencePort(uint32_t instance);
+  // The steps of construction, which report as the constructor.
+  bool SetNetworkType(NetworkType type, const LogSite& site);
+  bool SetProtocolLevel(ProtocolLevel level, const LogSite& site);
+  bool SetReferencePort(uint32_t instance, const LogSite& site);
   NetworkNumberQuality GetEffectiveNetworkNumberQuality() const;
 
   NetworkType networkType_ = NetworkType::ethernet;
