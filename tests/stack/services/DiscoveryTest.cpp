@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/services/discovery/BACnetIHaveRequest.h"
 #include "stack/services/discovery/BACnetWhoAmIRequest.h"
 #include "stack/services/discovery/BACnetWhoHasRequest.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 #include "stack/services/discovery/BACnetYouAreRequest.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -56,6 +59,15 @@ TEST(IAm, IsBuiltOnlyFromValuesInRange) {
   EXPECT_FALSE(BACnetIAmRequest(4194304, 1476, kNone, 1).IsValid());
   EXPECT_FALSE(BACnetIAmRequest(3, 1476, Segmentation{4}, 1).IsValid());
   EXPECT_FALSE(BACnetIAmRequest(3, 1476, kNone, 65536).IsValid());
+
+  // A field out of its range is reported by the setter that the caller entered.
+  for (const auto& [segmentation, vendorId, line] : {std::tuple{Segmentation{4}, 1u, "ENUMERATED domain (0-3): 4"},
+                                                     std::tuple{kNone, 65536u, "Unsigned16 range (0-65535): 65536"}}) {
+    LogCapture log;
+    BACnetIAmRequest request;
+    EXPECT_FALSE(request.SetIAmRequest(3, 1476, segmentation, vendorId));
+    EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetIAmRequest::SetIAmRequest") << line;
+  }
 }
 
 TEST(WhoHas, AsksByIdentifierOrByName) {

@@ -40,6 +40,7 @@ BACnetIAmRequest::BACnetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLeng
 
 bool BACnetIAmRequest::SetIAmRequest(uint32_t deviceInstance, uint32_t maxApduLengthAccepted, Segmentation segmentation,
                                      uint32_t vendorId) {
+  const ReportingScope scope;  // the range checks of the fields report as this setter
   MarkInvalid();
   if (!deviceIdentifier_.SetValue(ObjectType::device, deviceInstance)) {
     return Log().Error("Failed to set the i am device identifier");
