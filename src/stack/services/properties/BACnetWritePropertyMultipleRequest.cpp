@@ -27,7 +27,7 @@ bool BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification(ObjectTy
 }
 
 bool BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification(
-    std::unique_ptr<BACnetWriteAccessSpecification> specification) {
+    std::unique_ptr<BACnetWriteAccessSpecification>&& specification) {
   if (specifications_.Insert(std::move(specification))) return MarkValid();
   return Log().Error("Failed to insert the write access specification");
 }

@@ -15,7 +15,8 @@ class BACnetWritePropertyMultipleRequest final
   bool InsertWriteAccessSpecification(ObjectType type, uint32_t instance, PropertyId property,
                                       const BACnetAbstractSyntaxType& value, std::optional<uint32_t> arrayIndex = {},
                                       std::optional<uint8_t> priority = {});
-  bool InsertWriteAccessSpecification(std::unique_ptr<BACnetWriteAccessSpecification> specification);
+  // Takes the specification and empties `specification`; a refused one stays the caller's.
+  bool InsertWriteAccessSpecification(std::unique_ptr<BACnetWriteAccessSpecification>&& specification);
   const BACnetListOfWriteAccessSpecifications& GetListOfWriteAccessSpecifications() const { return specifications_; }
 
  private:

@@ -10,7 +10,7 @@ bool RefuseOverBudget(const FailureContext& here) {
 
 }  // namespace
 
-bool BACnetListOfWriteAccessSpecifications::Insert(std::unique_ptr<BACnetWriteAccessSpecification> entry) {
+bool BACnetListOfWriteAccessSpecifications::Insert(std::unique_ptr<BACnetWriteAccessSpecification>&& entry) {
   if (!entry) return Log().Error("Invalid parameters, writeAccessSpecification is NULL");
   return InsertObjectAndTakeControl(std::move(entry));
 }

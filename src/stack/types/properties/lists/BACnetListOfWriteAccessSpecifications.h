@@ -10,7 +10,8 @@ extern template class BACnetAccessList<BACnetWriteAccessSpecification>;
 // What a WritePropertyMultiple request carries.
 class BACnetListOfWriteAccessSpecifications : public BACnetAccessList<BACnetWriteAccessSpecification> {
  public:
-  bool Insert(std::unique_ptr<BACnetWriteAccessSpecification> entry);
+  // Takes the entry and empties `entry`; a refused one stays the caller's.
+  bool Insert(std::unique_ptr<BACnetWriteAccessSpecification>&& entry);
   // Adds a copy of the value to the last entry if that names the object, else to a new one, so that the writes keep
   // their order. A refusal changes nothing.
   bool Insert(ObjectType type, uint32_t instance, PropertyId property, const BACnetAbstractSyntaxType& value,
