@@ -139,6 +139,17 @@ TEST_F(SCDirectConnect, OnlyItsOwnAcknowledgementAnswersAHeartbeat) {
   EXPECT_EQ(Statuses(), "[wss://seven 2 heartbeat ack timeout]");
 }
 
+// A Disconnect-Request that the host cannot send still leaves the connection Disconnecting, which ends it.
+TEST_F(SCDirectConnect, AnUnanswerablePeerIsLeftWhenItsDisconnectRequestCannotBeSent) {
+  ConnectToPeer();
+  EXPECT_THAT(After(301), HasSubstr(toPeer + "0A 00 00 02"));
+  brokenSockets.insert(peer);
+  log.Take();
+  EXPECT_THAT(After(301), EndsWith("close " + peer));
+  EXPECT_THAT(log.Take(), testing::Not(HasSubstr("after the Heartbeat-ACK timeout")));
+  EXPECT_EQ(Statuses(), "[wss://seven 2 heartbeat ack timeout]");
+}
+
 TEST_F(SCDirectConnect, ThePeerMayEndTheInitiatedConnection) {
   ConnectToPeer();
   EXPECT_EQ(Statuses(), "[wss://seven 1 ]");

@@ -177,8 +177,8 @@ void BACnetSCDirectConnectManager::RunConnected() {
                InitiatorUriForLog().c_str(), GetSettings().GetHeartbeatTimeout());
   exchange_.heartbeatId = kNoMessageId;
   exchange_.localDisconnectReason = CommunicationError(ErrorCode::timeout, "heartbeat ack timeout");
-  if (!SendDisconnectRequest())
-    Log().Error("Failed to send the direct-connect Disconnect-Request after the Heartbeat-ACK timeout");
+  // Sent or not, the connection is now Disconnecting, and that state ends it.
+  SendDisconnectRequest();
 }
 
 void BACnetSCDirectConnectManager::RunDisconnecting() {
