@@ -68,6 +68,7 @@ TEST(ReadRangeAck, CountsTheItemsItHolds) {
   BACnetReadRangeACK ack(ObjectType::multiStateInput, 1, PropertyId::alarmValues);
   EXPECT_EQ(Encoded(ack), "abort 0");
   EXPECT_FALSE(ack.SetItemCount(1) || ack.SetFirstSequenceNumber(1));
+  EXPECT_EQ(ReporterOf(log.Take(), "with no items"), "QVRBACnetStack::BACnetReadRangeACK::SetFirstSequenceNumber");
   ack.InsertItemDataAndTakeControl(std::make_unique<BACnetPrimitiveUINT>(1), 7);
   ack.SetEmptyResponse();
   EXPECT_EQ(Encoded(ack), empty);

@@ -83,6 +83,7 @@ bool BACnetReadRangeACK::SetItemCount(uint32_t count) {
 }
 
 bool BACnetReadRangeACK::SetFirstSequenceNumber(uint32_t number) {
+  const ReportingScope scope;  // a refusal is this setter's, not the wide one's that it calls
   if (!SetFirstSequenceNumber64(number)) return false;
   isSequenceNumberWide_ = false;
   return true;
