@@ -142,6 +142,17 @@ TEST(LogMultipleRecord, DataWithoutATimeIsNotCopied) {
                                    "Error: Failed to set the cloned values"));
 }
 
+TEST(LogMultipleRecord, DataThatCannotBeClonedIsToldAsTheRecords) {
+  const auto record = Decoded<BACnetLogMultipleRecord>(AtNoon("1E 0D " + ZeroBits(257) + " 1F"));
+  LogCapture log;
+  EXPECT_EQ(record.Clone(), nullptr);
+  const std::string lines = log.Take();
+  EXPECT_EQ(ReporterOf(lines, "LogData does not exist"), "QVRBACnetStack::BACnetLogMultipleRecord::Clone");
+  EXPECT_EQ(ReporterOf(lines, "Failed to set the logData"), "QVRBACnetStack::BACnetLogMultipleRecord::Clone");
+  EXPECT_EQ(ReporterOf(lines, "Failed to set the cloned values"), "QVRBACnetStack::BACnetLogMultipleRecord::Clone");
+  EXPECT_EQ(ReporterOf(lines, "failed to clone value"), "");
+}
+
 // The three required fields, with others after the operation and after the target device.
 std::string Notification(std::string_view middle = "", std::string_view end = "") {
   return "2E 0C 02 00 00 07 2F 49 3F " + std::string(middle) + " AE 0C 02 00 00 08 AF " + std::string(end);

@@ -33,10 +33,25 @@ bool BACnetLogMultipleRecord::SetLogMultipleRecordAndTakeControl(int64_t timeVal
 }
 
 std::unique_ptr<BACnetObjectBase> BACnetLogMultipleRecord::Clone() const {
-  if (!logData_ || timestamp_.IsValid()) return BACnetConstructed::Clone();
-  Log().Error("the timestamp is invalid");
-  Log().Error("Failed to set the timestamp");
-  return Log().Error("Failed to set the cloned values");
+  if (!logData_) return BACnetConstructed::Clone();
+  // The log data is cloned here rather than by the copy, so that a clone it refuses is told as this record's.
+  std::unique_ptr<BACnetObjectBase> logData = logData_->Clone();
+  if (!logData || (logData_->IsValid() && !logData->IsValid())) {
+    Log().Error("LogData does not exist");
+    Log().Error("Failed to set the logData");
+    return Log().Error("Failed to set the cloned values");
+  }
+  if (!timestamp_.IsValid()) {
+    Log().Error("the timestamp is invalid");
+    Log().Error("Failed to set the timestamp");
+    return Log().Error("Failed to set the cloned values");
+  }
+  std::unique_ptr<BACnetLogMultipleRecord> copy = TryMake<BACnetLogMultipleRecord>();
+  if (!copy) return Log().Error("Out of memory when cloning BACnetLogMultipleRecord");
+  copy->timestamp_ = timestamp_;
+  copy->logData_.Adopt(std::move(logData));
+  if (!copy->Revalidate()) return Log().Error("Failed to set the cloned values");
+  return copy;
 }
 
 bool BACnetLogMultipleRecord::IsEqual(const BACnetObjectBase& other) const {
