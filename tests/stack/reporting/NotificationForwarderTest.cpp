@@ -146,7 +146,9 @@ TEST_F(NotificationForwarderTest, ANotificationMakesOneHopWithinTheDevice) {
   SetRecipients({To(ThisDevice(), {.process = 3}), To(Address(Mac(30)))}, kOther);
   EXPECT_THAT(Receive(), ElementsAre(At(30)));
   EXPECT_THAT(Settle(), IsEmpty());
-  EXPECT_THAT(log.Take(), HasSubstr("already made its one in-device hop"));
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("already made its one in-device hop"));
+  EXPECT_EQ(ReporterOf(lines, "in-device hop"), "QVRBACnetStack::BACnetStackNotificationForwarder::Drain");
 }
 
 TEST_F(NotificationForwarderTest, AForwardThatCannotGoYetGetsThreeFurtherPasses) {
@@ -161,6 +163,7 @@ TEST_F(NotificationForwarderTest, AForwardThatCannotGoYetGetsThreeFurtherPasses)
   EXPECT_EQ(drain(), 0u);
   EXPECT_EQ(forwarder.GetPendingCount(), 0u);
   EXPECT_EQ(forwarder.GetDroppedCount(), 1u);
+  EXPECT_EQ(ReporterOf(log.Take(), "Giving up"), "QVRBACnetStack::BACnetStackNotificationForwarder::Drain");
   EXPECT_THAT(TakeTargets(), ElementsAre(At(30), At(8)));
 }
 

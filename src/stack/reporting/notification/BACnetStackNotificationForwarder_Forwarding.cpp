@@ -86,6 +86,7 @@ void BACnetStackNotificationForwarder::Queue(const EventNotificationOffer& offer
 // Sending it on
 
 size_t BACnetStackNotificationForwarder::Drain(BACnetDBDevice& device, BACnetDataLinkLayer& links) {
+  const ReportingScope scope;  // the fate of each forward is the drain's to tell
   // Sending to a device of this stack can offer more at once. That waits for the next pass, behind what is kept.
   size_t sent = 0;
   size_t kept = 0;

@@ -107,8 +107,10 @@ bool TargetsADirectedBroadcast(const BACnetDataLinkLayer& links, const PendingFo
   const BACnetAddress& address = forward.target.GetRecipientAddress();
   if (address.GetNetworkNumber() != kLocalNetwork) return false;
   if (!IsDirectedBroadcastMac(links, *forward.ingress, address.GetMacAddress())) return false;
-  Log().Notice(
-      "Not forwarding a received notification to a subnet-directed broadcast address (loop-prevention rule (a))");
+  // A step of the drain.
+  LogSite::As("QVRBACnetStack::BACnetStackNotificationForwarder::Drain")
+      .Notice(
+          "Not forwarding a received notification to a subnet-directed broadcast address (loop-prevention rule (a))");
   return true;
 }
 
