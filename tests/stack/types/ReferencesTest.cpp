@@ -4,6 +4,7 @@
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/references/BACnetDeviceObjectReference.h"
 #include "stack/types/references/BACnetSetpointReference.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -27,13 +28,19 @@ TEST(References, RoundTripWithAndWithoutTheirOptionalFields) {
 }
 
 TEST(References, ARefusedSetterChangesNothing) {
+  LogCapture log;
   PropertyReference property(ObjectType::analogInput, 5, PropertyId::presentValue, 3, 7);
   EXPECT_FALSE(property.SetDeviceObjectPropertyReference(ObjectType::analogValue, 1, PropertyId::units, {}, 4194304));
+  // The out-of-range device instance is the device-identifier step's refusal.
+  EXPECT_EQ(ReporterOf(log.Take(), "is out of range"),
+            "QVRBACnetStack::BACnetDeviceObjectPropertyReference::SetDeviceIdentifier");
   EXPECT_FALSE(property.SetDeviceObjectPropertyReference(ObjectType::analogValue, 4194304, PropertyId::units, {}, 8));
   EXPECT_EQ(Encoded(property), "0C 00 00 00 05 19 55 29 03 3C 02 00 00 07");
 
   BACnetDeviceObjectReference object(7, ObjectType::analogInput, 5);
   EXPECT_FALSE(object.SetDeviceObjectReference(4194304, ObjectType::analogValue, 1));
+  EXPECT_EQ(ReporterOf(log.Take(), "is out of range"),
+            "QVRBACnetStack::BACnetDeviceObjectReference::SetDeviceIdentifier");
   EXPECT_FALSE(object.SetDeviceObjectReference(8, ObjectType{1024}, 1));
   EXPECT_EQ(Encoded(object), "0C 02 00 00 07 1C 00 00 00 05");
   EXPECT_TRUE(object.SetDeviceObjectReference({}, ObjectType::analogInput, 6));

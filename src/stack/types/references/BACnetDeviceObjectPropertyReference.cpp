@@ -83,16 +83,16 @@ bool BACnetDeviceObjectPropertyReference::SetDeviceObjectPropertyReference(Objec
                                                                            uint32_t objectInstance, PropertyId property,
                                                                            std::optional<uint32_t> arrayIndex,
                                                                            std::optional<uint32_t> deviceInstance) {
-  BACnetPrimitiveObjectIdentifier object;
-  if (!AssignObject(object, objectType, objectInstance)) return false;
-  BACnetPrimitiveObjectIdentifier device;
-  if (deviceInstance && !AssignDevice(device, *deviceInstance))
+  // All or nothing: the identifiers fill a copy, which is taken only when both succeeded.
+  Reference copy;
+  if (!AssignObject(copy.objectIdentifier_, objectType, objectInstance)) return false;
+  if (deviceInstance && !copy.SetDeviceIdentifier(*deviceInstance))
     return Log().Error("Failed to set the device identifier");
 
-  objectIdentifier_ = object;
+  objectIdentifier_ = copy.objectIdentifier_;
   propertyIdentifier_.SetValue(property);
   SetOrReset(propertyArrayIndex_, arrayIndex);
-  deviceIdentifier_ = device;
+  deviceIdentifier_ = copy.deviceIdentifier_;
   return MarkValid();
 }
 

@@ -27,11 +27,13 @@ BACnetDeviceObjectReference::BACnetDeviceObjectReference(std::optional<uint32_t>
 
 bool BACnetDeviceObjectReference::SetDeviceObjectReference(std::optional<uint32_t> deviceInstance,
                                                            ObjectType objectType, uint32_t objectInstance) {
-  BACnetPrimitiveObjectIdentifier device;
-  if (deviceInstance && !AssignDevice(device, *deviceInstance))
+  // All or nothing: the steps fill a copy, which is taken only when each succeeded.
+  BACnetDeviceObjectReference copy;
+  if (deviceInstance && !copy.SetDeviceIdentifier(*deviceInstance))
     return Log().Error("Failed to set the device identifier");
-  if (!AssignObject(objectIdentifier_, objectType, objectInstance)) return false;
-  deviceIdentifier_ = device;
+  if (!AssignObject(copy.objectIdentifier_, objectType, objectInstance)) return false;
+  deviceIdentifier_ = copy.deviceIdentifier_;
+  objectIdentifier_ = copy.objectIdentifier_;
   return MarkValid();
 }
 
