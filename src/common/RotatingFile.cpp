@@ -52,7 +52,12 @@ void RotatingFile::WriteLogFile(std::string_view text, TimePoint now) {
 
 void RotatingFile::FollowPath(TimePoint now) {
   nextPathCheck_ = now + kPathCheckPeriod;
-  if (!file_ || PathNamesOpenFile(path_, fileno(file_.get()))) return;
+  if (!file_) return;
+  if (std::optional<uint64_t> size; PathNamesOpenFile(path_, fileno(file_.get()), &size)) {
+    // Another program may cut the file short (logrotate's copytruncate) or add to it.
+    if (size && *size != size_) FollowSize(*size);
+    return;
+  }
 
   file_.reset();
   if (OpenLogFile()) {
@@ -61,6 +66,11 @@ void RotatingFile::FollowPath(TimePoint now) {
     Fail("could not reopen \"%s\"; will retry", path_.c_str());
     retryTime_ = now + kRetryDelay;
   }
+}
+
+void RotatingFile::FollowSize(uint64_t size) {
+  if (size < size_) fileEndsInLine_ = false;
+  size_ = size;
 }
 
 void RotatingFile::Append(std::string_view text) {

@@ -17,8 +17,9 @@
 /// goes on growing, and the step is tried again 30 seconds later.
 ///
 /// A file removed or renamed under it is followed by a new one at the path, or the space of a removed file would stay
-/// taken and what is written would reach nobody. Lines that could not be written, on a full disk or while there was no
-/// file, are counted, and the file says how many are missing where writing resumes.
+/// taken and what is written would reach nobody. A file that another program cuts short or adds to is measured anew.
+/// Lines that could not be written, on a full disk or while there was no file, are counted, and the file says how many
+/// are missing where writing resumes.
 class RotatingFile {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -36,6 +37,7 @@ class RotatingFile {
 
  private:
   void FollowPath(TimePoint now);
+  void FollowSize(uint64_t size);
   void Append(std::string_view text);
   size_t Write(std::string_view text);
   bool WriteMissingLinesNote();

@@ -64,12 +64,17 @@ bool WriteAll(int descriptor, std::string_view content) {
 
 }  // namespace
 
-bool PathNamesOpenFile(const std::string& path, int descriptor) {
-  struct stat named {};
-  // A folder closed to this user hides the file but leaves it writable: letting go of it would lose what follows.
-  if (stat(path.c_str(), &named) != 0) return errno == EACCES;
+bool PathNamesOpenFile(const std::string& path, int descriptor, std::optional<uint64_t>* openSize) {
   struct stat opened {};
-  return fstat(descriptor, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  const bool sized = fstat(descriptor, &opened) == 0;
+  if (openSize) *openSize = sized ? std::optional<uint64_t>(static_cast<uint64_t>(opened.st_size)) : std::nullopt;
+  struct stat named {};
+  // Only a path that names nothing any more tells that the file has gone. A folder closed to this user, say, hides
+  // the file but leaves it writable: letting go of it would lose what follows.
+  if (stat(path.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  const bool same = sized && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  if (!same && openSize) openSize->reset();
+  return same;
 }
 
 std::error_code WriteFully(int descriptor, std::string_view text, size_t& written) {

@@ -39,8 +39,10 @@ void RemoveFolderTree(const std::string& path);
 void KeepFolderOwner(int descriptor, const std::string& path);
 
 // Whether `path`, through links, still names the open file: not when it was removed, or renamed and perhaps replaced.
-// A path in a folder that this user may no longer search counts as naming it.
-bool PathNamesOpenFile(const std::string& path, int descriptor);
+// A path that cannot be looked at for another reason (a folder this user may no longer search, a loop of links, an
+// I/O error) counts as naming it: the file may well still be written. `openSize`, if given, gets the open file's size
+// when the answer is yes and it could be read.
+bool PathNamesOpenFile(const std::string& path, int descriptor, std::optional<uint64_t>* openSize = nullptr);
 
 // Writes all of `text`, or as much as the file takes before it fails (a full disk, an I/O error); `written` says how
 // much that was.

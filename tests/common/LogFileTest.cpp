@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::MatchesRegex;
 
 struct LogFileTest : testing::Test {
@@ -140,6 +141,29 @@ TEST_F(LogFileTest, AFileThatCanNoLongerBeLookedAtIsKept) {
   EXPECT_EXIT(writeBehindAClosedFolder(), testing::ExitedWithCode(0), "");
   chmod(folder.Path("logs").c_str(), 0755);
   EXPECT_EQ(Content(), "aaa\nbbb\n");
+}
+
+// A path that cannot be looked at for another reason than having gone still leaves a file that works.
+TEST_F(LogFileTest, AFileBehindALoopOfLinksIsKept) {
+  RotatingFile file = Open(1);
+  file.WriteLogFile("aaa\n", start);
+  std::filesystem::rename(folder.Path("logs"), folder.Path("moved"));
+  std::filesystem::create_directory_symlink("logs", folder.Path("logs"));
+  file.WriteLogFile("bbb\n", start + 1s);
+  EXPECT_THAT(notices, IsEmpty());
+  EXPECT_EQ(ReadWholeFile(folder.Path("moved/hub.log")), "aaa\nbbb\n");
+}
+
+// As logrotate's copytruncate leaves it: the same file, empty again, which must not be rotated for what it held.
+TEST_F(LogFileTest, AFileCutShortUnderItIsMeasuredAnew) {
+  RotatingFile file = Open(1);
+  file.WriteLogFile("aaa\n", start);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  file.WriteLogFile("bbb\n", start + 1s);
+  file.WriteLogFile("ccc\n", start + 1s);
+  EXPECT_EQ(Content(), "bbb\nccc\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".1"));
+  EXPECT_THAT(notices, IsEmpty());
 }
 
 // A file size limit stands in for a full disk: both let a write through in part and then refuse the rest.
