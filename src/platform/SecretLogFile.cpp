@@ -23,9 +23,13 @@ std::optional<SecretLogFile::Failure> SecretLogFile::Open(const std::string& pat
   return std::nullopt;
 }
 
-bool SecretLogFile::Append(std::string_view text) {
+bool SecretLogFile::Append(std::string_view text, bool& madeAnew) {
+  madeAnew = false;
   // Secrets written into a file that has gone would reach no capture tool.
-  if (!PathNamesOpenFile(path_, file_.Get()) && Open(path_)) return false;
+  if (!PathNamesOpenFile(path_, file_.Get())) {
+    if (Open(path_)) return false;
+    madeAnew = true;
+  }
   size_t written = 0;
   return !WriteFully(file_.Get(), text, written);
 }

@@ -20,8 +20,9 @@ class SecretLogFile {
   std::optional<Failure> Open(const std::string& path);
   bool IsOpen() const { return static_cast<bool>(file_); }
 
-  /// Whether all of the text was written. A file removed or renamed under it is first created anew, as `Open` would.
-  bool Append(std::string_view text);
+  /// Whether all of the text was written. A file removed or renamed under it is first created anew, as `Open` would,
+  /// and then `madeAnew` is set.
+  bool Append(std::string_view text, bool& madeAnew);
 
  private:
   Descriptor file_;

@@ -106,6 +106,7 @@ def test_a_key_log_removed_under_the_hub_is_made_anew(start_hub, hub_identity, o
     keys.unlink()
     open_device(hub).join()
     assert "CLIENT_HANDSHAKE_TRAFFIC_SECRET" in keys.read_text()
+    hub.wait_for(r'\[INFO\] TLS key log: "keys.log" was removed or renamed; writing TLS secrets to it anew')
 
     # Secrets never join other data, so a file put in its place is not written to, and the log says so once.
     keys.unlink()
@@ -117,6 +118,7 @@ def test_a_key_log_removed_under_the_hub_is_made_anew(start_hub, hub_identity, o
     open_device(hub).join()
     hub.wait_for(r'\[INFO\] TLS key log: writing TLS secrets to "keys.log" again')
     assert hub.output.count('could not write TLS secrets to "keys.log"') == 1
+    assert hub.output.count("writing TLS secrets to it anew") == 1
     assert "CLIENT_HANDSHAKE_TRAFFIC_SECRET" in keys.read_text()
 
 

@@ -26,7 +26,11 @@ KeyLog& TheKeyLog() {
 void TlsKeyLogLine(const SSL* /*session*/, const char* line) {
   KeyLog& log = TheKeyLog();
   const std::lock_guard lock(log.mutex);
-  const bool written = log.file.Append(Format("%s\n", line));
+  bool madeAnew = false;
+  const bool written = log.file.Append(Format("%s\n", line), madeAnew);
+  if (madeAnew && !log.failing) {
+    Log(LogLevel::info, "TLS key log: \"%s\" was removed or renamed; writing TLS secrets to it anew", log.path.c_str());
+  }
   if (written != log.failing) return;
   log.failing = !written;
   if (written) {
