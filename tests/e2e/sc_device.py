@@ -3,6 +3,7 @@
 import asyncio
 import enum
 import itertools
+import socket
 import struct
 import threading
 import uuid
@@ -192,6 +193,16 @@ class Device:
             pass
         assert answer.payload[:2] == b"\x01\x00", answer
         return answer.payload[2:]
+
+    def stop_reading(self):
+        """Reads nothing more from the hub, and lets its data pile up in a small socket buffer."""
+        transport = self._socket.transport
+        transport.get_extra_info("socket").setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+        async def pause():
+            transport.pause_reading()
+
+        self._network.run(pause)
 
     def hub_certificate(self):
         """The certificate that the hub presented, as DER."""

@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
@@ -152,3 +153,51 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
     release.touch()
     second.wait_for(f'SC audit: connected to hub "{uri}"')
     wait_until(lambda: get(second, "/health", {"Host": full_name}).status != 403)
+
+
+# An NPDU of version 2, which no hub can read: each one is answered with nothing and logged as a failure.
+BAD_NPDU = bytes.fromhex("02 00 10 08")
+
+
+def lines_after(hub, mark, *devices):
+    """The hub's output since `mark`, once it has handled all that the devices sent."""
+    for device in devices:
+        device.heartbeat()
+    time.sleep(0.5)  # for the output to come through the log file's reader
+    return hub.output[mark:]
+
+
+@pytest.mark.parametrize("senders", [1, 5])
+def test_bad_messages_by_the_thousand_leave_the_log_readable(start_hub, hub_identity, open_device, tmp_path, senders):
+    hub = start_hub("--log-file", "hub.log", "--log-max-size-mb", "1", "--sc-max-hub-connections", "8", *UNLIMITED)
+    devices = [open_device(hub).join() for _ in range(senders)]
+    receiver = open_device(hub).join()
+    mark = len(lines_after(hub, 0, *devices))
+    for device in devices:
+        device.send_raw(*(Message(Function.ENCAPSULATED_NPDU, n, BAD_NPDU, destination=BROADCAST).encode()
+                          for n in range(10000 // senders)))
+    added = lines_after(hub, mark, *devices)
+
+    # The first of each kind in full, and no more of any until their minute is over.
+    assert "Error: " in added
+    assert added.count("\n") < 30, added[-3000:]
+    assert not (tmp_path / "hub.log.1").exists()
+    # Nothing else changes: good messages are still relayed, and the hub still answers.
+    devices[0].send_npdu(BROADCAST, NPDU)
+    assert receiver.receive_npdu().payload == NPDU
+    assert get(hub, "/health").status == 200
+
+
+def test_a_device_that_stopped_reading_is_closed_without_a_line_for_each_frame(start_hub, hub_identity, open_device):
+    hub = start_hub()
+    sender, stuck = open_device(hub).join(), open_device(hub).join()
+    stuck.stop_reading()
+    mark = len(lines_after(hub, 0, sender))
+    frame = Message(Function.ENCAPSULATED_NPDU, 1, NPDU + bytes(1400), destination=BROADCAST).encode()
+    for _ in range(20):
+        sender.send_raw(*[frame] * 1000)
+    added = lines_after(hub, mark, sender)
+
+    assert "SC transmit queue full" in added
+    assert added.count("TX 0 bytes") <= 1, added[-3000:]
+    assert added.count("\n") < 30, added[-3000:]

@@ -63,15 +63,33 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
 
   const std::string_view name(reinterpret_cast<const char*>(connectionString), connectionStringLength);
   const bool queued = transport_.SendFrame(name, {message, length});
-  const uint16_t sent = queued ? length : 0;
-  if (logMessages_ || !queued) {
-    std::printf("TX %u bytes to SC peer \"%s\" (Network Port %u)%s\n", sent, std::string(name).c_str(),
-                networkPortInstance_, queued ? "" : " - FAILED (unknown/closed peer)");
+  if (!queued) {
+    ReportFailedSend(name);
+    return 0;
   }
-  return sent;
+  if (logMessages_) {
+    std::printf("TX %u bytes to SC peer \"%s\" (Network Port %u)\n", length, std::string(name).c_str(),
+                networkPortInstance_);
+  }
+  return length;
+}
+
+void ScStackGlue::ReportFailedSend(std::string_view name) {
+  // With --log-messages every frame has its line, and so has every failure.
+  if (!logMessages_ && !failedSends_.Allow(clock_())) return;
+  WriteFailedSendCount(failedSends_.TakeHeldBackCount());
+  std::printf("TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - FAILED (unknown/closed peer)\n",
+              static_cast<int>(name.size()), name.data(), networkPortInstance_);
+}
+
+void ScStackGlue::WriteFailedSendCount(uint64_t count) {
+  if (count == 0) return;
+  std::printf("TX: %llu more frames to unknown or closed SC peers FAILED in the last minute, not written one by one\n",
+              static_cast<unsigned long long>(count));
 }
 
 void ScStackGlue::PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus) {
+  if (failedSends_.IsHoldingBack()) WriteFailedSendCount(failedSends_.TakeCountDue(clock_()));
   for (ScStatusEvent event; transport_.PopStatusEvent(event);) {
     if (setStatus(event)) continue;
     // Usual after the stack itself has closed the connection and forgotten it.

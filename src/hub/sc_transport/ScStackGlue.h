@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+
+#include "stack/encoding/Throttle.h"
 
 class ScTransport;
 struct ScReceivedFrame;
@@ -11,8 +15,10 @@ struct ScStatusEvent;
 /// hand-over of WebSocket status changes.
 class ScStackGlue {
  public:
-  ScStackGlue(ScTransport& transport, uint32_t networkPortInstance)
-      : transport_(transport), networkPortInstance_(networkPortInstance) {}
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  ScStackGlue(ScTransport& transport, uint32_t networkPortInstance, Clock clock = std::chrono::steady_clock::now)
+      : transport_(transport), networkPortInstance_(networkPortInstance), clock_(std::move(clock)) {}
 
   /// Whether a line is printed for every frame.
   void SetLogMessages(bool logMessages) { logMessages_ = logMessages; }
@@ -27,15 +33,22 @@ class ScStackGlue {
   uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
                               uint8_t connectionStringLength, uint32_t networkPortInstance);
 
-  /// Hands each status change that is due to `setStatus`, which answers whether the stack knew the connection.
+  /// Hands each status change that is due to `setStatus`, which answers whether the stack knew the connection. Also
+  /// writes how many sends failed since the last line about one, once their minute is over.
   void PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus);
 
  private:
   uint16_t CopyFrame(const ScReceivedFrame& frame, uint8_t* message, uint16_t messageCapacity,
                      uint8_t* connectionString, uint8_t* connectionStringLength, uint8_t* sourceUri,
                      uint8_t* sourceUriLength, uint8_t stringCapacity, uint32_t* networkPortInstance) const;
+  void ReportFailedSend(std::string_view name);
+  static void WriteFailedSendCount(uint64_t count);
 
   ScTransport& transport_;
   uint32_t networkPortInstance_;
+  Clock clock_;
   bool logMessages_ = false;
+  // Every frame that the stack goes on sending to a connection that is closing fails, so a line for each would flood
+  // the log while a device that stopped reading is closed.
+  Throttle failedSends_{std::chrono::seconds(60)};
 };

@@ -71,16 +71,29 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
   if (!connection->discarding && buffer.size() + fragment.size() > ingressCeiling_) {
     connection->discarding = true;
     buffer.clear();
-    std::fprintf(stderr,
-                 "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
-                 "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)\n",
-                 ingressCeiling_, connection->peer.name.c_str());
+    ReportOversizedFrame(*connection);
   }
   if (!connection->discarding) buffer.insert(buffer.end(), fragment.begin(), fragment.end());
 
   if (!lws_is_final_fragment(connection->handle)) return kKeepConnection;
   if (std::exchange(connection->discarding, false) || QueueReceivedFrame(connection)) return kKeepConnection;
   return connection->CloseNow(CloseCode::policyViolation, "receive queue full");
+}
+
+// A device keeps its connection while it sends frames that are too long, so only the first of a minute is written.
+void ScTransport::ReportOversizedFrame(const ScConnection& connection) {
+  if (!oversizedFrames_.Allow(clock_())) return;
+  WriteOversizedFrameCount(oversizedFrames_.TakeHeldBackCount());
+  std::fprintf(stderr,
+               "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
+               "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)\n",
+               ingressCeiling_, connection.peer.name.c_str());
+}
+
+void ScTransport::WriteOversizedFrameCount(uint64_t count) {
+  if (count == 0) return;
+  std::fprintf(stderr, "BACnet/SC: discarded %llu more oversized frames in the last minute, not written one by one\n",
+               static_cast<unsigned long long>(count));
 }
 
 bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {

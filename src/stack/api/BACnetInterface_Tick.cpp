@@ -48,6 +48,7 @@ bool BACnetInterface::Tick() {
 }
 
 bool BACnetInterface::RunTimedSteps() {
+  WriteHeldBackLogLineCounts();
   PublishRoutingTables();
   bool worked = dataLinkLayer_->Loop();
   if (dataLinkLayer_->AnySCNetworkPortCommandFailed()) return worked;
@@ -86,6 +87,7 @@ bool BACnetInterface::ReceiveFrame() {
         "BACnetInterface::Tick() - CallbackReceiveMessageForPort returned an out-of-range length; discarding the "
         "message");
   }
+  const PeerDrivenLogLines peerDriven;
   ProcessForPort({receiveBuffer_.data(), length}, {source.data(), frame.sourceLength},
                  {localEndpoint.data(), frame.localEndpointLength}, frame.networkPortInstance);
   return true;

@@ -1,9 +1,15 @@
 #include "stack/encoding/BACnetStackLog.h"
 
 #include <cxxabi.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
+
+#include "stack/encoding/RepeatedLogLines.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -25,16 +31,50 @@ const char* GetPrefix(LogKind kind) {
 }
 
 thread_local HeldLogLines* currentHold = nullptr;
+thread_local unsigned peerDrivenDepth = 0;
+
+void WriteOut(const char* text) { std::fputs(text, stdout); }
+
+// The limit on the lines that a peer's input drives, once the program has asked for one.
+struct PeerDrivenLimit {
+  std::mutex mutex;
+  std::atomic<LogClock> clock = nullptr;
+  std::unique_ptr<RepeatedLogLines> lines;
+};
+
+PeerDrivenLimit& TheLimit() {
+  static PeerDrivenLimit limit;
+  return limit;
+}
+
+// False when the line is held back. `place` is where the line's start is kept for its count, if it is limited.
+bool AdmitLine(const char* file, unsigned line, LogLinePlace*& place) {
+  place = nullptr;
+  if (peerDrivenDepth == 0) return true;
+  PeerDrivenLimit& limit = TheLimit();
+  const LogClock clock = limit.clock.load(std::memory_order_relaxed);
+  if (!clock) return true;
+  const std::lock_guard lock(limit.mutex);
+  place = limit.lines->Admit(file, line, clock());
+  return place != nullptr;
+}
 
 [[gnu::format(printf, 5, 0)]] void WriteLine(LogKind kind, const char* method, const char* file, int line,
-                                             const char* format, va_list arguments) {
+                                             const char* format, va_list arguments, LogLinePlace* place) {
   char message[kMessageSize];
   const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];
-  std::snprintf(whole, sizeof whole, "::%s() in file: %s(%d) - %s%s\n", method, file, line, GetPrefix(kind),
+  const int lead =
+      std::snprintf(whole, sizeof whole, "::%s() in file: %s(%d) - %s", method, file, line, GetPrefix(kind));
+  const size_t leadLength = std::min(static_cast<size_t>(std::max(lead, 0)), sizeof whole - 1);
+  std::snprintf(whole + leadLength, sizeof whole - leadLength, "%s\n",
                 formatted ? message : "<debug message formatting failed>");
-  if (!currentHold || !currentHold->Keep(whole)) std::fputs(whole, stdout);
+  if (place) {
+    const std::lock_guard lock(TheLimit().mutex);
+    RepeatedLogLines::KeepLead(*place, {whole, leadLength});
+  }
+  if (!currentHold || !currentHold->Keep(whole, place)) std::fputs(whole, stdout);
 }
 
 // "virtual size_t A::B::Decode(Octets) const" gives "A::B::Decode". A lambda goes by the function around it.
@@ -78,9 +118,11 @@ const char* GetProjectPath(const char* path) {
 }  // namespace
 
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
+  LogLinePlace* place = nullptr;
+  if (!AdmitLine(file, static_cast<unsigned>(line), place)) return;
   va_list arguments;
   va_start(arguments, format);
-  WriteLine(kind, method, file, line, format, arguments);
+  WriteLine(kind, method, file, line, format, arguments, place);
   va_end(arguments);
 }
 
@@ -119,6 +161,8 @@ bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, s
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
+  LogLinePlace* place = nullptr;
+  if (!AdmitLine(file_, line_, place)) return;
   std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
   char inherited[kMethodNameSize];
   const ReportingScope* scope = ReportingScope::Current();
@@ -133,7 +177,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   } else {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
-  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments);
+  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments, place);
 }
 
 HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
@@ -141,16 +185,48 @@ HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
 HeldLogLines::~HeldLogLines() {
   currentHold = outer_;
   if (lines_.empty()) return;
-  if (!outer_ || !outer_->Keep(lines_)) std::fputs(lines_.c_str(), stdout);
+  if (!outer_ || !outer_->Keep(lines_)) {
+    std::fputs(lines_.c_str(), stdout);
+    return;
+  }
+  for (LogLinePlace* place : places_) outer_->Keep({}, place);
 }
 
-bool HeldLogLines::Keep(std::string_view line) {
+void HeldLogLines::Drop() {
+  lines_.clear();
+  if (places_.empty()) return;
+  const std::lock_guard lock(TheLimit().mutex);
+  for (LogLinePlace* place : places_) RepeatedLogLines::Forget(*place);
+  places_.clear();
+}
+
+bool HeldLogLines::Keep(std::string_view line, LogLinePlace* place) {
   try {
+    if (place) places_.push_back(place);
     lines_ += line;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+PeerDrivenLogLines::PeerDrivenLogLines() { ++peerDrivenDepth; }
+
+PeerDrivenLogLines::~PeerDrivenLogLines() { --peerDrivenDepth; }
+
+void LimitPeerDrivenLogLines(LogClock clock) {
+  PeerDrivenLimit& limit = TheLimit();
+  const std::lock_guard lock(limit.mutex);
+  if (clock && !limit.lines) limit.lines = std::make_unique<RepeatedLogLines>(WriteOut);
+  limit.clock.store(clock, std::memory_order_relaxed);
+}
+
+void WriteHeldBackLogLineCounts() {
+  PeerDrivenLimit& limit = TheLimit();
+  const LogClock clock = limit.clock.load(std::memory_order_relaxed);
+  if (!clock || !limit.lines->IsHoldingBack()) return;
+  const std::lock_guard lock(limit.mutex);
+  limit.lines->WriteCountsDue(clock());
 }
 
 std::string EscapeForLog(std::string_view text) {

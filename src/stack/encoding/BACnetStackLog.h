@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <concepts>
 #include <cstdarg>
 #include <cstddef>
@@ -12,8 +13,11 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 namespace QVRBACnetStack {
+
+class LogLinePlace;
 
 enum class LogKind : uint8_t { error, notice, debug };
 
@@ -150,14 +154,33 @@ class HeldLogLines {
   HeldLogLines& operator=(const HeldLogLines&) = delete;
   ~HeldLogLines();
 
-  void Drop() { lines_.clear(); }
-  // False when the line could not be kept, and must be written at once.
-  bool Keep(std::string_view line);
+  void Drop();
+  // False when the line could not be kept, and must be written at once. A line that a peer's input drives names its
+  // place, which a Drop lets write its next line in full.
+  bool Keep(std::string_view line, LogLinePlace* place = nullptr);
 
  private:
   HeldLogLines* outer_;
   std::string lines_;
+  std::vector<LogLinePlace*> places_;
 };
+
+// Marks what this thread logs while it lives as driven by a peer's input: a received frame, and all that it sets off.
+// Once the program has asked for it, such lines are limited: from each place in the source the first is written in
+// full, and then, once a minute while they go on, how many more came.
+class PeerDrivenLogLines {
+ public:
+  PeerDrivenLogLines();
+  PeerDrivenLogLines(const PeerDrivenLogLines&) = delete;
+  PeerDrivenLogLines& operator=(const PeerDrivenLogLines&) = delete;
+  ~PeerDrivenLogLines();
+};
+
+// Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first.
+using LogClock = std::chrono::steady_clock::time_point (*)();
+void LimitPeerDrivenLogLines(LogClock clock);
+// Writes the counts of the lines held back whose minute is over. Costs next to nothing while none are held back.
+void WriteHeldBackLogLineCounts();
 
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
 constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }

@@ -1,6 +1,7 @@
 #include "hub/app/device/HubDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "hub/app/HubContext.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/BACnetSCCommon.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/PropertyId.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/enums/ObjectEnums.h"
@@ -177,6 +179,8 @@ HubContext& HostedHub() { return *hostedHub; }
 bool BuildHubDevice(HubContext& hub) {
   hostedHub = &hub;
   BACnetStack_RegisterCallbackGetSystemTime(GetSystemTime);
+  // Devices can send bad messages far faster than anyone reads about them.
+  QVRBACnetStack::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
   RegisterScStackGlue();
   RegisterPropertyCallbacks();
   RegisterCertificateProcedures();
