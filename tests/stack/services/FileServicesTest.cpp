@@ -4,6 +4,8 @@
 #include "stack/services/files/BACnetAtomicReadFileRequest.h"
 #include "stack/services/files/BACnetAtomicWriteFileACK.h"
 #include "stack/services/files/BACnetAtomicWriteFileRequest.h"
+#include "support/Coding.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -35,6 +37,36 @@ TEST(FileServices, AnUnreadableAccessMethodTagIsRejectedSoThatThePeerIsAnswered)
   const RefusalCase truncatedTag{"C4 02 80 00 01 FE", "reject 4", "Failed to decode access method opening tag"};
   ExpectRefusals<BACnetAtomicReadFileRequest>({truncatedTag});
   ExpectRefusals<BACnetAtomicWriteFileRequest>({truncatedTag});
+}
+
+// No octets are refused without a reset: the field before the access method stays, the access method does not.
+TEST(FileServices, NoOctetsKeepTheFieldBeforeTheAccessMethod) {
+  LogCapture log;
+  auto request = Decoded<BACnetAtomicReadFileRequest>("C4 02 80 00 05 0E 31 00 21 1B 0F");
+  EXPECT_EQ(DecodeFailure(request, ""), "reject 0");
+  EXPECT_EQ(request.GetFileIdentifier().GetInstance(), 5u);
+  EXPECT_EQ(request.GetAccessMethod().GetStreamAccessMethod(), nullptr);
+  EXPECT_FALSE(request.IsValid());
+
+  auto write = Decoded<BACnetAtomicWriteFileRequest>("C4 02 80 00 05 1E 31 07 21 01 61 AA 1F");
+  EXPECT_EQ(DecodeFailure(write, ""), "reject 0");
+  EXPECT_EQ(write.GetFileIdentifier().GetInstance(), 5u);
+  EXPECT_EQ(write.GetAccessMethod().GetFileRecordAccessData(), nullptr);
+  EXPECT_FALSE(write.IsValid());
+
+  auto ack = Decoded<BACnetAtomicReadFileACK>("11 0E 31 00 61 AA 0F");
+  EXPECT_EQ(DecodeFailure(ack, ""), "reject 0");
+  EXPECT_TRUE(ack.GetEndOfFile());
+  EXPECT_EQ(ack.GetAccessMethod().GetFileStreamAccessData(), nullptr);
+  EXPECT_FALSE(ack.IsValid());
+
+  // The record arm keeps its start and its count, and its records are no longer valid.
+  auto records = Decoded<BACnetFileRecordAccessData>("31 07 21 01 61 AA");
+  EXPECT_EQ(DecodeFailure(records, ""), "reject 0");
+  EXPECT_EQ(records.GetFileStartRecord(), 7);
+  EXPECT_EQ(records.GetReturnedRecordCount(), 1u);
+  EXPECT_FALSE(records.GetFileRecordData().IsValid());
+  EXPECT_FALSE(records.IsValid());
 }
 
 TEST(FileServices, RefusedArgumentsLeaveAMessageInvalid) {

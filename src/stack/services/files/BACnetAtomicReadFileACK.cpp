@@ -9,6 +9,7 @@ constinit const Schema BACnetAtomicReadFileACK::kSchema{
     .name = "BACnetAtomicReadFileACK",
     .datatype = Datatype::atomicReadFileAck,
     .typeName = "AtomicReadFileAck",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAtomicReadFileACK::endOfFile_>("EndOfFile").LoggedAs("endOfFile"),
         Application<&BACnetAtomicReadFileACK::accessMethod_>("AccessMethod").LoggedAs("accessMethod"),

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetAtomicReadFileRequest::kSchema{
     .name = "BACnetAtomicReadFileRequest",
     .datatype = Datatype::atomicReadFileRequest,
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAtomicReadFileRequest::fileIdentifier_>("FileIdentifier").LoggedAs("fileIdentifier"),
         Application<&BACnetAtomicReadFileRequest::accessMethod_>("AccessMethod").LoggedAs("accessMethod"),
@@ -16,6 +17,11 @@ constinit const Schema BACnetAtomicReadFileRequest::kSchema{
 BACnetAtomicReadFileRequest::BACnetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start,
                                                          uint32_t count) {
   if (!SetAtomicReadFileRequest(fileInstance, access, start, count)) Log().Error("Failed to set AtomicReadFileRequest");
+}
+
+size_t BACnetAtomicReadFileRequest::Decode(Octets input, BACnetStackErrorContainer& error) {
+  if (input.empty()) accessMethod_.Reset();
+  return BACnetConstructed::Decode(input, error);
 }
 
 bool BACnetAtomicReadFileRequest::SetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start,

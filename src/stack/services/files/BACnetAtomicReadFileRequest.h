@@ -18,6 +18,8 @@ class BACnetAtomicReadFileRequest final
 
   bool SetAtomicReadFileRequest(uint32_t fileInstance, FileAccess access, int32_t start, uint32_t count);
   const BACnetFileAccessMethodParameters& GetAccessMethod() const { return accessMethod_; }
+  // No octets leave the file named as it was, but not the range asked for.
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
 
  private:
   BACnetFileAccessMethodParameters accessMethod_;

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetAtomicWriteFileRequest::kSchema{
     .name = "BACnetAtomicWriteFileRequest",
     .datatype = Datatype::atomicWriteFileRequest,
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetAtomicWriteFileRequest::fileIdentifier_>("FileIdentifier").LoggedAs("fileIdentifier"),
         Application<&BACnetAtomicWriteFileRequest::accessMethod_>("AccessMethod").LoggedAs("accessMethod"),

@@ -37,6 +37,7 @@ constinit const Schema BACnetFileRecordAccessData::kSchema{
     .datatype = Datatype::fileRecordAccessData,
     .typeName = "FileRecordAccess",
     .cloneFailed = "Out of memory when cloning BACnetFileRecordAccessData",
+    .keptWithoutInput = true,
     .fields = {
         Application<&BACnetFileRecordAccessData::fileStartRecord_>("FileStartRecord").LoggedAs("fileStartRecord"),
         Application<&BACnetFileRecordAccessData::returnedRecordCount_>("ReturnedRecordCount")
@@ -58,6 +59,11 @@ bool BACnetFileRecordAccessData::InsertFileRecordData(Octets record) {
   }
   CountRecords();
   return true;
+}
+
+size_t BACnetFileRecordAccessData::Decode(Octets input, BACnetStackErrorContainer& error) {
+  if (input.empty()) records_.SetValid(false);
+  return BACnetConstructed::Decode(input, error);
 }
 
 void BACnetFileRecordAccessData::Reset() {

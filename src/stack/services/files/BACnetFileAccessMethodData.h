@@ -39,6 +39,8 @@ class BACnetFileRecordAccessData final : public Constructed<BACnetFileRecordAcce
   uint32_t GetReturnedRecordCount() const { return returnedRecordCount_.GetValue(); }
   const BACnetSequenceOf<BACnetPrimitiveOctSTRING>& GetFileRecordData() const { return records_; }
 
+  // No octets leave the start and the count as they were, and the records invalid.
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   void Reset() override;
 
  private:

@@ -30,6 +30,11 @@ template <class Base>
 class CarriesFileData : public Base {
  public:
   const BACnetFileAccessMethodData& GetAccessMethod() const { return accessMethod_; }
+  // No octets leave the field before the content as it was, but not the content itself.
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override {
+    if (input.empty()) accessMethod_.Reset();
+    return BACnetConstructed::Decode(input, error);
+  }
 
   bool SetFileStreamAccessData(int32_t startPosition, Octets data) {
     const bool isStored = accessMethod_.SetFileStreamAccessData(startPosition, data);
