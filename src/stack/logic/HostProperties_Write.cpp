@@ -311,14 +311,14 @@ bool UseCallbackSetProperty(const HostWrite& write, Datatype datatype, const BAC
       return WriteLightingCommand(write, value, code);
     case Datatype::optionalReal:
       return WriteOptionalReal(write, value, code);
-    default:
-      return Log().Error("Unsupported datatype for callbacks");
+    default:  // only SetValueUsingCallbacks hands on a datatype that no set function takes
+      return LogSite::As("QVRBACnetStack::BACnetBusinessLogic::SetValueUsingCallbacks")
+          .Error("Unsupported datatype for callbacks");
   }
 }
 
 bool SetValueUsingCallbacks(const HostWrite& write, const BACnetPropertyProfile& profile,
                             const BACnetAbstractSyntaxType& value, ErrorCode& code) {
-  const ReportingScope scope("BACnetBusinessLogic", "SetValueUsingCallbacks", __FILE__);
   const PropertyAddress& address = write.address;
   if (UseCallbackSetSpecificProperty(write, value, code)) return true;
   if (code != ErrorCode::success) return false;
