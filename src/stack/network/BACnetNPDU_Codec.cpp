@@ -111,16 +111,17 @@ bool BACnetNPDU::DecodeNetworkLayerMessage(OctetReader& reader, BACnetStackError
   return Abort(error, AbortReason::other, "Error when decoding network layer message of type=[%u]", type);
 }
 
-// The message is on its way to another network, which may know its type.
+// The message is on its way to another network, which may know its type. A step of decoding the message.
 bool BACnetNPDU::KeepUnknownMessage(Octets body, BACnetStackErrorContainer& error) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNPDU::DecodeNetworkLayerMessage">;
   const auto type = static_cast<unsigned>(header_.messageType);
   auto raw = TryMake<BACnetNetworkLayerRawMessage>(header_.messageType);
   if (!raw) {
-    return Error(error, ErrorClass::communication, ErrorCode::other,
+    return Error({error, Here()}, ErrorClass::communication, ErrorCode::other,
                  "Not enough memory to keep an unknown network layer message of type=[%u]", type);
   }
   if (raw->Decode(body, error) != body.size()) {
-    return Log().Error("Failed to keep the body of an unknown network layer message of type=[%u]", type);
+    return Here().Error("Failed to keep the body of an unknown network layer message of type=[%u]", type);
   }
   message_ = std::move(raw);
   return true;
@@ -172,11 +173,13 @@ bool BACnetNPDU::EncodeSourceAddress(OctetWriter& writer, BACnetStackErrorContai
   return true;
 }
 
+// A step of Encode, whose name its lines take.
 bool BACnetNPDU::EncodeNetworkLayerMessage(OctetWriter& writer, BACnetStackErrorContainer& error) const {
-  if (!writer.Has(1)) return Overflow(error, "Not enough space to encode the network layer message type");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNPDU::Encode">;
+  if (!writer.Has(1)) return Overflow({error, Here()}, "Not enough space to encode the network layer message type");
   writer.WriteUInt8(static_cast<uint8_t>(header_.messageType));
   const size_t length = message_->Encode(writer.GetRest(), error);
-  if (length == 0 && error.IsSet()) return Log().Error("Unable to encode the nework layer message");
+  if (length == 0 && error.IsSet()) return Here().Error("Unable to encode the nework layer message");
   writer.Advance(length);
   return true;
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "stack/network/BACnetNPDU.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/network/BACnetSourceRateLimiter.h"
+#include "stack/network/messages/FixedMessages.h"
+#include "stack/network/messages/FreeFormMessages.h"
+#include "stack/network/messages/NetworkListMessages.h"
 #include "support/Coding.h"
 #include "support/LogCapture.h"
 
@@ -73,6 +79,60 @@ TEST(Npdu, AnUnknownMessageForThisNodeKeepsItsHeaderToBeAnswered) {
   EXPECT_EQ(DecodeFailure(npdu, "01 88 00 05 01 0A 0A"), "error 7/112");
   EXPECT_TRUE(npdu.IsValid());
   EXPECT_EQ(npdu.GetSourceNetwork(), 5);
+}
+
+// The lines of a header's or a message's steps name the decoding or encoding that the caller entered.
+TEST(Npdu, RefusalsOfAMessageStepAreLinesOfTheDecodeOrEncodeCalled) {
+  const std::string kNpdu = "QVRBACnetStack::BACnetNPDU::";
+  const std::vector<uint8_t> oversized(2 + 61323, 0);
+  const struct {
+    std::function<void()> run;
+    const char* line;
+    std::string reporter;
+  } cases[] = {
+      {[&] {
+         // A body that no raw message holds, on its way to network 5.
+         std::vector<uint8_t> npdu = Hex("01 A0 00 05 00 FF 0A");
+         npdu.resize(npdu.size() + 61325);
+         BACnetNPDU decoded;
+         BACnetStackErrorContainer error;
+         decoded.Decode(npdu, error);
+       },
+       "Failed to keep the body", kNpdu + "DecodeNetworkLayerMessage"},
+      {[] {
+         BACnetNPDU npdu;
+         npdu.SetNetworkLayerMessageAndTakeControl(NetworkMessageType::iAmRouterToNetwork,
+                                                   std::make_unique<BACnetIAmRouterToNetwork>());
+         Encoded(npdu);
+       },
+       "Unable to encode the nework layer message", kNpdu + "Encode"},
+      {[] {
+         BACnetNPDU npdu;
+         npdu.SetNetworkLayerMessageAndTakeControl(NetworkMessageType::whatIsNetworkNumber,
+                                                   std::make_unique<BACnetWhatIsNetworkNumber>());
+         Encoded(npdu, 2);
+       },
+       "Not enough space to encode the network layer message type", kNpdu + "Encode"},
+      {[&] {
+         BACnetNetworkLayerVendorProprietaryMessage message;
+         BACnetStackErrorContainer error;
+         message.Decode(oversized, error);
+       },
+       "Too many bytes for the vendor proprietary",
+       "QVRBACnetStack::BACnetNetworkLayerVendorProprietaryMessage::Decode"},
+      {[] {
+         BACnetNetworkNumberIs message;
+         DecodeFailure(message, "00 00 01");
+       },
+       "Invalid networkNumber=[0]", "QVRBACnetStack::BACnetNetworkNumberIs::Decode"},
+      {[] { BACnetNetworkNumberIs(5, BACnetNetworkNumberIs::Flag{2}); }, "Invalid flag value=[2]",
+       "QVRBACnetStack::BACnetNetworkNumberIs::BACnetNetworkNumberIs"},
+  };
+  LogCapture log;
+  for (const auto& [run, line, reporter] : cases) {
+    run();
+    EXPECT_EQ(ReporterOf(log.Take(), line), reporter) << line;
+  }
 }
 
 TEST(Npdu, AnAnswerGoesBackToTheSourceOfItsRequest) {

@@ -25,6 +25,7 @@ bool BACnetNetworkLayerVendorProprietaryMessage::SetData(Octets data) {
 }
 
 size_t BACnetNetworkLayerVendorProprietaryMessage::Decode(Octets input, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;  // a refused store of the data is a line of the decoding
   if (input.empty()) return Abort(error, AbortReason::other, "Buffer does not exist");
   OctetReader reader(input);
   if (!reader.Has(sizeof vendorId_)) {
