@@ -47,7 +47,8 @@ class BACnetNetworkLayerProtocolMessage : public ICodable, public IRenderable {
   bool GetAttributes(RenderAttributes& /*attributes*/) const override { return true; }
 };
 
-// Gives a message class its Reset and Clone. The class states `kCloneFailed`, the line for exhausted memory.
+// Gives a message class its Reset and Clone. The class states `kCloneFailed`, the line for exhausted memory, or null
+// for none.
 template <class Derived, NetworkMessageType Type, class Base = BACnetNetworkLayerProtocolMessage>
 class NetworkMessage : public Base {
  public:
@@ -55,7 +56,9 @@ class NetworkMessage : public Base {
   void Reset() override { static_cast<Derived&>(*this) = Derived(); }
   std::unique_ptr<BACnetNetworkLayerProtocolMessage> Clone() const override {
     auto clone = TryMake<Derived>(static_cast<const Derived&>(*this));
-    if (!clone) Log().InClass(typeid(Derived)).Error("%s", Derived::kCloneFailed);
+    if constexpr (Derived::kCloneFailed != nullptr) {
+      if (!clone) Log().InClass(typeid(Derived)).Error("%s", Derived::kCloneFailed);
+    }
     return clone;
   }
 };

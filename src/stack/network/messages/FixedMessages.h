@@ -11,7 +11,8 @@ namespace QVRBACnetStack {
 class BACnetWhoIsRouterToNetwork final
     : public NetworkMessage<BACnetWhoIsRouterToNetwork, NetworkMessageType::whoIsRouterToNetwork> {
  public:
-  static constexpr const char* kCloneFailed = "Not enough memory to clone BACnetWhoIsRouterToNetwork";
+  // Its copy that cannot be made is only a null result.
+  static constexpr const char* kCloneFailed = nullptr;
 
   explicit BACnetWhoIsRouterToNetwork(std::optional<uint16_t> network = {}) : network_(network) {}
   std::optional<uint16_t> GetNetworkNumber() const { return network_; }
