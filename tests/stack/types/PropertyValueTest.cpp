@@ -4,6 +4,8 @@
 #include "stack/types/properties/BACnetPropertyValue.h"
 #include "stack/types/properties/BACnetReadAccessResult.h"
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
+#include "support/Coding.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -88,6 +90,13 @@ TEST(ReadAccessResult, ReadsValuesByTheDatatypesOfItsObject) {
   const auto decoded = Decoded<BACnetReadAccessResult>(kCommandAndError);
   ASSERT_EQ(decoded.CountListedProperties(), 2u);
   EXPECT_NE(decoded.GetResults().GetObjectAt(0)->GetPropertyValue().GetAs<BACnetLightingCommand>(), nullptr);
+
+  // An Unsigned where an Analog Input's Present_Value wants a REAL.
+  LogCapture log;
+  BACnetReadAccessResult mistyped;
+  EXPECT_EQ(DecodeFailure(mistyped, "0C 00 00 00 01 1E 29 55 4E 21 05 4F 1F"), "reject 4");
+  EXPECT_EQ(ReporterOf(log.Take(), "Failed to decode propertyValue"),
+            "QVRBACnetStack::BACnetReadResult::DecodeWithObjectType");
 }
 
 TEST(ReadAccessResult, IsValidWhileAllItsResultsAre) {

@@ -82,6 +82,7 @@ bool BACnetReadResult::SetProperty(PropertyId property, std::optional<uint32_t> 
 }
 
 size_t BACnetReadResult::DecodeWithObjectType(Octets input, ObjectType objectType, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;
   Reset();
   FieldReader reader(input, error);
   if (reader.Advance(DecodeValue(kProperty, *this, input, error).value_or(0)) && ReadTypedOutcome(reader, objectType)) {
