@@ -138,9 +138,12 @@ TEST_F(AveragingTest, SamplesWhateverFitsARealInItsOwnDevice) {
   }
 
   state.SetObjectPropertyReference({kTarget.GetObjectType(), 9, presentValue, {}, 500});
+  log.Take();
   host.Advance(11);
   EXPECT_EQ(Read(attemptedSamples), "21 01");
   EXPECT_EQ(Read(validSamples), "21 00");
+  EXPECT_EQ(ReporterOf(log.Take(), "averaging of remote device objects"),
+            "QVRBACnetStack::BACnetDBDevice::RunAveraging");
 }
 
 // Until its owner sets it, the reference names no object, and each sample it gives is invalid.

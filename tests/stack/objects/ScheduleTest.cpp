@@ -50,6 +50,17 @@ TEST_F(ScheduleTest, KeepsTheValueThatItIsHandedAgain) {
   }
 }
 
+TEST_F(ScheduleTest, AValueThatIsNoPrimitiveIsRefusedByTheSetterItWasHandedTo) {
+  log.Take();
+  EXPECT_FALSE(state.SetScheduleDefaultAndTakeControl(std::make_unique<BACnetDateTime>()));
+  EXPECT_EQ(ReporterOf(log.Take(), "non-primitive"),
+            "QVRBACnetStack::BACnetStackSchedule::SetScheduleDefaultAndTakeControl");
+  EXPECT_EQ(Read(scheduleDefault), "44 41 80 00 00");
+  EXPECT_FALSE(state.SetPresentValueAndTakeControl(std::make_unique<BACnetDateTime>()));
+  EXPECT_EQ(ReporterOf(log.Take(), "non-primitive"),
+            "QVRBACnetStack::BACnetStackSchedule::SetPresentValueAndTakeControl");
+}
+
 TEST_F(ScheduleTest, WritesTheWeeklyValueOutOnEachChange) {
   ASSERT_TRUE(state.SetPriorityForWriting(9));
   Set(weeklySchedule, Day() + Day(At(1, 5)) + Day(At(8) + At(7, 21) + At(22, 18)) + Day() + Day() + Day() + Day());

@@ -27,10 +27,11 @@ std::optional<float> ToSampleValue(const BACnetAbstractSyntaxType& value) {
 }
 
 std::optional<float> TakeSample(const ObjectContext& context, const BACnetDeviceObjectPropertyReference& reference) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunAveraging">;  // the device loop's step
   if (!BACnetBusinessLogic::IsLocalDeviceReference(reference, context.device)) {
-    Log().Error("%s", reference.IsValid() ? "PANIC - Feature not yet implemented, QVR BACnet Stack does not support "
-                                            "averaging of remote device objects"
-                                          : "averaging object_property_reference is not valid");
+    Here().Error("%s", reference.IsValid() ? "PANIC - Feature not yet implemented, QVR BACnet Stack does not support "
+                                             "averaging of remote device objects"
+                                           : "averaging object_property_reference is not valid");
     return std::nullopt;
   }
   BACnetAbstractSyntaxType value;

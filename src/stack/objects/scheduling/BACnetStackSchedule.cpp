@@ -43,10 +43,10 @@ std::optional<uint32_t> ReadTimeOfDay(const ObjectContext& context) {
 }
 
 bool TakePrimitive(std::unique_ptr<BACnetObjectBase>& member, std::unique_ptr<BACnetObjectBase> value,
-                   const char* setter) {
+                   const char* setter, const LogSite& site) {
   if (!value) return false;
   if (value->GetDatatype() > Datatype::objectIdentifier) {
-    return Log().Error("BACnetStackSchedule::%s - non-primitive datatype=[%u]", setter, unsigned(value->GetDatatype()));
+    return site.Error("BACnetStackSchedule::%s - non-primitive datatype=[%u]", setter, unsigned(value->GetDatatype()));
   }
   TakeOver(member, std::move(value));
   return true;
@@ -70,11 +70,11 @@ BACnetDateRange BACnetStackSchedule::GetEffectivePeriod() const {
 }
 
 bool BACnetStackSchedule::SetPresentValueAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
-  return TakePrimitive(presentValue_, std::move(value), "SetPresentValueAndTakeControl");
+  return TakePrimitive(presentValue_, std::move(value), "SetPresentValueAndTakeControl", Log());
 }
 
 bool BACnetStackSchedule::SetScheduleDefaultAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
-  return TakePrimitive(scheduleDefault_, std::move(value), "SetScheduleDefaultAndTakeControl");
+  return TakePrimitive(scheduleDefault_, std::move(value), "SetScheduleDefaultAndTakeControl", Log());
 }
 
 void BACnetStackSchedule::RunSchedule(const ObjectContext& context, DeviceTick& tick) {
