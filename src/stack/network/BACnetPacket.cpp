@@ -85,8 +85,8 @@ bool BACnetPacket::IsForbiddenWhileUnconfigured() const {
 
 size_t BACnetPacket::Decode(Octets input, BACnetStackErrorContainer& error) {
   if (input.empty()) return Reject(error, RejectReason::other, "Invalid parameters ");
-  const size_t npduLength = DecodeNPDU(input, error);
-  if (npduLength == 0) return 0;
+  const size_t npduLength = npdu_.Decode(input, error);
+  if (npduLength == 0) return Log().Error("Unable to decode the NPDU");
   if (npdu_.IsNetworkLayerMessage()) {
     state_.valid = true;
     return npduLength;
@@ -138,18 +138,20 @@ size_t BACnetPacket::Encode(MutableOctets output, BACnetStackErrorContainer& err
   return apduLength == 0 ? 0 : npduLength + apduLength;
 }
 
+// A step of Encode, whose name its lines take.
 size_t BACnetPacket::EncodeAPDU(MutableOctets output, BACnetStackErrorContainer& error) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPacket::Encode">;
   if (const Octets relayed = state_.relayedApdu; !relayed.empty()) {
     OctetWriter writer(output);
     if (!writer.Has(relayed.size())) {
-      return Abort(error, AbortReason::bufferOverflow, "Not enough room to relay a forwarded APDU of [%zu] octets",
-                   relayed.size());
+      return Abort({error, Here()}, AbortReason::bufferOverflow,
+                   "Not enough room to relay a forwarded APDU of [%zu] octets", relayed.size());
     }
     writer.Write(relayed);
     return relayed.size();
   }
   if (!apdu_) {
-    Log().Notice("APDU is NULL");
+    Here().Notice("APDU is NULL");
     return 0;
   }
 
@@ -159,7 +161,7 @@ size_t BACnetPacket::EncodeAPDU(MutableOctets output, BACnetStackErrorContainer&
     const BACnetAbortPDU abort(error.GetAbortReason(), /*server=*/true, apdu_->GetInvokeId());
     if (const size_t length = abort.Encode(room, error)) return length;
   }
-  return Log().Error("PANIC - should not get here when encoding an apdu to send");
+  return Here().Error("PANIC - should not get here when encoding an apdu to send");
 }
 
 // Rendering

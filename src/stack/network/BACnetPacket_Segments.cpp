@@ -53,23 +53,24 @@ std::unique_ptr<BACnetPacket> BACnetPacket::CreateSegment(uint32_t sequenceNumbe
   return segment;
 }
 
-// The body is encoded once, for all of its segments.
+// The body is encoded once, for all of its segments. A step of CreateSegment, whose name its lines take.
 const BACnetSegmentablePDU* BACnetPacket::EncodeBodyForSegments() {
-  if (!apdu_ || !apdu_->IsValid()) return Log().Error("APDU is not valid");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPacket::CreateSegment">;
+  if (!apdu_ || !apdu_->IsValid()) return Here().Error("APDU is not valid");
   const BACnetSegmentablePDU* whole = nullptr;
   if (auto* request = apdu_->As<BACnetConfirmedRequestPDU>()) {
     if (!request->EncodeServiceRequestInMemoryBuffer()) {
-      return Log().Error("Could not encode the serviceRequest into the memory buffer");
+      return Here().Error("Could not encode the serviceRequest into the memory buffer");
     }
     whole = request;
   } else if (auto* ack = apdu_->As<BACnetComplexACKPDU>()) {
     if (!ack->EncodeServiceAckInMemoryBuffer())
-      return Log().Error("Could not encode the serviceAck into the memory buffer");
+      return Here().Error("Could not encode the serviceAck into the memory buffer");
     whole = ack;
   } else {
-    return Log().Error("APDU is not a ConfirmedRequestPDU or ComplexACKPDU");
+    return Here().Error("APDU is not a ConfirmedRequestPDU or ComplexACKPDU");
   }
-  if (!whole->HasApduMemoryBuffer()) return Log().Error("Could not get the memoryBuffer");
+  if (!whole->HasApduMemoryBuffer()) return Here().Error("Could not get the memoryBuffer");
   return whole;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "stack/apdu/Pdus.h"
 #include "stack/network/BACnetPacket.h"
 #include "support/Coding.h"
@@ -74,6 +77,39 @@ TEST(Packet, SegmentsShareOutTheBody) {
   EXPECT_FALSE(packet.CreateSegment(3, 480, 1));
   EXPECT_FALSE(packet.CreateSegment(0, 1003, 1));
   EXPECT_FALSE(packet.CreateSegment(0, 5, 1));
+}
+
+// What a packet's steps refuse is a line of the decoding, encoding or segmenting that the caller entered.
+TEST(Packet, RefusalsOfAStepAreLinesOfTheMethodCalled) {
+  const std::string kPacket = "QVRBACnetStack::BACnetPacket::";
+  const std::vector<uint8_t> apdu(40, 0x10);
+  const struct {
+    std::function<void(BACnetPacket&)> run;
+    const char* line;
+    std::string reporter;
+  } cases[] = {
+      {[](BACnetPacket& packet) { DecodeFailure(packet, "01 20 00 00 00 FF"); }, "Unable to decode the NPDU",
+       kPacket + "Decode"},
+      {[](BACnetPacket& packet) { Encoded(packet); }, "APDU is NULL", kPacket + "Encode"},
+      {[&](BACnetPacket& packet) {
+         packet.SetRelayedApdu(apdu);
+         Encoded(packet, 20);
+       },
+       "Not enough room to relay", kPacket + "Encode"},
+      {[](BACnetPacket& packet) { packet.CreateSegment(0, 480, 1); }, "APDU is not valid", kPacket + "CreateSegment"},
+      {[](BACnetPacket& packet) {
+         packet.InsertAPDUAndTakeOwnership(std::make_unique<BACnetSimpleACKPDU>(ConfirmedService::writeProperty, 7));
+         packet.CreateSegment(0, 480, 1);
+       },
+       "APDU is not a ConfirmedRequestPDU", kPacket + "CreateSegment"},
+  };
+  LogCapture log;
+  for (const auto& [run, line, reporter] : cases) {
+    BACnetPacket packet;
+    packet.SetNPDU(BACnetNPDU());
+    run(packet);
+    EXPECT_EQ(ReporterOf(log.Take(), line), reporter) << line;
+  }
 }
 
 TEST(ConfirmedRequestCodes, RoundDownToWhatTheHeaderCanSay) {

@@ -27,7 +27,9 @@ void BACnetIPPacket::TurnBroadcastIntoUnicast() {
 
 bool BACnetIPPacket::CopyLinkHeaderToSegment(BACnetPacket& segment) const {
   BACnetIPPacket* ipSegment = segment.AsIPPacket();
-  if (!ipSegment) return Log().Error("Failed to cast as BACnetIPPacket");
+  // A step of cutting a segment.
+  if (!ipSegment)
+    return ReportsAs<"QVRBACnetStack::BACnetPacket::CreateSegment">().Error("Failed to cast as BACnetIPPacket");
   if (bvll_.IsValid()) ipSegment->SetBVLL(bvll_);
   return true;
 }
