@@ -126,7 +126,9 @@ TEST_F(ScheduleTest, OutOfServiceAPeerSetsTheValue) {
   host.Serve(kObject, outOfService, true);
   Set(presentValue, Real(30));
   Set(presentValue, Real(30));
+  log.Take();
   ExpectRefused({{presentValue, Real(1) + " " + Real(2), "error 2/9"}});
+  EXPECT_EQ(ReporterOf(log.Take(), "is one value"), "QVRBACnetStack::BACnetStackSchedule::WriteGenerated");
   host.Serve(kObject, outOfService, false);
   host.Run();
   EXPECT_THAT(TakeTargetWrites(), ElementsAre(16, 30, 16));

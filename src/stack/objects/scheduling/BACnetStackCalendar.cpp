@@ -73,6 +73,7 @@ PropertyResult BACnetStackCalendar::ReadPresentValue(const ObjectContext& contex
 }
 
 PropertyResult BACnetStackCalendar::WriteGenerated(const ObjectContext&, const PropertyWrite& write) {
+  const ReportingScope scope;  // the checks of each entry are this write's
   if (write.property != PropertyId::dateList) return PropertyResult::declined;
   if (write.arrayIndex) return write.Refuse(ErrorCode::propertyIsNotAnArray);
 

@@ -110,6 +110,7 @@ PropertyResult BACnetStackSchedule::ReadReferences(const PropertyRead& read) con
 }
 
 PropertyResult BACnetStackSchedule::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope;  // the checks of each property are this write's
   switch (write.property) {
     case PropertyId::presentValue:
       return context.IsOutOfService() ? WritePresentValue(context, write) : PropertyResult::declined;
