@@ -211,6 +211,7 @@ bool BACnetNetworkLayer::IsForMainDevice(const BACnetNPDU& npdu) const {
 
 void BACnetNetworkLayer::AddVirtualDevicesToRespond(const BACnetNPDU& npdu,
                                                     std::vector<BACnetDBDevice*>& devices) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::GetDevicesToRespond">;
   const auto add = [&](uint32_t instance) {
     if (BACnetDBDevice* device = database_->GetDBDevice(instance)) devices.push_back(device);
   };
@@ -221,10 +222,10 @@ void BACnetNetworkLayer::AddVirtualDevicesToRespond(const BACnetNPDU& npdu,
   } else if (const auto hosted = virtualRouter_.FindVirtualDevice(network, address)) {
     add(*hosted);
   } else if (const auto instance = BACnetVirtualRouter::DecodeDeviceAddress(address)) {
-    Log().Notice("Ignoring an NPDU for virtual network=[%u]: device=[%u] is not on that network", network, *instance);
+    Here().Notice("Ignoring an NPDU for virtual network=[%u]: device=[%u] is not on that network", network, *instance);
   } else {
-    Log().Notice("Ignoring an NPDU for virtual network=[%u]: DLEN=[%zu] is longer than a device instance", network,
-                 address.size());
+    Here().Notice("Ignoring an NPDU for virtual network=[%u]: DLEN=[%zu] is longer than a device instance", network,
+                  address.size());
   }
 }
 

@@ -146,6 +146,8 @@ TEST_F(PhysicalRouterTest, EvictsTheStalestRouteOfTheFullestPort) {
   Learn(116, 1);
   EXPECT_TRUE(router_.FindRoute(100));
   EXPECT_FALSE(router_.FindRoute(101));
+  EXPECT_EQ(ReporterOf(log_.Take(), "Evicting the least recently refreshed learned route dnet=[101]"),
+            "QVRBACnetStack::BACnetPhysicalRouter::LearnRouteFromNetwork");
 
   LearnRange(200, 11, 2);
   EXPECT_FALSE(router_.FindRoute(102));

@@ -123,6 +123,31 @@ TEST_F(RoutingTest, HeedsAndPassesOnCongestionAndRejects) {
   EXPECT_FALSE(router_.FindRoute(40));
 }
 
+// A step of handling a message reports as the handler that its caller entered.
+TEST_F(RoutingTest, LinesOfAStepNameTheHandler) {
+  const std::string kLayer = "QVRBACnetStack::BACnetNetworkLayer::";
+  const struct {
+    std::string npdu;
+    bool broadcast;
+    const char* line;
+    std::string reporter;
+  } cases[] = {
+      {"01 20 00 14 02 01 02 FF" + kApdu, false, "Refusing to deliver dnet=[20]", kLayer + "RouteIncomingNPDU"},
+      {"01 80 00 00 00", kBroadcast, "Ignoring a Who-Is-Router-To-Network for network=[0]",
+       kLayer + "ProcessWhoIsRouterToNetwork"},
+      {"01 A0 00 63 00 FF 03 01 00 63", false, "Not relaying a RejectMessageToNetwork for dnet=[99]",
+       kLayer + "ProcessRejectMessageToNetwork"},
+      {"01 80 06 01 00 28 02 00", false, "Ignoring an InitializeRoutingTable carrying [1] ports",
+       kLayer + "ProcessInitializeRoutingTable"},
+  };
+  for (const auto& [npdu, broadcast, line, reporter] : cases) {
+    Wait(1);
+    log_.Take();
+    Receive(1, 5, npdu, broadcast);
+    EXPECT_EQ(ReporterOf(log_.Take(), line), reporter) << npdu;
+  }
+}
+
 TEST_F(RoutingTest, TakesATableUpdateOnlyWhenAllowedTo) {
   EXPECT_EQ(Receive(1, 5, "01 80 06 01 00 28 02 00"), "");
   layer_.SetAcceptRoutingTableUpdates(true);

@@ -81,19 +81,20 @@ void BACnetNetworkLayer::RebroadcastRouterMessage(const BACnetRouterPort& ingres
 // The networks are none of our own, so no port is told of the one that it is on.
 bool BACnetNetworkLayer::RebroadcastOnPort(const BACnetRouterPort& port, NetworkMessageType type,
                                            std::span<const uint16_t> networks) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::RebroadcastRouterMessage">;
   const auto packet = BACnetPacket::CreateForDataLinkType(port.networkType);
   if (!packet) {
-    return Log().Error("Failed to create a packet to re-broadcast network layer message type=[%u] on networkType=[%u]",
-                       AsNumber(type), AsNumber(port.networkType));
+    return Here().Error("Failed to create a packet to re-broadcast network layer message type=[%u] on networkType=[%u]",
+                        AsNumber(type), AsNumber(port.networkType));
   }
   BACnetNetworkListMessage* message = AttachListMessage(packet->GetNPDU(), type);
   if (!message || !message->AddNetworkNumbers(networks)) {
-    return Log().Error("Failed to build the re-broadcast of network layer message type=[%u] for portId=[%u]",
-                       AsNumber(type), port.portId);
+    return Here().Error("Failed to build the re-broadcast of network layer message type=[%u] for portId=[%u]",
+                        AsNumber(type), port.portId);
   }
   if (SendOnPort(port, *packet)) return true;
-  return Log().Error("Failed to re-broadcast network layer message type=[%u] out portId=[%u]", AsNumber(type),
-                     port.portId);
+  return Here().Error("Failed to re-broadcast network layer message type=[%u] out portId=[%u]", AsNumber(type),
+                      port.portId);
 }
 
 }  // namespace QVRBACnetStack

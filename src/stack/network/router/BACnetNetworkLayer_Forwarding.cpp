@@ -180,41 +180,44 @@ bool BACnetNetworkLayer::SendRejectMessageToNetwork(const Ingress& ingress, Netw
 
 // Another router's reject, on its way back to the source. Whatever goes wrong, it draws no reject of its own.
 void BACnetNetworkLayer::RelayRejectMessageToNetwork(const RoutingContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ProcessRejectMessageToNetwork">;
   const BACnetNPDU& received = context.npdu;
   const RouteDecision& decision = context.decision;
   const uint16_t dnet = received.GetDestinationNetwork();
   if (!decision.HasEgressPort()) {
-    Log().Notice("Not relaying a RejectMessageToNetwork for dnet=[%u]: decision=[%u]", dnet, AsNumber(decision.action));
+    Here().Notice("Not relaying a RejectMessageToNetwork for dnet=[%u]: decision=[%u]", dnet,
+                  AsNumber(decision.action));
     return;
   }
   const BACnetRouterPort& egress = *FindRouterPort(decision.egressPortId);
-  const auto mac = GetEgressMac(context, egress, "relay a RejectMessageToNetwork for");
+  const auto mac = GetEgressMac(context, egress, "relay a RejectMessageToNetwork for", Here());
   const auto packet = BACnetPacket::CreateForDataLinkType(egress.networkType);
   if (!mac || !packet || !BuildRelayedReject(context, packet->GetNPDU())) return;
 
   RelayScHeaderOptions(context, egress, *packet);
   if (!SendOnPort(egress, *packet, *mac)) {
-    Log().Error("Failed to relay a RejectMessageToNetwork out portId=[%u]", egress.portId);
+    Here().Error("Failed to relay a RejectMessageToNetwork out portId=[%u]", egress.portId);
   }
 }
 
 bool BACnetNetworkLayer::BuildRelayedReject(const RoutingContext& context, BACnetNPDU& relayed) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ProcessRejectMessageToNetwork">;
   const BACnetNPDU& received = context.npdu;
   const uint16_t dnet = received.GetDestinationNetwork();
   if (!AttachRelayedNetworkLayerMessage(received, relayed)) {
-    return Log().Error("Out of memory relaying a RejectMessageToNetwork for dnet=[%u]", dnet);
+    return Here().Error("Out of memory relaying a RejectMessageToNetwork for dnet=[%u]", dnet);
   }
   if (context.decision.action == RouteAction::forwardToRouter &&
       !relayed.SetDestination(dnet, received.GetDestinationAddress(), context.decision.hopCount)) {
-    return Log().Error("Failed to address a relayed RejectMessageToNetwork toward dnet=[%u]", dnet);
+    return Here().Error("Failed to address a relayed RejectMessageToNetwork toward dnet=[%u]", dnet);
   }
   const uint16_t ingressNetwork = context.ingress.port.networkNumber;
   if (received.HasSourceSpecifier()) {
     if (!relayed.SetSource(received.GetSourceNetwork(), received.GetSourceAddress())) {
-      return Log().Error("Failed to preserve the source of a relayed RejectMessageToNetwork for dnet=[%u]", dnet);
+      return Here().Error("Failed to preserve the source of a relayed RejectMessageToNetwork for dnet=[%u]", dnet);
     }
   } else if (!relayed.SetSource(ingressNetwork, context.ingress.senderMac.Get())) {
-    return Log().Error(
+    return Here().Error(
         "Cannot add SNET/SADR to a relayed RejectMessageToNetwork for dnet=[%u] from ingress network=[%u]", dnet,
         ingressNetwork);
   }

@@ -157,16 +157,17 @@ void BACnetNetworkLayer::ReleaseHeldMessagesForNetwork(uint16_t network) {
 }
 
 void BACnetNetworkLayer::ReleaseHeldMessage(const HeldMessageSlot& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ReleaseHeldMessagesForNetwork">;
   const BACnetHeldMessage& header = message.header;
   const auto ingress = ResolveIngress(header);
   BACnetNPDU npdu;
   if (!ingress) {
-    Log().Notice("Discarding a held message for dnet=[%u]: its ingress port=[%u] is gone", header.dnet,
-                 header.ingressPortId);
+    Here().Notice("Discarding a held message for dnet=[%u]: its ingress port=[%u] is gone", header.dnet,
+                  header.ingressPortId);
   } else if (!RebuildNpdu(header, npdu)) {
-    Log().Error("Failed to rebuild a held NPDU for dnet=[%u]; discarding it", header.dnet);
+    Here().Error("Failed to rebuild a held NPDU for dnet=[%u]; discarding it", header.dnet);
   } else if (header.isNetworkLayerMessage && !AttachEncodedNetworkMessage(message.GetData(), npdu)) {
-    Log().Error("Out of memory re-attaching a held network layer message for dnet=[%u]; discarding it", header.dnet);
+    Here().Error("Out of memory re-attaching a held network layer message for dnet=[%u]; discarding it", header.dnet);
   } else {
     const RouteDecision decision = DecideRoute(header.ingressPortId, npdu, /*isHopCountDecremented=*/true);
     const Octets apdu = header.isNetworkLayerMessage ? Octets{} : message.GetData();
@@ -178,15 +179,16 @@ void BACnetNetworkLayer::ReleaseHeldMessage(const HeldMessageSlot& message) {
 
 // Answers why the message is to be rejected, if it is.
 std::optional<NetworkRejectReason> BACnetNetworkLayer::ForwardHeldMessage(const RoutingContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ReleaseHeldMessagesForNetwork">;
   const RouteDecision& decision = context.decision;
   if (!decision.HasEgressPort()) {
-    Log().Notice("A held message for dnet=[%u] is no longer forwardable (decision=[%u]); discarding it",
-                 context.npdu.GetDestinationNetwork(), AsNumber(decision.action));
+    Here().Notice("A held message for dnet=[%u] is no longer forwardable (decision=[%u]); discarding it",
+                  context.npdu.GetDestinationNetwork(), AsNumber(decision.action));
     if (decision.action == RouteAction::local || decision.hopCount == 0) return std::nullopt;
     return decision.action == RouteAction::rejectBusy ? decision.rejectReason : NetworkRejectReason::notConnectedToDNET;
   }
   const BACnetRouterPort& egress = *FindRouterPort(decision.egressPortId);
-  const auto mac = GetEgressMac(context, egress, "release a held message for");
+  const auto mac = GetEgressMac(context, egress, "release a held message for", Here());
   if (!mac) return NetworkRejectReason::addressingError;
   if (ForwardNpduOutPort(context, egress, *mac) != ForwardResult::tooLong) return std::nullopt;
   return NetworkRejectReason::messageTooLongToBeRouted;

@@ -89,8 +89,9 @@ ReceiveResult BACnetNetworkLayer::ProcessWhoIsRouterToNetwork(const BACnetNPDU& 
 // Whether we are the requester's way to the network. For one that we do not know, the question is passed on.
 bool BACnetNetworkLayer::AnswersForNetwork(const BACnetNPDU& npdu, const BACnetNetworkParameters& parameters,
                                            uint16_t network) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ProcessWhoIsRouterToNetwork">;
   if (!IsNetworkNumber(network)) {
-    Log().Notice("Ignoring a Who-Is-Router-To-Network for network=[%u], which no router serves", network);
+    Here().Notice("Ignoring a Who-Is-Router-To-Network for network=[%u], which no router serves", network);
     return false;
   }
   if (IsVirtualNetwork(network)) return true;

@@ -69,11 +69,12 @@ BACnetNetworkLayer::RoutingResult BACnetNetworkLayer::RouteIncomingNPDU(const BA
 }
 
 BACnetNetworkLayer::RoutingResult BACnetNetworkLayer::RouteWithoutIngressPort(const BACnetNPDU& npdu) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::RouteIncomingNPDU">;
   if (!npdu.IsNetworkLayerMessage() || !IsForRemoteNetwork(npdu)) return RoutingResult::local;
   // The virtual router takes or rejects whatever is not for a router port's network.
   const uint16_t dnet = npdu.GetDestinationNetwork();
   if (IsVirtualRouterEnabled() && (IsVirtualNetwork(dnet) || !IsRouterPortNetwork(dnet))) return RoutingResult::local;
-  Log().Notice(
+  Here().Notice(
       "Discarding a network layer message of type=[%u] for dnet=[%u]: its ingress router port cannot be resolved",
       AsNumber(npdu.GetNetworkLayerMessageType()), dnet);
   return RoutingResult::notRouted;
@@ -91,8 +92,9 @@ RouteDecision BACnetNetworkLayer::DecideRoute(uint8_t ingressPortId, const BACne
 }
 
 BACnetNetworkLayer::RoutingResult BACnetNetworkLayer::RouteToEgressPort(const RoutingContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::RouteIncomingNPDU">;
   const BACnetRouterPort& egress = *FindRouterPort(context.decision.egressPortId);
-  const auto mac = GetEgressMac(context, egress, "deliver");
+  const auto mac = GetEgressMac(context, egress, "deliver", Here());
   if (!mac) {
     SendRejectMessageToNetwork(context.ingress, NetworkRejectReason::addressingError, context.npdu);
     return RoutingResult::consumed;
@@ -110,18 +112,19 @@ BACnetNetworkLayer::RoutingResult BACnetNetworkLayer::RouteToEgressPort(const Ro
 }
 
 void BACnetNetworkLayer::FanOutGlobalBroadcast(const RoutingContext& context) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::RouteIncomingNPDU">;
   const uint8_t ingressPortId = context.ingress.port.portId;
   for (const BACnetRouterPort& port : physicalRouter_.GetPorts()) {
     if (port.portId == ingressPortId || !port.IsEnabled()) continue;
     if (context.isProxyHandled && addressProxy_->IsProxiedNetwork(port.networkNumber)) continue;
     if (IsDataLinkAlreadyAnnounced(port, ingressPortId)) {
-      Log().Notice(
+      Here().Notice(
           "Skipping portId=[%u] in the broadcast fan-out: its networkType=[%u] data link instance has already been "
           "sent on",
           port.portId, AsNumber(port.networkType));
     } else if (ForwardNpduOutPort(context, port, {}) == ForwardResult::tooLong) {
-      Log().Error("A global broadcast is too long for portId=[%u]; skipping that port and continuing the fan-out",
-                  port.portId);
+      Here().Error("A global broadcast is too long for portId=[%u]; skipping that port and continuing the fan-out",
+                   port.portId);
     }
   }
 }

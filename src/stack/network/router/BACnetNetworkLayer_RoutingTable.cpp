@@ -29,25 +29,28 @@ ReceiveResult BACnetNetworkLayer::ProcessInitializeRoutingTable(const BACnetNPDU
 
 ReceiveResult BACnetNetworkLayer::ProcessRoutingTableUpdate(std::span<const BACnetRoutingTableEntry> entries,
                                                             BACnetPacket& outgoing) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ProcessInitializeRoutingTable">;
   if (!acceptRoutingTableUpdates_ || !IsRouting()) {
-    Log().Notice(
+    Here().Notice(
         "Ignoring an InitializeRoutingTable carrying [%zu] ports: applying a supplied routing table is not "
         "implemented, and cl. 6.6.3.8's Ack would assert that it was",
         entries.size());
     return ReceiveResult::handled;
   }
   if (!physicalRouter_.ApplyRoutingTableUpdate(entries)) {
-    Log().Error("Initialize-Routing-Table update carrying [%zu] ports was not applied; no Ack is sent", entries.size());
+    Here().Error("Initialize-Routing-Table update carrying [%zu] ports was not applied; no Ack is sent",
+                 entries.size());
     return ReceiveResult::handled;
   }
   auto* ack = AttachMessage<BACnetInitializeRoutingTableAck>(outgoing.GetNPDU());
-  if (!ack) return Fail(Log().Error("not enough memory to create initializeRoutingTableAck message"));
+  if (!ack) return Fail(Here().Error("not enough memory to create initializeRoutingTableAck message"));
   ack->ClearRoutingTableData();
   outgoing.SetValid(true);
   return ReceiveResult::proceed;
 }
 
 std::vector<BACnetRoutingTableEntry> BACnetNetworkLayer::ListRoutingTable() const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::ProcessInitializeRoutingTable">;
   std::vector<BACnetRoutingTableEntry> entries;
   if (IsRouting()) {
     for (const BACnetRouterRoute& route : physicalRouter_.GetRoutes()) {
@@ -62,7 +65,7 @@ std::vector<BACnetRoutingTableEntry> BACnetNetworkLayer::ListRoutingTable() cons
     if (!IsRouting() && portId < UINT8_MAX) ++portId;
   }
   if (!IsRouting() && GetVirtualNetworks().size() > UINT8_MAX) {
-    Log().Notice(
+    Here().Notice(
         "Initialize-Routing-Table query: [%zu] virtual networks; Port IDs 1..255 are numbered in order and the "
         "networks after the 255th share Port ID 255",
         GetVirtualNetworks().size());

@@ -154,6 +154,7 @@ bool BACnetPhysicalRouter::LearnRouteFromNetwork(uint16_t dnet, uint8_t portId, 
 }
 
 bool BACnetPhysicalRouter::MakeRoomForLearnedRoute(uint16_t dnet, uint8_t portId) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetPhysicalRouter::LearnRouteFromNetwork">;
   const bool isPortFull = CountLearnedRoutes(portId) >= kMaxLearnedRoutesPerPort;
   const bool isBudgetFull = !FindRoute(dnet) && CountLearnedRoutes() >= kMaxLearnedRoutes;
   if (!isPortFull && !isBudgetFull) return true;
@@ -161,13 +162,13 @@ bool BACnetPhysicalRouter::MakeRoomForLearnedRoute(uint16_t dnet, uint8_t portId
   const BACnetRouterRoute* victim =
       FindStalestLearnedRoute(isPortFull ? portId : FindPortWithMostLearnedRoutes(portId));
   if (!victim) {
-    Log().Notice(
+    Here().Notice(
         "Cannot learn dnet=[%u] on portId=[%u]: the learned-route budget is full and nothing in it was learned from "
         "the network",
         dnet, portId);
     return false;
   }
-  Log().Notice(
+  Here().Notice(
       "Evicting the least recently refreshed learned route dnet=[%u] on portId=[%u] to make room for dnet=[%u] on "
       "portId=[%u]",
       victim->dnet, victim->portId, dnet, portId);
