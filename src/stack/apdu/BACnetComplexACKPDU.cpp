@@ -43,10 +43,8 @@ constexpr BACnetPDU::Header BACnetComplexACKPDU::kHeader{
     .noRoomReason = AbortReason::other,
 };
 
-BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack) {
-  invokeId_ = invokeId;
-  if (!SetServiceAck(ack)) Log().Error("Failed to set the complex ack");
-}
+BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack)
+    : BACnetComplexACKPDU(invokeId, ack, false, {.proposedWindowSize = 0}) {}
 
 BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack, bool segmented,
                                          SegmentPosition position) {
@@ -160,8 +158,9 @@ size_t BACnetComplexACKPDU::Decode(Octets input, BACnetStackErrorContainer& erro
   if (!ack) return Log().Error("Invalid confirmed service ack choice");
   const size_t length = DecodeLeniently(*ack, reader.GetRest(), error);
   if (length == 0 && !ack->IsValid()) return Log().Error("Unable to decode the BACnet Confirmed Service Ack");
+  if (AcceptPadding(input, reader.GetPosition() + length, error) == 0) return 0;
   body_ = std::move(ack);
-  return AcceptPadding(input, reader.GetPosition() + length, error);
+  return input.size();
 }
 
 size_t BACnetComplexACKPDU::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {

@@ -43,6 +43,27 @@ TEST(ComplexAck, IsBuiltWithItsSegmentFields) {
   EXPECT_NE(lines.find("Error: Failed to set the complex ack"), std::string::npos);
 }
 
+// With or without its segment fields, a refused answer says which step refused it and that the PDU was not built.
+TEST(ComplexAck, ARefusedAnswerIsNamedByTheConstructor) {
+  const BACnetReadPropertyACK invalid;
+  const std::vector<std::string> expected{"Error: Service ack is invalid", "Error: Failed to set the service ack",
+                                          "Error: Failed to set the complex ack"};
+  LogCapture log;
+  EXPECT_FALSE(BACnetComplexACKPDU(5, invalid).IsValid());
+  EXPECT_EQ(log.TakeMessages(), expected);
+  EXPECT_FALSE(BACnetComplexACKPDU(5, invalid, false, {}).IsValid());
+  EXPECT_EQ(log.TakeMessages(), expected);
+}
+
+// An answer followed by an octet that is not padding is refused whole: nothing of it is kept.
+TEST(ComplexAck, AnAnswerWithATrailingOctetKeepsNoAck) {
+  BACnetComplexACKPDU pdu;
+  EXPECT_EQ(DecodeFailure(pdu, "30 05 0C 0C 02 00 00 01 19 3E 3E 21 07 3F 00 01"), "reject 4");
+  EXPECT_FALSE(pdu.IsValid());
+  EXPECT_EQ(pdu.GetServiceAckAs(), nullptr);
+  EXPECT_EQ(pdu.GetEncodedLength(), BACnetComplexACKPDU::kUnsegmentedHeaderLength);
+}
+
 TEST(ComplexAck, AReadPropertyAnswerWithoutValueIsRefused) {
   BACnetComplexACKPDU pdu;
   EXPECT_FALSE(pdu.InsertReadPropertyACKAndCleanUpMemory(
