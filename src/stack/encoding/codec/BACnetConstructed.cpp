@@ -57,8 +57,12 @@ bool BACnetConstructed::GetElements(RenderElementList& elements) const {
 
 bool BACnetConstructed::Revalidate() { return HasRequiredFields(GetSchema(), *this) ? MarkValid() : MarkInvalid(); }
 
+void BACnetConstructed::SetValid(bool valid) {
+  if (valid) TagFields(GetSchema(), *this);
+  BACnetObjectBase::SetValid(valid);
+}
+
 bool BACnetConstructed::MarkValid() {
-  TagFields(GetSchema(), *this);
   SetValid(true);
   return true;
 }

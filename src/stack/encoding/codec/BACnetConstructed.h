@@ -25,6 +25,8 @@ class BACnetConstructed : public BACnetObjectBase {
   void Reset() override;
   std::string GetTypeName() const override;
   bool GetElements(RenderElementList& elements) const override;
+  // A value made valid has its members under the tags that its schema gives them, however they were set.
+  void SetValid(bool valid) override;
 
   // For after members were set. Both give the members their context tags, and answer the new validity.
   // Valid when every required field is.

@@ -19,7 +19,6 @@ constinit const Schema BACnetCovSubscriptionSpecification::kSchema{
 
 bool BACnetCovSubscriptionSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
   monitoredObject_.SetValue(object);
-  TagFields(kSchema, *this);
   SetValid(!references_.IsEmpty());
   return true;
 }

@@ -18,7 +18,6 @@ constinit const Schema BACnetReadAccessSpecification::kSchema{
 
 bool BACnetReadAccessSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
   objectIdentifier_.SetValue(object);
-  TagFields(kSchema, *this);
   SetValid(!references_.IsEmpty());
   return true;
 }

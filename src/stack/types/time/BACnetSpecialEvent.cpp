@@ -83,7 +83,6 @@ bool BACnetSpecialEvent::InsertTimeValueAndTakeControl(std::unique_ptr<BACnetTim
 }
 
 void BACnetSpecialEvent::UpdateValidFlag() {
-  TagFields(kSchema, *this);
   SetValid(HasRequiredFields(kPeriod, *this) && IsEventPriority(GetEventPriority()));
 }
 
