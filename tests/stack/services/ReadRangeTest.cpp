@@ -63,6 +63,9 @@ TEST(ReadRangeAck, CountsTheItemsItHolds) {
   ExpectRoundTrips<BACnetReadRangeACK>({empty, two, two + " 69 07"});
   EXPECT_EQ(Encoded(Decoded<BACnetReadRangeACK>(kNumbers + "3A 05 C0 49 05 5E 21 01 21 02 5F")), two);
   EXPECT_EQ(Encoded(Decoded<BACnetReadRangeACK>(empty + " 69 07")), empty);
+  // Also when the count claims items that are not there.
+  const std::string claimed = kNumbers + "3A 05 C0 49 02 5E 5F";
+  EXPECT_TRUE(Decoded<BACnetReadRangeACK>(claimed + " 69 07").IsEqual(Decoded<BACnetReadRangeACK>(claimed)));
 
   LogCapture log;
   BACnetReadRangeACK ack(ObjectType::multiStateInput, 1, PropertyId::alarmValues);

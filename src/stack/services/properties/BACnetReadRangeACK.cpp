@@ -196,9 +196,11 @@ bool BACnetReadRangeACK::ReadItems(FieldReader& reader) {
          CountItems();
 }
 
+// Without items the number names nothing (clause 15.8.1.3.6), and is not written again: it is read as absent.
 bool BACnetReadRangeACK::ReadFirstSequenceNumber(FieldReader& reader) {
   if (!reader.ReadOptional(firstSequenceNumber_, sequenceNumberTag)) return false;
-  isSequenceNumberWide_ = firstSequenceNumber_.GetValue() > UINT32_MAX;
+  if (!HasItems()) firstSequenceNumber_.SetValid(false);
+  isSequenceNumberWide_ = firstSequenceNumber_.IsValid() && firstSequenceNumber_.GetValue() > UINT32_MAX;
   return true;
 }
 
