@@ -121,6 +121,11 @@ TEST(Npdu, RefusalsOfAMessageStepAreLinesOfTheDecodeOrEncodeCalled) {
        "Too many bytes for the vendor proprietary",
        "QVRBACnetStack::BACnetNetworkLayerVendorProprietaryMessage::Decode"},
       {[] {
+         BACnetNPDU npdu;
+         DecodeFailure(npdu, "01 80 07 02 00 05 01 00");
+       },
+       "Message declares [2] ports", "QVRBACnetStack::BACnetInitializeRoutingTableAck::Decode"},
+      {[] {
          BACnetNetworkNumberIs message;
          DecodeFailure(message, "00 00 01");
        },
