@@ -5,9 +5,11 @@
 #include "stack/objects/access/BACnetStackAccessDoor.h"
 #include "stack/objects/access/BACnetStackAccessPoint.h"
 #include "stack/objects/access/BACnetStackAccessRights.h"
+#include "stack/objects/access/BACnetStackAccessUser.h"
 #include "stack/objects/access/BACnetStackAccessZone.h"
 #include "stack/objects/access/BACnetStackCredentialDataInput.h"
 #include "stack/objects/logs/BACnetStackTrendLog.h"
+#include "support/Coding.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
@@ -245,6 +247,17 @@ TEST_F(AccessControlTest, AUsersListsChangeWholeOrNotAtAll) {
   EXPECT_EQ(host.Read(kUser, memberOf), "");
   EXPECT_EQ(host.Write(kUser, credentials, ""), "ok");
   EXPECT_EQ(host.Read(kUser, credentials), "");
+
+  // What no request can bring, since the write engine checks each element's datatype first.
+  BACnetAbstractSyntaxType notAReference;
+  ASSERT_TRUE(DecodeAll(notAReference, "44 00 00 00 00"));
+  BACnetStackErrorContainer error;
+  log.Take();
+  auto& user = *device.FindState<BACnetStackAccessUser>(kUser.GetInstance());
+  EXPECT_TRUE(user.WriteGenerated({device, host.callbacks, kUser}, {members, {}, notAReference, error}).IsFailed());
+  EXPECT_THAT(log.Take(),
+              HasSubstr("BACnetStackAccessUser::SetProperty - element[0] is not a valid BACnetDeviceObjectReference"));
+  EXPECT_EQ(host.Read(kUser, members), second);
 }
 
 TEST_F(AccessControlTest, AZoneCountsAgainstItsLimits) {

@@ -21,8 +21,8 @@ static const BACnetDeviceObjectReference* GetWrittenReference(const ObjectContex
   const auto* reference = write.value.GetAs<BACnetDeviceObjectReference>(position);
   if (!reference || !reference->IsValid()) {
     return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
-                 "accessUser %u property=[%u] element[%u] is not a valid BACnetDeviceObjectReference",
-                 context.GetInstance(), property, position);
+                 "BACnetStackAccessUser::SetProperty - element[%u] is not a valid BACnetDeviceObjectReference",
+                 position);
   }
   const ObjectType type = reference->GetObjectIdentifier().GetObjectType();
   const ObjectType expected =
