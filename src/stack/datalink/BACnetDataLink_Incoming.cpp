@@ -159,6 +159,7 @@ bool BACnetDataLink::MayDeviceExecute(BACnetDBDevice& device, const BACnetPDU& a
 bool BACnetDataLink::HandleProcessingErrors(const BACnetStackErrorContainer& error,
                                             const BACnetNetworkParameters& parameters, const BACnetPacket& incoming,
                                             BACnetPacket& outgoing) {
+  const ReportingScope scope;
   if (!error.IsSet()) return Log().Error("Error container is not set");
   if (error.GetKind() != OutcomeKind::error)
     return AnswerMalformedApdu(error, incoming.GetAPDU(), parameters, outgoing);

@@ -104,6 +104,28 @@ TEST_F(AnswersTest, AnUndecodableAnswerIsLeftUnansweredByTheErrorHandling) {
                                              "src/stack/datalink/BACnetDataLink_Incoming.cpp("));
 }
 
+// The unknown network message that this node leaves unanswered says so under the error handling.
+TEST_F(AnswersTest, AnUnansweredUnknownNetworkMessageIsALineOfTheErrorHandling) {
+  BACnetDataLink* link = host.stack.GetDataLinkLayer().FindDataLinkForNetworkPort(FakeHost::kIpPort);
+  ASSERT_TRUE(link);
+  BACnetStackErrorContainer error;
+  error.SetError(ErrorClass::services, ErrorCode::unknownNetworkMessage);
+  for (const bool broadcast : {true, false}) {
+    BACnetNetworkParameters parameters;
+    parameters.SetBroadcast(broadcast);
+    const auto incoming = BACnetPacket::CreateForDataLinkType(DataLinkType::ipv4);
+    if (!broadcast) {
+      ASSERT_TRUE(incoming->GetNPDU().SetDestination(5, {}));
+    }
+    const auto outgoing = BACnetPacket::CreateForDataLinkType(DataLinkType::ipv4);
+    log.Take();
+    EXPECT_FALSE(link->HandleProcessingErrors(error, parameters, *incoming, *outgoing));
+    EXPECT_EQ(ReporterOf(log.Take(), "FYI: Not answering an unknown network layer message type"),
+              "QVRBACnetStack::BACnetDataLink::HandleProcessingErrors")
+        << broadcast;
+  }
+}
+
 TEST_F(AnswersTest, AnOwnerMayCountARefusedDatatypeAsSuccess) {
   for (const char* answer : {"60 01 03", "50 01 0F 91 02 91 09"}) {
     Await(/*datatypeRefusalsSucceed=*/true);
