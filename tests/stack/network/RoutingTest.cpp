@@ -146,6 +146,10 @@ TEST_F(RoutingTest, LinesOfAStepNameTheHandler) {
     Receive(1, 5, npdu, broadcast);
     EXPECT_EQ(ReporterOf(log_.Take(), line), reporter) << npdu;
   }
+
+  host_.callbacks.CallbackGetSystemTime = nullptr;
+  SendToNetwork40();
+  EXPECT_EQ(ReporterOf(log_.Take(), "Not holding a message for dnet=[40]"), kLayer + "SearchForRoute");
 }
 
 TEST_F(RoutingTest, TakesATableUpdateOnlyWhenAllowedTo) {

@@ -55,8 +55,9 @@ void BACnetNetworkLayer::SearchForRoute(const RoutingContext& context) {
 }
 
 HoldOutcome BACnetNetworkLayer::HoldMessage(const RoutingContext& context, bool searchSent, RouterTime now) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetNetworkLayer::SearchForRoute">;
   if (!now.hasClock) {
-    Log().Notice(
+    Here().Notice(
         "Not holding a message for dnet=[%u]: CallbackGetSystemTime is not registered, so nothing could expire it",
         context.decision.dnet);
     return HoldOutcome::refused;
