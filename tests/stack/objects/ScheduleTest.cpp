@@ -61,6 +61,12 @@ TEST_F(ScheduleTest, AValueThatIsNoPrimitiveIsRefusedByTheSetterItWasHandedTo) {
             "QVRBACnetStack::BACnetStackSchedule::SetPresentValueAndTakeControl");
 }
 
+TEST_F(ScheduleTest, SaysWhichPropertiesItLeavesToTheDevice) {
+  log.Take();
+  Read(objectName);
+  EXPECT_THAT(log.Take(), HasSubstr("FYI: propertyIdentifier=[77] is not handled by this schedule memory object"));
+}
+
 TEST_F(ScheduleTest, WritesTheWeeklyValueOutOnEachChange) {
   ASSERT_TRUE(state.SetPriorityForWriting(9));
   Set(weeklySchedule, Day() + Day(At(1, 5)) + Day(At(8) + At(7, 21) + At(22, 18)) + Day() + Day() + Day() + Day());
