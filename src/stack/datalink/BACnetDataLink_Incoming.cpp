@@ -147,8 +147,8 @@ bool BACnetDataLink::ProcessAPDU(BACnetPacket& incoming, BACnetNetworkParameters
 bool BACnetDataLink::MayDeviceExecute(BACnetDBDevice& device, const BACnetPDU& apdu) const {
   if (device.IsUnconfigured() && !IsRequestFor(apdu, UnconfirmedService::whoIs) &&
       !IsRequestFor(apdu, UnconfirmedService::youAre)) {
-    Log().Notice("Device [%u] is unconfigured (cl. 19.7): only Who-Is and You-Are are executed",
-                 device.GetDeviceInstance());
+    ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessAPDU">().Notice(
+        "Device [%u] is unconfigured (cl. 19.7): only Who-Is and You-Are are executed", device.GetDeviceInstance());
     return false;
   }
   return !device.IsDeviceCommunicationDisabled() || EndExpiredDeviceCommunicationControl(device, *callbacks_) ||

@@ -40,6 +40,9 @@ size_t EncodeInternalFrame(const BACnetPacket& packet, FrameBuffer& frame) {
   return kHeaderLength + length;
 }
 
+// The delivery to a co-hosted device is a step of preparing the packet.
+using Preparing = ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessOutgoingPacket">;
+
 }  // namespace
 
 void BACnetDataLink::TransmitOutgoingPacket(BACnetDBDevice& device, BACnetNetworkParameters& parameters,
@@ -123,7 +126,7 @@ bool BACnetDataLink::DeliverIfCoHosted(BACnetDBDevice& device, const BACnetNetwo
   if (networkLayer_->IsFromMainDeviceToVirtualDevice(npdu)) {
     const std::optional<DeviceAddress> own = networkLayer_->GetDataLinkLayer()->GetDeviceAddress(device);
     if (own && !npdu.SetSource(own->network, own->mac.Get())) {
-      return Log().Error("Failed to set the router device's SNET/SADR for its hosted device");
+      return Preparing().Error("Failed to set the router device's SNET/SADR for its hosted device");
     }
     BACnetNetworkParameters tracking = parameters;
     tracking.SetConnectionString(BACnetNetworkParameters::GetInternalPeerAddress());
@@ -146,11 +149,11 @@ bool BACnetDataLink::DeliverInternally(BACnetDBDevice& device, const BACnetNetwo
   if (auto* request = packet.GetConfirmedRequestPDU()) request->SetSegmentedResponseAccepted(false);
   FrameBuffer room;
   const Octets frame(room.data(), EncodeInternalFrame(packet, room));
-  if (frame.empty()) return Log().Error("Failed to encode the message for the co-hosted device");
+  if (frame.empty()) return Preparing().Error("Failed to encode the message for the co-hosted device");
 
   bool tracked = false;
   if (!CreateConfirmedRequestTransactionBeforeSend(&device, tracking, packet, frame, tracked, &sending)) {
-    return Log().Error(
+    return Preparing().Error(
         "Not delivering the confirmed request to the co-hosted device: its transaction could not be tracked");
   }
   deliveredInternally_ = networkLayer_->EnqueueInternalDelivery(frame);

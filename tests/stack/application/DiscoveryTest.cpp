@@ -96,6 +96,14 @@ TEST_F(YouAreTest, AnUnconfiguredDeviceAsksWhoItIsUntilItIsTold) {
   });
 }
 
+TEST_F(YouAreTest, WhatAnUnconfiguredDeviceLeavesUnexecutedIsALineOfTheDispatch) {
+  device.SetUnconfigured(true);
+  log.Take();
+  EXPECT_EQ(host.Ask("00 05 01 0C 0C 00 00 00 01 19 55"), "");
+  EXPECT_EQ(ReporterOf(log.Take(), "only Who-Is and You-Are are executed"),
+            "QVRBACnetStack::BACnetDataLink::ProcessAPDU");
+}
+
 TEST_F(YouAreTest, TheDeviceTakesANewInstanceOnlyWhenEverythingAgrees) {
   host.stack.GetDatabase().AddDevice(5);
   host.AcceptWrites();

@@ -3,8 +3,11 @@
 #include <functional>
 
 #include "NetworkLayerFixture.h"
+#include "stack/apdu/BACnetConfirmedRequestPDU.h"
 #include "stack/application/client/PropertyArrays.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
+#include "stack/services/properties/BACnetReadPropertyRequest.h"
 #include "stack/types/addressing/BACnetAddress.h"
 #include "support/LogCapture.h"
 
@@ -199,6 +202,30 @@ TEST_F(NetworkLayerTest, ItsOwnDevicesAnswerEachOtherWithoutTheWire) {
     EXPECT_EQ(Wait(0), "");
     EXPECT_EQ(std::exchange(answered, {}), std::vector{sent->invokeId}) << from << " to " << to << log_.Take();
   }
+}
+
+// A request to a device of this node that cannot be tracked stays here, and its sending says why.
+TEST_F(NetworkLayerTest, AnUntrackedRequestToAnOwnDeviceIsALineOfItsSending) {
+  AddPort(1, 7);
+  AddVirtualDevices();
+  BACnetDataLink* link = host_.stack.GetDataLinkLayer().FindDataLinkForNetworkPort(1);
+  ASSERT_TRUE(link);
+  BACnetDBDevice& sender = *host_.stack.GetDatabase().GetDefaultDevice();
+  const auto send = [&] {
+    BACnetNetworkParameters route;
+    EXPECT_TRUE(route.SetDestinationToVirtualDevice(sender, 500));
+    auto pdu = std::make_unique<BACnetConfirmedRequestPDU>();
+    EXPECT_TRUE(pdu->SetConfirmedRequestAndTakeControl(
+        5, 7, std::make_unique<BACnetReadPropertyRequest>(ObjectType::device, 500, PropertyId::objectName)));
+    const auto packet = BACnetPacket::CreateForDataLinkType(route.GetDataLinkType());
+    EXPECT_TRUE(packet->InsertAPDUAndTakeOwnership(std::move(pdu)));
+    return link->ProcessOutgoingPacket(&sender, route, *packet);
+  };
+  ASSERT_TRUE(send());
+  log_.Take();
+  EXPECT_FALSE(send());  // the same invoke ID to the same device
+  EXPECT_EQ(ReporterOf(log_.Take(), "Not delivering the confirmed request to the co-hosted device"),
+            "QVRBACnetStack::BACnetDataLink::ProcessOutgoingPacket");
 }
 
 TEST_F(NetworkLayerTest, BoundsTheMessagesBetweenItsOwnDevices) {
