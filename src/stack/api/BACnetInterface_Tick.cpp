@@ -24,6 +24,9 @@ bool UpdateSubordinateProxyCapability(BACnetDBDevice& device, const BACnetDataLi
   return true;
 }
 
+// The tick's steps report as the tick.
+using Ticking = ReportsAs<"QVRBACnetStack::BACnetInterface::Tick">;
+
 }  // namespace
 
 // A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
@@ -83,7 +86,7 @@ bool BACnetInterface::ReceiveFrame() {
   const size_t length = callbacks_.CallbackReceiveMessageForPort(frame);
   if (length == 0) return false;
   if (length > receiveBuffer_.size()) {
-    return Log().Error(
+    return Ticking().Error(
         "BACnetInterface::Tick() - CallbackReceiveMessageForPort returned an out-of-range length; discarding the "
         "message");
   }
@@ -144,7 +147,7 @@ bool BACnetInterface::DeliverInternalMessages() {
   bool worked = false;
   for (const std::vector<uint8_t>& frame : networkLayer_->TakeInternalDeliveries()) {
     if (frame.empty() || frame.size() > BACnetPacket::kMaxFrameLength) {
-      Log().Error("Dropping an internal delivery of an unexpected length=[%zu]", frame.size());
+      Ticking().Error("Dropping an internal delivery of an unexpected length=[%zu]", frame.size());
       continue;
     }
     worked = true;

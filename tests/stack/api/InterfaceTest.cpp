@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/network/BACnetNetworkLayer.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "support/FakeScHost.h"
 #include "support/LogCapture.h"
@@ -97,7 +98,18 @@ TEST(Interface, ALengthBeyondTheReceiveBufferIsNotBelieved) {
   host.AddIpDevice();
   host.Receive({.octets = std::vector<uint8_t>(BACnetInterface::kReceiveBufferLength + 1),
                 .peer = Hex(FakeHost::kPeerIpAddress)});
-  EXPECT_THAT(log.TakeMessages(), Contains(HasSubstr("out-of-range length")));
+  EXPECT_EQ(ReporterOf(log.Take(), "out-of-range length"), "QVRBACnetStack::BACnetInterface::Tick");
+}
+
+TEST(Interface, AnInternalDeliveryTooLongForAFrameIsDroppedByTheTick) {
+  LogCapture log;
+  FakeHost host;
+  host.AddIpDevice();
+  ASSERT_TRUE(host.stack.GetNetworkLayer().EnqueueInternalDelivery(
+      std::vector<uint8_t>(BACnetPacket::kMaxFrameLength + 1, 0x81)));
+  host.stack.Tick();
+  EXPECT_EQ(ReporterOf(log.Take(), "Dropping an internal delivery of an unexpected length=[1530]"),
+            "QVRBACnetStack::BACnetInterface::Tick");
 }
 
 }  // namespace
