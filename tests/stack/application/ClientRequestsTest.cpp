@@ -162,6 +162,19 @@ TEST_F(ClientRequestsTest, ARequestThatCannotBeSegmentedIsAbortedAsTooLong) {
   EXPECT_THAT(heard, ElementsAre("abort 11", "abort 11"));
 }
 
+// The sending of segments reports as such, not as the helper that does it for the interface.
+TEST_F(ClientRequestsTest, AFirstSegmentThatCannotBeSentIsALineOfTheSegmentedSending) {
+  host.callbacks.CallbackSendMessageForPort = [](auto&&...) -> size_t { return 0; };
+  log.Take();
+  EXPECT_FALSE(stack.SendConfirmedRequest(std::make_unique<BACnetAtomicWriteFileRequest>(1, 0, content), peer,
+                                          {.destinationMaxSegments = 3}));
+  const std::string lines = log.Take();
+  EXPECT_EQ(ReporterOf(lines, "FillWindow: failed to send segment sequenceNumber=[0]"),
+            "QVRBACnetStack::BACnetInterface::FillWindow");
+  EXPECT_EQ(ReporterOf(lines, "Failed to send the first segment of the outgoing confirmed request"),
+            "QVRBACnetStack::BACnetInterface::SendConfirmedSegmented");
+}
+
 // Whichever frame of the exchange is lost, the timers of the two sides make up for it.
 class SegmentedExchangeTest : public ClientRequestsTest, public testing::WithParamInterface<size_t> {
  protected:

@@ -104,8 +104,10 @@ bool ConfirmedRequestSender::SendConfirmedSegmented(std::unique_ptr<BACnetPacket
                 .first->second.get();
   });
   if (!first || !Transmit(*first)) {
-    Log().Error("FillWindow: failed to send segment sequenceNumber=[%u]", window.firstSequenceNumber);
-    return Log().Error("Failed to send the first segment of the outgoing confirmed request");
+    LogSite::As("QVRBACnetStack::BACnetInterface::FillWindow")
+        .Error("FillWindow: failed to send segment sequenceNumber=[%u]", window.firstSequenceNumber);
+    return LogSite::As("QVRBACnetStack::BACnetInterface::SendConfirmedSegmented")
+        .Error("Failed to send the first segment of the outgoing confirmed request");
   }
   window.holdsFinalSegment = !first->GetConfirmedRequestPDU()->IsMoreFollows();
 
