@@ -71,13 +71,14 @@ bool BACnetInterface::ResolveNetworkPortReAddProtocolLevel(const BACnetDBDevice&
 }
 
 bool BACnetInterface::ClaimDataLinkForNewNetworkPortObject(NetworkPortClaim claim, NetworkType type) {
+  using Adding = ReportsAs<"QVRBACnetStack::BACnetInterface::AddNetworkPortObjectWithNetworkNumber">;
   switch (type) {
     case NetworkType::mstp:
       if (dataLinkLayer_->ClaimMstpDataLinkForNetworkPort(claim)) return true;
-      return RefuseForWantOfLink(DataLinkType::mstp, claim.networkPortInstance);
+      return RefuseForWantOfLink(DataLinkType::mstp, claim.networkPortInstance, Adding());
     case NetworkType::secureConnect:
       if (dataLinkLayer_->ClaimSCDataLinkForNetworkPort(claim)) return true;
-      return RefuseForWantOfLink(DataLinkType::sc, claim.networkPortInstance);
+      return RefuseForWantOfLink(DataLinkType::sc, claim.networkPortInstance, Adding());
     case NetworkType::ipv4:
       return ClaimIpv4DataLinkForNewNetworkPortObject(claim);
     case NetworkType::ipv6:

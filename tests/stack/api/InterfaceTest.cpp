@@ -34,8 +34,12 @@ TEST(Interface, RefusesWhatTheStackCannotHold) {
 }
 
 TEST(Interface, AThirdPortOfAKindIsRefusedAndLeavesNoObject) {
-  const LogCapture quiet;
-  for (const NetworkType type : {NetworkType::ipv4, NetworkType::mstp, NetworkType::secureConnect}) {
+  LogCapture log;
+  for (const auto& [type, reporter] : std::initializer_list<std::pair<NetworkType, std::string>>{
+           {NetworkType::ipv4, "ClaimIpv4DataLinkForNewNetworkPortObject"},
+           {NetworkType::mstp, "AddNetworkPortObjectWithNetworkNumber"},
+           {NetworkType::secureConnect, "AddNetworkPortObjectWithNetworkNumber"},
+       }) {
     FakeHost host;
     const BACnetDBDevice& device = host.AddDevice();
     const auto add = [&](uint32_t port, NetworkType as) {
@@ -44,7 +48,10 @@ TEST(Interface, AThirdPortOfAKindIsRefusedAndLeavesNoObject) {
     };
     EXPECT_TRUE(add(1, type) && add(2, type) && add(2, type));
     EXPECT_FALSE(add(2, NetworkType::ethernet));
+    log.Take();
     EXPECT_FALSE(add(3, type));
+    EXPECT_EQ(ReporterOf(log.Take(), "data link instance is available"),
+              "QVRBACnetStack::BACnetInterface::" + reporter);
     EXPECT_FALSE(device.ObjectExists({ObjectType::networkPort, 3}));
   }
 }
