@@ -129,6 +129,10 @@ TEST_F(ClientRequestsTest, TheHeadersTellWhatWeAcceptAndWhereTheRequestGoes) {
                                                           ProtocolLevel::bacnetApplication, 0, {}));
   stack.SendReadProperty(readProperty, {mac, 3, 0, {}}, PropertyArrays(kValue));
   EXPECT_THAT(host.TakeSent().at(0).Hex(), HasSubstr("01 04 02 43"));  // 480 octets
+  // The segments offered are counted in the device's own Max_APDU_Length_Accepted: 65000 / 1476 gives 44, not 64.
+  device.GetSegmentationSettings().maxSegmentsAccepted = 64;
+  stack.SendReadProperty(readProperty, {mac, 3, 0, {}}, PropertyArrays(kValue));
+  EXPECT_THAT(host.TakeSent().at(0).Hex(), HasSubstr("01 04 02 53"));
 
   device.GetSegmentationSettings().supported = Segmentation::segmentedTransmit;
   Read();

@@ -46,11 +46,12 @@ SentRequest ConfirmedRequestSender::Send(std::unique_ptr<BACnetConfirmedServiceR
 
 // The request is encoded at once, so that its length is known.
 std::unique_ptr<Pdu> ConfirmedRequestSender::BuildPdu(std::unique_ptr<BACnetConfirmedServiceRequest> request) {
-  uint32_t maxApduLength = 0;
+  uint32_t acceptedLength = 0;
   if (!BACnetBusinessLogic::GetPropertyUInt(stack_.GetCallbacks(), device_, device_.GetDeviceIdentifier(),
-                                            PropertyId::maxApduLengthAccepted, maxApduLength)) {
+                                            PropertyId::maxApduLengthAccepted, acceptedLength)) {
     return Here().Error("Failed to get the max apdu length accepted property");
   }
+  uint32_t maxApduLength = acceptedLength;
   if (parameters_.GetDataLinkType() == DataLinkType::mstp) {
     maxApduLength = std::min<uint32_t>(maxApduLength, BACnetMSTPPacket::kMaxApduLength);
   }
@@ -64,7 +65,7 @@ std::unique_ptr<Pdu> ConfirmedRequestSender::BuildPdu(std::unique_ptr<BACnetConf
   if (!pdu->SetConfirmedRequestAndTakeControl(maxApduCode, *invokeId, std::move(request))) {
     return Here().Error("Failed to set the confirmed request");
   }
-  OfferSegmentedResponse(*pdu, maxApduLength);
+  OfferSegmentedResponse(*pdu, acceptedLength);
   if (!pdu->EncodeServiceRequestInMemoryBuffer()) {
     return Here().Error(
         "Could not encode the confirmed request's serviceRequest into the memory buffer for segmenting");
@@ -72,9 +73,10 @@ std::unique_ptr<Pdu> ConfirmedRequestSender::BuildPdu(std::unique_ptr<BACnetConf
   return pdu;
 }
 
-void ConfirmedRequestSender::OfferSegmentedResponse(Pdu& pdu, uint32_t maxApduLength) const {
+// Counted in the device's own Max_APDU_Length_Accepted, also where the link announces less.
+void ConfirmedRequestSender::OfferSegmentedResponse(Pdu& pdu, uint32_t acceptedLength) const {
   if (!ReceivesSegments(device_.GetSegmentationSupported())) return;
-  const uint32_t segments = std::min(kMaxReassembledLength / maxApduLength, device_.GetMaxSegmentsAccepted());
+  const uint32_t segments = std::min(kMaxReassembledLength / acceptedLength, device_.GetMaxSegmentsAccepted());
   if (segments <= 1) return;
   pdu.SetSegmentedResponseAccepted(true);
   pdu.SetMaxSegmentsAccepted(Pdu::MaxSegmentsAcceptedValueToEnum(segments));

@@ -25,7 +25,7 @@ class ConfirmedRequestSender {
 
  private:
   std::unique_ptr<BACnetConfirmedRequestPDU> BuildPdu(std::unique_ptr<BACnetConfirmedServiceRequest> request);
-  void OfferSegmentedResponse(BACnetConfirmedRequestPDU& pdu, uint32_t maxApduLength) const;
+  void OfferSegmentedResponse(BACnetConfirmedRequestPDU& pdu, uint32_t acceptedLength) const;
   bool MaySegment(const BACnetConfirmedRequestPDU& pdu, uint16_t maxApduLength,
                   std::optional<uint8_t> peerMaxSegments) const;
   bool SendConfirmedSegmented(std::unique_ptr<BACnetPacket> packet);
