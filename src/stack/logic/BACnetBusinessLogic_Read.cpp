@@ -88,10 +88,8 @@ static PropertyResult AnswerHost(const PropertyRead& read, const BACnetHostNPort
   return Abort({read.error, site}, AbortReason::outOfResources, "Failed to encode the %s", propertyName);
 }
 
-namespace {
-
 // What a Network Port's state has left open, and no callback could give.
-PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
+static PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRead& read) {
   using FdBbmdAddress = ReportsAs<"QVRBACnetStack::BuildNetworkPortFdBbmdAddressNotServedByApplication">;
   if (read.property == PropertyId::fdBbmdAddress) {
     return AnswerHost(read, GetFdBbmdAddress(link), "fdBbmdAddress", FdBbmdAddress());
@@ -102,15 +100,13 @@ PropertyResult ReadFromDataLink(const BACnetDataLinkIPv4* link, const PropertyRe
   return link ? ReadBbmdProperty(*link, read) : PropertyResult::declined;
 }
 
-PropertyResult ReadFromHost(const ObjectContext& context, const PropertyRead& read, HostRefusal& refusal) {
+static PropertyResult ReadFromHost(const ObjectContext& context, const PropertyRead& read, HostRefusal& refusal) {
   if (GetValueUsingCallbacks(context, read.property, read.arrayIndex, *read.profile, read.value, refusal)) {
     return PropertyResult::served;
   }
   if (refusal.refused && RecordHostErrorCode(read.error, refusal.code)) return PropertyResult::failed;
   return PropertyResult::declined;
 }
-
-}  // namespace
 
 static PropertyResult ReadStoredValue(const ObjectContext& context, const PropertyRead& read) {
   const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, read.property);
