@@ -72,7 +72,8 @@ bool ClientAnswer::HandleUnexpectedPDUForSegmentingClient() {
   const std::string what = "the outgoing Abort for SEGMENTED_REQUEST(client) UnexpectedPDU_Received, invokeId=[" +
                            std::to_string(key_.invokeId) + "]";
   transactions_.segmentedResponses.AbandonResponse(key_);
-  FinishWithAbort(AbortReason::invalidApduInThisState, what.c_str());
+  FinishWithAbort(AbortReason::invalidApduInThisState, what.c_str(),
+                  "QVRBACnetStack::BACnetDataLink::HandleUnexpectedPDUForSegmentingClient");
   return true;
 }
 
@@ -169,8 +170,8 @@ bool ClientAnswer::FinishWithAck() {
   return true;
 }
 
-bool ClientAnswer::FinishWithAbort(AbortReason reason, const char* what) {
-  SendAbort(reason, what);
+bool ClientAnswer::FinishWithAbort(AbortReason reason, const char* what, const char* reporter) {
+  SendAbort(reason, what, reporter);
   const bool completed = transactions_.sentRequests.CompleteRequest(key_, /*acknowledged=*/false);
   parameters_.SetAnswerToSentRequest(completed);
   if (completed) OfferAbortToClientProcedures(reason);
@@ -193,20 +194,19 @@ bool ClientAnswer::IsAnswerAllowedBySourceLimiter(const char* what) {
   return false;
 }
 
-void ClientAnswer::Send(std::unique_ptr<BACnetPDU> pdu, const char* what) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessAPDU">;
+void ClientAnswer::Send(std::unique_ptr<BACnetPDU> pdu, const char* what, const char* reporter) {
   outgoing_.Reset();
   if (!pdu || !outgoing_.InsertAPDUAndTakeOwnership(std::move(pdu))) {
-    Here().Error("Failed to build %s", what);
+    LogSite::As(reporter).Error("Failed to build %s", what);
   } else if (!link_.ProcessClientTsmAnswer(parameters_, outgoing_)) {
-    Here().Error("Failed to send %s", what);
+    LogSite::As(reporter).Error("Failed to send %s", what);
   }
   // Sent: the link must not take it for an answer that still waits.
   outgoing_.Reset();
 }
 
-void ClientAnswer::SendAbort(AbortReason reason, const char* what) {
-  Send(TryMake<BACnetAbortPDU>(reason, /*server=*/false, key_.invokeId), what);
+void ClientAnswer::SendAbort(AbortReason reason, const char* what, const char* reporter) {
+  Send(TryMake<BACnetAbortPDU>(reason, /*server=*/false, key_.invokeId), what, reporter);
 }
 
 void ClientAnswer::SendSegmentAck(bool negative, uint8_t sequenceNumber, const char* what) {

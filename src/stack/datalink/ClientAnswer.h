@@ -18,6 +18,8 @@ class ClientAnswer {
   bool Settle(const DataAttributes& attributes);
 
  private:
+  static constexpr const char* kProcessApdu = "QVRBACnetStack::BACnetDataLink::ProcessAPDU";
+
   bool IsFromServer() const;
   bool HandleUnexpectedPDUForSegmentingClient();
   bool SettleSegmentAck();
@@ -26,13 +28,14 @@ class ClientAnswer {
   void AnswerStraySegment(const BACnetComplexACKPDU& segment);
   const BACnetDBDevice* FindReceivingDevice();
   bool FinishWithAck();
-  bool FinishWithAbort(AbortReason reason, const char* what);
+  // `reporter` is the qualified name under which a failure to build or send the Abort is logged.
+  bool FinishWithAbort(AbortReason reason, const char* what, const char* reporter = kProcessApdu);
   void OfferAbortToClientProcedures(AbortReason reason);
   bool IsAnswerAllowedBySourceLimiter(const char* what);
 
   // `what` names the PDU in the log, should building or sending it fail.
-  void Send(std::unique_ptr<BACnetPDU> pdu, const char* what);
-  void SendAbort(AbortReason reason, const char* what);
+  void Send(std::unique_ptr<BACnetPDU> pdu, const char* what, const char* reporter = kProcessApdu);
+  void SendAbort(AbortReason reason, const char* what, const char* reporter = kProcessApdu);
   void SendSegmentAck(bool negative, uint8_t sequenceNumber, const char* what);
 
   BACnetDataLink& link_;

@@ -156,6 +156,14 @@ TEST_F(AnswersTest, SegmentAcksMoveTheWindowOfOurRequest) {
   AwaitSegmentAck();
   EXPECT_EQ(host.Ask("20 01 07"), "70 01 02") << "an answer before the request is whole";
   EXPECT_EQ(told, "result 12; abort 2; ");
+
+  // That Abort, when it cannot be sent, is a line of the check that ends the request.
+  AwaitSegmentAck();
+  host.sendsFail = true;
+  log.Take();
+  host.Ask("20 01 07");
+  EXPECT_EQ(ReporterOf(log.Take(), "Failed to send the outgoing Abort for SEGMENTED_REQUEST(client)"),
+            "QVRBACnetStack::BACnetDataLink::HandleUnexpectedPDUForSegmentingClient");
 }
 
 TEST_F(AnswersTest, ASegmentedAnswerIsAcknowledgedSegmentBySegment) {
