@@ -229,5 +229,38 @@ TEST(FieldCodec, AMemberLosesTheContextTagThatItWasCopiedWith) {
   EXPECT_EQ(Encoded(message), "C4 02 00 00 01 3E 10 3F");
 }
 
+// A primitive that memory never suffices to copy.
+struct Uncopyable : BACnetPrimitiveNULL {
+  std::unique_ptr<BACnetObjectBase> Clone() const override { return nullptr; }
+};
+
+// A value whose Clone gives what it could copy.
+struct Partial : Constructed<Partial> {
+  static const Schema kSchema;
+  Owned<BACnetPrimitiveBase> value;
+};
+
+constinit const Schema Partial::kSchema{.name = "BACnetPartial",
+                                        .copyFailed = "value not copied",
+                                        .copiedBy = "BACnetPartial",
+                                        .clonesIncompletely = true,
+                                        .fields = {AnyPrimitive<&Partial::value>("")}};
+
+TEST(FieldCodec, AnOwnedValueThatCannotBeClonedIsToldByTheCopyOfItsOwner) {
+  auto sample = Decoded<Sample>("09 01 5E 5F");
+  sample.extra = std::make_unique<Uncopyable>();
+  LogCapture log;
+  EXPECT_EQ(sample.Clone(), nullptr);
+  EXPECT_EQ(ReporterOf(log.Take(), "failed to clone value"), "QVRBACnetStack::BACnetSample::operator=");
+
+  Partial partial;
+  partial.value = std::make_unique<Uncopyable>();
+  ASSERT_TRUE(partial.Revalidate());
+  const std::unique_ptr<BACnetObjectBase> copy = partial.Clone();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->IsValid());
+  EXPECT_EQ(ReporterOf(log.Take(), "value not copied"), "QVRBACnetStack::BACnetPartial::BACnetPartial");
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "stack/encoding/codec/FieldCodec.h"
+#include "stack/encoding/codec/Owned.h"
 #include "stack/encoding/codec/Reporter.h"
 
 namespace QVRBACnetStack {
@@ -23,7 +24,15 @@ size_t BACnetConstructed::Encode(MutableOctets output, BACnetStackErrorContainer
 std::unique_ptr<BACnetObjectBase> BACnetConstructed::Clone() const {
   std::unique_ptr<BACnetConstructed> copy;
   // Members that run out of memory while they are copied end up empty or invalid.
-  if (TryAllocate([&] { copy.reset(NewCopy()); }) && IsWholeCopy(GetSchema(), *this, *copy)) return copy;
+  const bool isMade = [&] {
+    const OwnedValue::CopyOf copying(GetSchema());
+    return TryAllocate([&] { copy.reset(NewCopy()); });
+  }();
+  if (isMade && IsWholeCopy(GetSchema(), *this, *copy)) return copy;
+  if (isMade && GetSchema().clonesIncompletely) {
+    copy->SetValid(false);
+    return copy;
+  }
   Reporter(GetSchema(), "Clone").Say(GetSchema().cloneFailed);
   return nullptr;
 }

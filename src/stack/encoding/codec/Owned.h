@@ -5,6 +5,9 @@
 #include "stack/encoding/BACnetObjectBase.h"
 
 namespace QVRBACnetStack {
+inline namespace codec {
+struct Schema;
+}
 
 // The untyped part of Owned.
 class OwnedValue {
@@ -20,6 +23,21 @@ class OwnedValue {
   void reset() { value_.reset(); }
   // The value must be of the class that the Owned names. Handed the value it holds, it changes nothing.
   void Adopt(std::unique_ptr<BACnetObjectBase> value) { TakeOver(value_, std::move(value)); }
+
+  // While a value's Clone copies it, a member whose value cannot be cloned writes that value's line (its schema's
+  // `copyFailed`, as its `copiedBy`) rather than one of its own. The innermost copy counts.
+  class CopyOf {
+   public:
+    explicit CopyOf(const Schema& owner) noexcept : outer_(current_) { current_ = &owner; }
+    CopyOf(const CopyOf&) = delete;
+    CopyOf& operator=(const CopyOf&) = delete;
+    ~CopyOf() { current_ = outer_; }
+
+   private:
+    friend class OwnedValue;
+    inline static thread_local const Schema* current_ = nullptr;
+    const Schema* outer_;
+  };
 
  protected:
   std::unique_ptr<BACnetObjectBase> value_;

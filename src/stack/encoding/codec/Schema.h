@@ -210,6 +210,11 @@ struct Schema {
   const char* noRoom = "Out of buffer space, segmentation not supported";
   const char* invalid = "Invalid %s object";
   const char* cloneFailed = kSilent;
+  // Copying the value, an owned member's value cannot be cloned: the line, as the method `copiedBy`. The copy is
+  // invalid; Clone gives it, rather than null, where `clonesIncompletely`.
+  const char* copyFailed = "failed to clone value";
+  const char* copiedBy = "operator=";
+  bool clonesIncompletely = false;
   // The lines for rows that give none.
   const char* decodeFailed = kSilent;
   const char* encodeFailed = kSilent;

@@ -11,6 +11,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetActionCommand::kSchema{
     .name = "BACnetActionCommand",
     .datatype = Datatype::actionCommand,
+    .clonesIncompletely = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetActionCommand::deviceIdentifier_>(0, "DeviceIdentifier", "malformed optional device-identifier")

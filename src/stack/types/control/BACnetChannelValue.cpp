@@ -12,6 +12,7 @@ constinit const Schema BACnetChannelValue::kSchema{
     .name = "BACnetChannelValue",
     .datatype = Datatype::channelValue,
     .noRoom = kSilent,
+    .clonesIncompletely = true,
     .decodeFailed = "Failed to decode constructed channel value",
     .encodeFailed = "Failed to encode the BACnetChannelValue",
     .rendersTags = false,

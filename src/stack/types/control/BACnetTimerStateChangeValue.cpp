@@ -14,6 +14,7 @@ constinit const Schema BACnetTimerStateChangeValue::kSchema{
     .name = "BACnetTimerStateChangeValue",
     .datatype = Datatype::timerStateChangeValue,
     .noRoom = kSilent,
+    .clonesIncompletely = true,
     .decodeFailed = "Failed to decode context-tagged value",
     .encodeFailed = "Failed to encode the BACnetTimerStateChangeValue",
     .rendersTags = false,

@@ -10,7 +10,9 @@ constinit const Schema BACnetDeviceObjectPropertyValue::kSchema{
     .name = "BACnetDeviceObjectPropertyValue",
     .datatype = Datatype::deviceObjectPropertyValue,
     .noRoom = kSilent,
-    .cloneFailed = "failed to clone propertyValue",
+    .copyFailed = "failed to clone propertyValue",
+    .copiedBy = "BACnetDeviceObjectPropertyValue",
+    .clonesIncompletely = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetDeviceObjectPropertyValue::deviceIdentifier_>(0, "DeviceIdentifier",

@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetNameValue::kSchema{
     .name = "BACnetNameValue",
     .datatype = Datatype::nameValue,
+    .clonesIncompletely = true,
     .rendersTags = false,
     .fields = {
         Context<&BACnetNameValue::name_>(0, "Name").LoggedAs("name"),

@@ -13,6 +13,7 @@ constinit const Schema BACnetObjectPropertyValue::kSchema{
     .datatype = Datatype::objectPropertyValue,
     .noRoom = kSilent,
     .cloneFailed = "Out of memory when cloning BACnetObjectPropertyValue",
+    .copyFailed = "failed to clone propertyValue",
     .rendersTags = false,
     .fields = {
         Context<&BACnetObjectPropertyValue::objectIdentifier_>(0, "ObjectIdentifier",
