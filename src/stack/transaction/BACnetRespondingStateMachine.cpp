@@ -6,6 +6,13 @@
 #include "stack/transaction/Deadline.h"
 
 namespace QVRBACnetStack {
+namespace {
+
+// The lookups keep their own names, even when a handler's answer comes back through RunStateMachine.
+using LookingUp = ReportsAs<"QVRBACnetStack::BACnetRespondingStateMachine::GetTransactionCurrentState">;
+using Creating = ReportsAs<"QVRBACnetStack::BACnetRespondingStateMachine::GetOrCreateCurrentState">;
+
+}  // namespace
 
 const BACnetSegmentACKPDU* BACnetRespondingStateMachine::Event::ClientSegmentAck() const {
   const auto* ack = Received<BACnetSegmentACKPDU>();
@@ -86,7 +93,7 @@ BACnetRespondingStateMachine::Record* BACnetRespondingStateMachine::GetTransacti
   if (!primaryIsFree && !mayCreate) return nullptr;
   const size_t held = std::distance(records_.lower_bound({key, 0}), records_.upper_bound({key, kPrimarySlot}));
   if (held >= kMaxTransactionsPerPeer)
-    return Log().Error("Peer already holds the maximum number of concurrent transactions");
+    return LookingUp().Error("Peer already holds the maximum number of concurrent transactions");
 
   Record* record = GetOrCreateCurrentState({key, primaryIsFree ? kPrimarySlot : *invokeId});
   if (record) record->invokeId = invokeId;
@@ -95,11 +102,11 @@ BACnetRespondingStateMachine::Record* BACnetRespondingStateMachine::GetTransacti
 
 BACnetRespondingStateMachine::Record* BACnetRespondingStateMachine::GetOrCreateCurrentState(const RecordKey& key) {
   if (records_.size() >= kMaxTransactions && !records_.contains(key)) {
-    return Log().Error("Reached max current states, cannot accept new connection");
+    return Creating().Error("Reached max current states, cannot accept new connection");
   }
   Record* record = nullptr;
   if (!TryAllocate([&] { record = &records_[key]; }))
-    return Log().Error("Failed to allocate a responding state machine entry");
+    return Creating().Error("Failed to allocate a responding state machine entry");
   return record;
 }
 
@@ -116,6 +123,7 @@ void BACnetRespondingStateMachine::RenumberDevice(uint32_t oldInstance, uint32_t
 }
 
 void BACnetRespondingStateMachine::RefuseWithoutRecord(const Event& event, std::optional<uint8_t> invokeId) {
+  const ReportingScope scope("BACnetRespondingStateMachine", "RunStateMachine", __FILE__);
   if (event.IsClientAbort()) {
     Log().Error("Abort-PDU from the client names no transaction this device holds - ignored");
     return;

@@ -8,6 +8,7 @@
 namespace QVRBACnetStack {
 
 void BACnetRespondingStateMachine::RunIdleState(const Event& event, Record& record) {
+  const ReportingScope scope;
   if (event.ClientSegmentAck()) return AbortStray(event, record, "client Segment-ACK");
   const auto* request = event.Received<BACnetConfirmedRequestPDU>();
   if (!request || event.parameters.IsBroadcast()) return;
@@ -70,6 +71,7 @@ void BACnetRespondingStateMachine::ReceiveFirstSegment(const Event& event, Recor
 }
 
 void BACnetRespondingStateMachine::RunSegmentedRequestState(const Event& event, Record& record) {
+  const ReportingScope scope;
   if (!event.incoming) {
     if (IsPassed(record.segmentDeadline)) record.Reset();
     return;

@@ -33,6 +33,7 @@ void SendWhole(const Responder& responder, BACnetNetworkParameters& parameters, 
 }  // namespace
 
 void BACnetRespondingStateMachine::RunAwaitResponseState(const Event& event, Record& record) {
+  const ReportingScope scope;
   if (event.HasAnswer()) {
     if (auto* ack = event.outgoing->GetAPDUAs<BACnetComplexACKPDU>()) return SendComplexAck(event, record, *ack);
     SendWhole(event.responder, event.parameters, *event.outgoing);
@@ -125,6 +126,7 @@ void BACnetRespondingStateMachine::StartSegmentedResponse(const Event& event, Re
 }
 
 void BACnetRespondingStateMachine::RunSegmentedResponseState(const Event& event, Record& record) {
+  const ReportingScope scope;
   if (const BACnetSegmentACKPDU* ack = event.ClientSegmentAck()) {
     StartResponseSegmentTimer(record);
     if (record.response.IsInResponseWindow(ack->GetSequenceNumber())) SendNextWindow(event, record, *ack);

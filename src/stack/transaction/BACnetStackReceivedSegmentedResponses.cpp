@@ -6,6 +6,13 @@ namespace QVRBACnetStack {
 
 using Result = BACnetStackReceivedSegmentedResponses::Result;
 
+namespace {
+
+// Starting and continuing a reassembly are steps of taking a segment in.
+using Processing = ReportsAs<"QVRBACnetStack::BACnetStackReceivedSegmentedResponses::ProcessIncomingSegment">;
+
+}  // namespace
+
 bool ReceivedSegmentedResponseValue::AppendSegmentBytes(const BACnetComplexACKPDU& segment) {
   const Octets payload = segment.GetApduMemoryBuffer().GetOctets();
   if (payload.empty()) return Log().Error("Segment does not exist or carries no raw payload bytes to accumulate");
@@ -60,20 +67,21 @@ Result BACnetStackReceivedSegmentedResponses::StartReassembly(const SentConfirme
                                                               const BACnetComplexACKPDU& segment,
                                                               const DataAttributes& attributes) {
   if (segment.GetSequenceNumber() != 0) {
-    Log().Error("Rejecting out-of-order segment (sequence=%u) with no in-progress reassembly for this transaction",
-                segment.GetSequenceNumber());
+    Processing().Error(
+        "Rejecting out-of-order segment (sequence=%u) with no in-progress reassembly for this transaction",
+        segment.GetSequenceNumber());
     return Result::unexpected;
   }
   completed_.erase(key);
   if (reassemblies_.size() >= kMaxReassemblies) {
-    Log().Error(
+    Processing().Error(
         "Refusing to start a new segmented-response reassembly: already at "
         "STACK_OPTION_MAX_RECEIVED_SEGMENTED_RESPONSES=[%zu]",
         kMaxReassemblies);
     return Result::dropped;
   }
   if (!TryAllocate([&] { reassemblies_[key].attributes = attributes; })) {
-    Log().Error("Not enough memory to create new(std::nothrow) ReceivedSegmentedResponseValue");
+    Processing().Error("Not enough memory to create new(std::nothrow) ReceivedSegmentedResponseValue");
     return Result::dropped;
   }
   return reassemblies_[key].AppendSegmentBytes(segment) ? Result::accepted : Result::dropped;
@@ -85,20 +93,20 @@ Result BACnetStackReceivedSegmentedResponses::ContinueReassembly(ReceivedSegment
   const uint8_t sequenceNumber = segment.GetSequenceNumber();
   const uint8_t expected = reassembly.lastSequenceNumber + 1;
   if (sequenceNumber != expected) {
-    Log().Error(
+    Processing().Error(
         "Rejecting out-of-order segment (sequence=%u, expected=%u) - negative ack naming LastSequenceNumber=[%u]",
         sequenceNumber, expected, reassembly.lastSequenceNumber);
     return Result::outOfOrder;
   }
   if (!DataAttributesMatch(reassembly.attributes, attributes)) {
-    Log().Error(
+    Processing().Error(
         "Rejecting segment (sequence=%u) with data_attributes inconsistent with the first segment - discarding "
         "reassembly",
         sequenceNumber);
     return Result::inconsistent;
   }
   if (maxSegments_ >= 2 && reassembly.segmentCount >= maxSegments_) {
-    Log().Error(
+    Processing().Error(
         "Segment (sequence=%u) would exceed Max_Segments_Accepted=[%u] - aborting the reassembly with BUFFER_OVERFLOW",
         sequenceNumber, maxSegments_);
     return Result::overflow;

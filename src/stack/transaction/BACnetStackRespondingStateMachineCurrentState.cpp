@@ -62,12 +62,12 @@ std::unique_ptr<BACnetConfirmedRequestPDU> RequestReassembly::TakeAssembledRecei
   return assembled;
 }
 
-BACnetPacket* SegmentedResponse::GetSegment(uint8_t sequenceNumber) {
+BACnetPacket* SegmentedResponse::GetSegment(uint8_t sequenceNumber, const LogSite& site) {
   if (const auto kept = segments.find(sequenceNumber); kept != segments.end()) return kept->second.get();
   std::unique_ptr<BACnetPacket> segment = packet->CreateSegment(sequenceNumber, segmentLength, proposedWindowSize);
   BACnetPacket* made = segment.get();
   if (made && !TryAllocate([&] { segments.emplace(sequenceNumber, std::move(segment)); })) {
-    return Log().Error("Failed to insert segment into the state");
+    return site.Error("Failed to insert segment into the state");
   }
   return made;
 }

@@ -34,8 +34,9 @@ struct RequestReassembly {
 
 // An answer that is leaving in segments. There are at most 255, so their sequence numbers never wrap.
 struct SegmentedResponse {
-  // Made when it is first asked for, and kept until it is acknowledged. Null when it cannot be made.
-  BACnetPacket* GetSegment(uint8_t sequenceNumber);
+  // Made when it is first asked for, and kept until it is acknowledged. Null when it cannot be made; a segment that
+  // cannot be kept is reported as the caller's.
+  BACnetPacket* GetSegment(uint8_t sequenceNumber, const LogSite& site = {});
   bool IsInResponseWindow(uint8_t sequenceNumber) const;
   void AcknowledgeSegmentsUpTo(uint8_t sequenceNumber);
   size_t RemainingSegments() const { return segmentCount - acknowledgedCount; }

@@ -12,6 +12,9 @@ using State = SentConfirmedRequestValue::State;
 
 constexpr size_t kMaxReroutedFrameLength = 5721;
 
+// The checks, the retry and the window's retransmission are steps of the pass.
+using Looping = ReportsAs<"QVRBACnetStack::BACnetStackSentConfirmedRequests::Loop">;
+
 // Encodes a segment for sending.
 class SegmentFrame {
  public:
@@ -76,9 +79,9 @@ bool BACnetStackSentConfirmedRequests::Loop(const BACnetStackCallbacks& callback
 
 bool BACnetStackSentConfirmedRequests::CanRun(const BACnetStackCallbacks& callbacks) {
   if (!callbacks.CallbackSendMessageForPort && !(hooks_.canTransmit && hooks_.canTransmit())) {
-    return ReportMissingCallback("CallbackSendMessageForPort does not exist");
+    return ReportMissingCallback("CallbackSendMessageForPort does not exist", Looping());
   }
-  if (!callbacks.CallbackGetSystemTime) return ReportMissingCallback("CallbackGetSystemTime does not exist");
+  if (!callbacks.CallbackGetSystemTime) return ReportMissingCallback("CallbackGetSystemTime does not exist", Looping());
   return true;
 }
 
@@ -132,7 +135,7 @@ bool BACnetStackSentConfirmedRequests::ResendFrame(const Key& key, Request& requ
   } else {
     sent = SendRouted(request.frame, key.peer.GetReportedConnectionString(), request.networkPortInstance, callbacks);
   }
-  if (!sent) Log().Error("Failed to send a retry attempt");
+  if (!sent) Looping().Error("Failed to send a retry attempt");
   request.deadline = {now, request.timeoutMilliseconds};
   return CountRetry(request, sent);
 }
@@ -171,14 +174,14 @@ bool BACnetStackSentConfirmedRequests::RestartSegmentedTransfer(const Key& key, 
 
   std::shared_ptr<BACnetPacket> segment = GetFirstSegment(request);
   if (!segment)
-    return CountRetry(request, Log().Error("TimeoutSegmented: failed to rebuild the first segment for retry"));
+    return CountRetry(request, Looping().Error("TimeoutSegmented: failed to rebuild the first segment for retry"));
   const SegmentFrame frame(*segment);
   if (!frame.IsEncoded()) {
-    return CountRetry(request, Log().Error("TimeoutSegmented: failed to encode the first segment for retry"));
+    return CountRetry(request, Looping().Error("TimeoutSegmented: failed to encode the first segment for retry"));
   }
   const bool sent =
       SendRouted(frame.Get(), key.peer.GetReportedConnectionString(), request.networkPortInstance, callbacks);
-  if (!sent) Log().Error("TimeoutSegmented: failed to send the first segment retry attempt");
+  if (!sent) Looping().Error("TimeoutSegmented: failed to send the first segment retry attempt");
 
   const BACnetConfirmedRequestPDU* pdu = segment->GetConfirmedRequestPDU();
   request.window.holdsFinalSegment = pdu && !pdu->IsMoreFollows();
@@ -191,7 +194,7 @@ bool BACnetStackSentConfirmedRequests::RetransmitWindow(const Key& key, Request&
   request.segmentDeadline = {now, request.segmentTimeoutMilliseconds};
   if (request.window.segments.empty()) {
     CountSendFailure(request);
-    return Log().Error("No segment to retransmit in the current window");
+    return Looping().Error("No segment to retransmit in the current window");
   }
 
   bool allEncoded = true;
@@ -199,10 +202,10 @@ bool BACnetStackSentConfirmedRequests::RetransmitWindow(const Key& key, Request&
   for (const auto& [number, segment] : request.window.segments) {
     const SegmentFrame frame(*segment);
     if (!frame.IsEncoded()) {
-      allEncoded = Log().Error("Failed to re-encode a segment for retry, sequenceNumber=[%u]", number);
+      allEncoded = Looping().Error("Failed to re-encode a segment for retry, sequenceNumber=[%u]", number);
     } else if (!SendRouted(frame.Get(), key.peer.GetReportedConnectionString(), request.networkPortInstance,
                            callbacks)) {
-      allSent = Log().Error("Failed to send a segment retry attempt, sequenceNumber=[%u]", number);
+      allSent = Looping().Error("Failed to send a segment retry attempt, sequenceNumber=[%u]", number);
     }
   }
 

@@ -4,6 +4,26 @@
 namespace QVRBACnetStack {
 namespace {
 
+// A line that the transaction writes, and the method that it names.
+struct LineCase {
+  std::vector<std::string> before;  // asked first, while sends succeed
+  std::string request;              // asked while every send fails
+  std::string line;
+  std::string reporter;
+};
+
+void ExpectLinesNamed(FakeHost& host, LogCapture& log, std::span<const LineCase> cases) {
+  for (const auto& [before, request, line, reporter] : cases) {
+    for (const std::string& earlier : before) host.Ask(earlier);
+    log.Take();
+    host.sendsFail = true;
+    host.Ask(request);
+    host.sendsFail = false;
+    EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetRespondingStateMachine::" + reporter) << line;
+    host.Advance(60);  // every transaction ends
+  }
+}
+
 // The Analog Input's name is so long that it takes four segments of 50 octets.
 class SegmentedAnswerTest : public ServiceTest {
  protected:
@@ -71,6 +91,23 @@ TEST_F(SegmentedAnswerTest, AHostsTinyMaxApduLengthEndsTheTransaction) {
     host.Serve(kDevice, PropertyId::maxApduLengthAccepted, length);
     EXPECT_EQ(host.Ask(ReadName("02 00 01")), "");
   }
+}
+
+// Each line of the transaction names the state handler that wrote it, or the lookup that refused a record.
+TEST_F(SegmentedAnswerTest, ALineNamesTheStateThatWritesIt) {
+  std::vector<std::string> eight;
+  for (char id = '1'; id <= '8'; ++id) eight.push_back(ReadName(std::string("02 00 0") + id));
+  const LineCase cases[] = {
+      {{}, ReadName("02 05 01"), "Failed to process outgoing complexACK", "RunAwaitResponseState"},
+      {{}, ReadName("00 00 01"), "Failed to process outgoing abort", "RunAwaitResponseState"},
+      {{}, ReadName("02 00 01"), "Failed to process outgoing segment", "RunAwaitResponseState"},
+      {{ReadName("02 00 01")}, "40 01 00 02", "Failed to process outgoing segment", "RunSegmentedResponseState"},
+      {{ReadName("02 00 01")}, "70 02 00", "Abort-PDU from the client names no transaction", "RunStateMachine"},
+      {eight, ReadName("02 00 09"), "Failed to get the current state", "RunStateMachine"},
+      {eight, ReadName("02 00 09"), "Peer already holds the maximum number of concurrent transactions",
+       "GetTransactionCurrentState"},
+  };
+  ExpectLinesNamed(host, log, cases);
 }
 
 // The device's APDU_Timeout is 3 s. Its host serves the Analog Input's Present_Value only after the given seconds,
@@ -152,6 +189,22 @@ TEST_F(SegmentedRequestTest, AnAbortThatCannotBeSentIsLoggedByWhatItAnswers) {
     host.sendsFail = false;
     EXPECT_THAT(log.TakeMessages(), testing::Contains(testing::EndsWith(line))) << request;
   }
+}
+
+TEST_F(SegmentedRequestTest, ALineNamesTheStateThatWritesIt) {
+  device.GetSegmentationSettings().maxSegmentsAccepted = 2;
+  const LineCase cases[] = {
+      {{}, segment0, "Failed to process outgoing SegmentACK", "RunIdleState"},
+      {{}, segment1, "Failed to process outgoing abort", "RunIdleState"},
+      {{segment1, segment1, segment1, segment1}, segment1, "Suppressing the Abort for a stray", "RunIdleState"},
+      {{segment0},
+       "08 05 01 01 04 0C 00 00 01",
+       "Failed to reassemble the received segmented request",
+       "RunSegmentedRequestState"},
+      {{segment0, segment1}, segment2, "would exceed Max_Segments_Accepted", "RunSegmentedRequestState"},
+      {{segment0}, segment2, "Failed to process outgoing negative SegmentACK", "RunSegmentedRequestState"},
+  };
+  ExpectLinesNamed(host, log, cases);
 }
 
 TEST_F(SegmentedRequestTest, StraysAreAnsweredFourAtOnceAndThenOneASecond) {

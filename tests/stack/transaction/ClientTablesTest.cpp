@@ -116,6 +116,27 @@ TEST_F(ClientTables, ARequestWithoutAPeerOrAFrameIsNotRecorded) {
               ElementsAre("Error: Message does not exist", "Error: Connection string does not exist"));
 }
 
+// A retry and the checks before it are steps of Loop; a refused segment is one of ProcessIncomingSegment.
+TEST_F(ClientTables, ALineNamesThePassOrTheSegmentThatWritesIt) {
+  Insert(key);
+  sendsFail = true;
+  Advance(10);
+  EXPECT_EQ(ReporterOf(quiet.Take(), "Failed to send a retry attempt"),
+            "QVRBACnetStack::BACnetStackSentConfirmedRequests::Loop");
+
+  BACnetStackSentConfirmedRequests silent;
+  silent.Loop(BACnetStackCallbacks{});
+  EXPECT_EQ(ReporterOf(quiet.Take(), "CallbackSendMessageForPort does not exist"),
+            "QVRBACnetStack::BACnetStackSentConfirmedRequests::Loop");
+
+  const std::string processing = "QVRBACnetStack::BACnetStackReceivedSegmentedResponses::ProcessIncomingSegment";
+  Receive(5, "0A", true);
+  EXPECT_EQ(ReporterOf(quiet.Take(), "with no in-progress reassembly"), processing);
+  Receive(0, "0A", true);
+  Receive(2, "0A", true);
+  EXPECT_EQ(ReporterOf(quiet.Take(), "negative ack naming"), processing);
+}
+
 TEST(InvokeIds, ThePeerServedLongestAgoMakesRoomAndStartsAfresh) {
   BACnetStackInvokeIds ids;
   ids.Seed(1);
