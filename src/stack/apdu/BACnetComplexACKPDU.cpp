@@ -41,6 +41,7 @@ constexpr BACnetPDU::Header BACnetComplexACKPDU::kHeader{
     .invalidObject = "Invalid complexAck pdu object",
     .noRoom = "Not enough bytes to encode a complex ack pdu",
     .noRoomReason = AbortReason::other,
+    .roomBeforeValidity = true,
 };
 
 BACnetComplexACKPDU::BACnetComplexACKPDU(uint8_t invokeId, const BACnetConfirmedServiceACK& ack)

@@ -19,8 +19,10 @@ bool BACnetPDU::CheckHeader(Octets input, const Header& header, const LogSite& s
 bool BACnetPDU::CheckEncodable(MutableOctets output, const Header& header, BACnetStackErrorContainer& error,
                                const LogSite& site) const {
   if (output.empty()) return Abort({error, site}, AbortReason::other, "Invalid parameters");
+  const bool fits = output.size() >= header.length;
+  if (!fits && header.roomBeforeValidity) return Abort({error, site}, header.noRoomReason, "%s", header.noRoom);
   if (!valid_) return Abort({error, site}, AbortReason::other, "%s", header.invalidObject);
-  if (output.size() < header.length) return Abort({error, site}, header.noRoomReason, "%s", header.noRoom);
+  if (!fits) return Abort({error, site}, header.noRoomReason, "%s", header.noRoom);
   return true;
 }
 

@@ -76,6 +76,7 @@ class BACnetPDU : public ICodable, public IRenderable {
     AbortReason noRoomReason = AbortReason::segmentationNotSupported;
     const char* wrongType = "Invalid pdu type ";
     const char* emptyInput = "Invalid parameters ";
+    bool roomBeforeValidity = false;  // which refusal an empty PDU given too little room gets
   };
 
   BACnetPDU() = default;

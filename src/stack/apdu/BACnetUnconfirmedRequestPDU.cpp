@@ -16,6 +16,7 @@ constexpr BACnetPDU::Header BACnetUnconfirmedRequestPDU::kHeader{
     .invalidObject = "Invalid unconfirmed request pdu object",
     .noRoom = "Not enough bytes to encode an unconfirmed request pdu",
     .noRoomReason = AbortReason::other,
+    .roomBeforeValidity = true,
 };
 
 bool BACnetUnconfirmedRequestPDU::SetService(const BACnetUnconfirmedServiceRequest& request) {

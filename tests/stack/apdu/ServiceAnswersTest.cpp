@@ -3,6 +3,7 @@
 #include "stack/apdu/BACnetComplexACKPDU.h"
 #include "stack/apdu/BACnetConfirmedRequestPDU.h"
 #include "stack/apdu/BACnetErrorPDU.h"
+#include "stack/apdu/BACnetUnconfirmedRequestPDU.h"
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "support/LogCapture.h"
@@ -69,6 +70,22 @@ TEST(ComplexAck, AReadPropertyAnswerWithoutValueIsRefused) {
   EXPECT_FALSE(pdu.InsertReadPropertyACKAndCleanUpMemory(
       std::make_unique<BACnetReadPropertyACK>(ObjectType::device, 1, PropertyId::objectName, nullptr)));
   EXPECT_FALSE(pdu.IsValid());
+}
+
+// These two judge the room before the PDU; a Confirmed-Request judges the PDU first.
+TEST(PduEncoding, TooLittleRoomIsSaidBeforeAnEmptyPdu) {
+  LogCapture log;
+  const BACnetComplexACKPDU ack;
+  const BACnetUnconfirmedRequestPDU request;
+  const BACnetConfirmedRequestPDU confirmed;
+  for (const auto& [pdu, line] : std::initializer_list<std::pair<const ICodable*, std::string>>{
+           {&ack, "Error: Not enough bytes to encode a complex ack pdu"},
+           {&request, "Error: Not enough bytes to encode an unconfirmed request pdu"},
+           {&confirmed, "Error: Invalid confirmedRequest pdu object"},
+       }) {
+    EXPECT_EQ(Encoded(*pdu, 1), pdu == &confirmed ? "" : "abort 0");
+    EXPECT_EQ(log.TakeMessages(), std::vector<std::string>{line});
+  }
 }
 
 TEST(ErrorPdu, CarriesTheErrorInTheFormOfItsService) {
