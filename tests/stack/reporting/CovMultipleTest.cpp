@@ -1,4 +1,8 @@
+#include "stack/application/BACnetStackMessageGenerator.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/reporting/CovFixture.h"
+#include "stack/reporting/cov/BACnetStackCOVNotificationQueue.h"
+#include "stack/reporting/cov/CovSubscriber.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -224,6 +228,23 @@ TEST_F(CovMultiple, TheQueueIsSplitToFitTheSubscriberAndAValueThatNeverFitsIsDro
   for (float value = 1; value <= 15; ++value) expected += ValueAt(value, 0) + " ";
   EXPECT_EQ(values, expected);
   EXPECT_GT(invokeId, 1u);
+}
+
+// A subscriber that no link of this node reaches is told of by the variant that is handed no link.
+TEST_F(CovMultiple, ASubscriberThatNoLinkReachesIsALineOfTheLinkVariant) {
+  for (const auto& [type, line, reporter] : std::initializer_list<std::tuple<DataLinkType, const char*, std::string>>{
+           {DataLinkType::sc, "DataLink does not exist", "SendCOVNotificationMultipleUsingDataLink"},
+           {DataLinkType{4}, "Invalid networkType=[4]", "SendCOVNotificationMultiple"},
+       }) {
+    CovSubscriber subscriber;
+    subscriber.address.SetDataLinkType(type);
+    subscriber.address.SetNetworkPortInstance(9);  // a port that no link serves
+    BACnetStackCOVNotificationQueue queue;
+    log.Take();
+    EXPECT_FALSE(BACnetStackMessageGenerator::SendCOVNotificationMultiple(device, host.stack.GetDataLinkLayer(),
+                                                                          subscriber, 0, queue));
+    EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetStackMessageGenerator::" + reporter);
+  }
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ uint16_t GetLinkMaxApduLength(const BACnetNetworkParameters& subscriber) {
   return subscriber.GetDataLinkType() == DataLinkType::mstp ? kMaxMstpApduLength : kMaxApduLength;
 }
 
-// The link of the Network Port by which the subscription came.
+// The link of the Network Port by which the subscription came. Without one, `linkVariant`, the operation that is to
+// send by it, says so.
 BACnetDataLink* ChooseDataLink(const BACnetDataLinkLayer& dataLinkLayer, const BACnetNetworkParameters& subscriber,
-                               const LogSite& site = {}) {
+                               const char* linkVariant, const LogSite& site = {}) {
   const DataLinkType type = subscriber.GetDataLinkType();
   if (type > DataLinkType::ipv6) return site.Error("Invalid networkType=[%u]", static_cast<unsigned>(type));
   for (const auto& link : dataLinkLayer.GetDataLinks(type)) {
@@ -34,7 +35,7 @@ BACnetDataLink* ChooseDataLink(const BACnetDataLinkLayer& dataLinkLayer, const B
       return link.get();
     }
   }
-  return site.Error("DataLink does not exist");
+  return LogSite::As(linkVariant).Error("DataLink does not exist");
 }
 
 // Each puts a notification into its PDU, or answers null. `kind` is for the log.
@@ -229,7 +230,9 @@ void BACnetStackMessageGenerator::SendSubscribeCOVPropertyMultipleErrorFirstFail
 
 bool BACnetStackMessageGenerator::SendCOVNotification(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
                                                       const BACnetStackCOVSubscription& subscription) {
-  BACnetDataLink* link = ChooseDataLink(dataLinkLayer, subscription.GetTerms().subscriber.address);
+  BACnetDataLink* link =
+      ChooseDataLink(dataLinkLayer, subscription.GetTerms().subscriber.address,
+                     "QVRBACnetStack::BACnetStackMessageGenerator::SendCOVNotificationUsingDataLink");
   return link && SendCOVNotificationUsingDataLink(device, *link, subscription);
 }
 
@@ -247,7 +250,9 @@ bool BACnetStackMessageGenerator::SendCOVNotificationMultiple(BACnetDBDevice& de
                                                               BACnetDataLinkLayer& dataLinkLayer,
                                                               const CovSubscriber& subscriber, uint32_t timeRemaining,
                                                               BACnetStackCOVNotificationQueue& queue) {
-  if (BACnetDataLink* link = ChooseDataLink(dataLinkLayer, subscriber.address)) {
+  if (BACnetDataLink* link =
+          ChooseDataLink(dataLinkLayer, subscriber.address,
+                         "QVRBACnetStack::BACnetStackMessageGenerator::SendCOVNotificationMultipleUsingDataLink")) {
     return SendCOVNotificationMultipleUsingDataLink(device, *link, subscriber, timeRemaining, queue);
   }
   queue.Clear();  // or every tick would try again, while the queue grows
