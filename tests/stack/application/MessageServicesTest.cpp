@@ -75,6 +75,14 @@ TEST_F(TimeSynchronizationTest, UtcBecomesLocalTimeInAnyYearOfABACnetDate) {
   EXPECT_THAT(utc(-1441, false, "7D 01 01 03", "00 00 00 00"), HasSubstr("invalid utc offset"));
 }
 
+// The steps of a UTC synchronization report as the processor's own methods.
+TEST_F(TimeSynchronizationTest, AUtcStepReportsAsAMethodOfTheProcessor) {
+  host.Serve(kDevice, PropertyId::daylightSavingsStatus, false);
+  host.Serve(kDevice, PropertyId::utcOffset, -1441);
+  EXPECT_EQ(ReporterOf(Synchronize("09", "7D 01 01 03", "00 00 00 00"), "invalid utc offset"),
+            "QVRBACnetStack::BACnetUTCTimeSynchronizationProcessor::CalculateTimeUsingUTC");
+}
+
 TEST_F(TimeSynchronizationTest, AStepOfTheClockIsLoggedAndEndsNoBackup) {
   const WatchingLog& watcher = *device.AddObjectWithState<WatchingLog>(1);
   device.SetBackupAndRestoreState(BackupState::performingABackup);

@@ -75,21 +75,26 @@ std::optional<Primitive> ReadDeviceProperty(const ServiceContext& context, Prope
 
 }  // namespace
 
+// The steps of the UTC synchronization report as methods of its processor.
 static std::optional<BACnetPrimitiveINT> GetUTCOffset(const ServiceContext& context) {
-  return ReadDeviceProperty<BACnetPrimitiveINT>(context, PropertyId::utcOffset, "UTCOffset");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetUTCTimeSynchronizationProcessor::GetUTCOffset">;
+  return ReadDeviceProperty<BACnetPrimitiveINT>(context, PropertyId::utcOffset, "UTCOffset", Here());
 }
 
 static std::optional<BACnetPrimitiveBOOL> GetDaylightSavingsStatus(const ServiceContext& context) {
-  return ReadDeviceProperty<BACnetPrimitiveBOOL>(context, PropertyId::daylightSavingsStatus, "DaylightSavingsStatus");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetUTCTimeSynchronizationProcessor::GetDaylightSavingsStatus">;
+  return ReadDeviceProperty<BACnetPrimitiveBOOL>(context, PropertyId::daylightSavingsStatus, "DaylightSavingsStatus",
+                                                 Here());
 }
 
 // UTC_Offset counts the minutes west of Greenwich.
 static std::optional<Minute> CalculateTimeUsingUTC(Minute utc, int32_t utcOffset, bool daylightSaving) {
-  if (utcOffset < -kMaxUtcOffset || utcOffset > kMaxUtcOffset) return Log().Error("invalid utc offset");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetUTCTimeSynchronizationProcessor::CalculateTimeUsingUTC">;
+  if (utcOffset < -kMaxUtcOffset || utcOffset > kMaxUtcOffset) return Here().Error("invalid utc offset");
   const Minute local = utc - chrono::minutes(utcOffset) + chrono::hours(daylightSaving ? 1 : 0);
   const int year = static_cast<int>(chrono::year_month_day(chrono::floor<chrono::days>(local)).year());
   if (year >= kFirstYear && year <= kLastYear) return local;
-  return Log().Error("UTCTimeSynchronization: the local year [%d] is outside the BACnet Date range 1900..2154", year);
+  return Here().Error("UTCTimeSynchronization: the local year [%d] is outside the BACnet Date range 1900..2154", year);
 }
 
 namespace {
