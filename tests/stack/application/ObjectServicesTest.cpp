@@ -81,7 +81,10 @@ TEST_F(ObjectServicesTest, ARefusedCreationLeavesTheDeviceAsItWas) {
 
   hostAgrees = true;
   device.AddObject({ObjectType::analogOutput, BACnetObjectIdentifier::kMaxInstance});
+  log.Take();
   ExpectApdus({Refused("0E 09 01 0F", "91 03 91 12", "00")});
+  EXPECT_EQ(ReporterOf(log.Take(), "object instance range exhausted"),
+            "QVRBACnetStack::BACnetCreateObjectProcessor::GenerateObjectInstance");
 }
 
 TEST_F(ObjectServicesTest, AFileCreatedDuringARestoreIsAConfigurationFile) {

@@ -39,10 +39,12 @@ static bool CheckCreatable(const ServiceContext& context, ObjectType type) {
                "object type cannot be created");
 }
 
+// The instance generation reports as a method of the processor.
 static bool GenerateObjectInstance(const ServiceContext& context, ObjectType type, uint32_t& instance) {
+  using Generating = ReportsAs<"QVRBACnetStack::BACnetCreateObjectProcessor::GenerateObjectInstance">;
   instance = context.device.GetHighestObjectInstanceOfObjectType(type) + 1;
   if (instance <= BACnetObjectIdentifier::kMaxInstance) return true;
-  return Error(context.error, ErrorClass::resources, ErrorCode::noSpaceForObject,
+  return Error({context.error, Generating()}, ErrorClass::resources, ErrorCode::noSpaceForObject,
                "no space for a new object of type=[%u]: object instance range exhausted", static_cast<unsigned>(type));
 }
 
