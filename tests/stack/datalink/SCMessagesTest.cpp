@@ -126,10 +126,16 @@ TEST(SCPacket, DecodesWholeFramesAndKeepsWhatAReceiverMustAnswer) {
     log.Take();
     EXPECT_EQ(packet.Decode(Hex(hex), error), length);
     EXPECT_EQ(Outcome(error), outcome);
-    if (length != 0) EXPECT_EQ(packet.GetApduOffset(), apduOffset);
+    if (length != 0) {
+      EXPECT_EQ(packet.GetApduOffset(), apduOffset);
+    }
     EXPECT_EQ(packet.HasUndecodedApdu(), keep && length != 0 && apduOffset != 0);
-    if (line) EXPECT_THAT(log.Take(), HasSubstr(line));
-    if (packet.HasUndecodedApdu()) EXPECT_FALSE(packet.TakeUndecodedApdu(error)) << "no PDU was left to answer";
+    if (line) {
+      EXPECT_THAT(log.Take(), HasSubstr(line));
+    }
+    if (packet.HasUndecodedApdu()) {
+      EXPECT_FALSE(packet.TakeUndecodedApdu(error)) << "no PDU was left to answer";
+    }
   }
 
   BACnetSCPacket accept;
