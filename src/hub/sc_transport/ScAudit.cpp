@@ -23,6 +23,21 @@ constexpr size_t kMostCloseReasonOctets = 123;
 
 unsigned Read16(Octets octets, size_t at) { return octets[at] << 8 | octets[at + 1]; }
 
+// A close frame's reason is UTF-8 of at most 123 octets (RFC 6455, 5.5.1 and 5.5): the text is cut between characters,
+// and an octet that begins no well-formed character becomes "?".
+std::string CloseReason(std::string_view text) {
+  std::string reason;
+  while (!text.empty()) {
+    size_t length = Utf8SequenceLength(text);
+    const bool wellFormed = length != 0 && IsWellFormedUtf8(text.substr(0, length));
+    if (!wellFormed) length = 1;
+    if (reason.size() + length > kMostCloseReasonOctets) break;
+    reason += wellFormed ? text.substr(0, length) : "?";
+    text.remove_prefix(length);
+  }
+  return reason;
+}
+
 bool HasFunction(Octets frame, BvlcFunction function) { return !frame.empty() && BvlcFunction{frame[0]} == function; }
 
 // Empty too when the header is incomplete.
@@ -105,5 +120,5 @@ std::string LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
   const std::string reason = RefusalReason(Payload(frame));
   LogRefused(peer, reason, AdmittingSetting(Payload(frame)));
   ++stats.connectRequestsRefused;
-  return ("Connect-Request refused: " + reason).substr(0, kMostCloseReasonOctets);
+  return CloseReason("Connect-Request refused: " + reason);
 }

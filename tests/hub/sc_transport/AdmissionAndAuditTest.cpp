@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScAdmission.h"
 #include "hub/sc_transport/ScAudit.h"
@@ -8,6 +9,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using namespace testing;
 using enum ScAdmission::Verdict;
 
@@ -105,6 +107,14 @@ TEST(Audit, ARefusalGivesTheReasonForTheCloseThatFollows) {
             "Connect-Request refused: \"Hub function peer table full\", error class 7 code 19");
   EXPECT_THAT(RefuseWith(7, std::string(200, 'x')).closeReason,
               AllOf(StartsWith("Connect-Request refused: \"xx"), SizeIs(123)));
+  // Cut within a two-octet character, and with an octet that is no UTF-8: the reason stays UTF-8 all the same.
+  std::string accented;
+  for (int i = 0; i < 60; ++i) accented += "\xC3\xA9";
+  for (const std::string& details : {accented, "Hub \xFF full"s}) {
+    const std::string closeReason = RefuseWith(7, details).closeReason;
+    EXPECT_TRUE(IsWellFormedUtf8(closeReason)) << closeReason;
+    EXPECT_LE(closeReason.size(), 123U);
+  }
 
   ScPeerInfo peer;
   peer.uuid = "0";
