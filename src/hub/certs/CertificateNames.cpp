@@ -59,6 +59,16 @@ std::string CommonNameOf(const X509* certificate) {
   return last < 0 ? std::string() : TextOf(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, last)));
 }
 
+void AddAlternativeNames(const GENERAL_NAMES* entries, CertificateNames& names) {
+  for (int index = 0; index < sk_GENERAL_NAME_num(entries); ++index) {
+    const GENERAL_NAME* const entry = sk_GENERAL_NAME_value(entries, index);
+    if (entry->type == GEN_DNS) names.dnsNames.push_back(TextOf(entry->d.dNSName));
+    if (entry->type == GEN_IPADD) names.ipAddresses.push_back(TextOf(entry->d.iPAddress));
+  }
+}
+
+void FreeExtensions(STACK_OF(X509_EXTENSION) * stack) { sk_X509_EXTENSION_pop_free(stack, X509_EXTENSION_free); }
+
 }  // namespace
 
 bool CertificateNames::Name(std::string_view host) const {
@@ -88,10 +98,17 @@ CertificateNames NamesOf(const X509* certificate) {
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
   ERR_clear_error();
   names.hasSubjectAltName = X509_get_ext_by_NID(certificate, NID_subject_alt_name, -1) >= 0;
-  for (int index = 0; index < sk_GENERAL_NAME_num(entries.get()); ++index) {
-    const GENERAL_NAME* const entry = sk_GENERAL_NAME_value(entries.get(), index);
-    if (entry->type == GEN_DNS) names.dnsNames.push_back(TextOf(entry->d.dNSName));
-    if (entry->type == GEN_IPADD) names.ipAddresses.push_back(TextOf(entry->d.iPAddress));
-  }
+  AddAlternativeNames(entries.get(), names);
+  return names;
+}
+
+CertificateNames NamesOf(X509_REQ* request) {
+  CertificateNames names;
+  const OpenSsl::Handle<STACK_OF(X509_EXTENSION), FreeExtensions> extensions(X509_REQ_get_extensions(request));
+  const OpenSsl::Handle<GENERAL_NAMES, GENERAL_NAMES_free> entries(
+      static_cast<GENERAL_NAMES*>(X509V3_get_d2i(extensions.get(), NID_subject_alt_name, nullptr, nullptr)));
+  ERR_clear_error();
+  names.hasSubjectAltName = entries != nullptr;
+  AddAlternativeNames(entries.get(), names);
   return names;
 }

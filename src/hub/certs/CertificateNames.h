@@ -23,3 +23,6 @@ struct CertificateNames {
 };
 
 CertificateNames NamesOf(const X509* certificate);
+
+// The names that a certificate signing request asks for.
+CertificateNames NamesOf(X509_REQ* request);

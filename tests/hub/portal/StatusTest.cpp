@@ -3,10 +3,13 @@
 
 #include <cerrno>
 
+#include "hub/certs/Pem.h"
+#include "hub/certs/tools/HubRequest.h"
 #include "hub/portal/about/AboutData.h"
 #include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/status/StatusAnswers.h"
 #include "hub/support/TemporaryFolder.h"
+#include "hub/support/TestPki.h"
 
 namespace {
 
@@ -84,6 +87,15 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
                 "BACnet/SC off: that certificate is not for the new key (moving the two .old files back undoes "
                 "this).");
   EXPECT_EQ(Model().warnCount, 1U);
+  // Once they are taken, the request names the address, and moving the files again would put the key of the
+  // certificate in use out of reach: what is left is the signing.
+  std::string error;
+  const TestPki::Identity newKey = TestPki::NewKey();
+  folder_.Write("csr", CertStore::RequestPem(CertTool::MakeCsr(newKey.key.get(), "Hub", "IP:192.0.2.7", error).get()));
+  EXPECT_THAT(Item("dialled-address"),
+              AllOf(HasSubstr("names 192.0.2.7: have your CA sign it with the names it asks "
+                              "for, and install its response (Hub certificate, steps 2 to 4)."),
+                    Not(HasSubstr("mv "))));
   // The row above does not promise what this one refutes.
   hub_.listening = true;
   EXPECT_EQ(Item("listening"),

@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -223,17 +224,32 @@ std::string NewRequestSteps(const HubSnapshot& hub) {
          "certificate is not for the new key (moving the two .old files back undoes this).";
 }
 
+// Once the steps above are taken, the request names the address: taking them again would move the key of the
+// certificate in use out of reach.
+bool RequestNames(const std::string& requestPath, const std::string& host) {
+  const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(requestPath));
+  if (!request) return false;
+  const CertificateNames names = NamesOf(request.get());
+  return names.hasSubjectAltName && names.Name(host);
+}
+
 // A device that checks the hub's name, as it should, fails TLS on an address that the certificate does not name.
 std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const CertificateNames& names) {
   const std::string host = UnnamedDialledHost(hub.hubUri, names);
   if (host.empty()) return std::nullopt;
-  return Finding{CheckState::warn,
-                 "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
-                     ", so a device that checks the hub's name refuses the connection. The certificate names " +
-                     names.ListText() + ".",
-                 "Have devices dial a name that the certificate holds, or get a certificate that names " + host + ". " +
-                     NewRequestSteps(hub),
-                 HubStep()};
+  const std::string toDo =
+      RequestNames(hub.certPaths.csr, host)
+          ? "The hub's request (" + CertLayout::DisplayPath(hub.certPaths.folder, hub.certPaths.csr) + ") names " +
+                host + ": have your CA sign it with the names it asks for, and install its response " +
+                "(Hub certificate, steps 2 to 4)."
+          : NewRequestSteps(hub);
+  return Finding{
+      CheckState::warn,
+      "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
+          ", so a device that checks the hub's name refuses the connection. The certificate names " + names.ListText() +
+          ".",
+      "Have devices dial a name that the certificate holds, or get a certificate that names " + host + ". " + toDo,
+      HubStep()};
 }
 
 std::string WhenText(std::chrono::system_clock::time_point time) {
