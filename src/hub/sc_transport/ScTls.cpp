@@ -76,7 +76,7 @@ void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRe
   if (!certificate) {
     Log(LogLevel::warning,
         "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis "
-        "(starting the listener shows whether it can be used)",
+        "(lws_create_context will report whether this actually blocks startup)",
         files.certificate.c_str());
     return;
   }
@@ -290,7 +290,8 @@ void RequireRevocationCheck(SSL_CTX* context) {
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
-  const char* error = verification ? X509_verify_cert_error_string(code) : "unknown error (OpenSSL gave no details)";
+  const char* error =
+      verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
   const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;

@@ -52,7 +52,7 @@ bool ScTransport::Connect(const std::string& uri) {
   // Any client may have written the URI: a control octet could add headers to the upgrade request, or forge the log.
   const std::optional<WssUri> target = ParseWssUri(uri);
   if (!target || target->host.empty() || std::ranges::any_of(uri, IsControlOctet)) {
-    return FailToConnect("cannot dial \"%s\": it is not a valid wss://host:port/path URI", shown.c_str());
+    return FailToConnect("cannot Connect(): \"%s\" is not a valid wss://host:port/path URI", shown.c_str());
   }
   lastConnectRefusal_.clear();
   connectRefusalReason_.clear();
@@ -66,7 +66,7 @@ bool ScTransport::Connect(const std::string& uri) {
   hub->connection->peer.name = uri;
   if (!CreateHubContext(*hub)) {
     DestroyHubContext(uri);
-    return FailToConnect("cannot dial \"%s\": TLS could not be set up from the certificate files", shown.c_str());
+    return FailToConnect("Connect(\"%s\"): lws_create_context failed", shown.c_str());
   }
   // The library would look a name up itself, and relaying would wait with it.
   if (const std::string address = target->Address(); !HostLookup::IsNumericAddress(address)) {
@@ -74,7 +74,7 @@ bool ScTransport::Connect(const std::string& uri) {
     hub->lookup = HostLookup::Start(address, target->port);
   } else if (!Dial(*hub, *target, address)) {
     DestroyHubContext(uri);
-    return FailToConnect("cannot dial \"%s\": the connection could not be opened", shown.c_str());
+    return FailToConnect("Connect(\"%s\"): lws_client_connect_via_info failed immediately", shown.c_str());
   }
   std::printf("BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n", shown.c_str(),
               subprotocol_.c_str());
@@ -84,7 +84,7 @@ bool ScTransport::Connect(const std::string& uri) {
 // No socket was opened, so without an event the connection log would not show why this hub reaches no other. The stack
 // asks again every few seconds: each new reason is recorded once.
 bool ScTransport::RefuseConnect(const std::string& uri, const std::string& reason) {
-  FailToConnect("cannot dial \"%s\": %s", uri.c_str(), reason.c_str());
+  FailToConnect("cannot Connect(\"%s\"): %s", uri.c_str(), reason.c_str());
   connectRefusalReason_ = reason;
   std::string refusal = uri + '\n' + reason;
   if (refusal == lastConnectRefusal_) return false;
@@ -146,7 +146,7 @@ void ScTransport::DialNextAddress(ScHubConnection& hub) {
   const std::string address = hub.untried.front();
   hub.untried.erase(hub.untried.begin());
   if (!Dial(hub, hub.target, address) && hub.connection->phase != ScConnection::Phase::closed && !hub.redial) {
-    OnHubConnectionFailed(hub.connection, nullptr, "the connection could not be opened");
+    OnHubConnectionFailed(hub.connection, nullptr, "lws_client_connect_via_info failed immediately");
   }
 }
 

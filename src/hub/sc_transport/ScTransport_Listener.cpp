@@ -120,7 +120,7 @@ bool ScTransport::StartListening(const std::string& uri) {
           Format("cannot listen on %s: %s - retrying every %d s", uri.c_str(), problem.c_str(), kRetrySeconds),
           {port, socketError, problem});
     }
-    return FailToListen(Format("cannot start listening on %s: TLS could not be set up from the certificate files "
+    return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the certificate files "
                                "or the revocation list (see the messages above) - retrying every %d s",
                                uri.c_str(), kRetrySeconds),
                         {certificates, 0, "TLS could not be set up from the certificate files or the revocation list"});

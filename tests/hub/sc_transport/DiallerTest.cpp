@@ -113,7 +113,8 @@ TEST_F(Dialler, RecordsAHubConnectionRefusedForItsOwnCertificateOncePerReason) {
   internal::CaptureStderr();
   EXPECT_EQ(Dial(), "refused");
   EXPECT_EQ(Dial(), "refused");
-  EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("cannot dial \"" + uri_ + "\": certificate file(s) missing"));
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              HasSubstr("cannot Connect(\"" + uri_ + "\"): certificate file(s) missing"));
   const auto connectorEvents = [this] {
     Texts events = Events();
     std::erase_if(events, [](const std::string& event) { return !event.starts_with("connector: "); });

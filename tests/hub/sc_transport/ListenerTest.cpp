@@ -135,7 +135,7 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
     hub_.Service();
   }
   const std::string reported = internal::GetCapturedStderr();
-  EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: cannot start listening on " + uri_ + ": TLS could not"),
+  EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: lws_create_context failed for " + uri_ + ": TLS could not"),
                               Not(ContainsRegex("TLS could not.*TLS could not"))));
   EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::certificates);
 
