@@ -109,6 +109,41 @@ std::string_view GetClassName(std::string_view name) {
   return separator == std::string_view::npos ? std::string_view() : name.substr(0, separator);
 }
 
+// Whether `qualifier`, the part of a name before its function, is a namespace rather than a class: the global one, an
+// anonymous one, or one that encloses `ownClass`.
+bool IsNamespace(std::string_view qualifier, std::string_view ownClass) {
+  if (qualifier.empty() || qualifier.ends_with("{anonymous}") || qualifier.ends_with("(anonymous namespace)")) {
+    return true;
+  }
+  return qualifier == "QVRBACnetStack" || (ownClass.size() > qualifier.size() && ownClass.starts_with(qualifier) &&
+                                           ownClass.substr(qualifier.size()).starts_with("::"));
+}
+
+// Whether a qualifier lies in an anonymous namespace, as a helper class of one file does.
+bool IsFileLocal(std::string_view qualifier) {
+  return qualifier.find("{anonymous}") != std::string_view::npos ||
+         qualifier.find("(anonymous namespace)") != std::string_view::npos;
+}
+
+// Whether the class named `className` is a base of `type`, however far up. Worked out only for a line being written.
+bool IsBaseOf(std::string_view className, const std::type_info& type) {
+  const auto isNamed = [className](const std::type_info& base) {
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(base.name(), nullptr, nullptr, nullptr),
+                                                           &std::free);
+    return name && className == name.get();
+  };
+  if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type)) {
+    return isNamed(*single->__base_type) || IsBaseOf(className, *single->__base_type);
+  }
+  if (const auto* several = dynamic_cast<const abi::__vmi_class_type_info*>(&type)) {
+    for (unsigned index = 0; index < several->__base_count; ++index) {
+      const std::type_info& base = *several->__base_info[index].__base_type;
+      if (isNamed(base) || IsBaseOf(className, base)) return true;
+    }
+  }
+  return false;
+}
+
 // The path from "src/" on, wherever the build ran.
 const char* GetProjectPath(const char* path) {
   const size_t folder = std::string_view(path).rfind("/src/");
@@ -155,9 +190,14 @@ bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, s
   } else {
     std::snprintf(name.data(), name.size(), "QVRBACnetStack::%s::%s", className_, method_);
   }
-  if (std::string_view(siteFile) == file_) return true;
   const std::string_view siteClass = GetClassName(siteMethod);
-  return !siteClass.empty() && siteClass == GetClassName(name.data());
+  const std::string_view ownClass = GetClassName(name.data());
+  // A member of the opener's class, wherever it is defined; in the opener's file, a function that belongs to no class,
+  // a helper class of that file alone, or a base of the value that the scope works for. Another class's method keeps
+  // its name even where its file is the opener's.
+  if (!IsNamespace(ownClass, ownClass) && siteClass == ownClass) return true;
+  if (std::string_view(siteFile) != file_) return false;
+  return IsNamespace(siteClass, ownClass) || IsFileLocal(siteClass) || (owner_ && IsBaseOf(siteClass, *owner_));
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {

@@ -92,8 +92,10 @@ class LogSite {
   const char* method_ = nullptr;
 };
 
-// The public method or named step whose name the lines of its helpers take while it runs: a line written in its file,
-// or by another member of its class, reports under the scope's method; its file and line stay the line's own. A line
+// The public method or named step whose name the lines of its helpers take while it runs: a line written by another
+// member of its class, or in its file by a function of no class or a file-local helper class, reports under the scope's
+// method; its file and line stay the line's own. Another class's method, even in the same file, keeps its own name, and
+// so does a method that opens a scope of its own: a public method whose lines are its own opens one. A line
 // with a name of its own (Named, As, InClass) keeps it, and the innermost scope counts. Opening one costs a few
 // pointers and nothing is worked out until a line is written, so decoders on the relay path may open one.
 //
@@ -102,9 +104,13 @@ class ReportingScope {
  public:
   explicit ReportingScope(std::source_location location = std::source_location::current()) noexcept
       : ReportingScope(location.function_name(), nullptr, nullptr, location.file_name()) {}
-  // As "QVRBACnetStack::<className>::<method>", for a mechanism that works for the class, with the file of its members.
-  ReportingScope(const char* className, const char* method, const char* file) noexcept
-      : ReportingScope(nullptr, className, method, file) {}
+  // As "QVRBACnetStack::<className>::<method>", for a mechanism that works for a value of that class, with the file of
+  // its members; a line of a base of `owner`'s type in that file reports under the scope too.
+  ReportingScope(const char* className, const char* method, const char* file,
+                 const std::type_info* owner = nullptr) noexcept
+      : ReportingScope(nullptr, className, method, file) {
+    owner_ = owner;
+  }
   ReportingScope(const ReportingScope&) = delete;
   ReportingScope& operator=(const ReportingScope&) = delete;
   ~ReportingScope() { current_ = outer_; }
@@ -126,6 +132,7 @@ class ReportingScope {
   const char* className_;
   const char* method_;
   const char* file_;
+  const std::type_info* owner_ = nullptr;
 };
 
 // The qualified name of a method, as a template argument.

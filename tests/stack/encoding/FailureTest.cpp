@@ -1,11 +1,50 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "stack/encoding/Failure.h"
 #include "support/Coding.h"
 #include "support/LogCapture.h"
 
 namespace QVRBACnetStack {
+namespace scoping {
+
+inline void CheckInThisFile() { Log().Notice("file-local"); }
+
+struct Neighbour {
+  void Check() const { Log().Notice("neighbour"); }
+};
+
+struct Opener {
+  void Decode() const {
+    const ReportingScope scope;
+    CheckInThisFile();
+    Step();
+    Neighbour().Check();
+    Public();
+  }
+  void Public() const {
+    const ReportingScope scope;
+    Step();
+  }
+  void Step() const { Log().Notice("step"); }
+};
+
+struct Base {
+  void Read() const { Log().Notice("base"); }
+};
+
+struct Derived : Base {
+  void Decode() const {
+    const ReportingScope scope("scoping::Derived", "Decode", __FILE__, &typeid(*this));
+    Read();
+    Neighbour().Check();
+  }
+};
+
+}  // namespace scoping
+
 namespace {
 
 using testing::ElementsAre;
@@ -57,6 +96,22 @@ TEST(StackLog, AHelperReportsAsTheMethodItWorksFor) {
                    "\\) - FYI: named\n"
                    "::QVRBACnetStack::LogSite::Write\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - Error: in a class\n"
                    "::A::B\\(\\) in file: .*FailureTest.cpp\\([0-9]+\\) - DEBUG: qualified\n"));
+}
+
+// A scope takes the lines of its class's members and of its file's free functions, and those of a base of the value
+// that it works for; another class keeps its own name, even in the opener's file, and a method that opens a scope of
+// its own takes its members' lines back.
+TEST(StackLog, AScopeRenamesOnlyTheLinesThatWorkForIt) {
+  LogCapture log;
+  scoping::Opener().Decode();
+  scoping::Derived().Decode();
+  std::istringstream lines(log.Take());
+  std::vector<std::string> reporters;
+  for (std::string line; std::getline(lines, line);) reporters.push_back(line.substr(0, line.find("() in file")));
+  EXPECT_THAT(reporters,
+              ElementsAre("::QVRBACnetStack::scoping::Opener::Decode", "::QVRBACnetStack::scoping::Opener::Decode",
+                          "::QVRBACnetStack::scoping::Neighbour::Check", "::QVRBACnetStack::scoping::Opener::Public",
+                          "::QVRBACnetStack::scoping::Derived::Decode", "::QVRBACnetStack::scoping::Neighbour::Check"));
 }
 
 TEST(StackLog, WritesOneBoundedLine) {

@@ -54,7 +54,7 @@ class Decoder {
   // The rows of a group are the owner's, and report under the scope of the value that holds them.
   Decoder(const Schema& schema, ICodable& owner, FieldReader& reader, bool isGroup = false)
       : schema_(schema), owner_(owner), reader_(reader), report_(schema, "Decode") {
-    if (!isGroup) scope_.emplace(schema.name, "Decode", schema.where.file_name());
+    if (!isGroup) scope_.emplace(schema.name, "Decode", schema.where.file_name(), &typeid(owner));
   }
 
   bool DecodeRows() {

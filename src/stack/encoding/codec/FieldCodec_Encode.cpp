@@ -16,7 +16,7 @@ class Encoder {
   // As the Decoder: a group reports under the scope of the value that holds it.
   Encoder(const Schema& schema, const ICodable& owner, FieldWriter& writer, bool isGroup = false)
       : schema_(schema), owner_(owner), writer_(writer), report_(schema, "Encode") {
-    if (!isGroup) scope_.emplace(schema.name, "Encode", schema.where.file_name());
+    if (!isGroup) scope_.emplace(schema.name, "Encode", schema.where.file_name(), &typeid(owner));
   }
 
   bool EncodeRows() const {
