@@ -49,6 +49,17 @@ TEST(HostAddress, IsNothingAnIpAddressOrAName) {
   EXPECT_EQ(Encoded(host), "2C 00 68 75 62");
   EXPECT_FALSE(host.SetHostAddressName(std::string(256, 'a')));
   EXPECT_FALSE(host.IsValid());
+  EXPECT_TRUE(host.IsName());
+
+  // A copy of an invalid host is empty, not a name.
+  const BACnetHostAddress copied(host);
+  BACnetHostAddress assigned = Decoded<BACnetHostAddress>("1C 0A 00 00 01");
+  assigned = host;
+  for (const BACnetHostAddress* copy : {&copied, static_cast<const BACnetHostAddress*>(&assigned)}) {
+    EXPECT_FALSE(copy->IsValid());
+    EXPECT_EQ(copy->GetHostAddressType(), BACnetHostAddress::Type::none);
+    EXPECT_TRUE(copy->GetIpAddress().empty());
+  }
 }
 
 TEST(HostNPort, IsValidOnceItHasAPort) {

@@ -34,6 +34,21 @@ constinit const Schema BACnetHostAddress::kSchema{
     .picksByNumberAlone = true,
 };
 
+BACnetHostAddress::BACnetHostAddress(const BACnetHostAddress& other)
+    : Constructed(other), none_(other.none_), ipAddress_(other.ipAddress_), name_(other.name_) {
+  if (!other.IsValid()) Reset();
+}
+
+BACnetHostAddress& BACnetHostAddress::operator=(const BACnetHostAddress& other) {
+  if (this == &other) return *this;
+  Constructed::operator=(other);
+  none_ = other.none_;
+  ipAddress_ = other.ipAddress_;
+  name_ = other.name_;
+  if (!other.IsValid()) Reset();
+  return *this;
+}
+
 bool BACnetHostAddress::SetNone() {
   Reset();
   none_.emplace();

@@ -19,6 +19,11 @@ class BACnetHostAddress : public Constructed<BACnetHostAddress> {
 
   enum class Type : uint8_t { none, ipAddress, name };
 
+  BACnetHostAddress() = default;
+  // An invalid host copies as an empty one, whatever arm it was left with.
+  BACnetHostAddress(const BACnetHostAddress& other);
+  BACnetHostAddress& operator=(const BACnetHostAddress& other);
+
   bool SetNone();
   // A length other than those two changes nothing.
   bool SetIpAddress(Octets address);
