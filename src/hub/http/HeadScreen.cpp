@@ -14,7 +14,6 @@
 namespace QVRSc {
 namespace {
 
-constexpr size_t kMostHeadOctets = LwsContext::kMostHeadOctets;
 // The library keeps each line of a header that it knows, each query argument and the target in one table of this
 // size; it closes a connection whose head needs more, without an answer.
 constexpr size_t kMostFragments = WSI_TOKEN_COUNT - 8;

@@ -17,7 +17,7 @@
 
 namespace QVRBACnetStack {
 
-class LogLinePlace;
+struct LogLinePlace;
 
 enum class LogKind : uint8_t { error, notice, debug };
 
