@@ -43,8 +43,8 @@ bool BACnetStackUnknownAPDU::SetTag(const BACnetTag& tag) {
 }
 
 size_t BACnetStackUnknownAPDU::Decode(Octets input, BACnetStackErrorContainer& error) {
-  Reset();
   if (input.empty()) return Reject(error, RejectReason::other, "BACnetStackUnknownAPDU::Decode - Invalid parameters");
+  Reset();
 
   BACnetTag tag;
   const size_t headerLength = tag.Decode(input);

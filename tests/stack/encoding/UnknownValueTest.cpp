@@ -26,6 +26,12 @@ TEST(UnknownValue, RefusesWhatIsNoWholePrimitive) {
   for (const char* hex : {"", "F9", "24 01 02 03", "3E 00 00 00 00 00 00", "65 FF 00 01 00 01 AA"}) {
     EXPECT_EQ(DecodeFailure(value, hex), "reject 0") << hex;
   }
+  // No octets at all are refused before the value is touched; anything else that fails leaves it reset.
+  ASSERT_TRUE(DecodeAll(value, "21 05"));
+  EXPECT_EQ(DecodeFailure(value, ""), "reject 0");
+  EXPECT_EQ(Encoded(value), "21 05");
+  EXPECT_EQ(DecodeFailure(value, "F9"), "reject 0");
+  EXPECT_FALSE(value.IsValid());
   ASSERT_TRUE(DecodeAll(value, "3F"));
   EXPECT_EQ(Encoded(value), "abort 0");
 
