@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/codec/Schema.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/containers/BACnetSequenceOf.h"
 
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
@@ -110,16 +112,32 @@ TEST(ServiceFactories, EveryConfirmedRequestThatFailsToDecodeSaysWhy) {
   expectedFailures.Take();
 }
 
-// A value's schema, those whose rows it takes in, and those of its members and arms.
+void CollectSchemas(const Schema& schema, BACnetConstructed& owner, std::set<const Schema*>& schemas);
+
+// The item factory that a list's decoder uses.
+struct ListItems : BACnetSequenceOfBase {
+  using BACnetSequenceOfBase::CreateItem;
+};
+
+// The schemas of a member, or of the items of a member that is a list.
+void CollectSchemasOf(BACnetObjectBase* member, std::set<const Schema*>& schemas) {
+  std::unique_ptr<BACnetObjectBase> item;
+  if (const auto* list = dynamic_cast<const BACnetSequenceOfBase*>(member)) {
+    item = (list->*&ListItems::CreateItem)();
+    member = item.get();
+  }
+  if (auto* constructed = dynamic_cast<BACnetConstructed*>(member)) {
+    CollectSchemas(constructed->GetSchema(), *constructed, schemas);
+  }
+}
+
+// A value's schema, those whose rows it takes in, and those of its members, arms and list items.
 void CollectSchemas(const Schema& schema, BACnetConstructed& owner, std::set<const Schema*>& schemas) {
   if (!schemas.insert(&schema).second) return;
   for (const Field& field : schema.Rows()) {
     if (field.group) CollectSchemas(*field.group, owner, schemas);
     std::unique_ptr<BACnetObjectBase> arm = field.createArm ? field.createArm(0) : nullptr;
-    BACnetObjectBase* member = arm ? arm.get() : field.reach ? BoundField(field, owner).Create() : nullptr;
-    if (auto* constructed = dynamic_cast<BACnetConstructed*>(member)) {
-      CollectSchemas(constructed->GetSchema(), *constructed, schemas);
-    }
+    CollectSchemasOf(arm ? arm.get() : field.reach ? BoundField(field, owner).Create() : nullptr, schemas);
   }
 }
 
@@ -127,10 +145,7 @@ void CollectSchemas(const Schema& schema, BACnetConstructed& owner, std::set<con
 TEST(Schemas, NoneKeepsItsFieldsWhereNoOctetsAreAValue) {
   LogCapture unknownCodes;
   std::set<const Schema*> schemas;
-  const auto collect = [&](std::unique_ptr<BACnetObjectBase> value) {
-    if (auto* constructed = dynamic_cast<BACnetConstructed*>(value.get()))
-      CollectSchemas(constructed->GetSchema(), *constructed, schemas);
-  };
+  const auto collect = [&](std::unique_ptr<BACnetObjectBase> value) { CollectSchemasOf(value.get(), schemas); };
   for (int code = 0; code <= UINT8_MAX; ++code) {
     const auto number = static_cast<uint8_t>(code);
     collect(BACnetAbstractSyntaxType::ObjectFactory(Datatype{number}));
@@ -139,7 +154,12 @@ TEST(Schemas, NoneKeepsItsFieldsWhereNoOctetsAreAValue) {
     collect(BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService{number}));
     collect(BACnetErrorBase::BACnetErrorFactory(ConfirmedService{number}));
   }
-  EXPECT_GT(schemas.size(), 170u);
+  // Every schema, those of list items included: a property value and a write access specification are kept so.
+  const auto isCollected = [&](std::string_view name) {
+    return std::ranges::any_of(schemas, [&](const Schema* schema) { return schema->name == name; });
+  };
+  EXPECT_TRUE(isCollected("BACnetPropertyValue") && isCollected("BACnetWriteAccessSpecification"));
+  EXPECT_GT(schemas.size(), 250u);
   for (const Schema* schema : schemas) EXPECT_FALSE(schema->keptWithoutInput && schema->mayBeEmpty) << schema->name;
 }
 
