@@ -4,6 +4,7 @@
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/enums/AccessEnums.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -102,6 +103,13 @@ TEST(AbstractSyntax, EncodedOctetsStandForTheirValues) {
   EXPECT_EQ(Any::DecodeEncodedSinglePrimitive(&pair, scratch), &pair);
   EXPECT_EQ(Encoded(*pair.GetObjectByDatatypeAndTakeControl(Datatype::real, 1)), "44 40 00 00 00");
   EXPECT_EQ(pair.GetObjectByDatatypeAndTakeControl(Datatype::real, 2), nullptr);
+
+  // A value that is no Real after the one asked for is reported, and the one asked for is answered all the same.
+  Any mixed = EncodedOnly({1});
+  mixed.InsertEncodedObject(BACnetPrimitiveUINT(5));
+  LogCapture log;
+  EXPECT_EQ(Encoded(*mixed.GetObjectByDatatypeAndTakeControl(Datatype::real, 0)), "44 3F 80 00 00");
+  EXPECT_THAT(log.Take(), testing::HasSubstr("Failed to decode an object with datatype=[4]"));
 }
 
 TEST(AbstractSyntax, PicksValuesByPositionAndDatatype) {

@@ -248,6 +248,8 @@ std::unique_ptr<BACnetObjectBase> BACnetAbstractSyntaxType::DecodeEncodedAt(Data
   const auto code = static_cast<unsigned>(datatype);
   BACnetStackErrorContainer scratch;
   FieldReader reader(encoded_.GetOctets(), scratch);
+  // The octets are read to their end, so that a fault after the value asked for is reported too.
+  std::unique_ptr<BACnetObjectBase> wanted;
   for (size_t position = 0; !reader.IsAtEnd(); ++position) {
     std::unique_ptr<BACnetObjectBase> value = ObjectFactory(datatype);
     if (!value) return site.Error("Out of memory when creating object from factory with datatype=[%u]", code);
@@ -255,9 +257,10 @@ std::unique_ptr<BACnetObjectBase> BACnetAbstractSyntaxType::DecodeEncodedAt(Data
       site.Error("Failed to decode an object with datatype=[%u]", code);
       break;
     }
-    if (position == index) return value;
+    if (position == index) wanted = std::move(value);
   }
-  return site.Error("Invalid offset");
+  if (!wanted) return site.Error("Invalid offset");
+  return wanted;
 }
 
 bool BACnetAbstractSyntaxType::HasOutOfRangeDateOrTime() const { return std::ranges::any_of(values_, IsOutOfRange); }
