@@ -246,3 +246,28 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
         "the hub ended it: close code 1001 (it restarted its listener to use new certificates)"
     )
     open_device(hub).join().heartbeat()
+
+
+def test_the_librarys_lines_that_peers_drive_are_counted_once_a_minute(start_hub, hub_identity):
+    """Each head that the server rewrites makes the library write lines."""
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    for _ in range(100):
+        with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw:
+            raw.sendall(b"\x16\x03\x01\x00\x05hello")  # A handshake record that holds no ClientHello.
+            with contextlib.suppress(OSError):
+                raw.recv(4096)
+        with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as client:
+            client.sendall(b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: 1\r\n\r\n")
+            assert client.recv(4096).startswith(b"HTTP/1.1 200 ")
+        with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as client:
+            client.sendall(b"GET http://127.0.0.1:%d/metrics HTTP/1.1\r\n\r\n" % hub.http_port)
+            assert client.recv(4096).startswith(b"HTTP/1.1 200 ")
+        with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as client:
+            client.sendall(b"get /metrics HTTP/1.1\r\n\r\n")
+            assert client.recv(4096).startswith(b"HTTP/1.1 501 ")
+    assert get(hub, "/metrics").status == 200
+    # The first few of each kind in full, so that the start-up lines of each of the library's contexts show.
+    hub.wait_for(r"lws: adopt_socket_readbuf: calling service")
+    assert hub.output.count("lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
+    assert hub.output.count("lws: LWS: ") == 2

@@ -10,6 +10,7 @@
 #include "hub/app/QuickLook.h"
 #include "hub/app/RunHub.h"
 #include "hub/app/Service.h"
+#include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
@@ -50,6 +51,7 @@ class MainLoop {
     hub_.tlsReloader.Service(now);
     hub_.httpServer.Service();
     LogUpdateServiceResults(hub_);
+    WriteHeldBackLibraryLogLineCounts();
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
     WaitForWork();
