@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace QVRBACnetStack {
 namespace {
@@ -16,13 +17,21 @@ std::optional<Number> ReadWhole(std::string_view text) {
   return number;
 }
 
+// A type that reads every number too small for Number, so that such a number becomes 0 or the nearest subnormal.
+template <class Number>
+using Wider = std::conditional_t<std::is_same_v<Number, float>, double, long double>;
+
 template <class Number>
 std::optional<Number> ReadFloatingPoint(std::string_view text) {
   if (text == "nan") return std::numeric_limits<Number>::quiet_NaN();
   if (text == "inf") return std::numeric_limits<Number>::infinity();
   if (text == "-inf") return -std::numeric_limits<Number>::infinity();
   // Other spellings of those three read as well, and are not wanted.
-  const std::optional<Number> number = ReadWhole<Number>(text);
+  std::optional<Number> number = ReadWhole<Number>(text);
+  if (!number) {
+    const std::optional<Wider<Number>> wide = ReadWhole<Wider<Number>>(text);
+    if (wide && std::fabs(*wide) < 1) number = static_cast<Number>(*wide);
+  }
   return number && std::isfinite(*number) ? number : std::nullopt;
 }
 

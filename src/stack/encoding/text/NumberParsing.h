@@ -10,7 +10,8 @@ namespace QVRBACnetStack {
 
 std::optional<uint32_t> StringToUInt32(std::string_view text);
 std::optional<int32_t> StringToInt32(std::string_view text);
-// Also "nan", "inf" and "-inf". A number too large for the type is refused.
+// Also "nan", "inf" and "-inf". A number too large for the type is refused; one too small for it reads as 0 or the
+// nearest subnormal.
 std::optional<float> StringToFloat(std::string_view text);
 std::optional<double> StringToDouble(std::string_view text);
 
