@@ -11,6 +11,7 @@
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/app/HubContext.h"
+#include "hub/app/OwnNames.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "stack/encoding/RepeatedLogLines.h"
 
@@ -87,8 +88,9 @@ void LwsLogBridge(int level, const char* line) {
 
 void NameTlsFiles(HubContext& hub) {
   const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
-  hub.transport.Configure({hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl},
-                          kHubSubprotocol);
+  hub.transport.Configure(
+      {hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings)},
+      kHubSubprotocol);
 }
 
 }  // namespace

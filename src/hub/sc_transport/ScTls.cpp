@@ -12,6 +12,7 @@
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
@@ -208,6 +209,13 @@ std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
 }
 
 }  // namespace
+
+std::string CertificateSteps(const ScTlsFiles& files) {
+  return "Get the hub certificate: run Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr") +
+         ", have your Certificate Authority sign hub-cari-request.zip, then install its response on the hub's web page "
+         "(Hub certificate, step 4), which needs no restart, or with Vornholt-BACnet-SC-Hub " +
+         ToolArguments(files.toolOptions, "--import-cari") + " <response.zip> and then restart the hub";
+}
 
 std::string MissingCertificateFiles(const ScTlsFiles& files) {
   std::string missing;

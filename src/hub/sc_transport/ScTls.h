@@ -12,6 +12,9 @@
 /// The list of the certificate, key and issuers files that cannot be opened; empty when all is well.
 std::string MissingCertificateFiles(const ScTlsFiles& files);
 
+/// The commands that get the hub its missing certificate, on the folder that the hub runs with.
+std::string CertificateSteps(const ScTlsFiles& files);
+
 /// False only when the key is not the certificate's. With `writeLines` it describes the files in the log.
 bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines);
 

@@ -8,4 +8,7 @@ struct ScTlsFiles {
   std::string certificate;
   std::string key;
   std::string revocationList;  ///< Need not exist.
+  /// What the hub's certificate tools, run by hand, need to work on these files ("--config <file> --sc-cert-dir
+  /// <folder>"); may be empty.
+  std::string toolOptions = {};
 };

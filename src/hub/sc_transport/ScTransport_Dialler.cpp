@@ -41,8 +41,7 @@ bool ScTransport::Connect(const std::string& uri) {
   FileLock hold;
   if (std::string reason; !FilesReady(hold, reason)) return RefuseConnect(shown, reason);
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
-    return RefuseConnect(shown, "certificate file(s) missing/unreadable: " + missing +
-                                    ". Get the hub certificate: --generate-csr, then --import-cari <response.zip>");
+    return RefuseConnect(shown, "certificate file(s) missing/unreadable: " + missing + ". " + CertificateSteps(files_));
   }
   if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {
     return RefuseConnect(shown,

@@ -102,8 +102,7 @@ bool ScTransport::StartListening(const std::string& uri) {
   }
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
-                            ". Get the hub certificate: --generate-csr, have your Certificate Authority sign "
-                            "hub-cari-request.zip, then --import-cari <response.zip>",
+                            ". " + CertificateSteps(files_),
                         {certificates, 0, "certificate files are missing"});
   }
   if (!DiagnoseCertificates(files_, diagnosisThrottle_.Allow(clock_()))) {

@@ -114,7 +114,8 @@ TEST_F(Dialler, RecordsAHubConnectionRefusedForItsOwnCertificateOncePerReason) {
   EXPECT_EQ(Dial(), "refused");
   EXPECT_EQ(Dial(), "refused");
   EXPECT_THAT(internal::GetCapturedStderr(),
-              HasSubstr("cannot Connect(\"" + uri_ + "\"): certificate file(s) missing"));
+              AllOf(HasSubstr("cannot Connect(\"" + uri_ + "\"): certificate file(s) missing"),
+                    HasSubstr(". Get the hub certificate: run Vornholt-BACnet-SC-Hub --generate-csr, ")));
   const auto connectorEvents = [this] {
     Texts events = Events();
     std::erase_if(events, [](const std::string& event) { return !event.starts_with("connector: "); });

@@ -160,7 +160,11 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
   hub_.StopListening(uri_);
   const std::string junk = folder_.Write("junk.pem", "junk");
   for (const auto& [files, complaint] : std::vector<std::pair<ScTlsFiles, std::string>>{
-           {{"", hubFiles_.certificate, "absent", ""}, "missing/unreadable: key=\"absent\", ca=\"\"."},
+           {{"", hubFiles_.certificate, "absent", "", "--sc-cert-dir '/h b'"},
+            "missing/unreadable: key=\"absent\", ca=\"\". Get the hub certificate: run Vornholt-BACnet-SC-Hub "
+            "--sc-cert-dir '/h b' --generate-csr, have your Certificate Authority sign hub-cari-request.zip, then "
+            "install its response on the hub's web page (Hub certificate, step 4), which needs no restart, or with "
+            "Vornholt-BACnet-SC-Hub --sc-cert-dir '/h b' --import-cari <response.zip> and then restart the hub"},
            {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""}, "DOES NOT MATCH the public key"},
            {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "TLS could not be set up from the certificate files"},
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no CRL (PEM or DER)"},
