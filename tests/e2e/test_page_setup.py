@@ -311,8 +311,17 @@ def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path
     page.wait_for("#reqstate", "On the hub's computer, run Vornholt-BACnet-SC-Hub ")
     request = page.text("#reqstate")
     assert shell_words(request[request.index("Vornholt-BACnet-SC-Hub ") + 23 : request.index(" once")]) == expected
+    def words_between(text, start, end):
+        text = text[text.index(start) + len(start) :]
+        return shell_words(text[: text.index(end)])
+
+    # The checklist's remedy and the start-up line name both ways to install the response.
     fix = next(check["fix"] for check in get(hub, "/api/status").json["checks"] if check["id"] == "certificates")
-    assert shell_words(fix[len("Run the hub once with ") : fix.index(", then")]) == expected
+    for hint, start in [(fix, "Run Vornholt-BACnet-SC-Hub "), (hub.output, "certificate: run Vornholt-BACnet-SC-Hub ")]:
+        assert words_between(hint, start, ", have") == expected
+        assert words_between(hint, "or with Vornholt-BACnet-SC-Hub ", " <response.zip> and then restart the hub") == (
+            expected[:-1] + ["--import-cari"]
+        )
 
 def test_add_a_device_says_that_only_this_computer_can_dial_a_loopback_address(page, start_hub):
     page.open(start_hub("--ip-address", "127.0.0.1"), "/#devices")

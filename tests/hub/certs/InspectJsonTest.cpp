@@ -87,9 +87,15 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
                              HasSubstr(R"("status":"fail","detail":"not valid until )")));
   EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
               HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
+  const std::string missing =
+      InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_, "--sc-cert-dir /h");
   EXPECT_THAT(
-      InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_),
+      missing,
       StartsWith(R"([{"kind":"missing","label":"hub","fields":[],"checks":[{"name":"Present","status":"fail")"));
+  EXPECT_THAT(missing, HasSubstr("Run Vornholt-BACnet-SC-Hub --sc-cert-dir /h --generate-csr, have your Certificate "
+                                 "Authority sign the request, then install its response on the hub's web page (Hub "
+                                 "certificate, step 4), which needs no restart, or with Vornholt-BACnet-SC-Hub "
+                                 "--sc-cert-dir /h --import-cari <response.zip> and then restart the hub."));
 }
 
 // No row promises what another row of the same certificate refutes.

@@ -55,11 +55,24 @@ class StatusTest : public testing::Test {
 
 TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_EQ(Model().passCount, 7U);
+  hub_.hubOptions = "--config /h/hub.conf --sc-cert-dir /h/certs";
+  // Both ways to install, and which of them needs a restart.
+  const std::string install =
+      " and install its response here (Hub certificate, step 4), which needs no restart, or with "
+      "Vornholt-BACnet-SC-Hub --config /h/hub.conf --sc-cert-dir /h/certs --import-cari <response.zip> and then "
+      "restart the hub.";
   folder_.Write("opr", "");
-  EXPECT_THAT(Item("certificates"), StartsWith("fail: Missing from certs: the hub's certificate. | Send the hub's"));
+  EXPECT_EQ(Item("certificates"),
+            "fail: Missing from certs: the hub's certificate. | Send the hub's request (hub-cari-request.zip) to your "
+            "Certificate Authority" +
+                install);
   EXPECT_THAT(Item("chain"), StartsWith("fail: Not checked"));
   folder_.Write("key", "");
-  EXPECT_THAT(Item("certificates"), HasSubstr("certificate, its private key. | Run the hub once with --generate-csr"));
+  EXPECT_EQ(Item("certificates"),
+            "fail: Missing from certs: the hub's certificate, its private key. | Run Vornholt-BACnet-SC-Hub --config "
+            "/h/hub.conf --sc-cert-dir /h/certs --generate-csr, have your Certificate Authority sign the request "
+            "(hub-cari-request.zip)" +
+                install);
 }
 
 TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) {

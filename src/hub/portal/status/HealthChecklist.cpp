@@ -80,10 +80,15 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
     return {CheckState::pass,
             "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
   }
+  const std::string install =
+      "install its response here (Hub certificate, step 4), which needs no restart, or with "
+      "Vornholt-BACnet-SC-Hub " +
+      ToolArguments(hubOptions, "--import-cari") + " <response.zip> and then restart the hub.";
   return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
-          FileHasContent(paths.key) ? "Send the hub's request to your Certificate Authority and install its response."
-                                    : "Run the hub once with " + ToolArguments(hubOptions, "--generate-csr") +
-                                          ", then get the request signed by your Certificate Authority.",
+          FileHasContent(paths.key)
+              ? "Send the hub's request (hub-cari-request.zip) to your Certificate Authority and " + install
+              : "Run Vornholt-BACnet-SC-Hub " + ToolArguments(hubOptions, "--generate-csr") +
+                    ", have your Certificate Authority sign the request (hub-cari-request.zip) and " + install,
           RequestStep("Get the hub's certificate signed")};
 }
 
