@@ -261,6 +261,8 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     for_another_hub = zipped(files | {f"{PORT}/opr-hub.pem": ca.issue("another").certificate_pem})
     report = inspect(for_another_hub)
     assert "[WARN] Signed by this hub's CA" in report
+    # The hub has no issuer yet, so none is one it distrusts.
+    assert "[INFO] One of this hub's issuers: not yet - the hub has no issuer installed\n" in report
     # The report says what the import says of it.
     assert "[FAIL] Installs on this hub: --import-cari would refuse it: " in report
     assert run_hub("--import-cari", "f").returncode == 1
@@ -269,7 +271,7 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     report = inspect(response)
     assert report.startswith("f is a CARI response")
     assert "[PASS] Signed by this hub's CA: signed by the CA in this zip (CN=Test CA)." in report
-    assert "[INFO] One of this hub's issuers: not yet" in report
+    assert "[INFO] One of this hub's issuers: not yet - this zip is the CA's response" in report
     assert "[PASS] Installs on this hub: --import-cari would install it" in report
     # The CA may leave the request out, as the install allows.
     without_request = inspect(zipped({k: v for k, v in files.items() if "csr-" not in k} | {f"{PORT}/opr-hub.pem": ca.sign_request(request)}))

@@ -32,6 +32,10 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
     item.Inform(kIssuer,
                 "not yet - this zip is the CA's response to this hub's request, and installing it makes this CA the "
                 "hub's issuer");
+  } else if (!trust.HasIssuers()) {
+    item.Inform(kIssuer, "not yet - the hub has no issuer installed",
+                "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
+                "the hub's issuer (Hub certificate, step 4, or --import-cari).");
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
                 "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
