@@ -183,6 +183,7 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     csr.unlink()
     result = run_hub("--generate-csr")
     assert result.returncode == 1 and "Not overwriting the key." in result.stderr
+    assert f"move the key away and run Vornholt-BACnet-SC-Hub --sc-cert-dir {certs} --generate-csr again." in result.stderr
     assert key.read_bytes() == before[key]
 
 

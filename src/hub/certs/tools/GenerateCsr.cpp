@@ -61,12 +61,12 @@ bool CreateKeyAndRequest(const HubCertPaths& paths, const std::string& deviceNam
 }
 
 // A key is never overwritten: a certificate for it may be on its way from the CA.
-bool KeepKeyAndRequest(const HubCertPaths& paths) {
+bool KeepKeyAndRequest(const HubCertPaths& paths, const std::string& hubOptions) {
   if (!PathExists(paths.csr)) {
     return PrintError(
         "\"%s\" exists but there is no certificate signing request next to it. Not overwriting the key. To start "
-        "again, move the key away and run --generate-csr again.",
-        paths.key.c_str());
+        "again, move the key away and run Vornholt-BACnet-SC-Hub %s again.",
+        paths.key.c_str(), ToolArguments(hubOptions, "--generate-csr").c_str());
   }
   std::printf("This hub already has a key and a certificate signing request; using them:\n  %s\n",
               DisplayPath(paths.folder, paths.csr).c_str());
@@ -103,7 +103,8 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
   // A folder that is not there yet has no lock file; nobody else writes into it either.
   FileLock lock;
   if (!LockFolderForTool(paths, lock)) return false;
-  const bool ready = PathExists(paths.key) ? KeepKeyAndRequest(paths) : CreateKeyAndRequest(paths, deviceName, hubUri);
+  const bool ready =
+      PathExists(paths.key) ? KeepKeyAndRequest(paths, hubOptions) : CreateKeyAndRequest(paths, deviceName, hubUri);
   if (!ready) return false;
   if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText(hubOptions));
   return WriteRequestZip(paths, hubOptions);
