@@ -204,6 +204,7 @@ def reporter_of(signature):
 def test_every_log_line_names_a_method_a_reader_can_find():
     """A helper in a file-local namespace reports as the method it works for, not as "{anonymous}"."""
     with open(hub_program(), "rb") as program:
-        texts = re.findall(rb"[\x20-\x7e]*\{anonymous\}[\x20-\x7e]*", program.read())
+        # A name in a file-local namespace; the log itself holds the bare word to recognise such names.
+        texts = re.findall(rb"[\x20-\x7e]*\{anonymous\}::[\x20-\x7e]*", program.read())
     reporters = {reporter_of(text.decode()) for text in texts}
     assert [reporter for reporter in reporters if "{anonymous}" in reporter] == []
