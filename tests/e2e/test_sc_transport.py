@@ -248,11 +248,16 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
     open_device(hub).join().heartbeat()
 
 
-def test_the_librarys_lines_that_peers_drive_are_counted_once_a_minute(start_hub, hub_identity):
-    """Each head that the server rewrites makes the library write lines."""
-    hub = start_hub()
+def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):
+    """Each failed handshake makes a line, and each head that the server rewrites makes the library write lines."""
+    hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0")
     hub.wait_for(LISTENING)
+    anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
     for _ in range(100):
+        with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw:
+            with contextlib.suppress(OSError), anonymous.wrap_socket(raw) as device:
+                device.recv(1)
         with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw:
             raw.sendall(b"\x16\x03\x01\x00\x05hello")  # A handshake record that holds no ClientHello.
             with contextlib.suppress(OSError):
@@ -271,3 +276,4 @@ def test_the_librarys_lines_that_peers_drive_are_counted_once_a_minute(start_hub
     hub.wait_for(r"lws: adopt_socket_readbuf: calling service")
     assert hub.output.count("lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
     assert hub.output.count("lws: LWS: ") == 2
+    assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.

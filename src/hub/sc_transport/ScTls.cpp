@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
@@ -17,6 +18,7 @@
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
+#include "stack/encoding/Throttle.h"
 
 namespace {
 
@@ -189,6 +191,54 @@ void RememberSourceAddress(SSL* session) {
   if (*address != PeerAddress{}.host && SSL_set_ex_data(session, AddressIndex(), address.get()) == 1) address.release();
 }
 
+// A peer can fail handshakes as fast as the rate limit lets it. Each cause of failure is written in full once a
+// minute, then with a count of the rest; the connection log keeps every one.
+class HandshakeFailureLines {
+ public:
+  explicit HandshakeFailureLines(const char* what) : what_(what) {}
+
+  bool Admit(unsigned long cause, const char* reason) {
+    auto kind = std::find_if(kinds_.begin(), kinds_.end(), [cause](const Kind& known) { return known.cause == cause; });
+    if (kind == kinds_.end()) {
+      // Causes past these share one count.
+      constexpr size_t kCauses = 32;
+      kind = kinds_.size() < kCauses ? kinds_.insert(kinds_.end(), Kind{cause, reason, Throttle(kPeriod)})
+                                     : kinds_.end() - 1;
+    }
+    if (!kind->throttle.Allow(std::chrono::steady_clock::now())) return false;
+    WriteCount(*kind, kind->throttle.TakeHeldBackCount());
+    return true;
+  }
+
+  void WriteCountsDue() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Kind& kind : kinds_) {
+      if (kind.throttle.IsHoldingBack()) WriteCount(kind, kind.throttle.TakeCountDue(now));
+    }
+  }
+
+ private:
+  static constexpr std::chrono::seconds kPeriod{60};
+
+  struct Kind {
+    unsigned long cause;
+    std::string reason;
+    Throttle throttle;
+  };
+
+  void WriteCount(const Kind& kind, uint64_t count) const {
+    if (count == 0) return;
+    Log(LogLevel::warning, "SC TLS: %llu more handshakes %s (%s) in the last minute, not written one by one",
+        static_cast<unsigned long long>(count), what_, kind.reason.c_str());
+  }
+
+  const char* what_;
+  std::vector<Kind> kinds_;
+};
+
+HandshakeFailureLines failedBeforeCertificate{"FAILED before the hub saw a certificate"};
+HandshakeFailureLines rejectedCertificates{"REJECTED for the client certificate"};
+
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
 void OnHandshakeStep(const SSL* session, int where, int result) {
@@ -199,8 +249,10 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const char* reason = ERR_reason_error_string(error);
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
-  Log(LogLevel::warning, "SC TLS handshake with %s FAILED before the hub saw a certificate: %s", address.c_str(),
-      detail.c_str());
+  if (failedBeforeCertificate.Admit(error, detail.c_str())) {
+    Log(LogLevel::warning, "SC TLS handshake with %s FAILED before the hub saw a certificate: %s", address.c_str(),
+        detail.c_str());
+  }
   RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
 }
 
@@ -292,6 +344,11 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   return true;
 }
 
+void WriteHeldBackHandshakeFailureCounts() {
+  failedBeforeCertificate.WriteCountsDue();
+  rejectedCertificates.WriteCountsDue();
+}
+
 void RequireRevocationCheck(SSL_CTX* context) {
   X509_STORE_set_flags(SSL_CTX_get_cert_store(context), X509_V_FLAG_CRL_CHECK);
 }
@@ -305,10 +362,12 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
   const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
 
-  Log(LogLevel::warning,
-      "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); presented "
-      "cert subject CN=\"%s\" issuer CN=\"%s\"",
-      error, code, subject.c_str(), issuer.c_str());
+  if (rejectedCertificates.Admit(static_cast<unsigned long>(code), error)) {
+    Log(LogLevel::warning,
+        "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); "
+        "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
+        error, code, subject.c_str(), issuer.c_str());
+  }
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
                    : nullptr;
