@@ -52,6 +52,13 @@ TEST_F(LoadControlTest, WithoutAHostItCompliesFromLocalStartToEnd) {
   EXPECT_EQ(Read(shedDuration) + Read(dutyWindow), "21 0021 00");
 }
 
+TEST_F(LoadControlTest, AClockAtZeroIsRefused) {
+  log.Take();
+  host.now = 0;
+  host.stack.Tick();
+  EXPECT_EQ(ReporterOf(log.Take(), "currentTime is zero"), "QVRBACnetStack::BACnetDBDevice::RunLoadControl");
+}
+
 TEST_F(LoadControlTest, ShowsWhatTheHostAchieves) {
   std::optional<HostShedAnswer> reply;
   host.callbacks.HookLoadControlShed = [&](uint32_t, uint32_t, const HostShedRequest& request, HostShedAnswer& answer) {

@@ -338,6 +338,23 @@ TEST_F(LogsTest, ATrendLogMultipleRecordsAFailureInThePlaceOfItsValue) {
   EXPECT_EQ(host.Read(kMultiple, logDeviceObjectProperty), input + " " + input);
 }
 
+// A read that aborts leaves no error to record; the run that took the sample says so.
+TEST_F(LogsTest, AnAbortedReadIsExplainedByTheRunThatLogsIt) {
+  constexpr BACnetObjectIdentifier kStateless{ObjectType::trendLog, 9};
+  device.AddObject(kStateless);
+  const BACnetDeviceObjectPropertyReference aborting{kStateless.GetObjectType(), kStateless.GetInstance(), enable};
+  AddTrendLog(10, 1).SetLogDeviceObjectProperty(aborting);
+  host.Advance(1);
+  EXPECT_EQ(ReporterOf(log.Take(), "recorded as a DEVICE/OTHER failure"),
+            "QVRBACnetStack::BACnetDBDevice::RunTrendLog");
+
+  device.DeleteObject(kTrend);
+  Add<BACnetStackTrendLogMultiple>(10).SetLogDeviceObjectPropertyList({aborting});
+  host.Advance(1);
+  EXPECT_EQ(ReporterOf(log.Take(), "recorded as a DEVICE/OTHER failure"),
+            "QVRBACnetStack::BACnetDBDevice::RunTrendLogMultiple");
+}
+
 TEST_F(LogsTest, ARemoteReferenceIsRefusedOnceInEachInterval) {
   auto& multiple = Add<BACnetStackTrendLogMultiple>(10);
   multiple.SetLogDeviceObjectPropertyList({InputProperty(presentValue), InputProperty(presentValue, 7)});

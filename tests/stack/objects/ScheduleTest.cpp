@@ -123,7 +123,8 @@ TEST_F(ScheduleTest, WarnsOnceWhileItCannotTellTheTime) {
   RunAt(12);
   host.Serve(FakeHost::kDeviceObject, localDate, HostDate{124, 5, 255, 255});
   host.Run();
-  EXPECT_THAT(log.Take(), HasSubstr("Local_Date cannot be read or is not a complete date"));
+  EXPECT_EQ(ReporterOf(log.Take(), "Local_Date cannot be read or is not a complete date"),
+            "QVRBACnetStack::BACnetDBDevice::RunSchedule");
 }
 
 TEST_F(ScheduleTest, OutOfServiceAPeerSetsTheValue) {

@@ -112,7 +112,7 @@ bool BACnetStackLoadControl::ShouldShed(int64_t time) const {
 
 void BACnetStackLoadControl::Tick(const ObjectContext& context, DeviceTick& tick) {
   if (tick.Now() == 0) {
-    Log().Error("currentTime is zero");
+    ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunLoadControl">().Error("currentTime is zero");
     return;
   }
   RunLoadControl(context, ToLocalTime(tick.Now(), tick.GetUtcOffset()));

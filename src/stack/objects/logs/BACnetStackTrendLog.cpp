@@ -110,7 +110,7 @@ bool BACnetStackTrendLog::LogValue(const BACnetAbstractSyntaxType& value, std::o
 
 void BACnetStackTrendLog::LogFailure(const Sample& sample, LogTime time) {
   if (GetLoggingType() == LoggingType::cov && !HasFailureChanged(*sample.failure)) return;
-  sample.ExplainSubstitute();
+  sample.ExplainSubstitute(ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunTrendLog">());
   InsertLogRecord(time, BACnetLogDatum(sample.failure->errorClass, sample.failure->code));
   SetLastLogTime(time);
 }

@@ -75,7 +75,8 @@ bool BACnetStackTrendLogMultiple::RunTrendLog(const ObjectContext& context, LogT
 
 bool BACnetStackTrendLogMultiple::AddSample(BACnetLogData& logData, const Sample& sample,
                                             const BACnetDeviceObjectPropertyReference& reference) {
-  sample.ExplainSubstitute();
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunTrendLogMultiple">;
+  sample.ExplainSubstitute(Here());
   const std::optional<Sample::Failure>& failure = sample.failure;
   if (logData.InsertSingleLogDataAndTakeControl(failure
                                                     ? TryMake<BACnetSingleLogData>(failure->errorClass, failure->code)
@@ -87,10 +88,10 @@ bool BACnetStackTrendLogMultiple::AddSample(BACnetLogData& logData, const Sample
   const unsigned instance = reference.GetObjectIdentifier().GetInstance();
   const auto property = static_cast<unsigned>(reference.GetPropertyIdentifier());
   if (!failure || sample.isSubstitute) {
-    return Log().Error("failed to insert %s for objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
-                       failure ? "a DEVICE/OTHER failure" : "the log record", type, instance, property);
+    return Here().Error("failed to insert %s for objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
+                        failure ? "a DEVICE/OTHER failure" : "the log record", type, instance, property);
   }
-  return Log().Error(
+  return Here().Error(
       "failed to insert a failure with errorClass=[%u], errorCode=[%u] for objectType=[%u], objectInstance=[%u], "
       "propertyIdentifier=[%u]",
       static_cast<unsigned>(failure->errorClass), static_cast<unsigned>(failure->code), type, instance, property);

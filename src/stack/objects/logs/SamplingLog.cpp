@@ -92,9 +92,9 @@ SamplingLog::Sample SamplingLog::TakeSample(const ObjectContext& context,
   return sample;
 }
 
-void SamplingLog::Sample::ExplainSubstitute() const {
+void SamplingLog::Sample::ExplainSubstitute(const LogSite& run) const {
   if (!isSubstitute) return;
-  Log().Error("Error occurred when trying to get the value that cannot be logged; recorded as a DEVICE/OTHER failure");
+  run.Error("Error occurred when trying to get the value that cannot be logged; recorded as a DEVICE/OTHER failure");
 }
 
 bool SamplingLog::IsGone(const ObjectContext& context, const ObjectState* log) {

@@ -38,8 +38,9 @@ class SamplingLog : public LogObject {
       ErrorCode code;
     };
 
-    // A read that failed without an Error, or with an Abort or Reject, is logged as DEVICE / OTHER.
-    void ExplainSubstitute() const;
+    // A read that failed without an Error, or with an Abort or Reject, is logged as DEVICE / OTHER, under the run
+    // that took the sample.
+    void ExplainSubstitute(const LogSite& run) const;
 
     BACnetAbstractSyntaxType value;
     std::optional<Failure> failure;

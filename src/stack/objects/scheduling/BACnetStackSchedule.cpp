@@ -83,9 +83,10 @@ void BACnetStackSchedule::RunSchedule(const ObjectContext& context, DeviceTick& 
   const std::optional<LocalDate>& today = tick.GetLocalDate();
   const std::optional<uint32_t> now = today ? ReadTimeOfDay(context) : std::nullopt;
   if (SetNotEvaluatedWarning(!now) && !now) {
-    Log().Error("Schedule objectInstance=[%u] is not evaluated: the Device object's %s", context.GetInstance(),
-                today ? "Local_Time cannot be read (serve it with CallbackGetPropertyTime)"
-                      : "Local_Date cannot be read or is not a complete date (serve it with CallbackGetPropertyDate)");
+    ReportsAs<"QVRBACnetStack::BACnetDBDevice::RunSchedule">().Error(
+        "Schedule objectInstance=[%u] is not evaluated: the Device object's %s", context.GetInstance(),
+        today ? "Local_Time cannot be read (serve it with CallbackGetPropertyTime)"
+              : "Local_Date cannot be read or is not a complete date (serve it with CallbackGetPropertyDate)");
   }
   if (!now || !Evaluate(*today, *now, BACnetStackCalendarMapLookup(context.device))) return;
   if (presentValueChanged_ || enteredEffectivePeriod_) WriteToReferences(context, *presentValue_);
