@@ -71,6 +71,28 @@ TEST_F(TimerTest, EachWriteMakesItsTransitionOrNone) {
   EXPECT_THAT(host.writes, testing::IsEmpty());
 }
 
+// The host's set callbacks take primitives only: a date-time or lighting command is offered and refused with a line.
+TEST_F(TimerTest, WritesTheValueOfEveryArmButNoValue) {
+  const std::pair<const char*, std::vector<float>> cases[] = {
+      {"1E 44 40 A0 00 00 1F", {5}},  // a constructed value, written as its content
+      {"2E A4 7C 05 01 03 B4 0C 00 00 00 2F", {}},
+      {"3E 09 01 3F", {}},
+  };
+  for (const auto& [entry, written] : cases) {
+    state.SetStateChangeValue(TimerTransition::idleToRunning, Decoded<BACnetTimerStateChangeValue>(entry));
+    Set(timerState, "91 00");
+    TakeTargetWrites();
+    log.Take();
+    Set(defaultTimeout, "21 C8");
+    Set(timerRunning, "11");
+    const std::string lines = log.Take();
+    EXPECT_EQ(TakeTargetWrites(), written) << entry;
+    if (written.empty()) {
+      EXPECT_THAT(lines, testing::HasSubstr("unsupported local datatype")) << entry;
+    }
+  }
+}
+
 TEST_F(TimerTest, RefusesWhatIsOutOfRangeOrItsOwn) {
   state.SetTimeoutRange(50, 200);
   ExpectRefused({

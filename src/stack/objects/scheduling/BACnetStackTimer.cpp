@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/DeviceTick.h"
@@ -125,10 +126,19 @@ void BACnetStackTimer::FireTimerTransition(const ObjectContext& context, TimerTr
                                            const BACnetDateTime& now) {
   lastStateChange_ = transition;
   updateTime_ = OrUnspecified(now);
-  if (const auto* value = GetStateChangeValue(transition)->GetArmIf<BACnetPrimitiveBase>(BACnetChoice::kUntagged)) {
+  if (const BACnetObjectBase* value = WrittenValueOf(GetStateChangeValue(transition))) {
     WriteToReferences(context, *value);
   }
   context.Report(PropertyId::timerState);
+}
+
+// Every arm of a State_Change_Values entry but no-value holds the value to write (clause 12.31); a constructed value
+// is written as its content.
+const BACnetObjectBase* BACnetStackTimer::WrittenValueOf(const BACnetTimerStateChangeValue* entry) {
+  if (!entry || entry->IsNoValue()) return nullptr;
+  const auto* content = entry->GetArmIf<BACnetAbstractSyntaxType>(BACnetTimerStateChangeValue::constructedValue);
+  if (!content) return entry->GetArm();
+  return content->GetSize() == 1 ? content->GetObjectAt(0) : nullptr;
 }
 
 // Reading

@@ -44,6 +44,7 @@ class BACnetStackTimer final : public ReferenceWriter {
   void Expire(const ObjectContext& context, TimerTransition cause, const BACnetDateTime& now);
   void Clear(const ObjectContext& context, const BACnetDateTime& now);
   void FireTimerTransition(const ObjectContext& context, TimerTransition transition, const BACnetDateTime& now);
+  static const BACnetObjectBase* WrittenValueOf(const BACnetTimerStateChangeValue* entry);
 
   PropertyResult ReadStateChangeValues(const PropertyRead& read) const;
   PropertyResult ReadReferences(const PropertyRead& read) const;
