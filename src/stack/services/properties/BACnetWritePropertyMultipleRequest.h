@@ -15,7 +15,7 @@ class BACnetWritePropertyMultipleRequest final
   bool InsertWriteAccessSpecification(ObjectType type, uint32_t instance, PropertyId property,
                                       const BACnetAbstractSyntaxType& value, std::optional<uint32_t> arrayIndex = {},
                                       std::optional<uint8_t> priority = {});
-  // Takes the specification and empties `specification`; a refused one stays the caller's.
+  // Takes `specification` over and empties it; a refused one stays the caller's.
   bool InsertWriteAccessSpecification(std::unique_ptr<BACnetWriteAccessSpecification>&& specification);
   const BACnetListOfWriteAccessSpecifications& GetListOfWriteAccessSpecifications() const { return specifications_; }
 
