@@ -9,6 +9,7 @@
 
 #include "common/HttpStatus.h"
 #include "common/Text.h"
+#include "platform/net/HeadEnd.h"
 #include "platform/net/LwsContext.h"
 
 namespace QVRSc {
@@ -93,15 +94,16 @@ class Screen {
   explicit Screen(std::string_view head) : head_(head) {}
 
   HeadScreening Run() {
-    size_t start = 0;
-    while (head_.substr(start, 2) == "\r\n" || head_.substr(start, 1) == "\n") start += head_[start] == '\r' ? 2 : 1;
+    const size_t start = HeadEnd::EmptyLinesBefore(head_);
+    const size_t end = HeadEnd::Find(head_);
     size_t position = start;
-    const std::optional<Line> requestLine = NextLine(position);
+    const std::optional<Line> requestLine = HeadEnd::NextLine(head_, position);
     if (!requestLine) return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, kTooLong);
     if (!ReadRequestLine(*requestLine)) return screening_;
 
     std::vector<Edit> hostEdits;
-    for (std::optional<Line> line; (line = NextLine(position)) && !line->text.empty();) {
+    // The line that ends at the head's end is the empty one.
+    for (std::optional<Line> line; (line = HeadEnd::NextLine(head_, position)) && line->end != end;) {
       if (!ReadHeaderLine(*line, hostEdits)) return screening_;
     }
     if (position == head_.npos) return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, kTooLong);
@@ -120,23 +122,7 @@ class Screen {
  private:
   static constexpr const char* kTooLong = "the request head is longer than 4096 octets";
 
-  struct Line {
-    std::string_view text;  // without its end
-    size_t start, end;      // in the head, the end just past its line feed
-  };
-
-  // Nothing, and a position of npos, when the head ends within the line.
-  std::optional<Line> NextLine(size_t& position) {
-    const size_t end = head_.find('\n', position);
-    if (end == head_.npos) {
-      position = head_.npos;
-      return std::nullopt;
-    }
-    Line line{head_.substr(position, end - position), position, end + 1};
-    if (line.text.ends_with('\r')) line.text.remove_suffix(1);
-    position = line.end;
-    return line;
-  }
+  using Line = HeadEnd::Line;
 
   HeadScreening& Refuse(int status, const char* fault) {
     screening_.status = status;

@@ -31,27 +31,12 @@ void ClientFrameCheck::Arm(FaultHandler onFault, void* connection) {
 
 size_t ClientFrameCheck::Take(std::span<const uint8_t> octets) {
   if (fault_) return armed_ ? 0 : octets.size();
-  const size_t head = inHead_ ? ScanHead(octets) : 0;
+  const size_t head = headEnd_.Take(octets);
   const size_t sound = head + ScanFrames(octets.subspan(head));
   // Before the upgrade the library takes it all: a fault then is refused as the WebSocket comes up.
   if (!armed_) return octets.size();
   if (fault_ && onFault_) onFault_(connection_, fault_);
   return sound;
-}
-
-// Returns how many of these octets belong to the head. It ends with an empty line, whose line ends may be bare LFs
-// (RFC 9112, 2.2): a head that ended sooner for the library than for the check would let its frames pass unseen.
-size_t ClientFrameCheck::ScanHead(std::span<const uint8_t> octets) {
-  for (size_t at = 0; at < octets.size();) {
-    const uint8_t octet = octets[at++];
-    if (octet == '\n' && headEndMatched_ != 0) {
-      inHead_ = false;
-      return at;
-    }
-    // 1 at the start of a line, 2 after a CR there.
-    headEndMatched_ = octet == '\n' ? 1 : octet == '\r' && headEndMatched_ == 1 ? 2 : 0;
-  }
-  return octets.size();
 }
 
 // Returns where the faulty frame begins in these octets: 0 when its header began in an earlier read.

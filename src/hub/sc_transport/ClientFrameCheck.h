@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/net/HeadEnd.h"
+
 /// Follows the WebSocket frames on a device's TLS stream, by their headers alone, for the faults of RFC 6455 that
 /// the library lets through or closes without a clear reason: a frame without a mask (5.1), reserved bits or opcodes,
 /// a length not in its shortest form (5.2), and a control frame that is fragmented or longer than 125 octets (5.5).
@@ -32,7 +34,7 @@ class ClientFrameCheck {
 
   /// Whether the check has seen the end of the request head: when it has not by the time the WebSocket is up, the
   /// library reads past it.
-  bool SawRequestHead() const { return !inHead_; }
+  bool SawRequestHead() const { return headEnd_.HasEnded(); }
 
   /// What was wrong, as a close frame's reason; null while nothing was.
   const char* Fault() const { return fault_; }
@@ -45,7 +47,6 @@ class ClientFrameCheck {
  private:
   static constexpr size_t kLongestHeader = 14;
 
-  size_t ScanHead(std::span<const uint8_t> octets);
   size_t ScanFrames(std::span<const uint8_t> octets);
   static const char* FirstOctetFault(uint8_t octet);
   // One octet of a frame's header; false when the header shows a fault.
@@ -53,8 +54,8 @@ class ClientFrameCheck {
   const char* LengthFault(uint64_t length, size_t lengthOctets) const;
 
   bool armed_ = false;
-  bool inHead_ = true;
-  uint8_t headEndMatched_ = 0;  // Octets of the blank line that ends a request head, "\r\n\r\n".
+  // A head that ended sooner for the library than for the check would let its frames pass unseen.
+  HeadEnd headEnd_;
   uint64_t payloadToSkip_ = 0;
   std::array<uint8_t, kLongestHeader> header_{};
   uint8_t headerLength_ = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/net/EventLoop.h"
+#include "platform/net/HeadEnd.h"
 #include "platform/net/ListeningSocket.h"
 
 namespace {
@@ -23,29 +24,6 @@ constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a
 constexpr std::chrono::seconds kAnswerLinger{2};
 // Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
 constexpr int kMostClosesInOnePass = 32;
-
-// Past the empty lines that may come before a request line (RFC 9112 section 2.2).
-size_t StartOfRequest(std::string_view octets) {
-  size_t start = 0;
-  while (true) {
-    if (octets.substr(start, 2) == "\r\n") {
-      start += 2;
-    } else if (octets.substr(start, 1) == "\n") {
-      ++start;
-    } else {
-      return start;
-    }
-  }
-}
-
-// Just past the empty line that ends a request head; npos before it has come.
-size_t EndOfHead(std::string_view octets) {
-  const size_t start = StartOfRequest(octets);
-  const size_t crlf = octets.find("\n\r\n", start);
-  const size_t lf = octets.find("\n\n", start);
-  if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
-  return crlf < lf ? crlf + 3 : lf + 2;
-}
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -176,7 +154,7 @@ void LwsContext::PeekHeld(HeldConnection& held) {
   const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octetsSeen);
   const std::string_view octets(buffer, size);
   held.octetsSeen = size;
-  held.isComplete = hasStopped || !CanBeginRequest(octets) || EndOfHead(octets) != std::string_view::npos ||
+  held.isComplete = hasStopped || !CanBeginRequest(octets) || HeadEnd::Find(octets) != std::string_view::npos ||
                     octets.size() == kMostHeadOctets;
   // Octets that are looked at stay unread, and would keep the socket readable: it is to become readable again only
   // once more have come. Looking again on every pass would take time from relaying.
@@ -231,7 +209,7 @@ bool LwsContext::Release(HeldConnection& held) {
   const ssize_t size = recv(held.socket.Get(), octets.data(), octets.size(), MSG_PEEK);
   if (size < 0) return true;
   octets.resize(size);
-  const size_t headLength = EndOfHead(octets);
+  const size_t headLength = HeadEnd::Find(octets);
   // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
   if (!CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
     held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
