@@ -21,7 +21,12 @@ constexpr unsigned kClientDescriptors = 8;
 constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
 constexpr size_t kMostHeldConnections = 4096;   // Any more go to the library as they come.
 constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a head.
+// RFC 9112, 9.6: after its answer to a refused head the hub reads for this long before it closes, so that a client
+// that sends its whole request before it reads does not see its send fail and never read the answer.
 constexpr std::chrono::seconds kAnswerLinger{2};
+// What an answered peer still sends is read this much at a time, once each time the loop wakes: a peer that sends
+// without end must not keep the loop reading.
+constexpr size_t kMostDroppedInOneWake = 64 << 10;
 // Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
 constexpr int kMostClosesInOnePass = 32;
 
@@ -131,7 +136,7 @@ void LwsContext::Hold(Descriptor socket, std::string peer) {
   HeldConnection& held = held_.emplace_back();
   held.socket = std::move(socket);
   held.peer = std::move(peer);
-  held.deadline = std::chrono::steady_clock::now() + kHoldLimit;
+  held.deadline = clock_() + kHoldLimit;
   held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
     if (held.isAnswered) return DropInput(held);
     PeekHeld(held);
@@ -162,14 +167,13 @@ void LwsContext::PeekHeld(HeldConnection& held) {
 }
 
 void LwsContext::DropInput(HeldConnection& held) {
-  char buffer[kMostHeadOctets];
-  for (ssize_t size; (size = recv(held.socket.Get(), buffer, sizeof buffer, 0)) != 0;) {
-    if (size < 0) {
-      held.failed = !IsTransient(errno);
-      return;
-    }
+  static char buffer[kMostDroppedInOneWake];  // Its content is never read; only the main thread services contexts.
+  const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, 0);
+  if (size > 0) {
+    droppedOctets_ += size;
+  } else {
+    held.failed = size == 0 || !IsTransient(errno);  // Once the peer has closed, so can the hub.
   }
-  held.failed = true;
 }
 
 bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
@@ -180,7 +184,7 @@ bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
 
 void LwsContext::ReleaseHeld() {
   // The first held has the first deadline.
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   if (!hasSettledHeld_ && now < held_.front().deadline) return;
   hasSettledHeld_ = false;
   int closes = 0;
@@ -238,7 +242,7 @@ bool LwsContext::Release(HeldConnection& held) {
 // sent, and still sends for a while, is read and dropped.
 void LwsContext::Answer(HeldConnection& held, const std::string& answer) {
   held.isAnswered = true;
-  held.deadline = std::chrono::steady_clock::now() + kAnswerLinger;
+  held.deadline = clock_() + kAnswerLinger;
   DropInput(held);
   // A new connection has all of its send buffer free, and an answer of the screen is small.
   send(held.socket.Get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -247,7 +251,7 @@ void LwsContext::Answer(HeldConnection& held, const std::string& answer) {
 }
 
 void LwsContext::CloseAnswered() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   int closes = 0;
   for (auto held = answered_.begin(); held != answered_.end() && closes < kMostClosesInOnePass;) {
     if (!held->failed && now < held->deadline) {

@@ -66,6 +66,13 @@ class LwsContext {
 
   lws_context* Handle() const { return context_; }
 
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  /// Where the deadlines of held and answered connections are read from: the steady clock until this is called.
+  void UseClock(Clock clock) { clock_ = std::move(clock); }
+
+  /// The octets that answered peers sent after their answer, read and dropped.
+  uint64_t DroppedOctets() const { return droppedOctets_; }
+
  private:
   LwsContext();
   bool Start(PollList& pollList, lws_context_creation_info info);
@@ -85,7 +92,7 @@ class LwsContext {
   void AcceptConnections();
   void Hold(Descriptor socket, std::string peer);
   static void PeekHeld(HeldConnection& held);
-  static void DropInput(HeldConnection& held);
+  void DropInput(HeldConnection& held);
   // How many octets must be waiting before the socket reads as readable.
   static bool SetLowWater(HeldConnection& held, size_t octets);
   // To the library, answered, or closed.
@@ -107,4 +114,6 @@ class LwsContext {
   std::list<HeldConnection> answered_;  // likewise
   bool hasSettledHeld_ = false;         // some held connection has its head, or has failed
   std::chrono::steady_clock::time_point nextWake_;
+  Clock clock_ = std::chrono::steady_clock::now;
+  uint64_t droppedOctets_ = 0;
 };

@@ -1,0 +1,159 @@
+#include "platform/net/LwsContext.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <libwebsockets.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/Descriptor.h"
+#include "platform/net/PollList.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kAnswer = "HTTP/1.1 505 HTTP Version Not Supported\r\ncontent-length: 0\r\n\r\n";
+
+sockaddr_in Loopback(uint16_t port) { return {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}}; }
+
+uint16_t FreePort() {
+  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address = Loopback(0);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+  getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(address.sin_port);
+}
+
+// Whatever comes to the library closes without an answer; every head that the screen sees gets `kAnswer`.
+int CloseEverything(lws*, lws_callback_reasons reason, void*, void*, size_t) {
+  return reason == LWS_CALLBACK_HTTP ? -1 : 0;
+}
+constexpr lws_protocols kProtocols[] = {{"http", CloseEverything, 0, 4096, 0, nullptr, 0}, {}};
+
+// A screened server on loopback whose clock the test moves, and non-blocking clients that take turns with it.
+class LwsContextTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    lws_set_log_level(0, nullptr);
+    info_.protocols = kProtocols;
+    context_ = LwsContext::CreateServer(pollList_, info_, "127.0.0.1", port_, {}, nullptr,
+                                        [](std::string_view, const std::string&) { return Verdict(); });
+    ASSERT_TRUE(context_);
+    context_->UseClock([this] { return now_; });
+  }
+
+  static LwsContext::HeadVerdict Verdict() { return {kAnswer, 0, {}}; }
+
+  Descriptor Connect(const std::string& octets) {
+    Descriptor client(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address = Loopback(port_);
+    EXPECT_EQ(connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    Send(client, octets);
+    return client;
+  }
+
+  static void Send(const Descriptor& client, const std::string& octets) {
+    EXPECT_EQ(send(client.Get(), octets.data(), octets.size(), MSG_NOSIGNAL), static_cast<ssize_t>(octets.size()));
+  }
+
+  // Octets sent without waiting; -1 with errno when the connection has failed.
+  static ssize_t SendWhatFits(const Descriptor& client, size_t size) {
+    const std::string octets(size, 'x');
+    const ssize_t sent = send(client.Get(), octets.data(), octets.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : sent;
+  }
+
+  static bool IsReadable(const Descriptor& client) {
+    pollfd readable{client.Get(), POLLIN, 0};
+    return poll(&readable, 1, 0) == 1;
+  }
+
+  static std::string ReadAll(const Descriptor& client) {
+    std::string octets;
+    char buffer[4096];
+    for (ssize_t size; (size = recv(client.Get(), buffer, sizeof buffer, 0)) > 0;) octets.append(buffer, size);
+    return octets;
+  }
+
+  void ServiceUntil(const std::function<bool()>& done) {
+    for (int pass = 0; pass < 1000 && !done(); ++pass) {
+      context_->Service();
+      pollList_.SocketWait(1ms, true);
+    }
+    ASSERT_TRUE(done());
+  }
+
+  size_t CountReadable(const std::vector<Descriptor>& clients) {
+    return std::ranges::count_if(clients, [](const Descriptor& client) { return IsReadable(client); });
+  }
+
+  PollList pollList_;
+  lws_context_creation_info info_{};
+  const uint16_t port_ = FreePort();
+  std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
+  std::unique_ptr<LwsContext> context_;
+};
+
+TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadABoundedAmountInEachPassAndClosedAtTheDeadline) {
+  const Descriptor client = Connect("POST / HTTP/2.0\r\n\r\n");
+  // Megabytes wait in the hub's receive buffer and in the client's send buffer.
+  for (ssize_t sent; (sent = SendWhatFits(client, 1 << 20)) > 0;) {
+  }
+  uint64_t before = 0;
+  ServiceUntil([&] {
+    EXPECT_LE(context_->DroppedOctets() - before, 64u << 10);
+    before = context_->DroppedOctets();
+    SendWhatFits(client, 1 << 20);
+    return IsReadable(client);
+  });
+  EXPECT_GT(context_->DroppedOctets(), 0u);
+
+  now_ += 3s;
+  ssize_t sent = 0;
+  ServiceUntil([&] { return (sent = SendWhatFits(client, 1 << 20)) < 0; });
+  EXPECT_THAT(errno, testing::AnyOf(EPIPE, ECONNRESET));
+}
+
+// RFC 9112, 9.6: had the hub closed at once, the client's send would fail before it came to read the answer.
+TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer) {
+  const std::string head = "POST / HTTP/2.0\r\nContent-Length: 1048576\r\n\r\n";
+  const Descriptor client = Connect(head);
+  ServiceUntil([&] { return IsReadable(client); });
+  ssize_t left = 1 << 20;
+  ServiceUntil([&] {
+    const ssize_t sent = SendWhatFits(client, left);
+    EXPECT_GE(sent, 0) << strerror(errno);
+    left -= std::max<ssize_t>(sent, 0);
+    return left <= 0 || sent < 0;
+  });
+  shutdown(client.Get(), SHUT_WR);
+  // The head was only looked at: it is dropped with the body.
+  ServiceUntil([&] { return context_->DroppedOctets() == head.size() + (1 << 20); });
+  EXPECT_EQ(ReadAll(client), kAnswer);
+}
+
+TEST_F(LwsContextTest, HundredsOfSlowHeadsAreAllScreenedAndThoseThatTimeOutCloseAFewEachPass) {
+  std::vector<Descriptor> clients;
+  for (int count = 0; count < 1000; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
+  for (int pass = 0; pass < 100; ++pass) context_->Service();
+  for (const Descriptor& client : clients) Send(client, "\r\n");
+  ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
+  for (const Descriptor& client : clients) EXPECT_EQ(ReadAll(client), kAnswer);
+
+  clients.clear();
+  for (int count = 0; count < 40; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
+  for (int pass = 0; pass < 10; ++pass) context_->Service();
+  now_ += 11s;
+  context_->Service();
+  poll(nullptr, 0, 50);
+  EXPECT_LT(CountReadable(clients), clients.size());
+  ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
+  for (const Descriptor& client : clients) EXPECT_EQ(ReadAll(client), "");
+}
+
+}  // namespace
