@@ -51,6 +51,12 @@ bool WaitForSuccess(pid_t child) {
   return TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child && status == 0;
 }
 
+bool WasIgnored(int signalNumber) {
+  struct sigaction inherited {};
+  sigaction(signalNumber, nullptr, &inherited);
+  return inherited.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -71,12 +77,12 @@ void SetStopSignalHandler(void (*handler)(int), HangUp hangUp) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // Started with nohup, the hub was asked to outlast its terminal.
-  struct sigaction inherited {};
-  sigaction(SIGHUP, nullptr, &inherited);
-  if (hangUp == HangUp::ignored || inherited.sa_handler == SIG_IGN) action.sa_handler = SIG_IGN;
+  // Whoever started the hub with one of these ignored meant it not to reach the hub, and it stays so: nohup asks it to
+  // outlast its terminal, and a shell without job control keeps the Ctrl+C meant for the foreground from a background
+  // job. SIGQUIT, which the hub leaves to the system, keeps what it inherited too.
+  if (!WasIgnored(SIGINT)) sigaction(SIGINT, &action, nullptr);
+  if (hangUp == HangUp::ignored || WasIgnored(SIGHUP)) action.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &action, nullptr);
 }
 

@@ -78,7 +78,9 @@ class Hub:
         self._changed = threading.Condition()
 
         env = dict(env or {})
-        command = [*launcher, hub_program(), *self._complete(list(map(str, arguments)), config, env)]
+        # A test run started in the background, or under nohup, leaves these ignored, and the hub would keep them so.
+        defaults = ["env", "--default-signal=HUP,INT,QUIT"]
+        command = [*defaults, *launcher, hub_program(), *self._complete(list(map(str, arguments)), config, env)]
         if terminal:
             self.console, hub_side = pty.openpty()
             env.setdefault("PATH", stand_in_program(folder, "xdg-open", 'echo "$@" > opened-in-browser'))

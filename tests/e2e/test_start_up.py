@@ -147,8 +147,10 @@ def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, sign
         ((), (), [signal.SIGUSR1, signal.SIGUSR2]),
         (("--service", "--config", "hub.conf"), (), [signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2]),
         ((), ("nohup",), [signal.SIGHUP]),
+        # As a shell without job control starts a background job; SIGQUIT would otherwise end the hub at once.
+        ((), ("env", "--ignore-signal=INT,QUIT"), [signal.SIGINT, signal.SIGQUIT]),
     ],
-    ids=["console", "service", "nohup"],
+    ids=["console", "service", "nohup", "background job"],
 )
 def test_signals_that_ask_for_no_stop_leave_the_hub_and_its_devices_alone(
     start_hub, hub_identity, open_device, tmp_path, arguments, launcher, signals
