@@ -90,6 +90,17 @@ def test_the_adapter_named_may_be_the_loopback_one_and_one_that_is_not_there_is_
         assert hub.stop() == 0
 
 
+def test_the_start_line_points_to_the_manual_only_while_the_hub_has_no_certificate(start_hub, authority, tmp_path):
+    configured = "FYI: BACnet/SC hub function is CONFIGURED on Network Port 2 (BACnet SC), accept URI wss://0.0.0.0:"
+    hint = 'The hub has no certificate yet: see the manual, section 3 "Getting the hub\'s certificate".\n'
+    without = start_hub()
+    assert f"{configured}{without.sc_port}/. Certificates: ./certs. {hint}" in without.output
+
+    authority.issue("hub").install_as_hub(tmp_path / "served" / "certs")
+    served = start_hub(folder=tmp_path / "served")
+    assert f"{configured}{served.sc_port}/. Certificates: ./certs.\n" in served.output
+
+
 def test_failed_start_reaches_the_log_file(run_hub, tmp_path):
     assert run_hub("--log-file", "hub.log", "--stage-timeout", "0").returncode == 1
     assert (tmp_path / "hub.log").read_text().endswith('seconds, got "0".\n')

@@ -166,7 +166,8 @@ void WarnAboutSecrets(const char* path, const HubSettings& settings) {
         "config file \"%s\" sets a password or token and appears readable by more than its owner/Administrators. "
         "Restrict its permissions: Windows - \"icacls %s /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F "
         "%%USERNAME%%:F\" (keeps SYSTEM, the service account, and Administrators); Linux/macOS - \"chmod 600 %s\". "
-        "See docs/manual.md \"Configuration file\".",
+        "See the manual (manual.pdf: on the hub's web page, and in share/doc/BACnetSCHub where the hub is "
+        "installed), section 5 \"Settings\", \"Configuration file\".",
         path, path, path);
   }
   if (HasContent(settings.dccPassword) && settings.dccPassword == settings.httpUploadToken) {

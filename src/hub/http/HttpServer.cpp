@@ -135,7 +135,8 @@ void HttpServer::LogListening() const {
     Log(LogLevel::warning,
         "HTTP server: bound to %s, NOT 127.0.0.1/localhost, over PLAIN HTTP - GET /, /health and /metrics (no "
         "authentication) and the POST /certs/<slot> bearer token travel unencrypted. Turn on --http-tls, or use an "
-        "SSH tunnel or a TLS reverse proxy - see docs/manual.md \"Security\".",
+        "SSH tunnel or a TLS reverse proxy - see the manual (manual.pdf: on the hub's web page, and in "
+        "share/doc/BACnetSCHub where the hub is installed), section 9 \"Security\", \"The web server\".",
         address.c_str());
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
@@ -196,9 +197,15 @@ bool BuildHubDevice(HubContext& hub) {
   Log(LogLevel::success,
       "Device %u (\"%s\") ready. Vendor ID %u. Press 'h' for help, 'm' for a health/metrics snapshot.", device,
       settings.deviceName.c_str(), kVendorIdentifier);
+  // Until the hub has a certificate of its own, no device can connect.
+  std::error_code error;
+  const bool hasCertificate = std::filesystem::is_regular_file(hub.certificates.Paths().opr, error);
   std::printf(
-      "FYI: BACnet/SC hub function is CONFIGURED on Network Port %u (BACnet SC), accept URI %s. Certificates: %s. See "
-      "the manual, \"BACnet/SC support\" for how to get the hub certificate.\n",
-      kScNetworkPort, settings.AcceptUri().c_str(), settings.certDir.c_str());
+      "FYI: BACnet/SC hub function is CONFIGURED on Network Port %u (BACnet SC), accept URI %s. Certificates: "
+      "%s.%s\n",
+      kScNetworkPort, settings.AcceptUri().c_str(), settings.certDir.c_str(),
+      hasCertificate ? ""
+                     : " The hub has no certificate yet: see the manual, section 3 \"Getting the hub's "
+                       "certificate\".");
   return true;
 }
