@@ -328,3 +328,24 @@ def test_add_a_device_says_that_only_this_computer_can_dial_a_loopback_address(p
     page.wait_for("#uris", "only this computer can dial it: set ip-address in the hub's configuration file")
     assert page.run("return document.querySelectorAll('#uris li').length") == 1
     assert "LAN)" not in page.text("#uris")
+    assert page.text("#adaptermsg") == ""
+
+
+@pytest.mark.parametrize(
+    "arguments, config, setting",
+    [
+        ((), "ip-address = eth9\n", 'ip-address = eth9 in the configuration file "{folder}/hub.conf"'),
+        (("--ip-address", "192.0.2.7"), "ip-address = lo\n", "--ip-address 192.0.2.7 on the command line"),
+    ],
+    ids=["config file", "command line"],
+)
+def test_add_a_device_says_that_the_hub_passed_over_an_ip_address_that_no_adapter_has(
+    page, start_hub, tmp_path, arguments, config, setting
+):
+    """The hub names its URI as if the setting were not there, and the page must not ask for what was set."""
+    page.open(start_hub(*arguments, config=config), "/#devices")
+    page.wait_for("#adaptermsg", "The hub passed over " + setting.format(folder=tmp_path) + ".")
+    alert = page.text("#adaptermsg")
+    assert "No network adapter on this computer has the address or name" in alert
+    assert "127.0.0.1/255.0.0.0" in alert  # the adapters that it could name
+    assert "set ip-address in the hub's configuration file" not in page.text("#uris")

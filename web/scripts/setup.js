@@ -109,20 +109,34 @@
     titledItems(`Issuer slot ${slot} (${path})${sameAsSlot1 ? SAME_AS_SLOT_1 : ""}`, items);
 
   // A loopback address is all the hub names when it found no other, or when ip-address chose it.
-  function uriNote(uri, index) {
+  function uriNote(uri, index, passedOver) {
     if (/^wss:\/\/127\./.test(uri)) {
-      return index === 0
-        ? "  (only this computer can dial it: set ip-address in the hub's configuration file to this computer's LAN " +
-          "address or adapter name, and restart the hub)"
-        : "  (only from this computer)";
+      if (index !== 0) return "  (only from this computer)";
+      return passedOver
+        ? "  (only this computer can dial it: the hub passed over its ip-address, see below)"
+        : "  (only this computer can dial it: set ip-address in the hub's configuration file to this computer's LAN " +
+          "address or adapter name, and restart the hub)";
     }
     return index === 0 && "  (this computer on the LAN)";
+  }
+
+  // An ip-address that no adapter here has: the hub names its URI as if none were set, and says which it has.
+  function passedOverAlert(passedOver) {
+    if (!passedOver) return [];
+    const [why, ...adapters] = passedOver.reason.split("\n").map((line) => line.trim());
+    return alertBox("warn", `The hub passed over ${passedOver.setting}.`,
+      `${why.charAt(0).toUpperCase()}${why.slice(1)}`,
+      element("ul", { class: "hub-list hub-list--plain" },
+        adapters.map((adapter) => element("li", {}, element("code", {}, adapter)))),
+      element("p", { class: "vq-alert__text" },
+        "So the hub names the URIs above as if ip-address were not set. Set it to one of these adapters, or remove " +
+        "it, and restart the hub."));
   }
 
   function uriLine(uri, index) {
     const button = element("button",
       { class: "vq-btn vq-btn--secondary vq-btn--compact", type: "button", "aria-label": `Copy ${uri}` }, "Copy");
-    const note = uriNote(uri, index);
+    const note = uriNote(uri, index, info.passedOverAdapter);
     const line = element("li", { class: "hub-actions" },
       element("code", { class: "hub-uri" }, uri),
       button,
@@ -162,6 +176,7 @@
     ]));
     fill("hubcerts", titledItems(`The hub's certificate (${path})`, items));
     fill("uris", info.hubUris.map(uriLine));
+    fill("adaptermsg", passedOverAlert(info.passedOverAdapter));
     fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
     fill("issuercerts", info.issuers.flatMap(issuerViews));
     // Only what can be downloaded is offered.

@@ -75,6 +75,12 @@ void ResolveAdapter(const CommandLine& options, const HubSettings& file, Effecti
                                                                options.FindConfigOption().c_str(), wanted.c_str())
                                                       : Format("ignoring \"--ip-address %s\"", wanted.c_str());
     Log(LogLevel::warning, "%s, as if it were not set - %s", setting.c_str(), error.c_str());
+    // The page that gives devices the hub's URI says so too, with the file's whole path: that URI is not the one that
+    // was asked for.
+    const std::string given = onCommandLine.empty() ? Format("ip-address = %s in the configuration file \"%s\"",
+                                                             wanted.c_str(), settings.configPath.c_str())
+                                                    : Format("--ip-address %s on the command line", wanted.c_str());
+    settings.passedOverAdapter = {.setting = given, .reason = error};
     return;
   }
   const bool loopback = adapter.address[0] == kLoopbackNetwork;

@@ -12,6 +12,12 @@
 class CommandLine;
 struct HubSettings;
 
+/// An adapter named by --ip-address or ip-address that the hub passed over, since this computer has none of that name.
+struct PassedOverAdapter {
+  std::string setting;  ///< As given, and where: `ip-address = eth9` in the configuration file "/etc/hub.conf".
+  std::string reason;   ///< Why, then "\n    " before each of this computer's adapters.
+};
+
 /// What the hub runs with: the command line, else the configuration file, else the default given here.
 struct EffectiveSettings {
   std::string configPath;  ///< --config, made absolute; empty without one.
@@ -30,6 +36,7 @@ struct EffectiveSettings {
   std::string certDir = "./certs";
   std::optional<NetworkAdapter> chosenAdapter;  ///< The one named by --ip-address.
   std::string certHubUri;                       ///< Empty: `DefaultHubUri`.
+  std::optional<PassedOverAdapter> passedOverAdapter;
 
   std::string hubUri;
   std::string failoverUri;

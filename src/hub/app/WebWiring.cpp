@@ -76,6 +76,8 @@ CertPortal::Config PortalConfig(HubContext& hub) {
           .deviceName = hub.settings.deviceName,
           .deviceInstance = hub.settings.deviceInstance,
           .scPort = hub.settings.scPort,
+          .passedOverAdapter = hub.settings.passedOverAdapter ? hub.settings.passedOverAdapter->setting : "",
+          .passedOverAdapterReason = hub.settings.passedOverAdapter ? hub.settings.passedOverAdapter->reason : "",
           .hubOptions = HubOptions(hub.settings)};
 }
 

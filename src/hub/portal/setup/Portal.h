@@ -40,6 +40,10 @@ struct Config {
   std::string deviceName;
   uint32_t deviceInstance = 0;
   uint16_t scPort = 0;
+  // An ip-address that no adapter of this computer has, and that the hub therefore named no URI by: as given and
+  // where, and why. Empty when none was passed over.
+  std::string passedOverAdapter;
+  std::string passedOverAdapterReason;
   std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
 };
 

@@ -99,6 +99,13 @@ void SendAttachment(const std::string& name, std::string_view contentType, std::
   SendContent(response, contentType, body, kNoStore);
 }
 
+// null when the hub took the adapter that it was given, or was given none.
+std::string PassedOverAdapterJson(const Config& config) {
+  if (config.passedOverAdapter.empty()) return "null";
+  return JsonObjectOf(
+      {{"setting", JsonString(config.passedOverAdapter)}, {"reason", JsonString(config.passedOverAdapterReason)}});
+}
+
 }  // namespace
 
 bool SlotTwoRepeatsSlotOne(const HubCertPaths& paths) {
@@ -116,6 +123,7 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"deviceInstance", std::to_string(config_.deviceInstance)},
       {"scPort", std::to_string(config_.scPort)},
       {"hubUris", JsonArrayOf(config_.hubUris(), JsonString)},
+      {"passedOverAdapter", PassedOverAdapterJson(config_)},
       {"certDir", JsonString(paths.folder)},
       {"layout", JsonString(CertLayout::KindName(paths))},
       {"hubPortFolder", JsonString(paths.portFolder)},
