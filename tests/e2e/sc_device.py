@@ -204,6 +204,10 @@ class Device:
 
         self._network.run(pause)
 
+    def local_port(self):
+        """The port of this end of the connection, as the hub names the device."""
+        return self._socket.transport.get_extra_info("sockname")[1]
+
     def hub_certificate(self):
         """The certificate that the hub presented, as DER."""
         return self._socket.transport.get_extra_info("ssl_object").getpeercert(binary_form=True)

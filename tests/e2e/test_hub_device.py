@@ -2,6 +2,7 @@
 
 import calendar
 import os
+import re
 
 import pytest
 from cryptography import x509
@@ -89,6 +90,11 @@ def test_the_password_guards_both_management_services(connect):
     for wrong in (None, "open-sesame"):
         assert refusal(client.control_communication, 2, wrong) == "error 4/26"
         assert refusal(client.reinitialize, bacnet.WARMSTART, wrong) == "error 4/26"
+    # Who is guessing: the device's VMAC, its certificate's name and its address.
+    device = client.device
+    guesser = f'from device VMAC {device.vmac.hex(":")}, certificate CN "device", 127.0.0.1:{device.local_port()}\n'
+    for service in ("DeviceCommunicationControl", "ReinitializeDevice"):
+        hub.wait_for(re.escape(f"[WARNING] {service}: REJECTED (password failure) {guesser}"))
     assert refusal(client.reinitialize, 0, "Open-Sesame") == "error 5/45"
     assert refusal(client.control_communication, 1, "Open-Sesame") == "error 5/29"
     client.control_communication(2, "Open-Sesame")

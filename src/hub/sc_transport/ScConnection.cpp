@@ -52,6 +52,7 @@ void ScConnection::Open(lws* established) {
   phase = Phase::open;
   peer.address = PeerAddressText(handle);
   peer.certificateSubject = PeerCertificateSubject(lws_get_ssl(handle));
+  peer.certificateCommonName = PeerCertificateCommonName(lws_get_ssl(handle));
   peer.certificateIssuerName = PeerCertificateIssuerName(lws_get_ssl(handle));
   peer.connectedAt = std::chrono::system_clock::now();
 

@@ -4,13 +4,33 @@
 #include <cstdio>
 
 #include "common/Log.h"
+#include "common/Text.h"
+#include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "stack/datalink/sc/messages/BvlcHeader.h"
 
 namespace {
 
 void CopyString(const std::string& text, uint8_t* buffer, uint8_t* length) {
   std::copy_n(reinterpret_cast<const uint8_t*>(text.data()), text.size(), buffer);
   *length = static_cast<uint8_t>(text.size());
+}
+
+// BVLC-SC (ASHRAE 135 clause AB.2.2): function, control flags and message ID, then the originating VMAC when the flags
+// say it is there. A device gives none: the hub function adds it when it relays. Read in place, as it is on every
+// frame.
+std::optional<std::array<uint8_t, 6>> OriginatingVmac(const std::vector<uint8_t>& message) {
+  using QVRBACnetStack::BvlcHeader;
+  constexpr uint8_t kHasOrigin = 1u << QVRBACnetStack::BvlcControl::kOriginatingVmacBit;
+  std::array<uint8_t, 6> vmac;
+  if (message.size() < BvlcHeader::kFixedLength + vmac.size() || !(message[1] & kHasOrigin)) return std::nullopt;
+  std::copy_n(message.begin() + BvlcHeader::kFixedLength, vmac.size(), vmac.begin());
+  return vmac;
+}
+
+// As the connection log writes a VMAC.
+std::string VmacText(const std::array<uint8_t, 6>& vmac) {
+  return Format("%02x:%02x:%02x:%02x:%02x:%02x", vmac[0], vmac[1], vmac[2], vmac[3], vmac[4], vmac[5]);
 }
 
 }  // namespace
@@ -24,6 +44,10 @@ uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCa
   if (!transport_.PopReceivedFrame(frame)) return 0;
   const uint16_t length = CopyFrame(frame, message, messageCapacity, connectionString, connectionStringLength,
                                     sourceUri, sourceUriLength, stringCapacity, networkPortInstance);
+  if (length != 0) {
+    handledOrigin_ = OriginatingVmac(frame.payload);
+    handledFrom_ = std::move(frame.connection);
+  }
   transport_.RecycleFrameBuffer(std::move(frame.payload));
   return length;
 }
@@ -55,6 +79,18 @@ uint16_t ScStackGlue::CopyFrame(const ScReceivedFrame& frame, uint8_t* message, 
   if (sourceUri && sourceUriLength) CopyString(frame.SourceUri(), sourceUri, sourceUriLength);
   *networkPortInstance = networkPortInstance_;
   return length;
+}
+
+std::string ScStackGlue::SenderOfHandledFrame() const {
+  if (!handledFrom_) return "";
+  const ScPeerInfo& peer = handledFrom_->peer;
+  const std::string certificate =
+      Format("certificate CN \"%s\", %s", peer.certificateCommonName.c_str(), peer.address.c_str());
+  if (handledOrigin_) {
+    return Format("node VMAC %s through %s (%s)", VmacText(*handledOrigin_).c_str(), handledFrom_->Label().c_str(),
+                  certificate.c_str());
+  }
+  return Format("device VMAC %s, %s", peer.vmac.empty() ? "?" : peer.vmac.c_str(), certificate.c_str());
 }
 
 uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,

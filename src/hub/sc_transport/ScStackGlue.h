@@ -1,13 +1,18 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "stack/encoding/Throttle.h"
 
 class ScTransport;
+struct ScConnection;
 struct ScReceivedFrame;
 struct ScStatusEvent;
 
@@ -29,6 +34,11 @@ class ScStackGlue {
                                  uint8_t* connectionStringLength, uint8_t* sourceUri, uint8_t* sourceUriLength,
                                  uint8_t stringCapacity, uint32_t* networkPortInstance);
 
+  /// Who sent the frame that the stack is handling, for the lines that it makes the hub write: the device's VMAC, its
+  /// certificate's common name and its address; for a frame that another hub relayed, the VMAC of the node that sent it
+  /// and that hub. Empty before the first frame.
+  std::string SenderOfHandledFrame() const;
+
   /// Returns the message's length when it was queued, else 0.
   uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
                               uint8_t connectionStringLength, uint32_t networkPortInstance);
@@ -46,6 +56,9 @@ class ScStackGlue {
 
   ScTransport& transport_;
   uint32_t networkPortInstance_;
+  // Whose frame the stack was last handed; the stack handles each at once, before it asks for the next.
+  std::shared_ptr<const ScConnection> handledFrom_;
+  std::optional<std::array<uint8_t, 6>> handledOrigin_;
   Clock clock_;
   bool logMessages_ = false;
   // Every frame that the stack goes on sending to a connection that is closing fails, so a line for each would flood

@@ -391,6 +391,11 @@ std::string PeerCertificateSubject(SSL* session) {
   return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_subject_name);
 }
 
+std::string PeerCertificateCommonName(SSL* session) {
+  const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
+  return certificate ? CommonName(X509_get_subject_name(certificate), "?") : "?";
+}
+
 std::string PeerCertificateIssuerName(SSL* session) {
   const X509* certificate = session ? SSL_get0_peer_certificate(session) : nullptr;
   unsigned char* der = nullptr;

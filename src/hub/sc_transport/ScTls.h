@@ -40,6 +40,9 @@ void RecordHandshakeFailures(SSL_CTX* context);
 /// The subject of the peer's certificate, fit for a log line; "?" when there is none.
 std::string PeerCertificateSubject(SSL* session);
 
+/// The common name of the peer's certificate, fit for a log line; "?" when there is none.
+std::string PeerCertificateCommonName(SSL* session);
+
 /// The issuer name of the peer's certificate in DER, as `X509_NAME_cmp` compares names; empty when there is none.
 std::string PeerCertificateIssuerName(SSL* session);
 

@@ -24,6 +24,7 @@ struct ScPeerInfo {
   std::string name;     ///< The connection string by which the stack knows it.
   std::string address;  ///< With the port.
   std::string certificateSubject;
+  std::string certificateCommonName;
   /// Whose trust it depends on, in DER: an install that drops this issuer drops the device.
   std::string certificateIssuerName;
   std::string vmac;  ///< Empty, like the UUID, until a Connect-Request was seen.

@@ -170,4 +170,31 @@ TEST_F(DataPath, GlueNeverOverrunsTheStacksBuffers) {
   EXPECT_EQ(device.Receive(), "fits");
 }
 
+TEST_F(DataPath, GlueNamesWhoSentTheFrameBeingHandled) {
+  RawClient device = Join();
+  // A Connect-Request, which names the device's VMAC; then a message that another hub relayed, with the VMAC of the
+  // node that sent it.
+  const std::string request = std::string("\x06\x00\x00\x01\x02\x00\x00\x00\x00\x07", 10) + std::string(20, '\0');
+  const std::string relayed("\x01\x08\x00\x02\x02\x00\x00\x00\x00\x09\x01\x00", 12);
+  device.Write(RawClient::Frame(request) + RawClient::Frame(relayed));
+  ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 2; }));
+
+  ScStackGlue glue(hub_, 2);
+  std::array<uint8_t, 64> message;
+  std::array<uint8_t, 255> name;
+  uint8_t nameLength = 0;
+  uint32_t port = 0;
+  const auto receive = [&] {
+    return glue.ReceiveMessageForPort(message.data(), message.size(), name.data(), &nameLength, nullptr, nullptr, 255,
+                                      &port);
+  };
+  EXPECT_EQ(glue.SenderOfHandledFrame(), "");
+  ASSERT_EQ(receive(), request.size());
+  EXPECT_THAT(glue.SenderOfHandledFrame(),
+              StartsWith(R"(device VMAC 02:00:00:00:00:07, certificate CN "device", 127.0.0.1:)"));
+  ASSERT_EQ(receive(), relayed.size());
+  EXPECT_THAT(glue.SenderOfHandledFrame(), StartsWith("node VMAC 02:00:00:00:00:09 through \"" + Name(1) +
+                                                      R"(" (certificate CN "device", 127.0.0.1:)"));
+}
+
 }  // namespace

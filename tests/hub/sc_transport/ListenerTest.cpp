@@ -54,7 +54,7 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const int length = i2d_X509_NAME(X509_get_subject_name(authority_.certificate.get()), &issuer);
   const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
   OPENSSL_free(issuer);
-  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
+  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "device",
                                                      issuerName, "", "", false, _)));
 }
 

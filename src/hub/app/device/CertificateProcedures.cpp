@@ -29,6 +29,12 @@ using QVRBACnetStack::ReinitializedStateOfDevice;
 
 CertStore::Stage& Stage() { return HostedHub().certificates.Stage(); }
 
+// Whose request is being answered: a password failure says who is guessing.
+std::string Sender() {
+  std::string sender = HostedHub().stackGlue.SenderOfHandledFrame();
+  return sender.empty() ? "an unknown sender" : sender;
+}
+
 bool IsOwnDevice(uint32_t device) { return device == HostedHub().settings.deviceInstance; }
 
 bool IsOwnFile(uint32_t device, uint32_t file) {
@@ -155,7 +161,7 @@ bool HubCallbackReinitializeDevice(uint32_t device, uint32_t state, const char* 
                                    uint32_t* errorCode) {
   if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
   if (!CheckDccPassword(password, passwordLength)) {
-    Log(LogLevel::warning, "ReinitializeDevice: REJECTED (password failure)");
+    Log(LogLevel::warning, "ReinitializeDevice: REJECTED (password failure) from %s", Sender().c_str());
     return Refuse(errorCode, ErrorCode::passwordFailure);
   }
   const bool warmstart = ReinitializedStateOfDevice{state} == ReinitializedStateOfDevice::warmstart;
@@ -220,7 +226,7 @@ bool HubCallbackDeviceCommunicationControl(uint32_t device, uint8_t state, const
                                            bool useDuration, uint16_t minutes, uint32_t* errorCode) {
   if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
   if (!CheckDccPassword(password, passwordLength)) {
-    Log(LogLevel::warning, "DeviceCommunicationControl: REJECTED (password failure)");
+    Log(LogLevel::warning, "DeviceCommunicationControl: REJECTED (password failure) from %s", Sender().c_str());
     return Refuse(errorCode, ErrorCode::passwordFailure);
   }
   if (useDuration) {
