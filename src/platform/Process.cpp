@@ -30,13 +30,14 @@ std::error_code Spawn(const std::vector<std::string>& command, pid_t& child) {
   }
   posix_spawn_file_actions_addclosefrom_np(&descriptors, STDERR_FILENO + 1);
 
-  // In a session of its own, the Ctrl+C that stops the hub does not reach the child.
+  // In a session of its own, the Ctrl+C that stops the hub does not reach the child. So it gets the default action of
+  // every signal that the hub ignores, or was started with ignored.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t ignoredHere;
   sigemptyset(&ignoredHere);
   for (const int signalNumber : kIgnoredSignals) sigaddset(&ignoredHere, signalNumber);
-  sigaddset(&ignoredHere, SIGHUP);
+  for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ignoredHere, signalNumber);
   posix_spawnattr_setsigdefault(&attributes, &ignoredHere);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
