@@ -78,11 +78,11 @@ void SetStopSignalHandler(void (*handler)(int), HangUp hangUp) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
+  // SIGINT and SIGTERM stop the hub cleanly however it was started: they are how an operator or a script asks for it.
+  sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  // Whoever started the hub with one of these ignored meant it not to reach the hub, and it stays so: nohup asks it to
-  // outlast its terminal, and a shell without job control keeps the Ctrl+C meant for the foreground from a background
-  // job. SIGQUIT, which the hub leaves to the system, keeps what it inherited too.
-  if (!WasIgnored(SIGINT)) sigaction(SIGINT, &action, nullptr);
+  // Started with nohup, the hub was asked to outlast its terminal. SIGQUIT, which the hub leaves to the system, keeps
+  // what it inherited too, ignored where a shell starts a background job.
   if (hangUp == HangUp::ignored || WasIgnored(SIGHUP)) action.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &action, nullptr);
 }

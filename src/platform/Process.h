@@ -14,8 +14,7 @@ void PrepareProcess();
 /// What SIGHUP does: a terminal that closes sends it to what runs in it, whereas a service has no terminal.
 enum class HangUp { stops, ignored };
 
-/// Has SIGTERM call the handler, SIGINT too unless it was ignored already, and SIGHUP when it stops the process and
-/// was not ignored already.
+/// Has SIGINT and SIGTERM call the handler, and SIGHUP too when it stops the process and was not ignored already.
 void SetStopSignalHandler(void (*handler)(int), HangUp hangUp);
 
 /// The absolute path of the running program; empty when it cannot be found.

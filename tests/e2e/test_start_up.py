@@ -141,10 +141,20 @@ def test_only_a_regular_file_of_at_most_a_mebibyte_is_read_as_configuration(run_
     assert 'Device 77 ("Vornholt BACnet SC Hub") ready' in output and "unrecognised" not in output
 
 
-@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
-def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, signal_number):
+@pytest.mark.parametrize(
+    "signal_number, launcher",
+    [
+        (signal.SIGINT, ()),
+        (signal.SIGTERM, ()),
+        (signal.SIGHUP, ()),
+        # A script that starts the hub in the background leaves it with SIGINT ignored; it still asks for a stop.
+        (signal.SIGINT, ("env", "--ignore-signal=INT")),
+    ],
+    ids=["SIGINT", "SIGTERM", "SIGHUP", "SIGINT inherited ignored"],
+)
+def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, signal_number, launcher):
     """SIGHUP is what a hub gets when the terminal or the SSH session that it runs in closes."""
-    hub = start_hub()
+    hub = start_hub(launcher=launcher)
     device = open_device(hub).join()
     assert hub.stop(signal_number) == 0
     assert device.wait_closed() == (1001, "hub shutting down")
@@ -159,7 +169,7 @@ def test_signal_stops_the_hub_cleanly(start_hub, hub_identity, open_device, sign
         (("--service", "--config", "hub.conf"), (), [signal.SIGHUP, signal.SIGUSR1, signal.SIGUSR2]),
         ((), ("nohup",), [signal.SIGHUP]),
         # As a shell without job control starts a background job; SIGQUIT would otherwise end the hub at once.
-        ((), ("env", "--ignore-signal=INT,QUIT"), [signal.SIGINT, signal.SIGQUIT]),
+        ((), ("env", "--ignore-signal=QUIT"), [signal.SIGQUIT]),
     ],
     ids=["console", "service", "nohup", "background job"],
 )
