@@ -79,12 +79,20 @@ TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
   }
 }
 
-TEST(Bvll, ARefusedLengthIsNotKept) {
+// A length that the header refuses is never kept. A message with fields is reset when its length rule fails; a Read
+// request, which is only a header, is never reset and keeps the length that it declared.
+TEST(Bvll, AFailedDecodeLeavesOnlyALengthThatTheHeaderAccepted) {
+  const std::pair<const char*, uint16_t> kCases[] = {
+      {"81 00 00 03 00 00", 4}, {"81 00 00 07 00 00", 4}, {"81 00 00 04 00 00", 6},
+      {"81 02 00 07 00 00", 4}, {"81 02 00 06 00 00", 6}, {"81 06 00 05 00", 5},
+  };
   LogCapture log;
-  for (const char* hex : {"81 00 00 03 00 00", "81 00 00 07 00 00"}) {
-    BACnetBVLCResult result;
-    EXPECT_EQ(Decode(result, hex), 0u) << hex;
-    EXPECT_EQ(result.GetLength(), 4u) << hex;
+  for (const auto& [hex, length] : kCases) {
+    const std::unique_ptr<BACnetBVLLBase> message = BACnetBVLLBase::Factory(BvllFunction{Hex(hex)[1]});
+    EXPECT_EQ(Decode(*message, hex), 0u) << hex;
+    EXPECT_EQ(message->GetLength(), length) << hex;
+    EXPECT_EQ(Decode(*message, "81"), 0u) << hex;
+    EXPECT_EQ(message->GetLength(), Hex(hex)[1] == 0 ? 6 : length) << hex;
   }
 }
 

@@ -56,8 +56,8 @@ bool BACnetBVLLBase::SetBodyLength(size_t length) {
 
 size_t BACnetBVLLBase::Decode(Octets input, BACnetStackErrorContainer& error) {
   const ReportingScope scope;
-  Reset();
   const BvllFormat& format = GetFormat();
+  if (!format.isHeaderOnly) Reset();
   OctetReader reader(input);
   if (!reader.Has(format.fixedLength)) return Log().Error("%s", format.tooShortToDecode);
   if (!DecodeHeader(reader)) {
@@ -66,7 +66,7 @@ size_t BACnetBVLLBase::Decode(Octets input, BACnetStackErrorContainer& error) {
   }
   ReadFields(reader);
   if (DecodeBody(reader, error)) return reader.GetPosition();
-  Reset();
+  if (!format.isHeaderOnly) Reset();
   return 0;
 }
 

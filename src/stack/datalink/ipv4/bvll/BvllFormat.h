@@ -11,6 +11,8 @@ struct BvllFormat {
   const char* title;  // as Annex J writes it
   const char* functionName;
   const char* typeName;
+  // A message that is only a header has nothing to reset: a failed decode leaves the length that the header rule left.
+  bool isHeaderOnly = false;
   // A message that is only a header leaves these to the header.
   const char* tooShortToDecode = "Not enough bytes to decode BACnetBVLLBase message";
   const char* badHeader = nullptr;
