@@ -41,6 +41,16 @@ TEST(WhoIs, RefusedLimitsNeverGoOutAsAGlobalRequest) {
     EXPECT_FALSE(request.HasLimits());
     EXPECT_EQ(Encoded(request), "abort 0");
   }
+
+  // Each refusal takes away only the limit that it is about: a reversed range or a low limit out of range leaves the
+  // high limit, a high limit out of range the low limit that was stored before it.
+  BACnetWhoIsRequest reversed(1, 2), lowTooHigh(1, 2), highTooHigh(1, 2);
+  EXPECT_FALSE(reversed.SetDeviceInstanceRangeLimits(6, 5));
+  EXPECT_FALSE(lowTooHigh.SetDeviceInstanceRangeLimits(4194304, 4194304));
+  EXPECT_FALSE(highTooHigh.SetDeviceInstanceRangeLimits(10, 4194304));
+  EXPECT_TRUE(reversed.IsEqual(lowTooHigh));
+  EXPECT_FALSE(reversed.IsEqual(highTooHigh));
+  EXPECT_FALSE(highTooHigh.IsEqual(BACnetWhoIsRequest()));
 }
 
 TEST(IAm, Coding) {

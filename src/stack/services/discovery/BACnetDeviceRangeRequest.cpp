@@ -14,18 +14,21 @@ constexpr uint32_t kHighestLimit = BACnetObjectIdentifier::kNoInstance;
 
 bool BACnetDeviceRangeRequest::SetDeviceInstanceRangeLimits(uint32_t low, uint32_t high) {
   const LogSite site = Log().InClass(typeid(*this));
+  // Each refusal takes away the limit that it is about, and leaves a request that cannot go out: one limit alone is
+  // no range.
   if (high < low) {
     site.Error("device instance range low limit is greater than device instance high range limit");
+    lowLimit_.Reset();
   } else if (!SetDeviceInstanceRangeLowLimit(low)) {
     site.Error("Failed to set the device instance range low limit");
+    lowLimit_.Reset();
   } else if (!SetDeviceInstanceRangeHighLimit(high)) {
     site.Error("Failed to set the device instance range high limit");
+    highLimit_.Reset();
   } else {
     Revalidate();  // a Who-Has still needs its object
     return true;
   }
-  lowLimit_.Reset();
-  highLimit_.Reset();
   return MarkInvalid();
 }
 

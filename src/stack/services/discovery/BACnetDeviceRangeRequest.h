@@ -8,7 +8,8 @@ namespace QVRBACnetStack {
 // What Who-Is and Who-Has share: the range of device instances that are asked, with both limits or neither.
 class BACnetDeviceRangeRequest : public BACnetUnconfirmedServiceRequest {
  public:
-  // A refusal leaves the request invalid and without limits.
+  // A refusal leaves the request invalid, and without the limit that it refused: a reversed range loses its low limit,
+  // a high limit out of range only itself.
   bool SetDeviceInstanceRangeLimits(uint32_t low, uint32_t high);
   // False, with the arguments untouched, when there are no limits.
   bool GetDeviceInstanceRangeLimits(uint32_t& low, uint32_t& high) const;
