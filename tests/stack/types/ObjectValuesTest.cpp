@@ -112,6 +112,11 @@ TEST(SpecialEvent, DecodesWithoutJudgingItsContent) {
   ExpectRoundTrips<BACnetSpecialEvent>({"1C 01 80 00 05 2E 2F 39 10", "1C 04 40 00 05 2E 2F 39 00",
                                         "0E 2B FF 06 01 0F 2E B4 08 00 00 00 21 01 B4 08 00 00 00 00 2F 39 01"});
   ExpectRefusals<BACnetSpecialEvent>({{"11 2E 2F 39 10", "reject 4", "period tag=[1]"}, {"F9", "none"}});
+
+  // Its size counts the period that is not chosen too: here the calendar entry and its brackets.
+  const char* byReference = "1C 01 80 00 05 2E 2F 39 10";
+  EXPECT_EQ(Decoded<BACnetSpecialEvent>(byReference).GetMinimumMemoryCount(),
+            Hex(byReference).size() + BACnetCalendarEntry().GetMinimumMemoryCount() + 2);
 }
 
 std::unique_ptr<BACnetTimeValue> TimeValue(const char* hex) {

@@ -31,6 +31,12 @@ size_t MeasureLargestArm(const Schema& schema, const ICodable& owner) {
   return largest;
 }
 
+size_t MeasureEveryArm(const Schema& schema, const ICodable& owner) {
+  size_t count = 0;
+  for (const Field& arm : schema.arms) count += MeasureValue(arm, BoundField(arm, owner).Get());
+  return count;
+}
+
 bool IsFieldEqual(const Field& field, const ICodable& left, const ICodable& right) {
   if (field.group) return AreFieldsEqual(*field.group, left, right);
   const BACnetObjectBase* leftValue = BoundField(field, left).GetInUse();
@@ -60,6 +66,7 @@ bool HoldsValidValue(const Field& field, const ICodable& owner) {
 
 size_t MeasureFields(const Schema& schema, const ICodable& owner) {
   if (schema.sizedByLargestArm) return MeasureLargestArm(schema, owner);
+  if (schema.sizedByEveryArm) return MeasureEveryArm(schema, owner);
   size_t count = 0;
   for (const Field& field : GetRowsInUse(schema, owner)) {
     count +=

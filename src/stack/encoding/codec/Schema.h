@@ -242,8 +242,9 @@ struct Schema {
   const char* noArm = "No %s choice selected";
   // The tag number alone picks the arm, which then refuses an application tag itself.
   bool picksByNumberAlone = false;
-  // GetMinimumMemoryCount is that of the largest member arm, not of the chosen one.
+  // GetMinimumMemoryCount is that of the largest member arm, or the sum of all member arms, not that of the chosen one.
   bool sizedByLargestArm = false;
+  bool sizedByEveryArm = false;
   // Two values without an arm are not equal.
   bool unchosenIsUnequal = false;
 

@@ -28,6 +28,7 @@ constinit const Schema BACnetSpecialEvent::kSchema{
         Context<&BACnetSpecialEvent::eventPriority_>(3, "EventPriority").LoggedAs("event-priority"),
     }};
 
+// Its size counts both periods, whichever is chosen.
 constinit const Schema BACnetSpecialEvent::kPeriod{
     .name = "BACnetSpecialEvent",
     .rendersTags = false,
@@ -39,6 +40,7 @@ constinit const Schema BACnetSpecialEvent::kPeriod{
         },
     .badTag = {"Failed to decode the period tag", kRecordNothing},
     .unknownArm = "Invalid BACnetSpecialEvent period tag=[%u]",
+    .sizedByEveryArm = true,
 };
 
 bool BACnetSpecialEvent::SetCalendarEntry(const BACnetCalendarEntry& entry) {
