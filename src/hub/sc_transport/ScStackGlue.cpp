@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/messages/BvlcHeader.h"
 
 namespace {
@@ -33,7 +34,32 @@ std::string VmacText(const std::array<uint8_t, 6>& vmac) {
   return Format("%02x:%02x:%02x:%02x:%02x:%02x", vmac[0], vmac[1], vmac[2], vmac[3], vmac[4], vmac[5]);
 }
 
+uint16_t ReceiveWithRegisteredGlue(uint8_t* message, uint16_t capacity, uint8_t* source, uint8_t* sourceLength,
+                                   uint8_t* localEndpoint, uint8_t* localEndpointLength, uint8_t stringCapacity,
+                                   uint32_t* networkPort) {
+  ScStackGlue* glue = ScStackGlue::GetRegistered();
+  if (!glue) return 0;
+  return glue->ReceiveMessageForPort(message, capacity, source, sourceLength, localEndpoint, localEndpointLength,
+                                     stringCapacity, networkPort);
+}
+
+uint16_t SendWithRegisteredGlue(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
+                                uint8_t connectionStringLength, uint32_t networkPort, bool /*broadcast*/) {
+  ScStackGlue* glue = ScStackGlue::GetRegistered();
+  return glue ? glue->SendMessageForPort(message, length, connectionString, connectionStringLength, networkPort) : 0;
+}
+
 }  // namespace
+
+void RegisterScStackGlue(ScStackGlue& glue) {
+  ScStackGlue::registered_ = &glue;
+  BACnetStack_RegisterCallbackReceiveMessageForPort(ReceiveWithRegisteredGlue);
+  BACnetStack_RegisterCallbackSendMessageForPort(SendWithRegisteredGlue);
+}
+
+ScStackGlue::~ScStackGlue() {
+  if (registered_ == this) registered_ = nullptr;
+}
 
 uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCapacity, uint8_t* connectionString,
                                             uint8_t* connectionStringLength, uint8_t* sourceUri,

@@ -24,6 +24,13 @@ class ScStackGlue {
 
   ScStackGlue(ScTransport& transport, uint32_t networkPortInstance, Clock clock = std::chrono::steady_clock::now)
       : transport_(transport), networkPortInstance_(networkPortInstance), clock_(std::move(clock)) {}
+  ScStackGlue(const ScStackGlue&) = delete;
+  ScStackGlue& operator=(const ScStackGlue&) = delete;
+  /// Unregisters itself when it is the registered glue.
+  ~ScStackGlue();
+
+  /// The glue that the stack's two message callbacks use; null while none is.
+  static ScStackGlue* GetRegistered() { return registered_; }
 
   /// Whether a line is printed for every frame.
   void SetLogMessages(bool logMessages) { logMessages_ = logMessages; }
@@ -54,6 +61,10 @@ class ScStackGlue {
   void ReportFailedSend(std::string_view name);
   static void WriteFailedSendCount(uint64_t count);
 
+  friend void RegisterScStackGlue(ScStackGlue& glue);
+
+  static inline ScStackGlue* registered_ = nullptr;
+
   ScTransport& transport_;
   uint32_t networkPortInstance_;
   // Whose frame the stack was last handed; the stack handles each at once, before it asks for the next.
@@ -65,3 +76,7 @@ class ScStackGlue {
   // the log while a device that stopped reading is closed.
   Throttle failedSends_{std::chrono::seconds(60)};
 };
+
+/// Makes `glue` the registered one, and registers the stack's receive-message and send-message callbacks, which hand
+/// each call to it. While no glue is registered, as after the registered one is destroyed, both answer 0.
+void RegisterScStackGlue(ScStackGlue& glue);

@@ -197,4 +197,15 @@ TEST_F(DataPath, GlueNamesWhoSentTheFrameBeingHandled) {
                                                       R"(" (certificate CN "device", 127.0.0.1:)"));
 }
 
+TEST_F(DataPath, OnlyTheRegisteredGlueIsUsedAndOnlyWhileItLives) {
+  {
+    ScStackGlue glue(hub_, 2);
+    RegisterScStackGlue(glue);
+    EXPECT_EQ(ScStackGlue::GetRegistered(), &glue);
+    { ScStackGlue other(hub_, 2); }
+    EXPECT_EQ(ScStackGlue::GetRegistered(), &glue);
+  }
+  EXPECT_EQ(ScStackGlue::GetRegistered(), nullptr);
+}
+
 }  // namespace

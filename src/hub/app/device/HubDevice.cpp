@@ -182,7 +182,7 @@ bool BuildHubDevice(HubContext& hub) {
   BACnetStack_RegisterCallbackGetSystemTime(GetSystemTime);
   // Devices can send bad messages far faster than anyone reads about them.
   QVRBACnetStack::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
-  RegisterScStackGlue();
+  RegisterTransportCallbacks();
   RegisterPropertyCallbacks();
   RegisterCertificateProcedures();
 

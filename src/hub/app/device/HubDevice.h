@@ -17,4 +17,4 @@ HubContext& HostedHub();
 
 void RegisterPropertyCallbacks();
 void RegisterCertificateProcedures();
-void RegisterScStackGlue();
+void RegisterTransportCallbacks();

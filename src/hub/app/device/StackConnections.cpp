@@ -10,19 +10,6 @@
 
 namespace {
 
-uint16_t ReceiveMessageForPort(uint8_t* message, uint16_t capacity, uint8_t* source, uint8_t* sourceLength,
-                               uint8_t* localEndpoint, uint8_t* localEndpointLength, uint8_t stringCapacity,
-                               uint32_t* networkPort) {
-  return HostedHub().stackGlue.ReceiveMessageForPort(message, capacity, source, sourceLength, localEndpoint,
-                                                     localEndpointLength, stringCapacity, networkPort);
-}
-
-uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
-                            uint8_t connectionStringLength, uint32_t networkPort, bool /*broadcast*/) {
-  return HostedHub().stackGlue.SendMessageForPort(message, length, connectionString, connectionStringLength,
-                                                  networkPort);
-}
-
 /// Under a CA whose key is published, anybody could pose as a device or as the other hub.
 bool IssuersAreSafe() { return !CertStore::PublicDemoIssuerInstalled(HostedHub().certificates.Stage()); }
 
@@ -49,9 +36,8 @@ void HubCallbackBACnetSCStateChange(uint32_t /*device*/, uint32_t /*networkPort*
 
 }  // namespace
 
-void RegisterScStackGlue() {
-  BACnetStack_RegisterCallbackReceiveMessageForPort(ReceiveMessageForPort);
-  BACnetStack_RegisterCallbackSendMessageForPort(SendMessageForPort);
+void RegisterTransportCallbacks() {
+  RegisterScStackGlue(HostedHub().stackGlue);
   BACnetStack_RegisterCallbackInitiateWebsocket(HubCallbackInitiateWebsocket);
   BACnetStack_RegisterCallbackDisconnectWebsocket(HubCallbackDisconnectWebsocket);
   BACnetStack_RegisterCallbackSCStartListening(HubCallbackSCStartListening);
