@@ -217,7 +217,8 @@ TEST_F(SCHubFunction, RefusesBadFramesButNeverAnswersABroadcastOrAResponse) {
 TEST_F(SCHubFunction, AConnectRequestNeedsItsHelloUnlessTheOperatorAllowsOtherwise) {
   const std::string node = Vmac(4) + Uuid(4) + "18 00 05 D9";
   EXPECT_EQ(From(4, "06 00 00 07" + node),
-            "4: 00 00 00 07 " + Nak("06", "00 00 07 00 07", "Connect messages require the Hello destination option"));
+            "4: 00 00 00 07 " + Nak("06", "00 00 07 00 07", "Connect messages require the Hello destination option") +
+                " | close 4");
   EXPECT_THAT(From(4, "06 02 00 07 22 00 02 00 00" + node), StartsWith("4: 00 00 00 07 06 01 22 00 07 00 91"));
   EXPECT_THAT(From(4, "06 00 00 07"), StartsWith("4: 00 00 00 07 06 01 00 00 07 00 95"));
   ASSERT_EQ(Failures().size(), 2u);
@@ -226,6 +227,37 @@ TEST_F(SCHubFunction, AConnectRequestNeedsItsHelloUnlessTheOperatorAllowsOtherwi
 
   stack.SetBACnetSCCompatibilityFlags(6);
   EXPECT_EQ(From(4, "06 00 00 07" + node), "4: 07 00 00 07 " + kHub + " " + kOwnUuid + " 18 00 05 D9");
+}
+
+TEST_F(SCHubFunction, ClosesAConnectionOnceItsConnectRequestIsRefused) {
+  const std::string node = Vmac(4) + Uuid(4) + "18 00 05 D9";
+  const std::string hello = " 22 00 01 00 ";
+  const std::string header = "00 00 12 34 ";
+  const struct {
+    std::string frame;
+    std::string nakHeader;
+    const char* error;  // the marker, the class and the code
+    const char* details;
+  } kCases[] = {
+      {"06 12 12 34" + hello + node, header, "00 00 07 00 50", "Reserved control flags shall be zero"},
+      {"06 0A 12 34 " + Vmac(9) + hello + node, "00 04 12 34 " + Vmac(9) + " ", "00 00 07 00 50",
+       "Originating/Destination Virtual Address shall be absent for this function"},
+      {"06 03 12 34 01" + hello + node, header, "00 00 07 00 50", "Data Options shall be absent for this function"},
+      {ConnectRequest(Vmac(4), Uuid(4)) + " 00", header, "00 00 07 00 96", "Unexpected trailing data"},
+      {"06 02 12 34" + hello + Vmac(4), header, "00 00 07 00 93", "Message is truncated or malformed"},
+      {"06 00 12 34 " + node, header, "00 00 07 00 07", "Connect messages require the Hello destination option"},
+  };
+  for (const auto& [frame, nakHeader, error, details] : kCases) {
+    EXPECT_EQ(From(4, frame), "4: " + nakHeader + Nak("06", error, details) + " | close 4") << frame;
+    EXPECT_EQ(Failures().back().error.details, details);
+  }
+  Advance(20);
+  EXPECT_EQ(TakeEvents(), "") << "no connection is left waiting";
+
+  // One that is admitted already stays.
+  EXPECT_EQ(From(1, "06 12 12 34" + hello + Vmac(1) + Uuid(1) + "18 00 05 D9"),
+            "1: " + header + Nak("06", "00 00 07 00 50", "Reserved control flags shall be zero"));
+  EXPECT_EQ(Link().GetHubFunction().GetPeers().size(), 3u);
 }
 
 TEST_F(SCHubFunction, ClosesAConnectionThatSendsNoConnectRequestInTime) {

@@ -33,7 +33,7 @@ bool BACnetSCHubFunctionManager::DecodeAndProcess(Octets frame, const std::optio
   packet.SetKeepUndecodedContent(true);
   BACnetStackErrorContainer error;
   const size_t decodedLength = packet.Decode(frame, error);
-  if (decodedLength == 0) return RefuseUndecodable(frame, connectionString, error);
+  if (decodedLength == 0) return RefuseUndecodable(frame, header, connectionString, sender, error);
 
   const Received received{frame, *header, connectionString, sender};
   const BACnetSCBVLL& message = *packet.GetBVLL();
@@ -53,26 +53,36 @@ bool BACnetSCHubFunctionManager::DecodeAndProcess(Octets frame, const std::optio
   if (!IsResponseFunction(header->function)) {
     Log().Error("Hub function refused BVLC function=[%u] messageId=[%u]: %s (headerMarker=[0x%02X]); NAK sent",
                 static_cast<unsigned>(header->function), header->messageId, refusal->details, refusal->headerMarker);
-    return Validator::SendResultNak(*link_, message, *refusal, connectionString);
+    return SendNak(received, message, *refusal);
   }
   Log().Notice("Silently discarding a response BVLC whose destination options are refused, no NAK sent");
   return true;
 }
 
-bool BACnetSCHubFunctionManager::RefuseUndecodable(Octets frame, std::string_view connectionString,
+bool BACnetSCHubFunctionManager::RefuseUndecodable(Octets frame, const std::optional<BvlcHeader>& header,
+                                                   std::string_view connectionString, const Peer* sender,
                                                    const BACnetStackErrorContainer& error) {
   Log().Error("Error occurred when decoding the packet for the hub function; classifying failure");
   Validator::ClassifyAndSendDecodeFailureNAK(*link_, frame, connectionString, error);
+  // A broadcast gets no NAK; a Connect-Request is never a response.
+  if (header && !header->IsBroadcast() && IsRefusedAdmission(header->function, sender)) {
+    CloseUnadmitted(connectionString);
+  }
   return true;
+}
+
+bool BACnetSCHubFunctionManager::SendNak(const Received& received, const BACnetSCBVLL& message,
+                                         const SCRefusal& refusal) {
+  const bool sent = Validator::SendResultNak(*link_, message, refusal, received.connectionString);
+  if (IsRefusedAdmission(message.GetFunction(), received.sender)) CloseUnadmitted(received.connectionString);
+  return sent;
 }
 
 std::optional<bool> BACnetSCHubFunctionManager::RefuseBadHeader(const Received& received, const BACnetSCBVLL& message,
                                                                 size_t decodedLength) {
   const auto function = static_cast<unsigned>(message.GetFunction());
   const bool isAnswered = !Validator::IsBroadcastOrResponse(message);
-  const auto refuse = [&](const SCRefusal& refusal) {
-    return !isAnswered || Validator::SendResultNak(*link_, message, refusal, received.connectionString);
-  };
+  const auto refuse = [&](const SCRefusal& refusal) { return !isAnswered || SendNak(received, message, refusal); };
   const auto noteDiscarded = [&](const char* fault) {
     if (isAnswered) return;
     Log().Notice("Silently discarding hub-function BVLC with %s because it is a broadcast or response message", fault);

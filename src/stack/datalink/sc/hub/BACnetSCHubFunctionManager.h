@@ -8,6 +8,7 @@ namespace QVRBACnetStack {
 
 class BACnetDataLinkSC;
 class BACnetSCPacket;
+struct SCRefusal;
 
 // The hub function (Annex AB.5.3): it admits the nodes that connect, relays their messages to each other, and answers
 // or delivers those that are for this node.
@@ -60,7 +61,10 @@ class BACnetSCHubFunctionManager {
   // Receiving
   bool DecodeAndProcess(Octets frame, const std::optional<BvlcHeader>& header, std::string_view connectionString,
                         Peer* sender);
-  bool RefuseUndecodable(Octets frame, std::string_view connectionString, const BACnetStackErrorContainer& error);
+  bool RefuseUndecodable(Octets frame, const std::optional<BvlcHeader>& header, std::string_view connectionString,
+                         const Peer* sender, const BACnetStackErrorContainer& error);
+  // A NAK for the message; one that refuses a connection its admission closes it after the NAK.
+  bool SendNak(const Received& received, const BACnetSCBVLL& message, const SCRefusal& refusal);
   // Nothing for a sound header; else the result of refusing it.
   std::optional<bool> RefuseBadHeader(const Received& received, const BACnetSCBVLL& message, size_t decodedLength);
   bool ProcessMessage(const Received& received, BACnetSCPacket& packet, bool mayProcessLocally);
@@ -87,6 +91,9 @@ class BACnetSCHubFunctionManager {
   bool ClashesWithThisNode(const SCNodeDescription& node) const;
   bool RefuseConnection(const BACnetSCConnectRequest& request, std::string_view connectionString,
                         const SCConnectionError& error);
+  static bool IsRefusedAdmission(BvlcFunction function, const Peer* sender);
+  // Ends the connect wait, and the connection.
+  void CloseUnadmitted(std::string_view connectionString);
   void RemovePeer(std::string_view connectionString, std::optional<SCConnectionError> error = {});
   void SendDisconnectRequestBeforeClosing(std::string_view connectionString);
 

@@ -108,9 +108,19 @@ bool BACnetSCHubFunctionManager::RefuseConnection(const BACnetSCConnectRequest& 
   const bool sent = link_->SendControlMessage(nak, request.GetMessageId(), connectionString);
   link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(connectionString, request.GetNode(),
                                                                                    error, link_->GetCallbacks().Now());
+  CloseUnadmitted(connectionString);
+  return sent;
+}
+
+// A connection that is refused the one message it may send has nothing left to wait for, and would hold a place in
+// the wait table until its time ran out.
+bool BACnetSCHubFunctionManager::IsRefusedAdmission(BvlcFunction function, const Peer* sender) {
+  return function == BvlcFunction::connectRequest && !sender;
+}
+
+void BACnetSCHubFunctionManager::CloseUnadmitted(std::string_view connectionString) {
   connectWaits_.Remove(connectionString);
   link_->CloseConnection(connectionString);
-  return sent;
 }
 
 // Leaving

@@ -54,7 +54,9 @@ bool BACnetSCHubFunctionManager::RelayNpduInTransit(const Received& received) {
   BACnetNPDU npdu;
   BACnetStackErrorContainer error;
   npdu.Decode(received.frame.subspan(*received.header.length), error);
-  if (!npdu.IsValid()) return RefuseUndecodable(received.frame, received.connectionString, error);
+  if (!npdu.IsValid()) {
+    return RefuseUndecodable(received.frame, received.header, received.connectionString, received.sender, error);
+  }
   return !IsNpduFromItsSender(received) || RelayNpdu(received);
 }
 
