@@ -74,7 +74,13 @@ def test_a_full_hub_refuses_one_more_and_says_goodbye_to_the_rest(start_hub, hub
 
 def test_the_hello_option_is_waived_only_as_the_switches_say(start_hub, hub_identity, open_device):
     strict = start_hub("--sc-accept-hub-without-hello")
-    assert open_device(strict).request_connection(hello=False).error
+    refused = open_device(strict)
+    assert refused.request_connection(hello=False).error
+    # Closed as soon as the NAK has left, not when its connect wait runs out.
+    reason = 'Connect-Request refused: "Connect messages require the Hello destination option", error class 7 code 7'
+    started = time.monotonic()
+    assert refused.wait_closed() == (1000, reason)
+    assert time.monotonic() - started < 5
     strict.wait_for(r"WARNING\].*Connect-Request refused by the hub: \"Connect messages require the Hello destination "
                     r"option\", error class 7 code 7 - to admit a device that leaves the Hello option out, set "
                     r"sc-accept-device-without-hello = true in the hub's configuration file \(or start it with "
