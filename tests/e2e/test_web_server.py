@@ -133,11 +133,14 @@ def test_a_body_that_belies_its_length_does_not_stall_the_hub(start_hub, length)
 
 
 def test_every_head_gets_its_answer_at_once(start_hub):
-    hub = start_hub()
+    hub = start_hub(config="http-upload-token = t0ken-t0ken-t0ken\n")
     host = b"Host: 127.0.0.1\r\n"
     metrics = b"GET /metrics HTTP/1.1\r\n"
     refused = {400: "bad request: {} (RFC 9112).\n", 431: "request header fields too large: {} (RFC 6585).\n"}
     too_long = refused[431].format("the request head is longer than 4096 octets")
+    cookie = b"Cookie: " + b"c" * 2500 + b"\r\n"
+    upgrade = b"Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+    upload = b"POST /certs/operational HTTP/1.1\r\n" + host + b"Authorization: Bearer t0ken-t0ken-t0ken\r\n"
     for head, status, words in [
         # The library's reader of header names stalled on one that begins a name it knows.
         (metrics + host + b"X-A: 1\r\nHo: 2\r\nContent-Typ: 3\r\nGet: 4\r\nPut: 5\r\n", 200, '"sc_hub_connections_max":4'),
@@ -165,6 +168,28 @@ def test_every_head_gets_its_answer_at_once(start_hub):
          "the request's Content-Length values differ"),
         (b"GET /health HTTP/1.1\r\n" + host + b"Foo: a\r\n b\r\n", 400, "a header line is folded (obs-fold)"),
         (b"GET /health HTTP/1.1\r\nHost : 127.0.0.1\r\n", 400, "a header name is followed by whitespace before"),
+        # RFC 9110 7.8: an upgrade is ignored, as what curl --http2 offers; a WebSocket handshake needs its key.
+        (metrics + host + b"Connection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\nHTTP2-Settings: AAMAAABkAAQCAAAAAAIAAAAA\r\n",
+         200, "sc_hub_connections_max"),
+        (metrics + host + upgrade + b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n", 200, "sc_hub_connections_max"),
+        (metrics + host + upgrade, 400, "the WebSocket upgrade has no Sec-WebSocket-Key (RFC 6455).\n"),
+        # Heads that the screen changes beyond their first 2,048 octets.
+        (metrics + host + cookie + b"X-A: 1\r\n", 200, "sc_hub_connections_max"),
+        (b"GET http://127.0.0.1:%d/metrics HTTP/1.1\r\n" % hub.http_port + cookie + host, 200, "sc_hub_connections_max"),
+        (b"GET /metrics%00 HTTP/1.1\r\n" + host, 400, "the request target holds an encoded NUL, CR or LF"),
+        (b"GET /metrics?a=%0d%0aHost:%20evil.example HTTP/1.1\r\n" + host, 400, "an encoded NUL, CR or LF"),
+        (b"GET /metrics?a=%zz HTTP/1.1\r\n" + host, 400, "the request target holds a % that begins no percent-encoding"),
+        (b"GET /met\x01rics HTTP/1.1\r\n" + host, 400, "the request target holds a control character"),
+        (b"GET http://127.0.0.1:%d#/metrics HTTP/1.1\r\n" % hub.http_port, 400, "the request target holds a fragment"),
+        (b"GET /metrics#top HTTP/1.1\r\n" + host, 400, "the request target holds a fragment"),
+        (b"CONNECT 127.0.0.1:80 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n", 501, "no tunnel for CONNECT (RFC 9110).\n"),
+        (metrics + host + b"X\x01Y: z\r\n", 400, refused[400].format("a header name is not a token")),
+        (metrics + host + b"Foo Bar: z\r\n", 400, "a header name is not a token"),
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Transfer-Encoding: gzip, chunked\r\n", 501,
+         "not implemented: the server knows no transfer coding but chunked (RFC 9112).\n"),
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Transfer-Encoding: chunked, Chunked\r\n", 400,
+         "the request's body is chunked more than once"),
+        (upload + b"Content-Length: " + b"9" * 20 + b"\r\n", 413, "upload rejected: size out of bounds.\n"),
     ]:
         # The library closes a head that it cannot finish after 10 s.
         with socket.create_connection(("127.0.0.1", hub.http_port), 5) as client:

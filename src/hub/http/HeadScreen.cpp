@@ -18,8 +18,8 @@ namespace {
 // The library keeps each line of a header that it knows, each query argument and the target in one table of this
 // size; it closes a connection whose head needs more, without an answer.
 constexpr size_t kMostFragments = WSI_TOKEN_COUNT - 8;
-// Those that the library takes; it refuses CONNECT itself.
-constexpr std::string_view kMethods[] = {"GET", "POST", "PUT", "HEAD", "OPTIONS", "PATCH", "DELETE", "CONNECT"};
+// Those that the library takes.
+constexpr std::string_view kMethods[] = {"GET", "POST", "PUT", "HEAD", "OPTIONS", "PATCH", "DELETE"};
 
 // RFC 9110 section 5.6.2.
 bool IsToken(std::string_view text) {
@@ -30,6 +30,37 @@ bool IsToken(std::string_view text) {
 
 // RFC 9110 section 5.5 and RFC 9112 section 2.2: a line ends with CR LF or LF alone.
 bool HasNulOrBareCr(std::string_view line) { return line.find_first_of(std::string_view("\0\r", 2)) != line.npos; }
+
+bool IsControl(unsigned char c) { return c < ' ' || c == 0x7F; }
+
+// RFC 9112 section 3.2 and RFC 3986 sections 2.1 and 3.5. The library decodes the target as it reads it, and an
+// encoded NUL, CR or LF ends its request line there; it answers a "%" that begins no encoding with a page of its own.
+const char* TargetFault(std::string_view target) {
+  for (size_t at = 0; at < target.size(); ++at) {
+    const unsigned char c = target[at];
+    if (IsControl(c)) return "the request target holds a control character";
+    if (c == '#') return "the request target holds a fragment";
+    if (c != '%') continue;
+    if (at + 2 >= target.size() || !std::isxdigit(target[at + 1]) || !std::isxdigit(target[at + 2])) {
+      return "the request target holds a % that begins no percent-encoding";
+    }
+    const std::string_view encoded = target.substr(at + 1, 2);
+    if (encoded == "00" || encoded == "0a" || encoded == "0A" || encoded == "0d" || encoded == "0D") {
+      return "the request target holds an encoded NUL, CR or LF";
+    }
+  }
+  return nullptr;
+}
+
+// Whether a comma-separated list of tokens holds one, in any case.
+bool ListsToken(std::string_view list, std::string_view token) {
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    if (ToLower(TrimSpaces(list.substr(start, comma - start))) == token) return true;
+    start = comma + 1;
+  }
+  return false;
+}
 
 struct LibraryName {
   std::string text;  // in lower case, without the colon or space that ends it
@@ -107,6 +138,10 @@ class Screen {
       if (!ReadHeaderLine(*line, hostEdits)) return screening_;
     }
     if (position == head_.npos) return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge, kTooLong);
+    // RFC 6455 section 4.2.1: a server refuses a handshake without its key, even one that it would not take.
+    if (isWebSocketUpgrade_ && !hasWebSocketKey_) {
+      return Refuse(HttpStatus::kBadRequest, "the WebSocket upgrade has no Sec-WebSocket-Key", "RFC 6455");
+    }
     if (fragments_ > kMostFragments) {
       return Refuse(HttpStatus::kRequestHeaderFieldsTooLarge,
                     "the request has more header fields than the server keeps");
@@ -124,9 +159,10 @@ class Screen {
 
   using Line = HeadEnd::Line;
 
-  HeadScreening& Refuse(int status, const char* fault) {
+  HeadScreening& Refuse(int status, const char* fault, const char* standard = nullptr) {
     screening_.status = status;
     screening_.fault = fault;
+    screening_.standard = standard;
     return screening_;
   }
 
@@ -153,19 +189,24 @@ class Screen {
       return Fails(HttpStatus::kBadRequest, "the request line's HTTP version is malformed");
     }
     if (version[5] != '1') return Fails(HttpStatus::kHttpVersionNotSupported, "the server speaks HTTP/1.1");
+    // RFC 9110 section 9.3.6: CONNECT asks for a tunnel, which only a proxy makes.
+    if (screening_.method == "CONNECT") {
+      return Fails(HttpStatus::kNotImplemented, "the server is no proxy, and makes no tunnel for CONNECT");
+    }
     if (std::ranges::find(kMethods, screening_.method) == std::end(kMethods)) {
       return Fails(HttpStatus::kNotImplemented,
                    "the server does not know the method (method names are case-sensitive)");
     }
 
+    if (const char* fault = TargetFault(screening_.target)) return Fails(HttpStatus::kBadRequest, fault);
+
     absolute_ = ReadAbsoluteTarget(screening_.target);
     if (absolute_ && (absolute_->authority.empty() || absolute_->authority.find('@') != std::string_view::npos)) {
       return Fails(HttpStatus::kBadRequest, "the target's authority is empty or holds user information");
     }
-    // RFC 9112 section 3.2: the asterisk form is for OPTIONS, the authority form for CONNECT.
+    // RFC 9112 section 3.2: the asterisk form is for OPTIONS; the authority form, for CONNECT, is refused above.
     const std::string_view target = screening_.target;
-    if (!absolute_ && !target.starts_with('/') && !(target == "*" && screening_.method == "OPTIONS") &&
-        screening_.method != "CONNECT") {
+    if (!absolute_ && !target.starts_with('/') && !(target == "*" && screening_.method == "OPTIONS")) {
       return Fails(HttpStatus::kBadRequest, "the request target is neither a path nor an absolute URI");
     }
     const std::string_view path = absolute_ ? std::string_view(absolute_->originForm) : target;
@@ -193,8 +234,17 @@ class Screen {
     if (line[colon - 1] == ' ' || line[colon - 1] == '\t') {
       return Fails(HttpStatus::kBadRequest, "a header name is followed by whitespace before its colon");
     }
+    if (!IsToken(line.substr(0, colon))) return Fails(HttpStatus::kBadRequest, "a header name is not a token");
     const std::string name = ToLower(line.substr(0, colon));
     if (name == "host") hostEdits.push_back(drop);
+    // RFC 9110 section 7.8: the server speaks HTTP/1.1 alone and ignores an upgrade, which the library would agree
+    // to, or close the connection for, before the Host has been checked.
+    if (name == "upgrade") {
+      isWebSocketUpgrade_ = isWebSocketUpgrade_ || ListsToken(line.substr(colon + 1), "websocket");
+      edits_.push_back(std::move(drop));
+      return true;
+    }
+    hasWebSocketKey_ = hasWebSocketKey_ || name == "sec-websocket-key";
     if (IsLibraryHeader(name)) {
       ++fragments_;
     } else if (StallsTheLibrary(name)) {
@@ -225,6 +275,8 @@ class Screen {
   std::optional<AbsoluteTarget> absolute_;
   std::vector<Edit> edits_;  // the request line's first
   size_t fragments_ = 2;     // the target and the version
+  bool isWebSocketUpgrade_ = false;
+  bool hasWebSocketKey_ = false;
 };
 
 }  // namespace
@@ -247,10 +299,11 @@ HeadScreening ScreenRequestHead(std::string_view head) { return Screen(head).Run
 std::string RefusalText(const HeadScreening& screening) {
   const int status = screening.status;
   std::string body = status == HttpStatus::kBadRequest ? "bad request: " : ToLower(RefusalPhrase(status)) + ": ";
-  body.append(screening.fault);
-  body.append(status == HttpStatus::kBadRequest                    ? " (RFC 9112).\n"
-              : status == HttpStatus::kRequestHeaderFieldsTooLarge ? " (RFC 6585).\n"
-                                                                   : " (RFC 9110).\n");
+  const char* standard = screening.standard                                   ? screening.standard
+                         : status == HttpStatus::kBadRequest                  ? "RFC 9112"
+                         : status == HttpStatus::kRequestHeaderFieldsTooLarge ? "RFC 6585"
+                                                                              : "RFC 9110";
+  body.append(screening.fault).append(" (").append(standard).append(").\n");
   return Format(
              "HTTP/1.1 %d %s\r\ncontent-type: text/plain\r\ncontent-length: %zu\r\nx-content-type-options: nosniff\r\n"
              "connection: close\r\n\r\n",

@@ -10,6 +10,7 @@ namespace QVRSc {
 struct HeadScreening {
   int status = 0;                   // the answer that the head gets at once; 0 when the library is to read it
   const char* fault = nullptr;      // why
+  const char* standard = nullptr;   // what the answer cites, when not the standard of the status
   std::string_view method, target;  // as the request line has them, for the log
   // Octets at the start of the head that the library must not read, and what it reads in their place.
   size_t replaced = 0;

@@ -22,6 +22,7 @@ struct HttpConnection {
   std::chrono::steady_clock::time_point startedAt;
   Route route = Route::builtIn;
   const char* fault = nullptr;  // why it is malformed
+  int faultStatus = 0;          // and the answer that it gets
 
   Refusal refusal = Refusal::none;
   uint64_t maxBody = 0;

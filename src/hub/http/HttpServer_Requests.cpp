@@ -29,8 +29,9 @@ HttpResponse RefuseHost() {
                      "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri.\n");
 }
 
-HttpResponse RefuseMalformed(const char* fault) {
-  return PlainAnswer(HttpStatus::kBadRequest, std::string("bad request: ") + fault + " (RFC 9112).\n");
+HttpResponse RefuseMalformed(int status, const char* fault) {
+  const std::string refusal = status == HttpStatus::kBadRequest ? "bad request" : ToLower(RefusalPhrase(status));
+  return PlainAnswer(status, refusal + ": " + fault + " (RFC 9112).\n");
 }
 
 HttpResponse RefuseAsBusy() {
@@ -42,9 +43,12 @@ HttpResponse RefuseAsBusy() {
 
 HttpResponse JsonAnswer(int status, std::string json) { return {status, std::string(kJsonType), std::move(json), {}}; }
 
-// Whether the library will report the end of the body. It knows no framing but a sound Content-Length.
+// Whether the library will report the end of the body in a time worth waiting for. It knows no framing but a sound
+// Content-Length, and no body that the server takes is longer than the longest that a handler takes.
 bool HasCountedBody(const RequestHead& head) {
-  return head.contentLength && std::strtoll(head.contentLength->c_str(), nullptr, 10) > 0;
+  if (!head.contentLength) return false;
+  const long long length = std::strtoll(head.contentLength->c_str(), nullptr, 10);
+  return length > 0 && static_cast<uint64_t>(length) <= kMaxHandlerBody;
 }
 
 }  // namespace
@@ -86,6 +90,7 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
   connection.startedAt = clock_();
   connection.route = ChooseRoute(head);
   connection.fault = head.malformed;
+  connection.faultStatus = head.malformedStatus;
   // A body that is not framed soundly is not read.
   if (head.request.method != "POST" || connection.route == Route::malformed) return Answer(handle, connection);
 
@@ -100,7 +105,7 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
 Route HttpServer::ChooseRoute(const RequestHead& head) {
   const HttpRequest& request = head.request;
   if (head.malformed) {
-    LogMalformed(HttpStatus::kBadRequest, request.method, request.path, request.peer, head.malformed);
+    LogMalformed(head.malformedStatus, request.method, request.path, request.peer, head.malformed);
     return Route::malformed;
   }
   if (settings_.hostCheck && !(head.hostReadable && settings_.hostCheck(request.host))) {
@@ -209,7 +214,7 @@ bool HttpServer::HasRoomFor(const HttpResponse& response) const {
 }
 
 HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
-  if (connection.route == Route::malformed) return RefuseMalformed(connection.fault);
+  if (connection.route == Route::malformed) return RefuseMalformed(connection.faultStatus, connection.fault);
   if (connection.route == Route::hostRefused) return RefuseHost();
   if (connection.route == Route::handler) return Dispatch(connection);
   return connection.upload ? connection.upload->Finish() : ServeBuiltIn(connection.request.path);

@@ -72,16 +72,21 @@ std::optional<std::string> ReadContentLength(lws* handle, const char*& malformed
   return values.front();
 }
 
-// RFC 9112 section 6.1 and 6.3. The library frames a body only by its Content-Length.
-const char* CheckTransferEncoding(lws* handle, bool isHttp10, bool hasContentLength) {
+// RFC 9112 section 6.1 and 6.3. The library frames a body only by its Content-Length, and the server decodes no
+// transfer coding but chunked.
+const char* CheckTransferEncoding(lws* handle, bool isHttp10, bool hasContentLength, int& status) {
   if (!HasHeader(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING)) return nullptr;
   if (isHttp10) return "an HTTP/1.0 request may not carry Transfer-Encoding";
   if (hasContentLength) return "the request carries both Transfer-Encoding and Content-Length";
   const std::optional<std::string> codings = ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING);
-  if (!codings || ToLower(SplitList(*codings).back()) != "chunked") {
-    return "the request's transfer codings do not end with chunked";
-  }
-  return nullptr;
+  if (!codings) return "the request's transfer codings do not end with chunked";
+  const std::vector<std::string> list = SplitList(*codings);
+  const auto isChunked = [](const std::string& coding) { return ToLower(coding) == "chunked"; };
+  if (!isChunked(list.back())) return "the request's transfer codings do not end with chunked";
+  if (list.size() == 1) return nullptr;
+  if (std::ranges::all_of(list, isChunked)) return "the request's body is chunked more than once";
+  status = HttpStatus::kNotImplemented;
+  return "the server knows no transfer coding but chunked";
 }
 
 // RFC 9112 section 3.2.
@@ -131,7 +136,7 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   const std::vector<std::string> codings =
       SplitList(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or(""));
   head.chunked = codings.size() == 1 && ToLower(codings.front()) == "chunked";
-  if (!head.malformed) head.malformed = CheckTransferEncoding(handle, isHttp10, hasContentLength);
+  if (!head.malformed) head.malformed = CheckTransferEncoding(handle, isHttp10, hasContentLength, head.malformedStatus);
   if (!head.malformed) head.malformed = CheckHost(handle, isHttp10);
 
   HttpRequest& request = head.request;

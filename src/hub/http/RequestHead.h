@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/HttpStatus.h"
 #include "hub/http/HttpMessage.h"
 
 struct lws;
@@ -16,9 +17,10 @@ struct RequestHead {
   bool hostReadable = true;
   std::optional<std::string> contentLength;  // as written; nothing when it is absent or absurdly long
   bool chunked = false;
-  // Why RFC 9112 has a server answer 400 and close: the head does not frame one request that can be trusted. Null
-  // when it does.
+  // Why RFC 9112 has a server answer 400, or 501 for a transfer coding that it does not know, and close: the head
+  // does not frame one request that the server can read. Null when it does.
   const char* malformed = nullptr;
+  int malformedStatus = HttpStatus::kBadRequest;
 };
 
 // The library holds the headers only during the callback that announces the request.

@@ -40,8 +40,10 @@ class LwsContext {
   /// `kMostHeadOctets` octets when no such line came among them), and the peer's address.
   using HeadScreen = std::function<HeadVerdict(std::string_view head, const std::string& peer)>;
   static constexpr size_t kMostHeadOctets = 4096;
-  /// As many as the library takes as already read.
-  static constexpr size_t kMostReplacementOctets = 2048;
+  /// The library takes a replacement into its header space, which a screened server sizes for heads of
+  /// `kMostHeadOctets` with room to spare: a head that is changed can grow by a few octets, as when a target's
+  /// authority moves to a Host line of its own.
+  static constexpr size_t kMostReplacementOctets = kMostHeadOctets + 16;
 
   /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails;
   /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed. With `screen`,

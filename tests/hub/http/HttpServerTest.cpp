@@ -232,8 +232,8 @@ TEST_F(HttpServerTest, GivesTheLibraryTheHeadsThatItWouldMisread) {
       {"\n\r\nPOST http://hub/api/echo?a=1 HTTP/1.1\r\nHost: evil\r\n" + Length(3) + "\r\nabc", Answers(200, "abc")},
       {"GET http://hub HTTP/1.1\r\nHost: hub\r\nHost: hub\r\n\r\n", HasSubstr("more than one Host header")},
       {"GET http://evil/api/echo HTTP/1.1\r\nHost: hub\r\n\r\n", HasStatus(403)},
-      // What the library is given in place of what came has room for 2048 octets.
-      {Get("/api/echo", "Host: hub\r\nX-B: " + std::string(2100, 'b') + "\r\nX-A: 1\r\n"), HasStatus(431)},
+      // Changed far into a long head.
+      {Get("/api/echo", "Host: hub\r\nX-B: " + std::string(4000, 'b') + "\r\nX-A: 1\r\n"), HasStatus(200)},
       {Get("/api/echo", "Host: hub\r\nX-A: 1\r\nX-B: " + std::string(4000, 'b') + "\r\n"), HasStatus(200)},
   };
   for (const auto& [request, expected] : cases) {
@@ -287,14 +287,16 @@ TEST_F(HttpServerTest, AProxiedRequestIsNeverLoopback) {
   }
 }
 
+// An upgrade is ignored, and the request answered as HTTP/1.1 once its Host has been checked.
 TEST_F(HttpServerTest, NeverUpgradesAConnection) {
   for (const std::string protocol : {"websocket", "h2c"}) {
-    const std::string headers = "Host: evil\r\nConnection: Upgrade\r\nUpgrade: " + protocol +
+    const std::string headers = "Connection: Upgrade\r\nUpgrade: " + protocol +
                                 "\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                 "HTTP2-Settings: AAMAAABkAAQAAP__\r\n";
-    EXPECT_EQ(Exchange(Get("/", headers)), "");
+    EXPECT_THAT(Exchange(Get("/", "Host: evil\r\n" + headers)), HasStatus(403));
+    EXPECT_THAT(Exchange(Get("/health", "Host: hub\r\n" + headers)), Answers(200, "{}"));
   }
-  EXPECT_EQ(Exchange("CONNECT evil:443 HTTP/1.1\r\n\r\n"), "");
+  EXPECT_THAT(Exchange("CONNECT evil:443 HTTP/1.1\r\n\r\n"), HasStatus(501));
 }
 
 TEST_F(HttpServerTest, LogsRefusedHostsOnceAMinuteWithTheirCount) {
