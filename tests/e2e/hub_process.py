@@ -78,7 +78,7 @@ class Hub:
         self._changed = threading.Condition()
 
         env = dict(env or {})
-        # A test run started in the background, or under nohup, leaves these ignored, and the hub would keep them so.
+        # A test run in the background, or under nohup, leaves these ignored: the hub would keep SIGHUP and SIGQUIT so.
         defaults = ["env", "--default-signal=HUP,INT,QUIT"]
         command = [*defaults, *launcher, hub_program(), *self._complete(list(map(str, arguments)), config, env)]
         if terminal:
