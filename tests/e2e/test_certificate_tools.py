@@ -118,9 +118,14 @@ def test_the_readme_and_the_report_give_commands_for_this_hub_that_work_from_any
     options = ["--config", str(config), "--sc-cert-dir", str(certs)]
     assert commands(readme) == [[*options, "--generate-csr"], [*options, "--import-cari"]]
     assert commands(result.stdout) == [[*options, "--import-cari"]]
+    # The request's note tells the CA the same.
+    with zipfile.ZipFile(certs / "hub-cari-request.zip") as request:
+        notes = request.read("cert1/request-notes.txt").decode()
+    assert commands(notes.split(", or with ")[1]) == [[*options, "--import-cari"]]
 
     # They name only a CA that exists, and which way of installing needs a restart.
     words = {name: " ".join(text.split()) for name, text in [("readme", readme), ("report", result.stdout)]}
+    assert "(Hub certificate, step 4), which needs no restart" in notes and notes.count("and then restart the hub") == 1
     words["help"] = " ".join(run_hub("--help").stdout.split())
     for text in words.values():
         assert "any CA that signs a certificate signing request" in text and "Vornholt BACnet SC Certificate" not in text

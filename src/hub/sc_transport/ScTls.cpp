@@ -264,9 +264,8 @@ std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
 
 std::string CertificateSteps(const ScTlsFiles& files) {
   return "Get the hub certificate: run Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr") +
-         ", have your Certificate Authority sign hub-cari-request.zip, then install its response on the hub's web page "
-         "(Hub certificate, step 4), which needs no restart, or with Vornholt-BACnet-SC-Hub " +
-         ToolArguments(files.toolOptions, "--import-cari") + " <response.zip> and then restart the hub";
+         ", have your Certificate Authority sign hub-cari-request.zip, then install its response " +
+         InstallResponseWays(files.toolOptions);
 }
 
 std::string MissingCertificateFiles(const ScTlsFiles& files) {

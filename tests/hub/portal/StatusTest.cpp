@@ -58,7 +58,7 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   hub_.hubOptions = "--config /h/hub.conf --sc-cert-dir /h/certs";
   // Both ways to install, and which of them needs a restart.
   const std::string install =
-      " and install its response here (Hub certificate, step 4), which needs no restart, or with "
+      " and install its response on the hub's web page (Hub certificate, step 4), which needs no restart, or with "
       "Vornholt-BACnet-SC-Hub --config /h/hub.conf --sc-cert-dir /h/certs --import-cari <response.zip> and then "
       "restart the hub.";
   folder_.Write("opr", "");

@@ -79,9 +79,8 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",
               "Run Vornholt-BACnet-SC-Hub " + ToolArguments(hubOptions, "--generate-csr") +
-                  ", have your Certificate Authority sign the request, then install its response on the hub's web "
-                  "page (Hub certificate, step 4), which needs no restart, or with Vornholt-BACnet-SC-Hub " +
-                  ToolArguments(hubOptions, "--import-cari") + " <response.zip> and then restart the hub.");
+                  ", have your Certificate Authority sign the request, then install its response " +
+                  InstallResponseWays(hubOptions) + ".");
   }
   return ItemsToJson(findings.Finish(label));
 }

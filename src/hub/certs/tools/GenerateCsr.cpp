@@ -76,7 +76,7 @@ bool KeepKeyAndRequest(const HubCertPaths& paths, const std::string& hubOptions)
 bool WriteRequestZip(const HubCertPaths& paths, const std::string& hubOptions) {
   std::string zip;
   std::string error;
-  if (!BuildCariRequest(paths, zip, error)) return PrintError("%s", error.c_str());
+  if (!BuildCariRequest(paths, zip, error, hubOptions)) return PrintError("%s", error.c_str());
   const std::string zipPath = JoinPath(paths.folder, kRequestZipName);
   if (!WriteToolFile(zipPath, zip)) return false;
   std::printf(

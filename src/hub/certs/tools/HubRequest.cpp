@@ -28,8 +28,9 @@ Sign cert1/device-%u/port-2/csr-hub.pem. This port is a BACnet/SC hub
 clientAuth. The request also lists the subjectAltName the hub wants.
 
 Return a CARI response: this tree plus opr-hub.pem next to the CSR and your
-issuer certificate(s) in cert1/issuer/. Then install it on the hub with
---import-cari, or on its /setup page.
+issuer certificate(s) in cert1/issuer/.
+
+Then install it %s.
 )";
 
 void FreeExtensionList(STACK_OF(X509_EXTENSION) * list) { sk_X509_EXTENSION_free(list); }
@@ -131,7 +132,8 @@ OpenSsl::RequestPtr MakeCsr(EVP_PKEY* key, const std::string& deviceName, const 
   return request;
 }
 
-bool BuildCariRequest(const CertLayout::HubCertPaths& paths, std::string& zip, std::string& error) {
+bool BuildCariRequest(const CertLayout::HubCertPaths& paths, std::string& zip, std::string& error,
+                      std::string_view hubOptions) {
   if (paths.kind != CertLayout::LayoutKind::cari || paths.portFolder.empty()) {
     return Fail(error, "the certificate folder uses an older layout - run --migrate-certs first");
   }
@@ -145,7 +147,8 @@ bool BuildCariRequest(const CertLayout::HubCertPaths& paths, std::string& zip, s
   Cari::Tree tree;
   Cari::AddFile(tree, CertLayout::JoinPath(paths.portFolder, Cari::FileName(paths.csr)), request);
   Cari::AddFolder(tree, CertLayout::JoinPath(paths.portFolder, CertLayout::kHubMarker));
-  Cari::AddFile(tree, "cert1/request-notes.txt", Format(kRequestNotes, paths.deviceInstance));
+  Cari::AddFile(tree, "cert1/request-notes.txt",
+                Format(kRequestNotes, paths.deviceInstance, InstallResponseWays(hubOptions).c_str()));
   zip = Cari::WriteZip(tree);
   return true;
 }

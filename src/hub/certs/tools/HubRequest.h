@@ -27,7 +27,9 @@ std::string_view CommonName(std::string_view deviceName);
 OpenSsl::RequestPtr MakeCsr(EVP_PKEY* key, const std::string& deviceName, const std::string& sanText,
                             std::string& error);
 
-// The CARI request for the hub's current certificate signing request. It holds no key.
-bool BuildCariRequest(const CertLayout::HubCertPaths& paths, std::string& zip, std::string& error);
+// The CARI request for the hub's current certificate signing request. It holds no key. Its notes name the commands
+// with `hubOptions` (ToolArguments).
+bool BuildCariRequest(const CertLayout::HubCertPaths& paths, std::string& zip, std::string& error,
+                      std::string_view hubOptions = {});
 
 }  // namespace CertTool

@@ -151,7 +151,7 @@ void Portal::IssuerDownload(const std::string& name, HttpResponse& response) con
 void Portal::HubRequest(HttpResponse& response) const {
   std::string zip;
   std::string error;
-  if (!CertTool::BuildCariRequest(config_.hubCertPaths(), zip, error)) {
+  if (!CertTool::BuildCariRequest(config_.hubCertPaths(), zip, error, config_.hubOptions)) {
     return SendError(response, HttpStatus::kNotFound, "the hub has no certificate request yet",
                      "Run the hub once with " + ToolArguments(config_.hubOptions, "--generate-csr") +
                          " (see the manual), then reload this page.",

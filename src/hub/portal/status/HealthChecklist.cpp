@@ -80,10 +80,7 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
     return {CheckState::pass,
             "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
   }
-  const std::string install =
-      "install its response here (Hub certificate, step 4), which needs no restart, or with "
-      "Vornholt-BACnet-SC-Hub " +
-      ToolArguments(hubOptions, "--import-cari") + " <response.zip> and then restart the hub.";
+  const std::string install = "install its response " + InstallResponseWays(hubOptions) + ".";
   return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
           FileHasContent(paths.key)
               ? "Send the hub's request (hub-cari-request.zip) to your Certificate Authority and " + install
