@@ -5,6 +5,7 @@ import os
 import re
 import shlex
 import shutil
+import ssl
 import subprocess
 import threading
 import time
@@ -13,7 +14,8 @@ from pathlib import Path
 
 import pytest
 
-from hub_process import hub_environment, hub_program
+from hub_process import LISTENING, hub_environment, hub_program
+from sc_device import Device, Network
 from web_client import checklist, get
 
 PORT = "cert1/device-389022/port-2"
@@ -147,12 +149,17 @@ def test_the_readme_and_the_report_give_commands_for_this_hub_that_work_from_any
     assert (certs / "cert1/issuer/iss-2.pem").read_bytes() == (certs / "cert1/issuer/iss-1.pem").read_bytes()
 
 
-def manual_commands(heading, after):
-    """The first block of commands in the manual that follows `after` under the heading."""
+def manual_commands(heading, after, block=0):
+    """The first block of commands in the manual that follows `after` under the heading, or the one `block` further."""
     manual = (Path(__file__).resolve().parents[2] / "docs/manual.md").read_text()
     section = manual[manual.index(heading) :]
     section = section[section.index(after) :]
-    return section.split("```\n")[1]
+    return section.split("```\n")[1 + 2 * block]
+
+
+def run_manual_commands(folder, heading, after, block=0):
+    commands = manual_commands(heading, after, block)
+    subprocess.run(["sh", "-e", "-c", commands], cwd=folder, check=True, capture_output=True)
 
 
 def test_the_manuals_own_ca_and_its_steps_to_a_new_request_work_as_written(run_hub, tmp_path, certs):
@@ -174,6 +181,57 @@ def test_the_manuals_own_ca_and_its_steps_to_a_new_request_work_as_written(run_h
     assert run_hub(*shlex.split(generate)).returncode == 0
     assert (port / "key-hub.pem").read_bytes() != old_key and (port / "key-hub.pem.old").read_bytes() == old_key
     assert "DNS:hub7.example.com" in openssl("req", "-in", port / "csr-hub.pem", "-text", "-noout").decode()
+
+
+def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, start_hub, tmp_path, certs):
+    (tmp_path / "hub.conf").write_text("device-id = 5000\n")
+    assert run_hub("--config", "hub.conf", "--generate-csr").returncode == 0
+    authority = tmp_path / "ca"
+    authority.mkdir()
+    shutil.copy(certs / "hub-cari-request.zip", authority)
+    run_manual_commands(authority, "## 3. Getting", "### A CA of your own, made with openssl")
+    assert run_hub("--config", "hub.conf", "--import-cari", authority / "hub-cari-response.zip").returncode == 0
+
+    # Two devices, signed by that CA with the usage a device needs, as the section says.
+    (authority / "device.ext").write_text("extendedKeyUsage=clientAuth\n")
+    for name in ("kept", "lost"):
+        request = openssl("req", "-new", *NEW_KEY, "-subj", f"/CN={name}", "-keyout", authority / f"{name}.key")
+        signer = ["-CA", authority / "ca.pem", "-CAkey", authority / "ca-key.pem", "-days", "825"]
+        certificate = openssl("x509", "-req", *signer, "-extfile", authority / "device.ext", stdin=request)
+        (authority / f"{name}.pem").write_bytes(certificate)
+    shutil.copy(authority / "lost.pem", authority / "device.pem")
+    revoking = "**Revoking a certificate.**"
+    run_manual_commands(authority, "## 3. Getting", revoking)
+    run_manual_commands(authority, "## 3. Getting", revoking, block=1)
+    shutil.copy(authority / "ca-crl.pem", certs / "issuer-crl.pem")
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in run_hub(
+        "--config", "hub.conf", "--inspect", authority / "lost.pem"
+    ).stdout
+
+    # Made again before its next update, the list counts on and still revokes.
+    renew = manual_commands("## 3. Getting", revoking, block=1).strip().splitlines()[-1]
+    subprocess.run(["sh", "-e", "-c", renew], cwd=authority, check=True, capture_output=True)
+    assert openssl("crl", "-in", authority / "ca-crl.pem", "-noout", "-crlnumber") == b"crlNumber=0x02\n"
+    shutil.copy(authority / "ca-crl.pem", certs / "issuer-crl.pem")
+
+    hub = start_hub("--config", "hub.conf")
+    hub.wait_for(LISTENING)
+    network = Network()
+    try:
+        def device(name):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+            context.minimum_version = ssl.TLSVersion.TLSv1_3
+            context.check_hostname = False
+            context.load_verify_locations(authority / "ca.pem")
+            context.load_cert_chain(authority / f"{name}.pem", authority / f"{name}.key")
+            return Device(network, hub.sc_port, context).join()
+
+        device("kept")
+        with pytest.raises(Exception):
+            device("lost")
+        hub.wait_for('REJECTED - client certificate failed verification: "certificate revoked"')
+    finally:
+        network.close()
 
 
 def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
