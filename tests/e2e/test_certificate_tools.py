@@ -43,11 +43,11 @@ class OpenSslCa:
         openssl("req", "-x509", *NEW_KEY, "-subj", f"/CN={name}", "-keyout", self.key, "-out", self.certificate)
         self.pem = self.certificate.read_bytes()
 
-    def sign(self, usage="serverAuth,clientAuth", form="PEM"):
+    def sign(self, usage="serverAuth,clientAuth", form="PEM", more=""):
         with zipfile.ZipFile(self.folder / "certs/hub-cari-request.zip") as request:
             csr = request.read(f"{PORT}/csr-hub.pem")
         extensions = self.folder / "extensions"
-        extensions.write_text(f"extendedKeyUsage={usage}\n")
+        extensions.write_text(f"extendedKeyUsage={usage}\n{more}")
         signer = ["-CA", self.certificate, "-CAkey", self.key]
         return openssl("x509", "-req", *signer, "-extfile", extensions, "-outform", form, stdin=csr)
 
@@ -296,6 +296,39 @@ def test_a_refused_import_changes_nothing(run_hub, certs, ca):
     # Left to itself, OpenSSL asks for a password when a block claims to be encrypted.
     claim = b"-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC," + b"0" * 32 + b"\n\n"
     assert "is not a certificate" in refusal(ca.respond(issuers=[ca.pem.replace(b"-----\n", claim, 1)]))
+
+
+SWAPPED = "the zip's certificates are in the wrong places: \"cert1/issuer/iss-1.pem\" holds this hub's certificate"
+UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate does not name 127.0.0.1"
+
+
+@pytest.mark.parametrize(
+    "wrong_turn, inspected, imported",
+    [
+        # The CA's certificate and the hub's, each in the other's place: no new certificate is needed.
+        ("swapped", f'{SWAPPED} and "{PORT}/opr-hub.pem" a CA\'s, so the two are swapped: put',
+         (1, "Error: response.zip: " + SWAPPED)),
+        ("unnamed", "[WARN] Names the address devices dial: " + UNNAMED, (0, "Warning: " + UNNAMED)),
+        ("named", "[PASS] Installs on this hub: --import-cari would install it", (0, "Restart the hub to use it.\n")),
+    ],
+    ids=lambda value: value if isinstance(value, str) and len(value) < 20 else "",
+)
+def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, inspected, imported):
+    certificate = {
+        "swapped": lambda: ca.pem,
+        "unnamed": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example\n"),
+        "named": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example,IP:127.0.0.1\n"),
+    }[wrong_turn]()
+    issuers = [ca.sign()] if wrong_turn == "swapped" else None
+    response = ca.respond(certificate, issuers)
+    dialled = ["--ip-address", "127.0.0.1"]
+    report = run_hub("--inspect", response, *dialled).stdout
+    assert inspected in report and (wrong_turn != "named" or "Names the address devices dial" not in report)
+
+    result = run_hub("--import-cari", response, *dialled)
+    status, told = imported
+    assert result.returncode == status and told in (result.stderr if status else result.stdout)
+    assert ("Warning" in result.stdout) == (wrong_turn == "unnamed")
 
 
 def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_hub, start_hub, certs, ca):

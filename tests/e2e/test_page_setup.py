@@ -32,7 +32,7 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     assert "is it a CARI response, not the request? Use the CARI response" in page.text("#respcheck")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
-    page.choose_file("#file", "ca.pem", authority.certificate_pem)
+    page.choose_file("#file", "notes.txt", b"not a certificate")
     page.wait_for("#respcheck", "That's not a CARI zip.")
     assert not page.find("#install").is_enabled() and page.text("#result") == ""
 
@@ -53,6 +53,16 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     wait_until(lambda: page.clipboard == get(hub, "/api/status").json["hubUri"])
 
 
+def make_zip_as_told(page, folder, files):
+    """Runs the commands that the page gives in a new folder that holds `files`, and gives the zip they make."""
+    folder.mkdir()
+    for name, content in files.items():
+        (folder / name).write_bytes(content)
+    commands = page.text("#respcheck pre")
+    subprocess.run(["sh", "-e", "-c", commands], cwd=folder, check=True, env={"PATH": "/usr/bin:/bin"})
+    return (folder / "response.zip").read_bytes()
+
+
 def test_a_bare_hub_certificate_is_recognised_and_the_zip_it_needs_can_be_made_as_told(
     page, run_hub, start_hub, authority, tmp_path
 ):
@@ -60,14 +70,24 @@ def test_a_bare_hub_certificate_is_recognised_and_the_zip_it_needs_can_be_made_a
     hub = start_hub()
     page.open(hub, "/#certificate/import")
     page.wait_for("#hubstate", "This hub has no signed certificate yet.")
+    port = get(hub, "/api/setup/info").json["hubPortFolder"]
 
-    # As a CA run with openssl may hand it back: the certificate alone, in DER.
+    # As a CA run with openssl may hand them back: the certificates alone, the hub's in DER.
     der = ssl.PEM_cert_to_DER_cert(authority.sign_request(signing_request(hub)[1]).decode())
+    page.choose_file("#file", "CA cert.pem", authority.certificate_pem)
+    page.wait_for("#respcheck", "This is a CA's certificate, not a CARI zip.")
+    advice = page.text("#respcheck .vq-alert")
+    assert "It goes into the zip that this step takes, as cert1/issuer/iss-1.pem beside the hub's certificate" in advice
+    for entry in [f"{port}/opr-hub.pem: the hub's certificate", "cert1/issuer/iss-1.pem: this certificate"]:
+        assert entry in advice
+    assert "That's not a CARI zip" not in page.text("#respcheck") and not page.is_shown("#installrow")
+    files = {"hub.pem": der, "CA cert.pem": authority.certificate_pem}
+    page.choose_file("#file", "response.zip", make_zip_as_told(page, tmp_path / "from the CA's", files))
+    page.wait_for("#respcheck", "the install's own checks pass")
     page.choose_file("#file", "hub's cert.cer", der)
     page.wait_for("#respcheck", "This is the hub's own certificate, not a CARI zip.")
     advice = page.text("#respcheck .vq-alert")
     assert "It holds the hub's own public key." in advice and "That's not a CARI zip" not in page.text("#respcheck")
-    port = get(hub, "/api/setup/info").json["hubPortFolder"]
     for entry in [f"{port}/opr-hub.pem: this certificate", "cert1/issuer/iss-1.pem: the CA's certificate"]:
         assert entry in advice
     assert 'the manual, "A CA of your own, made with openssl" (in section 3).' in advice and not page.is_shown("#installrow")
@@ -78,13 +98,8 @@ def test_a_bare_hub_certificate_is_recognised_and_the_zip_it_needs_can_be_made_a
     page.resize(1280, 900)
 
     # The commands that the page gives make a zip that installs.
-    work = tmp_path / "making the zip"
-    work.mkdir()
-    (work / "hub's cert.cer").write_bytes(der)
-    (work / "ca.pem").write_bytes(authority.certificate_pem)
-    commands = page.text("#respcheck pre")
-    subprocess.run(["sh", "-e", "-c", commands], cwd=work, check=True, env={"PATH": "/usr/bin:/bin"})
-    page.choose_file("#file", "response.zip", (work / "response.zip").read_bytes())
+    files = {"hub's cert.cer": der, "ca.pem": authority.certificate_pem}
+    page.choose_file("#file", "response.zip", make_zip_as_told(page, tmp_path / "from the hub's", files))
     page.wait_for("#respcheck", "the install's own checks pass")
     page.click("#install")
     page.wait_for("#result", "Installed.")

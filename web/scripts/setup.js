@@ -258,25 +258,35 @@
   };
   const shellWord = (text) => /^[\w.,/:@%=+-]+$/.test(text) ? text : `'${text.replaceAll("'", "'\\''")}'`;
 
-  // A CA may hand back the certificate alone. How to make the zip that this step takes, from it and the CA's own.
-  function hubCertificateAlert(name, hubKey) {
+  // A CA may hand back the certificates alone. How to make the zip that this step takes from the hub's certificate and
+  // the CA's, when the file is one of them: `hubKey` for the hub's own, else the CA's.
+  function bareCertificateAlert(name, hubKey) {
     const port = info?.hubPortFolder || `cert1/device-${info?.deviceInstance}/port-2`;
     const certificateEntry = `${port}/opr-hub.pem`;
     const issuerEntry = "cert1/issuer/iss-1.pem";
+    const isHubs = Boolean(hubKey);
+    const thisFile = shellWord(`./${name || (isHubs ? "hub.pem" : "ca.pem")}`);
     const commands = [
       `mkdir -p ${port} cert1/issuer`,
-      `cp ${shellWord(`./${name || "hub.pem"}`)} ${certificateEntry}`,
-      `cp ca.pem ${issuerEntry}`,
+      `cp ${isHubs ? thisFile : "hub.pem"} ${certificateEntry}`,
+      `cp ${isHubs ? "ca.pem" : thisFile} ${issuerEntry}`,
       "python3 -m zipfile -c response.zip cert1",
     ].join("\n");
-    return alertBox("warn", "This is the hub's own certificate, not a CARI zip.",
-      `It holds ${KEY_WORDS[hubKey] ?? KEY_WORDS.current}. This step takes the zip that a CA makes from the hub's ` +
-        "request: make it from this certificate and the certificate of the CA that signed it, with two entries:",
+    const [lead, about, other] = isHubs
+      ? ["This is the hub's own certificate, not a CARI zip.",
+        `It holds ${KEY_WORDS[hubKey] ?? KEY_WORDS.current}. This step takes the zip that a CA makes from the hub's ` +
+          "request: make it from this certificate and the certificate of the CA that signed it, with two entries:",
+        "the CA's certificate as ca.pem"]
+      : ["This is a CA's certificate, not a CARI zip.",
+        `It goes into the zip that this step takes, as ${issuerEntry} beside the hub's certificate that this CA ` +
+          "signed. Make the zip from the two, with two entries:",
+        "the hub's certificate as hub.pem"];
+    return alertBox("warn", lead, about,
       element("ul", { class: "hub-list" },
-        element("li", {}, element("code", {}, certificateEntry), ": this certificate, PEM or DER"),
-        element("li", {}, element("code", {}, issuerEntry), ": the CA's certificate")),
-      element("p", { class: "vq-alert__text" },
-        "In a new folder that holds this file and the CA's certificate as ca.pem, run:"),
+        element("li", {}, element("code", {}, certificateEntry),
+          isHubs ? ": this certificate, PEM or DER" : ": the hub's certificate, PEM or DER"),
+        element("li", {}, element("code", {}, issuerEntry), isHubs ? ": the CA's certificate" : ": this certificate")),
+      element("p", { class: "vq-alert__text" }, `In a new folder that holds this file and ${other}, run:`),
       element("pre", { class: "hub-commands", tabindex: "0", "aria-label": "Commands that make the zip" }, commands),
       element("p", { class: "vq-alert__text" }, "(", element("code", {}, "zip -r response.zip cert1"),
         " makes the same zip), then drop response.zip here.",
@@ -289,8 +299,8 @@
     fill("result");
     const found = await inspectInto("respcheck", file, "&for=install");
     if (!found) return;
-    if (found.hubKey) {
-      byId("respcheck").prepend(hubCertificateAlert(file.name, found.hubKey));
+    if (found.hubKey || found.issuer) {
+      byId("respcheck").prepend(bareCertificateAlert(file.name, found.hubKey));
       return;
     }
     if (!found.detected.includes("CARI")) {

@@ -20,7 +20,7 @@ bool PrintInspection(const EffectiveSettings& settings, const std::string& path)
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
-  const std::string report = CertInspect::InspectFileReport(octets, path, paths, failed);
+  const std::string report = CertInspect::InspectFileReport(octets, path, paths, failed, DefaultHubUri(settings));
   std::fwrite(report.data(), 1, report.size(), stdout);
   return !failed;
 }
@@ -30,7 +30,7 @@ bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zi
   if (std::string message; !LoadHubKeyPassword(paths.key, settings.keyPassword, !IsServiceMode(), message)) {
     return CertTool::PrintError("%s", message.c_str());
   }
-  return CertTool::ImportCari(paths, zipPath);
+  return CertTool::ImportCari(paths, zipPath, DefaultHubUri(settings));
 }
 
 }  // namespace

@@ -69,6 +69,15 @@ void AddAlternativeNames(const GENERAL_NAMES* entries, CertificateNames& names) 
 
 void FreeExtensions(STACK_OF(X509_EXTENSION) * stack) { sk_X509_EXTENSION_pop_free(stack, X509_EXTENSION_free); }
 
+// The host of "wss://<host>:<port>/", brackets and all for an IPv6 address.
+std::string_view UriHost(std::string_view uri) {
+  const size_t start = uri.find("://");
+  if (start == std::string_view::npos) return {};
+  uri.remove_prefix(start + 3);
+  if (uri.starts_with('[')) return uri.substr(0, uri.find(']') + 1);
+  return uri.substr(0, uri.find_first_of(":/?#"));
+}
+
 }  // namespace
 
 bool CertificateNames::Name(std::string_view host) const {
@@ -111,4 +120,25 @@ CertificateNames NamesOf(X509_REQ* request) {
   names.hasSubjectAltName = entries != nullptr;
   AddAlternativeNames(entries.get(), names);
   return names;
+}
+
+std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& names) {
+  const std::string host(UriHost(hubUri));
+  return host.empty() || names.Name(host) ? std::string() : host;
+}
+
+std::string UnnamedDialledHostText(std::string_view hubUri, const CertificateNames& names,
+                                   std::string_view certificate) {
+  const std::string host = UnnamedDialledHost(hubUri, names);
+  if (host.empty()) return {};
+  return "Devices are told to dial " + std::string(hubUri) + ", but " + std::string(certificate) + " does not name " +
+         host +
+         ", so a device that checks the hub's name refuses the connection. The "
+         "certificate names " +
+         names.ListText() + ".";
+}
+
+std::string DialledNameFix(std::string_view host) {
+  return "Have devices dial a name that the certificate holds, or get a certificate that names " + std::string(host) +
+         ": the manual says how in section 3, \"A request with other names\".";
 }

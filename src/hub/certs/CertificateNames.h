@@ -26,3 +26,15 @@ CertificateNames NamesOf(const X509* certificate);
 
 // The names that a certificate signing request asks for.
 CertificateNames NamesOf(X509_REQ* request);
+
+// The host of the hub URI that devices are told to dial when the names of the hub's certificate leave it out; else
+// empty. A device that checks the hub's name, as it should, fails TLS on such an address.
+std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& names);
+
+// What that costs, for a certificate of the hub that `certificate` names ("the hub's certificate"); empty when the
+// names hold the dialled host.
+std::string UnnamedDialledHostText(std::string_view hubUri, const CertificateNames& names,
+                                   std::string_view certificate);
+
+// What to do about it, for one that stands apart from the running hub: the checklist names the hub's own steps.
+std::string DialledNameFix(std::string_view host);

@@ -1,5 +1,7 @@
 #include "hub/certs/inspect/CertInspect.h"
 
+#include <algorithm>
+
 #include "common/Json.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/inspect/CertificateChecks.h"
@@ -20,7 +22,9 @@ Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   constexpr char kName[] = "Installs on this hub";
   if (std::string reason; !CertTool::WouldImportCari(paths, zip, reason)) {
     return {kName, Status::fail, "--import-cari would refuse it: " + reason,
-            "Use the CARI response your Certificate Authority made from THIS hub's request."};
+            CertTool::IsMisplacedResponse(reason) ? std::string(CertTool::kMisplacedCertificatesFix)
+                                                  : "Use the CARI response your Certificate Authority made from THIS "
+                                                    "hub's request."};
   }
   return {kName, Status::pass, "--import-cari would install it", ""};
 }
@@ -35,11 +39,16 @@ const char* HubKeyOfItems(const ItemList& items, const CertLayout::HubCertPaths&
   return nullptr;
 }
 
+// Only CA certificates: dropped where the response zip goes, most likely the CA's half of what a CA handed back alone.
+bool HoldsOnlyIssuers(const ItemList& items) {
+  return !items.empty() && std::ranges::all_of(items, [](const Item& item) { return IsCa(item); });
+}
+
 }  // namespace
 
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
-                              bool& failed) {
-  Inspection inspection = InspectFile(octets, path, paths);
+                              bool& failed, const std::string& dialledUri) {
+  Inspection inspection = InspectFile(octets, path, paths, dialledUri);
   if (inspection.cariResponse) inspection.items.front().checks.push_back(ImportCheck(paths, octets));
   failed = CountProblems(inspection.items) > 0;
   return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
@@ -47,11 +56,11 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
 }
 
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
-                              const InstallCheck& installCheck, bool forInstall) {
+                              const InstallCheck& installCheck, bool forInstall, const std::string& dialledUri) {
   if (octets.empty()) {
     return R"({"detected":"nothing","summary":"the upload was empty - choose a file or paste its text","items":[]})";
   }
-  Inspection inspection = InspectFile(octets, name, paths);
+  Inspection inspection = InspectFile(octets, name, paths, dialledUri);
   std::string members;
   if (!inspection.cariJson.empty()) JsonAppendField(members, "cari", inspection.cariJson);
   const bool isZip = !inspection.items.empty() && inspection.items.front().kind == Kind::cari;
@@ -61,7 +70,11 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
     inspection.items.front().checks.push_back(std::move(check));
   }
   if (forInstall && !isZip) {
-    if (const char* key = HubKeyOfItems(inspection.items, paths)) JsonAppendField(members, "hubKey", JsonString(key));
+    if (const char* key = HubKeyOfItems(inspection.items, paths)) {
+      JsonAppendField(members, "hubKey", JsonString(key));
+    } else if (HoldsOnlyIssuers(inspection.items)) {
+      JsonAppendField(members, "issuer", JsonBool(true));
+    }
   }
   JsonAppendField(members, "detected", JsonString(inspection.detected));
   JsonAppendField(members, "summary", JsonString(SummaryLine(inspection.items)));

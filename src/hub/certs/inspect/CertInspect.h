@@ -11,9 +11,10 @@
 // asks for no password and stores nothing, and whatever a file holds ends up as an item or a failed check.
 namespace CertInspect {
 
-// The text that --inspect prints. `failed` tells whether any check failed.
+// The text that --inspect prints. `failed` tells whether any check failed. `dialledUri` is the URI that devices are
+// told to dial, which a certificate for the hub's key must name; empty when not known.
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
-                              bool& failed);
+                              bool& failed, const std::string& dialledUri = {});
 
 // Whether installing a zip as the hub's certificate would succeed, and what it would do, as a check of its own.
 using InstallCheck = std::function<Check(std::string_view zip)>;
@@ -21,7 +22,8 @@ using InstallCheck = std::function<Check(std::string_view zip)>;
 // The JSON answer to a file uploaded to the web page's inspector. For a CARI response, and for any zip when
 // `forInstall` is set, the install's own check joins the zip's checks and is given as "install" too.
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
-                              const InstallCheck& installCheck = {}, bool forInstall = false);
+                              const InstallCheck& installCheck = {}, bool forInstall = false,
+                              const std::string& dialledUri = {});
 
 // The JSON array of the items in one of the hub's own files. With `asHub` a certificate must serve as the hub's.
 // `hubOptions` go into the commands that a missing file's advice names (ToolArguments).

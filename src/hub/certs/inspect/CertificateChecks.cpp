@@ -4,6 +4,7 @@
 
 #include "common/CertText.h"
 #include "common/Text.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {
@@ -149,6 +150,15 @@ void AddKeyUsageCheck(Item& item) {
             "TLS 1.3 needs digitalSignature. Have the CA sign a new certificate with it.");
 }
 
+// The checklist's own rule, so that an install that the inspector passes does not turn its row yellow.
+void AddDialledNameCheck(Item& item, const HubTrust& trust) {
+  const std::string host = trust.UnnamedDialledHost(item.certificate.get());
+  if (host.empty()) return;
+  item.Warn("Names the address devices dial",
+            UnnamedDialledHostText(trust.DialledUri(), NamesOf(item.certificate.get()), "this certificate"),
+            DialledNameFix(host));
+}
+
 // The row that a certificate's acceptance, or an issuer's trust, rests on.
 bool IsTrustPass(const Check& check) {
   return check.status == Status::pass && ((check.name == kSigned && check.detail.starts_with(kChains)) ||
@@ -185,6 +195,7 @@ void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const 
     AddValidityCheck(item);
     AddExtendedKeyUsageCheck(item, asHub);
     AddKeyUsageCheck(item);
+    AddDialledNameCheck(item, trust);
   }
   item.AddKeyStrengthCheck(X509_get0_pubkey(item.certificate.get()));
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "hub/certs/tools/CariResponse.h"
+#include "hub/certs/CertificateNames.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -27,10 +27,17 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
 
 }  // namespace
 
-HubTrust::HubTrust(const CertLayout::HubCertPaths& paths)
+HubTrust::HubTrust(const CertLayout::HubCertPaths& paths, std::string dialledUri)
     : issuers_(HubIssuers(paths)),
       crls_(CertStore::ParseRevocationLists(ReadWholeFile(paths.issuerCrl))),
-      hasCrlFile_(PathExists(paths.issuerCrl)) {}
+      hasCrlFile_(PathExists(paths.issuerCrl)),
+      dialledUri_(std::move(dialledUri)),
+      hubKeys_(dialledUri_.empty() ? CertTool::HubKeys{} : CertTool::LoadHubKeys(paths)) {}
+
+std::string HubTrust::UnnamedDialledHost(const X509* certificate) const {
+  if (dialledUri_.empty() || !CertTool::HubKeyOf(hubKeys_, certificate)) return {};
+  return ::UnnamedDialledHost(dialledUri_, NamesOf(certificate));
+}
 
 void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   CertTool::ResponseFiles files;

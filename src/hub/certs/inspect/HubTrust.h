@@ -6,6 +6,7 @@
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/tools/CariResponse.h"
 
 namespace CertInspect {
 
@@ -21,7 +22,8 @@ class HubTrust {
   enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT };
   enum class Revocation { ignore, check };
 
-  explicit HubTrust(const CertLayout::HubCertPaths& paths);
+  // `dialledUri` is the hub URI that devices are told to dial; empty when it is not known.
+  explicit HubTrust(const CertLayout::HubCertPaths& paths, std::string dialledUri = {});
 
   // While the hub has no issuer, the CA in a zip that answers its request stands in for one.
   void ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip);
@@ -37,6 +39,11 @@ class HubTrust {
   // Whether it is one of the hub's issuers or, in response mode, one of the response's.
   bool Trusts(const X509* certificate) const;
 
+  // The host that devices are told to dial, when `certificate` is for one of the hub's keys and does not name it; else
+  // empty.
+  std::string UnnamedDialledHost(const X509* certificate) const;
+  const std::string& DialledUri() const { return dialledUri_; }
+
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted.
   int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
                         Revocation revocation) const;
@@ -48,6 +55,8 @@ class HubTrust {
   std::vector<OpenSsl::CrlPtr> crls_;
   bool hasCrlFile_;
   ResponseTrust response_;
+  std::string dialledUri_;
+  CertTool::HubKeys hubKeys_;  // read only when the dialled URI is known
 };
 
 // What to do about a verification error.

@@ -95,7 +95,8 @@ bool IsPemPath(std::string_view path) {
   return fileName.ends_with(".pem") && fileName != ".pem";
 }
 
-Inspection InspectZip(std::string_view zip, const std::string& label, const CertLayout::HubCertPaths& paths) {
+Inspection InspectZip(std::string_view zip, const std::string& label, const CertLayout::HubCertPaths& paths,
+                      const std::string& dialledUri) {
   Findings findings;
   Item& cariItem = findings.Add(Kind::cari, label);
   Cari::Tree tree;
@@ -109,7 +110,7 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
   for (const auto& [path, content] : tree.files) {
     if (IsPemPath(path)) InspectBytes(findings, content, LogSafeText(path, kMaxPathInLabel));
   }
-  HubTrust trust(paths);
+  HubTrust trust(paths, dialledUri);
   trust.ConsiderResponse(paths, zip);
   CrossCheckItems(findings, trust, /*asHub=*/false);
   return {findings.Finish(label),
@@ -137,13 +138,14 @@ std::string DetectedText(const ItemList& items) {
 
 }  // namespace
 
-Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths) {
+Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
+                       const std::string& dialledUri) {
   const std::string label = name.empty() ? "the file" : name;
-  if (octets.starts_with(kZipMark)) return InspectZip(octets, label, paths);
+  if (octets.starts_with(kZipMark)) return InspectZip(octets, label, paths, dialledUri);
 
   Findings findings;
   InspectBytes(findings, octets, label);
-  CrossCheckItems(findings, HubTrust(paths), /*asHub=*/false);
+  CrossCheckItems(findings, HubTrust(paths, dialledUri), /*asHub=*/false);
   Inspection inspection;
   inspection.items = findings.Finish(label);
   inspection.detected = DetectedText(inspection.items);

@@ -16,7 +16,9 @@ struct Inspection {
   bool cariResponse = false;  // A zip that holds a certificate or an issuer, as a CA's response does.
 };
 
-// Reads a zip as a CARI file and anything else as PEM or DER. Certificates are judged as a device's.
-Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths);
+// Reads a zip as a CARI file and anything else as PEM or DER. Certificates are judged as a device's, and one for the
+// hub's key also by whether it names the host of `dialledUri`, the URI that devices are told to dial (when known).
+Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
+                       const std::string& dialledUri = {});
 
 }  // namespace CertInspect

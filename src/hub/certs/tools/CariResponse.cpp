@@ -63,8 +63,47 @@ class ResponseCheck {
     });
   }
 
+  bool IsIssuerEntry(const std::string& name) const {
+    return name.starts_with("cert1/issuer/") && Cari::FileName(name).starts_with("iss-");
+  }
+
+  // The issuer entry that holds the hub's certificate, as when a CA put its own certificate and the hub's in each
+  // other's place; empty when there is none.
+  std::string MisplacedHubCertificate() const {
+    for (const auto& [name, content] : tree_.files) {
+      if (!IsIssuerEntry(name)) continue;
+      const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(content);
+      if (certificate && IsForHubKey(certificate.get())) return name;
+    }
+    return {};
+  }
+
+  bool RefuseMisplaced(const std::string& issuerEntry, const std::vector<std::string>& names) {
+    const std::string place = names.empty() ? paths_.portFolder + "/opr-hub.pem" : names.front();
+    if (names.empty()) {
+      return Fail(error_,
+                  Format("%s %s holds this hub's certificate, where the CA's belongs, and the zip has no "
+                         "opr-*.pem: put the hub's certificate in %s and the CA's in %s",
+                         kMisplacedCertificates, Quoted(issuerEntry).c_str(), place.c_str(), issuerEntry.c_str()));
+    }
+    const OpenSsl::X509Ptr inPlace = CertStore::ParseCertificate(tree_.files.at(place));
+    const bool isCa = inPlace && X509_check_ca(inPlace.get()) != 0;
+    return Fail(error_, Format("%s %s holds this hub's certificate and %s %s: put the hub's certificate in %s and the "
+                               "CA's in %s",
+                               kMisplacedCertificates, Quoted(issuerEntry).c_str(), Quoted(place).c_str(),
+                               isCa ? "a CA's, so the two are swapped" : "one for another key", place.c_str(),
+                               issuerEntry.c_str()));
+  }
+
   bool FindHubCertificate() {
     const std::vector<std::string> names = Candidates();
+    if (const std::string misplaced = MisplacedHubCertificate(); !misplaced.empty()) {
+      const bool found = std::ranges::any_of(names, [&](const std::string& name) {
+        const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(tree_.files.at(name));
+        return certificate && IsForHubKey(certificate.get());
+      });
+      if (!found) return RefuseMisplaced(misplaced, names);
+    }
     if (names.empty()) {
       return Fail(error_, "the zip has no certificate (no opr-*.pem) - is it a CARI response, not the request?");
     }
@@ -86,7 +125,7 @@ class ResponseCheck {
 
   bool ReadIssuers() {
     for (const auto& [name, content] : tree_.files) {
-      if (!name.starts_with("cert1/issuer/") || !Cari::FileName(name).starts_with("iss-")) continue;
+      if (!IsIssuerEntry(name)) continue;
       issuers_.push_back(CertStore::ParseCertificate(content));
       if (!issuers_.back()) return Fail(error_, Quoted(name) + " in the zip is not a certificate");
       if (const std::string problem = CertStore::NotACertificateAuthority(issuers_.back().get()); !problem.empty()) {
@@ -150,22 +189,36 @@ class ResponseCheck {
 
 }  // namespace
 
-const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate) {
-  const EVP_PKEY* publicKey = X509_get0_pubkey(certificate);
-  const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(paths.key);
-  const OpenSsl::KeyPtr pendingKey = CertStore::LoadPrivateKey(paths.pendingKey);
-  const char* which = nullptr;
-  if (CertStore::SameKey(publicKey, key.get())) {
-    which = "current";
-  } else if (CertStore::SameKey(publicKey, pendingKey.get())) {
-    which = "pending";
-  } else if (!key && !pendingKey) {
+bool IsMisplacedResponse(std::string_view reason) { return reason.starts_with(kMisplacedCertificates); }
+
+HubKeys LoadHubKeys(const CertLayout::HubCertPaths& paths) {
+  HubKeys keys{CertStore::LoadPrivateKey(paths.key), CertStore::LoadPrivateKey(paths.pendingKey), nullptr};
+  if (!keys.current && !keys.pending) {
     // A key that stays locked is known by its request, as the response check knows it.
-    const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
-    if (request && CertStore::SameKey(publicKey, X509_REQ_get0_pubkey(request.get()))) which = "request";
+    if (const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr))) {
+      keys.request.reset(X509_REQ_get_pubkey(request.get()));
+    }
+  }
+  ERR_clear_error();
+  return keys;
+}
+
+const char* HubKeyOf(const HubKeys& keys, const X509* certificate) {
+  const EVP_PKEY* publicKey = X509_get0_pubkey(certificate);
+  const char* which = nullptr;
+  if (CertStore::SameKey(publicKey, keys.current.get())) {
+    which = "current";
+  } else if (CertStore::SameKey(publicKey, keys.pending.get())) {
+    which = "pending";
+  } else if (CertStore::SameKey(publicKey, keys.request.get())) {
+    which = "request";
   }
   ERR_clear_error();
   return which;
+}
+
+const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate) {
+  return HubKeyOf(LoadHubKeys(paths), certificate);
 }
 
 bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/OpenSslHandles.h"
 #include "hub/certs/CertLayout.h"
 
 namespace CertTool {
@@ -21,9 +22,31 @@ struct ResponseFiles {
   std::string sha256Fingerprint;
 };
 
+// The keys that a certificate for the hub may be for: its key and its pending key, or, when it can read neither, the
+// key of its request.
+struct HubKeys {
+  OpenSsl::KeyPtr current;
+  OpenSsl::KeyPtr pending;
+  OpenSsl::KeyPtr request;
+};
+
+HubKeys LoadHubKeys(const CertLayout::HubCertPaths& paths);
+
 // Which of the hub's keys a certificate is for: "current", "pending", or "request" when the hub has no key it can read
 // but a request for this one; null when none.
+const char* HubKeyOf(const HubKeys& keys, const X509* certificate);
 const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate);
+
+// How a refusal begins when the zip holds the hub's certificate where the CA's belongs.
+inline constexpr char kMisplacedCertificates[] = "the zip's certificates are in the wrong places:";
+
+// What to do then: the zip holds what the hub needs, and needs no new certificate from the CA.
+inline constexpr char kMisplacedCertificatesFix[] =
+    "Make the zip again with each certificate in its place (the commands are at the end of the manual's \"A CA of your "
+    "own, made with openssl\", in section 3), or ask the CA to.";
+
+// Whether a refusal of CheckResponse is of a zip with its certificates in the wrong places.
+bool IsMisplacedResponse(std::string_view reason);
 
 // Checks a CARI response against the hub's keys (or, without one, its request). Writes nothing.
 bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,

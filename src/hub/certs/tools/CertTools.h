@@ -15,8 +15,9 @@ namespace CertTool {
 bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
                  const std::string& hubUri, const std::string& hubOptions = {});
 
-// --import-cari: installs a CA's response. The key's password must have been loaded.
-bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath);
+// --import-cari: installs a CA's response. The key's password must have been loaded. It warns when the certificate
+// does not name the host of `dialledUri`, the URI that devices are told to dial.
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri = {});
 
 // Whether --import-cari would install the response, by its checks, without writing anything. `reason` says why not.
 bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip, std::string& reason);

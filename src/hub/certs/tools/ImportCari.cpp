@@ -1,7 +1,9 @@
 #include <cstdio>
 
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/Install.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/ToolOutput.h"
@@ -35,6 +37,17 @@ void PrintInstalled(const CertLayout::HubCertPaths& paths, const std::string& zi
   std::printf("Restart the hub to use it.\n");
 }
 
+// As the checklist of the running hub will, once it uses the certificate.
+void WarnOfUnnamedDialledHost(const std::string& certificatePem, const std::string& dialledUri) {
+  const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(certificatePem);
+  if (!certificate || dialledUri.empty()) return;
+  const CertificateNames names = NamesOf(certificate.get());
+  const std::string host = UnnamedDialledHost(dialledUri, names);
+  if (host.empty()) return;
+  std::printf("Warning: %s %s\n", UnnamedDialledHostText(dialledUri, names, "this certificate").c_str(),
+              DialledNameFix(host).c_str());
+}
+
 CertStore::Stage StageFor(const CertLayout::HubCertPaths& paths) {
   CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
   map.commitLockWait = kCommitLockWait;
@@ -53,7 +66,7 @@ bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip
          CertStore::InstallStatus::installed;
 }
 
-bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath) {
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri) {
   std::string zip;
   if (!ReadWholeFile(zipPath, zip)) return PrintError("could not read \"%s\".", zipPath.c_str());
   ResponseFiles files;
@@ -71,6 +84,7 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
   }
   if (status != CertStore::InstallStatus::installed) return PrintError("%s.", message.c_str());
   PrintInstalled(paths, zipPath, files);
+  WarnOfUnnamedDialledHost(files.certificatePem, dialledUri);
   return true;
 }
 

@@ -129,7 +129,7 @@ ResponseVerdict AcceptResponse(const CertLayout::HubCertPaths& paths, std::strin
     verdict.status = HttpStatus::kBadRequest;
     verdict.zipRefused = true;
     verdict.reason = std::move(error);
-    verdict.fix = kRefusedFix;
+    verdict.fix = CertTool::IsMisplacedResponse(verdict.reason) ? CertTool::kMisplacedCertificatesFix : kRefusedFix;
     return verdict;
   }
 

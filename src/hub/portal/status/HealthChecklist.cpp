@@ -19,15 +19,6 @@ constexpr std::chrono::hours kRevocationWarningTime{24};
 constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
 constexpr std::chrono::year kLastPlausibleYear{2100};
 
-// The host of "wss://<host>:<port>/", brackets and all for an IPv6 address.
-std::string_view UriHost(std::string_view uri) {
-  const size_t start = uri.find("://");
-  if (start == std::string_view::npos) return {};
-  uri.remove_prefix(start + 3);
-  if (uri.starts_with('[')) return uri.substr(0, uri.find(']') + 1);
-  return uri.substr(0, uri.find_first_of(":/?#"));
-}
-
 struct Link {
   std::string target;
   std::string text;
@@ -246,10 +237,7 @@ std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const Certifi
                 "(Hub certificate, steps 2 to 4)."
           : NewRequestSteps(hub);
   return Finding{
-      CheckState::warn,
-      "Devices are told to dial " + hub.hubUri + ", but the hub's certificate does not name " + host +
-          ", so a device that checks the hub's name refuses the connection. The certificate names " + names.ListText() +
-          ".",
+      CheckState::warn, UnnamedDialledHostText(hub.hubUri, names, "the hub's certificate"),
       "Have devices dial a name that the certificate holds, or get a certificate that names " + host + ". " + toDo,
       HubStep()};
 }
@@ -352,11 +340,6 @@ Finding CheckUpdate(const UpdateStatus& update, const std::string& currentVersio
 }
 
 }  // namespace
-
-std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& names) {
-  const std::string host(UriHost(hubUri));
-  return host.empty() || names.Name(host) ? std::string() : host;
-}
 
 const char* CheckStateName(CheckState state) {
   if (state == CheckState::pass) return "pass";

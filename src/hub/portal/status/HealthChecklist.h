@@ -40,9 +40,5 @@ CheckItem RevocationItem(const HubSnapshot& hub);
 // Whether a list has run out: the hub still listens, but refuses the devices of that list's CA.
 bool RevocationListExpired(const HubSnapshot& hub);
 
-// The host of the hub URI that devices are told to dial when the hub's certificate does not name it; else empty. A
-// device that checks the hub's name, as it should, fails TLS on such an address.
-std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& names);
-
 // Judges whether the hub is set up and running as it should.
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);
