@@ -308,6 +308,9 @@ UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate 
         # The CA's certificate and the hub's, each in the other's place: no new certificate is needed.
         ("swapped", f'{SWAPPED} and "{PORT}/opr-hub.pem" a CA\'s, so the two are swapped: put',
          (1, "Error: response.zip: " + SWAPPED)),
+        # OpenSSL gives one error for both usages; the hub's certificate lacks the Key Usage, not the extended one.
+        ("key usage", "OpenSSL refuses it because its Key Usage has no digitalSignature. Have the CA sign a new one",
+         (1, "certificate purpose: its Key Usage has no digitalSignature)")),
         ("unnamed", "[WARN] Names the address devices dial: " + UNNAMED, (0, "Warning: " + UNNAMED)),
         ("named", "[PASS] Installs on this hub: --import-cari would install it", (0, "Restart the hub to use it.\n")),
     ],
@@ -316,6 +319,7 @@ UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate 
 def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, inspected, imported):
     certificate = {
         "swapped": lambda: ca.pem,
+        "key usage": lambda: ca.sign(more="keyUsage=keyEncipherment\n"),
         "unnamed": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example\n"),
         "named": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example,IP:127.0.0.1\n"),
     }[wrong_turn]()

@@ -128,10 +128,21 @@ def test_usages_and_unprintable_extensions(inspect, installed_ca):
     device = installed_ca.issue("device")
     certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, extensions)
     report = inspect(certificate.public_bytes(Encoding.PEM))
-    assert "(verify error 26)" in report
+    # OpenSSL refuses a missing Extended Key Usage and a missing Key Usage alike; the advice names the one lacking.
+    advice = "(verify error 26)\n         -> OpenSSL refuses it because its Extended Key Usage has no clientAuth."
+    assert advice in report
     assert "[FAIL] Extended Key Usage: clientAuth NO, serverAuth yes" in report
     assert "[FAIL] Key Usage: no digitalSignature (it holds keyAgreement)\n" in report
     assert "    Extension (2.999.1): (raw) 01AB\n" in report
+
+    usages = [
+        x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CLIENT_AUTH]),
+        x509.KeyUsage(False, False, True, False, False, False, False, False, False),
+    ]
+    certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, usages)
+    report = inspect(certificate.public_bytes(Encoding.PEM))
+    assert "(verify error 26)\n         -> OpenSSL refuses it because its Key Usage has no digitalSignature." in report
+    assert "[PASS] Extended Key Usage: clientAuth yes" in report and "[FAIL] Key Usage: no digitalSignature" in report
 
     # Every bit that the certificate holds is named, not only the one that TLS 1.3 needs.
     both = [x509.KeyUsage(True, False, False, False, True, False, False, False, False)]

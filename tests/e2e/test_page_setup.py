@@ -8,9 +8,12 @@ import threading
 import zipfile
 
 import pytest
+from cryptography import x509
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 from hub_process import LISTENING, wait_until
-from pki import Authority
+from pki import Authority, Identity
 from web_client import cari_response, get, signing_request
 
 
@@ -364,3 +367,24 @@ def test_add_a_device_says_that_the_hub_passed_over_an_ip_address_that_no_adapte
     assert "No network adapter on this computer has the address or name" in alert
     assert "127.0.0.1/255.0.0.0" in alert  # the adapters that it could name
     assert "set ip-address in the hub's configuration file" not in page.text("#uris")
+
+
+def test_a_device_refused_for_its_key_usage_is_told_which_usage_it_lacks(
+    page, start_hub, hub_identity, authority, open_device
+):
+    hub = start_hub()
+    page.open(hub, "/#devices")
+    key = ec.generate_private_key(ec.SECP256R1())
+    usages = [
+        x509.BasicConstraints(ca=False, path_length=None),
+        x509.KeyUsage(False, False, True, False, False, False, False, False, False),
+        x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CLIENT_AUTH]),
+    ]
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "enciphers only")])
+    device = Identity(authority._certify(name, key.public_key(), 30, usages), key, authority)
+    with pytest.raises(Exception):
+        open_device(hub, device).join()
+    # OpenSSL's one error for both usages; the device has clientAuth, and lacks digitalSignature.
+    wait_until(lambda: "isn't allowed for TLS clients (its Key Usage has no digitalSignature)" in log_text(page))
+    assert "Ask your CA for a new one with digitalSignature in its key usage." in log_text(page)
+    assert "no clientAuth" not in log_text(page)

@@ -61,9 +61,18 @@ const ConnectionEvents = (() => {
       hint: "A clock is wrong. Check the time on the hub and on the device.",
     },
     {
-      pattern: /(unsupported|unsuitable) certificate purpose|invalid purpose/i, // The wording depends on the version.
-      message: "The device's certificate isn't allowed for TLS clients (no clientAuth).",
-      hint: "Ask your CA for a new one with clientAuth in its extended key usage.",
+      // The wording depends on the version. The hub adds which usage is missing, from which certificate.
+      pattern: /(unsupported|unsuitable) certificate purpose|invalid purpose/i,
+      message: (detail) => {
+        const lacking = usageShortfall(detail);
+        return `The device's certificate isn't allowed for TLS clients${lacking ? ` (${lacking.text})` : ""}.`;
+      },
+      hint: (detail) => {
+        const lacking = usageShortfall(detail);
+        if (!lacking) return "Ask your CA for a new one with clientAuth in its extended key usage.";
+        if (lacking.ofIssuer) return `The CA's own certificate must allow ${lacking.usage} too: ask your CA.`;
+        return `Ask your CA for a new one with ${lacking.usage} in its ${lacking.extension.toLowerCase()}.`;
+      },
     },
     {
       pattern: /revoked/i,
@@ -77,6 +86,14 @@ const ConnectionEvents = (() => {
     },
   ];
 
+  // "…: its Key Usage has no digitalSignature", or "…: the Extended Key Usage of its issuer "CN=…" has no clientAuth".
+  function usageShortfall(detail) {
+    const found = /: (its (Extended Key Usage|Key Usage)|the (Extended Key Usage|Key Usage) of its issuer .*) has no (\w+)$/
+      .exec(detail);
+    if (!found) return null;
+    return { text: found[0].slice(2), extension: found[2] ?? found[3], usage: found[4], ofIssuer: !found[2] };
+  }
+
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
   // The device went as it meant to; the hub's own closes and lost connections stay warnings.
@@ -85,7 +102,10 @@ const ConnectionEvents = (() => {
   function explainRefusedCertificate({ address, subject, issuer, detail }) {
     const from = address ? ` at ${address}` : "";
     const known = VERIFY_FAILURES.find(({ pattern }) => pattern.test(detail));
-    if (known) return entry("error", `${known.message} (CN "${subject}"${from})`, `${known.hint}  [${detail}]`);
+    if (known) {
+      const [message, hint] = [known.message, known.hint].map((text) => typeof text === "function" ? text(detail) : text);
+      return entry("error", `${message} (CN "${subject}"${from})`, `${hint}  [${detail}]`);
+    }
     return entry("error", `The hub refused the certificate of the device${from} (CN "${subject}", issued by ` +
       `"${issuer}").`, detail);
   }

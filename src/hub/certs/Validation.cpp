@@ -9,6 +9,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/AtomicFile.h"
+#include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
 #include "hub/certs/Messages.h"
@@ -47,8 +48,16 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
     return Fail(message, "out of memory");
   }
   X509_STORE_CTX_set_purpose(context.get(), purpose);
-  return X509_verify_cert(context.get()) == 1 ||
-         Fail(message, X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get())));
+  if (X509_verify_cert(context.get()) == 1) return true;
+  const int code = X509_STORE_CTX_get_error(context.get());
+  message = X509_verify_cert_error_string(code);
+  // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
+  if (code == X509_V_ERR_INVALID_PURPOSE) {
+    if (const std::string shortfall = PurposeShortfallText(context.get(), purpose); !shortfall.empty()) {
+      message += ": " + shortfall;
+    }
+  }
+  return false;
 }
 
 // Each issuer is tried alone first: of two with the same name, as during a CA's renewal, OpenSSL may pick the wrong

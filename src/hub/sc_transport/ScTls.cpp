@@ -12,6 +12,7 @@
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
+#include "hub/certs/CertificateUsage.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -361,18 +362,22 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
   const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
 
+  // One error stands for a missing Extended Key Usage and a missing Key Usage alike.
+  const std::string shortfall =
+      code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
+  const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
   if (rejectedCertificates.Admit(static_cast<unsigned long>(code), error)) {
     Log(LogLevel::warning,
-        "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d); "
+        "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
         "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
-        error, code, subject.c_str(), issuer.c_str());
+        error, code, cause.c_str(), subject.c_str(), issuer.c_str());
   }
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
                    : nullptr;
   MarkReported(session);
   RecordConnectionEvent(ScEventKind::kTlsRefused, SourceAddress(session), subject, issuer,
-                        Format("%s (OpenSSL verify error %d)", error, code));
+                        Format("%s (OpenSSL verify error %d)%s", error, code, cause.c_str()));
 }
 
 void RecordHandshakeFailures(SSL_CTX* context) {

@@ -21,8 +21,9 @@ constexpr int kRenewalWarningDays = 30;
 
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
 
-void AddChainFailure(Item& item, const std::string& prefix, int code) {
-  item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code), VerifyAdvice(code));
+// `shortfall`: the usage that the certificate, or an issuer of its chain, lacks for the purpose verified.
+void AddChainFailure(Item& item, const std::string& prefix, int code, const std::string& shortfall) {
+  item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code), VerifyAdvice(code, shortfall));
 }
 
 void AddCaChecks(Item& item, const HubTrust& trust) {
@@ -48,11 +49,12 @@ void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& 
   X509* certificate = item.certificate.get();
   const bool isForThisHub = trust.IsResponseHubCertificate(item.label);
   const Purpose purpose = isForThisHub || asHub ? Purpose::server : Purpose::client;
-  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore);
+  std::string shortfall;
+  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall);
   if (code == X509_V_OK && isForThisHub) {
-    code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore);
+    code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore, &shortfall);
   }
-  if (code != X509_V_OK) return AddChainFailure(item, "against the CA in this zip, ", code);
+  if (code != X509_V_OK) return AddChainFailure(item, "against the CA in this zip, ", code, shortfall);
   item.Pass(kSigned, "signed by the CA in this zip (" + NameText(X509_get_issuer_name(certificate)) +
                          "). Installing makes it this hub's issuer.");
 }
@@ -76,8 +78,9 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
               "Install the CARI response zip that your Certificate Authority made from the hub's request (Hub "
               "certificate, step 4, or --import-cari): it brings the CA's certificate, which the hub then trusts "
               "(cert1/issuer/iss-1.pem).");
-  } else if (const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore)) {
-    AddChainFailure(item, "", code);
+  } else if (std::string shortfall;
+             const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall)) {
+    AddChainFailure(item, "", code, shortfall);
   } else {
     item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/CertificateUsage.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -56,7 +57,7 @@ bool HubTrust::Trusts(const X509* certificate) const { return Contains(Anchors()
 bool HubTrust::TrustsNow(const X509* certificate) const { return Contains(issuers_, certificate); }
 
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
-                                Revocation revocation) const {
+                                Revocation revocation, std::string* shortfall) const {
   const OpenSsl::StorePtr store(X509_STORE_new());
   const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
   if (!store || !context) return X509_V_ERR_OUT_OF_MEM;
@@ -72,10 +73,21 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1)
     return X509_V_ERR_OUT_OF_MEM;
   X509_STORE_CTX_set_purpose(context.get(), static_cast<int>(purpose));
-  return X509_verify_cert(context.get()) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context.get());
+  if (X509_verify_cert(context.get()) == 1) return X509_V_OK;
+  const int code = X509_STORE_CTX_get_error(context.get());
+  if (shortfall && code == X509_V_ERR_INVALID_PURPOSE) {
+    *shortfall = PurposeShortfallText(context.get(), static_cast<int>(purpose));
+  }
+  return code;
 }
 
-const char* VerifyAdvice(int code) {
+std::string VerifyAdvice(int code, const std::string& shortfall) {
+  // OpenSSL names one error for both extensions; the certificate at fault says which it is.
+  if (code == X509_V_ERR_INVALID_PURPOSE && !shortfall.empty()) {
+    const bool own = shortfall.starts_with("its ");
+    return "OpenSSL refuses it because " + shortfall + "." +
+           (own ? " Have the CA sign a new one with it." : " That CA's certificate must allow it too.");
+  }
   switch (code) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:

@@ -44,9 +44,10 @@ class HubTrust {
   std::string UnnamedDialledHost(const X509* certificate) const;
   const std::string& DialledUri() const { return dialledUri_; }
 
-  // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted.
-  int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
-                        Revocation revocation) const;
+  // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
+  // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.
+  int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose, Revocation revocation,
+                        std::string* shortfall = nullptr) const;
 
  private:
   const CertStore::CertificateList& Anchors() const { return InResponseMode() ? response_.certificates : issuers_; }
@@ -59,7 +60,7 @@ class HubTrust {
   CertTool::HubKeys hubKeys_;  // read only when the dialled URI is known
 };
 
-// What to do about a verification error.
-const char* VerifyAdvice(int code);
+// What to do about a verification error. `shortfall` tells what a certificate refused for its purpose lacks.
+std::string VerifyAdvice(int code, const std::string& shortfall = {});
 
 }  // namespace CertInspect

@@ -1,0 +1,40 @@
+#include "hub/certs/CertificateUsage.h"
+
+#include <openssl/x509v3.h>
+
+#include "common/CertText.h"
+
+namespace {
+
+// Each is absent (all bits set) when the certificate lacks the extension, which then allows every usage.
+bool AllowsExtended(X509* certificate, uint32_t usage) {
+  return (X509_get_extended_key_usage(certificate) & usage) != 0;
+}
+bool AllowsKeyUsage(X509* certificate, uint32_t usages) { return (X509_get_key_usage(certificate) & usages) != 0; }
+
+}  // namespace
+
+std::string UsageShortfall::Text() const { return Found() ? "its " + extension + " has no " + usage : std::string(); }
+
+UsageShortfall UsageShortfallOf(X509* certificate, int purpose, bool asIssuer) {
+  const bool server = purpose == X509_PURPOSE_SSL_SERVER;
+  if (!AllowsExtended(certificate, server ? XKU_SSL_SERVER : XKU_SSL_CLIENT)) {
+    return {"Extended Key Usage", server ? "serverAuth" : "clientAuth"};
+  }
+  if (asIssuer)
+    return AllowsKeyUsage(certificate, KU_KEY_CERT_SIGN) ? UsageShortfall{}
+                                                         : UsageShortfall{"Key Usage", "keyCertSign"};
+  // As OpenSSL's purpose check accepts them; TLS 1.3 itself signs with the key, so digitalSignature is what to ask for.
+  const uint32_t accepted = KU_DIGITAL_SIGNATURE | KU_KEY_AGREEMENT | (server ? KU_KEY_ENCIPHERMENT : 0);
+  return AllowsKeyUsage(certificate, accepted) ? UsageShortfall{} : UsageShortfall{"Key Usage", "digitalSignature"};
+}
+
+std::string PurposeShortfallText(X509_STORE_CTX* verification, int purpose) {
+  X509* atFault = X509_STORE_CTX_get_current_cert(verification);
+  const int depth = X509_STORE_CTX_get_error_depth(verification);
+  if (!atFault) return {};
+  const UsageShortfall shortfall = UsageShortfallOf(atFault, purpose, depth > 0);
+  if (!shortfall.Found() || depth == 0) return shortfall.Text();
+  return "the " + shortfall.extension + " of its issuer \"" + NameText(X509_get_subject_name(atFault)) + "\" has no " +
+         shortfall.usage;
+}
