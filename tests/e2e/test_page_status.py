@@ -1,9 +1,11 @@
 """The Status area in a browser, kept current without reloading."""
 
+import zipfile
+
 import pytest
 import websockets
 
-from hub_process import wait_until
+from hub_process import LISTENING, wait_until
 from pki import Authority
 from web_client import get
 
@@ -152,3 +154,31 @@ def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, aut
     page.wait_for("#events", "The device's certificate wasn't signed by this hub's CA.")
     newcomer.leave()
     page.wait_for("#devicelist", "None. Devices dial wss://")
+
+
+def test_a_new_key_that_waits_for_its_certificate_is_a_warning_while_the_hub_serves(
+    page, run_hub, start_hub, authority, tmp_path
+):
+    port = tmp_path / "certs/cert1/device-389022/port-2"
+    assert run_hub("--generate-csr").returncode == 0
+    certificate = authority.sign_request((port / "csr-hub.pem").read_bytes())
+    with zipfile.ZipFile(tmp_path / "response.zip", "w") as response:
+        response.writestr("cert1/device-389022/port-2/opr-hub.pem", certificate)
+        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+    assert run_hub("--import-cari", "response.zip").returncode == 0
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+
+    # The manual's steps to a request with other names, on the running hub.
+    for name in ("key-hub.pem", "csr-hub.pem"):
+        (port / name).rename(port / f"{name}.old")
+    assert run_hub("--generate-csr", "--cert-hub-uri", "wss://hub7.example.com:4443/").returncode == 0
+    page.open(hub)
+    page.wait_for("[data-check=chain][data-status=warn]", "A new key and its request wait for signing")
+    text = page.text("[data-check=chain]")
+    assert "cert1/device-389022/port-2/csr-hub.pem and hub-cari-request.zip are for the new key" in text
+    assert "The running hub keeps using that certificate until the CA's response is installed." in text
+    assert "a restart leaves BACnet/SC off" in text and "(moving the two .old files back undoes this)" in text
+    assert "Certificate Signing Request File" not in text and get(hub, "/health").status == 200
+    page.run("document.querySelector('[data-check=chain]').scrollIntoView()")
+    page.driver.save_screenshot(str(tmp_path / "new-key-waits.png"))

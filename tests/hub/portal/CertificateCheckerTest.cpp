@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hub/certs/Pem.h"
+#include "hub/certs/tools/HubRequest.h"
 #include "hub/support/TemporaryFolder.h"
 #include "hub/support/TestPki.h"
 
@@ -51,6 +53,23 @@ TEST_F(CertificateCheckerTest, AResultFromDuringAStagedChangeIsNotKept) {
   EXPECT_FALSE(Check().chainOk);
   stage_.DiscardStage();
   EXPECT_TRUE(Check().chainOk);
+}
+
+// As the steps to a request with other names leave the folder: a new key and its request, beside the certificate of
+// the key before it.
+TEST_F(CertificateCheckerTest, TellsANewKeyWhoseRequestWaitsFromACertificateOfAnotherKey) {
+  EXPECT_FALSE(Check().certificateForAnotherKey);
+  const TestPki::Identity newKey = TestPki::NewKey();
+  folder_.Write("private-key.pem", newKey.KeyPem());
+  steady_ += 10s;
+  EXPECT_TRUE(Check().certificateForAnotherKey);
+  EXPECT_FALSE(Check().requestForKey);
+
+  std::string error;
+  folder_.Write("certificate-signing-request.pem",
+                CertStore::RequestPem(CertTool::MakeCsr(newKey.key.get(), "Hub", "IP:192.0.2.7", error).get()));
+  paths_ = CertLayout::Detect(folder_.Path(), 1);
+  EXPECT_TRUE(Check().certificateForAnotherKey && Check().requestForKey);
 }
 
 }  // namespace

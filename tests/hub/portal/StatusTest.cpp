@@ -118,6 +118,27 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
   EXPECT_EQ(Item("dialled-address"), "absent");
 }
 
+// A new key whose request waits for signing is the hub's next step while the running hub serves, and what keeps it
+// from setting up BACnet/SC once it has restarted. Either way the rows name the files the integrator holds.
+TEST_F(StatusTest, ANewKeyWhoseRequestWaitsIsAWarningUntilARestart) {
+  hub_.certPaths.csr = folder_.Write("csr", "x");
+  certificates_.chainOk = false;
+  certificates_.problem =
+      "the operational certificate does not match this hub's private key (sign the Certificate "
+      "Signing Request File instead)";
+  certificates_.certificateForAnotherKey = true;
+  EXPECT_THAT(Item("chain"), AllOf(StartsWith("fail: Problem: the certificate in "), Not(HasSubstr("File"))));
+  certificates_.requestForKey = true;
+  EXPECT_THAT(Item("chain"), AllOf(StartsWith("warn: A new key and its request wait for signing: "),
+                                   HasSubstr("a restart leaves BACnet/SC off"), Not(HasSubstr(".old"))));
+  folder_.Write("key.old", "x");
+  EXPECT_THAT(Item("chain"), HasSubstr("(moving the two .old files back undoes this)."));
+  hub_.listening = false;
+  EXPECT_THAT(Item("chain"),
+              AllOf(StartsWith("fail: The certificate in "), HasSubstr("so the hub cannot set up BACnet/SC"),
+                    EndsWith("use the old certificate again.")));
+}
+
 // The listener row promises a connection only to the devices that no row below says are refused, or refuse.
 TEST_F(StatusTest, TheListenerRowExceptsTheDevicesThatOtherRowsSayAreRefused) {
   const std::string uri = "pass: Devices can connect to wss://hub.local:4443/";

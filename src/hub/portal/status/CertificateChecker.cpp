@@ -5,6 +5,7 @@
 #include "common/TimeText.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
+#include "hub/certs/tools/CariResponse.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -13,7 +14,9 @@ constexpr std::chrono::seconds kCacheLifetime{10};
 
 std::string CacheKey(const CertLayout::HubCertPaths& paths) {
   std::string key;
-  for (const std::string* path : {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey}) {
+  // The request too, which tells a new key from a wrong one.
+  for (const std::string* path :
+       {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey, &paths.csr}) {
     key += *path + "|" + FileChangeStamp(*path) + "|";
   }
   return key;
@@ -30,6 +33,18 @@ CertificateExpiry ExpiryOf(const X509* certificate, std::time_t now) {
   expiry.daysLeft = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::days>(left).count());
   if (expiry.daysLeft == 0 && left.count() < 0) expiry.daysLeft = -1;
   return expiry;
+}
+
+// Which of the hub's files belong together, as a refused chain may be a new key whose request waits for signing.
+void PairKeys(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
+  const CertTool::HubKeys keys = CertTool::LoadHubKeys(paths);
+  const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(paths.opr));
+  if (keys.current && !certificates.empty()) {
+    check.certificateForAnotherKey = !CertTool::HubKeyOf(keys, certificates.front().get());
+  }
+  const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
+  check.requestForKey = request && CertStore::SameKey(X509_REQ_get0_pubkey(request.get()), keys.current.get());
+  ERR_clear_error();
 }
 
 }  // namespace
@@ -63,6 +78,7 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
     ERR_clear_error();
   };
   addExpiry(kHubCertificateName, paths.opr, &check.hubNames);
+  if (!check.chainOk && !check.problem.empty()) PairKeys(paths, check);
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
   return check;

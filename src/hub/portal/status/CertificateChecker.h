@@ -24,6 +24,10 @@ struct CertificateCheck {
   std::string problem;                            // why the chain is not valid
   std::vector<CertificateExpiry> expiries;        // of the hub's certificate and the two issuers, as far as installed
   std::optional<CertificateNames> hubNames = {};  // in the hub's certificate, when there is one
+  // The hub's key could be read, and the hub's certificate is for none of its keys.
+  bool certificateForAnotherKey = false;
+  // The hub's request is for its key: with the above, a new key and request wait for signing.
+  bool requestForKey = false;
 };
 
 // Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,

@@ -10,7 +10,9 @@
 #include "common/TimeText.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/tools/HubRequest.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -90,6 +92,38 @@ bool OnlyDatesFail(const CertificateCheck& certificates) {
                        problem.find("(certificate is not yet valid)") != std::string::npos);
 }
 
+std::string Shown(const HubSnapshot& hub, const std::string& path) {
+  return CertLayout::DisplayPath(hub.certPaths.folder, path);
+}
+
+// After the steps to a request with other names: the new key is the hub's, its request waits for signing, and the
+// certificate in use is for the key before it, which the running hub keeps until the response is installed.
+Finding NewKeyWaits(const HubSnapshot& hub) {
+  const CertLayout::HubCertPaths& paths = hub.certPaths;
+  const std::string files = Shown(hub, paths.csr) + " and " + CertTool::kRequestZipName;
+  const bool canUndo = PathExists(paths.key + ".old");
+  const std::string sign = "Have your CA sign " + std::string(CertTool::kRequestZipName) +
+                           " and install its response (Hub certificate, steps 2 to 4)";
+  if (hub.listening) {
+    return {CheckState::warn,
+            "A new key and its request wait for signing: " + files + " are for the new key in " +
+                Shown(hub, paths.key) + ", and the certificate in " + Shown(hub, paths.opr) +
+                " for the key before it. The running hub keeps using that certificate until the CA's response is "
+                "installed.",
+            sign +
+                ". Do not restart the hub before then: a restart leaves BACnet/SC off, since the installed "
+                "certificate is not for the new key" +
+                (canUndo ? " (moving the two .old files back undoes this)." : "."),
+            RequestStep("Get the new request signed")};
+  }
+  return {CheckState::fail,
+          "The certificate in " + Shown(hub, paths.opr) + " is not for the hub's key in " + Shown(hub, paths.key) +
+              ", a new key whose request waits for signing (" + files + "), so the hub cannot set up BACnet/SC.",
+          sign + (canUndo ? ", or move the two .old files back and restart the hub to use the old certificate again."
+                          : "."),
+          RequestStep("Get the new request signed")};
+}
+
 Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
   if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
     // The installed-files check tests these two files too, so it has failed already.
@@ -105,6 +139,15 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
     return {CheckState::pass,
             "The hub's certificate matches its private key and is signed by the installed issuer; its dates are "
             "judged below."};
+  }
+  if (!certificates.chainOk && certificates.certificateForAnotherKey) {
+    if (certificates.requestForKey) return NewKeyWaits(hub);
+    return {CheckState::fail,
+            "Problem: the certificate in " + Shown(hub, hub.certPaths.opr) + " is not for the hub's key in " +
+                Shown(hub, hub.certPaths.key) + ".",
+            "Install a certificate your CA issued for this hub's request (" + Shown(hub, hub.certPaths.csr) + ", in " +
+                CertTool::kRequestZipName + "), with that CA's certificate.",
+            HubStep()};
   }
   if (!certificates.chainOk) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
