@@ -380,8 +380,8 @@ TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
 TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
   hub_.connectionsMax = 2;
   hub_.stats.openConnections = 2;
-  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
-                  {"", "10.0.0.2:2", "", "", "", "", false, hub_.now + 5s}};
+  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
+                  {"", "10.0.0.2:2", "", "", "", "", "", false, hub_.now + 5s}};
   const HealthModel model = Model();
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
   // Never the listening address 0.0.0.0, which no device can dial.
@@ -445,7 +445,7 @@ TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
 
 TEST_F(StatusTest, NoTextFromOutsideBecomesMarkup) {
   const std::string markup = "\"><x>";
-  hub_.devices = {{markup, markup, markup, markup, markup, markup, true, hub_.now}};
+  hub_.devices = {{markup, markup, markup, markup, markup, markup, markup, true, hub_.now}};
   hub_.identity.deviceName = hub_.certDir = hub_.certPaths.folder = hub_.keyLogPath = markup;
   hub_.listenUri = hub_.hubUri = hub_.connectorUri = markup;
   hub_.update.latestVersion = hub_.update.downloadUrl = markup;
