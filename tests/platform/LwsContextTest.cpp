@@ -80,8 +80,10 @@ class LwsContextTest : public testing::Test {
     return octets;
   }
 
-  void ServiceUntil(const std::function<bool()>& done) {
+  // With the clock moved on by `step` before each pass.
+  void ServiceUntil(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms) {
     for (int pass = 0; pass < 1000 && !done(); ++pass) {
+      now_ += step;
       context_->Service();
       pollList_.SocketWait(1ms, true);
     }
@@ -99,7 +101,7 @@ class LwsContextTest : public testing::Test {
   std::unique_ptr<LwsContext> context_;
 };
 
-TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadABoundedAmountInEachPassAndClosedAtTheDeadline) {
+TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadAtAPaceAndClosedAtTheDeadline) {
   const Descriptor client = Connect("POST / HTTP/2.0\r\n\r\n");
   // Megabytes wait in the hub's receive buffer and in the client's send buffer.
   for (ssize_t sent; (sent = SendWhatFits(client, 1 << 20)) > 0;) {
@@ -112,6 +114,17 @@ TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadABoundedAmountInEa
     return IsReadable(client);
   });
   EXPECT_GT(context_->DroppedOctets(), 0u);
+  // Within one period the peer is read a few times, and then no longer wakes the loop.
+  int wakeUps = 0;
+  for (int pass = 0; pass < 100; ++pass) {
+    SendWhatFits(client, 1 << 20);
+    context_->Service();
+    wakeUps += pollList_.SocketWait(0ms, true);
+  }
+  EXPECT_LT(wakeUps, 10);
+  EXPECT_LE(context_->DroppedOctets(), 512u << 10);
+  const uint64_t dropped = context_->DroppedOctets();
+  ServiceUntil([&] { return SendWhatFits(client, 1 << 20) >= 0 && context_->DroppedOctets() > dropped; }, 100ms);
 
   now_ += 3s;
   ssize_t sent = 0;
@@ -125,15 +138,17 @@ TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer
   const Descriptor client = Connect(head);
   ServiceUntil([&] { return IsReadable(client); });
   ssize_t left = 1 << 20;
-  ServiceUntil([&] {
-    const ssize_t sent = SendWhatFits(client, left);
-    EXPECT_GE(sent, 0) << strerror(errno);
-    left -= std::max<ssize_t>(sent, 0);
-    return left <= 0 || sent < 0;
-  });
+  ServiceUntil(
+      [&] {
+        const ssize_t sent = SendWhatFits(client, left);
+        EXPECT_GE(sent, 0) << strerror(errno);
+        left -= std::max<ssize_t>(sent, 0);
+        return left <= 0 || sent < 0;
+      },
+      10ms);
   shutdown(client.Get(), SHUT_WR);
   // The head was only looked at: it is dropped with the body.
-  ServiceUntil([&] { return context_->DroppedOctets() == head.size() + (1 << 20); });
+  ServiceUntil([&] { return context_->DroppedOctets() == head.size() + (1 << 20); }, 10ms);
   EXPECT_EQ(ReadAll(client), kAnswer);
 }
 

@@ -24,9 +24,11 @@ constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a
 // RFC 9112, 9.6: after its answer to a refused head the hub reads for this long before it closes, so that a client
 // that sends its whole request before it reads does not see its send fail and never read the answer.
 constexpr std::chrono::seconds kAnswerLinger{2};
-// What an answered peer still sends is read this much at a time, once each time the loop wakes: a peer that sends
-// without end must not keep the loop reading.
+// An answered peer that still sends is read at most this much each time the loop wakes, and at most the second in
+// each wake period: one that sends without end must neither keep the loop reading nor, with a socket that stays
+// readable, keep it from sleeping.
 constexpr size_t kMostDroppedInOneWake = 64 << 10;
+constexpr size_t kMostDroppedInOnePeriod = 256 << 10;
 // Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
 constexpr int kMostClosesInOnePass = 32;
 
@@ -137,13 +139,17 @@ void LwsContext::Hold(Descriptor socket, std::string peer) {
   held.socket = std::move(socket);
   held.peer = std::move(peer);
   held.deadline = clock_() + kHoldLimit;
-  held.watch = std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
+  held.watch = Watch(held);
+  held.isComplete = !held.watch->IsActive();
+  hasSettledHeld_ = hasSettledHeld_ || held.isComplete;
+}
+
+std::unique_ptr<ReadWatch> LwsContext::Watch(HeldConnection& held) {
+  return std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
     if (held.isAnswered) return DropInput(held);
     PeekHeld(held);
     hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
   });
-  held.isComplete = !held.watch->IsActive();
-  hasSettledHeld_ = hasSettledHeld_ || held.isComplete;
 }
 
 // Looks without taking, so that the library reads the connection from its start as it always does.
@@ -169,11 +175,27 @@ void LwsContext::PeekHeld(HeldConnection& held) {
 void LwsContext::DropInput(HeldConnection& held) {
   static char buffer[kMostDroppedInOneWake];  // Its content is never read; only the main thread services contexts.
   const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, 0);
-  if (size > 0) {
-    droppedOctets_ += size;
-  } else {
+  if (size <= 0) {
     held.failed = size == 0 || !IsTransient(errno);  // Once the peer has closed, so can the hub.
+    return;
   }
+  droppedOctets_ += size;
+  held.droppedInPeriod += size;
+  held.isPaused = held.droppedInPeriod >= kMostDroppedInOnePeriod;
+}
+
+// A paused connection is not watched until its next period: the socket stays readable, and would wake the loop.
+void LwsContext::PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now) {
+  if (held.isPaused && held.watch) {
+    held.watch.reset();  // The loop needs a run to let go of it, before the socket is watched anew.
+    return;
+  }
+  if (now < held.periodEnd) return;
+  held.periodEnd = now + kWakePeriod;
+  held.droppedInPeriod = 0;
+  if (!held.isPaused) return;
+  held.isPaused = false;
+  held.watch = Watch(held);
 }
 
 bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
@@ -253,13 +275,14 @@ void LwsContext::Answer(HeldConnection& held, const std::string& answer) {
 void LwsContext::CloseAnswered() {
   const auto now = clock_();
   int closes = 0;
-  for (auto held = answered_.begin(); held != answered_.end() && closes < kMostClosesInOnePass;) {
-    if (!held->failed && now < held->deadline) {
+  for (auto held = answered_.begin(); held != answered_.end();) {
+    if ((held->failed || now >= held->deadline) && closes < kMostClosesInOnePass) {
+      held = answered_.erase(held);
+      ++closes;
+    } else {
+      PaceDropping(*held, now);
       ++held;
-      continue;
     }
-    held = answered_.erase(held);
-    ++closes;
   }
 }
 

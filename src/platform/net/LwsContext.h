@@ -89,12 +89,17 @@ class LwsContext {
     bool isLowWaterRaised = false;
     bool failed = false;
     bool isAnswered = false;  // what the peer still sends is read and dropped until it closes or the time is up
+    size_t droppedInPeriod = 0;
+    std::chrono::steady_clock::time_point periodEnd;
+    bool isPaused = false;  // it has been read as much as a period allows
   };
 
   void AcceptConnections();
   void Hold(Descriptor socket, std::string peer);
+  std::unique_ptr<ReadWatch> Watch(HeldConnection& held);
   static void PeekHeld(HeldConnection& held);
   void DropInput(HeldConnection& held);
+  void PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now);
   // How many octets must be waiting before the socket reads as readable.
   static bool SetLowWater(HeldConnection& held, size_t octets);
   // To the library, answered, or closed.
