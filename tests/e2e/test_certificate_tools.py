@@ -298,7 +298,8 @@ def test_a_refused_import_changes_nothing(run_hub, certs, ca):
     assert "is not a certificate" in refusal(ca.respond(issuers=[ca.pem.replace(b"-----\n", claim, 1)]))
 
 
-SWAPPED = "the zip's certificates are in the wrong places: \"cert1/issuer/iss-1.pem\" holds this hub's certificate"
+MISPLACED = "the zip's certificates are in the wrong places: "
+SWAPPED = MISPLACED + "\"cert1/issuer/iss-1.pem\" holds this hub's certificate, where the CA's belongs, and "
 UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate does not name 127.0.0.1"
 
 
@@ -306,8 +307,10 @@ UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate 
     "wrong_turn, inspected, imported",
     [
         # The CA's certificate and the hub's, each in the other's place: no new certificate is needed.
-        ("swapped", f'{SWAPPED} and "{PORT}/opr-hub.pem" a CA\'s, so the two are swapped: put',
+        ("swapped", f'{SWAPPED}"{PORT}/opr-hub.pem" holds a CA\'s, so the two are swapped: put the hub\'s',
          (1, "Error: response.zip: " + SWAPPED)),
+        ("renamed", f'{MISPLACED}"{PORT}/hub.pem" holds this hub\'s certificate, and the zip has no opr-*.pem: put',
+         (1, f"put the hub's certificate in {PORT}/opr-hub.pem\n")),
         # OpenSSL gives one error for both usages; the hub's certificate lacks the Key Usage, not the extended one.
         ("key usage", "OpenSSL refuses it because its Key Usage has no digitalSignature. Have the CA sign a new one",
          (1, "certificate purpose: its Key Usage has no digitalSignature)")),
@@ -319,12 +322,17 @@ UNNAMED = "Devices are told to dial wss://127.0.0.1:4443/, but this certificate 
 def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, inspected, imported):
     certificate = {
         "swapped": lambda: ca.pem,
+        "renamed": lambda: ca.sign(),
         "key usage": lambda: ca.sign(more="keyUsage=keyEncipherment\n"),
         "unnamed": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example\n"),
         "named": lambda: ca.sign(more="subjectAltName=DNS:hub.site8.example,IP:127.0.0.1\n"),
     }[wrong_turn]()
     issuers = [ca.sign()] if wrong_turn == "swapped" else None
     response = ca.respond(certificate, issuers)
+    if wrong_turn == "renamed":
+        with zipfile.ZipFile(ca.folder / response, "w") as renamed:
+            renamed.writestr(f"{PORT}/hub.pem", certificate)
+            renamed.writestr("cert1/issuer/iss-1.pem", ca.pem)
     dialled = ["--ip-address", "127.0.0.1"]
     report = run_hub("--inspect", response, *dialled).stdout
     assert inspected in report and (wrong_turn != "named" or "Names the address devices dial" not in report)

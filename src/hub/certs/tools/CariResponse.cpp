@@ -67,32 +67,31 @@ class ResponseCheck {
     return name.starts_with("cert1/issuer/") && Cari::FileName(name).starts_with("iss-");
   }
 
-  // The issuer entry that holds the hub's certificate, as when a CA put its own certificate and the hub's in each
-  // other's place; empty when there is none.
+  // The entry other than opr-*.pem that holds the hub's certificate, as when a CA put its own certificate and the
+  // hub's in each other's place, or named the hub's otherwise; empty when there is none.
   std::string MisplacedHubCertificate() const {
     for (const auto& [name, content] : tree_.files) {
-      if (!IsIssuerEntry(name)) continue;
+      if (Cari::FileName(name).starts_with("opr-")) continue;
       const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(content);
       if (certificate && IsForHubKey(certificate.get())) return name;
     }
     return {};
   }
 
-  bool RefuseMisplaced(const std::string& issuerEntry, const std::vector<std::string>& names) {
+  bool RefuseMisplaced(const std::string& entry, const std::vector<std::string>& names) {
     const std::string place = names.empty() ? paths_.portFolder + "/opr-hub.pem" : names.front();
-    if (names.empty()) {
-      return Fail(error_,
-                  Format("%s %s holds this hub's certificate, where the CA's belongs, and the zip has no "
-                         "opr-*.pem: put the hub's certificate in %s and the CA's in %s",
-                         kMisplacedCertificates, Quoted(issuerEntry).c_str(), place.c_str(), issuerEntry.c_str()));
+    const bool inIssuerPlace = IsIssuerEntry(entry);
+    std::string there = "the zip has no opr-*.pem";
+    if (!names.empty()) {
+      const OpenSsl::X509Ptr inPlace = CertStore::ParseCertificate(tree_.files.at(place));
+      const bool isCa = inPlace && X509_check_ca(inPlace.get()) != 0;
+      there = Quoted(place) + (isCa ? " holds a CA's" : " holds another") +
+              (isCa && inIssuerPlace ? ", so the two are swapped" : "");
     }
-    const OpenSsl::X509Ptr inPlace = CertStore::ParseCertificate(tree_.files.at(place));
-    const bool isCa = inPlace && X509_check_ca(inPlace.get()) != 0;
-    return Fail(error_, Format("%s %s holds this hub's certificate and %s %s: put the hub's certificate in %s and the "
-                               "CA's in %s",
-                               kMisplacedCertificates, Quoted(issuerEntry).c_str(), Quoted(place).c_str(),
-                               isCa ? "a CA's, so the two are swapped" : "one for another key", place.c_str(),
-                               issuerEntry.c_str()));
+    return Fail(error_,
+                Format("%s %s holds this hub's certificate%s, and %s: put the hub's certificate in %s%s",
+                       kMisplacedCertificates, Quoted(entry).c_str(), inIssuerPlace ? ", where the CA's belongs" : "",
+                       there.c_str(), place.c_str(), inIssuerPlace ? (" and the CA's in " + entry).c_str() : ""));
   }
 
   bool FindHubCertificate() {

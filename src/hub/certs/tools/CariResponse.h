@@ -37,7 +37,7 @@ HubKeys LoadHubKeys(const CertLayout::HubCertPaths& paths);
 const char* HubKeyOf(const HubKeys& keys, const X509* certificate);
 const char* HubKeyOf(const CertLayout::HubCertPaths& paths, const X509* certificate);
 
-// How a refusal begins when the zip holds the hub's certificate where the CA's belongs.
+// How a refusal begins when the zip holds the hub's certificate where the CA's belongs, or under another name.
 inline constexpr char kMisplacedCertificates[] = "the zip's certificates are in the wrong places:";
 
 // What to do then: the zip holds what the hub needs, and needs no new certificate from the CA.
