@@ -41,7 +41,8 @@ const char* TargetFault(std::string_view target) {
     if (IsControl(c)) return "the request target holds a control character";
     if (c == '#') return "the request target holds a fragment";
     if (c != '%') continue;
-    if (at + 2 >= target.size() || !std::isxdigit(target[at + 1]) || !std::isxdigit(target[at + 2])) {
+    const auto isHexDigit = [](char digit) { return std::isxdigit(static_cast<unsigned char>(digit)) != 0; };
+    if (at + 2 >= target.size() || !isHexDigit(target[at + 1]) || !isHexDigit(target[at + 2])) {
       return "the request target holds a % that begins no percent-encoding";
     }
     const std::string_view encoded = target.substr(at + 1, 2);
