@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <libwebsockets.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -39,6 +40,11 @@ constexpr lws_protocols kProtocols[] = {{"http", CloseEverything, 0, 4096, 0, nu
 class LwsContextTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Each connection takes a descriptor at both ends, as many as the program allows itself.
+    if (rlimit openFiles; getrlimit(RLIMIT_NOFILE, &openFiles) == 0) {
+      openFiles.rlim_cur = openFiles.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &openFiles);
+    }
     lws_set_log_level(0, nullptr);
     info_.protocols = kProtocols;
     context_ = LwsContext::CreateServer(pollList_, info_, "127.0.0.1", port_, {}, nullptr,
@@ -154,7 +160,7 @@ TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer
 
 TEST_F(LwsContextTest, HundredsOfSlowHeadsAreAllScreenedAndThoseThatTimeOutCloseAFewEachPass) {
   std::vector<Descriptor> clients;
-  for (int count = 0; count < 1000; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
+  for (int count = 0; count < 400; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
   for (int pass = 0; pass < 100; ++pass) context_->Service();
   for (const Descriptor& client : clients) Send(client, "\r\n");
   ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
