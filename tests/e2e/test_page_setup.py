@@ -150,6 +150,7 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("refused", "no Hello option", ["set sc-accept-device-without-hello = true in the hub's configuration file (or "
                                         "start the hub with --sc-accept-device-without-hello on)"]),
         ("busy", "", ["Infobusy"]),
+        ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A16."]),
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),
         ("disconnected", "the device ended it: close code 1000", ['Info"S" disconnected']),

@@ -210,6 +210,17 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
         (UPGRADE, _close(5000), 1002, b"close code 5000 may not be sent"),
         (UPGRADE, _close(1000, b"\xc0\xae"), 1007, b"close reason not UTF-8"),
         (UPGRADE, _close(4000, "\u00e9t\u00e9".encode()), 4000, "\u00e9t\u00e9".encode()),
+        # Valid requests that the library cannot read as they come, with frames checked behind them.
+        *[
+            (request, unmasked, 1002, b"unmasked frame")
+            for request in (
+                UPGRADE.replace(b"Upgrade: websocket", b"Upgrade: websocket "),  # RFC 9110, 5.5
+                UPGRADE.replace(b"Upgrade: websocket", b"Upgrade:\twebsocket"),
+                b"\r\n" + UPGRADE,  # RFC 9112, 2.2
+                UPGRADE.replace(b"\r\n\r\n", b"\r\nX-A: 1\r\nHo: 2\r\n\r\n"),  # Names that stall the library.
+            )
+        ],
+        (UPGRADE.replace(b"Upgrade: websocket", b"Upgrade: websocket ") + unmasked, b"", 1002, b"unmasked frame"),
     ]
     for request, then, code, reason in cases:
         opcode, payload = _first_frame_after_upgrade(hub, tls, request, then)
@@ -222,6 +233,18 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
     assert details[5] == "the hub ended it: close code 1002 (close frame with a one-octet body)"
     assert "unchecked for framing faults" not in hub.output
     bystander.heartbeat()
+
+
+def test_an_upgrade_request_too_long_to_keep_is_told_why(start_hub, authority, hub_identity):
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    tls = authority.issue("device").tls_context(trusting=authority)
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+        device.sendall(UPGRADE.replace(b"\r\n\r\n", b"\r\nX-B: " + b"a" * 6000 + b"\r\n\r\n"))
+        answer = b"".join(iter(lambda: device.recv(4096), b""))
+    assert answer.startswith(b"HTTP/1.1 431 ") and answer.endswith(b"longer than 4096 octets (RFC 6585).\n")
+    detail = "request header fields too large: the request head is longer than 4096 octets (RFC 6585)."
+    assert [event["detail"] for event in _events(hub, "head-refused")] == [detail]
 
 
 def test_the_connection_log_says_who_ended_each_connection(start_hub, authority, hub_identity, open_device, tmp_path):

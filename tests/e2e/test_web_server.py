@@ -1,9 +1,11 @@
 """The web server, the status answers and the About area."""
 
 import base64
+import contextlib
 import re
 import socket
 import ssl
+import time
 
 import pytest
 
@@ -132,8 +134,24 @@ def test_a_body_that_belies_its_length_does_not_stall_the_hub(start_hub, length)
             assert get(hub, "/metrics").status == 200
 
 
-def test_every_head_gets_its_answer_at_once(start_hub):
-    hub = start_hub(config="http-upload-token = t0ken-t0ken-t0ken\n")
+def _web_tls(authority, scheme):
+    """What a client of the web port trusts when the hub serves HTTPS; None over plain HTTP."""
+    if scheme == "http":
+        return None
+    tls = ssl.create_default_context(cadata=authority.certificate_pem.decode())
+    tls.check_hostname = False
+    return tls
+
+
+def _web_client(hub, tls, timeout):
+    client = socket.create_connection(("127.0.0.1", hub.http_port), timeout)
+    return tls.wrap_socket(client) if tls else client
+
+
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_every_head_gets_its_answer_at_once(start_hub, authority, hub_identity, scheme):
+    hub = start_hub(*(["--http-tls"] if scheme == "https" else []), config="http-upload-token = t0ken-t0ken-t0ken\n")
+    tls = _web_tls(authority, scheme)
     host = b"Host: 127.0.0.1\r\n"
     metrics = b"GET /metrics HTTP/1.1\r\n"
     refused = {400: "bad request: {} (RFC 9112).\n", 431: "request header fields too large: {} (RFC 6585).\n"}
@@ -192,7 +210,7 @@ def test_every_head_gets_its_answer_at_once(start_hub):
         (upload + b"Content-Length: " + b"9" * 20 + b"\r\n", 413, "upload rejected: size out of bounds.\n"),
     ]:
         # The library closes a head that it cannot finish after 10 s.
-        with socket.create_connection(("127.0.0.1", hub.http_port), 5) as client:
+        with _web_client(hub, tls, 5) as client:
             client.sendall(head + b"\r\nabc")
             answer = b"".join(iter(lambda: client.recv(4096), b"")).decode()
         assert answer.startswith(f"HTTP/1.1 {status} ") and words in answer, (head[:100], answer)
@@ -200,7 +218,23 @@ def test_every_head_gets_its_answer_at_once(start_hub):
     # The first refusal, and none of the others within the minute.
     hub.wait_for(r"\[WARNING\] HTTP: answered 501 Not Implemented to get /metrics from 127\.0\.0\.1 - the server does")
     assert "HTTP: answered 505" not in hub.output
-    assert get(hub, "/metrics").status == 200
+    assert get(hub, "/metrics", tls=tls).status == 200
+
+
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_a_head_that_never_comes_whole_is_closed_after_10_s(start_hub, authority, hub_identity, scheme):
+    hub = start_hub(*(["--http-tls"] if scheme == "https" else []))
+    tls = _web_tls(authority, scheme)
+    started = time.monotonic()
+    held = [socket.create_connection(("127.0.0.1", hub.http_port), 20)]  # Not even a TLS handshake over HTTPS.
+    for start in [b"", b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n", b"GET /metrics HTTP/1.1\r\nX-A: 1"]:
+        held.append(_web_client(hub, tls, 20))
+        held[-1].sendall(start)
+    assert get(hub, "/metrics", tls=tls).status == 200
+    for client in held:
+        with client, contextlib.suppress(ConnectionResetError):
+            assert client.recv(4096) == b""
+        assert 9 < time.monotonic() - started < 13
 
 
 def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):

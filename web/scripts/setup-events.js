@@ -154,6 +154,8 @@ const ConnectionEvents = (() => {
           `The device is now on the BACnet/SC network (${detail}).`);
       case "refused":
         return entry("error", "The hub refused the device's BACnet/SC Connect-Request.", refusedRequestHint(detail));
+      case "head-refused":
+        return entry("error", `The hub refused the WebSocket upgrade request of the device at ${address}.`, detail);
       case "subprotocol":
         return entry("error", "The device asked for the wrong WebSocket subprotocol.",
           `${detail}. Set the device to connect to a hub (hub.bsc.bacnet.org), not a direct connection.`);

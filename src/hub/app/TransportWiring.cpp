@@ -12,6 +12,7 @@
 #include "common/Text.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
+#include "hub/http/HeadScreen.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "stack/encoding/RepeatedLogLines.h"
 
@@ -93,6 +94,20 @@ void NameTlsFiles(HubContext& hub) {
       kHubSubprotocol);
 }
 
+// A device's upgrade request meets the same screen as the web server's requests: the library's reader of heads is the
+// same, and fails in the same ways.
+LwsContext::HeadVerdict ScreenUpgradeRequest(std::string_view head, const std::string&) {
+  QVRSc::HeadScreening screening = QVRSc::ScreenRequestHead(head, QVRSc::OfferedUpgrade::taken);
+  LwsContext::HeadVerdict verdict;
+  if (screening.status != 0) {
+    verdict.answer = QVRSc::RefusalText(screening);
+  } else {
+    verdict.replaced = screening.replaced;
+    verdict.replacement = std::move(screening.replacement);
+  }
+  return verdict;
+}
+
 }  // namespace
 
 bool OpenKeyLogWhenAsked(const HubContext& hub) {
@@ -123,6 +138,7 @@ void ConfigureTransport(HubContext& hub) {
   hub.tlsReloader.WatchRevocationList(hub.certificates.Paths().issuerCrl, std::chrono::steady_clock::now());
   hub.certificates.OnTlsReloadWanted([&hub] { hub.tlsReloader.RequestReload(); });
   hub.transport.SetFilesCheck(std::bind_front(&HubCertificates::ReadyForTls, &hub.certificates));
+  hub.transport.SetHeadScreen(&ScreenUpgradeRequest);
 }
 
 void WriteHeldBackLibraryLogLineCounts() {

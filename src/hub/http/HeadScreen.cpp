@@ -123,7 +123,7 @@ std::optional<AbsoluteTarget> ReadAbsoluteTarget(std::string_view target) {
 
 class Screen {
  public:
-  explicit Screen(std::string_view head) : head_(head) {}
+  Screen(std::string_view head, OfferedUpgrade upgrade) : head_(head), upgrade_(upgrade) {}
 
   HeadScreening Run() {
     const size_t start = HeadEnd::EmptyLinesBefore(head_);
@@ -242,16 +242,30 @@ class Screen {
     // to, or close the connection for, before the Host has been checked.
     if (name == "upgrade") {
       isWebSocketUpgrade_ = isWebSocketUpgrade_ || ListsToken(line.substr(colon + 1), "websocket");
-      edits_.push_back(std::move(drop));
-      return true;
+      if (upgrade_ == OfferedUpgrade::ignored) {
+        edits_.push_back(std::move(drop));
+        return true;
+      }
     }
     hasWebSocketKey_ = hasWebSocketKey_ || name == "sec-websocket-key";
     if (IsLibraryHeader(name)) {
       ++fragments_;
+      TrimValue(header, colon, name);
     } else if (StallsTheLibrary(name)) {
       edits_.push_back(std::move(drop));
     }
     return true;
+  }
+
+  // RFC 9110 section 5.5: whitespace around a value is not part of it. The library skips only spaces before it, so
+  // that "Upgrade:\twebsocket" and "Upgrade: websocket " would not be the upgrade that they are.
+  void TrimValue(const Line& header, size_t colon, const std::string& name) {
+    const std::string_view value = header.text.substr(colon + 1);
+    const std::string trimmed = TrimSpaces(value);
+    const size_t read = std::min(value.find_first_not_of(' '), value.size());
+    // A Host that the target's authority replaces goes as it is.
+    if (value.substr(read) == trimmed || (name == "host" && absolute_)) return;
+    edits_.push_back({header.start, header.end, std::string(header.text.substr(0, colon)) + ": " + trimmed + "\r\n"});
   }
 
   HeadScreening& Rewrite(size_t start) {
@@ -272,6 +286,7 @@ class Screen {
   }
 
   std::string_view head_;
+  OfferedUpgrade upgrade_;
   HeadScreening screening_;
   std::optional<AbsoluteTarget> absolute_;
   std::vector<Edit> edits_;  // the request line's first
@@ -295,7 +310,7 @@ const char* RefusalPhrase(int status) {
   }
 }
 
-HeadScreening ScreenRequestHead(std::string_view head) { return Screen(head).Run(); }
+HeadScreening ScreenRequestHead(std::string_view head, OfferedUpgrade upgrade) { return Screen(head, upgrade).Run(); }
 
 std::string RefusalText(const HeadScreening& screening) {
   const int status = screening.status;

@@ -20,7 +20,11 @@ struct HeadScreening {
 // Given a head up to the empty line that ends it, or the octets that came without one when there is no room for more.
 // It refuses what RFC 9112 refuses and what the library would misread or leave unanswered, and gives the library
 // what it cannot read as written in a form that it can: the same request.
-HeadScreening ScreenRequestHead(std::string_view head);
+// What the server does with an upgrade that a request offers: the web server speaks HTTP/1.1 alone, and the BACnet/SC
+// listener is there for the WebSocket upgrade.
+enum class OfferedUpgrade { ignored, taken };
+
+HeadScreening ScreenRequestHead(std::string_view head, OfferedUpgrade upgrade = OfferedUpgrade::ignored);
 
 // The reason phrase of a status that a refused head gets.
 const char* RefusalPhrase(int status);

@@ -93,15 +93,11 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   // The library closes a connection that has been silent for this long. The limit on a body must come first.
   info.timeout_secs = (kBodyTimeLimit + std::chrono::seconds(5)).count();
   if (IsHttps()) AddTlsSettings(settings_, info);
-  // Under TLS the head comes ciphered, and only the library's own checks apply.
-  LwsContext::HeadScreen screen;
-  if (!IsHttps()) {
-    screen = [this](std::string_view head, const std::string& peer) { return ScreenHead(head, peer); };
-    // Room for every head that the screen lets through, with what the library keeps of each line besides.
-    info.max_http_header_data = 2 * LwsContext::kMostHeadOctets;
-  }
-  return LwsContext::CreateServer(pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError,
-                                  std::move(screen));
+  // Room for every head that the screen lets through, with what the library keeps of each line besides.
+  info.max_http_header_data = 2 * LwsContext::kMostHeadOctets;
+  return LwsContext::CreateServer(
+      pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError,
+      [this](std::string_view head, const std::string& peer) { return ScreenHead(head, peer); });
 }
 
 LwsContext::HeadVerdict HttpServer::ScreenHead(std::string_view head, const std::string& peer) {

@@ -25,6 +25,8 @@ class ClientFrameCheck {
   static void CheckSessionsOf(SSL_CTX* context);
   /// Null when the session has none.
   static ClientFrameCheck* Of(SSL* tls);
+  /// What the library gets of a read, as the program's `SSL_read` filters it.
+  static int FilterRead(SSL* tls, void* buffer, int read, int capacity);
 
   /// The WebSocket is up: frames follow the head that was read.
   void Arm(FaultHandler onFault, void* connection);

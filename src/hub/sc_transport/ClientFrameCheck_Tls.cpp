@@ -1,32 +1,16 @@
 // The check sits between the library and OpenSSL: the library parses what it reads itself, and has no hook for the
-// mask bit. SSL_read is defined here, in the program, so that the library's calls come here first: the dynamic linker
-// binds libwebsockets' calls to the program's definition, and this one calls OpenSSL's. The build keeps this file in
-// every program that links the transport; docs/architecture.md says what else it relies on.
+// mask bit. It filters what the program's SSL_read gives the library (platform/net/SslReadHook.h).
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <memory>
 
 #include "hub/sc_transport/ClientFrameCheck.h"
+#include "platform/net/SslReadHook.h"
 
 namespace {
-
-using Read = int (*)(SSL*, void*, int);
 
 // Enough for what a device that is being closed has under way; one that sends more is dropped.
 constexpr int kMostDiscardedReads = 16;
 constexpr int kEndOfSession = 0;
-
-Read OpenSslRead() {
-  static const Read read = [] {
-    void* found = dlvsym(RTLD_NEXT, "SSL_read", "OPENSSL_3.0.0");
-    if (!found) found = dlsym(RTLD_NEXT, "SSL_read");
-    if (!found) std::abort();  // No TLS could be read at all.
-    return reinterpret_cast<Read>(found);
-  }();
-  return read;
-}
 
 int CheckIndex() {
   static const int index = SSL_get_ex_new_index(
@@ -54,7 +38,7 @@ ClientFrameCheck* CheckFor(SSL* tls) {
 // sees the same answer as when no data waits; a device that sends on is treated as if it had ended the session.
 int Discard(const ClientFrameCheck& check, SSL* tls, void* buffer, int capacity) {
   for (int round = 0; round < kMostDiscardedReads; ++round) {
-    const int read = OpenSslRead()(tls, buffer, capacity);
+    const int read = SslReadHook::OpenSslRead()(tls, buffer, capacity);
     if (read <= 0) return read;
     if (check.CloseSent()) return kEndOfSession;
   }
@@ -66,14 +50,14 @@ int Discard(const ClientFrameCheck& check, SSL* tls, void* buffer, int capacity)
 void ClientFrameCheck::CheckSessionsOf(SSL_CTX* context) {
   static int checked;
   if (context && CheckedContextIndex() >= 0) SSL_CTX_set_ex_data(context, CheckedContextIndex(), &checked);
+  SslReadHook::SetFilter(&ClientFrameCheck::FilterRead);
 }
 
 ClientFrameCheck* ClientFrameCheck::Of(SSL* tls) {
   return tls && CheckIndex() >= 0 ? static_cast<ClientFrameCheck*>(SSL_get_ex_data(tls, CheckIndex())) : nullptr;
 }
 
-extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
-  const int read = OpenSslRead()(tls, buffer, capacity);
+int ClientFrameCheck::FilterRead(SSL* tls, void* buffer, int read, int capacity) {
   ClientFrameCheck* check = read > 0 ? CheckFor(tls) : nullptr;
   if (!check) return read;
   const size_t taken = check->Take({static_cast<const uint8_t*>(buffer), static_cast<size_t>(read)});

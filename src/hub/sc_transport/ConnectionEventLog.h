@@ -21,6 +21,7 @@ inline constexpr char kTcp[] = "tcp";
 inline constexpr char kBusy[] = "busy";
 inline constexpr char kRateLimited[] = "rate-limited";
 inline constexpr char kSubprotocol[] = "subprotocol";
+inline constexpr char kHeadRefused[] = "head-refused";  ///< The upgrade request was answered with a 4xx or 5xx.
 inline constexpr char kTlsRefused[] = "tls-refused";
 inline constexpr char kTlsFailed[] = "tls-failed";  ///< The handshake ended before a certificate was checked.
 inline constexpr char kConnected[] = "connected";

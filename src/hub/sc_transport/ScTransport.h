@@ -18,11 +18,11 @@
 #include "hub/sc_transport/ScReceiveQueue.h"
 #include "hub/sc_transport/ScTlsFiles.h"
 #include "hub/sc_transport/ScTransportStats.h"
+#include "platform/net/LwsContext.h"
 #include "stack/encoding/Throttle.h"
 
 class ClientFrameCheck;
 class FileLock;
-class LwsContext;
 class PollList;
 struct WssUri;
 struct lws;
@@ -54,6 +54,9 @@ class ScTransport {
   /// its certificates, and a dial fails.
   using FilesCheck = std::function<bool(FileLock& hold, std::string& reason)>;
   void SetFilesCheck(FilesCheck check) { filesCheck_ = std::move(check); }
+  /// Looks at each device's upgrade request before the library reads it, as the web server looks at its requests:
+  /// the library reads the request as it gives it, or the device gets its answer. Set before the listener starts.
+  void SetHeadScreen(LwsContext::HeadScreen screen) { headScreen_ = std::move(screen); }
   void SetConnectionLimits(std::chrono::seconds connectRequestWait, uint64_t socketCap);
   void SetRateLimits(uint32_t perAddressRate, uint32_t totalRate);
 
@@ -139,6 +142,7 @@ class ScTransport {
   // ScTransport_Listener.cpp
   bool FailToListen(const std::string& reason, ScListenFailure failure = {});
   bool CreateListener(const std::string& host, uint16_t port, int& socketError);
+  LwsContext::HeadVerdict ScreenHead(std::string_view head, const std::string& peer);
   void RestartListener();
   void StopListener();
   void EndAcceptedConnections(const char* onTheWire, const char* why);
@@ -187,6 +191,7 @@ class ScTransport {
 
   ScTlsFiles files_;
   FilesCheck filesCheck_;
+  LwsContext::HeadScreen headScreen_;
   std::string subprotocol_;
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
   Throttle diagnosisThrottle_{std::chrono::seconds(30)};

@@ -158,6 +158,8 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& so
   info.ssl_ca_filepath = files_.issuers.c_str();
   info.ssl_options_set = kOnlyTls13;
   info.options |= LWS_SERVER_OPTION_REQUIRE_VALID_OPENSSL_CLIENT_CERT;
+  // Room for every head that the screen lets through, with what the library keeps of each line besides.
+  if (headScreen_) info.max_http_header_data = 2 * LwsContext::kMostHeadOctets;
 
   listener_ = LwsContext::CreateServer(
       pollList_, info, host, port,
@@ -167,8 +169,17 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& so
         if (verdict == perAddressLimit || verdict == totalLimit) ++stats_.rateLimited;
         return verdict == admitted;
       },
-      &socketError);
+      &socketError, headScreen_ ? LwsContext::HeadScreen(std::bind_front(&ScTransport::ScreenHead, this)) : nullptr);
   return listener_ != nullptr;
+}
+
+LwsContext::HeadVerdict ScTransport::ScreenHead(std::string_view head, const std::string& peer) {
+  LwsContext::HeadVerdict verdict = headScreen_(head, peer);
+  // The answer's body says why, in a line.
+  if (const size_t body = verdict.answer.find("\r\n\r\n"); body != std::string::npos) {
+    RecordConnectionEvent(ScEventKind::kHeadRefused, peer, "", "", TrimSpaces(verdict.answer.substr(body)));
+  }
+  return verdict;
 }
 
 void ScTransport::StopListening(const std::string& uri) {

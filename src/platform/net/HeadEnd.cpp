@@ -24,6 +24,12 @@ size_t HeadEnd::EmptyLinesBefore(std::string_view octets) {
   return start;
 }
 
+bool HeadEnd::CanBeginRequest(std::string_view octets) {
+  if (octets.empty()) return true;
+  const unsigned char first = octets.front();
+  return (first > ' ' && first < 0x7F) || first == '\r' || first == '\n';
+}
+
 size_t HeadEnd::Find(std::string_view octets) {
   const size_t start = EmptyLinesBefore(octets);
   HeadEnd end;

@@ -20,6 +20,10 @@ class HeadEnd {
   /// The empty lines that may come before a request line, which a server ignores (RFC 9112, section 2.2).
   static size_t EmptyLinesBefore(std::string_view octets);
 
+  /// A request line begins with a method, a token of visible ASCII (RFC 9112 section 3), after any empty lines. A TLS
+  /// handshake or other binary data does not: the library is given it at once, and refuses it at once as it always has.
+  static bool CanBeginRequest(std::string_view octets);
+
   /// Just past the empty line that ends the head these octets begin, after the empty lines before its request line;
   /// npos while it has not come.
   static size_t Find(std::string_view octets);

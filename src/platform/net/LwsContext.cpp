@@ -12,6 +12,7 @@
 #include "platform/net/EventLoop.h"
 #include "platform/net/HeadEnd.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/TlsHeadHold.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ constexpr int kMostClosesInOnePass = 32;
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-// A request line begins with a method, a token of visible ASCII (RFC 9112 section 3), after any empty lines. A TLS
-// handshake or other binary data does not: the library is given it at once, and refuses it at once as it always has.
-bool CanBeginRequest(std::string_view octets) {
-  if (octets.empty()) return true;
-  const unsigned char first = octets.front();
-  return (first > ' ' && first < 0x7F) || first == '\r' || first == '\n';
-}
-
 // The library allocates and clears tables for as many descriptors as the process may open, which can be a billion.
 lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
   rlimit actual{};
@@ -61,6 +54,7 @@ std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const l
   std::unique_ptr<LwsContext> server(new LwsContext);
   server->admit_ = std::move(admit);
   server->screen_ = std::move(screen);
+  if (info.ssl_cert_filepath) server->tlsHeads_ = std::make_unique<TlsHeadsWaiting>();
   server->socket_ = ListeningSocket::Open(host, port, socketError);
 
   lws_context_creation_info serverInfo = info;
@@ -126,11 +120,21 @@ void LwsContext::AcceptConnections() {
     auto arrival = socket_->Accept();
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
-    if (screen_ && held_.size() < kMostHeldConnections) {
+    if (screen_ && tlsHeads_) {
+      HoldTls(std::move(arrival->socket), std::move(arrival->peer.host));
+    } else if (screen_ && held_.size() < kMostHeldConnections) {
       Hold(std::move(arrival->socket), std::move(arrival->peer.host));
     } else {
       lws_adopt_socket_vhost(vhost_, arrival->socket.Release());  // Closes the socket when it fails.
     }
+  }
+}
+
+// The head comes ciphered: the session holds it once TLS is up, under the same deadline.
+void LwsContext::HoldTls(Descriptor socket, std::string peer) {
+  const auto deadline = clock_() + kHoldLimit;
+  if (lws* connection = lws_adopt_socket_vhost(vhost_, socket.Release())) {
+    TlsHeadHold::Attach(lws_get_ssl(connection), screen_, std::move(peer), deadline, *tlsHeads_);
   }
 }
 
@@ -165,8 +169,8 @@ void LwsContext::PeekHeld(HeldConnection& held) {
   const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octetsSeen);
   const std::string_view octets(buffer, size);
   held.octetsSeen = size;
-  held.isComplete = hasStopped || !CanBeginRequest(octets) || HeadEnd::Find(octets) != std::string_view::npos ||
-                    octets.size() == kMostHeadOctets;
+  held.isComplete = hasStopped || !HeadEnd::CanBeginRequest(octets) ||
+                    HeadEnd::Find(octets) != std::string_view::npos || octets.size() == kMostHeadOctets;
   // Octets that are looked at stay unread, and would keep the socket readable: it is to become readable again only
   // once more have come. Looking again on every pass would take time from relaying.
   if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octetsSeen + 1);
@@ -237,7 +241,7 @@ bool LwsContext::Release(HeldConnection& held) {
   octets.resize(size);
   const size_t headLength = HeadEnd::Find(octets);
   // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
-  if (!CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
+  if (!HeadEnd::CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
     held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
     lws_adopt_socket_vhost(vhost_, held.socket.Release());
     return true;
@@ -296,6 +300,17 @@ void LwsContext::Service() {
   loop_->RunOnce();
   if (!held_.empty()) ReleaseHeld();
   if (!answered_.empty()) CloseAnswered();
+  if (tlsHeads_ && !tlsHeads_->sessions.empty()) CloseLateTlsHeads();
+}
+
+void LwsContext::CloseLateTlsHeads() {
+  const auto now = clock_();
+  std::list<TlsHeadHold*>& sessions = tlsHeads_->sessions;
+  if (!tlsHeads_->readsPassTheHold) return;
+  for (int closes = 0; !sessions.empty() && now >= sessions.front()->Deadline(); ++closes) {
+    if (closes == kMostClosesInOnePass) return;
+    sessions.front()->Expire();
+  }
 }
 
 void LwsContext::ReadAgain(int descriptor) {

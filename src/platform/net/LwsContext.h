@@ -14,6 +14,7 @@ class EventLoop;
 class ListeningSocket;
 class PollList;
 class ReadWatch;
+struct TlsHeadsWaiting;
 struct lws_context;
 struct lws_context_creation_info;
 struct lws_vhost;
@@ -47,7 +48,7 @@ class LwsContext {
 
   /// A context that listens, on every interface when `host` is empty. Null when the port or the TLS set-up fails;
   /// `socketError` then tells the two apart: the errno of the port, or 0 when the TLS set-up failed. With `screen`,
-  /// which suits only a listener without TLS, the library sees a connection once its head has come.
+  /// the library sees a connection's head once it has come whole, and a head that has not come in 10 s is closed.
   static std::unique_ptr<LwsContext> CreateServer(PollList& pollList, const lws_context_creation_info& info,
                                                   const std::string& host, uint16_t port, Admission admit = {},
                                                   int* socketError = nullptr, HeadScreen screen = {});
@@ -97,6 +98,8 @@ class LwsContext {
   void AcceptConnections();
   void Hold(Descriptor socket, std::string peer);
   std::unique_ptr<ReadWatch> Watch(HeldConnection& held);
+  void HoldTls(Descriptor socket, std::string peer);
+  void CloseLateTlsHeads();
   static void PeekHeld(HeldConnection& held);
   void DropInput(HeldConnection& held);
   void PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now);
@@ -117,9 +120,10 @@ class LwsContext {
   std::unique_ptr<ReadWatch> acceptWatch_;
   Admission admit_;
   HeadScreen screen_;
-  std::list<HeldConnection> held_;      // in the order of their deadlines
-  std::list<HeldConnection> answered_;  // likewise
-  bool hasSettledHeld_ = false;         // some held connection has its head, or has failed
+  std::unique_ptr<TlsHeadsWaiting> tlsHeads_;  // for a listener with TLS
+  std::list<HeldConnection> held_;             // in the order of their deadlines
+  std::list<HeldConnection> answered_;         // likewise
+  bool hasSettledHeld_ = false;                // some held connection has its head, or has failed
   std::chrono::steady_clock::time_point nextWake_;
   Clock clock_ = std::chrono::steady_clock::now;
   uint64_t droppedOctets_ = 0;

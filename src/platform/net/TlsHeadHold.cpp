@@ -1,0 +1,106 @@
+#include "platform/net/TlsHeadHold.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/net/HeadEnd.h"
+#include "platform/net/SslReadHook.h"
+
+namespace {
+
+constexpr int kEndOfSession = 0;
+
+int HoldIndex() {
+  static const int index = SSL_get_ex_new_index(
+      0, nullptr, nullptr, nullptr,
+      [](void*, void* hold, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<TlsHeadHold*>(hold); });
+  return index;
+}
+
+}  // namespace
+
+TlsHeadHold::TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
+                         TlsHeadsWaiting& waiting)
+    : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting) {
+  place_ = waiting.sessions.insert(waiting.sessions.end(), this);
+}
+
+TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
+
+void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
+                         TlsHeadsWaiting& waiting) {
+  if (!tls || HoldIndex() < 0 || Of(tls)) return;
+  auto* hold = new TlsHeadHold(tls, screen, std::move(peer), deadline, waiting);
+  if (SSL_set_ex_data(tls, HoldIndex(), hold) != 1) delete hold;
+}
+
+TlsHeadHold* TlsHeadHold::Of(const SSL* tls) {
+  return tls && HoldIndex() >= 0 ? static_cast<TlsHeadHold*>(SSL_get_ex_data(tls, HoldIndex())) : nullptr;
+}
+
+void TlsHeadHold::StopWaiting() {
+  if (waiting_) waiting_->sessions.erase(place_);
+  waiting_ = nullptr;
+}
+
+void TlsHeadHold::Expire() {
+  StopWaiting();
+  shutdown(SSL_get_fd(tls_), SHUT_RDWR);
+}
+
+int TlsHeadHold::Read(SSL* tls, void* buffer, int capacity) {
+  if (waiting_) waiting_->readsPassTheHold = true;
+  if (state_ == State::gathering) {
+    if (const int read = Gather(tls); state_ == State::gathering) return read;
+  }
+  return state_ == State::answered ? kEndOfSession : Serve(tls, buffer, capacity);
+}
+
+// Reads no further than the longest head, so that what follows waits in the session as it would for the library.
+int TlsHeadHold::Gather(SSL* tls) {
+  while (octets_.size() < LwsContext::kMostHeadOctets && HeadEnd::Find(octets_) == std::string::npos) {
+    char chunk[LwsContext::kMostHeadOctets];
+    const int read = SslReadHook::OpenSslRead()(tls, chunk, LwsContext::kMostHeadOctets - octets_.size());
+    // Nothing more for now, and the library waits for the socket; or the session ended, which it sees for itself.
+    if (read <= 0) return read;
+    octets_.append(chunk, read);
+    // What cannot begin a request the library refuses as it always has.
+    if (!HeadEnd::CanBeginRequest(octets_)) break;
+  }
+  Settle(tls);
+  return kEndOfSession;
+}
+
+void TlsHeadHold::Settle(SSL* tls) {
+  StopWaiting();
+  state_ = State::serving;
+  if (!HeadEnd::CanBeginRequest(octets_)) return;
+  const size_t headLength = std::min(HeadEnd::Find(octets_), octets_.size());
+  LwsContext::HeadVerdict verdict = screen_(std::string_view(octets_).substr(0, headLength), peer_);
+  if (verdict.answer.empty()) {
+    octets_.replace(0, verdict.replaced, verdict.replacement);
+    return;
+  }
+  // The answer is small, and the session's send buffer still empty: it leaves at once, and the session ends.
+  state_ = State::answered;
+  octets_.clear();
+  SSL_write(tls, verdict.answer.data(), static_cast<int>(verdict.answer.size()));
+  SSL_shutdown(tls);
+}
+
+// What the session has read since comes behind the head, up to what the library asked for.
+int TlsHeadHold::Serve(SSL* tls, void* buffer, int capacity) {
+  const size_t given = std::min(octets_.size(), static_cast<size_t>(capacity));
+  std::memcpy(buffer, octets_.data(), given);
+  octets_.erase(0, given);
+  if (!octets_.empty()) return static_cast<int>(given);
+  // Done: the session reads past the hold from now on.
+  SSL_set_ex_data(tls, HoldIndex(), nullptr);
+  delete this;
+  const int more = static_cast<int>(given) < capacity
+                       ? SslReadHook::OpenSslRead()(tls, static_cast<char*>(buffer) + given, capacity - given)
+                       : 0;
+  return static_cast<int>(given) + std::max(more, 0);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <list>
+#include <string>
+
+#include "platform/net/LwsContext.h"
+
+class TlsHeadHold;
+
+/// The sessions of one listener whose heads are still coming, in the order of their deadlines.
+struct TlsHeadsWaiting {
+  std::list<TlsHeadHold*> sessions;
+  /// Whether the library reads them through the program's `SSL_read` at all: until it is seen to, none is closed for
+  /// its time, lest a library that reads past the hold lose every connection after 10 s.
+  bool readsPassTheHold = false;
+};
+
+/// Holds a TLS session's request head back from the library, as a listener without TLS holds its sockets, until it
+/// has come whole: the library then reads it as the listener's screen gave it, or the peer gets the screen's answer
+/// and the session ends. The session owns its hold.
+class TlsHeadHold {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// `screen` and `waiting` must outlive the session.
+  static void Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
+                     TlsHeadsWaiting& waiting);
+  /// Null when the session has none, or no longer needs it.
+  static TlsHeadHold* Of(const SSL* tls);
+
+  TlsHeadHold(const TlsHeadHold&) = delete;
+  TlsHeadHold& operator=(const TlsHeadHold&) = delete;
+  ~TlsHeadHold();
+
+  /// In place of the library's `SSL_read`: nothing until the head has come and been screened, then what it is to read.
+  int Read(SSL* tls, void* buffer, int capacity);
+  /// Octets that the library has still to read from the hold.
+  int Waiting() const { return state_ == State::serving ? static_cast<int>(octets_.size()) : 0; }
+
+  Clock::time_point Deadline() const { return deadline_; }
+  /// The head has not come in time: the session's socket is shut, which the library sees and closes.
+  void Expire();
+
+ private:
+  enum class State { gathering, serving, answered };
+
+  TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
+              TlsHeadsWaiting& waiting);
+  // What the library's read answers while the head is still coming.
+  int Gather(SSL* tls);
+  void Settle(SSL* tls);
+  int Serve(SSL* tls, void* buffer, int capacity);
+  void StopWaiting();
+
+  SSL* tls_;
+  const LwsContext::HeadScreen& screen_;
+  std::string peer_;
+  Clock::time_point deadline_;
+  TlsHeadsWaiting* waiting_;  // null once the head has come
+  std::list<TlsHeadHold*>::iterator place_;
+  State state_ = State::gathering;
+  std::string octets_;  // the head as it comes, then what the library is still to read
+};
