@@ -274,6 +274,9 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert "[WARN] Signed by this hub's CA" in report
     # The hub has no issuer yet, so none is one it distrusts.
     assert "[INFO] One of this hub's issuers: not yet - the hub has no issuer installed\n" in report
+    # Both ways to install it, for this hub's folder, and which of them needs a restart.
+    command = f"Vornholt-BACnet-SC-Hub --sc-cert-dir {tmp_path}/certs --import-cari <response.zip>"
+    assert report.count(f"step 4), which needs no restart, or with {command} and then restart the hub") == 2
     # The report says what the import says of it.
     assert "[FAIL] Installs on this hub: --import-cari would refuse it: " in report
     assert run_hub("--import-cari", "f").returncode == 1

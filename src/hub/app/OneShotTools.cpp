@@ -20,7 +20,8 @@ bool PrintInspection(const EffectiveSettings& settings, const std::string& path)
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
-  const std::string report = CertInspect::InspectFileReport(octets, path, paths, failed, DefaultHubUri(settings));
+  const std::string report =
+      CertInspect::InspectFileReport(octets, path, paths, failed, {DefaultHubUri(settings), HubOptions(settings)});
   std::fwrite(report.data(), 1, report.size(), stdout);
   return !failed;
 }

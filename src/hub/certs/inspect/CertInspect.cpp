@@ -47,8 +47,8 @@ bool HoldsOnlyIssuers(const ItemList& items) {
 }  // namespace
 
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
-                              bool& failed, const std::string& dialledUri) {
-  Inspection inspection = InspectFile(octets, path, paths, dialledUri);
+                              bool& failed, const HubFacts& hub) {
+  Inspection inspection = InspectFile(octets, path, paths, hub);
   if (inspection.cariResponse) inspection.items.front().checks.push_back(ImportCheck(paths, octets));
   failed = CountProblems(inspection.items) > 0;
   return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
@@ -56,11 +56,11 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
 }
 
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
-                              const InstallCheck& installCheck, bool forInstall, const std::string& dialledUri) {
+                              const InstallCheck& installCheck, bool forInstall, const HubFacts& hub) {
   if (octets.empty()) {
     return R"({"detected":"nothing","summary":"the upload was empty - choose a file or paste its text","items":[]})";
   }
-  Inspection inspection = InspectFile(octets, name, paths, dialledUri);
+  Inspection inspection = InspectFile(octets, name, paths, hub);
   std::string members;
   if (!inspection.cariJson.empty()) JsonAppendField(members, "cari", inspection.cariJson);
   const bool isZip = !inspection.items.empty() && inspection.items.front().kind == Kind::cari;
@@ -87,7 +87,7 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
   Findings findings;
   if (const std::string octets = ReadWholeFile(path); !octets.empty()) {
     InspectBytes(findings, octets, label);
-    CrossCheckItems(findings, HubTrust(paths), asHub);
+    CrossCheckItems(findings, HubTrust(paths, {.dialledUri = {}, .hubOptions = hubOptions}), asHub);
   } else {
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",

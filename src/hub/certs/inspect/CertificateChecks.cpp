@@ -5,6 +5,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {
@@ -37,7 +38,8 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
   } else if (!trust.HasIssuers()) {
     item.Inform(kIssuer, "not yet - the hub has no issuer installed",
                 "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
-                "the hub's issuer (Hub certificate, step 4, or --import-cari).");
+                "the hub's issuer: install it " +
+                    InstallResponseWays(trust.HubOptions()) + ".");
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
                 "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
@@ -75,9 +77,9 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   const Purpose purpose = asHub ? Purpose::server : Purpose::client;
   if (!trust.HasIssuers()) {
     item.Warn(kSigned, "the hub has no issuer certificate to check against",
-              "Install the CARI response zip that your Certificate Authority made from the hub's request (Hub "
-              "certificate, step 4, or --import-cari): it brings the CA's certificate, which the hub then trusts "
-              "(cert1/issuer/iss-1.pem).");
+              "Install the CARI response zip that your Certificate Authority made from the hub's request " +
+                  InstallResponseWays(trust.HubOptions()) +
+                  ": it brings the CA's certificate, which the hub then trusts (cert1/issuer/iss-1.pem).");
   } else if (std::string shortfall;
              const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall)) {
     AddChainFailure(item, "", code, shortfall);

@@ -28,16 +28,16 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
 
 }  // namespace
 
-HubTrust::HubTrust(const CertLayout::HubCertPaths& paths, std::string dialledUri)
+HubTrust::HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts)
     : issuers_(HubIssuers(paths)),
       crls_(CertStore::ParseRevocationLists(ReadWholeFile(paths.issuerCrl))),
       hasCrlFile_(PathExists(paths.issuerCrl)),
-      dialledUri_(std::move(dialledUri)),
-      hubKeys_(dialledUri_.empty() ? CertTool::HubKeys{} : CertTool::LoadHubKeys(paths)) {}
+      facts_(std::move(facts)),
+      hubKeys_(facts_.dialledUri.empty() ? CertTool::HubKeys{} : CertTool::LoadHubKeys(paths)) {}
 
 std::string HubTrust::UnnamedDialledHost(const X509* certificate) const {
-  if (dialledUri_.empty() || !CertTool::HubKeyOf(hubKeys_, certificate)) return {};
-  return ::UnnamedDialledHost(dialledUri_, NamesOf(certificate));
+  if (facts_.dialledUri.empty() || !CertTool::HubKeyOf(hubKeys_, certificate)) return {};
+  return ::UnnamedDialledHost(facts_.dialledUri, NamesOf(certificate));
 }
 
 void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {

@@ -16,14 +16,19 @@ struct ResponseTrust {
   std::string certificateEntry;
 };
 
+// What the running hub, or the tool, knows of itself that the files do not say.
+struct HubFacts {
+  std::string dialledUri;  // the hub URI that devices are told to dial; empty when not known
+  std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
+};
+
 // What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
 class HubTrust {
  public:
   enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT };
   enum class Revocation { ignore, check };
 
-  // `dialledUri` is the hub URI that devices are told to dial; empty when it is not known.
-  explicit HubTrust(const CertLayout::HubCertPaths& paths, std::string dialledUri = {});
+  explicit HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts = {});
 
   // While the hub has no issuer, the CA in a zip that answers its request stands in for one.
   void ConsiderResponse(const CertLayout::HubCertPaths& paths, std::string_view zip);
@@ -42,7 +47,8 @@ class HubTrust {
   // The host that devices are told to dial, when `certificate` is for one of the hub's keys and does not name it; else
   // empty.
   std::string UnnamedDialledHost(const X509* certificate) const;
-  const std::string& DialledUri() const { return dialledUri_; }
+  const std::string& DialledUri() const { return facts_.dialledUri; }
+  const std::string& HubOptions() const { return facts_.hubOptions; }
 
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
   // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.
@@ -56,7 +62,7 @@ class HubTrust {
   std::vector<OpenSsl::CrlPtr> crls_;
   bool hasCrlFile_;
   ResponseTrust response_;
-  std::string dialledUri_;
+  HubFacts facts_;
   CertTool::HubKeys hubKeys_;  // read only when the dialled URI is known
 };
 

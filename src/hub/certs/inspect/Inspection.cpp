@@ -96,7 +96,7 @@ bool IsPemPath(std::string_view path) {
 }
 
 Inspection InspectZip(std::string_view zip, const std::string& label, const CertLayout::HubCertPaths& paths,
-                      const std::string& dialledUri) {
+                      const HubFacts& hub) {
   Findings findings;
   Item& cariItem = findings.Add(Kind::cari, label);
   Cari::Tree tree;
@@ -110,7 +110,7 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
   for (const auto& [path, content] : tree.files) {
     if (IsPemPath(path)) InspectBytes(findings, content, LogSafeText(path, kMaxPathInLabel));
   }
-  HubTrust trust(paths, dialledUri);
+  HubTrust trust(paths, hub);
   trust.ConsiderResponse(paths, zip);
   CrossCheckItems(findings, trust, /*asHub=*/false);
   return {findings.Finish(label),
@@ -139,13 +139,13 @@ std::string DetectedText(const ItemList& items) {
 }  // namespace
 
 Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
-                       const std::string& dialledUri) {
+                       const HubFacts& hub) {
   const std::string label = name.empty() ? "the file" : name;
-  if (octets.starts_with(kZipMark)) return InspectZip(octets, label, paths, dialledUri);
+  if (octets.starts_with(kZipMark)) return InspectZip(octets, label, paths, hub);
 
   Findings findings;
   InspectBytes(findings, octets, label);
-  CrossCheckItems(findings, HubTrust(paths, dialledUri), /*asHub=*/false);
+  CrossCheckItems(findings, HubTrust(paths, hub), /*asHub=*/false);
   Inspection inspection;
   inspection.items = findings.Finish(label);
   inspection.detected = DetectedText(inspection.items);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/inspect/HubTrust.h"
 #include "hub/certs/inspect/Item.h"
 
 namespace CertInspect {
@@ -17,8 +18,8 @@ struct Inspection {
 };
 
 // Reads a zip as a CARI file and anything else as PEM or DER. Certificates are judged as a device's, and one for the
-// hub's key also by whether it names the host of `dialledUri`, the URI that devices are told to dial (when known).
+// hub's key also by whether it names the host of the URI that devices are told to dial (when `hub` knows it).
 Inspection InspectFile(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
-                       const std::string& dialledUri = {});
+                       const HubFacts& hub = {});
 
 }  // namespace CertInspect

@@ -80,7 +80,7 @@ void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
   SendJson(response, HttpStatus::kOk,
            CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths(),
                                           installCheck, GetQueryValue(request, "for") == "install",
-                                          dialled.empty() ? std::string() : dialled.front()));
+                                          {dialled.empty() ? std::string() : dialled.front(), config_.hubOptions}));
 }
 
 // The preview and the install judge a response alike.
