@@ -210,6 +210,8 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
         (UPGRADE, _close(5000), 1002, b"close code 5000 may not be sent"),
         (UPGRADE, _close(1000, b"\xc0\xae"), 1007, b"close reason not UTF-8"),
         (UPGRADE, _close(4000, "\u00e9t\u00e9".encode()), 4000, "\u00e9t\u00e9".encode()),
+        # Registered since RFC 6455, and unknown to the library.
+        *[(UPGRADE, _close(code, b"soon"), code, b"soon") for code in (1012, 1013, 1014)],
         # Valid requests that the library cannot read as they come, with frames checked behind them.
         *[
             (request, unmasked, 1002, b"unmasked frame")

@@ -20,6 +20,14 @@ constexpr uint8_t kLengthIn8Octets = 127;
 constexpr uint8_t kLongestControlPayload = 125;
 constexpr uint64_t kLowestIn8Octets = 0x10000;
 constexpr size_t kMaskingKeyLength = 4;
+constexpr uint8_t kCloseOpcode = 0x08;
+constexpr size_t kCloseCodeLength = 2;
+// RFC 6455 section 7.4.1, and IANA's registry of close codes: codes that the library takes for unassigned and rewrites
+// to 1002. They all share their first octet with the code read in their place.
+constexpr uint16_t kCloseCodesUnknownToTheLibrary[] = {1012, 1013, 1014};  // restart, try again later, bad gateway
+constexpr uint16_t kCloseCodeTheLibraryKnows = 1000;
+static_assert(std::ranges::all_of(kCloseCodesUnknownToTheLibrary,
+                                  [](uint16_t code) { return code >> 8 == kCloseCodeTheLibraryKnows >> 8; }));
 
 }  // namespace
 
@@ -29,7 +37,7 @@ void ClientFrameCheck::Arm(FaultHandler onFault, void* connection) {
   connection_ = connection;
 }
 
-size_t ClientFrameCheck::Take(std::span<const uint8_t> octets) {
+size_t ClientFrameCheck::Take(std::span<uint8_t> octets) {
   if (fault_) return armed_ ? 0 : octets.size();
   const size_t head = headEnd_.Take(octets);
   const size_t sound = head + ScanFrames(octets.subspan(head));
@@ -40,9 +48,14 @@ size_t ClientFrameCheck::Take(std::span<const uint8_t> octets) {
 }
 
 // Returns where the faulty frame begins in these octets: 0 when its header began in an earlier read.
-size_t ClientFrameCheck::ScanFrames(std::span<const uint8_t> octets) {
+size_t ClientFrameCheck::ScanFrames(std::span<uint8_t> octets) {
   size_t frameStart = 0;
   for (size_t at = 0; at < octets.size();) {
+    if (payloadToSkip_ != 0 && closeCodeOctetsSeen_ < kCloseCodeLength) {
+      TakeCloseCodeOctet(octets[at++]);
+      --payloadToSkip_;
+      continue;
+    }
     if (payloadToSkip_ != 0) {
       const size_t skipped = std::min<uint64_t>(payloadToSkip_, octets.size() - at);
       payloadToSkip_ -= skipped;
@@ -86,8 +99,26 @@ bool ClientFrameCheck::TakeHeaderOctet(uint8_t octet) {
   if (headerLength_ == lengthEnd && (fault_ = LengthFault(length, lengthOctets))) return false;
   if (headerLength_ < lengthEnd + kMaskingKeyLength) return true;
   payloadToSkip_ = length;
+  if ((header_[0] & kOpcodeBits) == kCloseOpcode && length >= kCloseCodeLength) {
+    closeCodeOctetsSeen_ = 0;
+    closeCodeMask_[0] = header_[lengthEnd];
+    closeCodeMask_[1] = header_[lengthEnd + 1];
+  }
   headerLength_ = 0;
   return true;
+}
+
+// The code's second octet is always in the read at hand, whatever became of the first.
+void ClientFrameCheck::TakeCloseCodeOctet(uint8_t& octet) {
+  const uint8_t plain = octet ^ closeCodeMask_[closeCodeOctetsSeen_];
+  if (closeCodeOctetsSeen_++ == 0) {
+    closeCodeHigh_ = plain;
+    return;
+  }
+  const auto code = static_cast<uint16_t>(closeCodeHigh_ << 8 | plain);
+  if (std::ranges::find(kCloseCodesUnknownToTheLibrary, code) == std::end(kCloseCodesUnknownToTheLibrary)) return;
+  hiddenCloseCode_ = code;
+  octet = static_cast<uint8_t>(kCloseCodeTheLibraryKnows & 0xff) ^ closeCodeMask_[1];
 }
 
 // RFC 6455, 5.2: the length takes the fewest octets that hold it, for data and control frames alike.

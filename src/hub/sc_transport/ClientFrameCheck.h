@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "platform/net/HeadEnd.h"
 
@@ -31,8 +32,13 @@ class ClientFrameCheck {
   /// The WebSocket is up: frames follow the head that was read.
   void Arm(FaultHandler onFault, void* connection);
 
-  /// What the library may take of the octets just read; the rest belongs to a faulty frame or follows one.
-  size_t Take(std::span<const uint8_t> octets);
+  /// What the library may take of the octets just read; the rest belongs to a faulty frame or follows one. A close
+  /// code that the library does not know is written over (see `TakeHiddenCloseCode`).
+  size_t Take(std::span<uint8_t> octets);
+
+  /// The close code of the device's close frame, when the library would not have known it: it has read 1000 in its
+  /// place, and echoes what the frame's body holds once its callback has seen it. 0 when there is none, or once taken.
+  uint16_t TakeHiddenCloseCode() { return std::exchange(hiddenCloseCode_, 0); }
 
   /// Whether the check has seen the end of the request head: when it has not by the time the WebSocket is up, the
   /// library reads past it.
@@ -49,7 +55,8 @@ class ClientFrameCheck {
  private:
   static constexpr size_t kLongestHeader = 14;
 
-  size_t ScanFrames(std::span<const uint8_t> octets);
+  size_t ScanFrames(std::span<uint8_t> octets);
+  void TakeCloseCodeOctet(uint8_t& octet);
   static const char* FirstOctetFault(uint8_t octet);
   // One octet of a frame's header; false when the header shows a fault.
   bool TakeHeaderOctet(uint8_t octet);
@@ -59,6 +66,11 @@ class ClientFrameCheck {
   // A head that ended sooner for the library than for the check would let its frames pass unseen.
   HeadEnd headEnd_;
   uint64_t payloadToSkip_ = 0;
+  // The two octets of a close frame's code, masked, as they come at the start of its payload.
+  uint8_t closeCodeOctetsSeen_ = 2;
+  uint8_t closeCodeMask_[2] = {};
+  uint8_t closeCodeHigh_ = 0;
+  uint16_t hiddenCloseCode_ = 0;
   std::array<uint8_t, kLongestHeader> header_{};
   uint8_t headerLength_ = 0;
   const char* fault_ = nullptr;

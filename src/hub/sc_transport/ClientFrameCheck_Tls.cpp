@@ -60,7 +60,7 @@ ClientFrameCheck* ClientFrameCheck::Of(SSL* tls) {
 int ClientFrameCheck::FilterRead(SSL* tls, void* buffer, int read, int capacity) {
   ClientFrameCheck* check = read > 0 ? CheckFor(tls) : nullptr;
   if (!check) return read;
-  const size_t taken = check->Take({static_cast<const uint8_t*>(buffer), static_cast<size_t>(read)});
+  const size_t taken = check->Take({static_cast<uint8_t*>(buffer), static_cast<size_t>(read)});
   if (taken != 0) return static_cast<int>(taken);
   return check->CloseSent() ? kEndOfSession : Discard(*check, tls, buffer, capacity);
 }

@@ -8,9 +8,12 @@ namespace {
 
 using namespace std::string_literals;
 
-std::span<const uint8_t> Octets(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+// The check may write over what it is given, as it does in the library's buffer.
+size_t Feed(ClientFrameCheck& check, std::string& read) {
+  return check.Take({reinterpret_cast<uint8_t*>(read.data()), read.size()});
 }
+
+size_t Feed(ClientFrameCheck& check, std::string&& read) { return Feed(check, read); }
 
 // Masked binary frames with each form of the length, then one without a mask.
 const std::string kHead = "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n";
@@ -22,12 +25,13 @@ const std::string kKey = "\0\0\0\0"s;
 // What the library gets of a stream that arrives in reads of `size` octets, with the check armed after the head.
 std::string Taken(const std::string& stream, size_t size) {
   ClientFrameCheck check;
-  check.Take(Octets(kHead));
+  Feed(check, std::string(kHead));
   check.Arm(nullptr, nullptr);
   std::string taken;
   for (size_t at = 0; at < stream.size(); at += size) {
-    const std::string read = stream.substr(at, size);
-    taken += read.substr(0, check.Take(Octets(read)));
+    std::string read = stream.substr(at, size);
+    const size_t sound = Feed(check, read);
+    taken += read.substr(0, sound);
   }
   return taken;
 }
@@ -61,9 +65,9 @@ TEST(ClientFrameCheck, NamesEachFaultOfAFrameHeader) {
   for (const Case& test : cases) {
     for (const size_t size : {1, 4096}) {
       ClientFrameCheck check;
-      check.Take(Octets(kHead));
+      Feed(check, std::string(kHead));
       check.Arm(nullptr, nullptr);
-      for (size_t at = 0; at < test.frames.size(); at += size) check.Take(Octets(test.frames.substr(at, size)));
+      for (size_t at = 0; at < test.frames.size(); at += size) Feed(check, test.frames.substr(at, size));
       EXPECT_STREQ(check.Fault() ? check.Fault() : "", test.fault) << testing::PrintToString(test.frames) << size;
     }
   }
@@ -77,12 +81,12 @@ TEST(ClientFrameCheck, ChecksFramesBehindTheRequestAndNothingInThemStartsTheCoun
   for (const size_t size : {size_t{1}, size_t{7}, stream.size()}) {
     ClientFrameCheck check;
     for (size_t at = 0; at < stream.size(); at += size) {
-      const std::string read = stream.substr(at, size);
-      EXPECT_EQ(check.Take(Octets(read)), read.size());
+      std::string read = stream.substr(at, size);
+      EXPECT_EQ(Feed(check, read), read.size());
     }
     EXPECT_STREQ(check.Fault(), "unmasked frame") << size;
     check.Arm(nullptr, nullptr);
-    EXPECT_EQ(check.Take(Octets("\x82\x84\0\0\0\0abcd"s)), 0U);
+    EXPECT_EQ(Feed(check, "\x82\x84\0\0\0\0abcd"s), 0U);
     EXPECT_STREQ(check.Fault(), "unmasked frame");
   }
 
@@ -101,13 +105,45 @@ TEST(ClientFrameCheck, ChecksFramesBehindTheRequestAndNothingInThemStartsTheCoun
   };
   for (const Case& test : cases) {
     ClientFrameCheck check;
-    check.Take(Octets(test.stream));
+    Feed(check, std::string(test.stream));
     EXPECT_TRUE(check.SawRequestHead());
     EXPECT_STREQ(check.Fault() ? check.Fault() : "", test.fault) << testing::PrintToString(test.stream);
   }
   ClientFrameCheck unfinished;
-  unfinished.Take(Octets("GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r"));
+  Feed(unfinished, "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r"s);
   EXPECT_FALSE(unfinished.SawRequestHead());
+}
+
+// The library would answer these with 1002: it reads 1000 in their place, and the hub puts them back.
+TEST(ClientFrameCheck, HidesFromTheLibraryOnlyTheCloseCodesThatItDoesNotKnow) {
+  const std::string key = "\x5a\xa5\x0f\xf0"s;
+  const auto close = [&key](uint16_t code) {
+    std::string frame = "\x88\x86"s + key + static_cast<char>(code >> 8) + static_cast<char>(code & 0xff) + "soon";
+    for (size_t at = 6; at < frame.size(); ++at) frame[at] = static_cast<char>(frame[at] ^ key[(at - 6) % 4]);
+    return frame;
+  };
+  struct Case {
+    uint16_t sent, libraryReads, hidden;
+  };
+  for (const auto [sent, libraryReads, hidden] :
+       {Case{1012, 1000, 1012}, Case{1013, 1000, 1013}, Case{1014, 1000, 1014}, Case{1011, 1011, 0},
+        Case{1015, 1015, 0}, Case{4012, 4012, 0}}) {
+    for (const size_t size : {1, 7, 8, 4096}) {
+      const std::string stream = kSound + close(sent);
+      std::string taken;
+      ClientFrameCheck check;
+      Feed(check, std::string(kHead));
+      check.Arm(nullptr, nullptr);
+      for (size_t at = 0; at < stream.size(); at += size) {
+        std::string read = stream.substr(at, size);
+        taken += read.substr(0, Feed(check, read));
+      }
+      EXPECT_EQ(taken.substr(0, kSound.size()), kSound);
+      EXPECT_EQ(taken.substr(kSound.size()), close(libraryReads)) << sent << " in reads of " << size;
+      EXPECT_EQ(check.TakeHiddenCloseCode(), hidden) << sent;
+      EXPECT_EQ(check.TakeHiddenCloseCode(), 0) << sent;
+    }
+  }
 }
 
 }  // namespace
