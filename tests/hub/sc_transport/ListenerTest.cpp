@@ -8,9 +8,11 @@
 
 #include "TransportFixture.h"
 #include "hub/certs/HubKeyPassword.h"
+#include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/SslReadHook.h"
 
 namespace {
 
@@ -338,6 +340,24 @@ TEST_F(Listener, ClosesADeviceThatBreaksTheFramingWithACloseFrameAndSaysWhy) {
   EXPECT_EQ(NextFrame(hub_), "early");
   EXPECT_TRUE(Send(hub_, Name(client + 1), "welcome"));
   EXPECT_EQ(prompt.Receive(), "welcome");
+}
+
+// Should the library ever end a head where the check does not, the check cannot know where the frames begin.
+TEST_F(Listener, ClosesADeviceWhoseRequestHeadTheFrameCheckDidNotSeeEnd) {
+  SslReadHook::SetFilter(+[](SSL* tls, void* buffer, int read, int capacity) {
+    if (read <= 0) return read;
+    // The check is shown the request without the empty line that ends it; the library reads it as it came.
+    std::string shown(static_cast<const char*>(buffer), read);
+    if (const size_t end = shown.find("\r\n\r\n"); end != shown.npos) shown.replace(end, 4, "\r\nX-B");
+    ClientFrameCheck::FilterRead(tls, shown.data(), static_cast<int>(shown.size()), capacity);
+    return read;
+  });
+  RawClient device = Client(deviceFiles_);
+  EXPECT_THAT(device.Upgrade(kHubSubprotocol), StartsWith("HTTP/1.1 101"));
+  SslReadHook::SetFilter(&ClientFrameCheck::FilterRead);
+  EXPECT_EQ(device.Receive(), "close 1002 request head not understood");
+  EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+  EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code 1002 (request head not understood)");
 }
 
 TEST_F(Listener, ShutsDownWithoutWaitingForEverForAnswers) {
