@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "log/PeerDrivenLogLines.h"
+
 namespace QVRExampleHelper {
 namespace {
 
@@ -49,19 +51,8 @@ LineTime TimeNow() {
   return time;
 }
 
-}  // namespace
-
-void Log(LogLevel level, const char* format, ...) {
-  if (level < kThreshold) return;
-
+void WriteMessage(LogLevel level, const char* message) {
   const LineTime time = TimeNow();
-
-  char message[kMessageCapacity];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(message, sizeof message, format, arguments);
-  va_end(arguments);
-
   const LevelStyle style = StyleOf(level);
   const bool coloured = style.colour && (style.toErrorStream ? colourOnError : colourOnOutput);
   char line[kMessageCapacity + 64];
@@ -69,6 +60,45 @@ void Log(LogLevel level, const char* format, ...) {
                                    style.word, message, coloured ? "\033[0m" : "");
   std::fwrite(line, 1, std::min(static_cast<size_t>(std::max(length, 0)), sizeof line - 1),
               style.toErrorStream ? stderr : stdout);
+}
+
+void WriteCount(int level, const char* text) { WriteMessage(static_cast<LogLevel>(level), text); }
+
+[[gnu::format(printf, 3, 0)]] void WriteLimited(const QVRLog::LineKey& key, LogLevel level, const char* format,
+                                                va_list arguments) {
+  if (level < kThreshold) return;
+  const QVRLog::LineAdmission admission = QVRLog::AdmitLine(key, static_cast<int>(level), WriteCount);
+  if (!admission.write) return;
+  char message[kMessageCapacity];
+  std::vsnprintf(message, sizeof message, format, arguments);
+  if (admission.kind) QVRLog::KeepLine(*admission.kind, "", message);
+  WriteMessage(level, message);
+}
+
+}  // namespace
+
+void Log(LogLevel level, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  va_end(arguments);
+}
+
+void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* format, ...) {
+  const QVRLog::PeerDrivenLogLines peerDriven(sender);
+  va_list arguments;
+  va_start(arguments, format);
+  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  va_end(arguments);
+}
+
+void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format,
+                   ...) {
+  const QVRLog::PeerDrivenLogLines peerDriven(sender ? *sender : QVRLog::LogSender());
+  va_list arguments;
+  va_start(arguments, format);
+  WriteLimited(key, level, format, arguments);
+  va_end(arguments);
 }
 
 std::string PlainLogLine(LogLevel level, const std::string& message) {

@@ -2,14 +2,29 @@
 
 #include <string>
 
+#include "log/LineLimiter.h"
+#include "log/LogSender.h"
+
 /// How much a log line matters. Warnings and errors go to standard error, the rest to standard output.
 enum class LogLevel { debug, info, success, warning, error };
 
 namespace QVRExampleHelper {
 
 /// Writes the line "<UTC time> [<level>] <message>". The message is cut at 1023 bytes. Any thread may log: each line
-/// leaves in one write, so lines of other threads and of the other stream never land inside it.
+/// leaves in one write, so lines of other threads and of the other stream never land inside it. While a peer's frame
+/// is handled (QVRLog::PeerDrivenLogLines), the line is limited as the stack's are: of each format, the first is
+/// written in full, then once a minute a count of the rest and their senders.
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/// A line that a frame or request from `sender` drives, such as a device's VMAC or a client's address: limited as above
+/// wherever it is written.
+void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+/// The same, for lines that one format writes for kinds that `key` tells apart, such as the causes of a failure or the
+/// text of a library. `sender` may be null.
+void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 /// The line that `Log` writes, without colour, for text that goes straight into the log file.
 std::string PlainLogLine(LogLevel level, const std::string& message);
@@ -25,4 +40,6 @@ void SetLogColour(bool onOutput, bool onError);
 
 using QVRExampleHelper::BufferStandardOutputByLine;
 using QVRExampleHelper::Log;
+using QVRExampleHelper::LogFromPeer;
+using QVRExampleHelper::LogFromPeerAs;
 using QVRExampleHelper::PlainLogLine;

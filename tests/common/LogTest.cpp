@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hub/support/TemporaryFolder.h"
+#include "log/PeerDrivenLogLines.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -50,6 +51,50 @@ TEST(Log, LinesOfEveryThreadAndBothStreamsArriveWhole) {
     EXPECT_EQ(line.size() - line.find(" x") - 2, 300U + 97 * std::stoul(parts[2])) << line.substr(0, 120);
   }
   EXPECT_EQ(count, kThreads * kLinesEach);
+}
+
+using TimePoint = std::chrono::steady_clock::time_point;
+TimePoint fakeNow = TimePoint{} + std::chrono::hours(1);
+TimePoint FakeClock() { return fakeNow; }
+
+// Without the time and level: "[WARNING] text".
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line.substr(line.find('[')));
+  return lines;
+}
+
+// A line that a peer drives, whether written for its sender or while the stack handles its frame, is limited by its
+// format; its count keeps its level and names the senders. Other lines are all written.
+TEST(Log, LinesThatPeersDriveAreLimitedByTheirFormat) {
+  using QVRLog::LogSender;
+  QVRLog::LimitPeerDrivenLogLines(FakeClock);
+  testing::internal::CaptureStderr();
+  for (const char* client : {"10.0.0.1", "10.0.0.1", "10.0.0.2", "10.0.0.1"}) {
+    LogFromPeer(LogSender(client), LogLevel::warning, "upload REFUSED for %s", client);
+    LogFromPeer(LogSender(client), LogLevel::error, "upload FAILED for %s", client);
+    Log(LogLevel::warning, "not driven by %s", "a peer");
+  }
+  {
+    const QVRLog::PeerDrivenLogLines frame(LogSender("0A:0B:0C:0D:0E:0F"));
+    for (int time = 0; time < 3; ++time) Log(LogLevel::warning, "password failure %d", time);
+  }
+  fakeNow += std::chrono::minutes(1);
+  QVRLog::WriteHeldBackLogLineCounts();
+  QVRLog::LimitPeerDrivenLogLines(nullptr);
+  const std::vector<std::string> lines = LinesOf(testing::internal::GetCapturedStderr());
+  EXPECT_THAT(lines,
+              testing::UnorderedElementsAre(
+                  "[WARNING] upload REFUSED for 10.0.0.1", "[ERROR] upload FAILED for 10.0.0.1",
+                  "[WARNING] not driven by a peer", "[WARNING] not driven by a peer", "[WARNING] not driven by a peer",
+                  "[WARNING] not driven by a peer", "[WARNING] password failure 0",
+                  "[WARNING] 3 more like \"upload REFUSED for 10.0.0.1\" in the last minute, not written one by "
+                  "one, from 10.0.0.1 and 10.0.0.2",
+                  "[ERROR] 3 more like \"upload FAILED for 10.0.0.1\" in the last minute, not written one by "
+                  "one, from 10.0.0.1 and 10.0.0.2",
+                  "[WARNING] 2 more like \"password failure 0\" in the last minute, not written one by one, from "
+                  "0A:0B:0C:0D:0E:0F"));
 }
 
 }  // namespace

@@ -145,7 +145,11 @@ def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, autho
     client.command(bacnet.DISCARD_CHANGES)
     assert client.read_file(1) == hub_identity.certificate_pem
 
-    # A device's own certificate verifies nothing, and is no issuer to hand to devices.
+
+# A device's own certificate verifies nothing, and is no issuer to hand to devices. A hub of its own, since a second
+# refused activation within the minute is counted, not written.
+def test_a_device_certificate_is_refused_as_an_issuer(connect, authority):
+    hub, client = connect()
     client.replace_file(4, authority.issue("a device").certificate_pem)
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
     hub.wait_for(r'staged certificates REJECTED, nothing changed: File 4 \(issuer certificate\): "CN=a device" is not a CA')

@@ -299,6 +299,7 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
     assert get(hub, "/metrics").status == 200
     # The first few of each kind in full, so that the start-up lines of each of the library's contexts show.
     hub.wait_for(r"lws: adopt_socket_readbuf: calling service")
-    assert hub.output.count("lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
+    for level in ("INFO", "ERROR"):  # A kind at each level, so that its count keeps the level.
+        assert hub.output.count(f"[{level}] lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
     assert hub.output.count("lws: LWS: ") == 2
     assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.

@@ -12,6 +12,7 @@
 #include "hub/app/Service.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
+#include "log/PeerDrivenLogLines.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
 
@@ -51,7 +52,7 @@ class MainLoop {
     hub_.tlsReloader.Service(now);
     hub_.httpServer.Service();
     LogUpdateServiceResults(hub_);
-    WriteHeldBackLibraryLogLineCounts();
+    QVRLog::WriteHeldBackLogLineCounts();
     if (!IsServiceMode()) HandleConsoleKey();
     std::fflush(stdout);
     WaitForWork();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "hub/app/OwnNames.h"
 #include "hub/http/HeadScreen.h"
 #include "hub/sc_transport/TlsKeyLog.h"
-#include "stack/encoding/RepeatedLogLines.h"
 
 namespace {
 
@@ -24,67 +24,64 @@ constexpr uint64_t kLowestSocketCap = 64;
 // A full hub still needs sockets: to tell a newcomer so, and for a device that returns before its old one is gone.
 constexpr uint64_t kSpareSockets = 16;
 
-void WriteLibraryLineCount(const char* text) {
-  std::string_view count = text;
-  Log(LogLevel::info, "%.*s", static_cast<int>(count.find_last_not_of('\n') + 1), text);
-}
-
 // The library writes a line for each head that the server hands it and for some refused TLS handshakes, so peers
-// drive most of its lines. Each kind, told by the function that the library names first, is written in full a few
-// times (so that each context's start-up lines all show), then once a minute with a count of the rest.
-class LibraryLogLines {
+// drive most of its lines. A kind, told by the function that the library names first and by the level, is written in
+// full a few times, so that each context's start-up lines all show, and is then limited as any line a peer drives.
+class LibraryLineKinds {
  public:
-  using Lines = QVRBACnetStack::RepeatedLogLines;
-
-  // False when the line is held back.
-  bool Admit(std::string_view text, std::chrono::steady_clock::time_point now) {
+  // The kind's number once it is limited; nothing while it is still written freely.
+  std::optional<uint64_t> Note(std::string_view text, LogLevel level) {
     const std::string_view name = text.substr(0, std::min(text.find(':'), kLongestKind));
-    auto kind = std::find_if(kinds_.begin(), kinds_.end(), [name](const Kind& known) { return known.name == name; });
-    if (kind == kinds_.end() && kinds_.size() < kKinds) kind = kinds_.insert(kinds_.end(), {std::string(name), 0});
+    auto kind = std::find_if(kinds_.begin(), kinds_.end(),
+                             [&](const Kind& known) { return known.name == name && known.level == level; });
+    if (kind == kinds_.end() && kinds_.size() < kKinds) kind = kinds_.insert(kinds_.end(), {std::string(name), level});
     if (kind != kinds_.end() && kind->written < kWrittenFreely) {
       ++kind->written;
-      return true;
+      return std::nullopt;
     }
-    Lines::Place* place = lines_.Admit(kSource, static_cast<unsigned>(kind - kinds_.begin()), now);
-    if (place) Lines::KeepLead(*place, "lws: " + LogSafeText(name) + ": ");
-    return place != nullptr;
+    return static_cast<uint64_t>(kind - kinds_.begin());
   }
-
-  void WriteCountsDue(std::chrono::steady_clock::time_point now) { lines_.WriteCountsDue(now); }
 
   std::mutex mutex;
 
  private:
   struct Kind {
     std::string name;
-    unsigned written;
+    LogLevel level;
+    unsigned written = 0;
   };
 
-  static constexpr const char* kSource = "lws";
   static constexpr size_t kLongestKind = 48;
   static constexpr unsigned kWrittenFreely = 4;
-  // Kinds past these share one count.
+  // Kinds past these share one.
   static constexpr size_t kKinds = 64;
 
   std::vector<Kind> kinds_;
-  Lines lines_{WriteLibraryLineCount};
 };
 
-LibraryLogLines& TheLibraryLogLines() {
-  static LibraryLogLines lines;
-  return lines;
+LibraryLineKinds& TheLibraryLineKinds() {
+  static LibraryLineKinds kinds;
+  return kinds;
 }
 
 // The library quotes what peers send, so its lines count as outside text.
 void LwsLogBridge(int level, const char* line) {
+  static constexpr char kLine[] = "lws: %s";
   std::string_view text = line ? line : "";
   text = text.substr(0, text.find_last_not_of("\r\n") + 1);
   if (text.empty()) return;
   const LogLevel hubLevel = level & LLL_ERR ? LogLevel::error : level & LLL_WARN ? LogLevel::warning : LogLevel::info;
-  LibraryLogLines& limit = TheLibraryLogLines();
-  const std::lock_guard lock(limit.mutex);
-  if (!limit.Admit(text, std::chrono::steady_clock::now())) return;
-  Log(hubLevel, "lws: %s", LogSafeText(text).c_str());
+  LibraryLineKinds& kinds = TheLibraryLineKinds();
+  std::optional<uint64_t> kind;
+  {
+    const std::lock_guard lock(kinds.mutex);
+    kind = kinds.Note(text, hubLevel);
+  }
+  if (!kind) {
+    Log(hubLevel, kLine, LogSafeText(text).c_str());
+    return;
+  }
+  LogFromPeerAs({&kinds, *kind, kLine}, nullptr, hubLevel, kLine, LogSafeText(text).c_str());
 }
 
 void NameTlsFiles(HubContext& hub) {
@@ -139,12 +136,6 @@ void ConfigureTransport(HubContext& hub) {
   hub.certificates.OnTlsReloadWanted([&hub] { hub.tlsReloader.RequestReload(); });
   hub.transport.SetFilesCheck(std::bind_front(&HubCertificates::ReadyForTls, &hub.certificates));
   hub.transport.SetHeadScreen(&ScreenUpgradeRequest);
-}
-
-void WriteHeldBackLibraryLogLineCounts() {
-  LibraryLogLines& limit = TheLibraryLogLines();
-  const std::lock_guard lock(limit.mutex);
-  limit.WriteCountsDue(std::chrono::steady_clock::now());
 }
 
 bool ReloadTransportTls(HubContext& hub) {

@@ -8,8 +8,5 @@ bool OpenKeyLogWhenAsked(const HubContext& hub);
 /// Sends libwebsockets' own messages to the hub's log, and gives the transport its certificates and limits.
 void ConfigureTransport(HubContext& hub);
 
-/// Writes how many of libwebsockets' messages were held back in each kind whose minute is over.
-void WriteHeldBackLibraryLogLineCounts();
-
 /// Has the transport take up the certificate files as they are now.
 bool ReloadTransportTls(HubContext& hub);

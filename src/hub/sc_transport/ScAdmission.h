@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "stack/encoding/Throttle.h"
+#include "log/Throttle.h"
 
 /// Decides whether a new TCP connection is worth a TLS handshake: a cap on open sockets, then token buckets for its
 /// source address and for all sources together. For every limit 0 means none.

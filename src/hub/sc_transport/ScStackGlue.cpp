@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/messages/BvlcHeader.h"
 
@@ -68,6 +69,9 @@ uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCa
   transport_.SetIngressCeiling(messageCapacity);
   ScReceivedFrame frame;
   if (!transport_.PopReceivedFrame(frame)) return 0;
+  // The stack limits the lines that the frame sets off, and their counts name the device by this.
+  const ScPeerInfo& peer = frame.connection->peer;
+  QVRLog::PeerDrivenLogLines::NameSender(QVRLog::LogSender(peer.vmac.empty() ? peer.address : peer.vmac));
   const uint16_t length = CopyFrame(frame, message, messageCapacity, connectionString, connectionStringLength,
                                     sourceUri, sourceUriLength, stringCapacity, networkPortInstance);
   if (length != 0) {

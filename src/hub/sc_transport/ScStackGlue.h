@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "stack/encoding/Throttle.h"
+#include "log/Throttle.h"
 
 class ScTransport;
 struct ScConnection;

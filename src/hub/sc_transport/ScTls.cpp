@@ -17,9 +17,9 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
+#include "log/Throttle.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
-#include "stack/encoding/Throttle.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "hub/sc_transport/ScReceiveQueue.h"
 #include "hub/sc_transport/ScTlsFiles.h"
 #include "hub/sc_transport/ScTransportStats.h"
+#include "log/Throttle.h"
 #include "platform/net/LwsContext.h"
-#include "stack/encoding/Throttle.h"
 
 class ClientFrameCheck;
 class FileLock;

@@ -1,3 +1,4 @@
+#include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetInterface.h"
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/database/BACnetDatabase.h"
@@ -51,7 +52,7 @@ bool BACnetInterface::Tick() {
 }
 
 bool BACnetInterface::RunTimedSteps() {
-  WriteHeldBackLogLineCounts();
+  QVRLog::WriteHeldBackLogLineCounts();
   PublishRoutingTables();
   bool worked = dataLinkLayer_->Loop();
   if (dataLinkLayer_->AnySCNetworkPortCommandFailed()) return worked;
@@ -83,6 +84,8 @@ bool BACnetInterface::ReceiveFrame() {
   std::array<uint8_t, kMaxConnectionStringLength> source;
   std::array<uint8_t, kMaxConnectionStringLength> localEndpoint;
   ReceivedFrame frame{.message = receiveBuffer_, .source = source, .localEndpoint = localEndpoint};
+  // Opened before the host hands over the frame, so that it can name the sender.
+  const QVRLog::PeerDrivenLogLines peerDriven;
   const size_t length = callbacks_.CallbackReceiveMessageForPort(frame);
   if (length == 0) return false;
   if (length > receiveBuffer_.size()) {
@@ -90,7 +93,6 @@ bool BACnetInterface::ReceiveFrame() {
         "BACnetInterface::Tick() - CallbackReceiveMessageForPort returned an out-of-range length; discarding the "
         "message");
   }
-  const PeerDrivenLogLines peerDriven;
   ProcessForPort({receiveBuffer_.data(), length}, {source.data(), frame.sourceLength},
                  {localEndpoint.data(), frame.localEndpointLength}, frame.networkPortInstance);
   return true;

@@ -2,14 +2,12 @@
 
 #include <cxxabi.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 
-#include "stack/encoding/RepeatedLogLines.h"
+#include "log/PeerDrivenLogLines.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -31,36 +29,24 @@ const char* GetPrefix(LogKind kind) {
 }
 
 thread_local HeldLogLines* currentHold = nullptr;
-thread_local unsigned peerDrivenDepth = 0;
 
-void WriteOut(const char* text) { std::fputs(text, stdout); }
+// A count line carries its kind's lead, so the level is already in it.
+void WriteCount(int /*level*/, const char* text) { std::printf("%s\n", text); }
 
-// The limit on the lines that a peer's input drives, once the program has asked for one.
-struct PeerDrivenLimit {
-  std::mutex mutex;
-  std::atomic<LogClock> clock = nullptr;
-  std::unique_ptr<RepeatedLogLines> lines;
-};
-
-PeerDrivenLimit& TheLimit() {
-  static PeerDrivenLimit limit;
-  return limit;
-}
-
-// False when the line is held back. `place` is where the line's start is kept for its count, if it is limited.
-bool AdmitLine(const char* file, unsigned line, LogLinePlace*& place) {
-  place = nullptr;
-  if (peerDrivenDepth == 0) return true;
-  PeerDrivenLimit& limit = TheLimit();
-  const LogClock clock = limit.clock.load(std::memory_order_relaxed);
-  if (!clock) return true;
-  const std::lock_guard lock(limit.mutex);
-  place = limit.lines->Admit(file, line, clock());
-  return place != nullptr;
+// A kind of line is its place in the source and its format, unless the site names its kind.
+[[gnu::format(printf, 4, 0)]] QVRLog::LineAdmission Admit(LogKind kind, const char* file, unsigned line,
+                                                          const char* format, va_list arguments,
+                                                          const char* kindText = nullptr,
+                                                          const char* kindDetail = nullptr) {
+  if (!QVRLog::PeerDrivenLogLines::IsOpen()) return {};
+  const QVRLog::LineKey key =
+      kindText ? QVRLog::LineKey{file, line, kindText, kindDetail} : QVRLog::KeyOf(file, line, format, arguments);
+  return QVRLog::AdmitLine(key, static_cast<int>(kind), WriteCount);
 }
 
 [[gnu::format(printf, 5, 0)]] void WriteLine(LogKind kind, const char* method, const char* file, int line,
-                                             const char* format, va_list arguments, LogLinePlace* place) {
+                                             const char* format, va_list arguments,
+                                             QVRLog::LineLimiter::Kind* limited) {
   char message[kMessageSize];
   const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
   // The method is cut at its buffer's size, the file is a path in the source tree.
@@ -70,11 +56,11 @@ bool AdmitLine(const char* file, unsigned line, LogLinePlace*& place) {
   const size_t leadLength = std::min(static_cast<size_t>(std::max(lead, 0)), sizeof whole - 1);
   std::snprintf(whole + leadLength, sizeof whole - leadLength, "%s\n",
                 formatted ? message : "<debug message formatting failed>");
-  if (place) {
-    const std::lock_guard lock(TheLimit().mutex);
-    RepeatedLogLines::KeepLead(*place, {whole, leadLength});
+  if (limited) {
+    const std::string_view text = formatted ? std::string_view(message) : std::string_view();
+    QVRLog::KeepLine(*limited, {whole, leadLength}, text);
   }
-  if (!currentHold || !currentHold->Keep(whole, place)) std::fputs(whole, stdout);
+  if (!currentHold || !currentHold->Keep(whole, limited)) std::fputs(whole, stdout);
 }
 
 // "virtual size_t A::B::Decode(Octets) const" gives "A::B::Decode". A lambda goes by the function around it.
@@ -153,11 +139,14 @@ const char* GetProjectPath(const char* path) {
 }  // namespace
 
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
-  LogLinePlace* place = nullptr;
-  if (!AdmitLine(file, static_cast<unsigned>(line), place)) return;
   va_list arguments;
   va_start(arguments, format);
-  WriteLine(kind, method, file, line, format, arguments, place);
+  const QVRLog::LineAdmission admission = Admit(kind, file, static_cast<unsigned>(line), format, arguments);
+  if (!admission.write) {
+    va_end(arguments);
+    return;
+  }
+  WriteLine(kind, method, file, line, format, arguments, admission.kind);
   va_end(arguments);
 }
 
@@ -201,8 +190,8 @@ bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, s
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
-  LogLinePlace* place = nullptr;
-  if (!AdmitLine(file_, line_, place)) return;
+  const QVRLog::LineAdmission admission = Admit(kind, file_, line_, format, arguments, kindText_, kindDetail_);
+  if (!admission.write) return;
   std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
   char inherited[kMethodNameSize];
   const ReportingScope* scope = ReportingScope::Current();
@@ -217,7 +206,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   } else {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
-  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments, place);
+  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments, admission.kind);
 }
 
 HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
@@ -229,44 +218,23 @@ HeldLogLines::~HeldLogLines() {
     std::fputs(lines_.c_str(), stdout);
     return;
   }
-  for (LogLinePlace* place : places_) outer_->Keep({}, place);
+  for (QVRLog::LineLimiter::Kind* kind : kinds_) outer_->Keep({}, kind);
 }
 
 void HeldLogLines::Drop() {
   lines_.clear();
-  if (places_.empty()) return;
-  const std::lock_guard lock(TheLimit().mutex);
-  for (LogLinePlace* place : places_) RepeatedLogLines::Forget(*place);
-  places_.clear();
+  QVRLog::ForgetLines(kinds_);
+  kinds_.clear();
 }
 
-bool HeldLogLines::Keep(std::string_view line, LogLinePlace* place) {
+bool HeldLogLines::Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind) {
   try {
-    if (place) places_.push_back(place);
+    if (kind) kinds_.push_back(kind);
     lines_ += line;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-PeerDrivenLogLines::PeerDrivenLogLines() { ++peerDrivenDepth; }
-
-PeerDrivenLogLines::~PeerDrivenLogLines() { --peerDrivenDepth; }
-
-void LimitPeerDrivenLogLines(LogClock clock) {
-  PeerDrivenLimit& limit = TheLimit();
-  const std::lock_guard lock(limit.mutex);
-  if (clock && !limit.lines) limit.lines = std::make_unique<RepeatedLogLines>(WriteOut);
-  limit.clock.store(clock, std::memory_order_relaxed);
-}
-
-void WriteHeldBackLogLineCounts() {
-  PeerDrivenLimit& limit = TheLimit();
-  const LogClock clock = limit.clock.load(std::memory_order_relaxed);
-  if (!clock || !limit.lines->IsHoldingBack()) return;
-  const std::lock_guard lock(limit.mutex);
-  limit.lines->WriteCountsDue(clock());
 }
 
 std::string EscapeForLog(std::string_view text) {

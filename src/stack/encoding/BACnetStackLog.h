@@ -15,9 +15,9 @@
 #include <typeinfo>
 #include <vector>
 
-namespace QVRBACnetStack {
+#include "log/LineLimiter.h"
 
-struct LogLinePlace;
+namespace QVRBACnetStack {
 
 enum class LogKind : uint8_t { error, notice, debug };
 
@@ -74,6 +74,15 @@ class LogSite {
   constexpr LogSite InClass(const std::type_info& type, const char* method = nullptr) const {
     return {file_, line_, function_, &type, method};
   }
+  // The same place, for a line whose text is made before it is written, so that its format says nothing: the literal
+  // `text` it is made from, and `detail`, tell its kind from the place's others. A line that a peer drives is limited
+  // by its kind.
+  constexpr LogSite OfKind(const char* text, const char* detail = nullptr) const {
+    LogSite site = *this;
+    site.kindText_ = text;
+    site.kindDetail_ = detail;
+    return site;
+  }
 
   [[gnu::format(printf, 2, 3)]] Failed Error(const char* format, ...) const;  // "Error: "
   [[gnu::format(printf, 2, 3)]] void Notice(const char* format, ...) const;   // "FYI: "
@@ -90,6 +99,8 @@ class LogSite {
   const char* function_;  // the signature, as std::source_location gives it; null where a name is given
   const std::type_info* type_ = nullptr;
   const char* method_ = nullptr;
+  const char* kindText_ = nullptr;
+  const char* kindDetail_ = nullptr;
 };
 
 // The public method or named step whose name the lines of its helpers take while it runs: a line written by another
@@ -163,31 +174,14 @@ class HeldLogLines {
 
   void Drop();
   // False when the line could not be kept, and must be written at once. A line that a peer's input drives names its
-  // place, which a Drop lets write its next line in full.
-  bool Keep(std::string_view line, LogLinePlace* place = nullptr);
+  // kind, which a Drop lets write its next line in full.
+  bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr);
 
  private:
   HeldLogLines* outer_;
   std::string lines_;
-  std::vector<LogLinePlace*> places_;
+  std::vector<QVRLog::LineLimiter::Kind*> kinds_;
 };
-
-// Marks what this thread logs while it lives as driven by a peer's input: a received frame, and all that it sets off.
-// Once the program has asked for it, such lines are limited: from each place in the source the first is written in
-// full, and then, once a minute while they go on, how many more came.
-class PeerDrivenLogLines {
- public:
-  PeerDrivenLogLines();
-  PeerDrivenLogLines(const PeerDrivenLogLines&) = delete;
-  PeerDrivenLogLines& operator=(const PeerDrivenLogLines&) = delete;
-  ~PeerDrivenLogLines();
-};
-
-// Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first.
-using LogClock = std::chrono::steady_clock::time_point (*)();
-void LimitPeerDrivenLogLines(LogClock clock);
-// Writes the counts of the lines held back whose minute is over. Costs next to nothing while none are held back.
-void WriteHeldBackLogLineCounts();
 
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
 constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }

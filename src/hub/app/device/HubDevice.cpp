@@ -9,6 +9,7 @@
 
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
+#include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/encoding/BACnetStackLog.h"
@@ -181,7 +182,7 @@ bool BuildHubDevice(HubContext& hub) {
   hostedHub = &hub;
   BACnetStack_RegisterCallbackGetSystemTime(GetSystemTime);
   // Devices can send bad messages far faster than anyone reads about them.
-  QVRBACnetStack::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
+  QVRLog::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
   RegisterTransportCallbacks();
   RegisterPropertyCallbacks();
   RegisterCertificateProcedures();

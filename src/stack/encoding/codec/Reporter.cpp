@@ -44,7 +44,10 @@ Failed Reporter::Write(const char* text, const char* suffix, Numbers numbers) co
   if (!text) return {};
   TryAllocate([&] {
     const std::string method = std::string("QVRBACnetStack::") + schema_.name + "::" + method_;
-    Log(schema_.where).Named(method.c_str()).Error("%s%s", Expand(text, schema_.name, numbers).c_str(), suffix);
+    Log(schema_.where)
+        .Named(method.c_str())
+        .OfKind(text, suffix)
+        .Error("%s%s", Expand(text, schema_.name, numbers).c_str(), suffix);
   });
   return {};
 }
