@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/net/HeadEnd.h"
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr int kEndOfSession = 0;
+
+// Every read of every session asks for its hold: while none is held, which is nearly always, it need not look.
+std::atomic<int> holds{0};
 
 int HoldIndex() {
   static const int index = SSL_get_ex_new_index(
@@ -25,9 +29,13 @@ TlsHeadHold::TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::st
                          TlsHeadsWaiting& waiting)
     : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting) {
   place_ = waiting.sessions.insert(waiting.sessions.end(), this);
+  holds.fetch_add(1, std::memory_order_relaxed);
 }
 
-TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
+TlsHeadHold::~TlsHeadHold() {
+  StopWaiting();
+  holds.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting) {
@@ -37,7 +45,8 @@ void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::st
 }
 
 TlsHeadHold* TlsHeadHold::Of(const SSL* tls) {
-  return tls && HoldIndex() >= 0 ? static_cast<TlsHeadHold*>(SSL_get_ex_data(tls, HoldIndex())) : nullptr;
+  if (holds.load(std::memory_order_relaxed) == 0 || !tls || HoldIndex() < 0) return nullptr;
+  return static_cast<TlsHeadHold*>(SSL_get_ex_data(tls, HoldIndex()));
 }
 
 void TlsHeadHold::StopWaiting() {
