@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "log/LineLimiter.h"
 #include "log/LogSender.h"
@@ -31,9 +32,25 @@ class PeerDrivenLogLines {
   static const LogSender* Sender();
 
  private:
+  friend class UnlimitedLogLines;
+
   inline static thread_local PeerDrivenLogLines* current_ = nullptr;
   PeerDrivenLogLines* outer_;
   LogSender sender_;
+};
+
+// Marks what this thread logs while it lives as the record of an event, written in full however often it comes, even
+// while a peer's frame is handled: a device's join or refused Connect-Request belongs to the connection log's audit
+// trail, and a change of the hub's certificates is never only counted.
+class UnlimitedLogLines {
+ public:
+  UnlimitedLogLines() : outer_(std::exchange(PeerDrivenLogLines::current_, nullptr)) {}
+  UnlimitedLogLines(const UnlimitedLogLines&) = delete;
+  UnlimitedLogLines& operator=(const UnlimitedLogLines&) = delete;
+  ~UnlimitedLogLines() { PeerDrivenLogLines::current_ = outer_; }
+
+ private:
+  PeerDrivenLogLines* outer_;
 };
 
 // Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first.

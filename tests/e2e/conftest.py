@@ -7,6 +7,7 @@ import pytest
 
 from browser import Page, start_browser
 from hub_process import LISTENING, TIMEOUT, Hub, hub_environment, hub_program
+from log_flood import ClockAhead
 from pki import Authority
 from sc_device import Device, Network
 from update_service import UpdateService
@@ -79,6 +80,12 @@ def open_device(authority):
 
     yield open_to
     network.close()
+
+
+@pytest.fixture
+def clock(tmp_path):
+    """Moves the monotonic clocks of the hubs started with `env=clock.env` ahead: `clock.advance(61)`."""
+    return ClockAhead(tmp_path)
 
 
 @pytest.fixture

@@ -49,36 +49,41 @@ void CertUpload::AddToBody(std::string_view data) {
 }
 
 HttpResponse CertUpload::Finish() const {
+  // Anybody who reaches the port can send these as fast as they like, so each kind of refusal is written in full
+  // once a minute and then counted, with the clients that were refused.
   const char* peer = peer_.c_str();
+  const QVRLog::LogSender client(peer_);
   const std::string slot = LogSafeText(slotName_);
   if (settings_.uploadToken.empty()) {
-    Log(LogLevel::warning,
-        "cert upload REJECTED from %s: slot=\"%s\" - upload endpoint is disabled (http-upload-token is not "
-        "configured).",
-        peer, slot.c_str());
+    LogFromPeer(client, LogLevel::warning,
+                "cert upload REJECTED from %s: slot=\"%s\" - upload endpoint is disabled (http-upload-token is not "
+                "configured).",
+                peer, slot.c_str());
     return PlainAnswer(HttpStatus::kServiceUnavailable,
                        "certificate upload is disabled: no http-upload-token is configured.\n");
   }
   if (rateLimited_) {
-    Log(LogLevel::warning,
+    LogFromPeer(
+        client, LogLevel::warning,
         "cert upload REFUSED from %s: slot=\"%s\" - %s limit reached (%u attempts a minute per client, %u in total)",
         peer, slot.c_str(), std::string(limitName_).c_str(), kRates.perClient, kRates.total);
     return PlainAnswer(HttpStatus::kTooManyRequests, "too many upload attempts; try again in a minute.\n");
   }
   if (!tokenValid_) {
-    Log(LogLevel::warning, "cert upload REJECTED from %s: slot=\"%s\" - missing/invalid bearer token.", peer,
-        slot.c_str());
+    LogFromPeer(client, LogLevel::warning, "cert upload REJECTED from %s: slot=\"%s\" - missing/invalid bearer token.",
+                peer, slot.c_str());
     return PlainAnswer(HttpStatus::kUnauthorized,
                        "missing or invalid Authorization: Bearer <http-upload-token> header.\n");
   }
   if (!slotKnown_) {
-    Log(LogLevel::warning, "cert upload REJECTED from %s: unknown slot \"%s\" (uri \"%s\").", peer, slot.c_str(),
-        LogSafeText(path_).c_str());
+    LogFromPeer(client, LogLevel::warning, "cert upload REJECTED from %s: unknown slot \"%s\" (uri \"%s\").", peer,
+                slot.c_str(), LogSafeText(path_).c_str());
     return PlainAnswer(HttpStatus::kNotFound, "unknown certificate slot.\n");
   }
   if (tooLarge_ || uploadBody_.size() < kMinUploadSize) {
-    Log(LogLevel::warning, "cert upload REJECTED from %s: slot=\"%s\" - size %zu bytes out of bounds (%zu..%zu).", peer,
-        slot.c_str(), uploadBody_.size(), kMinUploadSize, kMaxUploadSize);
+    LogFromPeer(client, LogLevel::warning,
+                "cert upload REJECTED from %s: slot=\"%s\" - size %zu bytes out of bounds (%zu..%zu).", peer,
+                slot.c_str(), uploadBody_.size(), kMinUploadSize, kMaxUploadSize);
     return PlainAnswer(HttpStatus::kContentTooLarge, "upload rejected: size out of bounds.\n");
   }
   return Stage();

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTransportStats.h"
+#include "log/PeerDrivenLogLines.h"
 #include "stack/datalink/sc/messages/BvlcHeader.h"
 
 namespace {
@@ -111,6 +112,8 @@ bool IsDisconnectAck(Octets frame) { return HasFunction(frame, BvlcFunction::dis
 
 std::string LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
   if (peer.accepted || peer.uuid.empty()) return "";
+  // The answer leaves while the stack handles the device's Connect-Request; its line is still written every time.
+  const QVRLog::UnlimitedLogLines auditTrail;
   if (HasFunction(frame, BvlcFunction::connectAccept)) {
     peer.accepted = true;
     LogAccepted(peer);

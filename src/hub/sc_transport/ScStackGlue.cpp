@@ -123,6 +123,14 @@ std::string ScStackGlue::SenderOfHandledFrame() const {
   return Format("device VMAC %s, %s", peer.vmac.empty() ? "?" : peer.vmac.c_str(), certificate.c_str());
 }
 
+std::string ScStackGlue::BriefSenderOfHandledFrame() const {
+  if (!handledFrom_) return "";
+  const ScPeerInfo& peer = handledFrom_->peer;
+  const std::string vmac = handledOrigin_ ? VmacText(*handledOrigin_) : peer.vmac.empty() ? "?" : peer.vmac;
+  return Format("%s %s%s \"%s\"", vmac.c_str(), handledOrigin_ ? "through " : "", peer.address.c_str(),
+                peer.certificateCommonName.c_str());
+}
+
 uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
                                          uint8_t connectionStringLength, uint32_t networkPortInstance) {
   if (networkPortInstance != networkPortInstance_) return 0;

@@ -45,6 +45,8 @@ class ScStackGlue {
   /// certificate's common name and its address; for a frame that another hub relayed, the VMAC of the node that sent it
   /// and that hub. Empty before the first frame.
   std::string SenderOfHandledFrame() const;
+  /// The same in brief, as a count of lines names each sender: VMAC, address and common name, in that order.
+  std::string BriefSenderOfHandledFrame() const;
 
   /// Returns the message's length when it was queued, else 0.
   uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,

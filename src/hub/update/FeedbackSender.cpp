@@ -105,7 +105,9 @@ std::optional<FeedbackRefusal> FeedbackSender::Admit(const std::string& from) {
     return FeedbackRefusal{HttpStatus::kConflict, "another message is being sent", "Wait a few seconds and try again."};
   }
   if (limiter_.Admit(from, steadyClock_())) return std::nullopt;
-  Log(LogLevel::info, "feedback: REFUSED from %s - too many messages (rate limit)", from.c_str());
+  // Written in full once a minute, then counted with the addresses refused.
+  LogFromPeer(QVRLog::LogSender(from), LogLevel::info, "feedback: REFUSED from %s - too many messages (rate limit)",
+              from.c_str());
   return FeedbackRefusal{HttpStatus::kTooManyRequests, "too many messages; wait a while",
                          "At most 3 messages every 10 minutes from one computer (10 an hour in total). Or email " +
                              SupportEmailAddress() + "."};

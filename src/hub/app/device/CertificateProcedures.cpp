@@ -2,7 +2,6 @@
 // the change, and then activates or discards it.
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/Digest.h"
 #include "common/Log.h"
@@ -12,6 +11,7 @@
 #include "hub/certs/Commit.h"
 #include "hub/certs/PendingKeyRequest.h"
 #include "hub/certs/Validation.h"
+#include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/encoding/ErrorCodes.h"
 #include "stack/encoding/PropertyId.h"
@@ -29,11 +29,14 @@ using QVRBACnetStack::ReinitializedStateOfDevice;
 
 CertStore::Stage& Stage() { return HostedHub().certificates.Stage(); }
 
-// Whose request is being answered: a password failure says who is guessing.
+// Whose request is being answered: a password failure says who is guessing, in its line and in the count of those
+// held back.
 std::string Sender() {
   std::string sender = HostedHub().stackGlue.SenderOfHandledFrame();
   return sender.empty() ? "an unknown sender" : sender;
 }
+
+QVRLog::LogSender Guesser() { return QVRLog::LogSender(HostedHub().stackGlue.BriefSenderOfHandledFrame()); }
 
 bool IsOwnDevice(uint32_t device) { return device == HostedHub().settings.deviceInstance; }
 
@@ -124,7 +127,8 @@ bool ActivateStage(const char* stateName) {
     return false;
   }
   if (!Stage().HasStagedChanges()) {
-    Log(LogLevel::info, "ReinitializeDevice %s: no staged certificate changes", stateName);
+    constexpr const char* kNothingStaged = "ReinitializeDevice %s: no staged certificate changes";
+    LogFromPeerAs({kNothingStaged, 0, kNothingStaged, stateName}, nullptr, LogLevel::info, kNothingStaged, stateName);
     return true;
   }
 
@@ -134,6 +138,8 @@ bool ActivateStage(const char* stateName) {
         LogSafeText(message).c_str());
     return false;
   }
+  // From here on the hub's certificates change, or a change failed to save: each time is written in full.
+  const QVRLog::UnlimitedLogLines changeOfCertificates;
   switch (CertStore::CommitStage(Stage(), message)) {
     case CertStore::CommitResult::saved:
       break;
@@ -161,7 +167,8 @@ bool HubCallbackReinitializeDevice(uint32_t device, uint32_t state, const char* 
                                    uint32_t* errorCode) {
   if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
   if (!CheckDccPassword(password, passwordLength)) {
-    Log(LogLevel::warning, "ReinitializeDevice: REJECTED (password failure) from %s", Sender().c_str());
+    LogFromPeer(Guesser(), LogLevel::warning, "ReinitializeDevice: REJECTED (password failure) from %s",
+                Sender().c_str());
     return Refuse(errorCode, ErrorCode::passwordFailure);
   }
   const bool warmstart = ReinitializedStateOfDevice{state} == ReinitializedStateOfDevice::warmstart;
@@ -226,13 +233,19 @@ bool HubCallbackDeviceCommunicationControl(uint32_t device, uint8_t state, const
                                            bool useDuration, uint16_t minutes, uint32_t* errorCode) {
   if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
   if (!CheckDccPassword(password, passwordLength)) {
-    Log(LogLevel::warning, "DeviceCommunicationControl: REJECTED (password failure) from %s", Sender().c_str());
+    LogFromPeer(Guesser(), LogLevel::warning, "DeviceCommunicationControl: REJECTED (password failure) from %s",
+                Sender().c_str());
     return Refuse(errorCode, ErrorCode::passwordFailure);
   }
+  // A log line, not a plain one, so that a device that sends it again and again is limited like any other; each
+  // state is a kind of line of its own.
+  const char* const described = Describe(EnableDisable{state});
   if (useDuration) {
-    std::printf("DeviceCommunicationControl: %s for %u minute(s)\n", Describe(EnableDisable{state}), minutes);
+    constexpr const char* kFor = "DeviceCommunicationControl: %s for %u minute(s)";
+    LogFromPeerAs({kFor, 0, kFor, described}, nullptr, LogLevel::info, kFor, described, minutes);
   } else {
-    std::printf("DeviceCommunicationControl: %s (indefinitely)\n", Describe(EnableDisable{state}));
+    constexpr const char* kIndefinitely = "DeviceCommunicationControl: %s (indefinitely)";
+    LogFromPeerAs({kIndefinitely, 0, kIndefinitely, described}, nullptr, LogLevel::info, kIndefinitely, described);
   }
   return true;
 }

@@ -69,7 +69,10 @@ void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
   }
   const auto now = clock_();
   if (inspectTable_.IsBlocked(request.peer, now)) {
-    LogWebPage(request, "REFUSED inspect a file - too many a minute");
+    // Written in full once a minute, then counted with the addresses refused: a refusal costs a client nothing.
+    LogFromPeer(QVRLog::LogSender(request.peer), LogLevel::info,
+                "web page: REFUSED inspect a file - too many a minute (from %s%s)", request.peer.c_str(),
+                request.https ? ", HTTPS" : "");
     return SendError(response, HttpStatus::kTooManyRequests, "too many files inspected; wait a minute",
                      Format("At most %u files a minute are inspected from one address (%u in total).",
                             kInspectLimits.perAddress, kInspectLimits.total));

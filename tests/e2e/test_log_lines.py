@@ -1,0 +1,84 @@
+"""The lines that devices and web clients drive: the first of each kind in full, then a count once a minute that says
+which text it counts and who sent the lines."""
+
+import re
+
+import pytest
+
+from log_flood import KINDS, flood_devices, flood_web
+
+# Who sent a password that fails: the device in full in the line, and in its count.
+FIRST_DEVICE = 'device VMAC {vmac}, certificate CN "device 1", 127.0.0.1:{port}'
+
+# Kinds of request, and the line that the first of each writes.
+DEVICE_LINES = [
+    ("dcc wrong password", "[WARNING] DeviceCommunicationControl: REJECTED (password failure) from " + FIRST_DEVICE),
+    ("reinitialize wrong password", "[WARNING] ReinitializeDevice: REJECTED (password failure) from " + FIRST_DEVICE),
+    ("dcc disable-initiation", "[INFO] DeviceCommunicationControl: disable-initiation (keep responding) (indefinitely)"),
+    ("reinitialize unsupported state",
+     "[WARNING] ReinitializeDevice: state 0 not supported (only WARMSTART and ACTIVATE_CHANGES)"),
+    ("reinitialize nothing staged", "[INFO] ReinitializeDevice ACTIVATE_CHANGES: no staged certificate changes"),
+    ("atomic-write-file 3 octets",
+     "[INFO] AtomicWriteFile File 1: 3 octets staged at 0 - applied on ReinitializeDevice ACTIVATE_CHANGES"),
+    ("atomic-write-file past the end", "[WARNING] AtomicWriteFile File 1 at 32767 (3 octets): REJECTED (error code 11)"),
+    ("write-property File_Size",
+     "[INFO] WriteProperty File 1 File_Size = 0: staged - applied on ReinitializeDevice ACTIVATE_CHANGES"),
+    ("write-property File_Size too large", "[WARNING] WriteProperty File 1 File_Size = 65537: REJECTED (error code 37)"),
+    ("discard-changes", "[INFO] Network Port 2 Command DISCARD_CHANGES"),
+]
+
+
+def count_line(first, count, senders):
+    """The count of the lines like `first`, at its level, from these senders in the order that they were held back."""
+    level, text = first[1:].split("] ", 1)
+    who = ", ".join(senders[:-1]) + " and " + senders[-1] if len(senders) > 1 else senders[0]
+    return f"[{level}] {count} more like \"{text}\" in the last minute, not written one by one, from {who}\n"
+
+
+@pytest.mark.parametrize("name, first", DEVICE_LINES, ids=[name for name, _ in DEVICE_LINES])
+def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
+    start_hub, authority, hub_identity, open_device, clock, name, first
+):
+    kind = KINDS[name]
+    hub = start_hub("--sc-rate-limit", "0", config=kind.config + "\n", env=clock.env)
+    devices = [open_device(hub, authority.issue(f"device {n}")).join() for n in (1, 2, 3)]
+    senders = [device.vmac.hex(":") for device in devices]
+    # Joins are the connection log's audit trail: each is written, however many come in a minute.
+    for vmac in senders:
+        hub.wait_for(f"is BACnet/SC device VMAC {vmac}, UUID ")
+    if "password" in name:  # The count names each guesser by VMAC, address and certificate.
+        first = first.format(vmac=senders[0], port=devices[0].local_port())
+        senders = [f'{vmac} 127.0.0.1:{device.local_port()} "device {n}"' for n, (vmac, device) in
+                   enumerate(zip(senders, devices), 1)]
+
+    # One device, then two more: the first line in full, and no more within the minute.
+    added = flood_devices(hub, devices[:1], kind, 50) + flood_devices(hub, devices[1:], kind, 100)
+    assert [line.split(" ", 2)[2] for line in added.splitlines() if first.split("] ")[1][:30] in line] == [first]
+
+    clock.advance(61)
+    hub.wait_for(re.escape(count_line(first, 149, senders)))
+
+
+# Each refusal of an upload and its line; the rate limit's answer comes after 5 in a minute from one client.
+UPLOAD = 'cert upload {} from {{}}: slot="operational" - '
+WEB_LINES = [
+    ("upload, uploads off", 503,
+     UPLOAD.format("REJECTED") + "upload endpoint is disabled (http-upload-token is not configured)."),
+    ("upload, no token", 401, UPLOAD.format("REJECTED") + "missing/invalid bearer token."),
+    ("upload, no token", 429,
+     UPLOAD.format("REFUSED") + "per-client limit reached (5 attempts a minute per client, 30 in total)"),
+]
+
+
+@pytest.mark.parametrize("name, status, first", WEB_LINES, ids=[f"{name} {status}" for name, status, _ in WEB_LINES])
+def test_a_kind_of_refused_upload_is_written_once_then_counted_with_its_clients(start_hub, clock, name, status, first):
+    kind = KINDS[name]
+    hub = start_hub(config=kind.config + "\n", env=clock.env)
+    added, statuses = flood_web(hub, 1, kind, 6)
+    more, more_statuses = flood_web(hub, 2, kind, 20)
+    first = "[WARNING] " + first.format("127.0.0.2")
+    assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if first[10:40] in line] == [first]
+
+    clock.advance(61)
+    count = statuses[status] + more_statuses.get(status, 0) - 1
+    hub.wait_for(re.escape(count_line(first, count, ["127.0.0.2", "127.0.0.3"])))
