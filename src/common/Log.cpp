@@ -92,6 +92,14 @@ void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* fo
   va_end(arguments);
 }
 
+void LogPeerDriven(LogLevel level, const char* format, ...) {
+  const QVRLog::PeerDrivenLogLines peerDriven;
+  va_list arguments;
+  va_start(arguments, format);
+  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  va_end(arguments);
+}
+
 void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format,
                    ...) {
   const QVRLog::PeerDrivenLogLines peerDriven(sender ? *sender : QVRLog::LogSender());

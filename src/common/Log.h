@@ -21,6 +21,10 @@ void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 
 void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+/// A line that peers drive wherever it is written, as a send to a closing connection: limited as above; its count names
+/// the senders that the marks around it name, if any.
+void LogPeerDriven(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 /// The same, for lines that one format writes for kinds that `key` tells apart, such as the causes of a failure or the
 /// text of a library. `sender` may be null.
 void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format, ...)
@@ -42,4 +46,5 @@ using QVRExampleHelper::BufferStandardOutputByLine;
 using QVRExampleHelper::Log;
 using QVRExampleHelper::LogFromPeer;
 using QVRExampleHelper::LogFromPeerAs;
+using QVRExampleHelper::LogPeerDriven;
 using QVRExampleHelper::PlainLogLine;

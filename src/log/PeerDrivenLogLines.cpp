@@ -52,6 +52,9 @@ LineKey KeyOf(const void* place, uint64_t detail, const char* format, va_list ar
 void LimitPeerDrivenLogLines(LogClock clock) {
   PeerDrivenLimit& limit = TheLimit();
   const std::lock_guard lock(limit.mutex);
+  // Null forgets what was held back, so that a new limit starts afresh.
+  limit.clock.store(nullptr, std::memory_order_release);
+  if (!clock) limit.lines.reset();
   if (clock && !limit.lines) limit.lines = std::make_unique<LineLimiter>();
   limit.clock.store(clock, std::memory_order_release);
 }
@@ -61,7 +64,7 @@ void WriteHeldBackLogLineCounts() {
   const LogClock clock = limit.clock.load(std::memory_order_acquire);
   if (!clock || !limit.lines->IsHoldingBack()) return;
   const std::lock_guard lock(limit.mutex);
-  limit.lines->WriteCountsDue(clock());
+  if (limit.lines) limit.lines->WriteCountsDue(clock());
 }
 
 LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write) {

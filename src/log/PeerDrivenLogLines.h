@@ -53,7 +53,8 @@ class UnlimitedLogLines {
   PeerDrivenLogLines* outer_;
 };
 
-// Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first.
+// Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first,
+// and forgets what was held back. The program sets it once, before its other threads start.
 using LogClock = std::chrono::steady_clock::time_point (*)();
 void LimitPeerDrivenLogLines(LogClock clock);
 // Writes the counts of the lines held back whose minute is over. Costs next to nothing while none are held back.

@@ -215,9 +215,10 @@ def test_every_head_gets_its_answer_at_once(start_hub, authority, hub_identity, 
             answer = b"".join(iter(lambda: client.recv(4096), b"")).decode()
         assert answer.startswith(f"HTTP/1.1 {status} ") and words in answer, (head[:100], answer)
         assert "x-content-type-options: nosniff\r\n" in answer and "connection: close\r\n" in answer
-    # The first refusal, and none of the others within the minute.
+    # Each kind of refusal in full, the first time in the minute.
     hub.wait_for(r"\[WARNING\] HTTP: answered 501 Not Implemented to get /metrics from 127\.0\.0\.1 - the server does")
-    assert "HTTP: answered 505" not in hub.output
+    hub.wait_for(r"\[WARNING\] HTTP: answered 505 HTTP Version Not Supported to GET /metrics from 127\.0\.0\.1")
+    assert hub.output.count("HTTP: answered 505") == 1
     assert get(hub, "/metrics", tls=tls).status == 200
 
 

@@ -44,15 +44,6 @@ class HttpServer {
  private:
   static constexpr std::chrono::seconds kBodyTimeLimit{60};
 
-  // One line a minute for a kind of refusal, which counts those since the last line, its own included.
-  struct RefusalLog {
-    std::optional<std::chrono::steady_clock::time_point> last;
-    uint32_t count = 0;
-
-    // The count to write, or nothing when no line is due.
-    std::optional<uint32_t> Note(std::chrono::steady_clock::time_point now);
-  };
-
   // HttpServer.cpp
   void ApplySettings(HttpServerSettings settings);
   bool IsHttps() const { return !settings_.tlsCertPath.empty(); }
@@ -89,8 +80,6 @@ class HttpServer {
   RateLimiter uploadLimiter_{CertUpload::kRates};
   RateLimiter postLimiter_{{.perClient = 60, .total = 300}};
   uint64_t bodyBytesHeld_ = 0;
-  RefusalLog hostRefusals_;
-  RefusalLog malformedRequests_;
 };
 
 }  // namespace QVRSc

@@ -11,6 +11,7 @@
 #include "hub/http/HeadScreen.h"
 #include "hub/http/HttpServer.h"
 #include "hub/http/RequestHead.h"
+#include "log/PeerDrivenLogLines.h"
 
 namespace QVRSc {
 namespace {
@@ -21,7 +22,6 @@ using Route = HttpConnection::Route;
 constexpr uint64_t kBodyBudget = 16 << 20;    // for the handler bodies of all connections together
 constexpr uint64_t kAnswerBudget = 16 << 20;  // for the answers that are still being read
 constexpr size_t kSmallAnswer = 256 << 10;    // one up to this size is always given
-constexpr std::chrono::seconds kRefusalLogInterval{60};
 
 HttpResponse RefuseHost() {
   return PlainAnswer(HttpStatus::kForbidden,
@@ -117,30 +117,22 @@ Route HttpServer::ChooseRoute(const RequestHead& head) {
   return request.method == "POST" ? Route::upload : Route::builtIn;
 }
 
-std::optional<uint32_t> HttpServer::RefusalLog::Note(std::chrono::steady_clock::time_point now) {
-  ++count;
-  if (last && now - *last < kRefusalLogInterval) return std::nullopt;
-  last = now;
-  return std::exchange(count, 0);
-}
-
+// A client can send such requests as fast as it likes: each kind is written in full once a minute, then counted.
 void HttpServer::LogHostRefusal(const HttpRequest& request) {
-  const auto count = hostRefusals_.Note(clock_());
-  if (!count) return;
-  Log(LogLevel::warning,
-      "HTTP: REFUSED a request from %s with Host \"%s\" - not this hub's address or name (DNS rebinding?); %u refused "
-      "since the last line like this. Open the hub by its IP address, as localhost, or by the host name in "
-      "--cert-hub-uri",
-      request.peer.c_str(), LogSafeText(request.host).c_str(), *count);
+  LogFromPeer(QVRLog::LogSender(request.peer), LogLevel::warning,
+              "HTTP: REFUSED a request from %s with Host \"%s\" - not this hub's address or name (DNS rebinding?). "
+              "Open the hub by its IP address, as localhost, or by the host name in --cert-hub-uri",
+              request.peer.c_str(), LogSafeText(request.host).c_str());
 }
 
+// Each fault is a kind of its own.
 void HttpServer::LogMalformed(int status, std::string_view method, std::string_view path, const std::string& peer,
                               const char* fault) {
-  const auto count = malformedRequests_.Note(clock_());
-  if (!count) return;
-  Log(LogLevel::warning, "HTTP: answered %d %s to %s %s from %s - %s; %u answered so since the last line like this",
-      status, RefusalPhrase(status), LogSafeText(method).c_str(), LogSafeText(path).c_str(), peer.c_str(), fault,
-      *count);
+  static constexpr char kLine[] = "HTTP: answered %d %s to %s %s from %s - %s";
+  const QVRLog::LogSender sender(peer);
+  LogFromPeerAs({kLine, 0, kLine, QVRLog::IsProgramText(fault) ? fault : nullptr}, &sender, LogLevel::warning, kLine,
+                status, RefusalPhrase(status), LogSafeText(method).c_str(), LogSafeText(path).c_str(), peer.c_str(),
+                fault);
 }
 
 // False when the body is not worth waiting for.

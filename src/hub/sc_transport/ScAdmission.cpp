@@ -23,14 +23,14 @@ void ScAdmission::SetRateLimits(uint32_t perAddressRate, uint32_t totalRate) {
 ScAdmission::Verdict ScAdmission::Admit(const std::string& address, size_t openSockets, const std::string& listenUri,
                                         TimePoint now) {
   if (socketCap_ != 0 && openSockets >= socketCap_) {
-    ReportBusy(address, openSockets, now);
+    ReportBusy(address, openSockets);
     return Verdict::busy;
   }
   const Verdict verdict = CheckConnectionRate(address, now);
   if (verdict == Verdict::admitted) {
     RecordConnectionEvent(ScEventKind::kTcp, address, "", "", "TCP connection to " + listenUri);
   } else {
-    ReportRateLimit(address, verdict == Verdict::totalLimit, listenUri, now);
+    ReportRateLimit(address, verdict == Verdict::totalLimit, listenUri);
   }
   return verdict;
 }
@@ -63,28 +63,22 @@ ScAdmission::TokenBucket* ScAdmission::BucketOf(const std::string& address, Time
   return &addressBuckets_[address];
 }
 
-void ScAdmission::ReportBusy(const std::string& address, size_t openSockets, TimePoint now) {
+// A peer can try as fast as it likes: each kind of refusal is written in full once a minute, then counted; the
+// connection log keeps every one.
+void ScAdmission::ReportBusy(const std::string& address, size_t openSockets) {
   RecordConnectionEvent(ScEventKind::kBusy, address, "", "",
                         Format("the hub already has %zu open BACnet/SC sockets", openSockets));
-  if (!busyMessage_.Allow(now)) return;
-  Log(LogLevel::warning,
-      "SC: refusing a new connection from %s - %zu BACnet/SC sockets are open, the most the hub keeps (%llu more "
-      "refused since the last message)",
-      address.c_str(), openSockets, static_cast<unsigned long long>(busyMessage_.TakeHeldBackCount()));
+  LogFromPeer(QVRLog::LogSender(address), LogLevel::warning,
+              "SC: refusing a new connection from %s - %zu BACnet/SC sockets are open, the most the hub keeps",
+              address.c_str(), openSockets);
 }
 
-void ScAdmission::ReportRateLimit(const std::string& address, bool total, const std::string& listenUri, TimePoint now) {
+void ScAdmission::ReportRateLimit(const std::string& address, bool total, const std::string& listenUri) {
   const char* limit = total ? "total" : "per-address";
   RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "",
                         Format("%s limit reached (--sc-rate-limit)", limit));
-  if (!rateMessage_.Allow(now)) return;
-
-  const uint64_t unreported = rateMessage_.TakeHeldBackCount();
-  const std::string more =
-      unreported == 0 ? "" : " (and " + std::to_string(unreported) + " more refused since the last message)";
-  Log(LogLevel::warning,
-      "SC rate limit: refusing a new connection from %s on %s - %s limit of %u attempt(s)/sec reached (refused before "
-      "the TLS handshake; see --sc-rate-limit%s)%s",
-      address.c_str(), listenUri.c_str(), limit, total ? totalRate_ : perAddressRate_, total ? "-total" : "",
-      more.c_str());
+  LogFromPeer(QVRLog::LogSender(address), LogLevel::warning,
+              "SC rate limit: refusing a new connection from %s on %s - %s limit of %u attempt(s)/sec reached (refused "
+              "before the TLS handshake; see --sc-rate-limit%s)",
+              address.c_str(), listenUri.c_str(), limit, total ? totalRate_ : perAddressRate_, total ? "-total" : "");
 }

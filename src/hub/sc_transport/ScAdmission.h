@@ -6,8 +6,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "log/Throttle.h"
-
 /// Decides whether a new TCP connection is worth a TLS handshake: a cap on open sockets, then token buckets for its
 /// source address and for all sources together. For every limit 0 means none.
 class ScAdmission {
@@ -20,7 +18,8 @@ class ScAdmission {
   /// In connection attempts a second, which is also the size of a burst.
   void SetRateLimits(uint32_t perAddressRate, uint32_t totalRate);
 
-  /// Judges one attempt, records it as a connection event, and warns of refusals at most every 10 s.
+  /// Judges one attempt, records it as a connection event, and warns of refusals: each kind in full once a minute, then
+  /// with a count of the rest.
   Verdict Admit(const std::string& address, size_t openSockets, const std::string& listenUri, TimePoint now);
 
   /// Takes the attempt's tokens, or names the limit that has none left.
@@ -35,14 +34,12 @@ class ScAdmission {
   };
 
   TokenBucket* BucketOf(const std::string& address, TimePoint now);
-  void ReportBusy(const std::string& address, size_t openSockets, TimePoint now);
-  void ReportRateLimit(const std::string& address, bool total, const std::string& listenUri, TimePoint now);
+  void ReportBusy(const std::string& address, size_t openSockets);
+  void ReportRateLimit(const std::string& address, bool total, const std::string& listenUri);
 
   uint64_t socketCap_ = 64;
   uint32_t perAddressRate_ = 0;
   uint32_t totalRate_ = 0;
   TokenBucket totalBucket_;
   std::unordered_map<std::string, TokenBucket> addressBuckets_;
-  Throttle busyMessage_{std::chrono::seconds(10)};
-  Throttle rateMessage_{std::chrono::seconds(10)};
 };

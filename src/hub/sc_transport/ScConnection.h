@@ -11,6 +11,7 @@
 
 #include "hub/sc_transport/ScTransmitQueue.h"
 #include "hub/sc_transport/ScTransportStats.h"
+#include "log/LogSender.h"
 
 struct lws;
 
@@ -92,6 +93,9 @@ struct ScConnection {
 
   /// How messages name the connection.
   std::string Label() const;
+
+  /// How the count of a limited log line names the device: its VMAC once it has sent one, else its address.
+  QVRLog::LogSender LogSender() const { return QVRLog::LogSender(peer.vmac.empty() ? peer.address : peer.vmac); }
 
   /// Who ended it and how, in the words of every line that records the end of a connection.
   std::string HowItEnded() const;

@@ -70,8 +70,7 @@ uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCa
   ScReceivedFrame frame;
   if (!transport_.PopReceivedFrame(frame)) return 0;
   // The stack limits the lines that the frame sets off, and their counts name the device by this.
-  const ScPeerInfo& peer = frame.connection->peer;
-  QVRLog::PeerDrivenLogLines::NameSender(QVRLog::LogSender(peer.vmac.empty() ? peer.address : peer.vmac));
+  QVRLog::PeerDrivenLogLines::NameSender(frame.connection->LogSender());
   const uint16_t length = CopyFrame(frame, message, messageCapacity, connectionString, connectionStringLength,
                                     sourceUri, sourceUriLength, stringCapacity, networkPortInstance);
   if (length != 0) {
@@ -148,22 +147,19 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
   return length;
 }
 
-void ScStackGlue::ReportFailedSend(std::string_view name) {
-  // With --log-messages every frame has its line, and so has every failure.
-  if (!logMessages_ && !failedSends_.Allow(clock_())) return;
-  WriteFailedSendCount(failedSends_.TakeHeldBackCount());
-  std::printf("TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - FAILED (unknown/closed peer)\n",
-              static_cast<int>(name.size()), name.data(), networkPortInstance_);
-}
-
-void ScStackGlue::WriteFailedSendCount(uint64_t count) {
-  if (count == 0) return;
-  std::printf("TX: %llu more frames to unknown or closed SC peers FAILED in the last minute, not written one by one\n",
-              static_cast<unsigned long long>(count));
+// Every frame that the stack goes on sending to a connection that is closing fails, so a line for each would flood the
+// log while a device that stopped reading is closed. With --log-messages every frame has its line, and so has every
+// failure.
+void ScStackGlue::ReportFailedSend(std::string_view name) const {
+  static constexpr char kLine[] = "TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - FAILED (unknown/closed peer)";
+  if (logMessages_) {
+    Log(LogLevel::warning, kLine, static_cast<int>(name.size()), name.data(), networkPortInstance_);
+    return;
+  }
+  LogPeerDriven(LogLevel::warning, kLine, static_cast<int>(name.size()), name.data(), networkPortInstance_);
 }
 
 void ScStackGlue::PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus) {
-  if (failedSends_.IsHoldingBack()) WriteFailedSendCount(failedSends_.TakeCountDue(clock_()));
   for (ScStatusEvent event; transport_.PopStatusEvent(event);) {
     if (setStatus(event)) continue;
     // Usual after the stack itself has closed the connection and forgotten it.

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "log/Throttle.h"
 
 class ScTransport;
 struct ScConnection;
@@ -20,10 +17,8 @@ struct ScStatusEvent;
 /// hand-over of WebSocket status changes.
 class ScStackGlue {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-  ScStackGlue(ScTransport& transport, uint32_t networkPortInstance, Clock clock = std::chrono::steady_clock::now)
-      : transport_(transport), networkPortInstance_(networkPortInstance), clock_(std::move(clock)) {}
+  ScStackGlue(ScTransport& transport, uint32_t networkPortInstance)
+      : transport_(transport), networkPortInstance_(networkPortInstance) {}
   ScStackGlue(const ScStackGlue&) = delete;
   ScStackGlue& operator=(const ScStackGlue&) = delete;
   /// Unregisters itself when it is the registered glue.
@@ -52,16 +47,14 @@ class ScStackGlue {
   uint16_t SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,
                               uint8_t connectionStringLength, uint32_t networkPortInstance);
 
-  /// Hands each status change that is due to `setStatus`, which answers whether the stack knew the connection. Also
-  /// writes how many sends failed since the last line about one, once their minute is over.
+  /// Hands each status change that is due to `setStatus`, which answers whether the stack knew the connection.
   void PushWebSocketStatusToStack(const std::function<bool(const ScStatusEvent&)>& setStatus);
 
  private:
   uint16_t CopyFrame(const ScReceivedFrame& frame, uint8_t* message, uint16_t messageCapacity,
                      uint8_t* connectionString, uint8_t* connectionStringLength, uint8_t* sourceUri,
                      uint8_t* sourceUriLength, uint8_t stringCapacity, uint32_t* networkPortInstance) const;
-  void ReportFailedSend(std::string_view name);
-  static void WriteFailedSendCount(uint64_t count);
+  void ReportFailedSend(std::string_view name) const;
 
   friend void RegisterScStackGlue(ScStackGlue& glue);
 
@@ -72,11 +65,7 @@ class ScStackGlue {
   // Whose frame the stack was last handed; the stack handles each at once, before it asks for the next.
   std::shared_ptr<const ScConnection> handledFrom_;
   std::optional<std::array<uint8_t, 6>> handledOrigin_;
-  Clock clock_;
   bool logMessages_ = false;
-  // Every frame that the stack goes on sending to a connection that is closing fails, so a line for each would flood
-  // the log while a device that stopped reading is closed.
-  Throttle failedSends_{std::chrono::seconds(60)};
 };
 
 /// Makes `glue` the registered one, and registers the stack's receive-message and send-message callbacks, which hand

@@ -17,7 +17,6 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
-#include "log/Throttle.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 
@@ -193,52 +192,11 @@ void RememberSourceAddress(SSL* session) {
 }
 
 // A peer can fail handshakes as fast as the rate limit lets it. Each cause of failure is written in full once a
-// minute, then with a count of the rest; the connection log keeps every one.
-class HandshakeFailureLines {
- public:
-  explicit HandshakeFailureLines(const char* what) : what_(what) {}
-
-  bool Admit(unsigned long cause, const char* reason) {
-    auto kind = std::find_if(kinds_.begin(), kinds_.end(), [cause](const Kind& known) { return known.cause == cause; });
-    if (kind == kinds_.end()) {
-      // Causes past these share one count.
-      constexpr size_t kCauses = 32;
-      kind = kinds_.size() < kCauses ? kinds_.insert(kinds_.end(), Kind{cause, reason, Throttle(kPeriod)})
-                                     : kinds_.end() - 1;
-    }
-    if (!kind->throttle.Allow(std::chrono::steady_clock::now())) return false;
-    WriteCount(*kind, kind->throttle.TakeHeldBackCount());
-    return true;
-  }
-
-  void WriteCountsDue() {
-    const auto now = std::chrono::steady_clock::now();
-    for (Kind& kind : kinds_) {
-      if (kind.throttle.IsHoldingBack()) WriteCount(kind, kind.throttle.TakeCountDue(now));
-    }
-  }
-
- private:
-  static constexpr std::chrono::seconds kPeriod{60};
-
-  struct Kind {
-    unsigned long cause;
-    std::string reason;
-    Throttle throttle;
-  };
-
-  void WriteCount(const Kind& kind, uint64_t count) const {
-    if (count == 0) return;
-    Log(LogLevel::warning, "SC TLS: %llu more handshakes %s (%s) in the last minute, not written one by one",
-        static_cast<unsigned long long>(count), what_, kind.reason.c_str());
-  }
-
-  const char* what_;
-  std::vector<Kind> kinds_;
-};
-
-HandshakeFailureLines failedBeforeCertificate{"FAILED before the hub saw a certificate"};
-HandshakeFailureLines rejectedCertificates{"REJECTED for the client certificate"};
+// minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
+constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s";
+constexpr char kRejectedCertificate[] =
+    "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
+    "presented cert subject CN=\"%s\" issuer CN=\"%s\"";
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -250,10 +208,9 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const char* reason = ERR_reason_error_string(error);
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
-  if (failedBeforeCertificate.Admit(error, detail.c_str())) {
-    Log(LogLevel::warning, "SC TLS handshake with %s FAILED before the hub saw a certificate: %s", address.c_str(),
-        detail.c_str());
-  }
+  const QVRLog::LogSender sender(address);
+  LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
+                kFailedBeforeCertificate, address.c_str(), detail.c_str());
   RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
 }
 
@@ -344,11 +301,6 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   return true;
 }
 
-void WriteHeldBackHandshakeFailureCounts() {
-  failedBeforeCertificate.WriteCountsDue();
-  rejectedCertificates.WriteCountsDue();
-}
-
 void RequireRevocationCheck(SSL_CTX* context) {
   X509_STORE_set_flags(SSL_CTX_get_cert_store(context), X509_V_FLAG_CRL_CHECK);
 }
@@ -366,17 +318,15 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string shortfall =
       code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
   const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
-  if (rejectedCertificates.Admit(static_cast<unsigned long>(code), error)) {
-    Log(LogLevel::warning,
-        "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
-        "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
-        error, code, cause.c_str(), subject.c_str(), issuer.c_str());
-  }
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
                    : nullptr;
+  const std::string address = SourceAddress(session);
+  const QVRLog::LogSender sender(address);
+  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(code), kRejectedCertificate}, &sender, LogLevel::warning,
+                kRejectedCertificate, error, code, cause.c_str(), subject.c_str(), issuer.c_str());
   MarkReported(session);
-  RecordConnectionEvent(ScEventKind::kTlsRefused, SourceAddress(session), subject, issuer,
+  RecordConnectionEvent(ScEventKind::kTlsRefused, address, subject, issuer,
                         Format("%s (OpenSSL verify error %d)%s", error, code, cause.c_str()));
 }
 

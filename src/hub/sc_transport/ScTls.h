@@ -30,9 +30,6 @@ void RequireRevocationCheck(SSL_CTX* context);
 /// Records why OpenSSL refused a device's certificate.
 void LogClientCertificateFailure(X509_STORE_CTX* verification);
 
-/// Writes how many handshake failures were held back from the log in each kind whose minute is over.
-void WriteHeldBackHandshakeFailureCounts();
-
 /// Has a listening context record each handshake that fails before a device's certificate is checked: a device that
 /// sends none, does not trust the hub, or speaks no TLS 1.3 leaves no other trace.
 void RecordHandshakeFailures(SSL_CTX* context);

@@ -105,8 +105,6 @@ lws_context_creation_info ScTransport::ContextInfo() {
 }
 
 void ScTransport::Service() {
-  if (oversizedFrames_.IsHoldingBack()) WriteOversizedFrameCount(oversizedFrames_.TakeCountDue(clock_()));
-  WriteHeldBackHandshakeFailureCounts();
   DialWhenLookedUp();
   WriteQueuedFrames();
   if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);

@@ -173,8 +173,7 @@ class ScTransport {
   const ConnectionPtr* FindAcceptedConnection(std::string_view name) const;
   int OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment);
   bool QueueReceivedFrame(const ConnectionPtr& connection);
-  void ReportOversizedFrame(const ScConnection& connection);
-  static void WriteOversizedFrameCount(uint64_t count);
+  void ReportOversizedFrame(const ScConnection& connection) const;
   void ApplyPendingPauses();
   void NoteReadAhead(const ConnectionPtr& connection);
   static void OnRecordRead(int writing, int version, int contentType, const void* octets, size_t length, ssl_st* tls,
@@ -221,8 +220,6 @@ class ScTransport {
   size_t spareOctets_ = 0;  // Their capacity.
   std::vector<ConnectionPtr> pendingPauses_;
   std::vector<ConnectionPtr> paused_;
-  Throttle pauseMessageThrottle_{std::chrono::seconds(10)};
-  Throttle oversizedFrames_{std::chrono::seconds(60)};
   std::vector<ConnectionPtr> toReadAgain_;
   Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
   std::vector<ConnectionPtr> toWrite_;

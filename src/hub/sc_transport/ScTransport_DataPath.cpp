@@ -80,20 +80,12 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
   return connection->CloseNow(CloseCode::policyViolation, "receive queue full");
 }
 
-// A device keeps its connection while it sends frames that are too long, so only the first of a minute is written.
-void ScTransport::ReportOversizedFrame(const ScConnection& connection) {
-  if (!oversizedFrames_.Allow(clock_())) return;
-  WriteOversizedFrameCount(oversizedFrames_.TakeHeldBackCount());
-  std::fprintf(stderr,
-               "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
-               "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)\n",
-               ingressCeiling_, connection.peer.name.c_str());
-}
-
-void ScTransport::WriteOversizedFrameCount(uint64_t count) {
-  if (count == 0) return;
-  std::fprintf(stderr, "BACnet/SC: discarded %llu more oversized frames in the last minute, not written one by one\n",
-               static_cast<unsigned long long>(count));
+// A device keeps its connection while it sends frames that are too long.
+void ScTransport::ReportOversizedFrame(const ScConnection& connection) const {
+  LogFromPeer(connection.LogSender(), LogLevel::warning,
+              "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
+              "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)",
+              ingressCeiling_, connection.peer.name.c_str());
 }
 
 bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
@@ -124,8 +116,8 @@ void ScTransport::ApplyPendingPauses() {
     if (!connection->paused) continue;
     connection->AllowReading(false);
     paused_.push_back(connection);
-    if (!pauseMessageThrottle_.Allow(clock_())) continue;
-    Log(LogLevel::info,
+    LogFromPeer(
+        connection->LogSender(), LogLevel::info,
         "SC: %s sends faster than the hub handles - not reading it until its %zu waiting frames are handled (%zu "
         "waiting in all)",
         connection->dialled ? "the hub connection" : connection->Label().c_str(), connection->waitingFrames,

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include "hub/http/Answers.h"
+#include "log/PeerDrivenLogLines.h"
 #include "platform/Descriptor.h"
 #include "platform/net/PollList.h"
 
@@ -54,6 +55,8 @@ class HttpServerTest : public testing::Test {
  protected:
   HttpServerTest() {
     lws_set_log_level(0, nullptr);
+    now_ = {};
+    QVRLog::LimitPeerDrivenLogLines([] { return TestNow(); });
     settings_.port = FreePort();
     settings_.hostCheck = [](const std::string& host) { return host == "hub"; };
     settings_.handlerPrefixes = {"/api/"};
@@ -70,6 +73,8 @@ class HttpServerTest : public testing::Test {
       return content.starts_with('!') ? 409 : 200;
     };
   }
+
+  ~HttpServerTest() override { QVRLog::LimitPeerDrivenLogLines(nullptr); }
 
   void SetUp() override { ASSERT_TRUE(server_.Start(settings_)); }
 
@@ -119,7 +124,13 @@ class HttpServerTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  std::chrono::steady_clock::time_point now_;
+  // The server's clock, and the log limit's.
+  static std::chrono::steady_clock::time_point& TestNow() {
+    static std::chrono::steady_clock::time_point now;
+    return now;
+  }
+
+  std::chrono::steady_clock::time_point& now_ = TestNow();
   HttpRequest seen_;
   HttpServerSettings settings_;
   PollList pollList_;
@@ -208,7 +219,7 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
   EXPECT_THAT(
       WarningsOf([&] { Exchange(Get("/api/echo?a", "")); }),
       HasSubstr("HTTP: answered 400 Bad Request to GET /api/echo from 127.0.0.1 - an HTTP/1.1 request must carry "
-                "a Host header; 15 answered so since the last line like this"));
+                "a Host header"));
 }
 
 TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
@@ -301,12 +312,19 @@ TEST_F(HttpServerTest, NeverUpgradesAConnection) {
 
 TEST_F(HttpServerTest, LogsRefusedHostsOnceAMinuteWithTheirCount) {
   const auto refuse = [this] { Exchange(Get("/", "Host: evil\r\n")); };
-  EXPECT_THAT(WarningsOf(refuse),
-              HasSubstr("with Host \"evil\" - not this hub's address or name (DNS rebinding?); 1 "));
+  EXPECT_THAT(WarningsOf(refuse), HasSubstr("with Host \"evil\" - not this hub's address or name (DNS rebinding?)"));
   now_ += 59s;
   EXPECT_EQ(WarningsOf(refuse), "");
+  // Another kind of refusal is written in full meanwhile.
+  EXPECT_THAT(WarningsOf([this] { Exchange(Get("/health", "Host: hub\r\nHost: hub\r\n")); }),
+              HasSubstr("more than one Host header"));
   now_ += 1s;
-  EXPECT_THAT(WarningsOf(refuse), HasSubstr("; 2 refused since"));
+  const std::string warnings = WarningsOf([&] {
+    refuse();
+    QVRLog::WriteHeldBackLogLineCounts();
+  });
+  EXPECT_THAT(warnings, HasSubstr("1 more like \"HTTP: REFUSED a request from 127.0.0.1 with Host \"evil\""));
+  EXPECT_THAT(warnings, HasSubstr("in the last minute, not written one by one, from 127.0.0.1\n"));
 }
 
 TEST_F(HttpServerTest, LimitsThePostRateBeforeAnythingElse) {

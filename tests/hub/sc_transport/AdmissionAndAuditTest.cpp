@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScAdmission.h"
 #include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTransportStats.h"
+#include "log/PeerDrivenLogLines.h"
 
 namespace {
 
@@ -41,14 +44,37 @@ TEST(Admission, AFullAddressTableMakesRoomOnlyOfIdleEntries) {
   EXPECT_EQ(AdmittedOf(5, admission, "new", kStart + 1s), 1);
 }
 
-TEST(Admission, WarnsEveryTenSecondsWithTheCountInBetween) {
+ScAdmission::TimePoint limitNow = kStart;
+ScAdmission::TimePoint LimitClock() { return limitNow; }
+
+// Each kind of refusal once a minute, then a count that names who was refused.
+TEST(Admission, WarnsOnceAMinuteWithACountOfTheRest) {
+  QVRLog::LimitPeerDrivenLogLines(LimitClock);
   ScAdmission admission;
   admission.SetRateLimits(0, 1);
+  admission.SetSocketCap(2);
   internal::CaptureStderr();
-  for (const auto at : {0s, 0s, 0s, 9s, 9s, 10s, 10s}) admission.Admit("a", 0, "uri", kStart + at);
-  EXPECT_THAT(internal::GetCapturedStderr(),
-              MatchesRegex("[^\n]* total limit of 1 attempt[^\n]*--sc-rate-limit-total\\)\n"
-                           "[^\n]*\\(and 2 more refused since the last message\\)\n"));
+  for (const auto& [at, address] :
+       {std::pair{0s, "a"}, {0s, "a"}, {0s, "b"}, {0s, "b"}, {30s, "a"}, {30s, "a"}, {60s, "a"}, {60s, "a"}}) {
+    limitNow = kStart + at;
+    admission.Admit(address, 0, "uri", limitNow);
+  }
+  for (const auto at : {0s, 1s, 60s}) {
+    limitNow = kStart + at;
+    admission.Admit("c", 2, "uri", limitNow);
+  }
+  QVRLog::LimitPeerDrivenLogLines(nullptr);
+  std::vector<std::string> lines;
+  std::istringstream written(internal::GetCapturedStderr());
+  for (std::string line; std::getline(written, line);) lines.push_back(line.substr(line.find("] ") + 2));
+  const std::string rate =
+      "SC rate limit: refusing a new connection from a on uri - total limit of 1 attempt(s)/sec reached (refused "
+      "before the TLS handshake; see --sc-rate-limit-total)";
+  const std::string busy =
+      "SC: refusing a new connection from c - 2 BACnet/SC sockets are open, the most the hub keeps";
+  const std::string counted = "\" in the last minute, not written one by one, from ";
+  EXPECT_THAT(lines, ElementsAre(rate, "3 more like \"" + rate + counted + "b and a", rate, busy,
+                                 "1 more like \"" + busy + counted + "c", busy));
 }
 
 TEST(Audit, HeaderLengthStaysInsideTheFrame) {
