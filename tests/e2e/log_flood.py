@@ -72,7 +72,7 @@ DEVICE_KINDS = [
     DeviceKind("write-property File_Size too large", _confirmed("0F 0C 02 80 00 01 19 2A 3E 23 01 00 01 3F")),
     DeviceKind("discard-changes", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 01 3F")),
     DeviceKind("port command not supported", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 0A 3F")),
-    DeviceKind("generate-csr-file refused", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")),
+    DeviceKind("generate-csr-file", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")),
     DeviceKind("atomic-read-file", _confirmed("06 C4 02 80 00 01 0E 31 00 21 10 0F")),
     DeviceKind("atomic-read-file past the end", _confirmed("06 C4 02 80 00 01 0E 32 7F FF 21 10 0F")),
     DeviceKind("atomic-write-file 3 octets", _confirmed("07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F")),
