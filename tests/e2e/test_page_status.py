@@ -180,5 +180,9 @@ def test_a_new_key_that_waits_for_its_certificate_is_a_warning_while_the_hub_ser
     assert "The running hub keeps using that certificate until the CA's response is installed." in text
     assert "a restart leaves BACnet/SC off" in text and "(moving the two .old files back undoes this)" in text
     assert "Certificate Signing Request File" not in text and get(hub, "/health").status == 200
+    # The Hub certificate page, where its fix leads, says the same.
+    page.open(hub, "/#certificate/hub")
+    page.wait_for("#hubstate", "A new key and its request wait for signing")
+    assert "Nothing to do here" not in page.text("#hubstate")
     page.run("document.querySelector('[data-check=chain]').scrollIntoView()")
     page.driver.save_screenshot(str(tmp_path / "new-key-waits.png"))

@@ -30,6 +30,16 @@
     ],
   };
 
+  // The installed certificate may pass every check of its own and still not be for the hub's key.
+  const OTHER_KEY_STATES = {
+    "new key": ["warn", "A new key and its request wait for signing: the certificate below is for the key before it.",
+      "To do: steps 2 to 4 get the new request signed and install the CA's response. Until then the certificate " +
+        "below serves only while the hub keeps running: after a restart BACnet/SC stays off."],
+    "other key": ["fail", "This hub's certificate is not for its private key.",
+      "To do: steps 2 to 4 get the hub's request signed and install the CA's response. BACnet/SC stays off after a " +
+        "restart until then."],
+  };
+
   let info = null;
   /** The response zip that may be installed: { name, bytes, verdict }, the verdict being the install's own check. */
   let upload = null;
@@ -85,7 +95,9 @@
   function hubStateAlert(certificate) {
     if (!certificate) return alertBox("warn", ...CERTIFICATE_STATES.none);
     const status = overallStatus([certificate]);
-    return alertBox(status, ...CERTIFICATE_STATES[status], factList([
+    const [severity, ...texts] =
+      OTHER_KEY_STATES[info.certificateForOtherKey] ?? [status, ...CERTIFICATE_STATES[status]];
+    return alertBox(severity, ...texts, factList([
       ["Subject", fieldOf(certificate, "Subject")],
       ["Signed by", fieldOf(certificate, "Issuer")],
       ["Valid until", fieldOf(certificate, "Valid until")],

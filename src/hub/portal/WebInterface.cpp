@@ -26,6 +26,11 @@ CertPortal::Config WebInterface::PortalConfig(CertPortal::Config config) {
     const CertificateCheck& certificates = certificates_.CheckHubCertificates(hub.certPaths);
     return certificates.hubNames ? UnnamedDialledHost(hub.hubUri, *certificates.hubNames) : std::string();
   };
+  config.certificateForOtherKey = [this] {
+    const CertificateCheck& certificates = certificates_.CheckHubCertificates(takeSnapshot_().certPaths);
+    if (certificates.chainOk || !certificates.certificateForAnotherKey) return std::string();
+    return std::string(certificates.requestForKey ? "new key" : "other key");
+  };
   return config;
 }
 

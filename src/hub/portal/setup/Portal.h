@@ -33,6 +33,9 @@ struct Config {
   // The host that devices are told to dial when the hub's certificate does not name it, as the checklist warns; else
   // empty.
   std::function<std::string()> unnamedDialledHost = {};
+  // Whether the hub's certificate is for a key other than its own: "new key" while the hub's key and request are newer
+  // than the certificate and wait for signing, "other key" otherwise; else empty.
+  std::function<std::string()> certificateForOtherKey = {};
 
   std::string productName;
   std::string version;

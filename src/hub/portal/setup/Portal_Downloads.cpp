@@ -129,6 +129,8 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"hubPortFolder", JsonString(paths.portFolder)},
       {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths)), request)},
       {"hubCertificate", HubCertificateJson(paths, config_.hubOptions)},
+      {"certificateForOtherKey",
+       JsonString(config_.certificateForOtherKey ? config_.certificateForOtherKey() : std::string())},
       {"hubRequest", HubRequestJson(paths)},
       {"issuers", IssuersJson(paths, config_.hubOptions)},
       {"generateCsrArguments", JsonString(ToolArguments(config_.hubOptions, "--generate-csr"))},
