@@ -98,7 +98,7 @@ static bool ReadLiftList(bool hasCallback, const ListTexts& texts, const char* l
   auto list = TryMake<List>();
   if (!list) return Log().Error("Not enough memory to create %s", listName);
   if (!ReadElements(texts, refusal, [&](uint32_t position) { return takeEntry(*list, position); })) return false;
-  list->SetValid(true);
+  list->MarkValid();
   return value.InsertObjectAndTakeControl(std::move(list));
 }
 

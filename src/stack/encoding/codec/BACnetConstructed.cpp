@@ -64,20 +64,18 @@ bool BACnetConstructed::GetElements(RenderElementList& elements) const {
   return true;
 }
 
-bool BACnetConstructed::Revalidate() { return HasRequiredFields(GetSchema(), *this) ? MarkValid() : MarkInvalid(); }
-
-void BACnetConstructed::SetValid(bool valid) {
-  if (valid) TagFields(GetSchema(), *this);
-  BACnetObjectBase::SetValid(valid);
-}
-
-bool BACnetConstructed::MarkValid() {
-  SetValid(true);
+bool BACnetConstructed::TagMembers() {
+  TagFields(GetSchema(), *this);
   return true;
 }
 
-bool BACnetConstructed::TagMembers() {
-  TagFields(GetSchema(), *this);
+bool BACnetConstructed::Revalidate() {
+  return HasRequiredFields(GetSchema(), *this) ? MarkValid() : TagMembers() && MarkInvalid();
+}
+
+bool BACnetConstructed::MarkValid() {
+  TagMembers();
+  SetValid(true);
   return true;
 }
 

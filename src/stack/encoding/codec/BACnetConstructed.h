@@ -25,15 +25,14 @@ class BACnetConstructed : public BACnetObjectBase {
   void Reset() override;
   std::string GetTypeName() const override;
   bool GetElements(RenderElementList& elements) const override;
-  // A value made valid has its members under the tags that its schema gives them, however they were set.
-  void SetValid(bool valid) override;
 
-  // For after members were set. Both give the members their context tags, and answer the new validity.
-  // Valid when every required field is.
+  // Puts every member under the tag that its row gives it (TagFields), which is where it goes out. Reset and Decode
+  // tag what they fill; a setter that fills members itself takes this step before it answers, on its own or through
+  // the two below. SetValid only says whether the value is whole. Answers true.
+  bool TagMembers();
+  // A setter's last step: TagMembers, then the new validity, which they answer. Valid when every required field is.
   bool Revalidate();
   bool MarkValid();
-  // The same for a setter that leaves the validity as it is; answers true.
-  bool TagMembers();
 
   virtual const Schema& GetSchema() const = 0;
 

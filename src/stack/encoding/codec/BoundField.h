@@ -22,7 +22,8 @@ class BoundField {
   BACnetObjectBase* Create(uint8_t applicationTag = Field::kAnyTag) const;
   void Clear() const;
   // Gives the value the row's context tag number, or takes away one that it was copied or decoded with. The schema is
-  // the one source of a member's tag: the codec calls this whenever it resets, decodes or completes a value.
+  // the one source of a member's tag: the codec calls this whenever it resets or decodes a value, and for every member
+  // when a setter takes BACnetConstructed::TagMembers.
   void Tag() const;
 
  private:

@@ -18,7 +18,7 @@ constinit const Schema BACnetCovNotification::kSchema{
 
 BACnetCovNotification::BACnetCovNotification(ObjectType type, uint32_t instance) {
   if (monitoredObjectIdentifier_.SetValue(type, instance)) {
-    TagFields(kSchema, *this);
+    TagMembers();
     return;
   }
   Log().Error("The monitored object identifier type=[%u] instance=[%u] is out of range", static_cast<unsigned>(type),
@@ -30,6 +30,7 @@ bool BACnetCovNotification::InsertCovValueAndTakeControl(std::unique_ptr<BACnetC
   if (!value) return Log().Error("covValue is NULL");
   if (!value->IsValid()) return Log().Error("covValue is not valid - refused");
   if (!values_.InsertObjectAndTakeControl(std::move(value))) return false;
+  TagMembers();
   SetValid(monitoredObjectIdentifier_.IsValid());
   return true;
 }

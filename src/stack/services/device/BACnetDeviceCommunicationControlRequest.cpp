@@ -38,7 +38,7 @@ bool BACnetDeviceCommunicationControlRequest::SetEnableDisable(EnableDisable val
   const auto number = static_cast<uint32_t>(value);
   if (number > kHighestEnableDisable) return Log().Error("invalid enableDisable value=[%u]", number);
   enableDisable_.SetValue(value);
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

@@ -27,7 +27,7 @@ BACnetAuthRequestError::BACnetAuthRequestError(ErrorClass errorClass, ErrorCode 
 bool BACnetAuthRequestError::SetErrorDetails(std::string_view details, uint8_t characterSetOctet) {
   if (details.empty()) return Log().Error("ErrorDetails does not exist");
   if (!errorDetails_.SetValueFromRawEncoding(details, characterSetOctet)) return false;
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

@@ -76,6 +76,7 @@ void BACnetSubscribeCOVPropertyMultipleError::KeepOneForm(bool isValid) {
   } else {
     isValid = false;
   }
+  TagMembers();
   SetValid(isValid);
 }
 

@@ -74,6 +74,7 @@ void BACnetFileRecordAccessData::Reset() {
 // Only valid records are inserted, so the list need not be walked again for each.
 void BACnetFileRecordAccessData::CountRecords() {
   returnedRecordCount_.SetValue(static_cast<uint32_t>(records_.GetSize()));
+  TagMembers();
   SetValid(fileStartRecord_.IsValid());
 }
 

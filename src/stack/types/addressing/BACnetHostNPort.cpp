@@ -24,19 +24,19 @@ BACnetHostNPort::BACnetHostNPort(Octets ipAddress, uint16_t port) {
 
 bool BACnetHostNPort::SetHostNone() {
   host_.SetNone();
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 
 bool BACnetHostNPort::SetHostIpAddress(Octets address) {
   if (!host_.SetIpAddress(address)) return Log().Error("failed to set the host ipAddress");
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 
 bool BACnetHostNPort::SetHostName(std::string_view name) {
   if (!host_.SetHostAddressName(name)) return Log().Error("failed to set the host name");
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

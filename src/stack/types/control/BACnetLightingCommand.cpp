@@ -37,7 +37,7 @@ constinit const Schema BACnetLightingCommand::kSchema{
 template <class Primitive, class Value>
 bool BACnetLightingCommand::Store(Primitive& member, Value value) {
   member.SetValue(value);
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

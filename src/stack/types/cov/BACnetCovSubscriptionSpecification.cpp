@@ -19,6 +19,7 @@ constinit const Schema BACnetCovSubscriptionSpecification::kSchema{
 
 bool BACnetCovSubscriptionSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
   monitoredObject_.SetValue(object);
+  TagMembers();
   SetValid(!references_.IsEmpty());
   return true;
 }
@@ -27,6 +28,7 @@ bool BACnetCovSubscriptionSpecification::InsertCovReferenceAndTakeControl(
     std::unique_ptr<BACnetCovReference> reference) {
   if (!references_.InsertObjectAndTakeControl(std::move(reference)))
     return Log().Error("Failed to insert cov reference");
+  TagMembers();
   SetValid(monitoredObject_.IsValid());
   return true;
 }

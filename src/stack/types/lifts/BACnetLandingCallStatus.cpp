@@ -74,14 +74,14 @@ std::unique_ptr<BACnetLandingCallStatus> BACnetLandingCallStatus::CreateWithDest
 bool BACnetLandingCallStatus::SetDirection(LiftCarDirection direction) {
   destination_.Reset();
   direction_.SetValue(static_cast<uint32_t>(direction));
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 
 bool BACnetLandingCallStatus::SetDestination(uint8_t destination) {
   direction_.Reset();
   destination_.SetValue(destination);
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 
@@ -90,7 +90,7 @@ bool BACnetLandingCallStatus::SetFloorText(std::string_view text) {
     floorText_.Reset();
     return false;
   }
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

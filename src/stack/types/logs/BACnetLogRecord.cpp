@@ -42,7 +42,7 @@ bool BACnetLogRecord::SetStatusFlags(const BACnetPrimitiveBitSTRING& statusFlags
     return Log().Error("the status flags are not a valid %zu-bit string", BACnetStatusFlags::kBitCount);
   }
   if (!statusFlags_.SetBitString(statusFlags)) return false;
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

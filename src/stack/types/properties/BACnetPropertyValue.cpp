@@ -59,7 +59,7 @@ bool BACnetPropertyValue::SetValue(std::unique_ptr<BACnetAbstractSyntaxType> val
 
 bool BACnetPropertyValue::SetPropertyIdentifier(PropertyId property) {
   propertyIdentifier_.SetValue(property);
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 
@@ -103,6 +103,7 @@ size_t BACnetPropertyValue::DecodeAs(std::optional<ObjectType> objectType, Octet
     priority_.Reset();
     priorityOutOfRange_ = true;
   } else {
+    TagMembers();
     SetValid(!valueOutOfRange_ && !unsupportedCharacterSet_);
   }
   return reader.GetUsed();

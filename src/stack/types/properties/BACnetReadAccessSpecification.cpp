@@ -18,6 +18,7 @@ constinit const Schema BACnetReadAccessSpecification::kSchema{
 
 bool BACnetReadAccessSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
   objectIdentifier_.SetValue(object);
+  TagMembers();
   SetValid(!references_.IsEmpty());
   return true;
 }
@@ -25,6 +26,7 @@ bool BACnetReadAccessSpecification::SetObjectIdentifier(BACnetObjectIdentifier o
 bool BACnetReadAccessSpecification::InsertPropertyReferenceAndTakeControl(
     std::unique_ptr<BACnetPropertyReference> reference) {
   if (!references_.InsertObjectAndTakeControl(std::move(reference))) return MarkInvalid();
+  TagMembers();
   SetValid(objectIdentifier_.IsValid());
   return true;
 }

@@ -98,7 +98,7 @@ bool BACnetDeviceObjectPropertyReference::SetDeviceObjectPropertyReference(Objec
 
 bool BACnetDeviceObjectPropertyReference::SetDeviceIdentifier(uint32_t instance) {
   if (!AssignDevice(deviceIdentifier_, instance)) return false;
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

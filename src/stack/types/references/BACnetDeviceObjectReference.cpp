@@ -39,7 +39,7 @@ bool BACnetDeviceObjectReference::SetDeviceObjectReference(std::optional<uint32_
 
 bool BACnetDeviceObjectReference::SetDeviceIdentifier(uint32_t instance) {
   if (!AssignDevice(deviceIdentifier_, instance)) return false;
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

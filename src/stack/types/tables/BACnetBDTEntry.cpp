@@ -57,7 +57,7 @@ bool BACnetBDTEntry::SetBroadcastMask(Octets broadcastMask) {
   if (broadcastMask.size() < kMaskLength || !broadcastMask_.SetValue(broadcastMask.first(kMaskLength))) {
     return Log().Error("failed to set the broadcastMask OctString");
   }
-  TagFields(kSchema, *this);
+  TagMembers();
   return true;
 }
 

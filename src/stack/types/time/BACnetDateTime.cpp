@@ -46,7 +46,7 @@ bool BACnetDateTime::SetDateTime(const BACnetPrimitiveDATE& date, const BACnetPr
 
 bool BACnetDateTime::SetTime(const BACnetPrimitiveTIME& time) {
   time_ = time;
-  TagFields(kSchema, *this);
+  TagMembers();
   return time_.IsValid();
 }
 

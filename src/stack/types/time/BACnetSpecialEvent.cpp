@@ -85,6 +85,7 @@ bool BACnetSpecialEvent::InsertTimeValueAndTakeControl(std::unique_ptr<BACnetTim
 }
 
 void BACnetSpecialEvent::UpdateValidFlag() {
+  TagMembers();
   SetValid(HasRequiredFields(kPeriod, *this) && IsEventPriority(GetEventPriority()));
 }
 
