@@ -41,15 +41,17 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
 ):
     kind = KINDS[name]
     hub = start_hub("--sc-rate-limit", "0", config=kind.config + "\n", env=clock.env)
-    devices = [open_device(hub, authority.issue(f"device {n}")).join() for n in (1, 2, 3)]
+    names = ["device 1", "device 2", "device 3 of the plant room"]
+    devices = [open_device(hub, authority.issue(name)).join() for name in names]
     senders = [device.vmac.hex(":") for device in devices]
     # Joins are the connection log's audit trail: each is written, however many come in a minute.
     for vmac in senders:
         hub.wait_for(f"is BACnet/SC device VMAC {vmac}, UUID ")
-    if "password" in name:  # The count names each guesser by VMAC, address and certificate.
+    if "password" in kind.name:  # The count names each guesser by VMAC, address and certificate, cut to its room.
         first = first.format(vmac=senders[0], port=devices[0].local_port())
-        senders = [f'{vmac} 127.0.0.1:{device.local_port()} "device {n}"' for n, (vmac, device) in
-                   enumerate(zip(senders, devices), 1)]
+        names[2] = "device 3..."
+        senders = [f'{vmac} 127.0.0.1:{device.local_port()} "{name}"' for vmac, device, name in
+                   zip(senders, devices, names)]
 
     # One device, then two more: the first line in full, and no more within the minute.
     added = flood_devices(hub, devices[:1], kind, 50) + flood_devices(hub, devices[1:], kind, 100)

@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "hub/sc_transport/ScConnection.h"
 #include "hub/sc_transport/ScTransport.h"
+#include "log/LogSender.h"
 #include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/messages/BvlcHeader.h"
@@ -126,8 +127,17 @@ std::string ScStackGlue::BriefSenderOfHandledFrame() const {
   if (!handledFrom_) return "";
   const ScPeerInfo& peer = handledFrom_->peer;
   const std::string vmac = handledOrigin_ ? VmacText(*handledOrigin_) : peer.vmac.empty() ? "?" : peer.vmac;
-  return Format("%s %s%s \"%s\"", vmac.c_str(), handledOrigin_ ? "through " : "", peer.address.c_str(),
-                peer.certificateCommonName.c_str());
+  const std::string brief = vmac + (handledOrigin_ ? " through " : " ") + peer.address;
+  // A count keeps so much of each sender: the common name is cut to the room that is left, between whole characters,
+  // and left out when there is none.
+  constexpr size_t kQuotes = 3;
+  constexpr std::string_view kCut = "...";
+  const std::string& name = peer.certificateCommonName;
+  if (brief.size() + kQuotes + name.size() <= QVRLog::LogSender::kCapacity) return brief + " \"" + name + "\"";
+  if (brief.size() + kQuotes + kCut.size() >= QVRLog::LogSender::kCapacity) return brief;
+  size_t kept = QVRLog::LogSender::kCapacity - brief.size() - kQuotes - kCut.size();
+  while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  return brief + " \"" + name.substr(0, kept) + std::string(kCut) + "\"";
 }
 
 uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length, const uint8_t* connectionString,

@@ -40,7 +40,8 @@ class ScStackGlue {
   /// certificate's common name and its address; for a frame that another hub relayed, the VMAC of the node that sent it
   /// and that hub. Empty before the first frame.
   std::string SenderOfHandledFrame() const;
-  /// The same in brief, as a count of lines names each sender: VMAC, address and common name, in that order.
+  /// The same in brief, as a count of lines names each sender: VMAC, address and common name, in that order, cut to
+  /// fit a count's room for a sender.
   std::string BriefSenderOfHandledFrame() const;
 
   /// Returns the message's length when it was queued, else 0.
