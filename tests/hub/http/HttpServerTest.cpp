@@ -36,6 +36,15 @@ uint16_t FreePort() {
   return ntohs(address.sin_port);
 }
 
+// Whether some socket listens where a listener with SO_REUSEADDR, as the server's, could not.
+bool IsListenedOnByAnother(const char* host, uint16_t port) {
+  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
+  const int reuse = 1;
+  setsockopt(probe.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  const sockaddr_in address = Address(host, port);
+  return bind(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+}
+
 std::string Get(const std::string& target, const std::string& headers = "Host: hub\r\n") {
   return "GET " + target + " HTTP/1.1\r\n" + headers + "\r\n";
 }
@@ -112,6 +121,17 @@ class HttpServerTest : public testing::Test {
     return "never closed: " + answer;
   }
 
+  // Once the server has let go of its port, another program may listen on it, on every address: then, and only
+  // then, the server starts on another port, which the settings then hold.
+  bool Restart(HttpServerSettings& settings) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (server_.Start(settings)) return true;
+      if (!IsListenedOnByAnother(settings.bindAddress.c_str(), settings.port)) return false;
+      settings.port = FreePort();
+    }
+    return false;
+  }
+
   std::string Exchange(const std::string& request) {
     const Descriptor client = Connect();
     Send(client, request);
@@ -145,7 +165,10 @@ TEST_F(HttpServerTest, ListensOnlyWhereItIsToldTo) {
                   "failed to start on 127\\.0\\.0\\.1:[0-9]+ \\(port [0-9]+ is already in use by another program\\)"));
 
   settings_.bindAddress = "127.0.0.2";
-  EXPECT_THAT(WarningsOf([&] { EXPECT_TRUE(server_.Start(settings_)); }), HasSubstr("over PLAIN HTTP"));
+  bool started = false;
+  const std::string warnings = WarningsOf([&] { started = Restart(settings_); });
+  ASSERT_TRUE(started) << warnings;
+  EXPECT_THAT(warnings, HasSubstr("over PLAIN HTTP"));
   EXPECT_TRUE(Connect("127.0.0.2"));
   EXPECT_FALSE(Connect("127.0.0.1"));
 }
@@ -419,10 +442,11 @@ TEST_F(HttpServerTest, PassesOnTheStoresRefusalButLogsItSafely) {
 TEST_F(HttpServerTest, UploadsAreOffWithoutATokenAndEveryAttemptCounts) {
   HttpServerSettings withoutToken = settings_;
   withoutToken.uploadToken.clear();
-  ASSERT_TRUE(server_.Start(withoutToken));
+  ASSERT_TRUE(Restart(withoutToken));
+  settings_.port = withoutToken.port;
   for (int i = 0; i < 5; ++i) EXPECT_THAT(Exchange(Post("/certs/csr", std::string(64, 'x'))), HasStatus(503));
 
-  ASSERT_TRUE(server_.Start(settings_));
+  ASSERT_TRUE(Restart(settings_));
   EXPECT_THAT(Exchange(Post("/certs/csr", std::string(64, 'x'), "Authorization: Bearer secret\r\n")), HasStatus(429));
 }
 
