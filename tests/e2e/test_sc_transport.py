@@ -10,6 +10,7 @@ import struct
 import pytest
 
 from hub_process import LISTENING, wait_until
+from sc_device import HELLO_OPTION, Function, Message
 from web_client import checklist, get
 
 
@@ -235,6 +236,30 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
     assert details[5] == "the hub ended it: close code 1002 (close frame with a one-octet body)"
     assert "unchecked for framing faults" not in hub.output
     bystander.heartbeat()
+
+
+def test_a_device_joins_whatever_records_its_upgrade_request_comes_in(start_hub, authority, hub_identity):
+    hub = start_hub("--sc-rate-limit", "0")
+    hub.wait_for(LISTENING)
+    tls = authority.issue("device").tls_context(trusting=authority)
+    for number in (1, 2):
+        payload = bytes([2, 0, 0, 0, 0, number]) + os.urandom(16) + struct.pack(">HH", 1600, 1497)
+        request = _frame(0x82, Message(Function.CONNECT_REQUEST, 1, payload, destination_options=HELLO_OPTION).encode())
+        if number == 1:
+            # With its Connect-Request behind it, in one record as long as the longest head that the hub takes.
+            filler = b"X-P: " + b"p" * (4096 - len(UPGRADE) - len(request) - 7) + b"\r\n"
+            records = [UPGRADE.replace(b"\r\n\r\n", b"\r\n" + filler + b"\r\n") + request]
+        else:
+            records = [bytes([octet]) for octet in UPGRADE + request]  # A record for each octet
+        with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+            device.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            for record in records:
+                device.sendall(record)
+            received = b""
+            while len(received.partition(b"\r\n\r\n")[2]) < 3:
+                received += device.recv(4096)
+        head, _, frame = received.partition(b"\r\n\r\n")
+        assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
 
 
 def test_an_upgrade_request_too_long_to_keep_is_told_why(start_hub, authority, hub_identity):
