@@ -1,6 +1,8 @@
 """The BACnet/SC transport inside the running program."""
 
+import base64
 import contextlib
+import hashlib
 import os
 import re
 import socket
@@ -260,6 +262,36 @@ def test_a_device_joins_whatever_records_its_upgrade_request_comes_in(start_hub,
                 received += device.recv(4096)
         head, _, frame = received.partition(b"\r\n\r\n")
         assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
+
+
+def test_a_hub_that_restarts_gets_its_close_code_back(start_hub, authority, hub_identity):
+    """Close code 1012 (RFC 6455 7.4.1 and IANA's registry), from a hub that this hub dialled."""
+    other = authority.issue("other hub").tls_context(server=True)
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        hub = start_hub("--sc-hub-uri", f"wss://127.0.0.1:{listener.getsockname()[1]}/")
+        listener.settimeout(10)
+        raw, _ = listener.accept()
+        with raw, other.wrap_socket(raw, server_side=True) as connection:
+            connection.settimeout(10)
+            request = b""
+            while b"\r\n\r\n" not in request:
+                request += connection.recv(4096)
+            key = re.search(rb"(?i)\r\nSec-WebSocket-Key: *(\S+)", request).group(1)
+            accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+            connection.sendall(
+                b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"Sec-WebSocket-Accept: " + accept + b"\r\nSec-WebSocket-Protocol: hub.bsc.bacnet.org\r\n\r\n"
+                b"\x88\x08" + struct.pack("!H", 1012) + b"bye!!!"
+            )
+            # Its Connect-Request, then the echo: masked frames, each shorter than 126 octets.
+            first_octet, received = 0, b""
+            while first_octet != 0x88:
+                while len(received) < 6 or len(received) < 6 + (received[1] & 0x7F):
+                    received += connection.recv(4096)
+                first_octet, length = received[0], received[1] & 0x7F
+                mask, body, received = received[2:6], received[6 : 6 + length], received[6 + length :]
+    assert bytes(octet ^ mask[at % 4] for at, octet in enumerate(body)) == struct.pack("!H", 1012) + b"bye!!!"
+    hub.wait_for(r"\(127\.0\.0\.1:\d+\) closed \(closeCode=1012\) - the other hub ended it: close code 1012")
 
 
 def test_an_upgrade_request_too_long_to_keep_is_told_why(start_hub, authority, hub_identity):

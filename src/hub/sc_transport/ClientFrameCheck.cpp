@@ -85,8 +85,8 @@ bool ClientFrameCheck::TakeHeaderOctet(uint8_t octet) {
     fault_ = FirstOctetFault(octet);
     return !fault_;
   }
-  if (headerLength_ == 2 && (header_[1] & kMaskBit) == 0) {
-    fault_ = "unmasked frame";
+  if (headerLength_ == 2 && ((header_[1] & kMaskBit) != 0) != masked_) {
+    fault_ = masked_ ? "unmasked frame" : "masked frame";
     return false;
   }
   const uint8_t shortLength = header_[1] & kLengthBits;
@@ -97,12 +97,12 @@ bool ClientFrameCheck::TakeHeaderOctet(uint8_t octet) {
   uint64_t length = lengthOctets == 0 ? shortLength : 0;
   for (size_t index = 2; index < lengthEnd; ++index) length = length << 8 | header_[index];
   if (headerLength_ == lengthEnd && (fault_ = LengthFault(length, lengthOctets))) return false;
-  if (headerLength_ < lengthEnd + kMaskingKeyLength) return true;
+  if (headerLength_ < lengthEnd + (masked_ ? kMaskingKeyLength : 0)) return true;
   payloadToSkip_ = length;
   if ((header_[0] & kOpcodeBits) == kCloseOpcode && length >= kCloseCodeLength) {
     closeCodeOctetsSeen_ = 0;
-    closeCodeMask_[0] = header_[lengthEnd];
-    closeCodeMask_[1] = header_[lengthEnd + 1];
+    closeCodeMask_[0] = masked_ ? header_[lengthEnd] : 0;
+    closeCodeMask_[1] = masked_ ? header_[lengthEnd + 1] : 0;
   }
   headerLength_ = 0;
   return true;

@@ -17,13 +17,21 @@
 /// It sees every octet that the library reads, from the request head on: frames begin where the head ends, whether
 /// the device waited for the hub's answer or not (RFC 6455, 4.1 has it wait). Until the WebSocket is up it only notes
 /// a fault; after that, what comes from the faulty frame on never reaches the library. A fault, once noted, stays.
+///
+/// On a connection that the hub dialled the frames are another hub's, unmasked, behind its answer's head: the check
+/// is never armed there, and serves only to hide close codes from the library.
 class ClientFrameCheck {
  public:
+  /// Whose frames are read: a device's are masked, a hub's are not (RFC 6455, 5.1).
+  enum class Sender : uint8_t { device, hub };
+
+  explicit ClientFrameCheck(Sender sender = Sender::device) : masked_(sender == Sender::device) {}
+
   /// Called once, after the read in which the first fault was found; the connection is the one given to `Arm`.
   using FaultHandler = void (*)(void* connection, const char* fault);
 
   /// Gives every session of this TLS context a check of its own, made at its first read of application data.
-  static void CheckSessionsOf(SSL_CTX* context);
+  static void CheckSessionsOf(SSL_CTX* context, Sender sender = Sender::device);
   /// Null when the session has none.
   static ClientFrameCheck* Of(SSL* tls);
   /// What the library gets of a read, as the program's `SSL_read` filters it.
@@ -39,6 +47,9 @@ class ClientFrameCheck {
   /// The close code of the device's close frame, when the library would not have known it: it has read 1000 in its
   /// place, and echoes what the frame's body holds once its callback has seen it. 0 when there is none, or once taken.
   uint16_t TakeHiddenCloseCode() { return std::exchange(hiddenCloseCode_, 0); }
+  /// Puts the hidden code of the session's check back into the body of the close frame that the library is about to
+  /// echo: the library echoes the body as its callback leaves it.
+  static void RestoreCloseCode(SSL* tls, void* body, size_t length);
 
   /// Whether the check has seen the end of the request head: when it has not by the time the WebSocket is up, the
   /// library reads past it.
@@ -62,6 +73,7 @@ class ClientFrameCheck {
   bool TakeHeaderOctet(uint8_t octet);
   const char* LengthFault(uint64_t length, size_t lengthOctets) const;
 
+  bool masked_;
   bool armed_ = false;
   // A head that ended sooner for the library than for the check would let its frames pass unseen.
   HeadEnd headEnd_;

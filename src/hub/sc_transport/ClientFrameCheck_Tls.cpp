@@ -19,7 +19,8 @@ int CheckIndex() {
   return index;
 }
 
-// Marks the listener's TLS contexts. Any other TLS of the program (hub connections, HTTPS) reads past the check.
+// Marks the listener's TLS contexts, and the hub connector's, with whose frames their sessions read. Any other TLS of
+// the program (HTTPS) reads past the check.
 int CheckedContextIndex() {
   static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
   return index;
@@ -29,8 +30,11 @@ int CheckedContextIndex() {
 // handshake was (a resumed session skips the certificate callbacks).
 ClientFrameCheck* CheckFor(SSL* tls) {
   if (ClientFrameCheck* check = ClientFrameCheck::Of(tls)) return check;
-  if (CheckedContextIndex() < 0 || !SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), CheckedContextIndex())) return nullptr;
-  auto check = std::make_unique<ClientFrameCheck>();
+  const auto* sender = CheckedContextIndex() < 0 ? nullptr
+                                                 : static_cast<const ClientFrameCheck::Sender*>(SSL_CTX_get_ex_data(
+                                                       SSL_get_SSL_CTX(tls), CheckedContextIndex()));
+  if (!sender) return nullptr;
+  auto check = std::make_unique<ClientFrameCheck>(*sender);
   return SSL_set_ex_data(tls, CheckIndex(), check.get()) == 1 ? check.release() : nullptr;
 }
 
@@ -47,10 +51,22 @@ int Discard(const ClientFrameCheck& check, SSL* tls, void* buffer, int capacity)
 
 }  // namespace
 
-void ClientFrameCheck::CheckSessionsOf(SSL_CTX* context) {
-  static int checked;
-  if (context && CheckedContextIndex() >= 0) SSL_CTX_set_ex_data(context, CheckedContextIndex(), &checked);
+void ClientFrameCheck::CheckSessionsOf(SSL_CTX* context, Sender sender) {
+  static const Sender senders[] = {Sender::device, Sender::hub};
+  const Sender* checked = sender == Sender::device ? &senders[0] : &senders[1];
+  if (context && CheckedContextIndex() >= 0) {
+    SSL_CTX_set_ex_data(context, CheckedContextIndex(), const_cast<Sender*>(checked));
+  }
   SslReadHook::SetFilter(&ClientFrameCheck::FilterRead);
+}
+
+void ClientFrameCheck::RestoreCloseCode(SSL* tls, void* body, size_t length) {
+  ClientFrameCheck* check = Of(tls);
+  const uint16_t code = check ? check->TakeHiddenCloseCode() : 0;
+  if (code == 0 || length < 2) return;
+  auto* octets = static_cast<uint8_t*>(body);
+  octets[0] = static_cast<uint8_t>(code >> 8);
+  octets[1] = static_cast<uint8_t>(code & 0xff);
 }
 
 ClientFrameCheck* ClientFrameCheck::Of(SSL* tls) {

@@ -6,6 +6,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
@@ -28,6 +29,8 @@ bool IsControlOctet(unsigned char octet) { return std::iscntrl(octet); }
 // The library ignores a failure here, so a bad revocation file has to fail every verification instead.
 void SetUpConnectorTls(SSL_CTX* context, const std::string& revocationList) {
   InstallTlsKeyLogCallback(context);
+  // The other hub's close codes that the library does not know are hidden from it, as a device's are.
+  ClientFrameCheck::CheckSessionsOf(context, ClientFrameCheck::Sender::hub);
   if (!LoadRevocationList(context, revocationList, "connector")) RequireRevocationCheck(context);
 }
 
@@ -191,6 +194,7 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
       OnWriteable(connection);
       break;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+      ClientFrameCheck::RestoreCloseCode(lws_get_ssl(handle), in, length);
       return connection->OnPeerInitiatedClose(EventOctets(in, length));
     case LWS_CALLBACK_CLIENT_CLOSED:
     case LWS_CALLBACK_WSI_DESTROY:

@@ -55,17 +55,6 @@ bool WriteBadRequest(lws* handle, const std::string& body) {
                    LWS_WRITE_HTTP_HEADERS) >= 0;
 }
 
-// The library echoes the body of a device's close frame as its callback leaves it: a code that the frame check wrote
-// over, lest the library take it for one that may not be sent, goes back in its place.
-void RestoreCloseCode(lws* handle, void* body, size_t length) {
-  ClientFrameCheck* check = ClientFrameCheck::Of(lws_get_ssl(handle));
-  const uint16_t code = check ? check->TakeHiddenCloseCode() : 0;
-  if (code == 0 || length < 2) return;
-  auto* octets = static_cast<uint8_t*>(body);
-  octets[0] = static_cast<uint8_t>(code >> 8);
-  octets[1] = static_cast<uint8_t>(code & 0xff);
-}
-
 void LogConnected(const ScPeerInfo& peer) {
   std::printf("BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
               peer.address.c_str());
@@ -282,7 +271,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       OnWriteable(found->second);
       return kKeepConnection;
     case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
-      RestoreCloseCode(handle, in, length);
+      ClientFrameCheck::RestoreCloseCode(lws_get_ssl(handle), in, length);
       return found->second->OnPeerInitiatedClose(EventOctets(in, length));
     case LWS_CALLBACK_CLOSED:
       found->second->OnLibraryClosed();

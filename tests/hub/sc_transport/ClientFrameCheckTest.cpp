@@ -114,32 +114,44 @@ TEST(ClientFrameCheck, ChecksFramesBehindTheRequestAndNothingInThemStartsTheCoun
   EXPECT_FALSE(unfinished.SawRequestHead());
 }
 
-// The library would answer these with 1002: it reads 1000 in their place, and the hub puts them back.
+// The library would answer these with 1002: it reads 1000 in their place, and the hub puts them back. A device's
+// frames are masked; those of a hub that this hub dialled are not, and come behind its answer, never armed for.
 TEST(ClientFrameCheck, HidesFromTheLibraryOnlyTheCloseCodesThatItDoesNotKnow) {
   const std::string key = "\x5a\xa5\x0f\xf0"s;
-  const auto close = [&key](uint16_t code) {
-    std::string frame = "\x88\x86"s + key + static_cast<char>(code >> 8) + static_cast<char>(code & 0xff) + "soon";
-    for (size_t at = 6; at < frame.size(); ++at) frame[at] = static_cast<char>(frame[at] ^ key[(at - 6) % 4]);
-    return frame;
+  const auto close = [&key](uint16_t code, bool masked) {
+    std::string body = ""s + static_cast<char>(code >> 8) + static_cast<char>(code & 0xff) + "soon";
+    if (!masked) return "\x88\x06"s + body;
+    for (size_t at = 0; at < body.size(); ++at) body[at] = static_cast<char>(body[at] ^ key[at % 4]);
+    return "\x88\x86"s + key + body;
   };
+  const std::string hubsSound = "\x82\x03"s + "abc" + "\x82\x7e\x01\x00"s + std::string(256, '\x82') + "\x89\x00"s;
   struct Case {
     uint16_t sent, libraryReads, hidden;
   };
   for (const auto [sent, libraryReads, hidden] :
        {Case{1012, 1000, 1012}, Case{1013, 1000, 1013}, Case{1014, 1000, 1014}, Case{1011, 1011, 0},
         Case{1015, 1015, 0}, Case{4012, 4012, 0}}) {
-    for (const size_t size : {1, 7, 8, 4096}) {
-      const std::string stream = kSound + close(sent);
+    using enum ClientFrameCheck::Sender;
+    for (const auto& [size, sender] : {std::pair<size_t, ClientFrameCheck::Sender>{1, device},
+                                       {7, device},
+                                       {8, device},
+                                       {4096, device},
+                                       {1, hub},
+                                       {4096, hub}}) {
+      const bool fromDevice = sender == device;
+      const std::string& sound = fromDevice ? kSound : hubsSound;
+      const std::string stream = sound + close(sent, fromDevice);
       std::string taken;
-      ClientFrameCheck check;
-      Feed(check, std::string(kHead));
-      check.Arm(nullptr, nullptr);
+      ClientFrameCheck check(sender);
+      Feed(check, fromDevice ? std::string(kHead) : "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n"s);
+      if (fromDevice) check.Arm(nullptr, nullptr);
       for (size_t at = 0; at < stream.size(); at += size) {
         std::string read = stream.substr(at, size);
         taken += read.substr(0, Feed(check, read));
       }
-      EXPECT_EQ(taken.substr(0, kSound.size()), kSound);
-      EXPECT_EQ(taken.substr(kSound.size()), close(libraryReads)) << sent << " in reads of " << size;
+      EXPECT_EQ(taken.substr(0, sound.size()), sound);
+      EXPECT_EQ(taken.substr(sound.size()), close(libraryReads, fromDevice)) << sent << " in reads of " << size;
+      EXPECT_EQ(check.Fault(), nullptr);
       EXPECT_EQ(check.TakeHiddenCloseCode(), hidden) << sent;
       EXPECT_EQ(check.TakeHiddenCloseCode(), 0) << sent;
     }
