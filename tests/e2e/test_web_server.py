@@ -222,6 +222,20 @@ def test_every_head_gets_its_answer_at_once(start_hub, authority, hub_identity, 
     assert get(hub, "/metrics", tls=tls).status == 200
 
 
+# RFC 9112, 9.6: a client that sends its whole request before it reads would see its send fail, and never read the
+# answer, had the hub closed at once on octets that it had not read.
+@pytest.mark.parametrize("scheme", ["http", "https"])
+def test_a_client_that_sends_its_whole_request_before_reading_gets_the_refusal(start_hub, authority, hub_identity,
+                                                                              scheme):
+    hub = start_hub(*(["--http-tls"] if scheme == "https" else []))
+    tls = _web_tls(authority, scheme)
+    body = b"x" * (4 << 20)  # more than the socket buffers at both ends hold
+    with _web_client(hub, tls, 10) as client:
+        client.sendall(b"POST /metrics%%00 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+        answer = b"".join(iter(lambda: client.recv(4096), b"")).decode()
+    assert answer.startswith("HTTP/1.1 400 ") and "the request target holds an encoded NUL, CR or LF" in answer
+
+
 @pytest.mark.parametrize("scheme", ["http", "https"])
 def test_a_head_that_never_comes_whole_is_closed_after_10_s(start_hub, authority, hub_identity, scheme):
     hub = start_hub(*(["--http-tls"] if scheme == "https" else []))

@@ -301,6 +301,20 @@ void LwsContext::Service() {
   if (!held_.empty()) ReleaseHeld();
   if (!answered_.empty()) CloseAnswered();
   if (tlsHeads_ && !tlsHeads_->sessions.empty()) CloseLateTlsHeads();
+  if (tlsHeads_ && !tlsHeads_->answered.empty()) LingerAfterTlsAnswers();
+}
+
+// The answer and the end of the session have gone: what the peer still sends is ciphered, and dropped unread.
+void LwsContext::LingerAfterTlsAnswers() {
+  for (Descriptor& socket : tlsHeads_->answered) {
+    HeldConnection& held = answered_.emplace_back();
+    held.socket = std::move(socket);
+    held.isAnswered = true;
+    held.deadline = clock_() + kAnswerLinger;
+    shutdown(held.socket.Get(), SHUT_WR);
+    held.watch = Watch(held);
+  }
+  tlsHeads_->answered.clear();
 }
 
 void LwsContext::CloseLateTlsHeads() {

@@ -100,6 +100,7 @@ class LwsContext {
   std::unique_ptr<ReadWatch> Watch(HeldConnection& held);
   void HoldTls(Descriptor socket, std::string peer);
   void CloseLateTlsHeads();
+  void LingerAfterTlsAnswers();
   static void PeekHeld(HeldConnection& held);
   void DropInput(HeldConnection& held);
   void PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now);

@@ -1,6 +1,7 @@
 #include "platform/net/TlsHeadHold.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +28,7 @@ int HoldIndex() {
 
 TlsHeadHold::TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting)
-    : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting) {
+    : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting), listener_(waiting) {
   place_ = waiting.sessions.insert(waiting.sessions.end(), this);
   holds.fetch_add(1, std::memory_order_relaxed);
 }
@@ -97,6 +98,8 @@ void TlsHeadHold::Settle(SSL* tls) {
   octets_.clear();
   SSL_write(tls, verdict.answer.data(), static_cast<int>(verdict.answer.size()));
   SSL_shutdown(tls);
+  // The library closes its descriptor once the session has ended; the socket stays open while this one does.
+  if (Descriptor socket(dup(SSL_get_fd(tls))); socket.Get() >= 0) listener_.answered.push_back(std::move(socket));
 }
 
 // What the session has read since comes behind the head, up to what the library asked for.

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "platform/Descriptor.h"
 #include "platform/net/LwsContext.h"
 
 class TlsHeadHold;
@@ -16,6 +18,9 @@ struct TlsHeadsWaiting {
   /// Whether the library reads them through the program's `SSL_read` at all: until it is seen to, none is closed for
   /// its time, lest a library that reads past the hold lose every connection after 10 s.
   bool readsPassTheHold = false;
+  /// The sockets of sessions that got the screen's answer, beside the library's own descriptor: the listener reads
+  /// and drops what their peers still send, as it does without TLS, before it lets them close.
+  std::vector<Descriptor> answered;
 };
 
 /// Holds a TLS session's request head back from the library, as a listener without TLS holds its sockets, until it
@@ -60,6 +65,7 @@ class TlsHeadHold {
   std::string peer_;
   Clock::time_point deadline_;
   TlsHeadsWaiting* waiting_;  // null once the head has come
+  TlsHeadsWaiting& listener_;
   std::list<TlsHeadHold*>::iterator place_;
   State state_ = State::gathering;
   std::string octets_;  // the head as it comes, then what the library is still to read
