@@ -51,6 +51,9 @@ TEST(WhoIs, RefusedLimitsNeverGoOutAsAGlobalRequest) {
   EXPECT_TRUE(reversed.IsEqual(lowTooHigh));
   EXPECT_FALSE(reversed.IsEqual(highTooHigh));
   EXPECT_FALSE(highTooHigh.IsEqual(BACnetWhoIsRequest()));
+  // One limit alone is no range, and takes no room.
+  for (const BACnetWhoIsRequest* lone : {&reversed, &highTooHigh}) EXPECT_EQ(lone->GetMinimumMemoryCount(), 0u);
+  EXPECT_EQ(BACnetWhoIsRequest(5, 6).GetMinimumMemoryCount(), 4u);
 }
 
 TEST(IAm, Coding) {
@@ -96,6 +99,11 @@ TEST(WhoHas, AsksByIdentifierOrByName) {
   BACnetWhoHasRequest withoutObject;
   EXPECT_TRUE(withoutObject.SetDeviceInstanceRangeLimits(1, 2));
   EXPECT_FALSE(withoutObject.IsValid());
+
+  // A limit left alone by a refusal counts for nothing; the object still does.
+  auto oneLimit = Decoded<BACnetWhoHasRequest>("09 00 19 0A 3A 00 41");
+  EXPECT_FALSE(oneLimit.SetDeviceInstanceRangeLimits(1, 4194304));
+  EXPECT_EQ(oneLimit.GetMinimumMemoryCount(), 3u);
 }
 
 TEST(IHave, Coding) {

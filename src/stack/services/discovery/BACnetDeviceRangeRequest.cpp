@@ -57,6 +57,13 @@ bool BACnetDeviceRangeRequest::AsksDevice(uint32_t deviceInstance) const {
   return !HasLimits() || (deviceInstance >= lowLimit_.GetValue() && deviceInstance <= highLimit_.GetValue());
 }
 
+size_t BACnetDeviceRangeRequest::GetMinimumMemoryCount() const {
+  const size_t count = BACnetConstructed::GetMinimumMemoryCount();
+  if (HasLimits()) return count;
+  const BACnetPrimitiveUINT& lone = lowLimit_.IsValid() ? lowLimit_ : highLimit_;
+  return lone.IsValid() ? count - lone.GetMinimumMemoryCount() : count;
+}
+
 bool BACnetDeviceRangeRequest::CheckDecodedLimits(const LimitFaults& faults) const {
   const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (lowLimit_.IsValid() != highLimit_.IsValid()) return site.Error("%s", faults.onlyOne);

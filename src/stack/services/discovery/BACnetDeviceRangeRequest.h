@@ -16,6 +16,8 @@ class BACnetDeviceRangeRequest : public BACnetUnconfirmedServiceRequest {
   bool HasLimits() const { return lowLimit_.IsValid() && highLimit_.IsValid(); }
   // Without limits every device is asked.
   bool AsksDevice(uint32_t deviceInstance) const;
+  // Both limits or none: a limit that a refusal left alone counts for nothing.
+  size_t GetMinimumMemoryCount() const override;
 
  protected:
   // Each service has its own words for what can be wrong with decoded limits.
