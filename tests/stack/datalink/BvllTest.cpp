@@ -67,8 +67,9 @@ TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
       {"81 00 00 04 00 00", "BVLC-Result declares BVLC Length [4], not [6]"},
       {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]"},
       {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries"},
+      {"81 01 00 05 00", "::QVRBACnetStack::BACnetWriteBroadcastDistributionTable::Decode() in file: "},
       {"81 04 00 09 0A 00 01 05 BA C0", "shorter than the Forwarded-NPDU header"},
-      {"81 04 00 09 0A 00 01 05 BA C0", "::QVRBACnetStack::BACnetForwardedNPDU::DecodeBody() in file: "},
+      {"81 04 00 09 0A 00 01 05 BA C0", "::QVRBACnetStack::BACnetForwardedNPDU::Decode() in file: "},
   };
   LogCapture log;
   for (const auto& [hex, line] : kCases) {
@@ -100,12 +101,20 @@ TEST(Bvll, BuildingRefusesWhatTheWireCannotSay) {
   LogCapture log;
   BACnetBVLL bvll;
   EXPECT_TRUE(bvll.SetReadForeignDeviceTableAck({}));
+  EXPECT_EQ(ReporterOf(log.Take(), "Empty FDT Entry list"),
+            "QVRBACnetStack::BACnetReadForeignDeviceTableAck::SetFDTEntries");
   EXPECT_FALSE(bvll.SetNakResultCodeByFunction(BvllFunction::readBroadcastDistributionTableAck));
   EXPECT_EQ(Encoded(bvll), "81 07 00 04");
+  // The header alone is part of the message's Encode too.
+  log.Take();
+  EXPECT_EQ(Encoded(Decoded<BACnetBVLCResult>("81 00 00 06 00 60"), 5), "abort 4");
+  EXPECT_EQ(ReporterOf(log.Take(), "Error: "), "QVRBACnetStack::BACnetBVLCResult::Encode");
 
   EXPECT_TRUE(bvll.SetReadBroadcastDistributionTableAck(std::vector<BACnetBVLLBDTEntry>(3)));
   bvll.SetLength(24);
   EXPECT_EQ(Encoded(bvll), "abort 0");
+  EXPECT_EQ(ReporterOf(log.Take(), "BVLC Length gives [2] entries but [3] are held"),
+            "QVRBACnetStack::BACnetReadBroadcastDistributionTableAck::Encode");
 
   EXPECT_FALSE(bvll.SetForwardedNPDU(Hex("0A 00 01 05")));
   EXPECT_FALSE(bvll.SetOriginalUnicastNPDU(65532));

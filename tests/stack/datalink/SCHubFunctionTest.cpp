@@ -75,6 +75,7 @@ class SCHubFunction : public testing::Test, public FakeScHost {
   // The hub function's lines name the operations that it is asked to do, never one of their steps.
   static void ExpectOperationsOnly(const std::string& lines) {
     constexpr std::string_view kClass = "QVRBACnetStack::BACnetSCHubFunctionManager::";
+    constexpr std::string_view kLink = "QVRBACnetStack::BACnetDataLinkSC::";
     static const std::set<std::string, std::less<>> kOperations = {"ProcessIncomingPacket",
                                                                    "ProcessWebsocketStatus",
                                                                    "ExpireConnectWaitTimers",
@@ -89,8 +90,13 @@ class SCHubFunction : public testing::Test, public FakeScHost {
     std::istringstream stream(lines);
     for (std::string line; std::getline(stream, line);) {
       const std::string reporter = ReporterOf(line, "");
-      if (!reporter.starts_with(kClass)) continue;
-      EXPECT_TRUE(kOperations.contains(std::string_view(reporter).substr(kClass.size()))) << line;
+      if (reporter.empty()) continue;
+      // A step that the data link does for the hub function, such as sending a control message or delivering an
+      // NPDU locally, reports under the operation too. Lines of the messages' own decoders name those.
+      if (!reporter.starts_with(kClass) && !reporter.starts_with(kLink)) continue;
+      EXPECT_TRUE(reporter.starts_with(kClass) &&
+                  kOperations.contains(std::string_view(reporter).substr(kClass.size())))
+          << line;
     }
   }
 
@@ -175,6 +181,13 @@ TEST_F(SCHubFunction, APeerThatCannotTakeABroadcastHoldsUpNoOther) {
                                          HasSubstr("1 forward(s) failed (of 4 accepted connections)")));
   EXPECT_THAT(From(1, "01 04 00 07" + Vmac(3) + npdu), StartsWith("3: "));
   EXPECT_EQ(From(1, "01 04 00 07" + Vmac(3) + npdu + "00"), "");
+
+  // The answer that the broken connection cannot take fails the operation that it answers.
+  log.Take();
+  From(2, "0A 00 00 07");
+  const std::string lines = log.Take();
+  EXPECT_THAT(lines, HasSubstr("Failed to send the hub function control message"));
+  ExpectOperationsOnly(lines);
 }
 
 TEST_F(SCHubFunction, RefusesBadFramesButNeverAnswersABroadcastOrAResponse) {

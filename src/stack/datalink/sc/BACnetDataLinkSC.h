@@ -9,6 +9,7 @@
 #include "stack/datalink/sc/direct/BACnetSCDirectConnectManager.h"
 #include "stack/datalink/sc/hub/BACnetSCHubFunctionManager.h"
 #include "stack/datalink/sc/port/TrackedNetworkPort.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -119,20 +120,24 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   BACnetNetworkParameters MakeReceiveParameters(const BACnetSCBVLL& message, std::string_view connectionString,
                                                 const BACnetSCVmac& peerVmac) const;
   // Hands an Encapsulated-NPDU for this node, decoded from `frame`, to the layers above, and sends their answer.
+  // These steps serve the hub function, the hub connector and the direct connections alike, and so their lines report
+  // under the caller's name.
   bool DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetNetworkParameters& parameters,
-                   uint8_t peerHelloCapabilities, const DeliveryTexts& texts);
-  bool AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString);
-  bool AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString);
+                   uint8_t peerHelloCapabilities, const DeliveryTexts& texts, LogSite site = {});
+  bool AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString, LogSite site = {});
+  bool AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString,
+                                       LogSite site = {});
   // These fill the payload. The last adds the direct-connect accept URIs that keep the message within `limit` octets.
   bool DescribeThisNode(BACnetSCConnectMessage& message) const;
   bool DescribeThisNode(BACnetSCAdvertisement& message) const;
-  void DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit) const;
+  void DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site = {}) const;
 
   // Sending
 
   bool ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                              BACnetPacket& packet) override;
-  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString);
+  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
+                          LogSite site = {});
   uint16_t NextMessageId() { return state_.messageIds.Next(); }
   // Encodes the retry of a request that first went over a direct connection which is gone, for the hub to relay.
   // Answers its length, or 0 when the retry keeps its route.
@@ -186,8 +191,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
 
   bool DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParameters& parameters, BACnetSCPacket& answer);
   bool RefuseDataOption(const BACnetSCBVLL& message, const SCRefusal& refusal,
-                        const BACnetNetworkParameters& parameters);
-  bool SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer);
+                        const BACnetNetworkParameters& parameters, LogSite site);
+  bool SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer, LogSite site);
 
   void ResolveBareVmac(BACnetNetworkParameters& parameters) const;
   std::string_view FindWayToAllNodes() const;

@@ -63,51 +63,50 @@ BACnetNetworkParameters BACnetDataLinkSC::MakeReceiveParameters(const BACnetSCBV
 }
 
 bool BACnetDataLinkSC::DeliverNpdu(BACnetSCPacket& packet, Octets frame, BACnetNetworkParameters& parameters,
-                                   uint8_t peerHelloCapabilities, const DeliveryTexts& texts) {
+                                   uint8_t peerHelloCapabilities, const DeliveryTexts& texts, LogSite site) {
   BACnetSCPacket answer;
-  if (!answer.GetOrCreateBVLL()) return Log().Error("Out of memory when creating outgoingEncapsulatedNpdu");
+  if (!answer.GetOrCreateBVLL()) return site.Error("Out of memory when creating outgoingEncapsulatedNpdu");
   BACnetSCBVLLValidator::StripRelayedDataOptions(*packet.GetBVLL(), packet.GetNPDU(), peerHelloCapabilities);
   // Judged after the strip, since what it removes is not acted on. An NPDU for another network takes its options along
   // (clause 6), for the node that it is for to judge.
   if (!IsNetworkNumber(packet.GetNPDU().GetDestinationNetwork())) {
     if (const auto refusal = BACnetSCBVLLValidator::CheckDataOptions(*packet.GetBVLL()))
-      return RefuseDataOption(*packet.GetBVLL(), *refusal, parameters);
+      return RefuseDataOption(*packet.GetBVLL(), *refusal, parameters, site);
   }
   if (packet.HasUnknownNetworkMessage()) {
     return !HandleProcessingErrors(packet.GetContentError(), parameters, packet, answer) ||
-           SendRejectMessageToNetwork(parameters, answer);
+           SendRejectMessageToNetwork(parameters, answer, site);
   }
 
   BACnetStackErrorContainer error;
   const Octets apdu = packet.GetApduOffset() == 0 ? Octets() : frame.subspan(packet.GetApduOffset());
   const auto result = networkLayer_->ProcessNPDUOnly(packet, parameters, answer, error, apdu);
   if (result == ReceiveResult::handled)
-    return !texts.npduConsumed || BACnetSCBVLLValidator::Discard(texts.npduConsumed);
+    return !texts.npduConsumed || BACnetSCBVLLValidator::Discard(texts.npduConsumed, site);
   if (result == ReceiveResult::failed) {
-    if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer))
-      return Log().Error("%s", texts.npduFailed);
-    return parameters.GetBroadcastFlag() || SendRejectMessageToNetwork(parameters, answer);
+    if (!BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(error, answer)) return site.Error("%s", texts.npduFailed);
+    return parameters.GetBroadcastFlag() || SendRejectMessageToNetwork(parameters, answer, site);
   }
   if (!packet.GetNPDU().IsNetworkLayerMessage()) return DeliverApdu(packet, parameters, answer);
 
   if (!answer.IsValid()) return true;
   AddressNetworkLayerReplyAsLocalBroadcast(parameters, answer);
-  return ProcessOutgoingPacket(nullptr, parameters, answer) || Log().Error("%s", texts.replyNotSent);
+  return ProcessOutgoingPacket(nullptr, parameters, answer) || site.Error("%s", texts.replyNotSent);
 }
 
 // Annex AB.2.3: a message with a Must Understand option that is not understood is discarded, and a unicast is
 // answered with a NAK.
 bool BACnetDataLinkSC::RefuseDataOption(const BACnetSCBVLL& message, const SCRefusal& refusal,
-                                        const BACnetNetworkParameters& parameters) {
+                                        const BACnetNetworkParameters& parameters, LogSite site) {
   const std::string_view connectionString = AsText(parameters.GetConnectionString());
   if (BACnetSCBVLLValidator::IsBroadcast(message)) {
-    Log().Notice(
+    site.Notice(
         "Broadcast Encapsulated-NPDU carries a Must-Understand data option this node does not understand "
         "(headerMarker=[0x%02X]) on %.*s: not processed locally, no NAK sent",
         refusal.headerMarker, static_cast<int>(connectionString.size()), connectionString.data());
     return true;
   }
-  Log().Error(
+  site.Error(
       "Refusing an Encapsulated-NPDU with a Must-Understand data option this node does not understand "
       "(headerMarker=[0x%02X] messageId=[%u]) on %.*s: not processed, NAK sent",
       refusal.headerMarker, message.GetMessageId(), static_cast<int>(connectionString.size()), connectionString.data());
@@ -123,14 +122,16 @@ bool BACnetDataLinkSC::DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParamete
   return true;
 }
 
-bool BACnetDataLinkSC::SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer) {
+bool BACnetDataLinkSC::SendRejectMessageToNetwork(BACnetNetworkParameters& parameters, BACnetSCPacket& answer,
+                                                  LogSite site) {
   return ProcessOutgoingPacket(nullptr, parameters, answer) ||
-         Log().Error("Failed to send the Reject-Message-To-Network");
+         site.Error("Failed to send the Reject-Message-To-Network");
 }
 
 // What this node says of itself
 
-bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString) {
+bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std::string_view connectionString,
+                                               LogSite site) {
   if (!state_.directAcceptRole.IsEnabled()) {
     return BACnetSCBVLLValidator::SendResultNak(*this, request, BACnetSCBVLLValidator::kNoDirectConnections,
                                                 connectionString);
@@ -139,23 +140,24 @@ bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std:
   BACnetSCAddressResolutionACK answer;
   // The address comes first, since it takes of the room for the URIs.
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
-  DescribeThisNode(answer, kMaxControlMessageLength);
-  return SendControlMessage(answer, request.GetMessageId(), connectionString);
+  DescribeThisNode(answer, kMaxControlMessageLength, site);
+  return SendControlMessage(answer, request.GetMessageId(), connectionString, site);
 }
 
-bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString) {
+bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString,
+                                                       LogSite site) {
   BACnetSCAdvertisement answer;
-  if (!DescribeThisNode(answer)) return Log().Error("Failed to populate Advertisement");
+  if (!DescribeThisNode(answer)) return site.Error("Failed to populate Advertisement");
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
-  return SendControlMessage(answer, NextMessageId(), connectionString);
+  return SendControlMessage(answer, NextMessageId(), connectionString, site);
 }
 
-void BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit) const {
+void BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site) const {
   const std::vector<std::string>& uris = state_.directAcceptRole.GetUris();
   const size_t count = message.AddWebsocketUris(uris, limit);
   if (count == uris.size()) return;
-  Log().Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
-              uris.size());
+  site.Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
+             uris.size());
 }
 
 bool BACnetDataLinkSC::DescribeThisNode(BACnetSCAdvertisement& message) const {

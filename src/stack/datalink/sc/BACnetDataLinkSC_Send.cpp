@@ -151,20 +151,20 @@ bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, B
   return false;
 }
 
-bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId,
-                                          std::string_view connectionString) {
-  if (connectionString.empty()) return Log().Error("ConnectionString does not exist");
-  if (!IsReady()) return Log().Error("CallbackSendMessageForPort does not exist");
+bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
+                                          LogSite site) {
+  if (connectionString.empty()) return site.Error("ConnectionString does not exist");
+  if (!IsReady()) return site.Error("CallbackSendMessageForPort does not exist");
   message.SetMessageId(messageId);
   std::array<uint8_t, kMaxControlMessageLength> buffer;
   BACnetStackErrorContainer error;
   const size_t length = message.Encode(buffer, error);
-  if (length == 0) return Log().Error("Failed to encode the hub function control message");
+  if (length == 0) return site.Error("Failed to encode the hub function control message");
 
   const size_t sent = SendEncodedPacket({buffer.data(), length}, AsOctets(connectionString), /*broadcast=*/false);
   return sent == length ||
-         Log().Error("Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent,
-                     length);
+         site.Error("Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent,
+                    length);
 }
 
 size_t BACnetDataLinkSC::RerouteRetryThroughHub(std::string_view firstConnection, std::string_view hubUri,

@@ -45,7 +45,12 @@ BACnetTimeStamp BACnetTimeStamp::FromSequenceNumber(uint16_t sequenceNumber) {
 
 BACnetTimeStamp BACnetTimeStamp::FromTimeT(int64_t timeValue) {
   BACnetTimeStamp stamp;
-  if (!stamp.SetDatetime(timeValue, 0)) Log().Error("Failed to create timestamp using datetime timet");
+  // The constructor from a time value, made a named factory so that it cannot be mistaken for the sequence number's.
+  if (!stamp.SetDatetime(timeValue, 0)) {
+    Log()
+        .Named("QVRBACnetStack::BACnetTimeStamp::BACnetTimeStamp")
+        .Error("Failed to create timestamp using datetime timet");
+  }
   return stamp;
 }
 

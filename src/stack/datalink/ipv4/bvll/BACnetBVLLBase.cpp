@@ -104,7 +104,10 @@ size_t BACnetBVLLBase::Encode(MutableOctets output, BACnetStackErrorContainer& e
 size_t BACnetBVLLBase::EncodeFixedPart(MutableOctets output, uint16_t length, BACnetStackErrorContainer& error) const {
   const BvllFormat& format = GetFormat();
   OctetWriter writer(output);
-  if (!writer.Has(format.fixedLength)) return Abort(error, format.noRoomReason, "%s", format.noRoomToEncode);
+  // Part of the message's Encode, whoever asks for the header alone.
+  if (!writer.Has(format.fixedLength)) {
+    return Abort({error, Log().InClass(typeid(*this), "Encode")}, format.noRoomReason, "%s", format.noRoomToEncode);
+  }
   writer.WriteUInt8(kType);
   writer.WriteUInt8(static_cast<uint8_t>(function_));
   writer.WriteUInt16(length);

@@ -29,10 +29,11 @@ bool BvllNpduMessage::SetNPDU(Octets npdu) {
   return true;
 }
 
+// The body's lines are those of the message's Decode and Encode.
 bool BvllNpduMessage::DecodeBody(OctetReader& reader, BACnetStackErrorContainer& /*error*/) {
   if (GetLength() < GetFixedLength()) {
     return Log()
-        .InClass(typeid(*this))
+        .InClass(typeid(*this), "Decode")
         .Error("BVLC Length is shorter than the Forwarded-NPDU header. declaredLength=[%u]", GetLength());
   }
   // The reader stays at the NPDU, from where the packet goes on.
@@ -45,7 +46,7 @@ bool BvllNpduMessage::EncodeBody(OctetWriter& writer, BACnetStackErrorContainer&
     return true;
   }
   for (const char* line : GetFormat().noRoomForBody) {
-    if (line) Log().InClass(typeid(*this)).Error("%s", line);
+    if (line) Log().InClass(typeid(*this), "Encode").Error("%s", line);
   }
   return Abort(error, AbortReason::other);
 }

@@ -7,6 +7,7 @@
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
 #include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
 #include "stack/datalink/ipv4/bvll/BACnetBVLLBase.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -20,8 +21,8 @@ class BvllTableMessage : public BACnetBVLLBase {
  protected:
   using BACnetBVLLBase::BACnetBVLLBase;
 
-  // False, and no change, for an empty list.
-  bool SetEntries(std::span<const Entry> entries);
+  // False, and no change, for an empty list. Its lines are those of the setter that the message class offers.
+  bool SetEntries(std::span<const Entry> entries, LogSite site = {});
 
  private:
   bool DecodeBody(OctetReader& reader, BACnetStackErrorContainer& error) override;
