@@ -6,6 +6,7 @@ Run on its own, it measures every kind on the program that $HUB_PROGRAM names:
 """
 
 import concurrent.futures
+import os
 import socket
 import ssl
 import struct
@@ -213,6 +214,8 @@ class ClockAhead:
         self._file = folder / "clock-ahead"
         self._file.write_bytes(struct.pack("=q", 0))
         self.env = {"LD_PRELOAD": str(library), "CLOCK_AHEAD_FILE": str(self._file)}
+        # A sanitizer build wants its runtime first among the libraries; the stand-in only wraps the clock functions.
+        self.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
 
     def advance(self, seconds):
         ahead = struct.unpack("=q", self._file.read_bytes())[0]
