@@ -85,7 +85,7 @@ void Log(LogLevel level, const char* format, ...) {
 }
 
 void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* format, ...) {
-  const QVRLog::PeerDrivenLogLines peerDriven(sender);
+  const QVRLog::PeerDrivenLogLines peerDriven(sender.Text());
   va_list arguments;
   va_start(arguments, format);
   WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
@@ -102,7 +102,7 @@ void LogPeerDriven(LogLevel level, const char* format, ...) {
 
 void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format,
                    ...) {
-  const QVRLog::PeerDrivenLogLines peerDriven(sender ? *sender : QVRLog::LogSender());
+  const QVRLog::PeerDrivenLogLines peerDriven(sender ? sender->Text() : std::string_view());
   va_list arguments;
   va_start(arguments, format);
   WriteLimited(key, level, format, arguments);

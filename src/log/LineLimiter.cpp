@@ -49,7 +49,7 @@ LineLimiter::LineLimiter(std::chrono::seconds period) : period_(period) {
   further.others = std::make_unique<uint64_t[]>(kCountedSenders);
 }
 
-LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer write, const LogSender* sender,
+LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer write, std::string_view sender,
                                       TimePoint now) {
   Kind& kind = Find(key);
   if (!kind.write) {
@@ -62,7 +62,7 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
       holding_.fetch_add(1, std::memory_order_relaxed);
       nextDue_ = std::min(nextDue_, kind.throttle.PeriodEnd());
     }
-    if (sender && sender->IsNamed()) NoteSender(kind, *sender);
+    if (!sender.empty()) NoteSender(kind, sender);
     return nullptr;
   }
   if (wasHolding) {
@@ -107,15 +107,18 @@ LineLimiter::Kind& LineLimiter::Find(const LineKey& key) {
   return kinds_.back();
 }
 
-void LineLimiter::NoteSender(Kind& kind, const LogSender& sender) {
+void LineLimiter::NoteSender(Kind& kind, std::string_view sender) {
+  sender = LogSender(sender).Text();  // as it is kept
   const auto named = kind.named.begin() + static_cast<std::ptrdiff_t>(kind.namedCount);
-  if (std::find(kind.named.begin(), named, sender) != named) return;
+  if (std::any_of(kind.named.begin(), named, [sender](const LogSender& known) { return known.Text() == sender; })) {
+    return;
+  }
   if (kind.namedCount < kNamedSenders) {
-    kind.named[kind.namedCount++] = sender;
+    kind.named[kind.namedCount++] = LogSender(sender);
     return;
   }
   // Hashes of 0 mark free slots.
-  const uint64_t hash = std::hash<std::string_view>{}(sender.Text()) | 1;
+  const uint64_t hash = std::hash<std::string_view>{}(sender) | 1;
   for (size_t probe = 0; probe < kCountedSenders; ++probe) {
     uint64_t& slot = kind.others[(hash + probe) % kCountedSenders];
     if (slot == hash) return;

@@ -64,7 +64,8 @@ class LineLimiter {
 
   // The kind, when its line is to be written in full; null when it is held back. A count of the kind's lines that is
   // still due is written first.
-  Kind* Admit(const LineKey& key, int level, Writer write, const LogSender* sender, TimePoint now);
+  // `sender` names who sent what the line is about; it may be empty.
+  Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, TimePoint now);
   // What the kind's line in full began with, up to its text, and the text, for its count.
   static void Keep(Kind& kind, std::string_view lead, std::string_view text);
   // The kind's line was not written after all, so the next one is.
@@ -75,7 +76,7 @@ class LineLimiter {
 
  private:
   Kind& Find(const LineKey& key);
-  static void NoteSender(Kind& kind, const LogSender& sender);
+  static void NoteSender(Kind& kind, std::string_view sender);
   void WriteCount(Kind& kind, uint64_t count) const;
 
   std::chrono::seconds period_;

@@ -14,8 +14,11 @@ class LogSender {
 
   constexpr LogSender() = default;
   // Cut at the capacity.
-  constexpr explicit LogSender(std::string_view text)
-      : length_(static_cast<unsigned char>(std::min(text.size(), kCapacity))) {
+  constexpr explicit LogSender(std::string_view text) { Assign(text); }
+
+  // Copies only the octets of the name, as the receive step does for every frame.
+  constexpr void Assign(std::string_view text) {
+    length_ = static_cast<unsigned char>(std::min(text.size(), kCapacity));
     std::copy_n(text.data(), length_, text_);
   }
 

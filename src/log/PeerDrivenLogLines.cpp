@@ -25,11 +25,11 @@ PeerDrivenLimit& TheLimit() {
 
 }  // namespace
 
-const LogSender* PeerDrivenLogLines::Sender() {
+std::string_view PeerDrivenLogLines::Sender() {
   for (const PeerDrivenLogLines* mark = current_; mark; mark = mark->outer_) {
-    if (mark->sender_.IsNamed()) return &mark->sender_;
+    if (!mark->sender_.empty()) return mark->sender_;
   }
-  return nullptr;
+  return {};
 }
 
 bool IsProgramText(const void* text) {

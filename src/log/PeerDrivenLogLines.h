@@ -18,25 +18,27 @@ namespace QVRLog {
 class PeerDrivenLogLines {
  public:
   PeerDrivenLogLines() : outer_(current_) { current_ = this; }
-  explicit PeerDrivenLogLines(const LogSender& sender) : PeerDrivenLogLines() { sender_ = sender; }
+  // The sender's name must outlive the mark.
+  explicit PeerDrivenLogLines(std::string_view sender) : PeerDrivenLogLines() { sender_ = sender; }
   PeerDrivenLogLines(const PeerDrivenLogLines&) = delete;
   PeerDrivenLogLines& operator=(const PeerDrivenLogLines&) = delete;
   ~PeerDrivenLogLines() { current_ = outer_; }
 
-  // Names who sent what the innermost mark is for, once that is known; does nothing outside a mark.
-  static void NameSender(const LogSender& sender) {
+  // Names who sent what the innermost mark is for, once that is known; does nothing outside a mark. Only the view is
+  // kept, so that naming costs the receive step nothing: the name must outlive the mark.
+  static void NameSender(std::string_view sender) {
     if (current_) current_->sender_ = sender;
   }
   static bool IsOpen() { return current_ != nullptr; }
-  // Who sent it, as far as the marks say: the innermost that names one.
-  static const LogSender* Sender();
+  // Who sent it, as far as the marks say: the innermost that names one; empty when none does.
+  static std::string_view Sender();
 
  private:
   friend class UnlimitedLogLines;
 
   inline static thread_local PeerDrivenLogLines* current_ = nullptr;
   PeerDrivenLogLines* outer_;
-  LogSender sender_;
+  std::string_view sender_;
 };
 
 // Marks what this thread logs while it lives as the record of an event, written in full however often it comes, even

@@ -77,7 +77,7 @@ TEST(Log, LinesThatPeersDriveAreLimitedByTheirFormat) {
     Log(LogLevel::warning, "not driven by %s", "a peer");
   }
   {
-    const QVRLog::PeerDrivenLogLines frame(LogSender("0A:0B:0C:0D:0E:0F"));
+    const QVRLog::PeerDrivenLogLines frame("0A:0B:0C:0D:0E:0F");
     for (int time = 0; time < 3; ++time) Log(LogLevel::warning, "password failure %d", time);
   }
   fakeNow += std::chrono::minutes(1);

@@ -30,8 +30,7 @@ struct LineLimiterTest : testing::Test {
 
   // Admits a line as a log does, and keeps "<lead> - " and `text` for its count.
   bool Line(const LineKey& key, TimePoint at, std::string_view sender = {}, const char* text = "bad") {
-    const LogSender from(sender);
-    LineLimiter::Kind* kind = lines.Admit(key, kWarning, Collect, sender.empty() ? nullptr : &from, at);
+    LineLimiter::Kind* kind = lines.Admit(key, kWarning, Collect, sender, at);
     if (kind) LineLimiter::Keep(*kind, "lead - ", text);
     return kind != nullptr;
   }

@@ -95,7 +95,8 @@ struct ScConnection {
   std::string Label() const;
 
   /// How the count of a limited log line names the device: its VMAC once it has sent one, else its address.
-  QVRLog::LogSender LogSender() const { return QVRLog::LogSender(peer.vmac.empty() ? peer.address : peer.vmac); }
+  std::string_view SenderName() const { return peer.vmac.empty() ? peer.address : peer.vmac; }
+  QVRLog::LogSender LogSender() const { return QVRLog::LogSender(SenderName()); }
 
   /// Who ended it and how, in the words of every line that records the end of a connection.
   std::string HowItEnded() const;

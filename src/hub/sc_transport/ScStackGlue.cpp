@@ -70,13 +70,14 @@ uint16_t ScStackGlue::ReceiveMessageForPort(uint8_t* message, uint16_t messageCa
   transport_.SetIngressCeiling(messageCapacity);
   ScReceivedFrame frame;
   if (!transport_.PopReceivedFrame(frame)) return 0;
-  // The stack limits the lines that the frame sets off, and their counts name the device by this.
-  QVRLog::PeerDrivenLogLines::NameSender(frame.connection->LogSender());
   const uint16_t length = CopyFrame(frame, message, messageCapacity, connectionString, connectionStringLength,
                                     sourceUri, sourceUriLength, stringCapacity, networkPortInstance);
   if (length != 0) {
     handledOrigin_ = OriginatingVmac(frame.payload);
     handledFrom_ = std::move(frame.connection);
+    // The stack limits the lines that the frame sets off, and their counts name the device by this. The connection is
+    // kept while its frame is handled, and so is its name.
+    QVRLog::PeerDrivenLogLines::NameSender(handledFrom_->SenderName());
   }
   transport_.RecycleFrameBuffer(std::move(frame.payload));
   return length;

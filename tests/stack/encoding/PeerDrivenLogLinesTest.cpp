@@ -11,7 +11,6 @@ namespace QVRBACnetStack {
 namespace {
 
 using namespace std::chrono_literals;
-using QVRLog::LogSender;
 using QVRLog::PeerDrivenLogLines;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -44,7 +43,7 @@ TEST_F(PeerDrivenLogLinesTest, AreLimitedOnlyWhereAndWhenAskedFor) {
 
   {
     const PeerDrivenLogLines peerDriven;
-    PeerDrivenLogLines::NameSender(LogSender("0A:0B:0C:0D:0E:0F"));
+    PeerDrivenLogLines::NameSender("0A:0B:0C:0D:0E:0F");
     Bad(4), Bad(5), Bad(6);
   }
   fakeNow += 59s;
@@ -73,7 +72,7 @@ TEST_F(PeerDrivenLogLinesTest, AreLimitedOnlyWhereAndWhenAskedFor) {
 TEST_F(PeerDrivenLogLinesTest, EachFieldsFailureOfASchemaIsWrittenInFull) {
   QVRLog::LimitPeerDrivenLogLines(FakeClock);
   const auto decodeFrom = [](const char* sender, std::string_view hex) {
-    const PeerDrivenLogLines peerDriven(LogSender{sender});
+    const PeerDrivenLogLines peerDriven(sender);
     BACnetReadPropertyRequest request;
     DecodeFailure(request, hex);
   };
