@@ -10,7 +10,9 @@ namespace QVRLog {
 // address. Held in place, so that naming it for every frame costs a copy of a few octets and nothing more.
 class LogSender {
  public:
-  static constexpr size_t kCapacity = 47;  // an IPv6 address with its port
+  // A VMAC, an IPv6 address with its port, or a relayed node's VMAC, the relaying hub's address and a short certificate
+  // name.
+  static constexpr size_t kCapacity = 63;
 
   constexpr LogSender() = default;
   // Cut at the capacity.

@@ -41,7 +41,7 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
 ):
     kind = KINDS[name]
     hub = start_hub("--sc-rate-limit", "0", config=kind.config + "\n", env=clock.env)
-    names = ["device 1", "device 2", "device 3 of the plant room"]
+    names = ["device 1", "device 2", "device 3 of the plant room, north wing"]
     devices = [open_device(hub, authority.issue(name)).join() for name in names]
     senders = [device.vmac.hex(":") for device in devices]
     # Joins are the connection log's audit trail: each is written, however many come in a minute.
@@ -49,7 +49,7 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
         hub.wait_for(f"is BACnet/SC device VMAC {vmac}, UUID ")
     if "password" in kind.name:  # The count names each guesser by VMAC, address and certificate, cut to its room.
         first = first.format(vmac=senders[0], port=devices[0].local_port())
-        names[2] = "device 3..."
+        names[2] = "device 3 of the plant ro..."
         senders = [f'{vmac} 127.0.0.1:{device.local_port()} "{name}"' for vmac, device, name in
                    zip(senders, devices, names)]
 
