@@ -319,7 +319,8 @@ class BACnetDBDevice {
 
   bool CanRenumberDevice(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const;
   bool CanRenumberObject(BACnetObjectIdentifier from, BACnetObjectIdentifier to) const;
-  bool ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod);
+  bool ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod,
+                            LogSite site = {});
 
   ObjectState* AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state);
   ObjectState* AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state);

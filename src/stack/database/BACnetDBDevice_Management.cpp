@@ -78,6 +78,7 @@ void BACnetDBDevice::ClearBackupAndRestore() {
 }
 
 void BACnetDBDevice::AbandonBackupOrRestoreProcedure(const BACnetStackCallbacks& callbacks) {
+  const ReportingScope scope;  // the lines of the abandoned procedure report as this method
   const BackupState abandoned = backup_.state;
   ClearBackupAndRestore();
   if (abandoned == BackupState::performingABackup) AbandonBackup(callbacks);

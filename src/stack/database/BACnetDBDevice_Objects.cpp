@@ -90,14 +90,15 @@ bool BACnetDBDevice::AddFileObject(uint32_t instance, bool writable, bool config
   return !configurationFile || AddConfigurationFile(instance);
 }
 
-bool BACnetDBDevice::ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod) {
+bool BACnetDBDevice::ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod,
+                                          LogSite site) {
   if (accessMethod == FileAccessMethod::streamAccess) {
     SetPropertyEnabled(file, PropertyId::recordCount, false);
     return true;
   }
   if (!SetPropertyEnabled(file, PropertyId::recordCount, true)) {
-    return Log().Error("Failed to enable recordCount on the record-access file object with instance=[%u]",
-                       file.GetInstance());
+    return site.Error("Failed to enable recordCount on the record-access file object with instance=[%u]",
+                      file.GetInstance());
   }
   if (writable) SetPropertyWritable(file, PropertyId::recordCount, true);
   return true;

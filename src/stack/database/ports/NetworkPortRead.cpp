@@ -304,7 +304,8 @@ static PropertyResult ReadOtherProperty(const ObjectContext& context, const Port
   }
   const auto* ipv6Port = dynamic_cast<const Ipv6Port*>(&port);
   if (ipv6Port && read.property == PropertyId::bacnetIpv6MulticastAddress && !ipv6Port->IsMulticastAddressSet()) {
-    return AnswerAs<BACnetPrimitiveOctSTRING>(read, ApplyServedUdpPortToDefaultMulticastAddress(context, *ipv6Port));
+    return AnswerAs<BACnetPrimitiveOctSTRING>(read, ApplyServedUdpPortToDefaultMulticastAddress(context, *ipv6Port),
+                                              Here());
   }
   return port.GetNetworkPortProperty(read);
 }
@@ -319,7 +320,7 @@ static PropertyResult ReadWithoutPort(const ObjectContext& context, const Proper
     case PropertyId::macAddress:
       return Declined(Here().Error("networkPort %u does not exist", context.GetInstance()));
     default:
-      return FailWithoutPort(context, read.error);
+      return FailWithoutPort(context, {read.error, Here()});
   }
 }
 

@@ -433,7 +433,8 @@ PropertyResult WriteNetworkPortProperty(const ObjectContext& context, const Prop
   if (const auto rule = std::ranges::find(kRules, write.property, &WriteRule::property); rule != kRules.end()) {
     return ServedIf(pending.HoldByRule(*rule));
   }
-  const auto hasPort = [&]() -> bool { return port || FailWithoutPort(context, write.error); };
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+  const auto hasPort = [&]() -> bool { return port || FailWithoutPort(context, {write.error, Here()}); };
   switch (write.property) {
     case PropertyId::fdBbmdAddress:
     case PropertyId::bacnetIpGlobalAddress:

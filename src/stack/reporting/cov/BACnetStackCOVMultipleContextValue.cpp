@@ -14,7 +14,8 @@ bool BACnetStackCOVMultipleContextValueCOVReference::HasValueChanged(const BACne
 }
 
 bool BACnetStackCOVMultipleContextValueCOVReference::IsWorthReporting(const BACnetAbstractSyntaxType& value,
-                                                                      std::optional<double> objectIncrement) const {
+                                                                      std::optional<double> objectIncrement,
+                                                                      LogSite site) const {
   if (!value_.IsKnown()) return true;
   if (!value_.DiffersFrom(value)) return false;
 
@@ -24,7 +25,7 @@ bool BACnetStackCOVMultipleContextValueCOVReference::IsWorthReporting(const BACn
 
   if (const std::optional<Datatype> datatype = GetCOVIncrementDatatype(terms_.monitored)) {
     const std::optional<bool> changed = CompareNumericChange(value_.Get(), value, *datatype, *increment);
-    if (!changed) return Log().Error("current or updated numeric value does not exist");
+    if (!changed) return site.Error("current or updated numeric value does not exist");
     return *changed;
   }
   const std::optional<Datatype> elements = GetElementCOVIncrementDatatype(terms_.monitored);

@@ -37,7 +37,9 @@ class BACnetStackCOVMultipleContextValueCOVReference {
   bool SetValue(const BACnetAbstractSyntaxType& value);
 
  private:
-  bool IsWorthReporting(const BACnetAbstractSyntaxType& value, std::optional<double> objectIncrement) const;
+  // Its line reports under the caller's name.
+  bool IsWorthReporting(const BACnetAbstractSyntaxType& value, std::optional<double> objectIncrement,
+                        LogSite site = {}) const;
 
   CovReferenceTerms terms_;
   CovBaseline value_;

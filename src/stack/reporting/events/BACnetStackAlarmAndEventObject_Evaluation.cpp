@@ -46,6 +46,10 @@ class BACnetStackAlarmAndEventObject::Evaluation {
   void ClearExtendedTrigger();
   bool IsInFault() const { return state_.GetEventState() == EventState::fault; }
   int64_t Now() const { return static_cast<int64_t>(inputs_.callbacks.Now()); }
+  // A pass reports under the operation that its caller knows.
+  static LogSite Here(LogSite site = {}) {
+    return site.Named("QVRBACnetStack::BACnetStackAlarmAndEventObject::CheckAndRunAlgorithms");
+  }
 
   BACnetStackAlarmAndEventObject& state_;
   const EvaluationInputs& inputs_;
@@ -125,13 +129,14 @@ auto BACnetStackAlarmAndEventObject::Evaluation::RunFaultAlgorithm() -> Verdict 
   if (!FaultAlgorithmMonitorsInput()) return std::nullopt;
   BACnetFaultAlgorithm::EventValues eventValues;
   const RunResult result = faultAlgorithm_->Run(GetFaultAlgorithmInput(), &eventValues);
-  if (IsTimeDelayResult(result)) return FailRun("PANIC: Fault algorithms happen immediately, there is no timeDelay");
+  if (IsTimeDelayResult(result))
+    return FailRun("PANIC: Fault algorithms happen immediately, there is no timeDelay", Here());
   switch (result) {
     case RunResult::failed:
-      return FailRun("error occurrend when running the fault algorithm");
+      return FailRun("error occurrend when running the fault algorithm", Here());
     case RunResult::toOffnormal:
     case RunResult::toNormal:
-      return FailRun("PANIC: Fault algorithms only handle toFault and toNormal events, not toOffNormal");
+      return FailRun("PANIC: Fault algorithms only handle toFault and toNormal events, not toOffNormal", Here());
     case RunResult::toFault:
       notification_.eventValues = std::move(eventValues);
       return HandleToFault();
@@ -186,10 +191,10 @@ RunResult BACnetStackAlarmAndEventObject::Evaluation::RunEventAlgorithm() {
   const RunResult result = eventAlgorithm_->Run(input, Now(), &eventValues);
   switch (result) {
     case RunResult::failed:
-      return FailRun("error occurrend when running the event algorithm");
+      return FailRun("error occurrend when running the event algorithm", Here());
     case RunResult::toFault:
     case RunResult::faultToNormal:
-      return FailRun("PANIC: Event algorithms only handle toOffNormal and toNormal events, not toFault");
+      return FailRun("PANIC: Event algorithms only handle toOffNormal and toNormal events, not toFault", Here());
     case RunResult::toOffnormal:
       notification_.eventValues = std::move(eventValues);
       return RecordTransition(result, eventType, eventAlgorithm_->GetPreviousState(), state_.GetEventState());

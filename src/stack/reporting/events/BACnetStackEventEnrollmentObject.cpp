@@ -66,6 +66,13 @@ void BACnetStackEventEnrollmentObject::RenumberDevice(uint32_t oldInstance, uint
 
 // Reading
 
+namespace {
+
+// The parameters' reads report under the object's read.
+using AsGetProperty = ReportsAs<"QVRBACnetStack::BACnetStackEventEnrollmentObject::GetProperty">;
+
+}  // namespace
+
 PropertyResult BACnetStackEventEnrollmentObject::ReadGenerated(const ObjectContext&, const PropertyRead& read) {
   switch (read.property) {
     case PropertyId::eventType:
@@ -91,7 +98,8 @@ PropertyResult BACnetStackEventEnrollmentObject::GetEventParametersProperty(cons
   if (!algorithm) return RefuseParameters(read, false);
   auto parameters = TryMake<BACnetEventParameter>();
   if (!parameters) {
-    return Abort(read.error, AbortReason::outOfResources, "Out of memory when building the eventParameters");
+    return Abort({read.error, AsGetProperty()}, AbortReason::outOfResources,
+                 "Out of memory when building the eventParameters");
   }
   if (algorithm->BuildEventParameters(*parameters)) return read.AnswerWith(std::move(parameters));
   return RefuseParameters(read, algorithm->AreEventParametersUninitialized());
@@ -102,7 +110,8 @@ PropertyResult BACnetStackEventEnrollmentObject::GetFaultParametersProperty(cons
   const BACnetFaultAlgorithm& algorithm = GetFaultAlgorithm() ? *GetFaultAlgorithm() : none;
   auto parameters = TryMake<BACnetFaultParameter>();
   if (!parameters) {
-    return Abort(read.error, AbortReason::outOfResources, "Out of memory when building the faultParameters");
+    return Abort({read.error, AsGetProperty()}, AbortReason::outOfResources,
+                 "Out of memory when building the faultParameters");
   }
   if (algorithm.BuildFaultParameters(*parameters)) return read.AnswerWith(std::move(parameters));
   return RefuseParameters(read, algorithm.AreFaultParametersUninitialized());

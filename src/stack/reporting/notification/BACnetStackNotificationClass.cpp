@@ -7,6 +7,11 @@
 namespace QVRBACnetStack {
 namespace {
 
+// The object's reads, writes and removals report under the operations that the device database delegates to.
+using AsGetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationClass::GetProperty">;
+using AsSetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationClass::SetProperty">;
+using AsRemoveProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationClass::RemoveProperty">;
+
 PropertyResult ReadPriorities(const PropertyRead& read, std::span<const uint8_t> priorities, const LogSite& site = {}) {
   return BACnetStackObjectHelpers::ReadArray(read, priorities.size(), [&](size_t position) {
     auto priority = TryMake<BACnetPrimitiveUINT>(priorities[position]);
@@ -38,11 +43,11 @@ PropertyResult BACnetStackNotificationClass::ReadGenerated(const ObjectContext&,
     case PropertyId::notificationClass:
       return read.Answer<BACnetPrimitiveUINT>(number_);
     case PropertyId::priority:
-      return ReadPriorities(read, priorities_);
+      return ReadPriorities(read, priorities_, AsGetProperty());
     case PropertyId::recipientList:
-      return recipients_.Read(read);
+      return recipients_.Read(read, AsGetProperty());
     default:
-      Log().Notice(
+      AsGetProperty().Notice(
           "propertyIdentifier=[%u] is either invalid for this notificationClass object or it is not handled by this "
           "memory object",
           static_cast<unsigned>(read.property));
@@ -56,15 +61,17 @@ PropertyResult BACnetStackNotificationClass::WriteGenerated(const ObjectContext&
     case PropertyId::ackRequired:
     case PropertyId::notificationClass:
     case PropertyId::priority:
-      Log().Notice("propertyIdentifier=[%u] write is not supported by this notificationClass object", property);
+      AsSetProperty().Notice("propertyIdentifier=[%u] write is not supported by this notificationClass object",
+                             property);
       return write.Refuse(ErrorCode::writeAccessDenied);
     case PropertyId::recipientList: {
-      const PropertyResult result = recipients_.Replace(write);
+      const PropertyResult result = recipients_.Replace(write, AsSetProperty());
       if (result.IsServed()) ReconcileNotificationClassRecipientDAB(context.device);
       return result;
     }
     default:
-      Log().Notice("propertyIdentifier=[%u] is not written by this notificationClass memory object", property);
+      AsSetProperty().Notice("propertyIdentifier=[%u] is not written by this notificationClass memory object",
+                             property);
       return PropertyResult::declined;
   }
 }
@@ -72,7 +79,7 @@ PropertyResult BACnetStackNotificationClass::WriteGenerated(const ObjectContext&
 PropertyResult BACnetStackNotificationClass::RemoveListElements(const ObjectContext& context,
                                                                 const PropertyWrite& elements) {
   if (elements.property != PropertyId::recipientList) return PropertyResult::declined;
-  const PropertyResult result = recipients_.Remove(elements);
+  const PropertyResult result = recipients_.Remove(elements, AsRemoveProperty());
   if (result.IsServed()) ReconcileNotificationClassRecipientDAB(context.device);
   return result;
 }

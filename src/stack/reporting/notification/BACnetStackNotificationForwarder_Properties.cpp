@@ -5,6 +5,11 @@
 namespace QVRBACnetStack {
 namespace {
 
+// The object's reads, writes and removals report under the operations that the device database delegates to.
+using AsGetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarder::GetProperty">;
+using AsSetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarder::SetProperty">;
+using AsRemoveProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarder::RemoveProperty">;
+
 constexpr ListEditing::Names kSubscriptions{"Subscribed_Recipients", "Subscribed_Recipients'",
                                             "BACnetEventNotificationSubscription"};
 
@@ -34,7 +39,7 @@ PropertyResult BACnetStackNotificationForwarder::ReadGenerated(const ObjectConte
     case PropertyId::outOfService:
       return read.Answer<BACnetPrimitiveBOOL>(outOfService_);
     case PropertyId::recipientList:
-      return recipients_.Read(read);
+      return recipients_.Read(read, AsGetProperty());
     case PropertyId::reliability:
       return read.Answer<BACnetReliability>(reliability_);
     case PropertyId::localForwardingOnly:
@@ -42,9 +47,9 @@ PropertyResult BACnetStackNotificationForwarder::ReadGenerated(const ObjectConte
     case PropertyId::processIdentifierFilter:
       return read.AnswerCopyOf(processIdentifierFilter_);
     case PropertyId::subscribedRecipients:
-      return ListEditing::Read(read, subscriptions_, kSubscriptions.element);
+      return ListEditing::Read(read, subscriptions_, kSubscriptions.element, AsGetProperty());
     case PropertyId::portFilter:
-      return ListEditing::Read(read, portFilter_, "BACnetPortPermission");
+      return ListEditing::Read(read, portFilter_, "BACnetPortPermission", AsGetProperty());
     default:
       return PropertyResult::declined;
   }
@@ -56,7 +61,7 @@ PropertyResult BACnetStackNotificationForwarder::WriteGenerated(const ObjectCont
     case PropertyId::outOfService:
       return WriteFlag(write, outOfService_);
     case PropertyId::recipientList:
-      return AfterListChange(context, write.property, recipients_.Replace(write));
+      return AfterListChange(context, write.property, recipients_.Replace(write, AsSetProperty()));
     case PropertyId::reliability:
       return WriteReliability(write);
     case PropertyId::localForwardingOnly:
@@ -64,7 +69,8 @@ PropertyResult BACnetStackNotificationForwarder::WriteGenerated(const ObjectCont
     case PropertyId::processIdentifierFilter:
       return WriteProcessFilter(write, processIdentifierFilter_);
     case PropertyId::subscribedRecipients:
-      return AfterListChange(context, write.property, ListEditing::Replace(write, subscriptions_, kSubscriptions));
+      return AfterListChange(context, write.property,
+                             ListEditing::Replace(write, subscriptions_, kSubscriptions, AsSetProperty()));
     case PropertyId::portFilter:
       return WritePortFilter(write);
     default:
@@ -76,9 +82,10 @@ PropertyResult BACnetStackNotificationForwarder::RemoveListElements(const Object
                                                                     const PropertyWrite& elements) {
   switch (elements.property) {
     case PropertyId::recipientList:
-      return AfterListChange(context, elements.property, recipients_.Remove(elements));
+      return AfterListChange(context, elements.property, recipients_.Remove(elements, AsRemoveProperty()));
     case PropertyId::subscribedRecipients:
-      return AfterListChange(context, elements.property, ListEditing::Remove(elements, subscriptions_, kSubscriptions));
+      return AfterListChange(context, elements.property,
+                             ListEditing::Remove(elements, subscriptions_, kSubscriptions, AsRemoveProperty()));
     default:
       return PropertyResult::declined;
   }

@@ -15,7 +15,8 @@ bool BACnetTextMessageProcessor::ProcessConfirmed(const ServiceContext& context,
   ErrorAnswer refusal;
   if (hook(message, context.parameters.GetPeerFields(), refusal)) return true;
   if (IsErrorCodeForErrorPDU(refusal.errorCode)) return Error(context.error, refusal.errorClass, refusal.errorCode);
-  return Error(context.error, ErrorClass::services, ErrorCode::serviceRequestDenied,
+  return Error({context.error, InProcessOf<BACnetTextMessageProcessor>()}, ErrorClass::services,
+               ErrorCode::serviceRequestDenied,
                "HookTextMessage refused with an error code that is not sendable in an Error PDU [%u]; answering "
                "SERVICES / SERVICE_REQUEST_DENIED",
                static_cast<unsigned>(refusal.errorCode));
