@@ -121,6 +121,11 @@ WEB_KINDS = [
         status=403,
     ),
     WebKind(
+        "inspect without HubKey",
+        "POST /api/inspect HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\n\r\n",
+        status=403,
+    ),
+    WebKind(
         "feedback without HubKey",
         "POST /api/feedback HTTP/1.1\r\nHost: {host}\r\nContent-Length: 2\r\n\r\n{{}}",
         status=403,

@@ -61,25 +61,31 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
     hub.wait_for(re.escape(count_line(first, 149, senders)))
 
 
-# Each refusal of an upload and its line; the rate limit's answer comes after 5 in a minute from one client.
-UPLOAD = 'cert upload {} from {{}}: slot="operational" - '
+# Each refusal of the web port and its line; the upload rate limit's answer comes after 5 in a minute from one client.
+UPLOAD = '[WARNING] cert upload {} from {{}}: slot="operational" - '
+NO_HUBKEY = "no Authorization: HubKey header"
 WEB_LINES = [
     ("upload, uploads off", 503,
      UPLOAD.format("REJECTED") + "upload endpoint is disabled (http-upload-token is not configured)."),
     ("upload, no token", 401, UPLOAD.format("REJECTED") + "missing/invalid bearer token."),
     ("upload, no token", 429,
      UPLOAD.format("REFUSED") + "per-client limit reached (5 attempts a minute per client, 30 in total)"),
+    ("import without HubKey", 403,
+     f"[INFO] web page: REFUSED install the hub's certificate (CARI response) - {NO_HUBKEY} (not from the hub's web page) (from {{}})"),
+    ("inspect without HubKey", 403,
+     f"[INFO] web page: REFUSED inspect a file - {NO_HUBKEY} (not from the hub's web page) (from {{}})"),
+    ("feedback without HubKey", 403, f"[INFO] about: REFUSED send feedback - {NO_HUBKEY} (from {{}})"),
 ]
 
 
 @pytest.mark.parametrize("name, status, first", WEB_LINES, ids=[f"{name} {status}" for name, status, _ in WEB_LINES])
-def test_a_kind_of_refused_upload_is_written_once_then_counted_with_its_clients(start_hub, clock, name, status, first):
+def test_a_kind_of_web_refusal_is_written_once_then_counted_with_its_clients(start_hub, clock, name, status, first):
     kind = KINDS[name]
     hub = start_hub(config=kind.config + "\n", env=clock.env)
     added, statuses = flood_web(hub, 1, kind, 6)
     more, more_statuses = flood_web(hub, 2, kind, 20)
-    first = "[WARNING] " + first.format("127.0.0.2")
-    assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if first[10:40] in line] == [first]
+    first = first.format("127.0.0.2")
+    assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if first[10:50] in line] == [first]
 
     clock.advance(61)
     count = statuses[status] + more_statuses.get(status, 0) - 1

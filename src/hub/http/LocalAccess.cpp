@@ -1,9 +1,13 @@
 #include "hub/http/LocalAccess.h"
 
+#include <functional>
+#include <string>
+
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/http/Answers.h"
 #include "hub/http/HostNames.h"
+#include "log/LogSender.h"
 
 namespace CertPortal {
 
@@ -17,9 +21,13 @@ std::string ForeignHostReason(const QVRSc::HttpRequest& request) {
 
 bool AuthorizeLocalPage(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,
                         const std::string& page) {
+  // A client can ask again as soon as its answer comes, from as many addresses as it has: each page's refusal of each
+  // kind is written in full once a minute, then counted with the clients that it names.
   const auto refuse = [&](const std::string& reason, const std::string& error, const std::string& fix) {
-    Log(LogLevel::info, "%s: REFUSED %s - %s (from %s)", page.c_str(), what.c_str(), reason.c_str(),
-        request.peer.c_str());
+    static constexpr char kLine[] = "%s: REFUSED %s - %s (from %s)";
+    const QVRLog::LogSender sender(request.peer);
+    LogFromPeerAs({kLine, std::hash<std::string>{}(page + '\n' + error), kLine}, &sender, LogLevel::info, kLine,
+                  page.c_str(), what.c_str(), reason.c_str(), request.peer.c_str());
     SendError(response, HttpStatus::kForbidden, error, fix);
     return false;
   };

@@ -1,5 +1,9 @@
 #include "hub/portal/setup/KeyPasswordRule.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "common/Base64.h"
 #include "common/Digest.h"
 #include "common/Log.h"
@@ -7,6 +11,7 @@
 #include "hub/http/Answers.h"
 #include "hub/http/HostNames.h"
 #include "hub/http/LocalAccess.h"
+#include "log/LogSender.h"
 
 namespace CertPortal {
 namespace {
@@ -63,7 +68,7 @@ bool KeyPasswordRule::CheckKeyPassword(const HttpRequest& request, QVRSc::HttpRe
                                        const std::string& what, RateTable::TimePoint now) {
   const std::optional<Refusal> refusal = Judge(request, now);
   if (!refusal) return true;
-  LogWebPage(request, "REFUSED " + what + " - " + refusal->reason);
+  LogWebPageRefusal(request, "REFUSED " + what + " - " + refusal->reason, what + "\n" + refusal->error);
   SendError(response, refusal->status, refusal->error, refusal->fix);
   return false;
 }
@@ -120,6 +125,13 @@ std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::JudgePassword(const Htt
 
 void LogWebPage(const HttpRequest& request, const std::string& text) {
   Log(LogLevel::info, "web page: %s (from %s%s)", text.c_str(), request.peer.c_str(), request.https ? ", HTTPS" : "");
+}
+
+void LogWebPageRefusal(const HttpRequest& request, const std::string& text, std::string_view kind) {
+  static constexpr char kLine[] = "web page: %s (from %s%s)";
+  const QVRLog::LogSender sender(request.peer);
+  LogFromPeerAs({kLine, std::hash<std::string_view>{}(kind), kLine}, &sender, LogLevel::info, kLine, text.c_str(),
+                request.peer.c_str(), request.https ? ", HTTPS" : "");
 }
 
 }  // namespace CertPortal

@@ -48,5 +48,8 @@ class KeyPasswordRule {
 
 // Logs what the web page did or was refused, and for whom.
 void LogWebPage(const QVRSc::HttpRequest& request, const std::string& text);
+// The same for a refusal that any client can have again as soon as its answer comes: of each `kind`, the first in a
+// minute is written in full, then counted with the clients that it names.
+void LogWebPageRefusal(const QVRSc::HttpRequest& request, const std::string& text, std::string_view kind);
 
 }  // namespace CertPortal

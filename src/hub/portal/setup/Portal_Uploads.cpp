@@ -63,7 +63,9 @@ void ReportInstalled(const ResponseVerdict& verdict, const std::string& message,
 // sites out, which could otherwise spend this address's inspections: they cannot send it without a preflight.
 void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
   if (!HasHubKeyHeader(request)) {
-    LogWebPage(request, "REFUSED inspect a file - no Authorization: HubKey header (not from the hub's web page)");
+    constexpr std::string_view kRefusal =
+        "REFUSED inspect a file - no Authorization: HubKey header (not from the hub's web page)";
+    LogWebPageRefusal(request, std::string(kRefusal), kRefusal);
     return SendError(response, HttpStatus::kForbidden, "this request didn't come from the hub's web page",
                      "Use the page at /setup, or send the header \"Authorization: HubKey -\".");
   }
