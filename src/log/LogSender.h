@@ -7,7 +7,7 @@
 namespace QVRLog {
 
 // Who sent the frame or request that a log line is about, as its count names it: a device's VMAC, or a client's
-// address. Held in place, so that naming it for every frame costs a copy of a few octets and nothing more.
+// address. Held in place, so that naming it costs a copy of a few octets and no allocation.
 class LogSender {
  public:
   // A VMAC, an IPv6 address with its port, or a relayed node's VMAC, the relaying hub's address and a short certificate
@@ -18,7 +18,7 @@ class LogSender {
   // Cut at the capacity.
   constexpr explicit LogSender(std::string_view text) { Assign(text); }
 
-  // Copies only the octets of the name, as the receive step does for every frame.
+  // Copies only the octets of the name.
   constexpr void Assign(std::string_view text) {
     length_ = static_cast<unsigned char>(std::min(text.size(), kCapacity));
     std::copy_n(text.data(), length_, text_);
