@@ -61,9 +61,11 @@ std::span<const Reported> GetReportedProperties(ObjectType type) {
 
 }  // namespace
 
+// Its line reports under the caller's name.
 static bool Insert(BACnetCOVNotificationRequest& notification, PropertyId property,
-                   std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {}) {
-  if (!value) return Log().Error("Failed to create an AbstractSyntaxType, out of memory");
+                   std::unique_ptr<BACnetAbstractSyntaxType> value, std::optional<uint32_t> arrayIndex = {},
+                   const LogSite& site = {}) {
+  if (!value) return site.Error("Failed to create an AbstractSyntaxType, out of memory");
   return notification.InsertPropertyValueAndTakeControl(
       TryMake<BACnetPropertyValue>(property, std::move(value), arrayIndex));
 }
@@ -92,7 +94,7 @@ static bool InsertStatusFlagsPropertyValue(const ObjectContext& object, std::opt
         .Named("InsertStatusFlagsPropertyValue")
         .Error("Failed to create status flags for COV Notification, out of memory");
   }
-  return Insert(notification, statusFlags, std::move(value));
+  return Insert(notification, statusFlags, std::move(value), {}, Log().Named("InsertStatusFlagsPropertyValue"));
 }
 
 static bool InsertCOVNotificationValuesForObjectType(const ObjectContext& object,
@@ -116,7 +118,10 @@ static bool InsertValueSourcePropertyValues(const ObjectContext& object, BACnetC
   for (const PropertyId property : {valueSource, lastCommandTime, currentCommandPriority}) {
     if (property != valueSource && !(commandable && object.IsEnabled(property))) continue;
     auto value = GetValueForNotification(object, property);
-    if (!value || !Insert(notification, property, std::move(value))) return false;
+    if (!value ||
+        !Insert(notification, property, std::move(value), {}, Log().Named("InsertValueSourcePropertyValues"))) {
+      return false;
+    }
   }
   return true;
 }

@@ -107,9 +107,9 @@ BACnetFaultAlgorithm::EventValues BACnetFaultAlgorithm::BuildChangeOfReliability
 }
 
 bool BACnetFaultAlgorithm::CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value,
-                                                 EventValues& eventValues) const {
+                                                 EventValues& eventValues, const LogSite& site) const {
   eventValues = BuildChangeOfReliabilityEventValues();
-  if (eventValues && !InsertChangeOfReliabilityPropertyValue(*eventValues, property, value)) eventValues.reset();
+  if (eventValues && !InsertChangeOfReliabilityPropertyValue(*eventValues, property, value, site)) eventValues.reset();
   return eventValues != nullptr;
 }
 

@@ -81,9 +81,9 @@ class BACnetFaultAlgorithm {
   RunResult Follow(bool faultHolds, Reliability fault, EventValues* eventValues);
   // The reliability and status flags, without property values.
   EventValues BuildChangeOfReliabilityEventValues() const;
-  // The same with one property value. The place is left empty when that fails.
-  bool CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value,
-                             EventValues& eventValues) const;
+  // The same with one property value. The place is left empty when that fails, with a line under the caller's name.
+  bool CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value, EventValues& eventValues,
+                             const LogSite& site = {}) const;
 
   // Both are true of whatever is proprietary.
   static bool HasDatatype(ObjectType type, PropertyId property, std::initializer_list<Datatype> datatypes,
