@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
+#include "log/LogSender.h"
 
 namespace {
 
@@ -77,8 +78,11 @@ void ScAdmission::ReportRateLimit(const std::string& address, bool total, const 
   const char* limit = total ? "total" : "per-address";
   RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "",
                         Format("%s limit reached (--sc-rate-limit)", limit));
-  LogFromPeer(QVRLog::LogSender(address), LogLevel::warning,
-              "SC rate limit: refusing a new connection from %s on %s - %s limit of %u attempt(s)/sec reached (refused "
-              "before the TLS handshake; see --sc-rate-limit%s)",
-              address.c_str(), listenUri.c_str(), limit, total ? totalRate_ : perAddressRate_, total ? "-total" : "");
+  // The total limit refuses every client, one address's limit only that one: neither is counted as the other.
+  static constexpr char kLine[] =
+      "SC rate limit: refusing a new connection from %s on %s - %s limit of %u attempt(s)/sec reached (refused before "
+      "the TLS handshake; see --sc-rate-limit%s)";
+  const QVRLog::LogSender sender(address);
+  LogFromPeerAs({kLine, total ? 1U : 0U, kLine}, &sender, LogLevel::warning, kLine, address.c_str(), listenUri.c_str(),
+                limit, total ? totalRate_ : perAddressRate_, total ? "-total" : "");
 }

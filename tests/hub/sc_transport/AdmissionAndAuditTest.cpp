@@ -77,6 +77,22 @@ TEST(Admission, WarnsOnceAMinuteWithACountOfTheRest) {
                                  "1 more like \"" + busy + counted + "c", busy));
 }
 
+// A flood that one address's limit refuses hides no refusal by the total limit, which every client meets.
+TEST(Admission, RefusalsByTheTotalLimitAreNotCountedAsRefusalsByAnAddresssLimit) {
+  QVRLog::LimitPeerDrivenLogLines(LimitClock);
+  limitNow = kStart;
+  ScAdmission admission;
+  internal::CaptureStderr();
+  admission.SetRateLimits(1, 0);
+  for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("a", 0, "uri", kStart);
+  admission.SetRateLimits(0, 1);
+  for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("b", 0, "uri", kStart);
+  QVRLog::LimitPeerDrivenLogLines(nullptr);
+  const std::string written = internal::GetCapturedStderr();
+  EXPECT_THAT(written, HasSubstr("from a on uri - per-address limit of 1 attempt(s)/sec reached"));
+  EXPECT_THAT(written, HasSubstr("from b on uri - total limit of 1 attempt(s)/sec reached"));
+}
+
 TEST(Audit, HeaderLengthStaysInsideTheFrame) {
   const std::vector<uint8_t> header = {6,    0x0f, 0, 1, 1,   1,   1, 1, 1, 1, 2, 2, 2, 2, 2, 2,  // both addresses
                                        0x81, 0x22, 0, 2, 'h', 'i',                                // destination options
