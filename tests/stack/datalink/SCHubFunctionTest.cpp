@@ -86,6 +86,7 @@ class SCHubFunction : public testing::Test, public FakeScHost {
                                                                    "RelayEncapsulatedPacket",
                                                                    "ForwardBvlcForAnotherNode",
                                                                    "SendForwardedPacket",
+                                                                   "SendControlMessage",
                                                                    "SendDisconnectRequestBeforeClosing"};
     std::istringstream stream(lines);
     for (std::string line; std::getline(stream, line);) {
@@ -182,11 +183,12 @@ TEST_F(SCHubFunction, APeerThatCannotTakeABroadcastHoldsUpNoOther) {
   EXPECT_THAT(From(1, "01 04 00 07" + Vmac(3) + npdu), StartsWith("3: "));
   EXPECT_EQ(From(1, "01 04 00 07" + Vmac(3) + npdu + "00"), "");
 
-  // The answer that the broken connection cannot take fails the operation that it answers.
+  // The answer that the broken connection cannot take is the hub function's to send, whoever asked for it.
   log.Take();
   From(2, "0A 00 00 07");
   const std::string lines = log.Take();
-  EXPECT_THAT(lines, HasSubstr("Failed to send the hub function control message"));
+  EXPECT_EQ(ReporterOf(lines, "Failed to send the hub function control message"),
+            "QVRBACnetStack::BACnetSCHubFunctionManager::SendControlMessage");
   ExpectOperationsOnly(lines);
 }
 

@@ -136,8 +136,7 @@ class BACnetDataLinkSC final : public BACnetDataLink {
 
   bool ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                              BACnetPacket& packet) override;
-  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
-                          LogSite site = {});
+  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString);
   uint16_t NextMessageId() { return state_.messageIds.Next(); }
   // Encodes the retry of a request that first went over a direct connection which is gone, for the hub to relay.
   // Answers its length, or 0 when the retry keeps its route.

@@ -141,7 +141,7 @@ bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std:
   // The address comes first, since it takes of the room for the URIs.
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
   DescribeThisNode(answer, kMaxControlMessageLength, site);
-  return SendControlMessage(answer, request.GetMessageId(), connectionString, site);
+  return SendControlMessage(answer, request.GetMessageId(), connectionString);
 }
 
 bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString,
@@ -149,7 +149,7 @@ bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& reque
   BACnetSCAdvertisement answer;
   if (!DescribeThisNode(answer)) return site.Error("Failed to populate Advertisement");
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
-  return SendControlMessage(answer, NextMessageId(), connectionString, site);
+  return SendControlMessage(answer, NextMessageId(), connectionString);
 }
 
 void BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site) const {

@@ -17,6 +17,12 @@ bool IsBroadcast(const BACnetNetworkParameters& parameters, const BACnetPacket& 
   return BACnetSCCommon::IsBroadcastVmac(parameters.GetDestinationAddress());
 }
 
+// A control message goes out through the hub function's operation, whichever part of the data link sends it: the hub
+// function, the hub connector, the direct connections or the validator's NAKs.
+LogSite InSendControlMessage(LogSite site = {}) {
+  return site.Named("QVRBACnetStack::BACnetSCHubFunctionManager::SendControlMessage");
+}
+
 }  // namespace
 
 static bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
@@ -151,20 +157,20 @@ bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, B
   return false;
 }
 
-bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
-                                          LogSite site) {
-  if (connectionString.empty()) return site.Error("ConnectionString does not exist");
-  if (!IsReady()) return site.Error("CallbackSendMessageForPort does not exist");
+bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId,
+                                          std::string_view connectionString) {
+  if (connectionString.empty()) return InSendControlMessage().Error("ConnectionString does not exist");
+  if (!IsReady()) return InSendControlMessage().Error("CallbackSendMessageForPort does not exist");
   message.SetMessageId(messageId);
   std::array<uint8_t, kMaxControlMessageLength> buffer;
   BACnetStackErrorContainer error;
   const size_t length = message.Encode(buffer, error);
-  if (length == 0) return site.Error("Failed to encode the hub function control message");
+  if (length == 0) return InSendControlMessage().Error("Failed to encode the hub function control message");
 
   const size_t sent = SendEncodedPacket({buffer.data(), length}, AsOctets(connectionString), /*broadcast=*/false);
   return sent == length ||
-         site.Error("Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent,
-                    length);
+         InSendControlMessage().Error(
+             "Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent, length);
 }
 
 size_t BACnetDataLinkSC::RerouteRetryThroughHub(std::string_view firstConnection, std::string_view hubUri,
