@@ -58,24 +58,32 @@ TEST(Bvll, EveryFunctionSurvivesACopyAndRefusesTooLittleRoom) {
   }
 }
 
+// Each line names the method whose step refused: the holder's, the header's, or the message class's own Decode.
 TEST(Bvll, MalformedMessagesAreLoggedButNotRecorded) {
-  const std::pair<const char*, const char*> kCases[] = {
-      {"82 0A 00 04", "bvlcType=[130]"},
-      {"81 0C 00 04", "Unable to generate service from object factory"},
-      {"81 0A 00 03 01", "declaredLength=[3], bufferLength=[5]"},
-      {"81 0A 00 03 01", "::QVRBACnetStack::BACnetBVLLBase::Decode() in file: "},
-      {"81 00 00 04 00 00", "BVLC-Result declares BVLC Length [4], not [6]"},
-      {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]"},
-      {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries"},
-      {"81 01 00 05 00", "::QVRBACnetStack::BACnetWriteBroadcastDistributionTable::Decode() in file: "},
-      {"81 04 00 09 0A 00 01 05 BA C0", "shorter than the Forwarded-NPDU header"},
-      {"81 04 00 09 0A 00 01 05 BA C0", "::QVRBACnetStack::BACnetForwardedNPDU::Decode() in file: "},
+  struct Case {
+    const char* hex;
+    const char* line;
+    const char* reporter;
+  };
+  const Case kCases[] = {
+      {"82 0A 00 04", "bvlcType=[130]", "BACnetBVLL::Decode"},
+      {"81 0C 00 04", "Unable to generate service from object factory", "BACnetBVLL::SetFunction"},
+      {"81 0A 00 03 01", "declaredLength=[3], bufferLength=[5]", "BACnetBVLLBase::Decode"},
+      {"81 02 00", "Buffer does not have enough bytes to decode a proper BVLL", "BACnetBVLL::Decode"},
+      {"81 00 00 06 00", "Not enough bytes to decode BVLC-Result message", "BACnetBVLCResult::Decode"},
+      {"81 00 00 07 00 00", "BVLC-Result Decode Failed", "BACnetBVLCResult::Decode"},
+      {"81 00 00 04 00 00", "BVLC-Result declares BVLC Length [4], not [6]", "BACnetBVLCResult::Decode"},
+      {"81 02 00 06 00 00", "Read-Broadcast-Distribution-Table declares BVLC Length [6], not [4]",
+       "BACnetReadBroadcastDistributionTable::Decode"},
+      {"81 01 00 05 00", "is not 4 plus a whole number of 10-octet entries",
+       "BACnetWriteBroadcastDistributionTable::Decode"},
+      {"81 04 00 09 0A 00 01 05 BA C0", "shorter than the Forwarded-NPDU header", "BACnetForwardedNPDU::Decode"},
   };
   LogCapture log;
-  for (const auto& [hex, line] : kCases) {
+  for (const auto& [hex, line, reporter] : kCases) {
     BACnetBVLL bvll;
     EXPECT_EQ(DecodeFailure(bvll, hex), "none") << hex;
-    EXPECT_NE(log.Take().find(line), std::string::npos) << hex;
+    EXPECT_EQ(ReporterOf(log.Take(), line), std::string("QVRBACnetStack::") + reporter) << hex;
     EXPECT_EQ(Encoded(bvll), "abort 0");
   }
 }
@@ -109,6 +117,10 @@ TEST(Bvll, BuildingRefusesWhatTheWireCannotSay) {
   log.Take();
   EXPECT_EQ(Encoded(Decoded<BACnetBVLCResult>("81 00 00 06 00 60"), 5), "abort 4");
   EXPECT_EQ(ReporterOf(log.Take(), "Error: "), "QVRBACnetStack::BACnetBVLCResult::Encode");
+  // A Read request is only the header, whose own Encode refuses.
+  EXPECT_EQ(Encoded(Decoded<BACnetReadBroadcastDistributionTable>("81 02 00 04"), 3), "abort 4");
+  EXPECT_EQ(ReporterOf(log.Take(), "Not enough bytes to encode BACnetBVLLBase message"),
+            "QVRBACnetStack::BACnetBVLLBase::Encode");
 
   EXPECT_TRUE(bvll.SetReadBroadcastDistributionTableAck(std::vector<BACnetBVLLBDTEntry>(3)));
   bvll.SetLength(24);

@@ -59,9 +59,11 @@ size_t BACnetBVLLBase::Decode(Octets input, BACnetStackErrorContainer& error) {
   const BvllFormat& format = GetFormat();
   if (!format.isHeaderOnly) Reset();
   OctetReader reader(input);
-  if (!reader.Has(format.fixedLength)) return Log().Error("%s", format.tooShortToDecode);
+  // The steps of a message's own Decode name its class; a Read request is only the header, whose steps name this one.
+  const LogSite own = format.isHeaderOnly ? Log() : Log().InClass(typeid(*this), "Decode");
+  if (!reader.Has(format.fixedLength)) return own.Error("%s", format.tooShortToDecode);
   if (!DecodeHeader(reader)) {
-    if (format.badHeader) Log().Error("%s", format.badHeader);
+    if (format.badHeader) own.Error("%s", format.badHeader);
     return 0;
   }
   ReadFields(reader);
@@ -92,7 +94,10 @@ bool BACnetBVLLBase::DecodeHeader(OctetReader& reader) {
 
 bool BACnetBVLLBase::DecodeBody(OctetReader& /*reader*/, BACnetStackErrorContainer& /*error*/) {
   if (length_ == GetFixedLength()) return true;
-  return Log().Error("%s declares BVLC Length [%u], not [%zu]", GetFormat().title, length_, GetFixedLength());
+  // The length rule of the message's own Decode.
+  return Log()
+      .InClass(typeid(*this), "Decode")
+      .Error("%s declares BVLC Length [%u], not [%zu]", GetFormat().title, length_, GetFixedLength());
 }
 
 size_t BACnetBVLLBase::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
@@ -104,9 +109,11 @@ size_t BACnetBVLLBase::Encode(MutableOctets output, BACnetStackErrorContainer& e
 size_t BACnetBVLLBase::EncodeFixedPart(MutableOctets output, uint16_t length, BACnetStackErrorContainer& error) const {
   const BvllFormat& format = GetFormat();
   OctetWriter writer(output);
-  // Part of the message's Encode, whoever asks for the header alone.
+  // Part of the message's Encode, whoever asks for the header alone; a Read request is only the header.
   if (!writer.Has(format.fixedLength)) {
-    return Abort({error, Log().InClass(typeid(*this), "Encode")}, format.noRoomReason, "%s", format.noRoomToEncode);
+    const LogSite own = format.isHeaderOnly ? Log().Named("QVRBACnetStack::BACnetBVLLBase::Encode")
+                                            : Log().InClass(typeid(*this), "Encode");
+    return Abort({error, own}, format.noRoomReason, "%s", format.noRoomToEncode);
   }
   writer.WriteUInt8(kType);
   writer.WriteUInt8(static_cast<uint8_t>(function_));
