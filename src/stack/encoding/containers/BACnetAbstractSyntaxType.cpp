@@ -211,8 +211,13 @@ bool BACnetAbstractSyntaxType::InsertEncodedObjectAndCleanUpMemory(std::unique_p
   return InsertEncodedObject(*value);
 }
 
+// A step of InsertEncodedObjectAndCleanUpMemory, whose name its line carries.
 bool BACnetAbstractSyntaxType::InsertEncodedObject(const BACnetObjectBase& value) {
-  if (!encoded_.Insert(value)) return Log().Error("Failed to insert encoded object");
+  if (!encoded_.Insert(value)) {
+    return Log()
+        .Named("QVRBACnetStack::BACnetAbstractSyntaxType::InsertEncodedObjectAndCleanUpMemory")
+        .Error("Failed to insert encoded object");
+  }
   SetValid(true);
   return true;
 }

@@ -36,7 +36,8 @@ constinit const Schema Request::kSchema{
 bool BACnetAcknowledgeAlarmRequest::IsValid() const { return HasRequiredFields(kSchema, *this); }
 
 bool BACnetAcknowledgeAlarmRequest::ReadSource(FieldReader& reader) {
-  return SkipReservedCharacterSet(reader, acknowledgmentSource_, kSourceTag, "acknowledgmentSource", "13.5.2") ||
+  return SkipReservedCharacterSet(reader, acknowledgmentSource_, kSourceTag, "acknowledgmentSource", "13.5.2",
+                                  Log().InClass(typeid(*this), "Decode")) ||
          reader.Read(acknowledgmentSource_, kSourceTag);
 }
 

@@ -183,7 +183,9 @@ bool BACnetEventNotificationRequest::SetEventValues(const BACnetNotificationPara
 
 bool BACnetEventNotificationRequest::SetEventValuesArm(const BACnetNotificationParametersBase& arm) {
   if (!eventValues_.SetNotificationParametersAndTakeControl(CloneOf(arm))) {
-    return Log().Error("failed to set the eventValues");
+    return Log()
+        .Named("QVRBACnetStack::BACnetEventNotificationRequest::SetEventValues")
+        .Error("failed to set the eventValues");
   }
   return true;
 }

@@ -44,7 +44,8 @@ constinit const Schema Request::kSchema{
     }};
 
 bool BACnetLifeSafetyOperationRequest::ReadSource(FieldReader& reader) {
-  return SkipReservedCharacterSet(reader, requestingSource_, kSourceTag, "requesting-source", "13.13.2") ||
+  return SkipReservedCharacterSet(reader, requestingSource_, kSourceTag, "requesting-source", "13.13.2",
+                                  Log().InClass(typeid(*this), "Decode")) ||
          reader.Read(requestingSource_, kSourceTag);
 }
 

@@ -118,7 +118,7 @@ bool BACnetReadRangeRequest::ReadReferenceTime(FieldReader& reader) {
   const LogSite site = Log().InClass(typeid(*this), "Decode");
   if (!reader.Read(referenceTime_)) return site.Error("Failed to decode reference index for range by time");
   if (referenceTime_.IsPattern()) {
-    return Reject(reader.GetError(), RejectReason::parameterOutOfRange,
+    return Reject({reader.GetError(), site}, RejectReason::parameterOutOfRange,
                   "the By Time 'Reference Time' is not a specific datetime");
   }
   const BACnetPrimitiveTIME& time = referenceTime_.GetTime();

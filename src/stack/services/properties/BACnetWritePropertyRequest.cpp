@@ -13,19 +13,20 @@ constexpr uint8_t kValueTag = 3;
 }  // namespace
 
 // The value's tag comes next, with something after it.
-static bool CheckValueTag(const FieldReader& reader) {
+static bool CheckValueTag(const FieldReader& reader, const LogSite& site) {
   BACnetStackErrorContainer& error = reader.GetError();
   const std::optional<BACnetTag> tag = reader.PeekTag();
   if (!tag) {
-    return RejectUnlessSet(error, reader.IsAtEnd() ? RejectReason::missingRequiredParameter : RejectReason::invalidTag,
+    return RejectUnlessSet({error, site},
+                           reader.IsAtEnd() ? RejectReason::missingRequiredParameter : RejectReason::invalidTag,
                            "Failed to decode tag for propertyValue");
   }
   if (!tag->IsContextTagWithNumber(kValueTag)) {
-    return Reject(error, RejectReason::missingRequiredParameter,
+    return Reject({error, site}, RejectReason::missingRequiredParameter,
                   "Missing or mistagged mandatory propertyValue (context 3)");
   }
   if (reader.GetRest().size() == 1)
-    return Reject(error, RejectReason::invalidTag, "propertyValue ends at its opening tag");
+    return Reject({error, site}, RejectReason::invalidTag, "propertyValue ends at its opening tag");
   return true;
 }
 
@@ -110,7 +111,7 @@ bool BACnetWritePropertyRequest::SetPriority(uint8_t priority) {
 
 bool BACnetWritePropertyRequest::ReadValue(FieldReader& reader) {
   const LogSite site = Log().InClass(typeid(*this), "Decode");
-  if (!CheckValueTag(reader)) return false;
+  if (!CheckValueTag(reader, site)) return false;
   BACnetStackErrorContainer& error = reader.GetError();
   const ObjectType type = objectIdentifier_.GetObjectType();
   const PropertyId property = GetPropertyIdentifier();

@@ -9,7 +9,7 @@ constexpr uint8_t kLogDatumTag = 1;
 constexpr uint8_t kNotificationTag = 1;
 constexpr const char* kWrongArmTag = "log-datum CHOICE tag is not the context tag its arm needs";
 
-bool RejectTag(const FieldReader& reader, const char* text, const LogSite& site = {}) {
+bool RejectTag(const FieldReader& reader, const char* text, const LogSite& site) {
   return Reject({reader.GetError(), site}, RejectReason::invalidTag, "%s", text);
 }
 
@@ -55,9 +55,10 @@ size_t BACnetAuditLogRecord::GetMinimumMemoryCount() const {
 }
 
 bool BACnetAuditLogRecord::ReadLogDatum(FieldReader& reader) {
-  if (!reader.ReadOpening(kLogDatumTag)) return RejectTag(reader, "Failed to decode opening tag for log-datum");
+  const LogSite site = Log().InClass(typeid(*this), "Decode");
+  if (!reader.ReadOpening(kLogDatumTag)) return RejectTag(reader, "Failed to decode opening tag for log-datum", site);
   if (!DecodeFields(kLogDatum, *this, reader)) return false;
-  return reader.ReadClosing(kLogDatumTag) || RejectTag(reader, "Failed to decode closing tag for log-datum");
+  return reader.ReadClosing(kLogDatumTag) || RejectTag(reader, "Failed to decode closing tag for log-datum", site);
 }
 
 bool BACnetAuditLogRecord::WriteLogDatum(FieldWriter& writer) const {
@@ -69,10 +70,10 @@ bool BACnetAuditLogRecord::WriteLogDatum(FieldWriter& writer) const {
 
 bool BACnetAuditLogRecord::ReadNotification(FieldReader& reader) {
   const LogSite site = Log().InClass(typeid(*this), "Decode");
-  if (!reader.ReadOpening(kNotificationTag)) return RejectTag(reader, kWrongArmTag);
+  if (!reader.ReadOpening(kNotificationTag)) return RejectTag(reader, kWrongArmTag, site);
   if (!reader.Read(notification_)) return site.Error("Failed to decode auditNotification");
   return reader.ReadClosing(kNotificationTag) ||
-         RejectTag(reader, "Failed to decode closing tag for auditNotification");
+         RejectTag(reader, "Failed to decode closing tag for auditNotification", site);
 }
 
 bool BACnetAuditLogRecord::WriteNotification(FieldWriter& writer) const {
