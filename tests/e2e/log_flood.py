@@ -23,7 +23,7 @@ TOKEN = "a-token-of-some-length"
 PASSWORD = "Open-Sesame"
 
 
-def _confirmed(apdu):
+def confirmed(apdu):
     """An NPDU that asks the hub's own device; `apdu` follows the header 00 05 ii."""
     return bytes.fromhex("01 04 00 05 00") + bytes.fromhex(apdu)
 
@@ -62,37 +62,37 @@ class WebKind:
 DEVICE_KINDS = [
     DeviceKind("who-is", bytes.fromhex("01 20 FF FF 00 FF 10 08"), broadcast=True),
     DeviceKind("who-has by name", bytes.fromhex("01 20 FF FF 00 FF 10 07 3D 07 00") + b"Bronze", broadcast=True),
-    DeviceKind("read-property", _confirmed("0C 0C 02 05 EF 9E 19 4B")),
-    DeviceKind("read-property of no object", _confirmed("0C 0C 00 00 00 09 19 4D")),
-    DeviceKind("read-property malformed", _confirmed("0C 0C 00 00 00 01 19 4D 01")),
-    DeviceKind("read-property-multiple", _confirmed("0E 0C 02 05 EF 9E 1E 09 4B 09 4D 1F")),
-    DeviceKind("read-property-multiple malformed", _confirmed("0E 0C 02 05 EF 9E 1E 09 4B")),
-    DeviceKind("write-property read-only", _confirmed("0F 0C 02 05 EF 9E 19 4D 3E 75 03 00 61 62 3F")),
-    DeviceKind("write-property wrong datatype", _confirmed("0F 0C 0E 00 00 02 1B 40 00 15 3E 21 05 3F")),
-    DeviceKind("write-property File_Size", _confirmed("0F 0C 02 80 00 01 19 2A 3E 21 00 3F")),
-    DeviceKind("write-property File_Size too large", _confirmed("0F 0C 02 80 00 01 19 2A 3E 23 01 00 01 3F")),
-    DeviceKind("discard-changes", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 01 3F")),
-    DeviceKind("port command not supported", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 0A 3F")),
-    DeviceKind("generate-csr-file", _confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")),
-    DeviceKind("atomic-read-file", _confirmed("06 C4 02 80 00 01 0E 31 00 21 10 0F")),
-    DeviceKind("atomic-read-file past the end", _confirmed("06 C4 02 80 00 01 0E 32 7F FF 21 10 0F")),
-    DeviceKind("atomic-write-file 3 octets", _confirmed("07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F")),
-    DeviceKind("atomic-write-file past the end", _confirmed("07 C4 02 80 00 01 0E 32 7F FF 65 03 61 62 63 0F")),
-    DeviceKind("atomic-write-file read-only", _confirmed("07 C4 02 80 00 02 0E 31 00 61 00 0F")),
-    DeviceKind("reinitialize wrong password", _confirmed("14 09 01") + _password(1, "wrong"), f"dcc-password = {PASSWORD}"),
-    DeviceKind("reinitialize unsupported state", _confirmed("14 09 00")),
-    DeviceKind("reinitialize nothing staged", _confirmed("14 09 07")),
-    DeviceKind("dcc wrong password", _confirmed("11 19 02") + _password(2, "wrong"), f"dcc-password = {PASSWORD}"),
-    DeviceKind("dcc disable-initiation", _confirmed("11 19 02")),
+    DeviceKind("read-property", confirmed("0C 0C 02 05 EF 9E 19 4B")),
+    DeviceKind("read-property of no object", confirmed("0C 0C 00 00 00 09 19 4D")),
+    DeviceKind("read-property malformed", confirmed("0C 0C 00 00 00 01 19 4D 01")),
+    DeviceKind("read-property-multiple", confirmed("0E 0C 02 05 EF 9E 1E 09 4B 09 4D 1F")),
+    DeviceKind("read-property-multiple malformed", confirmed("0E 0C 02 05 EF 9E 1E 09 4B")),
+    DeviceKind("write-property read-only", confirmed("0F 0C 02 05 EF 9E 19 4D 3E 75 03 00 61 62 3F")),
+    DeviceKind("write-property wrong datatype", confirmed("0F 0C 0E 00 00 02 1B 40 00 15 3E 21 05 3F")),
+    DeviceKind("write-property File_Size", confirmed("0F 0C 02 80 00 01 19 2A 3E 21 00 3F")),
+    DeviceKind("write-property File_Size too large", confirmed("0F 0C 02 80 00 01 19 2A 3E 23 01 00 01 3F")),
+    DeviceKind("discard-changes", confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 01 3F")),
+    DeviceKind("port command not supported", confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 0A 3F")),
+    DeviceKind("generate-csr-file", confirmed("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")),
+    DeviceKind("atomic-read-file", confirmed("06 C4 02 80 00 01 0E 31 00 21 10 0F")),
+    DeviceKind("atomic-read-file past the end", confirmed("06 C4 02 80 00 01 0E 32 7F FF 21 10 0F")),
+    DeviceKind("atomic-write-file 3 octets", confirmed("07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F")),
+    DeviceKind("atomic-write-file past the end", confirmed("07 C4 02 80 00 01 0E 32 7F FF 65 03 61 62 63 0F")),
+    DeviceKind("atomic-write-file read-only", confirmed("07 C4 02 80 00 02 0E 31 00 61 00 0F")),
+    DeviceKind("reinitialize wrong password", confirmed("14 09 01") + _password(1, "wrong"), f"dcc-password = {PASSWORD}"),
+    DeviceKind("reinitialize unsupported state", confirmed("14 09 00")),
+    DeviceKind("reinitialize nothing staged", confirmed("14 09 07")),
+    DeviceKind("dcc wrong password", confirmed("11 19 02") + _password(2, "wrong"), f"dcc-password = {PASSWORD}"),
+    DeviceKind("dcc disable-initiation", confirmed("11 19 02")),
     DeviceKind(
         "hub URI written and activated",
         (
-            _confirmed("0F 0C 0E 00 00 02 1B 40 00 15 3E 75 13 00") + b"wss://127.0.0.1:1/" + b"\x3f",
-            _confirmed("14 09 07"),
+            confirmed("0F 0C 0E 00 00 02 1B 40 00 15 3E 75 13 00") + b"wss://127.0.0.1:1/" + b"\x3f",
+            confirmed("14 09 07"),
         ),
     ),
-    DeviceKind("service not offered", _confirmed("05 09 01 1C 00 00 00 01 29 01 39 0A")),
-    DeviceKind("unknown service", _confirmed("7F")),
+    DeviceKind("service not offered", confirmed("05 09 01 1C 00 00 00 01 29 01 39 0A")),
+    DeviceKind("unknown service", confirmed("7F")),
     DeviceKind("unconfirmed unknown service", bytes.fromhex("01 04 10 7F")),
     DeviceKind("bad npdu", bytes.fromhex("02 00 10 08")),
 ]

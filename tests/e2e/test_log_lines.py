@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from log_flood import KINDS, flood_devices, flood_web
+from log_flood import KINDS, DeviceKind, confirmed, flood_devices, flood_web
 
 # Who sent a password that fails: the device in full in the line, and in its count.
 FIRST_DEVICE = 'device VMAC {vmac}, certificate CN "device 1", 127.0.0.1:{port}'
@@ -61,9 +61,20 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
     hub.wait_for(re.escape(count_line(first, 149, senders)))
 
 
+def test_a_refusal_of_another_error_is_not_counted_with_a_flood_of_one(start_hub, authority, hub_identity, open_device):
+    hub = start_hub("--sc-rate-limit", "0")
+    device = open_device(hub, authority.issue("device 1")).join()
+    flood_devices(hub, [device], KINDS["atomic-write-file past the end"], 20)
+    # The file at its largest, then 3 octets at its last: the file is full.
+    full = DeviceKind("file full", (confirmed("0F 0C 02 80 00 01 19 2A 3E 23 01 00 00 3F"),
+                                    confirmed("07 C4 02 80 00 01 0E 33 00 FF FF 65 03 61 62 63 0F")))
+    added = flood_devices(hub, [device], full, 2)
+    assert "AtomicWriteFile File 1 at 65535 (3 octets): REJECTED (error code 128)" in added
+
+
 # Each refusal of the web port and its line; the upload rate limit's answer comes after 5 in a minute from one client.
 UPLOAD = '[WARNING] cert upload {} from {{}}: slot="operational" - '
-NO_HUBKEY = "no Authorization: HubKey header"
+NO_HUBKEY = "no Authorization: HubKey header (not from the hub's web page)"
 WEB_LINES = [
     ("upload, uploads off", 503,
      UPLOAD.format("REJECTED") + "upload endpoint is disabled (http-upload-token is not configured)."),
@@ -71,10 +82,10 @@ WEB_LINES = [
     ("upload, no token", 429,
      UPLOAD.format("REFUSED") + "per-client limit reached (5 attempts a minute per client, 30 in total)"),
     ("import without HubKey", 403,
-     f"[INFO] web page: REFUSED install the hub's certificate (CARI response) - {NO_HUBKEY} (not from the hub's web page) (from {{}})"),
+     f"[INFO] web page: REFUSED install the hub's certificate (CARI response) - {NO_HUBKEY} (from {{}})"),
     ("inspect without HubKey", 403,
-     f"[INFO] web page: REFUSED inspect a file - {NO_HUBKEY} (not from the hub's web page) (from {{}})"),
-    ("feedback without HubKey", 403, f"[INFO] about: REFUSED send feedback - {NO_HUBKEY} (from {{}})"),
+     f"[INFO] web page: REFUSED inspect a file - {NO_HUBKEY} (from {{}})"),
+    ("feedback without HubKey", 403, "[INFO] about: REFUSED send feedback - no Authorization: HubKey header (from {})"),
 ]
 
 

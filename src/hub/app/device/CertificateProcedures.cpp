@@ -88,8 +88,10 @@ bool HubCallbackWriteFile(uint32_t device, uint32_t file, int32_t start, const u
   if (!IsWritableFile(device, file)) return false;
   CertStore::StageError error{};
   if (!Stage().StageWrite(file, start, {reinterpret_cast<const char*>(data), length}, *actualStart, error)) {
-    Log(LogLevel::warning, "AtomicWriteFile File %u at %d (%u octets): REJECTED (error code %u)", file, start, length,
-        static_cast<unsigned>(error));
+    // Each error is a kind of its own: a full file is not counted as a write at a wrong place.
+    static constexpr char kLine[] = "AtomicWriteFile File %u at %d (%u octets): REJECTED (error code %u)";
+    LogFromPeerAs({kLine, static_cast<uint64_t>(error), kLine}, nullptr, LogLevel::warning, kLine, file, start, length,
+                  static_cast<unsigned>(error));
     return Refuse(errorCode, error);
   }
   Stage().ClearExpiredFlag();
@@ -107,8 +109,9 @@ bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
   }
   CertStore::StageError error{};
   if (!Stage().StageFileSize(instance, value, error)) {
-    Log(LogLevel::warning, "WriteProperty File %u File_Size = %u: REJECTED (error code %u)", instance, value,
-        static_cast<unsigned>(error));
+    static constexpr char kLine[] = "WriteProperty File %u File_Size = %u: REJECTED (error code %u)";
+    LogFromPeerAs({kLine, static_cast<uint64_t>(error), kLine}, nullptr, LogLevel::warning, kLine, instance, value,
+                  static_cast<unsigned>(error));
     return Refuse(errorCode, error);
   }
   Stage().ClearExpiredFlag();
