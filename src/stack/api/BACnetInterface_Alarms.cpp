@@ -69,8 +69,9 @@ void BACnetInterface::RunMarkedEvaluations() {
 }
 
 void BACnetInterface::RunTimeDelays() {
+  using Ticking = ReportsAs<"QVRBACnetStack::BACnetInterface::Tick">;
   std::vector<DueCheck> checks;
-  if (!TryAllocate([&] { checks = CollectTimeDelayChecks(database_->GetDevices()); })) Log().Error("Out of memory");
+  if (!TryAllocate([&] { checks = CollectTimeDelayChecks(database_->GetDevices()); })) Ticking().Error("Out of memory");
   for (const DueCheck& check : checks) CheckForAlarms(*check.device, check.object, check.property);
 }
 

@@ -40,7 +40,7 @@ bool AddressPeer(const PeerFields& peer, DataLinkType type, bool broadcast, BACn
   // Only a broadcast may leave without a peer's address.
   const bool addressed =
       peer.connectionString.empty() && broadcast
-          ? parameters.SetClientBroadcast(type, peer.network, peer.address)
+          ? parameters.SetClientBroadcast(type, peer.network, peer.address, site)
           : parameters.SetClientNetworkParameters(peer.connectionString, type, broadcast, peer.network, peer.address);
   if (!addressed) return site.Error("Failed to set the network parameters");
   if (const auto vmac = GetScVmacFromConnectionString(peer.connectionString, type)) {

@@ -153,7 +153,7 @@ bool BACnetInterface::DeliverInternalMessages() {
       continue;
     }
     worked = true;
-    if (!AcceptsFrame(frame)) continue;
+    if (!AcceptsFrame(frame, Ticking())) continue;
     dataLinkLayer_->ProcessIncomingPacket(frame, BACnetNetworkParameters::GetInternalPeerAddress(), {},
                                           DataLinkType::ipv4, BACNET_NETWORK_PORT_DEFAULT);
   }

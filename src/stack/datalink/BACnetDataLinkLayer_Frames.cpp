@@ -5,6 +5,7 @@
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -30,6 +31,7 @@ bool Deliver(BACnetDataLink& link, Octets frame, Octets source, Octets destinati
 
 bool BACnetDataLinkLayer::ProcessIncomingPacketForPort(Octets frame, Octets source, Octets destination,
                                                        uint32_t networkPortInstance) {
+  const ReportingScope scope;
   if (!HasMessage(frame)) return false;
   BACnetDataLink* link = ResolveIncomingDataLink(networkPortInstance);
   return link && Deliver(*link, frame, source, destination);

@@ -3,6 +3,7 @@
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/network/BACnetNetworkLayer.h"
 
 namespace QVRBACnetStack {
@@ -16,6 +17,7 @@ void BACnetDataLinkLayer::RebindRouterPorts() {
 
 // A link serves the one router port that resolves to it. Where two do, its frames are attributed to neither.
 void BACnetDataLinkLayer::RebindRouterPorts(DataLinkType type) {
+  const ReportingScope scope;
   for (size_t index = 0; index < InUse(type).size(); ++index) {
     BACnetDataLink& link = *InUse(type)[index];
     size_t candidates = 0;
@@ -102,11 +104,12 @@ bool BACnetDataLinkLayer::SendRoutedPacket(uint8_t routerPortId, DataLinkType ty
 }
 
 BACnetDataLink* BACnetDataLinkLayer::ResolveRouterPort(DataLinkType type, uint8_t routerPortId) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkLayer::SendRoutedPacket">;
   if (BACnetDataLink* bound = FindDataLinkByRouterPortId(type, routerPortId)) return bound;
   const BACnetRouterPort* port = networkLayer_->FindRouterPort(routerPortId);
   BACnetDataLink* link = port ? FindDataLinkForNetworkNumber(type, port->networkNumber) : nullptr;
   if (link && !link->IsRouterPortConflicting()) return link;
-  return Log().Error(
+  return Here().Error(
       "Cannot address a routed packet onto %s portId=[%u]: it does not resolve to any %s data link instance that is "
       "unambiguously its own",
       NamesOf(type).standard, routerPortId, NamesOf(type).brief);
@@ -115,24 +118,25 @@ BACnetDataLink* BACnetDataLinkLayer::ResolveRouterPort(DataLinkType type, uint8_
 // A routed packet leaves through our own hub function, which finds the node by its VMAC.
 bool BACnetDataLinkLayer::AddressRoutedSCPacket(uint8_t routerPortId, BACnetPacket& packet, Octets mac,
                                                 BACnetNetworkParameters& parameters) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkLayer::SendRoutedPacket">;
   auto* scPacket = dynamic_cast<BACnetSCPacket*>(&packet);
   if (!scPacket) {
-    return Log().Error("SendRoutedPacket was told networkType=[%u] for portId=[%u] but the packet is networkType=[%u]",
-                       static_cast<unsigned>(DataLinkType::sc), routerPortId,
-                       static_cast<unsigned>(packet.GetDataLinkType()));
+    return Here().Error("SendRoutedPacket was told networkType=[%u] for portId=[%u] but the packet is networkType=[%u]",
+                        static_cast<unsigned>(DataLinkType::sc), routerPortId,
+                        static_cast<unsigned>(packet.GetDataLinkType()));
   }
   BACnetSCBVLL* message = scPacket->GetOrCreateBVLL();
-  if (!message) return Log().Error("Out of memory creating the BVLL for a routed SC packet");
+  if (!message) return Here().Error("Out of memory creating the BVLL for a routed SC packet");
   if (!message->SetDestinationVirtualAddress(mac.empty() ? Octets(kBroadcastVmac) : mac)) {
-    return Log().Error("Failed to set the SC %s VMAC on a routed packet for portId=[%u]",
-                       mac.empty() ? "broadcast" : "destination", routerPortId);
+    return Here().Error("Failed to set the SC %s VMAC on a routed packet for portId=[%u]",
+                        mac.empty() ? "broadcast" : "destination", routerPortId);
   }
 
   const auto* link = static_cast<BACnetDataLinkSC*>(ResolveRouterPort(DataLinkType::sc, routerPortId));
   if (!link) return false;
   const AcceptRole& hub = link->GetHubFunctionRole();
   if (!hub.IsListening() || hub.GetUris().empty()) {
-    return Log().Error(
+    return Here().Error(
         "Cannot address a routed packet onto BACnet/SC portId=[%u]: no hub function is listening, so there is no "
         "websocket to send it through",
         routerPortId);

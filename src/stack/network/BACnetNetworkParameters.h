@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {
@@ -115,8 +116,8 @@ class BACnetNetworkParameters {
   bool SetClientNetworkParameters(Octets connectionString, DataLinkType type, bool broadcast, uint16_t network,
                                   Octets address);
   // A broadcast on the data link, which names no peer: on the local network, or on a remote one through whichever
-  // router knows it.
-  bool SetClientBroadcast(DataLinkType type, uint16_t network, Octets address);
+  // router knows it. A line of its own reports under the client request that asks for it.
+  bool SetClientBroadcast(DataLinkType type, uint16_t network, Octets address, const LogSite& site = {});
   // Finds the data link, and the router if one is needed, by what the sending device's stack knows. An empty MAC is a
   // broadcast.
   bool SetClientNetworkParameters(const BACnetAddress& address, const BACnetDBDevice* device);

@@ -81,11 +81,12 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(const BACnetAddress& ad
   return mac.empty() ? AddressLocalBroadcast(ports, network) : AddressLocalPeer(ports, network, mac);
 }
 
-bool BACnetNetworkParameters::SetClientBroadcast(DataLinkType type, uint16_t network, Octets address) {
+bool BACnetNetworkParameters::SetClientBroadcast(DataLinkType type, uint16_t network, Octets address,
+                                                 const LogSite& site) {
   const ReportingScope scope;
   outgoingNetworkPortInstance_ = BACNET_NETWORK_PORT_DEFAULT;
   ClearConnectionString();
-  if (!SetDestinationAddress(address)) return Log().Error("failed to set the destination address");
+  if (!SetDestinationAddress(address)) return site.Error("failed to set the destination address");
   if (type == DataLinkType::sc) scVmac_.Assign(kBroadcastVmac);
   broadcast_ = true;
   return CompleteDestination(type, network, /*broadcast=*/true);

@@ -52,6 +52,7 @@ void BACnetRespondingStateMachine::RunStateMachine(const Responder& responder, B
   if (Record* record = GetTransactionCurrentState(key, invokeId, /*mayCreate=*/!event.IsClientAbort())) {
     RunCurrentState(event, *record);
   } else {
+    const ReportingScope scope;
     RefuseWithoutRecord(event, invokeId);
   }
 }
@@ -123,7 +124,6 @@ void BACnetRespondingStateMachine::RenumberDevice(uint32_t oldInstance, uint32_t
 }
 
 void BACnetRespondingStateMachine::RefuseWithoutRecord(const Event& event, std::optional<uint8_t> invokeId) {
-  const ReportingScope scope("BACnetRespondingStateMachine", "RunStateMachine", __FILE__);
   if (event.IsClientAbort()) {
     Log().Error("Abort-PDU from the client names no transaction this device holds - ignored");
     return;

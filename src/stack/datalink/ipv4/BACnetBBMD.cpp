@@ -1,6 +1,7 @@
 #include "stack/datalink/ipv4/BACnetBBMD.h"
 
 #include "stack/encoding/Allocation.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -39,6 +40,7 @@ bool BACnetBBMD::SetHostBDTEntryIndex(size_t index) {
 }
 
 const BACnetBVLLBDTEntry* BACnetBBMD::GetHostBDTEntryPtr() const {
+  const ReportingScope scope;
   if (const BACnetBVLLBDTEntry* host = FindHostBDTEntry()) return host;
   return Log().Error("Host broadcast distribution table entry does not exist (index=%zu, size=%zu)", hostIndex_,
                      bdt_.size());

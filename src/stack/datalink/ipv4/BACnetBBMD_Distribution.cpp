@@ -4,6 +4,7 @@
 #include "stack/datalink/ipv4/BACnetBBMD.h"
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/network/BACnetNetworkParameters.h"
@@ -46,6 +47,7 @@ bool BACnetBBMD::SendToForeignDevices(Octets frame, Octets except) const {
 }
 
 bool BACnetBBMD::ProcessOutgoingMessageBBMD(const BACnetNetworkParameters& received, BACnetIPPacket& packet) const {
+  const ReportingScope scope;
   if (!packet.IsValid()) return Log().Error("Outgoing packet is invalid");
   if (!enabled_) return true;
   if (!callbacks_) return Log().Error("Callbacks do not exist");
@@ -106,6 +108,7 @@ bool BACnetBBMD::DistributeForForeignDevice(Octets frame, const BACnetNetworkPar
 
 bool BACnetBBMD::SendDistributeBroadcastToNetworkNak(const BACnetNetworkParameters& received,
                                                      BACnetIPPacket& packet) const {
+  const ReportingScope scope;
   if (!CanSend()) return false;
   const Octets sender = received.GetConnectionString();
   if (sender.size() != kIpv4MacLength) {

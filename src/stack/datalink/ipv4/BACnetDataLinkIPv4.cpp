@@ -1,5 +1,6 @@
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -33,6 +34,7 @@ void BACnetDataLinkIPv4::ResetForReuse() {
 }
 
 bool BACnetDataLinkIPv4::Loop() {
+  const ReportingScope scope;
   if (!callbacks_ || !callbacks_->CallbackGetSystemTime) return false;
   if (IsBBMD()) bbmd_.AgeForeignDeviceTable();
   return IsForeignDevice() && LetRegistrationLapse();

@@ -49,10 +49,11 @@ BACnetDataLinkIPv4::Next BACnetDataLinkIPv4::ProcessBVLLRegisterForeignDevice(Ex
 
 // Any node may delete any entry (Annex J.2.9).
 BACnetDataLinkIPv4::Next BACnetDataLinkIPv4::ProcessBVLLDeleteForeignDeviceTableEntry(Exchange& exchange) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv4::ProcessBVLL">;
   const std::optional<BIpAddress> address = exchange.GetRequest().GetDeleteForeignDeviceTableEntry();
-  if (!address) return Fail(Log().Error("Failed to get the foreign device table entry to delete"));
+  if (!address) return Fail(Here().Error("Failed to get the foreign device table entry to delete"));
   if (bbmd_.DeleteForeignDevice(*address)) return Answer(exchange, BvlcResultCode::success);
-  Log().Error("Issue removing foreign device from table");
+  Here().Error("Issue removing foreign device from table");
   return Refuse(exchange);
 }
 

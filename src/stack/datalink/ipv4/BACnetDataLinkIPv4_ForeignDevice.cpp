@@ -83,17 +83,18 @@ BACnetDataLinkIPv4::Next BACnetDataLinkIPv4::ProcessBVLLResult(Exchange& exchang
 }
 
 BACnetDataLinkIPv4::Next BACnetDataLinkIPv4::AcceptRegistration(const BACnetNetworkParameters& parameters) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv4::ProcessBVLLResult">;
   registration_.accepted = true;
   registration_.pending = false;
   if (const auto now = static_cast<int64_t>(callbacks_->Now())) registration_.deadline = now + registration_.timeToLive;
 
   BACnetDBDevice* device = FindServedDevice();
-  if (!device) return Fail(Log().Error("Unable to get the main device"));
+  if (!device) return Fail(Here().Error("Unable to get the main device"));
   if (!EnableNetworkPortForeignDeviceProperties(*device, ClaimedPort(claim_))) {
-    return Fail(Log().Error("Failed to enable the required foreign device properties of the network port object"));
+    return Fail(Here().Error("Failed to enable the required foreign device properties of the network port object"));
   }
   if (!std::exchange(registration_.announced, true) && !SendIAmAsForeignDevice(parameters)) {
-    return Fail(Log().Error("Failed to send first IAm as a Foreign Device"));
+    return Fail(Here().Error("Failed to send first IAm as a Foreign Device"));
   }
   return Next::nothing;
 }

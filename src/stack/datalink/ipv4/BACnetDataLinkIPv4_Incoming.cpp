@@ -63,16 +63,17 @@ bool BACnetDataLinkIPv4::ProcessIncomingPacket(Octets frame, Octets source, Octe
 }
 
 bool BACnetDataLinkIPv4::ShouldDrop(BvllFunction function, Octets source, Octets destination) const {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv4::ProcessIncomingPacket">;
   // Or every node on the subnet would answer with a NAK.
   if (!IsBBMD() && IsRequestToBBMD(function) && IsBroadcastAddress(destination)) {
-    Log().Notice(
+    Here().Notice(
         "Fyi - BBMD-only BVLL function=[%u] received on a broadcast address by a non-BBMD; dropped without a NAK",
         static_cast<unsigned>(function));
     return true;
   }
   // Or we would route it a second time.
   if (HasRouterPort() && function == BvllFunction::originalBroadcastNpdu && localAddress_ == source) {
-    Log().Notice(
+    Here().Notice(
         "Fyi - dropping an Original-Broadcast-NPDU from this router port's own address: its own broadcast, looped back "
         "by the host");
     return true;
@@ -164,8 +165,9 @@ BACnetDataLinkIPv4::Next BACnetDataLinkIPv4::Refuse(Exchange& exchange) {
 }
 
 bool BACnetDataLinkIPv4::SendAnswer(Exchange& exchange) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv4::ProcessIncomingPacket">;
   if (ProcessOutgoingPacket(FindAnsweringDevice(exchange), exchange.parameters, exchange.outgoing)) return true;
-  return Log().Error("Failed to process outgoing bvll response");
+  return Here().Error("Failed to process outgoing bvll response");
 }
 
 // Null for an answer of the link or the network layer.

@@ -59,6 +59,7 @@ size_t BACnetIPPacket::DecodeBVLL(Octets input, BACnetStackErrorContainer& error
 }
 
 size_t BACnetIPPacket::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
+  const ReportingScope scope;
   if (output.empty()) return Abort(error, AbortReason::other, "Invalid parameters");
   if (!IsValid()) return Abort(error, AbortReason::other, "Invalid object");
   if (bvll_.HasNPDU() && !bbmdForward_) return EncodeWithOwnNPDU(output, error);

@@ -96,6 +96,7 @@ void BACnetDataLinkIPv6::GenerateRandomInstanceVmac() {
 
 // The node asks for its own random VMAC. Whoever answers has it too, and this node draws again.
 bool BACnetDataLinkIPv6::CheckRandomInstanceVmac() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::Loop">;
   const BACnetDBDevice* device = database_->GetDefaultDevice();
   if (!device || !device->IsUnconfigured()) return std::exchange(random_, {}).vmac.has_value();
 
@@ -106,7 +107,7 @@ bool BACnetDataLinkIPv6::CheckRandomInstanceVmac() {
     return !random_.unchecked;
   }
   if (!std::exchange(random_.noAddressReported, true)) {
-    Log().Notice(
+    Here().Notice(
         "Fyi - the random instance VMAC is in use but not yet checked for a duplicate: this B/IPv6 link has no address "
         "of its own (Annex H.7.2)");
   }

@@ -57,9 +57,10 @@ bool BACnetDataLinkIPv6::ProcessRegisterForeignDevice(const Received& message) {
 }
 
 bool BACnetDataLinkIPv6::AdmitForeignDevice(const BIpv6Address& address, uint16_t timeToLive) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessRegisterForeignDevice">;
   const std::optional<uint64_t> now = ReadClock();
   if (!now) {
-    return Log().Error(
+    return Here().Error(
         "Refusing a foreign device registration: without CallbackGetSystemTime its entry could never expire");
   }
   if (!acceptFdRegistrations_ || !IsIpv6Unicast(address)) return false;
@@ -70,14 +71,14 @@ bool BACnetDataLinkIPv6::AdmitForeignDevice(const BIpv6Address& address, uint16_
     return true;
   }
   if (foreignDeviceTable_.size() == kMaxForeignDeviceTableEntries) {
-    return Log().Error("Refusing a foreign device registration: the FDT holds %zu entries",
-                       kMaxForeignDeviceTableEntries);
+    return Here().Error("Refusing a foreign device registration: the FDT holds %zu entries",
+                        kMaxForeignDeviceTableEntries);
   }
   const auto sharesHost = [&](const ForeignDevice& other) {
     return std::ranges::equal(Ipv6HostOf(other.address), Ipv6HostOf(address));
   };
   if (std::ranges::count_if(foreignDeviceTable_, sharesHost) >= kMaxEntriesPerIp) {
-    return Log().Error(
+    return Here().Error(
         "Refusing a foreign device registration: its IPv6 address already holds %td entries "
         "(STACK_OPTION_MAX_FOREIGN_DEVICE_TABLE_ENTRIES_PER_IP)",
         kMaxEntriesPerIp);
@@ -107,9 +108,10 @@ bool BACnetDataLinkIPv6::ProcessDistributeBroadcastToNetwork(const Received& mes
 // Passing messages on
 
 bool BACnetDataLinkIPv6::ForwardAddressResolution(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   const bool fromForeignDevice = FindForeignDevice(message.from);
   if (!fromForeignDevice && message.arrival == Arrival::unicast) {
-    Log().Notice(
+    Here().Notice(
         "Fyi - Address-Resolution sent to this BBMD by unicast from a node that is not a foreign device; refused");
     return SendBvlcResult(Bvll6Result::addressResolutionNak, message.from);
   }
@@ -139,10 +141,11 @@ void BACnetDataLinkIPv6::LogUnknownArrivalOnce() {
 }
 
 size_t BACnetDataLinkIPv6::BroadcastAsBbmd(Octets frame) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::SendEncodedPacket">;
   const size_t sent = BACnetDataLink::SendEncodedPacket(frame, {}, true);
   BACnetIPv6BVLL::Message message;
   if (!localAddress_) {
-    Log().Error(
+    Here().Error(
         "This BBMD's own broadcast is only multicast: its own B/IPv6 address, the Forwarded-NPDU's original source, is "
         "not known");
   } else if (BACnetIPv6BVLL::Decode(frame, message) == BACnetIPv6BVLL::DecodeResult::decoded) {

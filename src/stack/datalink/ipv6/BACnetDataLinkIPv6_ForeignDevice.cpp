@@ -70,6 +70,7 @@ bool BACnetDataLinkIPv6::SendRegisterForeignDevice() {
 }
 
 bool BACnetDataLinkIPv6::ProcessRegistrationAnswer(Bvll6Result code) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   Registration& registration = *registration_;
   if (registration.requestOutstanding && code == Bvll6Result::success) {
     registration.registered = true;
@@ -82,14 +83,14 @@ bool BACnetDataLinkIPv6::ProcessRegistrationAnswer(Bvll6Result code) {
   }
   if (registration.requestOutstanding && code == Bvll6Result::registerForeignDeviceNak) {
     registration.retryInterval = std::min<uint16_t>(2 * registration.retryInterval, kMaxRetrySeconds);
-    Log().Error("The BBMD refused this node's foreign device registration; it asks again in %u seconds",
-                registration.retryInterval);
+    Here().Error("The BBMD refused this node's foreign device registration; it asks again in %u seconds",
+                 registration.retryInterval);
     if (registration.registered || registration.renewalRequested) SetFdRegistrationFailure(true);
     registration.registered = registration.requestOutstanding = registration.renewalRequested = false;
     return true;
   }
   if (registration.registered && code == Bvll6Result::distributeBroadcastToNetworkNak) {
-    Log().Error("The BBMD refused a Distribute-Broadcast-To-Network: this node registers with it again");
+    Here().Error("The BBMD refused a Distribute-Broadcast-To-Network: this node registers with it again");
     registration.registered = false;
     SendRegisterForeignDevice();
     return true;
@@ -127,9 +128,10 @@ bool BACnetDataLinkIPv6::TickForeignDeviceRegistration(uint64_t now) {
 
 // A Distribute-Broadcast-To-Network differs from an Original-Broadcast-NPDU only in its function.
 size_t BACnetDataLinkIPv6::BroadcastThroughBbmd(Octets frame) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::SendEncodedPacket">;
   FrameBuffer copy;
   if (frame.size() + kIpv6MacLength > copy.size()) {
-    return Log().Error(
+    return Here().Error(
         "Not sending a broadcast of %zu octets: as a Forwarded-NPDU it would be over the %zu octets the BBMD can "
         "forward",
         frame.size(), copy.size());

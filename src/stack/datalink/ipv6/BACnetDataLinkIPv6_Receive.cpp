@@ -70,8 +70,9 @@ bool BACnetDataLinkIPv6::Dispatch(const Received& message) {
 }
 
 bool BACnetDataLinkIPv6::ProcessResult(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   if (message.from != GetForeignDeviceBbmdAddress() || !ProcessRegistrationAnswer(message.resultCode)) {
-    Log().Notice("Fyi - BVLC-Result code=[0x%04X] received", static_cast<unsigned>(message.resultCode));
+    Here().Notice("Fyi - BVLC-Result code=[0x%04X] received", static_cast<unsigned>(message.resultCode));
   }
   return true;
 }
@@ -79,16 +80,18 @@ bool BACnetDataLinkIPv6::ProcessResult(const Received& message) {
 // NPDUs
 
 bool BACnetDataLinkIPv6::ProcessOriginalUnicastNpdu(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   if (IsOwnVmac(message.target)) return ProcessNpdu(message);
-  Log().Notice("Fyi - Original-Unicast-NPDU for VMAC [%02X%02X%02X], which is not a device here; discarded",
-               message.target[0], message.target[1], message.target[2]);
+  Here().Notice("Fyi - Original-Unicast-NPDU for VMAC [%02X%02X%02X], which is not a device here; discarded",
+                message.target[0], message.target[1], message.target[2]);
   return true;
 }
 
 bool BACnetDataLinkIPv6::ProcessOriginalBroadcastNpdu(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   if (IsOwnVmac(message.source)) return true;  // the group echoes our own
   if (IsBbmd() && message.arrival == Arrival::unicast) {
-    Log().Notice("Fyi - Original-Broadcast-NPDU sent to this BBMD by unicast; delivered, not forwarded");
+    Here().Notice("Fyi - Original-Broadcast-NPDU sent to this BBMD by unicast; delivered, not forwarded");
   } else if (IsBbmd()) {
     DistributeForwardedNpdu(message.source, message.from, message.npdu, {.peerBbmds = true});
   }
@@ -96,14 +99,15 @@ bool BACnetDataLinkIPv6::ProcessOriginalBroadcastNpdu(const Received& message) {
 }
 
 bool BACnetDataLinkIPv6::ProcessForwardedNpdu(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   if (IsOwnVmac(message.source) || !IsIpv6Unicast(message.address)) return true;
   if (mode_ == IPMode::foreign && message.from != GetForeignDeviceBbmdAddress()) {
-    Log().Notice("Fyi - Forwarded-NPDU to a foreign device from a B/IPv6 address that is not its BBMD; discarded");
+    Here().Notice("Fyi - Forwarded-NPDU to a foreign device from a B/IPv6 address that is not its BBMD; discarded");
     return true;
   }
   if (IsBbmd()) {
     if (!IsInBroadcastDistributionTable(message.from)) {
-      Log().Notice("Fyi - Forwarded-NPDU from a B/IPv6 address that is not in the BDT; discarded");
+      Here().Notice("Fyi - Forwarded-NPDU from a B/IPv6 address that is not in the BDT; discarded");
       return true;
     }
     PassOnFromPeerBbmd(message);
@@ -145,6 +149,7 @@ bool BACnetDataLinkIPv6::ProcessAddressResolution(const Received& message) {
 }
 
 bool BACnetDataLinkIPv6::ProcessForwardedAddressResolution(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   const BIpv6Address& asker = message.address;
   if (IsRivalForRandomVmac(message.source, asker)) {
     return message.target != message.source || !IsIpv6Unicast(asker) || AcknowledgeAddressResolution(message, asker);
@@ -152,7 +157,7 @@ bool BACnetDataLinkIPv6::ProcessForwardedAddressResolution(const Received& messa
   if (IsOwnVmac(message.source)) return true;
   if (IsOwnVmac(message.target)) {
     if (IsIpv6Unicast(asker)) return AcknowledgeAddressResolution(message, asker);
-    Log().Error(
+    Here().Error(
         "Not answering a Forwarded-Address-Resolution whose Original-Source-B/IPv6-Address is multicast or "
         "unspecified");
   } else if (IsBbmd() && IsInBroadcastDistributionTable(message.from)) {
@@ -173,10 +178,11 @@ bool BACnetDataLinkIPv6::ProcessVirtualAddressResolution(const Received& message
 }
 
 bool BACnetDataLinkIPv6::ProcessResolutionAnswer(const Received& message) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkIPv6::ProcessIncomingPacket">;
   // A forged multicast source would otherwise draw the held unicasts to a whole group.
   if (!IsOwnVmac(message.target) || !IsIpv6Unicast(message.from)) return true;
   if (message.function == addressResolutionAck && IsRivalForRandomVmac(message.source, message.from)) {
-    Log().Notice("Fyi - another node answered for this node's random instance VMAC; generating another (Annex H.7.2)");
+    Here().Notice("Fyi - another node answered for this node's random instance VMAC; generating another (Annex H.7.2)");
     GenerateRandomInstanceVmac();
     return true;
   }

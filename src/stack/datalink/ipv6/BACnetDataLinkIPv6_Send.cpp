@@ -1,6 +1,7 @@
 #include "stack/datalink/OutgoingFrame.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/ipv6/BACnetIPv6Packet.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -19,6 +20,7 @@ Octets EncodeMessage(const BACnetIPv6BVLLHeader& message, HeaderBuffer& room) {
 
 bool BACnetDataLinkIPv6::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                                                BACnetPacket& packet) {
+  const ReportingScope scope;
   if (!BACnetDataLink::ProcessOutgoingPacket(device, parameters, packet)) {
     return Log().Error("Failed to do standard processing for the outgoingPacket");
   }

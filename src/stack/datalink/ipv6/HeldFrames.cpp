@@ -37,14 +37,14 @@ std::optional<HeldFrames::Frame> HeldFrames::Release(const Ipv6Vmac& vmac, const
   return std::nullopt;
 }
 
-bool HeldFrames::DropUnanswered(uint64_t now) {
+bool HeldFrames::DropUnanswered(uint64_t now, const LogSite& site) {
   bool dropped = false;
   for (std::optional<Held>& slot : slots_) {
     if (!slot) continue;
     slot->heldSince = std::min(slot->heldSince, now);
     slot->lastAsked = std::min(slot->lastAsked, now);
     if (now - slot->heldSince < kWaitSeconds) continue;
-    Log().Error(
+    site.Error(
         "Dropping a held message: the peer did not answer the %s",
         std::holds_alternative<Ipv6Vmac>(slot->destination) ? "Address-Resolution" : "Virtual-Address-Resolution");
     slot.reset();

@@ -5,6 +5,7 @@
 
 #include "stack/datalink/OutgoingFrame.h"
 #include "stack/datalink/ipv6/BIpv6Address.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -29,8 +30,8 @@ class HeldFrames {
   HoldResult Hold(Octets frame, const Destination& destination, uint64_t now);
   // Takes out one frame that waits for this peer.
   std::optional<Frame> Release(const Ipv6Vmac& vmac, const BIpv6Address& address);
-  // True when it dropped a frame.
-  bool DropUnanswered(uint64_t now);
+  // True when it dropped a frame. Its lines are those of the link's Loop.
+  bool DropUnanswered(uint64_t now, const LogSite& site = {});
 
  private:
   struct Held {

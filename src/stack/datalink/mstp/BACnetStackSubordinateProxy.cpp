@@ -6,6 +6,7 @@
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/network/proxy/UnconfirmedApdu.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
@@ -78,6 +79,7 @@ void BACnetStackSubordinateProxy::TakeOwnAbort(const SentConfirmedRequestKey& re
 void BACnetStackSubordinateProxy::NoteWhoIsOnPort(BACnetDatabase& database, uint32_t networkPortInstance,
                                                   const BACnetWhoIsRequest& whoIs, const Requester& requester,
                                                   int64_t now) {
+  const ReportingScope scope;
   for (auto& [key, state] : ports_) {
     if (key.networkPortInstance != networkPortInstance) continue;
     const BACnetDBDevice* device = database.GetDBDevice(key.deviceInstance);
@@ -109,6 +111,7 @@ void BACnetStackSubordinateProxy::QueueIAm(std::vector<QueuedIAm>& queue, uint32
 
 bool BACnetStackSubordinateProxy::SendNextLocalIAm(const SubordinateDiscovery::Context& context, BACnetDBDevice& device,
                                                    std::vector<QueuedIAm>& queue) {
+  const ReportingScope scope;
   BACnetDataLinkMSTP* link =
       context.stack.GetDataLinkLayer().FindMstpDataLinkForNetworkPort(context.networkPortInstance);
   if (link) link->TakeDroppedReplyCount();

@@ -130,14 +130,14 @@ bool BACnetDataLinkSC::IsInitiatorConnection(std::string_view connectionString) 
 }
 
 bool BACnetDataLinkSC::ProcessWebsocketStatus(std::string_view connectionString, BACnetSCWebsocketStatus status,
-                                              ErrorCode errorCode) {
+                                              ErrorCode errorCode, const LogSite& site) {
   if (hubConnector_.IsConnectedToUri(connectionString)) {
     if (BACnetSCWebsocket* hub = hubConnector_.GetWebSocket(connectionString))
-      StoreWebsocketStatus(*hub, status, errorCode);
+      StoreWebsocketStatus(*hub, status, errorCode, site);
     return true;
   }
   if (BACnetSCWebsocket& initiator = directConnect_.GetInitiator(); initiator.HasUri(connectionString)) {
-    StoreWebsocketStatus(initiator, status, errorCode);
+    StoreWebsocketStatus(initiator, status, errorCode, site);
     // At once, on the wall clock where the host has no clock to give.
     directConnect_.LoopInitiator(static_cast<uint64_t>(std::time(nullptr)));
     return true;
@@ -147,12 +147,12 @@ bool BACnetDataLinkSC::ProcessWebsocketStatus(std::string_view connectionString,
 }
 
 void BACnetDataLinkSC::StoreWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status,
-                                            ErrorCode errorCode) {
+                                            ErrorCode errorCode, const LogSite& site) {
   const bool hasError = status == BACnetSCWebsocketStatus::closedWithError;
   if (hasError) record.connection.errorCode = errorCode;
-  Log().Notice("BACnetSC: event=transport-status-update websocketUri=%s previousStatus=%u newStatus=%u errorCode=%u",
-               EscapeForLog(record.uri).c_str(), static_cast<unsigned>(record.connection.status),
-               static_cast<unsigned>(status), hasError ? static_cast<unsigned>(errorCode) : 0);
+  site.Notice("BACnetSC: event=transport-status-update websocketUri=%s previousStatus=%u newStatus=%u errorCode=%u",
+              EscapeForLog(record.uri).c_str(), static_cast<unsigned>(record.connection.status),
+              static_cast<unsigned>(status), hasError ? static_cast<unsigned>(errorCode) : 0);
   SetWebsocketStatus(record, status);
 }
 
@@ -189,11 +189,14 @@ void BACnetDataLinkSC::EmitConnectionCleared(const BACnetSCWebsocket& record, BA
 void BACnetDataLinkSC::ReportStateChange(SCStateMachine machine, uint8_t previous, uint8_t next, std::string_view uri) {
   NoteStatusChange();
   const NetworkPortClaim port = claim_.value_or(NetworkPortClaim{0, 0});
-  Log().Notice(
-      "BACnetSC: event=state-change stateMachine=%u previousState=%u newState=%u deviceInstance=%u "
-      "networkPortInstance=%u websocketUri=%s",
-      static_cast<unsigned>(machine), previous, next, port.deviceInstance, port.networkPortInstance,
-      EscapeForLog(uri).c_str());
+  // The line of the change that EmitBACnetSCStateChange reports.
+  Log()
+      .Named("QVRBACnetStack::BACnetDataLinkSC::EmitBACnetSCStateChange")
+      .Notice(
+          "BACnetSC: event=state-change stateMachine=%u previousState=%u newState=%u deviceInstance=%u "
+          "networkPortInstance=%u websocketUri=%s",
+          static_cast<unsigned>(machine), previous, next, port.deviceInstance, port.networkPortInstance,
+          EscapeForLog(uri).c_str());
   if (!callbacks_->CallbackBACnetSCStateChange) return;
   callbacks_->CallbackBACnetSCStateChange(port.deviceInstance, port.networkPortInstance, machine, previous, next, uri);
 }

@@ -86,7 +86,9 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   bool OwnsConnection(std::string_view connectionString) const;
   bool IsInitiatorConnection(std::string_view connectionString) const;
   // The host's report on a WebSocket. False when nothing here knows the connection.
-  bool ProcessWebsocketStatus(std::string_view connectionString, BACnetSCWebsocketStatus status, ErrorCode errorCode);
+  // Its lines are those of the host's report that it serves.
+  bool ProcessWebsocketStatus(std::string_view connectionString, BACnetSCWebsocketStatus status, ErrorCode errorCode,
+                              const LogSite& site = {});
   // Asks the host to, if it can.
   void CloseConnection(std::string_view connectionString) const;
   // What is enabled starts again in the next Loop.
@@ -185,7 +187,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   AcceptRole::Host GetListeningHost() const { return {*callbacks_, hubConnector_.GetWebSocketReconnectTimeout()}; }
   void StopHubFunction();
   void StopAcceptingDirectConnections();
-  void StoreWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status, ErrorCode errorCode);
+  void StoreWebsocketStatus(BACnetSCWebsocket& record, BACnetSCWebsocketStatus status, ErrorCode errorCode,
+                            const LogSite& site);
   void ReportStateChange(SCStateMachine machine, uint8_t previous, uint8_t next, std::string_view uri);
 
   bool DeliverApdu(BACnetSCPacket& packet, BACnetNetworkParameters& parameters, BACnetSCPacket& answer);

@@ -26,11 +26,12 @@ LogSite InSendControlMessage(LogSite site = {}) {
 }  // namespace
 
 static bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
   copy.SetNPDU(source.GetNPDU());
   copy.SetMaxApduLength(source.GetMaxApduLength());
   if (const BACnetPDU* apdu = source.GetAPDU()) {
     auto clone = apdu->Clone();
-    if (!clone) return Log().Error("Failed to clone the outgoing APDU for BACnetSC");
+    if (!clone) return Here().Error("Failed to clone the outgoing APDU for BACnetSC");
     copy.InsertAPDUAndTakeOwnership(std::move(clone));
   }
   copy.SetValid(source.IsValid());
@@ -62,18 +63,20 @@ bool BACnetDataLinkSC::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetwo
 
 bool BACnetDataLinkSC::SendUnicast(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
                                    BACnetPacket& packet) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
   using Readiness = BACnetSCDirectConnectManager::Readiness;
   BACnetNetworkParameters route = parameters;
   const Readiness readiness = directConnect_.PrepareInitiator(route);
-  if (readiness == Readiness::refused) return Log().Error("Failed to prepare direct-connect initiator state");
+  if (readiness == Readiness::refused) return Here().Error("Failed to prepare direct-connect initiator state");
   if (readiness == Readiness::stillConnecting) {
-    Log().Notice(
+    Here().Notice(
         "Direct-connect packet was not sent because the peer connection is still being prepared; retry the send after "
         "address resolution and the connect handshake complete");
     SetOutgoingRefused();
     return false;
   }
-  if (!SendPacket(route, device, packet, parameters)) return Log().Error("Failed to send the outgoing BACnetSC packet");
+  if (!SendPacket(route, device, packet, parameters))
+    return Here().Error("Failed to send the outgoing BACnetSC packet");
   directConnect_.StartDirectConnectAttempt(route);
   return true;
 }
@@ -143,14 +146,15 @@ bool BACnetDataLinkSC::SendPacket(const BACnetNetworkParameters& parameters, BAC
 
 bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
                                     BACnetSCPacket& packet, const BACnetNetworkParameters& asGiven) {
-  if (!packet.GetOrCreateBVLL()) return Log().Error("Out of memory when creating an outgoing EncapsulatedNPDU");
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  if (!packet.GetOrCreateBVLL()) return Here().Error("Out of memory when creating an outgoing EncapsulatedNPDU");
   Transmission transmission(*this, parameters, packet);
   if (!transmission.Encode() || !transmission.FitsReceivers()) return false;
 
   bool tracked = false;
   if (!packet.IsRouted() && !CreateConfirmedRequestTransactionBeforeSend(device, parameters, packet,
                                                                          transmission.GetFrame(), tracked, &asGiven)) {
-    return Log().Error("Not sending the confirmed request: its transaction could not be tracked");
+    return Here().Error("Not sending the confirmed request: its transaction could not be tracked");
   }
   if (transmission.Send()) return true;
   if (tracked && !transmission.HasReachedAPeer()) RemoveSentConfirmedRequest(parameters, packet);

@@ -58,10 +58,11 @@ void Transmission::Address(const BACnetNetworkParameters& parameters) {
 }
 
 bool Transmission::Encode() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
   BACnetStackErrorContainer error;
   length_ = packet_.Encode(buffer_, error);
-  return length_ != 0 || Log().Error("Error occurred while encoding the packet, errorType=[%u], errorCode=[%u]",
-                                     static_cast<unsigned>(error.GetKind()), error.GetCode());
+  return length_ != 0 || Here().Error("Error occurred while encoding the packet, errorType=[%u], errorCode=[%u]",
+                                      static_cast<unsigned>(error.GetKind()), error.GetCode());
 }
 
 size_t Transmission::GetNpduLength() const { return BACnetDataLinkSC::EncapsulatedNpduLength(message_, length_); }
@@ -86,13 +87,14 @@ bool Transmission::FitsReceivers() {
 }
 
 bool Transmission::Send() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
   const BACnetSCHubFunctionManager& hubFunction = link_.GetHubFunction();
   if (IsHubFunctionBroadcast()) {
-    hubFunction.SendOwnBroadcast(GetFrame(), GetNpduLength(), connectionString_);
+    hubFunction.SendOwnBroadcast(GetFrame(), GetNpduLength(), connectionString_, Here());
     reachedAPeer_ = true;
   } else if (destinationPeer_ && destinationPeer_ != connectionPeer_) {
     if (!hubFunction.SendForwardedPacket(GetFrame(), *destinationPeer_)) {
-      return Log().Error("Failed to relay the locally-originated hub function packet to the accepted peer");
+      return Here().Error("Failed to relay the locally-originated hub function packet to the accepted peer");
     }
     reachedAPeer_ = true;
   }
@@ -103,10 +105,11 @@ bool Transmission::Send() {
 }
 
 bool Transmission::SendOnConnection() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
   const size_t sent = link_.SendEncodedPacket(GetFrame(), AsOctets(connectionString_), /*broadcast=*/false);
   return sent == length_ ||
-         Log().Error("Error occurred while sending the encoded packet, sentBytes=[%zu] outBufferLength=[%zu]", sent,
-                     length_);
+         Here().Error("Error occurred while sending the encoded packet, sentBytes=[%zu] outBufferLength=[%zu]", sent,
+                      length_);
 }
 
 }  // namespace QVRBACnetStack

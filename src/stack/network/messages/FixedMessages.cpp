@@ -30,14 +30,15 @@ size_t WriteNetwork(MutableOctets output, uint16_t network, std::optional<uint8_
 
 }  // namespace
 
-static bool CheckNetworkNumber(uint16_t network) {
+// These two check a value for the constructor and the decoder, and so their lines report under the caller's name.
+static bool CheckNetworkNumber(uint16_t network, const LogSite& site = {}) {
   if (IsNetworkNumber(network)) return true;
-  return Log().Error("Invalid networkNumber=[%u]: cannot be 0 or 65535", network);
+  return site.Error("Invalid networkNumber=[%u]: cannot be 0 or 65535", network);
 }
 
-static bool CheckFlag(BACnetNetworkNumberIs::Flag flag) {
+static bool CheckFlag(BACnetNetworkNumberIs::Flag flag, const LogSite& site = {}) {
   if (flag <= BACnetNetworkNumberIs::Flag::configured) return true;
-  return Log().Error("Invalid flag value=[%u]: must be 0 = learned or 1 = configured", static_cast<unsigned>(flag));
+  return site.Error("Invalid flag value=[%u]: must be 0 = learned or 1 = configured", static_cast<unsigned>(flag));
 }
 
 // Who-Is-Router-To-Network

@@ -79,7 +79,9 @@ void BACnetBVLL::SetNPDULength(size_t length) {
   if (auto* message = As<BvllNpduMessage>()) message->SetNPDULength(length);
 }
 
-size_t BACnetBVLL::GetNPDUOffset() const { return HasMessage() ? message_->GetFixedLength() : 0; }
+size_t BACnetBVLL::GetNPDUOffset(const LogSite& site) const {
+  return HasMessage(site) ? message_->GetFixedLength() : 0;
+}
 
 // Fields
 
@@ -130,8 +132,8 @@ bool BACnetBVLL::SetRegisterForeignDevice(uint16_t timeToLive) {
   return valid_ = true;
 }
 
-bool BACnetBVLL::SetNpduMessage(BvllFunction function, size_t npduLength) {
-  return valid_ = SetFunction(function) && As<BvllNpduMessage>()->SetNPDULength(npduLength);
+bool BACnetBVLL::SetNpduMessage(BvllFunction function, size_t npduLength, const LogSite& site) {
+  return valid_ = SetFunction(function) && As<BvllNpduMessage>(site)->SetNPDULength(npduLength);
 }
 
 bool BACnetBVLL::SetOriginalUnicastNPDU(size_t npduLength) {
@@ -192,9 +194,10 @@ size_t BACnetBVLL::Encode(MutableOctets output, BACnetStackErrorContainer& error
   return CanEncode(output, error) ? message_->Encode(output, error) : 0;
 }
 
-size_t BACnetBVLL::EncodeHeaderOfNPDU(MutableOctets output, size_t npduLength, BACnetStackErrorContainer& error) const {
-  if (!CanEncode(output, error)) return 0;
-  return message_->EncodeFixedPart(output, static_cast<uint16_t>(GetNPDUOffset() + npduLength), error);
+size_t BACnetBVLL::EncodeHeaderOfNPDU(MutableOctets output, size_t npduLength, BACnetStackErrorContainer& error,
+                                      const LogSite& site) const {
+  if (!CanEncode(output, error, site)) return 0;
+  return message_->EncodeFixedPart(output, static_cast<uint16_t>(GetNPDUOffset(site) + npduLength), error);
 }
 
 // Rendering

@@ -60,8 +60,10 @@ class BACnetBVLL final : public ICodable, public IRenderable {
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
   // All that goes before an NPDU which the caller encodes, and the size of that.
-  size_t EncodeHeaderOfNPDU(MutableOctets output, size_t npduLength, BACnetStackErrorContainer& error) const;
-  size_t GetNPDUOffset() const;
+  // These two serve the packet's Encode, and so their lines report under the caller's name.
+  size_t EncodeHeaderOfNPDU(MutableOctets output, size_t npduLength, BACnetStackErrorContainer& error,
+                            const LogSite& site = {}) const;
+  size_t GetNPDUOffset(const LogSite& site = {}) const;
 
   std::string GetTypeName() const override { return "BVLL"; }
   bool GetElements(RenderElementList& elements) const override;
@@ -70,7 +72,8 @@ class BACnetBVLL final : public ICodable, public IRenderable {
  private:
   // A new message, not yet valid.
   bool SetFunction(BvllFunction function);
-  bool SetNpduMessage(BvllFunction function, size_t npduLength);
+  // Its lines are those of the setter that asks for the message.
+  bool SetNpduMessage(BvllFunction function, size_t npduLength, const LogSite& site = {});
   bool HasMessage(const LogSite& site = {}) const;
   bool CanEncode(MutableOctets output, BACnetStackErrorContainer& error, const LogSite& site = {}) const;
   // The message, if it is of this class.

@@ -60,19 +60,19 @@ void BACnetSCHubConnector::SetHelloCapabilities(uint8_t capabilities) {
 
 // The hubs
 
-bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri) {
+bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri, const LogSite& site) {
   if (uri.empty()) {
-    Log().Error("Invalid websocketUri, cannot be null or an empty string");
+    site.Error("Invalid websocketUri, cannot be null or an empty string");
     ClearHub(hub);
     return false;
   }
   if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
-    return Log().Error("websocketUri length=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", uri.size(),
-                       BACNET_SC_MAX_URI_LENGTH);
+    return site.Error("websocketUri length=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", uri.size(),
+                      BACNET_SC_MAX_URI_LENGTH);
   }
-  if (!BACnetSCCommon::HasWssScheme(uri)) return Log().Error("websocketUri must use the wss scheme");
+  if (!BACnetSCCommon::HasWssScheme(uri)) return site.Error("websocketUri must use the wss scheme");
   if (!BACnetSCHubConnectorHelpers::IsWellFormedWebsocketUriAuthority(uri)) {
-    return Log().Error("websocketUri=[%s] has a malformed authority (host and port)", EscapeForLog(uri).c_str());
+    return site.Error("websocketUri=[%s] has a malformed authority (host and port)", EscapeForLog(uri).c_str());
   }
   if (!hub.HasUri(uri)) {
     CloseHubWebsocket(hub);
@@ -83,7 +83,7 @@ bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri) {
   }
   // Said each time the failover is given the primary's URI, and by nothing else.
   if (&hub == &failover_ && failover_.uri == primary_.uri) {
-    Log().Notice("The failover hub URI is the primary hub URI; the failover hub is not used (#3778)");
+    site.Notice("The failover hub URI is the primary hub URI; the failover hub is not used (#3778)");
   }
   return true;
 }

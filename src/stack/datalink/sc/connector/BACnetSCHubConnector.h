@@ -139,7 +139,8 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   void ChangeVmac(const BACnetSCVmac& vmac, bool isDefault);
   // From the end of the UUID; random while there is none.
   void SetDefaultVmac();
-  bool SetHubWebsocketUri(Hub& hub, std::string_view uri);
+  // Its lines are those of the setter of the primary or the failover hub.
+  bool SetHubWebsocketUri(Hub& hub, std::string_view uri, const LogSite& site = {});
   void ClearHub(Hub& hub);
   Hub* FindHub(std::string_view uri);
   bool IsConnectedHub(const Hub& hub) const { return GetConnectedWebsocket() == &hub; }
@@ -173,7 +174,7 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   bool ProcessIncomingBvll(Hub& hub, BACnetSCPacket& packet, Octets frame);
   std::optional<bool> CheckIncomingHeader(const Hub& hub, const BACnetSCBVLL& message);
   std::optional<bool> CheckIncomingHeaderOptions(const Hub& hub, const BACnetSCBVLL& message);
-  bool Dispatch(Hub& hub, BACnetSCPacket& packet, Octets frame);
+  bool DispatchByFunction(Hub& hub, BACnetSCPacket& packet, Octets frame);
   bool ProcessEncapsulatedNPDU(const Hub& hub, BACnetSCPacket& packet, Octets frame);
   bool ProcessAddressResolution(const Hub& hub, const BACnetSCBVLL& request);
   bool ProcessAdvertisementSolicitation(const Hub& hub, const BACnetSCBVLL& request);

@@ -61,7 +61,7 @@ bool BACnetSCHubConnector::ProcessIncomingBvll(Hub& hub, BACnetSCPacket& packet,
                  static_cast<unsigned>(function));
     return true;
   }
-  return Dispatch(hub, packet, frame);
+  return DispatchByFunction(hub, packet, frame);
 }
 
 std::optional<bool> BACnetSCHubConnector::CheckIncomingHeader(const Hub& hub, const BACnetSCBVLL& message) {
@@ -114,7 +114,7 @@ std::optional<bool> BACnetSCHubConnector::CheckIncomingHeaderOptions(const Hub& 
       "Silently discarding hub-connector response BVLC with refused destination options, no NAK sent");
 }
 
-bool BACnetSCHubConnector::Dispatch(Hub& hub, BACnetSCPacket& packet, Octets frame) {
+bool BACnetSCHubConnector::DispatchByFunction(Hub& hub, BACnetSCPacket& packet, Octets frame) {
   using enum BvlcFunction;
   const BACnetSCBVLL& message = *packet.GetBVLL();
   switch (message.GetFunction()) {

@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/connector/BACnetSCInitiatingPeerConnectionSM.h"
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -94,6 +95,7 @@ void BACnetSCInitiatingPeerConnectionSM::Idle() {
 }
 
 void BACnetSCInitiatingPeerConnectionSM::AwaitingWebsocket() {
+  const ReportingScope scope;
   const Status status = hub_.connection.status;
   if (status == Status::connected) return SendConnectRequest();
   if (status != Status::connecting) {
@@ -126,6 +128,7 @@ void BACnetSCInitiatingPeerConnectionSM::SendConnectRequest() {
 }
 
 void BACnetSCInitiatingPeerConnectionSM::AwaitingAccept() {
+  const ReportingScope scope;
   using enum BACnetSCConnectRequestStatus;
   switch (hub_.connection.connectRequest) {
     case sent:

@@ -140,7 +140,7 @@ class BACnetSCDirectConnectManager {
   std::optional<bool> CheckAddresses(const Received& received) const;
   std::optional<bool> CheckFormat(const Received& received, size_t decodedLength) const;
   bool Refuse(const Received& received, const SCRefusal& refusal, const char* discardNotice = nullptr) const;
-  bool Answer(const Received& received, BACnetSCBVLL&& answer) const;
+  bool ReplyTo(const Received& received, BACnetSCBVLL&& answer) const;
   std::optional<bool> ServeRequest(const Received& received);
   bool ProcessInitiateModeMessage(const Received& received);
   static bool TakeIfPending(uint16_t& pendingId, uint16_t messageId);

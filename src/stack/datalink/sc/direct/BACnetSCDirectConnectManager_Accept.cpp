@@ -54,7 +54,7 @@ bool BACnetSCDirectConnectManager::ProcessConnectRequest(const Received& receive
   accepted_ = {std::string(received.connectionString), node, link_->GetLocalTime()};
   connectWaits_.Remove(received.connectionString);
   history_.RemovePeer(accepted_->ToRecord());
-  return Answer(received, std::move(accept));
+  return ReplyTo(received, std::move(accept));
 }
 
 bool BACnetSCDirectConnectManager::IsDuplicateVmac(const SCNodeDescription& node) const {

@@ -121,13 +121,13 @@ std::optional<bool> BACnetSCDirectConnectManager::ServeRequest(const Received& r
     case BvlcFunction::advertisementSolicitation:
       return link_->AnswerAdvertisementSolicitation(message, received.connectionString);
     case BvlcFunction::heartbeatRequest:
-      return Answer(received, BACnetSCHeartbeatACK());
+      return ReplyTo(received, BACnetSCHeartbeatACK());
     default:
       return std::nullopt;
   }
 }
 
-bool BACnetSCDirectConnectManager::Answer(const Received& received, BACnetSCBVLL&& answer) const {
+bool BACnetSCDirectConnectManager::ReplyTo(const Received& received, BACnetSCBVLL&& answer) const {
   return link_->SendControlMessage(answer, received.message.GetMessageId(), received.connectionString);
 }
 
@@ -158,7 +158,7 @@ bool BACnetSCDirectConnectManager::ProcessInitiateModeMessage(const Received& re
   if (const auto result = ServeRequest(received)) return *result;
   if (message.As<BACnetSCDisconnectRequest>()) {
     initiator_.connection.disconnectRequest = BACnetSCDisconnectRequestStatus::completed;
-    return Answer(received, BACnetSCDisconnectACK());
+    return ReplyTo(received, BACnetSCDisconnectACK());
   }
   if (message.As<BACnetSCDisconnectACK>()) ProcessDisconnectAck(message.GetMessageId());
   if (const auto* advertisement = message.As<BACnetSCAdvertisement>())
@@ -173,7 +173,6 @@ bool BACnetSCDirectConnectManager::TakeIfPending(uint16_t& pendingId, uint16_t m
 }
 
 void BACnetSCDirectConnectManager::ProcessBVLCResult(const BACnetSCBVLCResult& result) {
-  const ReportingScope scope;
   const BvlcFunction function = result.GetResultForFunction();
   const bool isForConnect = function == BvlcFunction::connectRequest;
   if (!isForConnect && function != BvlcFunction::disconnectRequest) return;
@@ -192,7 +191,6 @@ void BACnetSCDirectConnectManager::ProcessBVLCResult(const BACnetSCBVLCResult& r
 }
 
 void BACnetSCDirectConnectManager::ProcessConnectAccept(const BACnetSCConnectMessage& accept) {
-  const ReportingScope scope;
   if (!initiator_.IsIn(BACnetSCInitiatingPeerConnectionState::awaitingAccept) ||
       !TakeIfPending(exchange_.connectId, accept.GetMessageId())) {
     return Log().Notice(
@@ -236,7 +234,7 @@ bool BACnetSCDirectConnectManager::ProcessAcceptModeMessage(const Received& rece
   }
   if (message.As<BACnetSCDisconnectRequest>()) {
     ReleaseAcceptedConnection(std::nullopt);
-    const bool sent = Answer(received, BACnetSCDisconnectACK());
+    const bool sent = ReplyTo(received, BACnetSCDisconnectACK());
     CloseAcceptedSocket(received.connectionString);
     return sent;
   }

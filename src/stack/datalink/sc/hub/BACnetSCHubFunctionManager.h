@@ -3,6 +3,7 @@
 #include "stack/datalink/sc/ConnectWaitTable.h"
 #include "stack/datalink/sc/hub/PeerTable.h"
 #include "stack/datalink/sc/messages/NodeMessages.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -39,8 +40,10 @@ class BACnetSCHubFunctionManager {
 
   static bool FitsPeer(const Peer& peer, size_t bvlcLength, size_t npduLength);
   bool SendForwardedPacket(Octets frame, const Peer& peer) const;
-  // To every peer but the one on `exceptConnection`, and this node's own hub connector.
-  void SendOwnBroadcast(Octets frame, size_t npduLength, std::string_view exceptConnection) const;
+  // To every peer but the one on `exceptConnection`, and this node's own hub connector. Its lines are those of the
+  // data link's send that it serves.
+  void SendOwnBroadcast(Octets frame, size_t npduLength, std::string_view exceptConnection,
+                        const LogSite& site = {}) const;
 
  private:
   // A frame as it came. Its header is whole.

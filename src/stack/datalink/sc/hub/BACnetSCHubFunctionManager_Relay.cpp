@@ -123,14 +123,14 @@ bool BACnetSCHubFunctionManager::RelayBroadcast(const Received& received) const 
   return true;
 }
 
-void BACnetSCHubFunctionManager::SendOwnBroadcast(Octets frame, size_t npduLength,
-                                                  std::string_view exceptConnection) const {
+void BACnetSCHubFunctionManager::SendOwnBroadcast(Octets frame, size_t npduLength, std::string_view exceptConnection,
+                                                  const LogSite& site) const {
   const Peer* excepted = peers_.FindByConnection(exceptConnection);
   const Peer* ownConnector = FindOwnHubConnector();
   for (const Peer& peer : peers_) {
     if (&peer == excepted || &peer == ownConnector || !FitsPeer(peer, frame.size(), npduLength)) continue;
     if (SendForwardedPacket(frame, peer)) continue;
-    Log().Error(
+    site.Error(
         "Failed to relay the locally-originated hub function broadcast packet to one accepted peer; continuing with "
         "remaining peers");
   }
