@@ -69,7 +69,7 @@ TEST_F(CalendarTest, TheListIsWrittenWholeOrNotAtAll) {
       {dateList, "1E A4 7D 01 01 FF A4 FF FF FF 01 1F", "error 2/37"},
       {dateList, "2B FF 0A FF", "error 2/37"},
   });
-  EXPECT_EQ(ReporterOf(log.Take(), "neither unspecified"), "QVRBACnetStack::BACnetStackCalendar::WriteGenerated");
+  EXPECT_EQ(ReporterOf(log.Take(), "neither unspecified"), "QVRBACnetStack::BACnetStackCalendar::SetProperty");
   Set(dateList, "");
   EXPECT_EQ(Read(dateList), "");
 }

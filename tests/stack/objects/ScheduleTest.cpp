@@ -135,7 +135,7 @@ TEST_F(ScheduleTest, OutOfServiceAPeerSetsTheValue) {
   Set(presentValue, Real(30));
   log.Take();
   ExpectRefused({{presentValue, Real(1) + " " + Real(2), "error 2/9"}});
-  EXPECT_EQ(ReporterOf(log.Take(), "is one value"), "QVRBACnetStack::BACnetStackSchedule::WriteGenerated");
+  EXPECT_EQ(ReporterOf(log.Take(), "is one value"), "QVRBACnetStack::BACnetStackSchedule::SetProperty");
   host.Serve(kObject, outOfService, false);
   host.Run();
   EXPECT_THAT(TakeTargetWrites(), ElementsAre(16, 30, 16));

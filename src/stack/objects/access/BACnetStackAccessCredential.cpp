@@ -107,6 +107,7 @@ PropertyResult BACnetStackAccessCredential::ReadReasonForDisable(const PropertyR
 }
 
 PropertyResult BACnetStackAccessCredential::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackAccessCredential", "SetProperty", __FILE__};
   if (write.property != PropertyId::credentialDisable) return PropertyResult::declined;
   const auto* written = write.value.GetAs<BACnetPrimitiveENUM>();
   if (!written) {

@@ -141,7 +141,8 @@ void BACnetStackAccessDoor::AdvancePulse(uint64_t elapsed) {
   }
   if (!pulse_ || !pulseTimer_.Advance(elapsed)) return;
   if (!RelinquishWithoutCommand(pulse_->priority)) {
-    Log().Error("access door pulse-expiry relinquish at priority [%u] failed - retrying next tick", pulse_->priority);
+    ReportsAs<"QVRBACnetStack::BACnetStackAccessDoor::Tick">().Error(
+        "access door pulse-expiry relinquish at priority [%u] failed - retrying next tick", pulse_->priority);
     pulseTimer_.Start(0);
     return;
   }
@@ -208,17 +209,20 @@ PropertyResult BACnetStackAccessDoor::WriteGenerated(const ObjectContext& contex
   return PropertyResult::declined;
 }
 
+// The checks of a door's writes are the device database's.
+using WriteCheck = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
 PropertyResult BACnetStackAccessDoor::WriteCommand(const ObjectContext& context, const PropertyWrite& write) {
   std::optional<DoorValue> value;
   if (const auto* written = write.value.GetAs<BACnetPrimitiveENUM>()) {
     value = DoorValue{written->GetValue()};
   } else if (!write.value.GetAs<BACnetPrimitiveNULL>()) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "access door presentValue write is not an Enumerated or Null value");
   }
   if (value > DoorValue::extendedPulseUnlock ||
       !WritePresentValue(value, write.priority, CommandOrigin::Of(context, write))) {
-    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "access door presentValue=[%u] is out of range",
                  static_cast<unsigned>(value.value_or(DoorValue::lock)));
   }
@@ -228,7 +232,7 @@ PropertyResult BACnetStackAccessDoor::WriteCommand(const ObjectContext& context,
 PropertyResult BACnetStackAccessDoor::WriteAlarmState(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveENUM>();
   if (!written) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "access door doorAlarmState write is not an Enumerated value");
   }
   if (!SetDoorAlarmState(DoorAlarmState{written->GetValue()})) return write.Refuse(ErrorCode::valueOutOfRange);

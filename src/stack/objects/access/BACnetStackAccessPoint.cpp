@@ -49,6 +49,7 @@ PropertyResult RefuseDatatype(const PropertyWrite& write, const char* propertyNa
 
 void BACnetStackAccessPoint::FireAccessEvent(AccessEvent event, const BACnetDateTime& time,
                                              const BACnetDeviceObjectReference& credential) {
+  const ReportingScope scope;  // the recording of the event is its work
   event_ = {event, event_.tag + 1, time.IsValid() ? time : UnspecifiedDateTime(), credential};
   if (IsComplete(event_.time)) {
     if (lastCompleteEventTime_ && !(*lastCompleteEventTime_ < event_.time)) {
@@ -230,6 +231,7 @@ PropertyResult BACnetStackAccessPoint::ReadSetting(const PropertyRead& read) con
 // Writing
 
 PropertyResult BACnetStackAccessPoint::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackAccessPoint", "SetProperty", __FILE__};
   switch (write.property) {
     case PropertyId::activeAuthenticationPolicy:
       return WriteActiveAuthenticationPolicy(context, write);

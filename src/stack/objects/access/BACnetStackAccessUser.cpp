@@ -49,6 +49,7 @@ PropertyResult BACnetStackAccessUser::ReadGenerated(const ObjectContext&, const 
 }
 
 PropertyResult BACnetStackAccessUser::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackAccessUser", "SetProperty", __FILE__};
   if (!IsOwnList(write.property)) return PropertyResult::declined;
   // Octets that were never decoded would pass for an empty list.
   if (!write.value.GetEncodedBuffer().IsEmpty()) return write.Refuse(ErrorCode::invalidDataType);
@@ -64,6 +65,7 @@ PropertyResult BACnetStackAccessUser::WriteGenerated(const ObjectContext& contex
 }
 
 PropertyResult BACnetStackAccessUser::RemoveListElements(const ObjectContext&, const PropertyWrite& elements) {
+  const ReportingScope scope{"BACnetStackAccessUser", "RemoveProperty", __FILE__};
   if (!IsOwnList(elements.property)) return PropertyResult::declined;
   ObjectReferences kept;
   if (!TryAllocate([&] { kept = GetList(elements.property); })) return AbortOutOfMemory(elements.error);

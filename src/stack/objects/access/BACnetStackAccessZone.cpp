@@ -82,11 +82,14 @@ PropertyResult BACnetStackAccessZone::WriteGenerated(const ObjectContext& contex
   return result;
 }
 
+// The checks of the written values are the device database's.
+using WriteCheck = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
 PropertyResult BACnetStackAccessZone::WriteOccupancy(const ObjectContext& context, const PropertyWrite& write) {
   if (write.property == PropertyId::adjustValue) {
     const auto* written = write.value.GetAs<BACnetPrimitiveINT>();
     if (!written) {
-      return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+      return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "accessZone adjustValue write is not a SignedInteger value");
     }
     AdjustOccupancy(written->GetValue(), context.IsOutOfService());
@@ -95,7 +98,7 @@ PropertyResult BACnetStackAccessZone::WriteOccupancy(const ObjectContext& contex
   if (write.property != PropertyId::occupancyCount) return PropertyResult::declined;
   const auto* written = write.value.GetAs<BACnetPrimitiveUINT>();
   if (!written) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "accessZone occupancyCount write is not an UnsignedInteger value");
   }
   SetOccupancyCount(written->GetValue());

@@ -95,12 +95,15 @@ PropertyResult BACnetStackCredentialDataInput::ReadGenerated(const ObjectContext
   }
 }
 
+// The checks of the written values are the device database's.
+using WriteCheck = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
 PropertyResult BACnetStackCredentialDataInput::WriteGenerated(const ObjectContext& context,
                                                               const PropertyWrite& write) {
   if (write.property != PropertyId::presentValue) return PropertyResult::declined;
   const auto* written = write.value.GetAs<BACnetAuthenticationFactor>();
   if (!written) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "credentialDataInput presentValue write is not an AuthenticationFactor value");
   }
   const bool outOfService = context.IsOutOfService();

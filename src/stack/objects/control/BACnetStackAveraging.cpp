@@ -199,6 +199,7 @@ PropertyResult BACnetStackAveraging::AnswerTimeOf(const Sample& sample, const Pr
 }
 
 PropertyResult BACnetStackAveraging::WriteGenerated(const ObjectContext&, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackAveraging", "SetProperty", __FILE__};
   switch (write.property) {
     case PropertyId::attemptedSamples:
       return WriteAttemptedSamples(write);

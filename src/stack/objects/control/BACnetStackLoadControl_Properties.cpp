@@ -15,12 +15,12 @@ constexpr const char* kWriter = "BACnetStackLoadControl::SetProperty";
 
 }  // namespace
 
-// Null, with the error recorded, unless a T is written.
+// Null, with the error recorded under the caller's name, unless a T is written.
 template <class T>
-static const T* GetWritten(const PropertyWrite& write, const char* name) {
+static const T* GetWritten(const PropertyWrite& write, const char* name, const LogSite& site) {
   if (const T* value = write.value.GetAs<T>()) return value;
-  return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s", kWriter,
-               name);
+  return Error({write.error, site}, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s",
+               kWriter, name);
 }
 
 namespace {
@@ -64,6 +64,7 @@ PropertyResult BACnetStackLoadControl::ReadGenerated(const ObjectContext&, const
 }
 
 PropertyResult BACnetStackLoadControl::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackLoadControl", "SetProperty", __FILE__};
   const PropertyResult result = WriteOwnProperty(write);
   if (result.IsServed()) RunIfDue(context);
   return result;
@@ -100,7 +101,7 @@ bool BACnetStackLoadControl::TakesRequests(const PropertyWrite& write) const {
 }
 
 PropertyResult BACnetStackLoadControl::WriteEnable(const PropertyWrite& write) {
-  const auto* enable = GetWritten<BACnetPrimitiveBOOL>(write, "enable");
+  const auto* enable = GetWritten<BACnetPrimitiveBOOL>(write, "enable", Log());
   if (!enable) return PropertyResult::failed;
   enable_ = enable->GetValue();
   if (!enable_ && IsActive()) FinishRequest();
@@ -108,7 +109,7 @@ PropertyResult BACnetStackLoadControl::WriteEnable(const PropertyWrite& write) {
 }
 
 PropertyResult BACnetStackLoadControl::WriteStartTime(const PropertyWrite& write) {
-  const auto* time = GetWritten<BACnetDateTime>(write, "startTime");
+  const auto* time = GetWritten<BACnetDateTime>(write, "startTime", Log());
   if (!time) return PropertyResult::failed;
   if (!IsPointInTimeOrUnspecified(*time)) {
     return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
@@ -121,7 +122,7 @@ PropertyResult BACnetStackLoadControl::WriteStartTime(const PropertyWrite& write
 }
 
 PropertyResult BACnetStackLoadControl::WriteDutyWindow(const PropertyWrite& write) {
-  const auto* minutes = GetWritten<BACnetPrimitiveUINT>(write, "dutyWindow");
+  const auto* minutes = GetWritten<BACnetPrimitiveUINT>(write, "dutyWindow", Log());
   if (!minutes) return PropertyResult::failed;
   if (!TakesRequests(write)) return PropertyResult::served;
   dutyWindow_ = minutes->GetValue();
@@ -130,7 +131,7 @@ PropertyResult BACnetStackLoadControl::WriteDutyWindow(const PropertyWrite& writ
 }
 
 PropertyResult BACnetStackLoadControl::WriteRequestedShedLevel(const PropertyWrite& write) {
-  const auto* requested = GetWritten<BACnetShedLevel>(write, "requestedShedLevel");
+  const auto* requested = GetWritten<BACnetShedLevel>(write, "requestedShedLevel", Log());
   if (!requested) return PropertyResult::failed;
   if (requested->GetChoice() == BACnetShedLevel::Choice::none) {
     return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
@@ -153,7 +154,7 @@ PropertyResult BACnetStackLoadControl::WriteRequestedShedLevel(const PropertyWri
 }
 
 PropertyResult BACnetStackLoadControl::WriteShedDuration(const PropertyWrite& write) {
-  const auto* minutes = GetWritten<BACnetPrimitiveUINT>(write, "shedDuration");
+  const auto* minutes = GetWritten<BACnetPrimitiveUINT>(write, "shedDuration", Log());
   if (!minutes) return PropertyResult::failed;
   if (minutes->GetValue() > kMaxShedDuration) {
     return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
@@ -177,7 +178,7 @@ PropertyResult BACnetStackLoadControl::WriteOneShedLevel(const PropertyWrite& wr
     return Error(write.error, ErrorClass::property, ErrorCode::invalidArrayIndex,
                  "%s - invalid shedLevels array index=[%u]", kWriter, index);
   }
-  const auto* level = GetWritten<BACnetPrimitiveUINT>(write, "a shedLevels element");
+  const auto* level = GetWritten<BACnetPrimitiveUINT>(write, "a shedLevels element", Log());
   if (!level) return PropertyResult::failed;
   if (level->GetValue() == 0) {
     return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,

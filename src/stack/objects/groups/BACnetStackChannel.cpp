@@ -79,6 +79,7 @@ PropertyResult BACnetStackChannel::ReadGenerated(const ObjectContext& context, c
 // Writing
 
 PropertyResult BACnetStackChannel::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackChannel", "SetProperty", __FILE__};
   const bool isDelay = write.property == PropertyId::executionDelay;
   if (!isDelay && write.property != PropertyId::listOfObjectPropertyReferences) return PropertyResult::declined;
   if (write.arrayIndex > members_.size()) return write.Refuse(ErrorCode::invalidArrayIndex);
@@ -96,6 +97,7 @@ PropertyResult BACnetStackChannel::WriteSize(const PropertyWrite& write, const c
 }
 
 PropertyResult BACnetStackChannel::ResizeReferences(uint32_t size, BACnetStackErrorContainer& error) {
+  const ReportingScope scope;  // its lines are its own, whichever write runs it
   if (size > kMaxReferences) {
     return Error(error, ErrorClass::property, ErrorCode::invalidArraySize,
                  "%s cannot be resized to [%u] elements (at most [%zu])", kReferences, size, kMaxReferences);

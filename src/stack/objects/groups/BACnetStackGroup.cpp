@@ -97,6 +97,7 @@ bool BACnetStackGroup::IsGroupPresentValueReference(ObjectType type, PropertyId 
 }
 
 PropertyResult BACnetStackGroup::ReadGenerated(const ObjectContext& context, const PropertyRead& read) {
+  const ReportingScope scope{"BACnetStackGroup", "GetProperty", __FILE__};
   const bool isPresentValue = read.property == PropertyId::presentValue;
   if (!isPresentValue && read.property != PropertyId::listOfGroupMembers) return PropertyResult::declined;
   if (read.arrayIndex) return read.Refuse(ErrorCode::propertyIsNotAnArray);
@@ -112,6 +113,7 @@ PropertyResult BACnetStackGroup::BuildPresentValue(const ObjectContext& context,
 }
 
 PropertyResult BACnetStackGroup::WriteGenerated(const ObjectContext&, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackGroup", "SetProperty", __FILE__};
   if (write.property != PropertyId::listOfGroupMembers) return PropertyResult::declined;
   if (write.arrayIndex) return write.Refuse(ErrorCode::propertyIsNotAnArray);
 
@@ -137,6 +139,7 @@ PropertyResult BACnetStackGroup::WriteGenerated(const ObjectContext&, const Prop
 }
 
 PropertyResult BACnetStackGroup::RemoveListElements(const ObjectContext&, const PropertyWrite& elements) {
+  const ReportingScope scope{"BACnetStackGroup", "RemoveProperty", __FILE__};
   if (elements.property != PropertyId::listOfGroupMembers) return PropertyResult::declined;
   Members kept;
   if (!TryAllocate([&] { kept = members_; }) || !std::ranges::all_of(kept, &Member::IsValid)) {

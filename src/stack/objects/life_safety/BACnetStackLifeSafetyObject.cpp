@@ -21,11 +21,12 @@ bool Contains(const std::vector<Value>& list, Value value) {
 
 }  // namespace
 
-// Nothing, with the error recorded, unless an Enumerated is written.
+// Nothing, with the error recorded under the caller's name, unless an Enumerated is written.
 template <class Enum>
-static std::optional<Enum> GetWritten(const PropertyWrite& write, const char* name) {
+static std::optional<Enum> GetWritten(const PropertyWrite& write, const char* name, const LogSite& site) {
   if (const auto* value = write.value.GetAs<BACnetPrimitiveENUM>()) return Enum{value->GetValue()};
-  Error(write.error, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s", kWriter, name);
+  Error({write.error, site}, ErrorClass::property, ErrorCode::invalidDataType, "%s - not a valid value for %s", kWriter,
+        name);
   return std::nullopt;
 }
 
@@ -136,13 +137,14 @@ PropertyResult BACnetStackLifeSafetyObject::ReadGenerated(const ObjectContext&, 
 }
 
 PropertyResult BACnetStackLifeSafetyObject::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackLifeSafetyObject", "SetCoreProperty", __FILE__};
   if (write.property == PropertyId::mode) return WriteMode(context, write);
   if (write.property == PropertyId::trackingValue) return WriteTrackingValue(context, write);
   return PropertyResult::declined;
 }
 
 PropertyResult BACnetStackLifeSafetyObject::WriteMode(const ObjectContext& context, const PropertyWrite& write) {
-  const auto mode = GetWritten<LifeSafetyMode>(write, "mode");
+  const auto mode = GetWritten<LifeSafetyMode>(write, "mode", Log());
   if (!mode) return PropertyResult::failed;
   if (!Contains(acceptedModes_, *mode)) {
     Log().Notice("%s - mode=[%u] is not in Accepted_Modes", kWriter, unsigned(*mode));
@@ -163,7 +165,7 @@ PropertyResult BACnetStackLifeSafetyObject::WriteMode(const ObjectContext& conte
 
 PropertyResult BACnetStackLifeSafetyObject::WriteTrackingValue(const ObjectContext& context,
                                                                const PropertyWrite& write) {
-  const auto state = GetWritten<LifeSafetyState>(write, "trackingValue");
+  const auto state = GetWritten<LifeSafetyState>(write, "trackingValue", Log());
   if (!state) return PropertyResult::failed;
   if (*state > kLastDefinedState) {
     Log().Notice("%s - trackingValue=[%u] is outside the defined LifeSafetyState range", kWriter, unsigned(*state));

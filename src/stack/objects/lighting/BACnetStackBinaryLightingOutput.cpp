@@ -182,18 +182,21 @@ PropertyResult BACnetStackBinaryLightingOutput::ServeWrite(const ObjectContext& 
   }
 }
 
+// The checks of the written values are the device database's.
+using WriteCheck = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
 PropertyResult BACnetStackBinaryLightingOutput::ServePresentValueWrite(const ObjectContext& context,
                                                                        const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveENUM>();
   if (!written && !write.value.GetAs<BACnetPrimitiveNULL>()) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "binary lighting output presentValue write is not an Enumerated or Null value");
   }
   const auto value = written ? std::optional(BinaryLightingPV(written->GetValue())) : std::nullopt;
   bool blink = false;
   if (value > BinaryLightingPV::toggle ||
       !WritePresentValue(value, write.priority, blink, CommandOrigin::Of(context, write))) {
-    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "binary lighting output presentValue=[%u] is out of range", written ? written->GetValue() : 0);
   }
   const auto& hook = context.callbacks.HookBinaryLightingOutputWrite;

@@ -111,17 +111,20 @@ PropertyResult BACnetStackLightingOutput::WriteGenerated(const ObjectContext& co
   }
 }
 
+// The checks of the written values are the device database's.
+using WriteCheck = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
 PropertyResult BACnetStackLightingOutput::ServePresentValueWrite(const ObjectContext& context,
                                                                  const PropertyWrite& write) {
   const auto* real = write.value.GetAs<BACnetPrimitiveREAL>();
   if (!real && !write.value.GetAs<BACnetPrimitiveNULL>()) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "lighting output presentValue write is not a Real or Null value");
   }
   const std::optional<float> value = real ? std::optional(real->GetValue()) : std::nullopt;
   bool blink = false;
   if (!WritePresentValue(value, write.priority, blink, CommandOrigin::Of(context, write))) {
-    return Error(write.error, ErrorClass::property, ErrorCode::valueOutOfRange,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "lighting output presentValue=[%f] is out of range", double(value.value_or(kOffLevel)));
   }
   if (blink) TellOfBlink(context, write.priority);
@@ -132,7 +135,7 @@ PropertyResult BACnetStackLightingOutput::ServeLightingCommandWrite(const Object
                                                                     const PropertyWrite& write) {
   const auto* command = write.value.GetAs<BACnetLightingCommand>();
   if (!command) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidDataType,
+    return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "lighting output lightingCommand write is not a BACnetLightingCommand value");
   }
   bool blink = false;

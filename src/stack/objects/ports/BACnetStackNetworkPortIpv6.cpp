@@ -39,6 +39,7 @@ Port::Address BACnetStackNetworkPortIpv6::MakeAddress(Octets ipv6Address, uint16
 }
 
 PropertyResult BACnetStackNetworkPortIpv6::GetNetworkPortProperty(const PropertyRead& read) const {
+  const ReportingScope scope;  // the answers of its tables are this read's
   using enum PropertyId;
   const BbmdConfiguration& shown = GetBbmdConfiguration();
   switch (read.property) {

@@ -51,6 +51,7 @@ PropertyResult RefuseElement(const PropertyWrite& elements, size_t index, ErrorC
 // Properties
 
 PropertyResult Port::GetNetworkPortProperty(const PropertyRead& read) const {
+  const ReportingScope scope;  // the answers of its flags and lists are this read's
   switch (read.property) {
     case PropertyId::autoSubordinateDiscovery:
       return AnswerFlag(read, autoDiscovery_);
@@ -66,6 +67,7 @@ PropertyResult Port::GetNetworkPortProperty(const PropertyRead& read) const {
 }
 
 PropertyResult Port::SetNetworkPortProperty(const PropertyWrite& write) {
+  const ReportingScope scope;  // the checks of the written bindings are this write's
   if (!IsSubordinateProxyProperty(write.property)) return BACnetStackNetworkPortBase::SetNetworkPortProperty(write);
   if (write.property == PropertyId::subordinateAddressBinding) return write.Refuse(ErrorCode::writeAccessDenied);
   if (write.property == PropertyId::manualSubordinateAddressBinding) return WriteManualBindings(write);

@@ -99,6 +99,7 @@ BACnetStackNetworkPortSC::BACnetStackNetworkPortSC(const NetworkPortParameters& 
 // Reading
 
 PropertyResult BACnetStackNetworkPortSC::GetNetworkPortProperty(const PropertyRead& read) const {
+  const ReportingScope scope;  // the answers of both copies are this read's
   if (const PropertyResult result = ReadConfiguration(read); !result.IsDeclined()) return result;
   if (const PropertyResult result = ReadMirror(read); !result.IsDeclined()) return result;
   return BACnetStackNetworkPortBase::GetNetworkPortProperty(read);
@@ -341,6 +342,7 @@ void BACnetStackNetworkPortSC::SetSCDiscoveredDevices(std::vector<BACnetAddressB
 // Current_Health
 
 bool BACnetStackNetworkPortSC::UpdateCurrentHealth(const BACnetDateTime& timestamp) {
+  const ReportingScope scope;  // the judging of the files is its work
   BACnetHealth health;
   health.SetTimestamp(timestamp);
   if (!JudgeCertificateFiles(health, active_.files)) return false;

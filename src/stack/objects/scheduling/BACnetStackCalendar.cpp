@@ -47,6 +47,7 @@ bool BACnetStackCalendar::CoversDate(const LocalDate& date) const {
 }
 
 PropertyResult BACnetStackCalendar::ReadGenerated(const ObjectContext& context, const PropertyRead& read) {
+  const ReportingScope scope{"BACnetStackCalendar", "GetProperty", __FILE__};  // the Date_List read's lines
   if (read.property != PropertyId::dateList && read.property != PropertyId::presentValue) {
     return PropertyResult::declined;
   }
@@ -73,7 +74,7 @@ PropertyResult BACnetStackCalendar::ReadPresentValue(const ObjectContext& contex
 }
 
 PropertyResult BACnetStackCalendar::WriteGenerated(const ObjectContext&, const PropertyWrite& write) {
-  const ReportingScope scope;  // the checks of each entry are this write's
+  const ReportingScope scope{"BACnetStackCalendar", "SetProperty", __FILE__};  // the checks of each entry too
   if (write.property != PropertyId::dateList) return PropertyResult::declined;
   if (write.arrayIndex) return write.Refuse(ErrorCode::propertyIsNotAnArray);
 
@@ -91,6 +92,7 @@ PropertyResult BACnetStackCalendar::WriteGenerated(const ObjectContext&, const P
 }
 
 PropertyResult BACnetStackCalendar::RemoveListElements(const ObjectContext&, const PropertyWrite& elements) {
+  const ReportingScope scope{"BACnetStackCalendar", "RemoveProperty", __FILE__};
   if (elements.property != PropertyId::dateList) return PropertyResult::declined;
   const PropertyResult result = RemoveListEntries(elements, dateList_);
   if (result.IsFailed() && elements.error.GetErrorCode() == ErrorCode::listElementNotFound) {

@@ -70,10 +70,12 @@ BACnetDateRange BACnetStackSchedule::GetEffectivePeriod() const {
 }
 
 bool BACnetStackSchedule::SetPresentValueAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
+  const ReportingScope scope;  // its lines are its own, whichever write runs it
   return TakePrimitive(presentValue_, std::move(value), "SetPresentValueAndTakeControl", Log());
 }
 
 bool BACnetStackSchedule::SetScheduleDefaultAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
+  const ReportingScope scope;  // its lines are its own, whichever write runs it
   return TakePrimitive(scheduleDefault_, std::move(value), "SetScheduleDefaultAndTakeControl", Log());
 }
 

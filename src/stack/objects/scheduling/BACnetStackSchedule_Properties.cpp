@@ -68,6 +68,7 @@ bool TakeWrittenEvent(const PropertyWrite& write, size_t position, ScheduleExcep
 }  // namespace
 
 PropertyResult BACnetStackSchedule::ReadGenerated(const ObjectContext&, const PropertyRead& read) {
+  const ReportingScope scope{"BACnetStackSchedule", "GetProperty", __FILE__};
   switch (read.property) {
     case PropertyId::presentValue:
       return AnswerIfPresent(read, presentValue_.get());
@@ -111,7 +112,7 @@ PropertyResult BACnetStackSchedule::ReadReferences(const PropertyRead& read) con
 }
 
 PropertyResult BACnetStackSchedule::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
-  const ReportingScope scope;  // the checks of each property are this write's
+  const ReportingScope scope{"BACnetStackSchedule", "SetProperty", __FILE__};
   switch (write.property) {
     case PropertyId::presentValue:
       return context.IsOutOfService() ? WritePresentValue(context, write) : PropertyResult::declined;

@@ -144,6 +144,7 @@ const BACnetObjectBase* BACnetStackTimer::WrittenValueOf(const BACnetTimerStateC
 // Reading
 
 PropertyResult BACnetStackTimer::ReadGenerated(const ObjectContext& context, const PropertyRead& read) {
+  const ReportingScope scope{"BACnetStackTimer", "GetProperty", __FILE__};
   switch (read.property) {
     case PropertyId::presentValue:
       return InsertScalarOrAbort<BACnetPrimitiveUINT>(read, presentValue_);
@@ -207,6 +208,7 @@ PropertyResult BACnetStackTimer::ReadReferences(const PropertyRead& read) const 
 // Writing
 
 PropertyResult BACnetStackTimer::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
+  const ReportingScope scope{"BACnetStackTimer", "SetProperty", __FILE__};
   const std::optional<BACnetDateTime> now = context.GetLocalDateTime();
   if (!now) return Abort(write.error, AbortReason::other, "get system time callback does not exist");
 
