@@ -108,7 +108,8 @@ LineLimiter::Kind& LineLimiter::Find(const LineKey& key) {
 }
 
 void LineLimiter::NoteSender(Kind& kind, std::string_view sender) {
-  sender = LogSender(sender).Text();  // as it is kept
+  const LogSender kept(sender);  // cut as it is kept
+  sender = kept.Text();
   const auto named = kind.named.begin() + static_cast<std::ptrdiff_t>(kind.namedCount);
   if (std::any_of(kind.named.begin(), named, [sender](const LogSender& known) { return known.Text() == sender; })) {
     return;
