@@ -87,6 +87,17 @@ TEST_F(LoadControlTest, ShowsWhatTheHostAchieves) {
   EXPECT_EQ(Levels(), "91 00, 09 64, 09 64, 09 64");
 }
 
+TEST_F(LoadControlTest, AHostAnswerToAWriteIsRefusedUnderItsOwnName) {
+  host.callbacks.HookLoadControlShed = [](uint32_t, uint32_t, const HostShedRequest&, HostShedAnswer& answer) {
+    answer = {95, NAN, true};
+    return true;
+  };
+  log.Take();
+  Request("09 50");  // the write of Start_Time starts the shed and asks the host at once
+  EXPECT_EQ(ReporterOf(log.Take(), "achieved shed value is not finite"),
+            "QVRBACnetStack::BACnetStackLoadControl::SetActualShedLevelFromHost");
+}
+
 TEST_F(LoadControlTest, ARequestIsCancelledInThreeWays) {
   const std::pair<PropertyId, const char*> cancellations[] = {
       {requestedShedLevel, "2C 00 00 00 00"}, {startTime, kNoTime}, {enable, "10"}};

@@ -156,6 +156,7 @@ void BACnetStackLoadControl::Run(int64_t time, const std::optional<HostShedAnswe
 }
 
 void BACnetStackLoadControl::SetActualShedLevelFromHost(double value) {
+  const ReportingScope scope;  // its own line, also when a property write runs it
   if (IsFinite(value)) {
     actual_ = InArm(requested_.GetChoice(), value);
   } else {

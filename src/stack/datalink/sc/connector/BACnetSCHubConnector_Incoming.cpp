@@ -156,6 +156,7 @@ bool BACnetSCHubConnector::DispatchByFunction(Hub& hub, BACnetSCPacket& packet, 
 }
 
 bool BACnetSCHubConnector::ProcessEncapsulatedNPDU(const Hub& hub, BACnetSCPacket& packet, Octets frame) {
+  const ReportingScope scope;  // the delivery's lines are this step's, not the receive step's that runs it
   BACnetNetworkParameters parameters = link_->MakeReceiveParameters(*packet.GetBVLL(), hub.uri, hub.peer.vmac);
   LearnRoutes(packet.GetNPDU(), parameters);
   return link_->DeliverNpdu(packet, frame, parameters, hub.peer.helloCapabilities, kDeliveryTexts);
