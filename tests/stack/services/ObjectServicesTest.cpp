@@ -105,6 +105,8 @@ TEST(WriteGroup, RefusesWhatNoChannelCouldTake) {
       {"09 01 19 08 2E 2F", "reject 5", "changeList is invalid"},
       {"09 01 19 08 2E 0B 01 00 00 00 2F", "reject 6", "channel out of range"},
       {"09 01 19 08 2E 09 05 19 11 00 2F", "reject 6", "overridingPriority out of range"},
+      {"09 01 19 08 2E 09 05 19 11 00 2F", "reject 6",
+       "::QVRBACnetStack::BACnetGroupChannelValue::IsOverridingPriorityInRange() in file: "},
       {"09 01 19 08 2E 09 05 3E 3F 2F", "reject 4", "opening tag [3] is not a BACnetChannelValue constructed arm"},
       {"09 01 19 08 2E 09 05 3E 3F 2F", "reject 4", "::QVRBACnetStack::DecodeGroupChannelValueChoice() in file: "},
       {"09 01 19 08 2E 09 05 2F", "reject 4", "invalid tag for BACnetGroupChannelValue's value"},

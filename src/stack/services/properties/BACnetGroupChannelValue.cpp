@@ -113,6 +113,7 @@ size_t BACnetGroupChannelValue::GetMinimumMemoryCount() const {
 }
 
 bool BACnetGroupChannelValue::IsOverridingPriorityInRange(BACnetStackErrorContainer& error) const {
+  const ReportingScope scope;  // its own refusal, also inside the decoding that runs it
   if (!overridingPriority_.IsValid() || IsCommandPriority(overridingPriority_.GetValue())) return true;
   return Reject(error, RejectReason::parameterOutOfRange, "overridingPriority out of range (1-16), value=[%u]",
                 overridingPriority_.GetValue());
