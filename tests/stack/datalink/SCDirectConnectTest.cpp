@@ -150,6 +150,16 @@ TEST_F(SCDirectConnect, AnUnanswerablePeerIsLeftWhenItsDisconnectRequestCannotBe
   EXPECT_EQ(Statuses(), "[wss://seven 2 heartbeat ack timeout]");
 }
 
+// Switched off, the initiator still says why its peer heard no Disconnect-Request, as the data link's operation.
+TEST_F(SCDirectConnect, ADisconnectRequestThatCannotBeSentIsTheDataLinks) {
+  ConnectToPeer();
+  brokenSockets.insert(peer);
+  log.Take();
+  EXPECT_TRUE(Link().SetDirectConnectConfig(false, true));
+  EXPECT_EQ(ReporterOf(log.Take(), "closing the initiated direct connection without it"),
+            "QVRBACnetStack::BACnetDataLinkSC::SendDisconnectRequestToInitiatedDirectConnection");
+}
+
 TEST_F(SCDirectConnect, ThePeerMayEndTheInitiatedConnection) {
   ConnectToPeer();
   EXPECT_EQ(Statuses(), "[wss://seven 1 ]");

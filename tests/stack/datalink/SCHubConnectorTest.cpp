@@ -104,17 +104,20 @@ TEST_F(SCHubConnector, RecordsWhyEachAttemptFailed) {
     std::function<void()> fail;
     ErrorCode code;
     std::string details;
+    std::string reporter = {};  // of the line that tells of the WebSocket's end
   };
+  const std::string kMachine = "QVRBACnetStack::BACnetSCInitiatingPeerConnectionSM::";
   const Case cases[] = {
-      {[&] { Advance(11); }, ErrorCode::tcpConnectTimeout, "websocket connect timeout"},
-      {[&] { Report(kPrimary, Status::closedWithError); }, ErrorCode::websocketError, "websocket connect error"},
+      {[&] { Advance(11); }, ErrorCode::tcpConnectTimeout, "websocket connect timeout", kMachine + "AwaitingWebsocket"},
+      {[&] { Report(kPrimary, Status::closedWithError); }, ErrorCode::websocketError, "websocket connect error",
+       kMachine + "AwaitingWebsocket"},
       {[&] { Report(kPrimary, Status::closed); }, ErrorCode::websocketClosedByPeer,
-       "websocket closed during connect attempt"},
+       "websocket closed during connect attempt", kMachine + "Run"},
       {[&] {
          Open(kPrimary);
          Report(kPrimary, Status::closedWithError, 1006);
        },
-       ErrorCode::websocketClosedAbnormally, "websocket error awaiting connect accept"},
+       ErrorCode::websocketClosedAbnormally, "websocket error awaiting connect accept", kMachine + "Run"},
       {[&] {
          Open(kPrimary);
          EXPECT_EQ(After(11), hubClosed);
@@ -131,15 +134,22 @@ TEST_F(SCHubConnector, RecordsWhyEachAttemptFailed) {
        ErrorCode::other, "connect request send failed"},
   };
   UseHubs();
+  std::string lines;
   for (const Case& attempt : cases) {
     SecondsUntilItDials(kPrimary);
+    lines += log.Take();
     attempt.fail();
     ASSERT_EQ(Failures().size(), 1u);
     EXPECT_EQ(Failures().back().error.errorCode, attempt.code);
     EXPECT_EQ(Failures().back().error.details, attempt.details);
+    const std::string failure = log.Take();
+    if (!attempt.reporter.empty()) {
+      EXPECT_EQ(ReporterOf(failure, "BACnetSC: event=websocket-"), attempt.reporter) << attempt.details;
+    }
+    lines += failure;
   }
   EXPECT_THAT(states, IsEmpty());
-  EXPECT_THAT(log.Take(), HasSubstr("errorDetails=[no\\x0aError: forged]"));
+  EXPECT_THAT(lines, HasSubstr("errorDetails=[no\\x0aError: forged]"));
 }
 
 TEST_F(SCHubConnector, FailsOverAndReturnsWithoutAGap) {

@@ -14,7 +14,11 @@ constexpr unsigned kRandomBits = 22;
 
 }  // namespace
 
-static void Seed(std::mt19937& engine) {
+// The engine of this thread, seeded on its first use here.
+static std::mt19937& RandomInstanceVmacEngine() {
+  thread_local std::optional<std::mt19937> engine;
+  if (engine) return *engine;
+  std::mt19937& fresh = engine.emplace();
   std::array<uint32_t, 2> entropy{};
   try {
     std::random_device device;
@@ -23,21 +27,12 @@ static void Seed(std::mt19937& engine) {
     Log().Error("std::random_device is unavailable; seeding the random instance VMAC from the clock and address only");
   }
   const uint64_t clock = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-  const uint64_t place = reinterpret_cast<uintptr_t>(&engine);
+  const uint64_t place = reinterpret_cast<uintptr_t>(&fresh);
   // The sequence takes the low 32 bits of each.
   std::seed_seq seed{uint64_t{entropy[0]}, uint64_t{entropy[1]}, clock, clock >> 32, place, place >> 32};
-  engine.seed(seed);
+  fresh.seed(seed);
+  return fresh;
 }
-
-namespace {
-
-std::mt19937& RandomInstanceVmacEngine() {
-  thread_local std::optional<std::mt19937> engine;
-  if (!engine) Seed(engine.emplace());
-  return *engine;
-}
-
-}  // namespace
 
 Ipv6Vmac DrawRandomInstanceVmac(const std::optional<BIpv6Address>& ownAddress,
                                 const std::optional<Ipv6Vmac>& previous) {

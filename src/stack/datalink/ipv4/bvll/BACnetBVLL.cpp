@@ -126,9 +126,9 @@ bool BACnetBVLL::SetNakResultCodeByFunction(BvllFunction function) {
   return Log().Error("bvllFunction=[%u] does not have a NAK result code", static_cast<unsigned>(function));
 }
 
-bool BACnetBVLL::SetRegisterForeignDevice(uint16_t timeToLive) {
+bool BACnetBVLL::SetRegisterForeignDevice(uint16_t timeToLive, const LogSite& site) {
   if (!SetFunction(BvllFunction::registerForeignDevice)) return false;
-  As<BACnetRegisterForeignDevice>()->SetTimeToLive(timeToLive);
+  As<BACnetRegisterForeignDevice>(site)->SetTimeToLive(timeToLive);
   return valid_ = true;
 }
 

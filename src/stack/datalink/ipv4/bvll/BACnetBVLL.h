@@ -48,7 +48,8 @@ class BACnetBVLL final : public ICodable, public IRenderable {
   bool SetResultCode(BvlcResultCode code);
   // Changes nothing for a function that has no NAK.
   bool SetNakResultCodeByFunction(BvllFunction function);
-  bool SetRegisterForeignDevice(uint16_t timeToLive);
+  // Its line is that of the registration that sends the message.
+  bool SetRegisterForeignDevice(uint16_t timeToLive, const LogSite& site = {});
   bool SetOriginalUnicastNPDU(size_t npduLength = 0);
   bool SetOriginalBroadcastNPDU(size_t npduLength = 0);
   bool SetDistributeBroadcastToNetwork(size_t npduLength = 0);

@@ -29,12 +29,13 @@ void BACnetSCInitiatingPeerConnectionSM::Run() {
   }
 }
 
-// The WebSocket is gone
+// The WebSocket is gone: the first steps of Run, whose lines are its own
 
 void BACnetSCInitiatingPeerConnectionSM::OnWebsocketClosed() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCInitiatingPeerConnectionSM::Run">;
   if (hub_.IsConnecting()) {
-    Log().Notice("BACnetSC: event=websocket-closed-during-connect websocketUri=%s state=%u", UriForLog().c_str(),
-                 static_cast<unsigned>(hub_.connection.state));
+    Here().Notice("BACnetSC: event=websocket-closed-during-connect websocketUri=%s state=%u", UriForLog().c_str(),
+                  static_cast<unsigned>(hub_.connection.state));
     RecordError(ErrorCode::websocketClosedByPeer, "websocket closed during connect attempt");
     return ResetAndRetry();
   }
@@ -43,20 +44,16 @@ void BACnetSCInitiatingPeerConnectionSM::OnWebsocketClosed() {
 }
 
 void BACnetSCInitiatingPeerConnectionSM::OnWebsocketError() {
-  const auto errorCode = static_cast<unsigned>(hub_.connection.errorCode);
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCInitiatingPeerConnectionSM::Run">;
   switch (hub_.connection.state) {
     case PeerState::idle:
       if (!hub_.retryScheduled) ScheduleRetry();
       return connector_.ResetWebsocketRecord(hub_);
     case PeerState::awaitingWebsocket:
-      Log().Notice("BACnetSC: event=websocket-connect-error websocketUri=%s errorCode=%u", UriForLog().c_str(),
-                   errorCode);
-      Log().Error("Websocket connect error occurred with errorCode=[%u]", errorCode);
-      RecordWebsocketError("websocket connect error");
-      return ResetAndRetry();
+      return AwaitingWebsocket();  // a failed connect is that state's to handle
     case PeerState::awaitingAccept:
-      Log().Notice("BACnetSC: event=websocket-error-awaiting-accept websocketUri=%s errorCode=%u", UriForLog().c_str(),
-                   errorCode);
+      Here().Notice("BACnetSC: event=websocket-error-awaiting-accept websocketUri=%s errorCode=%u", UriForLog().c_str(),
+                    static_cast<unsigned>(hub_.connection.errorCode));
       RecordWebsocketError("websocket error awaiting connect accept");
       return ResetAndRetry();
     case PeerState::connected:
@@ -98,6 +95,14 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingWebsocket() {
   const ReportingScope scope;
   const Status status = hub_.connection.status;
   if (status == Status::connected) return SendConnectRequest();
+  if (status == Status::closedWithError) {
+    const auto errorCode = static_cast<unsigned>(hub_.connection.errorCode);
+    Log().Notice("BACnetSC: event=websocket-connect-error websocketUri=%s errorCode=%u", UriForLog().c_str(),
+                 errorCode);
+    Log().Error("Websocket connect error occurred with errorCode=[%u]", errorCode);
+    RecordWebsocketError("websocket connect error");
+    return ResetAndRetry();
+  }
   if (status != Status::connecting) {
     Log().Error("Invalid websocket state=[%u]", static_cast<unsigned>(status));
     RecordError(ErrorCode::other, "invalid websocket state while awaiting connection", ErrorClass::services);

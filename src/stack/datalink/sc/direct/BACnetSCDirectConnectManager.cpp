@@ -94,19 +94,24 @@ void BACnetSCDirectConnectManager::CloseInitiatorWebsocket(std::string_view uri)
 // Both
 
 void BACnetSCDirectConnectManager::SendDisconnectRequestToInitiatedDirectConnection() {
-  if (initiator_.IsIn(PeerState::connected)) SendDisconnectRequestBeforeClosing(initiator_.uri, "initiated");
+  if (!initiator_.IsIn(PeerState::connected)) return;
+  SendDisconnectRequestBeforeClosing(
+      initiator_.uri, "initiated",
+      Log().Named("QVRBACnetStack::BACnetDataLinkSC::SendDisconnectRequestToInitiatedDirectConnection"));
 }
 
 void BACnetSCDirectConnectManager::SendDisconnectRequestToAcceptedDirectConnection() {
-  if (accepted_) SendDisconnectRequestBeforeClosing(accepted_->connectionString, "accepted");
+  if (!accepted_) return;
+  SendDisconnectRequestBeforeClosing(
+      accepted_->connectionString, "accepted",
+      Log().Named("QVRBACnetStack::BACnetDataLinkSC::SendDisconnectRequestToAcceptedDirectConnection"));
 }
 
 void BACnetSCDirectConnectManager::SendDisconnectRequestBeforeClosing(std::string_view connectionString,
-                                                                      const char* which) {
-  const ReportingScope scope;
+                                                                      const char* which, const LogSite& site) {
   BACnetSCDisconnectRequest request;
   if (link_->IsReady() && !link_->SendControlMessage(request, messageIds_.Next(), connectionString)) {
-    Log().Error("Failed to send the Disconnect-Request; closing the %s direct connection without it", which);
+    site.Error("Failed to send the Disconnect-Request; closing the %s direct connection without it", which);
   }
 }
 

@@ -166,9 +166,10 @@ class BACnetSCDirectConnectManager {
   void RecordInitiatedConnectionStatus(std::optional<SCConnectionError> error);
   void ResetInitiator(ResetKind kind);
   void CloseInitiatorWebsocket(std::string_view uri);
+  // The data link's operations, as the log names them.
   void SendDisconnectRequestToInitiatedDirectConnection();
   void SendDisconnectRequestToAcceptedDirectConnection();
-  void SendDisconnectRequestBeforeClosing(std::string_view connectionString, const char* which);
+  void SendDisconnectRequestBeforeClosing(std::string_view connectionString, const char* which, const LogSite& site);
   // Not while the same peer is connected the other way round.
   void AddToHistory(SCConnectionRecord record);
 
