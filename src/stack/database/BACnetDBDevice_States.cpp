@@ -86,7 +86,7 @@ void BACnetDBDevice::OfferEventNotificationToForwarders(bool received,
                                                         const BACnetNetworkParameters* source,
                                                         const BACnetStackCallbacks& callbacks, int64_t now) {
   if (eventNotificationHooks_.empty()) return;
-  const EventNotificationOffer offer{received, notification, source, now, GetUtcOffset(callbacks)};
+  const EventNotificationOffer offer{received, notification, source, now, GetUtcOffset(callbacks), Log()};
   for (EventNotificationHook* hook : eventNotificationHooks_) hook->Offer(offer);
 }
 
@@ -94,7 +94,7 @@ void BACnetDBDevice::HandLocalOriginNotificationToForwarders(const BACnetEventNo
                                                              const BACnetStackCallbacks& callbacks, int64_t now) {
   const auto forwarders = states_.OfType<EventNotificationHook>(ObjectType::notificationForwarder);
   if (forwarders.empty()) return;
-  const EventNotificationOffer offer{true, notification, nullptr, now, GetUtcOffset(callbacks)};
+  const EventNotificationOffer offer{true, notification, nullptr, now, GetUtcOffset(callbacks), Log()};
   for (auto [object, forwarder] : forwarders) forwarder.Offer(offer);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "stack/encoding/BACnetStackLog.h"
+
 namespace QVRBACnetStack {
 
 class BACnetEventNotificationRequest;
@@ -13,6 +15,8 @@ struct EventNotificationOffer {
   const BACnetNetworkParameters* source = nullptr;  // of one that came over the network
   int64_t now = 0;
   int32_t utcOffset = 0;
+  // The method that makes the offer, under whose name the lines of taking it report.
+  LogSite site;
 };
 
 // An object state that also derives from this sees every event notification that its device sends or receives.

@@ -134,6 +134,11 @@ TEST_F(NotificationForwarderTest, NothingGoesBackToWhereItWasHeard) {
     EXPECT_EQ(Receive(/*broadcast=*/true).size(), afterBroadcast);
     EXPECT_THAT(Receive(/*broadcast=*/true, "01 20 FF FF 00 FF"), IsEmpty());
   }
+  // What the offer refuses is told under the device's offer, which received it.
+  const std::string lines = log.Take();
+  for (const char* rule : {"rule (b)", "rule (c)", "as a local broadcast (loop-prevention rule (a))"}) {
+    EXPECT_EQ(ReporterOf(lines, rule), "QVRBACnetStack::BACnetDBDevice::OfferEventNotificationToForwarders") << rule;
+  }
   SetRecipients({To(Address(Mac(255)))}, kForwarder);
   EXPECT_EQ(RaiseOwnAlarm().size(), 1u);
 }

@@ -89,6 +89,8 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "09 01 1C 00 00 00 01 29 00 3E 19 01 3F 4A 09 41 5E 19 01 5F", "uses a reserved character set"},
       {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
        kNotificationHead + "7A 09 41 89 00", "uses a reserved character set"},
+      {"BACnetUnconfirmedEventNotificationRequest", DecodeOne<BACnetUnconfirmedEventNotificationRequest>,
+       kNotificationHead + "7A 09 41 89 00", "uses a reserved character set"},
   };
   LogCapture log;
   for (const auto& [reporter, decode, hex, line] : cases) {

@@ -51,7 +51,7 @@ bool BACnetStackNotificationForwarder::Accepts(const EventNotificationOffer& off
   if (outOfService_ || !AcceptsProcess(offer.notification.GetProcessIdentifier())) return false;
   if (offer.source) {
     return !localForwardingOnly_ && AcceptsPort(offer.source->GetRouterPortId()) &&
-           !CameAsGlobalBroadcast(offer.source);
+           !CameAsGlobalBroadcast(offer.source, offer.site);
   }
   // The device offers each notification of its own when it issues it, and again for every recipient that names the
   // device itself. Whoever took the first offer would forward it twice.
@@ -68,7 +68,7 @@ bool BACnetStackNotificationForwarder::AcceptsPort(uint8_t portId) const {
 }
 
 void BACnetStackNotificationForwarder::Queue(const EventNotificationOffer& offer, const BACnetDestination& target) {
-  if (IsForbiddenBroadcastTarget(target.GetRecipient(), offer.source)) return;
+  if (IsForbiddenBroadcastTarget(target.GetRecipient(), offer.source, offer.site)) return;
   const BACnetEventNotificationRequest& request = offer.notification;
   const bool queued = TryAllocate([&] {
     pending_.push_back({.target = target,
@@ -79,7 +79,7 @@ void BACnetStackNotificationForwarder::Queue(const EventNotificationOffer& offer
                         .ingress = offer.source ? std::optional(*offer.source) : std::nullopt});
   });
   if (queued) return;
-  Log().Error("Out of memory when queueing a notification to forward");
+  offer.site.Error("Out of memory when queueing a notification to forward");
   ++droppedCount_;
 }
 
@@ -162,7 +162,7 @@ void BACnetStackNotificationForwarder::HandLocalHopsTo(BACnetStackNotificationFo
       continue;
     }
     const size_t earlier = other.pending_.size();
-    other.Offer({/*received=*/true, request, hop.ingress ? &*hop.ingress : nullptr, now, utcOffset});
+    other.Offer({/*received=*/true, request, hop.ingress ? &*hop.ingress : nullptr, now, utcOffset, Log()});
     for (PendingForward& added : std::span(other.pending_).subspan(earlier)) added.inDeviceHopMade = true;
   }
 }

@@ -83,22 +83,22 @@ bool LeadsBackToIngress(const BACnetDBDevice& device, const BACnetDataLinkLayer&
 
 }  // namespace
 
-bool CameAsGlobalBroadcast(const BACnetNetworkParameters* ingress) {
+bool CameAsGlobalBroadcast(const BACnetNetworkParameters* ingress, LogSite site) {
   if (!ingress || ingress->GetDestinationNetwork() != kGlobalBroadcastNetwork) return false;
-  Log().Notice("Not forwarding a notification received as a global broadcast (loop-prevention rule (b))");
+  site.Notice("Not forwarding a notification received as a global broadcast (loop-prevention rule (b))");
   return true;
 }
 
-bool IsForbiddenBroadcastTarget(const BACnetRecipient& target, const BACnetNetworkParameters* ingress) {
+bool IsForbiddenBroadcastTarget(const BACnetRecipient& target, const BACnetNetworkParameters* ingress, LogSite site) {
   if (!target.IsAddress()) return false;
   const BACnetAddress& address = target.GetAddress();
   if (address.GetNetworkNumber() == kGlobalBroadcastNetwork) {
-    Log().Notice("Not forwarding a notification as a global broadcast (loop-prevention rule (c))");
+    site.Notice("Not forwarding a notification as a global broadcast (loop-prevention rule (c))");
     return true;
   }
   if (!ingress || address.GetNetworkNumber() != kLocalNetwork) return false;
   if (!IsBroadcastMac(address.GetMacAddress(), ingress->GetDataLinkType())) return false;
-  Log().Notice("Not forwarding a received notification as a local broadcast (loop-prevention rule (a))");
+  site.Notice("Not forwarding a received notification as a local broadcast (loop-prevention rule (a))");
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stack/encoding/BACnetStackLog.h"
+
 // What keeps a notification from circling between Notification Forwarders (clause 12.51):
 //
 //   (a) it is not broadcast back to the network that it came from;
@@ -16,9 +18,11 @@ class BACnetNetworkParameters;
 class BACnetRecipient;
 struct PendingForward;
 
-// What shows from the addresses alone, when the notification is offered. The ingress may be null.
-bool CameAsGlobalBroadcast(const BACnetNetworkParameters* ingress);
-bool IsForbiddenBroadcastTarget(const BACnetRecipient& target, const BACnetNetworkParameters* ingress);
+// What shows from the addresses alone, when the notification is offered; the lines report under the offer's maker.
+// The ingress may be null.
+bool CameAsGlobalBroadcast(const BACnetNetworkParameters* ingress, LogSite site = {});
+bool IsForbiddenBroadcastTarget(const BACnetRecipient& target, const BACnetNetworkParameters* ingress,
+                                LogSite site = {});
 
 // What takes the device's ports and bindings, when it is about to be sent.
 bool TargetsADirectedBroadcast(const BACnetDataLinkLayer& links, const PendingForward& forward);

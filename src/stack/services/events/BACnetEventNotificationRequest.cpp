@@ -204,7 +204,8 @@ bool BACnetEventNotificationRequest::IsValid() const {
 }
 
 bool BACnetEventNotificationRequest::ReadMessageText(FieldReader& reader) {
-  return SkipReservedCharacterSet(reader, messageText_, kMessageTextTag, "messageText", "13.8.2, 13.9.2") ||
+  return SkipReservedCharacterSet(reader, messageText_, kMessageTextTag, "messageText", "13.8.2, 13.9.2",
+                                  Log().InClass(typeid(*this), "Decode")) ||
          reader.ReadOptional(messageText_, kMessageTextTag);
 }
 

@@ -37,6 +37,14 @@ class BACnetEventNotificationRequest {
     const BACnetNotificationParameters* eventValues = nullptr;
   };
 
+  // Polymorphic, so that a line of a step of its decoding names the message that it is the body of.
+  BACnetEventNotificationRequest() = default;
+  BACnetEventNotificationRequest(const BACnetEventNotificationRequest&) = default;
+  BACnetEventNotificationRequest(BACnetEventNotificationRequest&&) = default;
+  BACnetEventNotificationRequest& operator=(const BACnetEventNotificationRequest&) = default;
+  BACnetEventNotificationRequest& operator=(BACnetEventNotificationRequest&&) = default;
+  virtual ~BACnetEventNotificationRequest() = default;
+
   // Sets all that is given, whatever the notify type; true when nothing was refused.
   bool SetEventNotificationRequest(const Values& values);
   // Leaves out what an acknowledgment must not carry, takes a text of any length, and answers IsValid.
