@@ -252,6 +252,12 @@ TEST(FieldCodec, AnOwnedValueThatCannotBeClonedIsToldByTheCopyOfItsOwner) {
   LogCapture log;
   EXPECT_EQ(sample.Clone(), nullptr);
   EXPECT_EQ(ReporterOf(log.Take(), "failed to clone value"), "QVRBACnetStack::BACnetSample::operator=");
+  {
+    // A copy outside a Clone, for the method that it serves.
+    const OwnedValue::CopyOf copying(LogSite::As("QVRBACnetStack::BACnetSample::SetSample"));
+    const Sample copy = sample;
+  }
+  EXPECT_EQ(ReporterOf(log.Take(), "failed to clone value"), "QVRBACnetStack::BACnetSample::SetSample");
 
   Partial partial;
   partial.value = std::make_unique<Uncopyable>();

@@ -203,7 +203,10 @@ DeliveryOutcome DeliverWithoutText(BACnetDBDevice& device, BACnetDataLinkLayer& 
   site.Error(
       "The event notification could not be sent with its Message Text (%zu octets): sending it once more without it",
       delivery.notification.messageText.size());
-  const auto shorter = TryMake<BACnetStackEventNotificationParameters>(delivery.notification);
+  const auto shorter = [&] {
+    const OwnedValue::CopyOf copying(site);
+    return TryMake<BACnetStackEventNotificationParameters>(delivery.notification);
+  }();
   if (!shorter) return outOfMemory;
   shorter->messageText.clear();
   shorter->hasMessageText = false;

@@ -9,8 +9,11 @@ OwnedValue& OwnedValue::operator=(const OwnedValue& other) {
   if (this == &other) return *this;
   std::unique_ptr<BACnetObjectBase> clone = other.value_ ? other.value_->Clone() : nullptr;
   if (other.value_ && !clone) {
-    if (const Schema* owner = CopyOf::current_) {
-      Reporter(*owner, owner->copiedBy).Say(owner->copyFailed);
+    const CopyOf* copy = CopyOf::current_;
+    if (copy && copy->owner_) {
+      Reporter(*copy->owner_, copy->owner_->copiedBy).Say(copy->owner_->copyFailed);
+    } else if (copy) {
+      copy->site_->Error("failed to clone value");
     } else {
       Log().Error("failed to clone value");
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "stack/encoding/BACnetObjectBase.h"
+#include "stack/encoding/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 inline namespace codec {
@@ -25,18 +27,22 @@ class OwnedValue {
   void Adopt(std::unique_ptr<BACnetObjectBase> value) { TakeOver(value_, std::move(value)); }
 
   // While a value's Clone copies it, a member whose value cannot be cloned writes that value's line (its schema's
-  // `copyFailed`, as its `copiedBy`) rather than one of its own. The innermost copy counts.
+  // `copyFailed`, as its `copiedBy`) rather than one of its own. A copy made outside a Clone names the method that it
+  // serves by its place, and the line reports there. The innermost copy counts.
   class CopyOf {
    public:
-    explicit CopyOf(const Schema& owner) noexcept : outer_(current_) { current_ = &owner; }
+    explicit CopyOf(const Schema& owner) noexcept : outer_(current_), owner_(&owner) { current_ = this; }
+    explicit CopyOf(LogSite site) noexcept : outer_(current_), site_(site) { current_ = this; }
     CopyOf(const CopyOf&) = delete;
     CopyOf& operator=(const CopyOf&) = delete;
     ~CopyOf() { current_ = outer_; }
 
    private:
     friend class OwnedValue;
-    inline static thread_local const Schema* current_ = nullptr;
-    const Schema* outer_;
+    inline static thread_local const CopyOf* current_ = nullptr;
+    const CopyOf* outer_;
+    const Schema* owner_ = nullptr;
+    std::optional<LogSite> site_;
   };
 
  protected:

@@ -9,7 +9,10 @@ BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters()
 }
 
 void BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificationParameters& other) {
-  *this = other;
+  {
+    const OwnedValue::CopyOf copying(Log());
+    *this = other;
+  }
   if (other.eventValues && !eventValues) {
     Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
   }

@@ -24,7 +24,10 @@ bool BACnetEventLogRecord::SetTimestamp(const BACnetDateTime& timestamp) {
 
 bool BACnetEventLogRecord::SetLogDatum(const BACnetEventLogDatum& logDatum) {
   if (!logDatum.IsValid()) return false;
-  logDatum_ = logDatum;
+  {
+    const OwnedValue::CopyOf copying(BACnetEventLogDatum::kSchema);
+    logDatum_ = logDatum;
+  }
   // A notification that could not be copied leaves the copy without an arm.
   const bool isCopied = logDatum_.Revalidate();
   Revalidate();

@@ -30,7 +30,10 @@ bool BACnetLogRecord::SetLogRecord(const BACnetDateTime& timestamp, const BACnet
     Log().Error("Failed to set the datetime of the timestamp");
     return Log().Error("Failed to set the timestamp");
   }
-  logDatum_ = logDatum;
+  {
+    const OwnedValue::CopyOf copying(BACnetLogDatum::kSchema);
+    logDatum_ = logDatum;
+  }
   if (!logDatum_.IsValid() || !logDatum_.GetArm()) return Log().Error("Failed to set the logDatum");
   if (!statusFlags) statusFlags_.Reset();
   if (statusFlags && !SetStatusFlags(*statusFlags)) return Log().Error("Failed to set the statusFlags");
