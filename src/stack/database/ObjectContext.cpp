@@ -57,10 +57,12 @@ const std::optional<LocalDate>& DeviceTick::GetLocalDate() {
   return localDate_;
 }
 
+// The device loop's list of the logs whose record count moved.
 void DeviceTick::NoteChangedLog(BACnetObjectIdentifier log) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::Loop">;
   if (!CollectsChangedLogs()) return;
   if (!TryAllocate([&] { arguments_.changedLogs->push_back({device_.GetDeviceInstance(), log}); })) {
-    Log().Error("Out of memory");
+    Here().Error("Out of memory");
   }
 }
 

@@ -6,6 +6,9 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/objects/logs/BACnetStackEventLog.h"
+#include "stack/objects/logs/BACnetStackTrendLog.h"
+#include "stack/objects/logs/BACnetStackTrendLogMultiple.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
 
@@ -21,11 +24,24 @@ class GeneratedValueReporters : public testing::Test {
  protected:
   static constexpr BACnetObjectIdentifier kOutput{ObjectType::analogOutput, 1};
   static constexpr BACnetObjectIdentifier kMstpPort{ObjectType::networkPort, 4};
+  static constexpr BACnetObjectIdentifier kTrend{ObjectType::trendLog, 1};
+  static constexpr BACnetObjectIdentifier kMultiple{ObjectType::trendLogMultiple, 1};
+  static constexpr BACnetObjectIdentifier kEvents{ObjectType::eventLog, 1};
 
   GeneratedValueReporters() {
     host.AddIpDevice();
     host.Device().AddObject(kOutput);
     host.stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, kMstpPort.GetInstance(), NetworkType::mstp, {});
+    // A log of each type: the Trend Log logs the output's value whenever it changes.
+    host.Device().AddObjectWithState<BACnetStackEventLog>(kEvents.GetInstance(), 10);
+    auto* trend = host.Device().AddObjectWithState<BACnetStackTrendLog>(kTrend.GetInstance(), 10);
+    trend->SetLogDeviceObjectProperty({kOutput.GetObjectType(), kOutput.GetInstance(), presentValue});
+    trend->SetLogInterval(0);
+    host.Device().AddObjectWithState<BACnetStackTrendLogMultiple>(kMultiple.GetInstance(), 10);
+    for (const BACnetObjectIdentifier sampling : {kTrend, kMultiple}) {
+      host.Device().SetPropertyEnabled(sampling, logDeviceObjectProperty, true);
+      host.Device().SetPropertyWritable(sampling, logDeviceObjectProperty, true);
+    }
     log.Take();
   }
 
@@ -70,9 +86,29 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
       {[](FakeHost& host) { host.callbacks.CallbackGetPropertyOctetString = nullptr; },
        [](FakeHost& host) { return host.Read(kMstpPort, macAddress); },
        "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},
+      // A log's own writes report under the Event Log's write, or the device's for the two Trend Logs.
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Write(kEvents, recordCount, "21 05"); },
+       "QVRBACnetStack::BACnetStackEventLog::SetEventLogProperty"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Write(kTrend, recordCount, "21 05"); },
+       "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue"},
+      {[](FakeHost&) {},
+       [](FakeHost& host) {
+         return host.Write(kTrend, logDeviceObjectProperty, "0C 00 40 00 01 19 55 3C 02 00 00 07");
+       },
+       "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue"},
+      {[](FakeHost&) {},
+       [](FakeHost& host) {
+         const auto now = std::exchange(host.callbacks.CallbackGetSystemTime, nullptr);
+         host.stack.UpdateValue(FakeHost::kDevice, kOutput, presentValue);
+         host.callbacks.CallbackGetSystemTime = now;
+         return "";
+       },
+       "QVRBACnetStack::BACnetInterface::UpdateValue"},
       {[](FakeHost& host) { host.callbacks.CallbackGetSystemTime = nullptr; },
        [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovSubscriptions); },
        "QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Write(kMultiple, logInterval, "21 01"); },
+       "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue"},
       {[](FakeHost&) {},
        [](FakeHost& host) { return host.Read(FakeHost::kDeviceObject, activeCovMultipleSubscriptions); },
        "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue"},

@@ -20,6 +20,8 @@ constinit const LogObject::Kind BACnetStackEventLog::kKind{
     .insertFailure = "failed to insert event log record",
     .lastInsertFailure = "failed to insert event log record",
     .closesWithDisabledAlone = false,
+    .propertyRead = "QVRBACnetStack::BACnetStackEventLog::GetEventLogProperty",
+    .propertyWrite = "QVRBACnetStack::BACnetStackEventLog::SetEventLogProperty",
 };
 
 bool BACnetStackEventLog::InsertLogRecordAtTime(LogTime time, const BACnetEventLogDatum& datum) {

@@ -51,6 +51,8 @@ constinit const LogObject::Kind BACnetStackTrendLog::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record",
     .closesWithDisabledAlone = true,
+    .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
+    .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
 };
 
 // Records
@@ -136,6 +138,7 @@ bool BACnetStackTrendLog::HasFailureChanged(Sample::Failure failure) {
 
 std::vector<BACnetObjectIdentifier> BACnetStackTrendLog::CollectCovTrendLogs(const ObjectContext& changed,
                                                                              PropertyId property) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectCovTrendLogs">;
   std::vector<BACnetObjectIdentifier> logs;
   for (auto [object, log] : changed.device.GetStates<BACnetStackTrendLog>()) {
     const BACnetDeviceObjectPropertyReference& reference = log.reference_;
@@ -144,17 +147,18 @@ std::vector<BACnetObjectIdentifier> BACnetStackTrendLog::CollectCovTrendLogs(con
         !BACnetBusinessLogic::IsLocalDeviceReference(reference, changed.device)) {
       continue;
     }
-    if (!TryAllocate([&logs, found = object] { logs.push_back(found); })) Log().Error("Out of memory");
+    if (!TryAllocate([&logs, found = object] { logs.push_back(found); })) Here().Error("Out of memory");
   }
   return logs;
 }
 
 std::vector<BACnetObjectIdentifier> BACnetStackTrendLog::RunCovTrendLogs(const ObjectContext& changed,
                                                                          PropertyId property) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetInterface::UpdateValue">;
   std::vector<BACnetObjectIdentifier> logs = CollectCovTrendLogs(changed, property);
   if (logs.empty()) return logs;
   if (!changed.callbacks.CallbackGetSystemTime) {
-    Log().Error(
+    Here().Error(
         "CallbackGetSystemTime does not exist, so the %u COV trend log(s) on this property cannot be timestamped and "
         "are skipped",
         static_cast<unsigned>(logs.size()));
@@ -169,7 +173,7 @@ std::vector<BACnetObjectIdentifier> BACnetStackTrendLog::RunCovTrendLogs(const O
     if (!log) return false;
     const uint32_t countBefore = log->GetTotalRecordCount();
     if (log->IsLoggingDue(time.now, utcOffset) && !log->RunTrendLog(context, time)) {
-      Log().Error("failed to run the trend log; the value update and its alarm evaluation continue");
+      Here().Error("failed to run the trend log; the value update and its alarm evaluation continue");
     }
     return !IsGone(context, log) && log->GetTotalRecordCount() != countBefore;
   };
@@ -205,7 +209,8 @@ PropertyResult BACnetStackTrendLog::WriteGenerated(const ObjectContext& context,
 
 PropertyResult BACnetStackTrendLog::WriteClientCovIncrement(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetClientCOV>();
-  if (!written && !write.value.GetAs<BACnetPrimitiveNULL>()) return RefuseDatatype(write, "clientCovIncrement");
+  if (!written && !write.value.GetAs<BACnetPrimitiveNULL>())
+    return RefuseDatatype(write, "clientCovIncrement", AsPropertyWrite());
   const auto increment =
       written && written->IsRealIncrement() ? std::optional(written->GetRealIncrement()) : std::nullopt;
   if (increment && !(*increment >= 0)) return write.Refuse(ErrorCode::valueOutOfRange);
@@ -216,9 +221,9 @@ PropertyResult BACnetStackTrendLog::WriteClientCovIncrement(const PropertyWrite&
 // The records do not say what they are of, so those of another property are purged (clause 12.25.8).
 PropertyResult BACnetStackTrendLog::WriteReferences(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetDeviceObjectPropertyReference>();
-  if (!written || !written->IsValid()) return RefuseDatatype(write, "logDeviceObjectProperty");
+  if (!written || !written->IsValid()) return RefuseDatatype(write, "logDeviceObjectProperty", AsPropertyWrite());
   if (!BACnetBusinessLogic::IsLocalDeviceReference(*written, context.device)) {
-    return Error(write.error, ErrorClass::property, ErrorCode::optionalFunctionalityNotSupported,
+    return Error({write.error, AsPropertyWrite()}, ErrorClass::property, ErrorCode::optionalFunctionalityNotSupported,
                  "logDeviceObjectProperty may reference only objects in this device");
   }
   if (written->IsEqual(reference_)) return PropertyResult::served;

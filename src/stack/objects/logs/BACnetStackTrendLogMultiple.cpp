@@ -29,6 +29,8 @@ constinit const LogObject::Kind BACnetStackTrendLogMultiple::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record that fills the buffer",
     .closesWithDisabledAlone = true,
+    .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
+    .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
 };
 
 // Records
@@ -122,7 +124,7 @@ PropertyResult BACnetStackTrendLogMultiple::WriteReferences(const ObjectContext&
     written = references_;
     accepted = ApplyWrite(write, written);
   };
-  if (!TryAllocate(apply)) return AbortOutOfMemory(write.error);
+  if (!TryAllocate(apply)) return AbortOutOfMemory({write.error, AsPropertyWrite()});
   if (!accepted) return PropertyResult::failed;
 
   if (std::ranges::equal(written, references_, &BACnetObjectBase::IsEqual)) return PropertyResult::served;
@@ -133,7 +135,9 @@ PropertyResult BACnetStackTrendLogMultiple::WriteReferences(const ObjectContext&
 
 // The size, one element, or all of them.
 bool BACnetStackTrendLogMultiple::ApplyWrite(const PropertyWrite& write, References& references) {
-  const auto refuseDatatype = [&write] { return RefuseDatatype(write, "logDeviceObjectProperty").IsServed(); };
+  const auto refuseDatatype = [&write] {
+    return RefuseDatatype(write, "logDeviceObjectProperty", AsPropertyWrite()).IsServed();
+  };
   const auto resize = [&](size_t size) -> bool {
     if (size > kMaxWrittenReferences) {
       return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty);

@@ -138,7 +138,7 @@ PropertyResult LogObject::ReadGenerated(const ObjectContext& context, const Prop
   if (BelongsToBufferReadyAlgorithm(context, read.property)) return PropertyResult::declined;
   const PropertyResult result = ReadOwnValue(read);
   if (!result.IsFailed()) return result;
-  return Abort(read.error, AbortReason::other,
+  return Abort({read.error, InPropertyRead()}, AbortReason::other,
                "Failed to insert EventLog property value (allocation or insert failure)");
 }
 
@@ -176,9 +176,9 @@ PropertyResult LogObject::RefuseDatatype(const PropertyWrite& write, const char*
 
 PropertyResult LogObject::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
   if (BelongsToBufferReadyAlgorithm(context, write.property)) return PropertyResult::declined;
-  const auto writeTime = [&write](BACnetDateTime& limit, const char* propertyName) {
+  const auto writeTime = [this, &write](BACnetDateTime& limit, const char* propertyName) {
     const auto* written = write.value.GetAs<BACnetDateTime>();
-    if (!written || !written->IsValid()) return RefuseDatatype(write, propertyName);
+    if (!written || !written->IsValid()) return RefuseDatatype(write, propertyName, InPropertyWrite());
     return PropertyResult::From(limit.SetDateTime(written->GetDate(), written->GetTime()), write.error);
   };
 
@@ -195,7 +195,7 @@ PropertyResult LogObject::WriteGenerated(const ObjectContext& context, const Pro
       return writeTime(stopTime_, "stopTime");
     case PropertyId::notificationThreshold: {
       const auto* written = write.value.GetAs<BACnetPrimitiveUINT>();
-      if (!written) return RefuseDatatype(write, "notificationThreshold");
+      if (!written) return RefuseDatatype(write, "notificationThreshold", InPropertyWrite());
       notificationThreshold_ = written->GetValue();
       return PropertyResult::served;
     }
@@ -206,9 +206,9 @@ PropertyResult LogObject::WriteGenerated(const ObjectContext& context, const Pro
 
 PropertyResult LogObject::WriteEnable(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!written) return RefuseDatatype(write, "enable");
+  if (!written) return RefuseDatatype(write, "enable", InPropertyWrite());
   if (written->GetValue() && stopWhenFull_ && buffer_.IsFull()) {
-    return Error(write.error, ErrorClass::object, ErrorCode::logBufferFull, "log buffer is full");
+    return Error({write.error, InPropertyWrite()}, ErrorClass::object, ErrorCode::logBufferFull, "log buffer is full");
   }
   enable_ = written->GetValue();
   if (status_.disabled != enable_) return PropertyResult::served;
@@ -223,9 +223,9 @@ PropertyResult LogObject::WriteEnable(const ObjectContext& context, const Proper
 
 PropertyResult LogObject::WriteRecordCount(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveUINT>();
-  if (!written) return RefuseDatatype(write, "recordCount");
+  if (!written) return RefuseDatatype(write, "recordCount", InPropertyWrite());
   if (written->GetValue() != 0) {
-    return Error(write.error, ErrorClass::property, ErrorCode::invalidValueInThisState,
+    return Error({write.error, InPropertyWrite()}, ErrorClass::property, ErrorCode::invalidValueInThisState,
                  "if writing to the record count, value must be a 0 to clear the buffer");
   }
   Purge(context);
@@ -234,7 +234,7 @@ PropertyResult LogObject::WriteRecordCount(const ObjectContext& context, const P
 
 PropertyResult LogObject::WriteStopWhenFull(const ObjectContext& context, const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!written) return RefuseDatatype(write, "stopWhenFull");
+  if (!written) return RefuseDatatype(write, "stopWhenFull", InPropertyWrite());
   if (written->GetValue() && !stopWhenFull_ && GetBufferSize() - GetRecordCount() <= 1) {
     status_.disabled = true;
     InsertLogStatusRecord(GetTimeOfWrite(context));

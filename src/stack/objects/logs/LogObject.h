@@ -49,6 +49,10 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
     const char* insertFailure;
     const char* lastInsertFailure;  // of the record after which only the closing status record fits
     bool closesWithDisabledAlone;   // that status record drops the other two flags
+    // The methods under which a peer's read and write of the log's properties report: the Event Log's own, or for a
+    // Trend Log and a Trend Log Multiple, whose reads and writes have no name of their own, the device's.
+    const char* propertyRead;
+    const char* propertyWrite;
   };
 
   LogObject(const Kind& kind, uint32_t bufferSize);
@@ -77,6 +81,12 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
   // The place of a log line, under the log type's own class and the method that the line belongs to.
   LogSite InLogType(const char* method, std::source_location location = std::source_location::current()) const {
     return Log(location).InClass(typeid(*this), method);
+  }
+  LogSite InPropertyRead(std::source_location location = std::source_location::current()) const {
+    return Log(location).Named(kind_.propertyRead);
+  }
+  LogSite InPropertyWrite(std::source_location location = std::source_location::current()) const {
+    return Log(location).Named(kind_.propertyWrite);
   }
   std::unique_ptr<BACnetObjectBase> MakeCurrentStatusRecord(LogTime time) const;
   bool CloseFullBuffer(LogTime time);

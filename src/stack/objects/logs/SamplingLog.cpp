@@ -126,7 +126,7 @@ PropertyResult SamplingLog::ReadGenerated(const ObjectContext& context, const Pr
 
 PropertyResult SamplingLog::WriteGenerated(const ObjectContext& context, const PropertyWrite& write) {
   if (!context.callbacks.CallbackGetSystemTime) {
-    return Abort(write.error, AbortReason::other, "get system time callback does not exist");
+    return Abort({write.error, AsPropertyWrite()}, AbortReason::other, "get system time callback does not exist");
   }
   switch (write.property) {
     case PropertyId::logDeviceObjectProperty:
@@ -148,14 +148,14 @@ PropertyResult SamplingLog::WriteGenerated(const ObjectContext& context, const P
 
 PropertyResult SamplingLog::WriteLoggingType(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveENUM>();
-  if (!written) return RefuseDatatype(write, "loggingType");
+  if (!written) return RefuseDatatype(write, "loggingType", AsPropertyWrite());
   if (!SetLoggingType(LoggingType{written->GetValue()})) return write.Refuse(ErrorCode::valueOutOfRange);
   return PropertyResult::served;
 }
 
 PropertyResult SamplingLog::WriteLogInterval(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveUINT>();
-  if (!written) return RefuseDatatype(write, "logInterval");
+  if (!written) return RefuseDatatype(write, "logInterval", AsPropertyWrite());
   if (SetLogInterval(written->GetValue())) return PropertyResult::served;
   return write.Refuse(loggingType_ == LoggingType::triggered ? ErrorCode::writeAccessDenied
                                                              : ErrorCode::valueOutOfRange);
@@ -163,14 +163,14 @@ PropertyResult SamplingLog::WriteLogInterval(const PropertyWrite& write) {
 
 PropertyResult SamplingLog::WriteAlignIntervals(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!written) return RefuseDatatype(write, "alignIntervals");
+  if (!written) return RefuseDatatype(write, "alignIntervals", AsPropertyWrite());
   SetAlignment(written->GetValue(), intervalOffset_);
   return PropertyResult::served;
 }
 
 PropertyResult SamplingLog::WriteIntervalOffset(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveUINT>();
-  if (!written) return RefuseDatatype(write, "intervalOffset");
+  if (!written) return RefuseDatatype(write, "intervalOffset", AsPropertyWrite());
   SetAlignment(alignIntervals_, written->GetValue());
   return PropertyResult::served;
 }
@@ -178,7 +178,7 @@ PropertyResult SamplingLog::WriteIntervalOffset(const PropertyWrite& write) {
 // The next tick takes the record, and sets Trigger back.
 PropertyResult SamplingLog::WriteTrigger(const PropertyWrite& write) {
   const auto* written = write.value.GetAs<BACnetPrimitiveBOOL>();
-  if (!written) return RefuseDatatype(write, "trigger");
+  if (!written) return RefuseDatatype(write, "trigger", AsPropertyWrite());
   if (!written->GetValue()) return PropertyResult::served;
   if (loggingType_ != LoggingType::triggered) return write.Refuse(ErrorCode::notConfiguredForTriggeredLogging);
   trigger_ = true;

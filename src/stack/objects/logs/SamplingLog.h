@@ -47,6 +47,9 @@ class SamplingLog : public LogObject {
     bool isSubstitute = false;
   };
 
+  // The lines of a peer's write of its properties: neither log type's write has a name of its own.
+  using AsPropertyWrite = ReportsAs<"QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue">;
+
   using LogObject::LogObject;
 
   virtual bool CanLogOnChange() const = 0;
