@@ -107,11 +107,22 @@ class BACnetDBDevice {
 
   // The objects' states (_States.cpp). AddObject alone makes none: the host then keeps the object's values.
 
+  // The instance or object that a new state is for, and the place that asks for it: a refusal reports under the
+  // caller's name.
+  template <class Key>
+  struct StateRequest {
+    StateRequest(Key key, LogSite site = {}) : key(key), site(site) {}
+
+    Key key;
+    LogSite site;
+  };
+
   // Adds the object unless it exists, and gives it a new state for the caller to configure. Null when the object is
   // refused or has a state already.
   template <class T, class... Arguments>
-  T* AddObjectWithState(uint32_t instance, Arguments&&... arguments) {
-    return static_cast<T*>(AddState(T::kObjectType, instance, TryMake<T>(std::forward<Arguments>(arguments)...)));
+  T* AddObjectWithState(StateRequest<uint32_t> instance, Arguments&&... arguments) {
+    return static_cast<T*>(
+        AddState(T::kObjectType, instance.key, TryMake<T>(std::forward<Arguments>(arguments)...), instance.site));
   }
   ObjectState* FindState(BACnetObjectIdentifier object) const { return states_.Find(object); }
   template <class T>
@@ -130,8 +141,9 @@ class BACnetDBDevice {
 
   // Null when the object does not exist or has such a state already.
   template <class T = BACnetStackAlarmAndEventObject, class... Arguments>
-  T* AddAlarmAndEventObject(BACnetObjectIdentifier object, Arguments&&... arguments) {
-    return static_cast<T*>(AddAlarmAndEventState(object, TryMake<T>(std::forward<Arguments>(arguments)...)));
+  T* AddAlarmAndEventObject(StateRequest<BACnetObjectIdentifier> object, Arguments&&... arguments) {
+    return static_cast<T*>(
+        AddAlarmAndEventState(object.key, TryMake<T>(std::forward<Arguments>(arguments)...), object.site));
   }
   template <class T = BACnetStackAlarmAndEventObject>
   T* GetAlarmAndEventObject(BACnetObjectIdentifier object) const {
@@ -322,8 +334,9 @@ class BACnetDBDevice {
   bool ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod,
                             LogSite site = {});
 
-  ObjectState* AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state);
-  ObjectState* AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state);
+  ObjectState* AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state, const LogSite& site);
+  ObjectState* AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state,
+                                     const LogSite& site);
   void DeleteObjectState(BACnetObjectIdentifier object);
   void RenumberObjectState(BACnetObjectIdentifier from, BACnetObjectIdentifier to);
 

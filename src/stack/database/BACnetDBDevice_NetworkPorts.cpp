@@ -93,7 +93,7 @@ class NewPort {
 
   template <class State, class... Type>
   bool AddState(Type... type) const {
-    return device_.AddObjectWithState<State>(object_.GetInstance(), type..., parameters_) != nullptr ||
+    return device_.AddObjectWithState<State>({object_.GetInstance(), site_}, type..., parameters_) != nullptr ||
            site_.Error("not enough memory to create %s", stateName_);
   }
 

@@ -8,16 +8,17 @@
 
 namespace QVRBACnetStack {
 
-ObjectState* BACnetDBDevice::AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state) {
-  if (!CheckInstance(instance)) return nullptr;
+// The refusals of both report under the operation that makes the state.
+ObjectState* BACnetDBDevice::AddState(ObjectType type, uint32_t instance, std::unique_ptr<ObjectState> state,
+                                      const LogSite& site) {
+  if (!CheckInstance(instance, site)) return nullptr;
   const BACnetObjectIdentifier object(type, instance);
   if (states_.Find(object)) {
-    return Log().Error("objectType=[%u] objectInstance=[%u] has a state already", static_cast<unsigned>(type),
-                       instance);
+    return site.Error("objectType=[%u] objectInstance=[%u] has a state already", static_cast<unsigned>(type), instance);
   }
 
   auto* const hook = dynamic_cast<EventNotificationHook*>(state.get());
-  if (hook && !TryAllocate([&] { eventNotificationHooks_.push_back(hook); })) return Log().Error("Out of memory");
+  if (hook && !TryAllocate([&] { eventNotificationHooks_.push_back(hook); })) return site.Error("Out of memory");
   ObjectState* const added = states_.Insert(object, std::move(state));
   if (added && AddObject(object)) {
     hasTickingStates_ |= IsTicked(type);
@@ -29,8 +30,9 @@ ObjectState* BACnetDBDevice::AddState(ObjectType type, uint32_t instance, std::u
   return nullptr;
 }
 
-ObjectState* BACnetDBDevice::AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state) {
-  if (!ObjectExists(object)) return Log().Error("object does not exist");
+ObjectState* BACnetDBDevice::AddAlarmAndEventState(BACnetObjectIdentifier object, std::unique_ptr<ObjectState> state,
+                                                   const LogSite& site) {
+  if (!ObjectExists(object)) return site.Error("object does not exist");
   return alarmAndEventStates_.Insert(object, std::move(state));
 }
 

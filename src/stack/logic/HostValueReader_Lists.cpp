@@ -32,16 +32,16 @@ struct ListTexts {
 }  // namespace
 
 // Calls `takeElement(position)` up to the last element. A host that refuses the very first one has an empty list.
+// Its lines report under the read that `site` names, as do those of ReadLiftList: the caller passes its own Log().
 template <class TakeElement>
-static bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement takeElement) {
+static bool ReadElements(const ListTexts& texts, HostRefusal& refusal, TakeElement takeElement, const LogSite& site) {
   Step step = Step::more;
   uint32_t count = 0;
   while (step == Step::more && count < kMaxListElements) step = takeElement(count++);
   if (step == Step::last || (step == Step::refused && count == 1)) return true;
 
-  if (step == Step::refused) Log().Error("%s", texts.refused);
-  if (step == Step::more)
-    Log().Error("%s still had more after %u elements; the read is refused", texts.callback, count);
+  if (step == Step::refused) site.Error("%s", texts.refused);
+  if (step == Step::more) site.Error("%s still had more after %u elements; the read is refused", texts.callback, count);
   refusal.listFailed = true;
   return false;
 }
@@ -93,11 +93,13 @@ static Step TakeLandingCallStatus(const BACnetStackCallbacks& callbacks, const P
 // One element of a Lift's array: a List that `takeEntry(list, position)` fills.
 template <class List, class TakeEntry>
 static bool ReadLiftList(bool hasCallback, const ListTexts& texts, const char* listName,
-                         BACnetAbstractSyntaxType& value, HostRefusal& refusal, TakeEntry takeEntry) {
-  if (!hasCallback) return Log().Error("%s does not exist", texts.callback);
+                         BACnetAbstractSyntaxType& value, HostRefusal& refusal, TakeEntry takeEntry,
+                         const LogSite& site) {
+  if (!hasCallback) return site.Error("%s does not exist", texts.callback);
   auto list = TryMake<List>();
-  if (!list) return Log().Error("Not enough memory to create %s", listName);
-  if (!ReadElements(texts, refusal, [&](uint32_t position) { return takeEntry(*list, position); })) return false;
+  if (!list) return site.Error("Not enough memory to create %s", listName);
+  const auto takeElement = [&](uint32_t position) { return takeEntry(*list, position); };
+  if (!ReadElements(texts, refusal, takeElement, site)) return false;
   list->MarkValid();
   return value.InsertObjectAndTakeControl(std::move(list));
 }
@@ -123,7 +125,7 @@ static bool ReadAssignedLandingCalls(const BACnetStackCallbacks& callbacks, cons
     return After(moreFollows);
   };
   return ReadLiftList<BACnetAssignedLandingCalls>(bool(callback), kTexts, "the assignedLandingCalls", value, refusal,
-                                                  takeCall);
+                                                  takeCall, Log());
 }
 
 static bool ReadLandingDoorStatus(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
@@ -141,7 +143,8 @@ static bool ReadLandingDoorStatus(const BACnetStackCallbacks& callbacks, const P
     if (!doors.InsertLandingDoor(std::move(door))) return Broken("Failed to add landing call to landing door status");
     return After(moreFollows);
   };
-  return ReadLiftList<BACnetLandingDoorStatus>(bool(callback), kTexts, "landingDoorStatus", value, refusal, takeDoor);
+  return ReadLiftList<BACnetLandingDoorStatus>(bool(callback), kTexts, "landingDoorStatus", value, refusal, takeDoor,
+                                               Log());
 }
 
 static bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
@@ -160,7 +163,7 @@ static bool ReadRegisteredCarCalls(const BACnetStackCallbacks& callbacks, const 
     return After(moreFollows);
   };
   return ReadLiftList<BACnetLiftCarCallList>(bool(callback), kTexts, "the registeredCarCalls", value, refusal,
-                                             takeFloor);
+                                             takeFloor, Log());
 }
 
 bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAddress& address, Datatype datatype,
@@ -181,7 +184,7 @@ bool UseCallbackGetList(const BACnetStackCallbacks& callbacks, const PropertyAdd
     if (element != kNoElement && !value.Emplace<BACnetPrimitiveENUM>(element)) return Broken("Out of memory");
     return After(moreFollows);
   };
-  return Finish(value, ReadElements(kTexts, refusal, takeElement));
+  return Finish(value, ReadElements(kTexts, refusal, takeElement, Log()));
 }
 
 bool UseCallbackGetElevatorGroupProperty(const BACnetStackCallbacks& callbacks, const PropertyAddress& address,
@@ -194,7 +197,9 @@ bool UseCallbackGetElevatorGroupProperty(const BACnetStackCallbacks& callbacks, 
     return Log().Error("%s does not exist", kTexts.callback);
 
   const auto takeStatus = [&](uint32_t position) { return TakeLandingCallStatus(callbacks, address, position, value); };
-  if (address.property == PropertyId::landingCalls) return Finish(value, ReadElements(kTexts, refusal, takeStatus));
+  if (address.property == PropertyId::landingCalls) {
+    return Finish(value, ReadElements(kTexts, refusal, takeStatus, Log()));
+  }
 
   const Step step = takeStatus(0);
   if (step == Step::more || step == Step::last) return true;

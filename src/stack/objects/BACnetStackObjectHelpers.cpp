@@ -4,10 +4,13 @@
 
 namespace QVRBACnetStack::BACnetStackObjectHelpers {
 
+// The lines of the array rule itself, whichever object's read runs it: ReadArray is the body of GetArrayProperty.
+using InArrayRule = ReportsAs<"QVRBACnetStack::BACnetStackObjectHelpers::GetArrayProperty">;
+
 static bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACnetObjectBase> element) {
   if (!element) return false;
   if (array.InsertObjectAndTakeControl(std::move(element))) return true;
-  return Log().Error("failed to insert an array element (out of memory)");
+  return InArrayRule().Error("failed to insert an array element (out of memory)");
 }
 
 // Appends the elements from `first` up to `end`, or none of them.
@@ -21,7 +24,7 @@ static PropertyResult AppendElements(const PropertyRead& read, size_t first, siz
     } else {
       read.value.KeepObjectRange(0, sizeBefore);
     }
-    return AbortUnlessSet(read.error, AbortReason::outOfResources,
+    return AbortUnlessSet({read.error, InArrayRule()}, AbortReason::outOfResources,
                           "failed to copy the %zu array elements (out of memory)", end - first);
   }
   read.value.SetValid(true);
@@ -56,14 +59,14 @@ PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMa
   return AppendElements(read, index - 1, index, makeElement);
 }
 
-PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count,
-                              const ElementMaker& makeElement) {
+PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count, const ElementMaker& makeElement,
+                              LogSite site) {
   size_t reached = 0;
   const PropertyResult result =
       ReadArray(read, count, [&](size_t position) { return makeElement(reached = position); });
   if (!result.IsFailed() || read.error.GetKind() != OutcomeKind::abort) return result;
-  return Error(read.error, ErrorClass::resources, ErrorCode::other, "error occurred when inserting %s offset=[%zu]",
-               name, reached);
+  return Error({read.error, site}, ErrorClass::resources, ErrorCode::other,
+               "error occurred when inserting %s offset=[%zu]", name, reached);
 }
 
 PropertyResult GetCommandHistoryProperty(const PropertyRead& read, const BACnetStackCommandHistory& history,

@@ -21,9 +21,10 @@ using ElementMaker = std::function<std::unique_ptr<BACnetObjectBase>(size_t posi
 // of them, as a list is read too. A failed read appends nothing.
 PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement);
 
-// The same, but a lack of memory is the error resources/other, with a log line that names the property.
-PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count,
-                              const ElementMaker& makeElement);
+// The same, but a lack of memory is the error resources/other, with a log line that names the property and reports
+// under the caller: the object's property read.
+PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count, const ElementMaker& makeElement,
+                              LogSite site = {});
 
 // Of a container whose elements `makeValue` turns into owned values.
 template <class Elements, class MakeValue>

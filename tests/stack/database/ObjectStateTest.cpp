@@ -67,7 +67,8 @@ TEST_F(ObjectStateTest, AnObjectHasAtMostOneStateAndOnlyWhenAskedFor) {
   EXPECT_EQ(device.FindState<Timer>(1), timer);
   EXPECT_EQ(device.FindState<Timer>(4194304 + 1), nullptr);
   EXPECT_EQ(device.GetObjects().size(), 3u);
-  EXPECT_EQ(device.AddAlarmAndEventObject<Alarm>({ObjectType::analogInput, 2}, journal, "orphan"), nullptr);
+  EXPECT_EQ(device.AddAlarmAndEventObject<Alarm>(BACnetObjectIdentifier(ObjectType::analogInput, 2), journal, "orphan"),
+            nullptr);
 }
 
 TEST_F(ObjectStateTest, TypesTickInTheOrderOfTheTableAndAtTheirOwnPace) {
@@ -114,7 +115,8 @@ TEST_F(ObjectStateTest, StatesAndTheAlarmQueueFollowRenumberingAndDeletion) {
   const BACnetObjectIdentifier renumbered{ObjectType::timer, 9};
   const Timer* timer = Add<ObjectType::timer>(1, "timer");
   EXPECT_FALSE(device.AddAlarmAndEventToPendingQueue({ObjectType::timer, 1}));
-  const Alarm* alarm = device.AddAlarmAndEventObject<Alarm>({ObjectType::timer, 1}, journal, "alarm");
+  const Alarm* alarm =
+      device.AddAlarmAndEventObject<Alarm>(BACnetObjectIdentifier(ObjectType::timer, 1), journal, "alarm");
   EXPECT_TRUE(device.AddAlarmAndEventToPendingQueue({ObjectType::timer, 1}));
 
   device.UpdateObjectIdentifier({ObjectType::timer, 1}, renumbered);

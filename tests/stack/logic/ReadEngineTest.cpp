@@ -144,9 +144,10 @@ TEST_F(ReadEngine, LandingCallsOfAGroupAndOfALift) {
 
 // The element readers and the set functions work for the function that their caller entered, and say so.
 TEST_F(ReadEngine, TheHostsReadersAndWritersReportUnderTheFunctionEnteredOrTheSlotInserter) {
-  const auto lift = Add(ObjectType::lift, {faultSignals, assignedLandingCalls});
+  const auto lift = Add(ObjectType::lift, {faultSignals, assignedLandingCalls, registeredCarCall});
   const auto group = Add(ObjectType::elevatorGroup, {landingCalls});
   host.Serve(lift, assignedLandingCalls, uint32_t{1}, 0);
+  host.Serve(lift, registeredCarCall, uint32_t{1}, 0);
   host.callbacks.CallbackGetListOfEnumerations = [](auto&, uint32_t, uint32_t&, bool& more) { return more = true; };
   host.callbacks.CallbackGetSequenceLiftAssignedLandingCall = [](auto&, uint32_t, uint8_t&, uint32_t& direction,
                                                                  bool&) { return (direction = 2), true; };
@@ -176,6 +177,8 @@ TEST_F(ReadEngine, TheHostsReadersAndWritersReportUnderTheFunctionEnteredOrTheSl
   const Case cases[] = {
       {[&] { host.Read(lift, faultSignals); }, "still had more", "QVRBACnetStack::UseCallbackGetList"},
       {[&] { host.Read(lift, assignedLandingCalls, 1); }, "Invalid direction",
+       "QVRBACnetStack::UseCallbackGetLiftProperty"},
+      {[&] { host.Read(lift, registeredCarCall, 1); }, "CallbackGetSequenceLiftRegisteredCarCall does not exist",
        "QVRBACnetStack::UseCallbackGetLiftProperty"},
       {[&] { host.Read(group, landingCalls); }, "Invalid command choice",
        "QVRBACnetStack::UseCallbackGetElevatorGroupProperty"},

@@ -33,9 +33,11 @@ static const BACnetDeviceObjectReference* GetWrittenReference(const ObjectContex
                context.GetInstance(), property, position, static_cast<unsigned>(type), static_cast<unsigned>(expected));
 }
 
+// The device's making of the state on first use, whose refusals name it.
 BACnetStackAccessUser* BACnetStackAccessUser::GetOrCreateAccessUser(const ObjectContext& context) {
   if (auto* user = context.device.FindState<BACnetStackAccessUser>(context.GetInstance())) return user;
-  return context.device.AddObjectWithState<BACnetStackAccessUser>(context.GetInstance());
+  return context.device.AddObjectWithState<BACnetStackAccessUser>(
+      {context.GetInstance(), Log().Named("QVRBACnetStack::BACnetDBDevice::GetOrCreateAccessUser")});
 }
 
 ObjectReferences& BACnetStackAccessUser::GetList(PropertyId property) {

@@ -58,6 +58,7 @@ PropertyResult BACnetStackChannel::ReadReliability(const ObjectContext& context,
 }
 
 PropertyResult BACnetStackChannel::ReadGenerated(const ObjectContext& context, const PropertyRead& read) {
+  const ReportingScope scope{"BACnetStackChannel", "GetProperty", __FILE__};  // the arrays' lines are this read's
   switch (read.property) {
     case PropertyId::listOfObjectPropertyReferences:
       return ReadNamedArray(read, kReferences, members_.size(),

@@ -40,18 +40,19 @@ PropertyResult LightState::WriteGenerated(const ObjectContext&, const PropertyWr
 
 // Slots
 
-bool LightState::CheckPriority(uint32_t priority) const {
-  return IsCommandPriority(priority) || Log().Error("%s priority=[%u] is out of range", kind_, priority);
+bool LightState::CheckPriority(uint32_t priority, LogSite site) const {
+  return IsCommandPriority(priority) || site.Error("%s priority=[%u] is out of range", kind_, priority);
 }
 
-bool LightState::StoreCommand(uint8_t priority, std::unique_ptr<BACnetObjectBase> value, const CommandOrigin& origin) {
+bool LightState::StoreCommand(uint8_t priority, std::unique_ptr<BACnetObjectBase> value, const CommandOrigin& origin,
+                              LogSite site) {
   if (WriteSlot(priority, std::move(value), origin)) return true;
-  return Log().Error("out of memory when writing the %s priority array", kind_);
+  return site.Error("out of memory when writing the %s priority array", kind_);
 }
 
-bool LightState::StoreRelinquish(uint8_t priority, const CommandOrigin& origin) {
+bool LightState::StoreRelinquish(uint8_t priority, const CommandOrigin& origin, LogSite site) {
   if (WriteSlot(priority, TryMake<BACnetPrimitiveNULL>(), origin)) return true;
-  return Log().Error("out of memory when relinquishing the %s priority array", kind_);
+  return site.Error("out of memory when relinquishing the %s priority array", kind_);
 }
 
 // The egress period

@@ -19,11 +19,12 @@ class LightState : public CommandableState {
   // `kind` names the output in the log.
   explicit LightState(const char* kind) : kind_(kind) {}
 
-  // Logs a priority that has no slot.
-  bool CheckPriority(uint32_t priority) const;
+  // Logs a priority that has no slot. The lines of these three report under the caller: the output's own write.
+  bool CheckPriority(uint32_t priority, LogSite site = {}) const;
   // `value` is null when memory ran out.
-  bool StoreCommand(uint8_t priority, std::unique_ptr<BACnetObjectBase> value, const CommandOrigin& origin);
-  bool StoreRelinquish(uint8_t priority, const CommandOrigin& origin);
+  bool StoreCommand(uint8_t priority, std::unique_ptr<BACnetObjectBase> value, const CommandOrigin& origin,
+                    LogSite site = {});
+  bool StoreRelinquish(uint8_t priority, const CommandOrigin& origin, LogSite site = {});
 
   bool IsBlinkWarnEnabled() const { return blinkWarnEnable_; }
   void StartEgress(WarnAction action, uint8_t priority, const CommandOrigin& origin);

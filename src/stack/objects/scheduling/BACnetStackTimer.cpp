@@ -34,10 +34,12 @@ Time AdvanceTimeOfDay(const Time& start, uint32_t seconds, uint8_t hundredths) {
   return Time(time.hours().count(), time.minutes().count(), time.seconds().count(), hundredths);
 }
 
+// Its line is the read's, and names it whichever of the read's steps runs this.
 template <class Value, class Argument>
 PropertyResult InsertScalarOrAbort(const PropertyRead& read, const Argument& argument) {
+  using InRead = ReportsAs<"QVRBACnetStack::BACnetStackTimer::GetProperty">;
   if (read.value.Emplace<Value>(argument)) return PropertyResult::served;
-  return Abort(read.error, AbortReason::other,
+  return Abort({read.error, InRead()}, AbortReason::other,
                "BACnetStackTimer::GetProperty - out of memory building the property value");
 }
 

@@ -52,14 +52,15 @@ void ForgetPendingWrites(BACnetDBDevice& device, const PropertyReferenceEntry& t
 
 }  // namespace
 
-bool ReferenceWriter::SetReferences(BACnetDBDevice& device, std::vector<PropertyReferenceEntry> references) {
+bool ReferenceWriter::SetReferences(BACnetDBDevice& device, std::vector<PropertyReferenceEntry> references,
+                                    LogSite site) {
   if (!std::ranges::all_of(references, [](const auto& reference) { return ToValue(reference).IsValid(); })) {
     return false;
   }
   for (const PropertyReferenceEntry& former : std::exchange(references_, std::move(references))) {
     ForgetPendingWrites(device, former, CollectPrioritiesInUse(device, former));
   }
-  ReconcileBindings(device, device.GetDeviceInstance());
+  ReconcileBindings(device, device.GetDeviceInstance(), site);
   return true;
 }
 
@@ -69,7 +70,14 @@ bool ReferenceWriter::SetPriorityForWriting(uint8_t priority) {
   return true;
 }
 
-void ReferenceWriter::OnDeleted(BACnetDBDevice& device, BACnetObjectIdentifier) { SetReferences(device, {}); }
+// The bindings follow the references as the device deletes the object (the release of its reference bindings) or
+// renumbers itself: the lines are the device's.
+using Deletion = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ReleaseReferenceBindings">;
+using Renumbering = ReportsAs<"QVRBACnetStack::BACnetDBDevice::UpdateObjectIdentifier">;
+
+void ReferenceWriter::OnDeleted(BACnetDBDevice& device, BACnetObjectIdentifier) {
+  SetReferences(device, {}, Deletion());
+}
 
 void ReferenceWriter::OnDeviceRenumbered(BACnetDBDevice& device, uint32_t oldInstance, uint32_t newInstance) {
   // What named another device names this one from now on.
@@ -77,7 +85,7 @@ void ReferenceWriter::OnDeviceRenumbered(BACnetDBDevice& device, uint32_t oldIns
     if (reference.deviceInstance == newInstance) ForgetPendingWrites(device, reference);
   }
   ReplaceDeviceInstance(oldInstance, newInstance);
-  ReconcileBindings(device, newInstance);
+  ReconcileBindings(device, newInstance, Renumbering());
 }
 
 void ReferenceWriter::ReplaceDeviceInstance(uint32_t oldInstance, uint32_t newInstance) {
@@ -87,10 +95,10 @@ void ReferenceWriter::ReplaceDeviceInstance(uint32_t oldInstance, uint32_t newIn
   }
 }
 
-void ReferenceWriter::ReconcileBindings(BACnetDBDevice& device, uint32_t ownInstance) {
+void ReferenceWriter::ReconcileBindings(BACnetDBDevice& device, uint32_t ownInstance, LogSite site) {
   std::vector<uint32_t> needed;
   if (!TryAllocate([&] { needed.reserve(references_.size()); })) {
-    Log().Error("Out of memory");
+    site.Error("Out of memory");
     return;
   }
   for (const PropertyReferenceEntry& reference : references_) {

@@ -16,7 +16,8 @@ using PropertyReferenceEntry = PropertyAddress;
 class ReferenceWriter : public ObjectState {
  public:
   // `device` is the one that holds the object. False, with nothing changed, for an identifier that cannot be encoded.
-  bool SetReferences(BACnetDBDevice& device, std::vector<PropertyReferenceEntry> references);
+  // A failure to keep the bindings reports under the caller.
+  bool SetReferences(BACnetDBDevice& device, std::vector<PropertyReferenceEntry> references, LogSite site = {});
   std::span<const PropertyReferenceEntry> GetReferences() const { return references_; }
   // 1 to 16.
   bool SetPriorityForWriting(uint8_t priority);
@@ -32,7 +33,7 @@ class ReferenceWriter : public ObjectState {
 
  private:
   void ReplaceDeviceInstance(uint32_t oldInstance, uint32_t newInstance);
-  void ReconcileBindings(BACnetDBDevice& device, uint32_t ownInstance);
+  void ReconcileBindings(BACnetDBDevice& device, uint32_t ownInstance, LogSite site);
 
   std::vector<PropertyReferenceEntry> references_;
   uint8_t priorityForWriting_ = kLowestCommandPriority;
