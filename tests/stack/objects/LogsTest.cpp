@@ -7,6 +7,7 @@
 #include "stack/objects/logs/BACnetStackTrendLog.h"
 #include "stack/objects/logs/BACnetStackTrendLogMultiple.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
+#include "stack/types/logs/BACnetLogData.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
 
@@ -153,6 +154,18 @@ TEST_F(LogsTest, AFaultIsLoggedUnderTheLogTypeThatHasIt) {
   log.Take();
   AddEvents(events, 1);
   EXPECT_THAT(log.Take(), HasSubstr("::QVRBACnetStack::BACnetStackEventLog::InsertLogRecord() in file: "));
+
+  auto& multiple = Add<BACnetStackTrendLogMultiple>(1);
+  multiple.SetStopWhenFull(true);
+  for (int record = 0; record < 2; ++record) {
+    multiple.InsertLogRecordAndTakeControl({static_cast<int64_t>(host.now), 0}, TryMake<BACnetLogData>(1.0f));
+  }
+  EXPECT_EQ(ReporterOf(log.Take(), "the log buffer is full"),
+            "QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl");
+
+  BACnetFixedUtcOffsetSource utcOffset(0);
+  EXPECT_FALSE(AddTrendLog(10, 100).IsLoggingDue(0, utcOffset));
+  EXPECT_EQ(ReporterOf(log.Take(), "no current time supplied"), "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue");
 }
 
 TEST_F(LogsTest, ReadRangeFindsRecordsInABufferThatHasWrapped) {

@@ -20,8 +20,15 @@ constinit const LogObject::Kind BACnetStackEventLog::kKind{
     .insertFailure = "failed to insert event log record",
     .lastInsertFailure = "failed to insert event log record",
     .closesWithDisabledAlone = false,
-    .propertyRead = "QVRBACnetStack::BACnetStackEventLog::GetEventLogProperty",
-    .propertyWrite = "QVRBACnetStack::BACnetStackEventLog::SetEventLogProperty",
+    .reporters =
+        {
+            .insert = "QVRBACnetStack::BACnetStackEventLog::InsertLogRecord",
+            .insertStatus = "QVRBACnetStack::BACnetStackEventLog::InsertLogStatusRecord",
+            .shouldLog = "QVRBACnetStack::BACnetStackEventLog::ShouldLog",
+            .readRange = "QVRBACnetStack::BACnetStackEventLog::HandleReadRangeRequest",
+            .propertyRead = "QVRBACnetStack::BACnetStackEventLog::GetEventLogProperty",
+            .propertyWrite = "QVRBACnetStack::BACnetStackEventLog::SetEventLogProperty",
+        },
 };
 
 bool BACnetStackEventLog::InsertLogRecordAtTime(LogTime time, const BACnetEventLogDatum& datum) {

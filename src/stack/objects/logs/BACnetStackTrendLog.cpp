@@ -51,8 +51,15 @@ constinit const LogObject::Kind BACnetStackTrendLog::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record",
     .closesWithDisabledAlone = true,
-    .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
-    .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
+    .reporters =
+        {
+            .insert = "QVRBACnetStack::BACnetStackTrendLog::InsertLogRecord",
+            .insertStatus = "QVRBACnetStack::BACnetStackTrendLog::InsertLogRecord",
+            .shouldLog = "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue",
+            .readRange = "QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange",
+            .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
+            .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
+        },
 };
 
 // Records

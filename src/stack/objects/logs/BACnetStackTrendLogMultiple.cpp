@@ -29,8 +29,15 @@ constinit const LogObject::Kind BACnetStackTrendLogMultiple::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record that fills the buffer",
     .closesWithDisabledAlone = true,
-    .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
-    .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
+    .reporters =
+        {
+            .insert = "QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl",
+            .insertStatus = "QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl",
+            .shouldLog = "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue",
+            .readRange = "QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange",
+            .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
+            .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
+        },
 };
 
 // Records

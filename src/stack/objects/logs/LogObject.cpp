@@ -33,17 +33,19 @@ LogObject::LogObject(const Kind& kind, uint32_t bufferSize) : kind_(kind), buffe
 
 bool LogObject::Insert(const BACnetObjectBase& record, LogTime time) {
   const uint32_t room = GetBufferSize() - GetRecordCount();
-  if (!stopWhenFull_ || room > 2) return Add(record) || InLogType("InsertLogRecord").Error("%s", kind_.insertFailure);
+  if (!stopWhenFull_ || room > 2)
+    return Add(record) || InLogType(kind_.reporters.insert).Error("%s", kind_.insertFailure);
 
   if (room == 0) {
-    InLogType("InsertLogRecord").Notice("the log buffer is full and Stop_When_Full is TRUE - the record is not logged");
+    InLogType(kind_.reporters.insert)
+        .Notice("the log buffer is full and Stop_When_Full is TRUE - the record is not logged");
     return false;
   }
   if (room == 1) {
     CloseFullBuffer(time);
     return false;
   }
-  if (!Add(record)) return InLogType("InsertLogRecord").Error("%s", kind_.lastInsertFailure);
+  if (!Add(record)) return InLogType(kind_.reporters.insert).Error("%s", kind_.lastInsertFailure);
   if (kind_.closesWithDisabledAlone) status_ = {};
   return CloseFullBuffer(time);
 }
@@ -66,17 +68,17 @@ void LogObject::IncrementTotalRecordCount() {
 
 std::unique_ptr<BACnetObjectBase> LogObject::MakeCurrentStatusRecord(LogTime time) const {
   const BACnetLogStatus status(status_.disabled, status_.purged, status_.interrupted);
-  if (!status.IsValid()) return InLogType("InsertLogStatusRecord").Error("failed to set logStatus bits");
+  if (!status.IsValid()) return InLogType(kind_.reporters.insertStatus).Error("failed to set logStatus bits");
   std::unique_ptr<BACnetObjectBase> record = MakeStatusRecord(time, status);
   if (!record || !record->IsValid())
-    return InLogType("InsertLogStatusRecord").Error("failed to build the logStatus log datum");
+    return InLogType(kind_.reporters.insertStatus).Error("failed to build the logStatus log datum");
   return record;
 }
 
 bool LogObject::CloseFullBuffer(LogTime time) {
   status_.disabled = true;
   const std::unique_ptr<BACnetObjectBase> record = MakeCurrentStatusRecord(time);
-  if (!record || !Add(*record)) return InLogType("InsertLogRecord").Error("failed to log status for full buffer");
+  if (!record || !Add(*record)) return InLogType(kind_.reporters.insert).Error("failed to log status for full buffer");
   enable_ = false;
   return true;
 }
@@ -100,7 +102,7 @@ void LogObject::NoteNewRecords(const ObjectContext& context, DeviceTick& tick) {
 // When it logs
 
 bool LogObject::ShouldLog(int64_t now, BACnetUtcOffsetSource& utcOffset) {
-  if (now == 0) return InLogType("ShouldLog").Error("no current time supplied");
+  if (now == 0) return InLogType(kind_.reporters.shouldLog).Error("no current time supplied");
   if (enable_ && stopWhenFull_ && buffer_.IsFull()) return false;
 
   if (!enable_) {
@@ -128,7 +130,7 @@ bool LogObject::IsWithinWindow(int64_t now, BACnetUtcOffsetSource& utcOffset) co
 void LogObject::SetLogDisabled(bool disabled, int64_t now, BACnetUtcOffsetSource& utcOffset, const char* description) {
   if (std::exchange(status_.disabled, disabled) == disabled) return;
   if (!InsertLogStatusRecord({now, utcOffset.GetUtcOffset()})) {
-    InLogType("ShouldLog").Error("failed to insert log status of %s", description);
+    InLogType(kind_.reporters.shouldLog).Error("failed to insert log status of %s", description);
   }
 }
 

@@ -49,10 +49,16 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
     const char* insertFailure;
     const char* lastInsertFailure;  // of the record after which only the closing status record fits
     bool closesWithDisabledAlone;   // that status record drops the other two flags
-    // The methods under which a peer's read and write of the log's properties report: the Event Log's own, or for a
-    // Trend Log and a Trend Log Multiple, whose reads and writes have no name of their own, the device's.
-    const char* propertyRead;
-    const char* propertyWrite;
+    // The methods under which the lines of its operations report. The Event Log's have names of their own; a Trend
+    // Log's and a Trend Log Multiple's report under the named methods that they work for.
+    struct {
+      const char* insert;        // of a record
+      const char* insertStatus;  // of a log-status record
+      const char* shouldLog;
+      const char* readRange;
+      const char* propertyRead;  // by a peer
+      const char* propertyWrite;
+    } reporters;
   };
 
   LogObject(const Kind& kind, uint32_t bufferSize);
@@ -78,15 +84,15 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
 
   bool Add(const BACnetObjectBase& record);
   void IncrementTotalRecordCount();
-  // The place of a log line, under the log type's own class and the method that the line belongs to.
-  LogSite InLogType(const char* method, std::source_location location = std::source_location::current()) const {
-    return Log(location).InClass(typeid(*this), method);
+  // The place of a log line, under the method of the kind's `reporters` that it belongs to.
+  static LogSite InLogType(const char* reporter, std::source_location location = std::source_location::current()) {
+    return Log(location).Named(reporter);
   }
   LogSite InPropertyRead(std::source_location location = std::source_location::current()) const {
-    return Log(location).Named(kind_.propertyRead);
+    return Log(location).Named(kind_.reporters.propertyRead);
   }
   LogSite InPropertyWrite(std::source_location location = std::source_location::current()) const {
-    return Log(location).Named(kind_.propertyWrite);
+    return Log(location).Named(kind_.reporters.propertyWrite);
   }
   std::unique_ptr<BACnetObjectBase> MakeCurrentStatusRecord(LogTime time) const;
   bool CloseFullBuffer(LogTime time);

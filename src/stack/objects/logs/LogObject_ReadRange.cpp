@@ -44,11 +44,11 @@ uint64_t FindReference(const BACnetCompactLogBuffer& buffer, uint32_t oldestNumb
 
 }  // namespace
 
-// `logType` is the class of the log object that answers, under whose ReadRange the faults are logged.
+// `reporter` is the method under which the answering log's ReadRange logs its faults.
 static bool AnswerWindow(const BACnetCompactLogBuffer& buffer, const RangeWindow& window, BACnetReadRangeACK& ack,
-                         const std::type_info& logType) {
-  const auto here = [&logType](std::source_location location = std::source_location::current()) {
-    return Log(location).InClass(logType, "HandleReadRangeRequest");
+                         const char* reporter) {
+  const auto here = [reporter](std::source_location location = std::source_location::current()) {
+    return Log(location).Named(reporter);
   };
   for (size_t position = window.first; position < window.GetEnd(); ++position) {
     std::unique_ptr<BACnetObjectBase> record = buffer.CopyAt(position);
@@ -67,17 +67,17 @@ bool LogObject::HandleReadRangeRequest(const ObjectContext&, const BACnetReadRan
                                        BACnetStackErrorContainer&, BACnetReadRangeACK& ack) {
   const RangeType type = request.GetRangeType();
   if (type == RangeType::none)
-    return AnswerWindow(buffer_, RangeWindow::FromStart(GetRecordCount()), ack, typeid(*this));
-  if (request.GetCount() == 0) return InLogType("HandleReadRangeRequest").Error("count cannot be zero");
+    return AnswerWindow(buffer_, RangeWindow::FromStart(GetRecordCount()), ack, kind_.reporters.readRange);
+  if (request.GetCount() == 0) return InLogType(kind_.reporters.readRange).Error("count cannot be zero");
 
   const uint32_t oldestNumber = OldestSequenceNumber(totalRecordCount_, GetRecordCount());
   const std::optional<RangeWindow> window =
       RangeWindow::At(FindReference(buffer_, oldestNumber, request), request.GetCount(), GetRecordCount());
   if (!window) return ack.SetEmptyResponse();
-  if (!AnswerWindow(buffer_, *window, ack, typeid(*this))) return false;
+  if (!AnswerWindow(buffer_, *window, ack, kind_.reporters.readRange)) return false;
   if (type == RangeType::byPosition) return true;
   return ack.SetFirstSequenceNumber(AdvanceSequenceNumber(oldestNumber, static_cast<uint32_t>(window->first))) ||
-         InLogType("HandleReadRangeRequest").Error("failed to set the first sequence number");
+         InLogType(kind_.reporters.readRange).Error("failed to set the first sequence number");
 }
 
 }  // namespace QVRBACnetStack
