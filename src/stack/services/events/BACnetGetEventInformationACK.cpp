@@ -82,10 +82,11 @@ bool BACnetGetEventInformationACK::ReadSummaries(FieldReader& reader) {
     if (reader.IsNextClosing(kSummariesTag)) return reader.ReadClosing(kSummariesTag);
     BACnetEventSummary summary;
     if (!reader.Advance(summary.Decode(reader.GetRest(), error))) return site.Error("Failed to decode eventSummary");
-    if (!InsertEventSummary(summary)) {
-      return Abort({error, site}, AbortReason::other, "failed to insert decoded eventSummary index=[%zu]",
-                   summaries_.size());
-    }
+    if (summary.IsValid() && InsertEventSummary(summary)) continue;
+    // An invalid summary is a step of this decoding, where the insertion would tell it as its own.
+    if (!summary.IsValid()) site.Error("the event summary is not valid");
+    return Abort({error, site}, AbortReason::other, "failed to insert decoded eventSummary index=[%zu]",
+                 summaries_.size());
   }
   return true;
 }
