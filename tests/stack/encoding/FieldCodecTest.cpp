@@ -258,6 +258,11 @@ TEST(FieldCodec, AnOwnedValueThatCannotBeClonedIsToldByTheCopyOfItsOwner) {
     const Sample copy = sample;
   }
   EXPECT_EQ(ReporterOf(log.Take(), "failed to clone value"), "QVRBACnetStack::BACnetSample::SetSample");
+  {
+    const Sample copy = sample;  // names neither: the value's own Clone failed
+  }
+  EXPECT_EQ(ReporterOf(log.Take(), "failed to clone value"),
+            "QVRBACnetStack::(anonymous namespace)::Uncopyable::Clone");
 
   Partial partial;
   partial.value = std::make_unique<Uncopyable>();

@@ -1,5 +1,7 @@
 #include "stack/encoding/codec/Owned.h"
 
+#include <typeinfo>
+
 #include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/codec/Reporter.h"
 
@@ -15,7 +17,9 @@ OwnedValue& OwnedValue::operator=(const OwnedValue& other) {
     } else if (copy) {
       copy->site_->Error("failed to clone value");
     } else {
-      Log().Error("failed to clone value");
+      // Every copy in the stack names its owner or the method it serves; one that names neither is told as the
+      // Clone of the value that failed.
+      Log().InClass(typeid(*other.value_), "Clone").Error("failed to clone value");
     }
   }
   value_ = std::move(clone);
