@@ -88,6 +88,7 @@ bool BACnetDataLinkLayer::IsSupported(DataLinkType type, const LogSite& site) co
 
 bool BACnetDataLinkLayer::ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                                                 DataLinkType type, BACnetPacket& packet, uint32_t networkPortInstance) {
+  const ReportingScope scope;  // its own lines, also when it answers a packet that came in
   lastHostSendFailed_ = false;
   lastSendRefused_ = device && BACnetDataLink::IsHeldBackByCommunicationControl(*device, packet, *callbacks_);
   if (lastSendRefused_ || !IsSupported(type)) return false;
@@ -113,6 +114,7 @@ BACnetDataLink& BACnetDataLinkLayer::ChooseOutgoingDataLink(DataLinkType type,
 }
 
 BACnetDataLink* BACnetDataLinkLayer::ResolveOutgoingDataLink(uint32_t networkPortInstance) {
+  const ReportingScope scope;
   if (networkPortInstance == BACNET_NETWORK_PORT_DEFAULT) {
     if (std::exchange(outgoingDefaultPortReported_, true)) return nullptr;
     return Log().Error(

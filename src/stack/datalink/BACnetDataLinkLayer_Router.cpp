@@ -83,6 +83,7 @@ bool BACnetDataLinkLayer::IsSCRouterPortUnavailable(uint8_t routerPortId) const 
 // Sending
 
 bool BACnetDataLinkLayer::SendRoutedPacket(uint8_t routerPortId, DataLinkType type, BACnetPacket& packet, Octets mac) {
+  const ReportingScope scope;  // its own lines, also when it routes a packet that came in
   packet.SetRouted(true);
   BACnetNetworkParameters parameters;
   parameters.SetDataLinkType(type);

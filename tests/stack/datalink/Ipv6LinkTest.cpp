@@ -4,6 +4,8 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/datalink/ipv6/BACnetIPv6Packet.h"
+#include "support/Coding.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
 
@@ -200,6 +202,20 @@ TEST_F(Ipv6Link, HoldsFourFramesWhileItAsksForTheirPeer) {
   link.SendEncodedPacket(Hex("82 01 00 0C 05 EF 9E FF FF FF 01 00"), At(8), false);
   EXPECT_THAT(Sent(), ElementsAre("8: 82 06 00 07 05 EF 9E"));
   EXPECT_THAT(Receive(8, 0x07, "00 00 08 05 EF 9E"), ElementsAre("8: 82 01 00 0C 05 EF 9E 00 00 08 01 00"));
+}
+
+// A frame that cannot wait for its peer is the holding's refusal, also when the device sends it.
+TEST_F(Ipv6Link, AFrameThatCannotBeHeldIsRefusedByTheHolding) {
+  host.callbacks.CallbackGetSystemTime = nullptr;
+  EXPECT_FALSE(SendToVmac(1));
+  BACnetIPv6Packet packet;
+  ASSERT_TRUE(DecodeAll(packet, "01 00 10 08"));
+  BACnetNetworkParameters parameters;
+  parameters.SetClientNetworkParameters(Hex("00 00 07"), DataLinkType::ipv6, /*broadcast=*/false, kLocalNetwork, {});
+  log.Take();
+  link.ProcessOutgoingPacket(&device, parameters, packet);
+  EXPECT_EQ(ReporterOf(log.Take(), "without CallbackGetSystemTime the message cannot be held"),
+            "QVRBACnetStack::BACnetDataLinkIPv6::HoldForResolution");
 }
 
 TEST_F(Ipv6Link, ADeviceWithoutAnInstanceDrawsAVmacThatNobodyElseHas) {

@@ -156,6 +156,7 @@ size_t BACnetDataLinkIPv6::BroadcastAsBbmd(Octets frame) {
 
 size_t BACnetDataLinkIPv6::DistributeForwardedNpdu(const Ipv6Vmac& source, const BIpv6Address& origin, Octets npdu,
                                                    const Audience& audience) {
+  const ReportingScope scope;  // its own lines, also when a send distributes a broadcast
   FrameBuffer room;
   if (BACnetIPv6BVLL::GetHeaderLength(Bvll6Function::forwardedNpdu) + npdu.size() > room.size()) {
     return Log().Error(
@@ -171,6 +172,7 @@ size_t BACnetDataLinkIPv6::DistributeForwardedNpdu(const Ipv6Vmac& source, const
 }
 
 size_t BACnetDataLinkIPv6::DistributeFrame(Octets frame, const Audience& audience) {
+  const ReportingScope scope;
   if (frame.size() > BACnetPacket::kMaxFrameLength) {
     return Log().Error("Not forwarding a BVLL-IPv6 message of %zu octets: over the %zu the host's send callback takes",
                        frame.size(), BACnetPacket::kMaxFrameLength);

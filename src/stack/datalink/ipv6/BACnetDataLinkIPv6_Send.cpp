@@ -123,6 +123,7 @@ size_t BACnetDataLinkIPv6::SendWithDestinationVmac(Octets frame, const Ipv6Vmac&
 // Resolution
 
 bool BACnetDataLinkIPv6::HoldForResolution(Octets frame, const HeldFrames::Destination& destination) {
+  const ReportingScope scope;  // its own lines, also when a send holds the frame
   const std::optional<uint64_t> now = ReadClock();
   if (!now) {
     Log().Error(
