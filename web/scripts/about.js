@@ -10,6 +10,9 @@
   let drawnUpdate;
   let lastOutcome = "";
   let waitingForCheck = false;
+  // From a click of "Check for updates" until the hub has answered it: a refresh that lands meanwhile must not offer
+  // the button again, or a second click's refusal would be hidden by the end of the first check.
+  let askingForCheck = false;
   let refreshTimer;
   let wantedDocument;
 
@@ -114,7 +117,7 @@
     }
     byId("updateactions").hidden = off;
     byId("checknowtext").textContent = button;
-    byId("checknow").disabled = off || isChecking(update);
+    byId("checknow").disabled = off || isChecking(update) || askingForCheck;
 
     const requestedCheckEnded = waitingForCheck && !isChecking(update);
     if (requestedCheckEnded) waitingForCheck = false;
@@ -144,7 +147,9 @@
   async function checkNow() {
     byId("checknow").disabled = true;
     byId("checkhint").hidden = true;
+    askingForCheck = true;
     const answer = await AboutApi.post("/api/updates/check", {});
+    askingForCheck = false;
     if (answer.status !== 202) {
       byId("checknow").disabled = false;
       showText(byId("checkhint"), `Not checked: ${AboutApi.refusalText(answer)}`);
