@@ -19,7 +19,8 @@ OwnedValue& OwnedValue::operator=(const OwnedValue& other) {
     } else {
       // Every copy in the stack names its owner or the method it serves; one that names neither is told as the
       // Clone of the value that failed.
-      Log().InClass(typeid(*other.value_), "Clone").Error("failed to clone value");
+      const BACnetObjectBase& uncloned = *other.value_;
+      Log().InClass(typeid(uncloned), "Clone").Error("failed to clone value");
     }
   }
   value_ = std::move(clone);
