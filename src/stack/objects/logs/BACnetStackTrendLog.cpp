@@ -51,15 +51,7 @@ constinit const LogObject::Kind BACnetStackTrendLog::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record",
     .closesWithDisabledAlone = true,
-    .reporters =
-        {
-            .insert = "QVRBACnetStack::BACnetStackTrendLog::InsertLogRecord",
-            .insertStatus = "QVRBACnetStack::BACnetStackTrendLog::InsertLogRecord",
-            .shouldLog = "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue",
-            .readRange = "QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange",
-            .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
-            .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
-        },
+    .reporters = ReportersOf("QVRBACnetStack::BACnetStackTrendLog::InsertLogRecord"),
 };
 
 // Records

@@ -29,15 +29,7 @@ constinit const LogObject::Kind BACnetStackTrendLogMultiple::kKind{
     .insertFailure = "failed to insert log record",
     .lastInsertFailure = "failed to insert log record that fills the buffer",
     .closesWithDisabledAlone = true,
-    .reporters =
-        {
-            .insert = "QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl",
-            .insertStatus = "QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl",
-            .shouldLog = "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue",
-            .readRange = "QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange",
-            .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
-            .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
-        },
+    .reporters = ReportersOf("QVRBACnetStack::BACnetStackTrendLogMultiple::InsertLogRecordAndTakeControl"),
 };
 
 // Records

@@ -51,7 +51,7 @@ class LogObject : public ObjectState, public LogBufferKeeper, public TimeChangeR
     bool closesWithDisabledAlone;   // that status record drops the other two flags
     // The methods under which the lines of its operations report. The Event Log's have names of their own; a Trend
     // Log's and a Trend Log Multiple's report under the named methods that they work for.
-    struct {
+    struct Reporters {
       const char* insert;        // of a record
       const char* insertStatus;  // of a log-status record
       const char* shouldLog;

@@ -11,6 +11,19 @@ class BACnetDeviceObjectPropertyReference;
 // in hundredths of a second, but the host's clock counts seconds, so no more than one poll falls in each.
 class SamplingLog : public LogObject {
  public:
+  // A Trend Log's and a Trend Log Multiple's lines report under the device's methods that they work for, beside the
+  // record insertion of their own.
+  static constexpr Kind::Reporters ReportersOf(const char* insert) {
+    return {
+        .insert = insert,
+        .insertStatus = insert,
+        .shouldLog = "QVRBACnetStack::BACnetStackTrendLog::IsLoggingDue",
+        .readRange = "QVRBACnetStack::BACnetDBDevice::GetListElementsForReadRange",
+        .propertyRead = "QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue",
+        .propertyWrite = "QVRBACnetStack::BACnetDBDevice::SetGeneratedPropertyValue",
+    };
+  }
+
   static constexpr uint32_t kDefaultLogInterval = 6000;
 
   LoggingType GetLoggingType() const { return loggingType_; }
