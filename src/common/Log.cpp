@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 
 namespace QVRExampleHelper {

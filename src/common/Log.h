@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "log/LineLimiter.h"
+#include "log/LineKey.h"
 #include "log/LogSender.h"
 
 /// How much a log line matters. Warnings and errors go to standard error, the rest to standard output.

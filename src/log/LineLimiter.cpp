@@ -1,12 +1,34 @@
 #include "log/LineLimiter.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace QVRLog {
+
+struct LineLimiter::Kind {
+  LineKey key;
+  bool used = false;
+  int level = 0;
+  Writer write = nullptr;
+  Throttle throttle;
+  std::string lead;  // what the kind's last line in full began with, up to its text
+  std::string text;  // and its text
+  // The senders of the lines held back: the first few by name, the rest as hashes of their names.
+  std::array<LogSender, kNamedSenders> named;
+  size_t namedCount = 0;
+  std::unique_ptr<uint64_t[]> others;
+  size_t otherCount = 0;
+  bool othersOverflowed = false;
+
+  explicit Kind(std::chrono::seconds period) : throttle(period) {}
+};
+
 namespace {
 
 uint64_t Mix(uint64_t value) { return (value ^ (value >> 29)) * 0x9E3779B97F4A7C15ULL; }
@@ -49,6 +71,8 @@ LineLimiter::LineLimiter(std::chrono::seconds period) : period_(period) {
   further.others = std::make_unique<uint64_t[]>(kCountedSenders);
 }
 
+LineLimiter::~LineLimiter() = default;
+
 LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer write, std::string_view sender,
                                       TimePoint now) {
   Kind& kind = Find(key);
@@ -77,6 +101,8 @@ void LineLimiter::Keep(Kind& kind, std::string_view lead, std::string_view text)
   kind.text.assign(text.substr(0, kQuotedText));
   if (text.size() > kQuotedText) kind.text += "...";
 }
+
+void LineLimiter::Forget(Kind& kind) { kind.throttle.Reset(); }
 
 void LineLimiter::WriteCountsDue(TimePoint now) {
   if (!IsHoldingBack() || now < nextDue_) return;

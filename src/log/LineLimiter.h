@@ -1,30 +1,16 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "log/LineKey.h"
 #include "log/LogSender.h"
 #include "log/Throttle.h"
 
 namespace QVRLog {
-
-// What tells one kind of line from another: where it is written and the format of its text, before values go in.
-struct LineKey {
-  const void* place = nullptr;   // a source file's name, or anything else that stays put while the program runs
-  uint64_t detail = 0;           // the line in that file, or a number that tells one place's kinds apart
-  const char* format = nullptr;  // a literal, known by its address
-  // Where the format only passes a text on ("%s"), that text when it is a literal of the program: one helper writes
-  // many texts so.
-  const char* text = nullptr;
-
-  friend bool operator==(const LineKey&, const LineKey&) = default;
-};
 
 // Lines of one kind that come again and again: the first is written in full, and then, once a period while they go
 // on, how many more came and from whom. So no flood, from one peer or from many, can push the rest of the log out, and
@@ -42,25 +28,13 @@ class LineLimiter {
   // How much of the first line's text a count quotes.
   static constexpr size_t kQuotedText = 160;
 
-  struct Kind {
-    LineKey key;
-    bool used = false;
-    int level = 0;
-    Writer write = nullptr;
-    Throttle throttle;
-    std::string lead;  // what the kind's last line in full began with, up to its text
-    std::string text;  // and its text
-    // The senders of the lines held back: the first few by name, the rest as hashes of their names.
-    std::array<LogSender, kNamedSenders> named;
-    size_t namedCount = 0;
-    std::unique_ptr<uint64_t[]> others;
-    size_t otherCount = 0;
-    bool othersOverflowed = false;
-
-    explicit Kind(std::chrono::seconds period) : throttle(period) {}
-  };
+  // What the table holds of one kind of line. Only its address leaves the limiter, as the handle of a line admitted.
+  struct Kind;
 
   explicit LineLimiter(std::chrono::seconds period = std::chrono::seconds(60));
+  LineLimiter(const LineLimiter&) = delete;
+  LineLimiter& operator=(const LineLimiter&) = delete;
+  ~LineLimiter();
 
   // The kind, when its line is to be written in full; null when it is held back. A count of the kind's lines that is
   // still due is written first.
@@ -69,7 +43,7 @@ class LineLimiter {
   // What the kind's line in full began with, up to its text, and the text, for its count.
   static void Keep(Kind& kind, std::string_view lead, std::string_view text);
   // The kind's line was not written after all, so the next one is.
-  static void Forget(Kind& kind) { kind.throttle.Reset(); }
+  static void Forget(Kind& kind);
 
   void WriteCountsDue(TimePoint now);
   bool IsHoldingBack() const { return holding_.load(std::memory_order_relaxed) != 0; }

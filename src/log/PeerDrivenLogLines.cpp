@@ -1,91 +1,12 @@
 #include "log/PeerDrivenLogLines.h"
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-
-// Bounds of the program's image that the linker defines: its code, literals and initialised data.
-extern "C" const char __executable_start[];
-extern "C" const char edata[];
-
 namespace QVRLog {
-namespace {
-
-// The one limit on the lines that peers drive, the stack's and the hub's, once the program has asked for one.
-struct PeerDrivenLimit {
-  std::mutex mutex;
-  std::atomic<LogClock> clock = nullptr;
-  std::unique_ptr<LineLimiter> lines;
-};
-
-PeerDrivenLimit& TheLimit() {
-  static PeerDrivenLimit limit;
-  return limit;
-}
-
-}  // namespace
 
 std::string_view PeerDrivenLogLines::Sender() {
   for (const PeerDrivenLogLines* mark = current_; mark; mark = mark->outer_) {
     if (!mark->sender_.empty()) return mark->sender_;
   }
   return {};
-}
-
-bool IsProgramText(const void* text) {
-  const auto address = reinterpret_cast<uintptr_t>(text);
-  return address >= reinterpret_cast<uintptr_t>(__executable_start) && address < reinterpret_cast<uintptr_t>(edata);
-}
-
-LineKey KeyOf(const void* place, uint64_t detail, const char* format, va_list arguments) {
-  const char* text = nullptr;
-  if (format[0] == '%' && format[1] == 's') {
-    va_list copy;
-    va_copy(copy, arguments);
-    text = va_arg(copy, const char*);
-    va_end(copy);
-    if (!IsProgramText(text)) text = nullptr;
-  }
-  return {place, detail, format, text};
-}
-
-void LimitPeerDrivenLogLines(LogClock clock) {
-  PeerDrivenLimit& limit = TheLimit();
-  const std::lock_guard lock(limit.mutex);
-  // Null forgets what was held back, so that a new limit starts afresh.
-  limit.clock.store(nullptr, std::memory_order_release);
-  if (!clock) limit.lines.reset();
-  if (clock && !limit.lines) limit.lines = std::make_unique<LineLimiter>();
-  limit.clock.store(clock, std::memory_order_release);
-}
-
-void WriteHeldBackLogLineCounts() {
-  PeerDrivenLimit& limit = TheLimit();
-  const LogClock clock = limit.clock.load(std::memory_order_acquire);
-  if (!clock || !limit.lines->IsHoldingBack()) return;
-  const std::lock_guard lock(limit.mutex);
-  if (limit.lines) limit.lines->WriteCountsDue(clock());
-}
-
-LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write) {
-  if (!PeerDrivenLogLines::IsOpen()) return {};
-  PeerDrivenLimit& limit = TheLimit();
-  const LogClock clock = limit.clock.load(std::memory_order_acquire);
-  if (!clock) return {};
-  const std::lock_guard lock(limit.mutex);
-  LineLimiter::Kind* kind = limit.lines->Admit(key, level, write, PeerDrivenLogLines::Sender(), clock());
-  return {kind != nullptr, kind};
-}
-
-void KeepLine(LineLimiter::Kind& kind, std::string_view lead, std::string_view text) {
-  const std::lock_guard lock(TheLimit().mutex);
-  LineLimiter::Keep(kind, lead, text);
-}
-
-void ForgetLines(std::span<LineLimiter::Kind* const> kinds) {
-  if (kinds.empty()) return;
-  const std::lock_guard lock(TheLimit().mutex);
-  for (LineLimiter::Kind* kind : kinds) LineLimiter::Forget(*kind);
 }
 
 }  // namespace QVRLog

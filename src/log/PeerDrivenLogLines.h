@@ -1,13 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <cstdarg>
-#include <span>
 #include <string_view>
 #include <utility>
-
-#include "log/LineLimiter.h"
-#include "log/LogSender.h"
 
 namespace QVRLog {
 
@@ -54,34 +48,5 @@ class UnlimitedLogLines {
  private:
   PeerDrivenLogLines* outer_;
 };
-
-// Limits the lines that a peer's input drives from now on, timed by `clock`; null writes them all again, as at first,
-// and forgets what was held back. The program sets it once, before its other threads start.
-using LogClock = std::chrono::steady_clock::time_point (*)();
-void LimitPeerDrivenLogLines(LogClock clock);
-// Writes the counts of the lines held back whose minute is over. Costs next to nothing while none are held back.
-void WriteHeldBackLogLineCounts();
-
-// Whether `text` lies in the program's own image, as a literal does, rather than on the heap or a stack: only such a
-// text can tell kinds of line apart, since a made one has another address each time.
-bool IsProgramText(const void* text);
-
-// The kind of a line written at `place` and `detail` with `format`: where the format begins by passing a text on, as
-// a helper that writes its callers' texts does, that text tells the kinds apart when it is a literal.
-[[gnu::format(printf, 3, 0)]] LineKey KeyOf(const void* place, uint64_t detail, const char* format, va_list arguments);
-
-// What the limit says of a line about to be written.
-struct LineAdmission {
-  bool write = true;
-  // Where the line's start and text are kept for its count, when it is limited.
-  LineLimiter::Kind* kind = nullptr;
-};
-
-// Outside a mark, or while nothing is limited, every line is written. `write` writes the kind's counts.
-LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write);
-// What a line that was admitted began with, up to its text, and the text.
-void KeepLine(LineLimiter::Kind& kind, std::string_view lead, std::string_view text);
-// The lines of these kinds were not written after all, so the next of each is.
-void ForgetLines(std::span<LineLimiter::Kind* const> kinds);
 
 }  // namespace QVRLog

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+namespace QVRLog {
+
 /// Lets something happen at most once in a period, and counts how often it held it back.
 class Throttle {
  public:
@@ -43,3 +45,5 @@ class Throttle {
   std::optional<TimePoint> last_;
   uint64_t heldBack_ = 0;
 };
+
+}  // namespace QVRLog

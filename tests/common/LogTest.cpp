@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hub/support/TemporaryFolder.h"
+#include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 #include "platform/FileReading.h"
 

@@ -12,7 +12,7 @@
 #include "hub/app/Service.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
-#include "log/PeerDrivenLogLines.h"
+#include "log/PeerDrivenLimit.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
 

@@ -11,7 +11,7 @@
 #include "hub/http/HeadScreen.h"
 #include "hub/http/HttpServer.h"
 #include "hub/http/RequestHead.h"
-#include "log/PeerDrivenLogLines.h"
+#include "log/LineKey.h"
 
 namespace QVRSc {
 namespace {

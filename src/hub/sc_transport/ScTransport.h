@@ -193,7 +193,7 @@ class ScTransport {
   LwsContext::HeadScreen headScreen_;
   std::string subprotocol_;
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
-  Throttle diagnosisThrottle_{std::chrono::seconds(30)};
+  QVRLog::Throttle diagnosisThrottle_{std::chrono::seconds(30)};
   std::string lastConnectRefusal_;  // the URI and reason of the last hub connection refused before it was dialled
   std::string connectRefusalReason_;
 
@@ -203,11 +203,11 @@ class ScTransport {
   bool startFailureReported_ = false;
   bool uncheckedReadsReported_ = false;
   ScListenFailure listenFailure_;
-  Throttle startThrottle_;
+  QVRLog::Throttle startThrottle_;
 
   ScAdmission admission_;
   std::chrono::seconds connectRequestWait_{10};
-  Throttle idleCheckThrottle_{std::chrono::seconds(1)};
+  QVRLog::Throttle idleCheckThrottle_{std::chrono::seconds(1)};
 
   uint64_t nextClientNumber_ = 1;
   std::unordered_map<lws*, ConnectionPtr> connections_;
@@ -221,7 +221,7 @@ class ScTransport {
   std::vector<ConnectionPtr> pendingPauses_;
   std::vector<ConnectionPtr> paused_;
   std::vector<ConnectionPtr> toReadAgain_;
-  Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
+  QVRLog::Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
   std::vector<ConnectionPtr> toWrite_;
   std::vector<ConnectionPtr> toClose_;
   std::vector<std::pair<ConnectionPtr, const char*>> framingFaults_;

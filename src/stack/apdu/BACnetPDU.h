@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/ICodable.h"
 #include "stack/encoding/IRenderable.h"
 #include "stack/enums/ServiceChoices.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "stack/application/client/ClientRequest.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

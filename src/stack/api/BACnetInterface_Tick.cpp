@@ -1,3 +1,4 @@
+#include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetInterface.h"
 #include "stack/application/client/BACnetStackRemoteFileProcedures.h"

@@ -1,6 +1,6 @@
 #include "stack/database/BACnetStackStoredDBObjectPropertyValues.h"
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/objects/MoveEntry.h"
 
 namespace QVRBACnetStack {

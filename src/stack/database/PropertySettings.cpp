@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
 namespace QVRBACnetStack {

@@ -5,7 +5,7 @@
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

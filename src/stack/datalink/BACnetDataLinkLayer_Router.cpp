@@ -3,7 +3,7 @@
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/BACnetNetworkLayer.h"
 
 namespace QVRBACnetStack {

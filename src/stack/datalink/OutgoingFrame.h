@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/BACnetPacket.h"
 
 namespace QVRBACnetStack {

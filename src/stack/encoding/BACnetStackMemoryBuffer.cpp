@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "stack/encoding/BACnetObjectBase.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

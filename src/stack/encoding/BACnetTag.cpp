@@ -1,7 +1,7 @@
 #include "stack/encoding/BACnetTag.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/Datatype.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

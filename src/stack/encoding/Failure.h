@@ -3,7 +3,7 @@
 #include <source_location>
 
 #include "stack/encoding/BACnetStackErrorContainer.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

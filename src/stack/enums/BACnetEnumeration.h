@@ -4,10 +4,10 @@
 #include <string>
 #include <type_traits>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/EnumNames.h"
 #include "stack/encoding/NamedEnum.h"
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

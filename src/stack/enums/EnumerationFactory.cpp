@@ -3,7 +3,6 @@
 
 #include <initializer_list>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/enums/AccessEnums.h"
 #include "stack/enums/DeviceEnums.h"
 #include "stack/enums/ElevatorEnums.h"
@@ -15,6 +14,7 @@
 #include "stack/enums/NetworkEnums.h"
 #include "stack/enums/ObjectEnums.h"
 #include "stack/enums/SecurityEnums.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

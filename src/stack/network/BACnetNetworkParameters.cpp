@@ -1,7 +1,7 @@
 #include "stack/network/BACnetNetworkParameters.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/text/HexText.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 
 namespace QVRBACnetStack {

@@ -1,6 +1,6 @@
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/profile/ObjectProfile.h"
 
 namespace QVRBACnetStack {

@@ -1,7 +1,7 @@
 #include "stack/profile/PropertyDatatype.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/BACnetTag.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
 namespace QVRBACnetStack {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/EnumNames.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/services/cov/BACnetCOVNotificationMultipleRequest.h"
 #include "stack/services/cov/BACnetCOVNotificationRequest.h"
 #include "stack/services/cov/BACnetSubscribeCOVPropertyMultipleRequest.h"

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

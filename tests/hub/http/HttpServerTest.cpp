@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 
 #include "hub/http/Answers.h"
-#include "log/PeerDrivenLogLines.h"
+#include "log/PeerDrivenLimit.h"
 #include "platform/Descriptor.h"
 #include "platform/net/PollList.h"
 

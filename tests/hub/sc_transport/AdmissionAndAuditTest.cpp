@@ -7,7 +7,7 @@
 #include "hub/sc_transport/ScAdmission.h"
 #include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTransportStats.h"
-#include "log/PeerDrivenLogLines.h"
+#include "log/PeerDrivenLimit.h"
 
 namespace {
 

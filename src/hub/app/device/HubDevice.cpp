@@ -9,15 +9,15 @@
 
 #include "common/Log.h"
 #include "hub/app/HubContext.h"
-#include "log/PeerDrivenLogLines.h"
+#include "log/PeerDrivenLimit.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/datalink/sc/BACnetSCCommon.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/PropertyId.h"
 #include "stack/enums/NetworkEnums.h"
 #include "stack/enums/ObjectEnums.h"
 #include "stack/enums/ServiceChoices.h"
 #include "stack/host/HostValues.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "stack/datalink/ipv4/BACnetBBMD.h"
 
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

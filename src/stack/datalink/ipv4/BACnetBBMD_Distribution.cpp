@@ -4,9 +4,9 @@
 #include "stack/datalink/ipv4/BACnetBBMD.h"
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/BACnetNetworkParameters.h"
 
 namespace QVRBACnetStack {

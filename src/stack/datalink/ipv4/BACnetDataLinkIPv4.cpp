@@ -1,7 +1,7 @@
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -1,7 +1,7 @@
 #include "stack/datalink/OutgoingFrame.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/ipv6/BACnetIPv6Packet.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

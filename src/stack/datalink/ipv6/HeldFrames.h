@@ -5,7 +5,7 @@
 
 #include "stack/datalink/OutgoingFrame.h"
 #include "stack/datalink/ipv6/BIpv6Address.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "stack/datalink/ipv6/BACnetIPv6BVLL.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -1,6 +1,6 @@
 #include "stack/datalink/ipv6/VmacTable.h"
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -6,7 +6,7 @@
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/proxy/UnconfirmedApdu.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"

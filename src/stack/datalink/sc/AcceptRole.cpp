@@ -1,8 +1,8 @@
 #include "stack/datalink/sc/AcceptRole.h"
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

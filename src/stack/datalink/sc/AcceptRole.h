@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -9,7 +9,7 @@
 #include "stack/datalink/sc/direct/BACnetSCDirectConnectManager.h"
 #include "stack/datalink/sc/hub/BACnetSCHubFunctionManager.h"
 #include "stack/datalink/sc/port/TrackedNetworkPort.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

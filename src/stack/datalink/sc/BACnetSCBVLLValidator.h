@@ -2,7 +2,7 @@
 
 #include "stack/datalink/sc/ConnectionRecords.h"
 #include "stack/datalink/sc/messages/Messages.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

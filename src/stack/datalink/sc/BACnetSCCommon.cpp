@@ -4,8 +4,8 @@
 #include <chrono>
 #include <random>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/text/HexText.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/codec/Reporter.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

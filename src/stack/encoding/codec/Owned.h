@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "stack/encoding/BACnetObjectBase.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 inline namespace codec {

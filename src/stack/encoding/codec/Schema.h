@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "stack/encoding/BACnetObjectBase.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/ObjectType.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 inline namespace codec {

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "stack/encoding/BACnetObjectBase.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/BACnetTag.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

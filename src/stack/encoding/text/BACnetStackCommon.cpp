@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/primitives/BACnetPrimitiveDATE.h"
 #include "stack/encoding/primitives/BACnetPrimitiveTIME.h"
 #include "stack/encoding/text/HexText.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/ICodable.h"
 #include "stack/encoding/IRenderable.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

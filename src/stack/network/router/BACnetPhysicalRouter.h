@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/network/BACnetSourceRateLimiter.h"
 #include "stack/network/router/RouterRecords.h"
 

@@ -4,8 +4,8 @@
 
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/BACnetObjectIdentifier.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/text/BACnetStackCommon.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

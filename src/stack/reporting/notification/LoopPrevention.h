@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 // What keeps a notification from circling between Notification Forwarders (clause 12.51):
 //

@@ -1,7 +1,7 @@
 #include "stack/services/discovery/BACnetDeviceRangeRequest.h"
 
 #include "stack/encoding/BACnetObjectIdentifier.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

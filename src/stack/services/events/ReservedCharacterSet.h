@@ -1,8 +1,8 @@
 #pragma once
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/codec/FieldReader.h"
 #include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

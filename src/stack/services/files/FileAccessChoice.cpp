@@ -1,6 +1,6 @@
 #include "stack/services/files/FileAccessChoice.h"
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

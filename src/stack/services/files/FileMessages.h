@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/services/files/BACnetFileAccessMethodData.h"
 
 namespace QVRBACnetStack {

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/codec/OptionalMembers.h"
 #include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
 #include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
 #include "stack/enums/IdentifierEnums.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

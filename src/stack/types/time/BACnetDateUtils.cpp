@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack::BACnetDateUtils {
 namespace {

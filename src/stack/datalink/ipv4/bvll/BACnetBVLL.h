@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -7,7 +7,7 @@
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
 #include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
 #include "stack/datalink/ipv4/bvll/BACnetBVLLBase.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -1,7 +1,7 @@
 #include "stack/datalink/sc/connector/BACnetSCNodeSettings.h"
 
 #include "stack/datalink/sc/messages/NodeMessages.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

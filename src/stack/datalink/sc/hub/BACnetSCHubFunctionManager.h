@@ -3,7 +3,7 @@
 #include "stack/datalink/sc/ConnectWaitTable.h"
 #include "stack/datalink/sc/hub/PeerTable.h"
 #include "stack/datalink/sc/messages/NodeMessages.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

@@ -1,8 +1,8 @@
 #include "stack/datalink/sc/messages/BACnetSCAddressResolutionACK.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/text/Utf8.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "stack/datalink/sc/messages/Messages.h"
 #include "stack/encoding/Allocation.h"
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/encoding/text/BACnetStackCommon.h"
 #include "stack/encoding/text/HexText.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -1,7 +1,7 @@
 #include "stack/datalink/sc/messages/BACnetSCProprietaryMessage.h"
 
-#include "stack/encoding/BACnetStackLog.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 namespace {

@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "stack/datalink/sc/ConnectionRecords.h"
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 

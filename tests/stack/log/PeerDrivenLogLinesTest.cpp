@@ -1,8 +1,9 @@
+#include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 
 #include <gmock/gmock.h>
 
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/services/properties/BACnetReadPropertyRequest.h"
 #include "support/Coding.h"
 #include "support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "stack/encoding/BACnetStackLog.h"
+#include "stack/log/BACnetStackLog.h"
 
 #include <cxxabi.h>
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 
 namespace QVRBACnetStack {
