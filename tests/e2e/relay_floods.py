@@ -1,0 +1,251 @@
+"""Measures what a flood costs another device: a joined device times its heartbeats alone, then while the flood runs.
+
+    HUB_PROGRAM=build/release/Vornholt-BACnet-SC-Hub python3 tests/e2e/relay_floods.py [--count N] [flood ...]
+
+For each flood it starts a hub of its own and joins a device that only sends Heartbeat-Requests and times each
+Heartbeat-ACK, on its own connection and in a process of its own (so that the flood's Python does not hold it up). It
+times `--samples` heartbeats on the idle hub, then times them for as long as the flood runs, and prints the median,
+99th percentile and maximum of both, in milliseconds. `--list` names the floods.
+
+To add a flood, write a function `flood(setting, count)` that does `count` of its work against `setting.hub` and
+returns once the hub has dealt with all of it, and add a row to FLOODS:
+
+    Flood("name", flood, config="hub.conf text", arguments=("--option", "value"), prepare=function_of_setting)
+
+`prepare(setting)` runs before the idle heartbeats, for a state that the flood needs. `Setting` gives the hub, the
+authority that issued every certificate, the hub's folder, and `device()`, which joins another device. For a
+device's request to the hub's own device, `requests(apdu, ...)` makes the flood: the APDUs, after their header
+00 05 ii, are sent in turn, pipelined, `count` in all.
+"""
+
+import argparse
+import math
+import multiprocessing
+import os
+import ssl
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+
+from hub_process import LISTENING, Hub  # noqa: E402
+from log_flood import PASSWORD, _password, confirmed  # noqa: E402
+from pki import Authority  # noqa: E402
+from sc_device import Device, Function, Message, Network  # noqa: E402
+
+# The hub's own device, its BACnet/SC Network Port and its Files.
+GENERATE_CSR_FILE = "0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"
+DISCARD_CHANGES = "0F 0C 0E 00 00 02 1A 01 A1 3E 91 01 3F"
+ACTIVATE_CHANGES = "14 09 07"
+
+
+def read_file(instance):
+    return f"06 C4 02 80 00 {instance:02X} 0E 31 00 22 04 00 0F"
+
+
+def read_file_size(instance):
+    return f"0C 0C 02 80 00 {instance:02X} 19 2A"
+
+
+# The measuring device counts its VMACs apart from the others, in a process of its own.
+MEASURING_VMAC = bytes.fromhex("02 FF FF FF FF FE")
+
+WRITE_FILE_1 = "07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F"
+
+
+@dataclass
+class Setting:
+    hub: Hub
+    authority: Authority
+    folder: Path
+    network: Network
+
+    def device(self):
+        tls = self.authority.issue("flooding device").tls_context(trusting=self.authority)
+        return Device(self.network, self.hub.sc_port, tls).join()
+
+
+def requests(*apdus):
+    """A flood of confirmed requests to the hub's own device from one device, pipelined; each answer is read."""
+    npdus = [apdu if isinstance(apdu, bytes) else confirmed(apdu) for apdu in apdus]
+
+    def flood(setting, count):
+        device = setting.device()
+        frames = [Message(Function.ENCAPSULATED_NPDU, 1, npdu, destination=device.hub_vmac).encode() for npdu in npdus]
+        frames = [frames[n % len(frames)] for n in range(count)]
+        for start in range(0, len(frames), 1000):
+            device.send_raw(*frames[start : start + 1000])
+        device.heartbeat()  # after every answer
+
+    return flood
+
+
+def ask(*apdus):
+    """A preparation that sends confirmed requests to the hub's own device, one at a time."""
+
+    def prepare(setting):
+        device = setting.device()
+        for apdu in apdus:
+            device.ask_hub(bytes.fromhex("00 05 01") + bytes.fromhex(apdu))
+
+    return prepare
+
+
+@dataclass
+class Flood:
+    name: str
+    run: object  # flood(setting, count)
+    config: str = ""
+    arguments: tuple = ()
+    prepare: object = None  # prepare(setting)
+
+
+_WITH_PASSWORD = f"dcc-password = {PASSWORD}\n"
+FLOODS = [
+    Flood("generate-csr-file", requests(GENERATE_CSR_FILE)),
+    Flood("atomic-write-file", requests(WRITE_FILE_1)),
+    Flood("read File_Size of File 1", requests(read_file_size(1))),
+    Flood("read File_Size of File 2", requests(read_file_size(2)), prepare=ask(GENERATE_CSR_FILE)),
+    Flood("activate-changes, nothing staged", requests(ACTIVATE_CHANGES)),
+    Flood(
+        "activate-changes with the password",
+        requests(confirmed(ACTIVATE_CHANGES) + _password(1, PASSWORD)),
+        config=_WITH_PASSWORD,
+    ),
+    Flood(
+        "activate-changes, wrong password",
+        requests(confirmed(ACTIVATE_CHANGES) + _password(1, "wrong")),
+        config=_WITH_PASSWORD,
+    ),
+    Flood("write, then activate-changes (refused)", requests(WRITE_FILE_1, ACTIVATE_CHANGES)),
+    Flood("discard-changes", requests(DISCARD_CHANGES)),
+    Flood("discard-changes, a write staged", requests(WRITE_FILE_1, DISCARD_CHANGES)),
+    *[
+        Flood(f"atomic-read-file File {n}", requests(read_file(n)), prepare=ask(GENERATE_CSR_FILE))
+        for n in range(1, 5)
+    ],
+]
+
+
+def _tls(authority_pem, chain):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.minimum_version = ssl.TLSVersion.TLSv1_3
+    context.check_hostname = False
+    context.load_verify_locations(cadata=authority_pem)
+    context.load_cert_chain(chain)
+    return context
+
+
+def _heartbeats(port, authority_pem, chain, pipe):
+    """The measuring device, in a process of its own: ("count", n) times n heartbeats, "run" times them until "stop"."""
+    network = Network()
+    try:
+        device = Device(network, port, _tls(authority_pem, chain), vmac=MEASURING_VMAC).join()
+        pipe.send("joined")
+        while (command := pipe.recv()) != "end":
+            samples = []
+            while (command[0] == "count" and len(samples) < command[1]) or (command == "run" and not pipe.poll()):
+                start = time.perf_counter()
+                device.heartbeat()
+                samples.append((time.perf_counter() - start) * 1000)
+            if command == "run":
+                pipe.recv()  # "stop"
+            pipe.send(samples)
+    finally:
+        network.close()
+
+
+class Heartbeats:
+    """A joined device in a process of its own that times heartbeats on request."""
+
+    def __init__(self, setting):
+        identity = setting.authority.issue("measuring device")
+        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+        chain = setting.authority.folder / f"{identity.certificate.serial_number:x}.pem"
+        self._pipe, theirs = multiprocessing.Pipe()
+        arguments = (setting.hub.sc_port, setting.authority.certificate_pem.decode(), str(chain), theirs)
+        self._process = multiprocessing.get_context("spawn").Process(target=_heartbeats, args=arguments, daemon=True)
+        self._process.start()
+        assert self._pipe.recv() == "joined"
+
+    def count(self, samples):
+        self._pipe.send(("count", samples))
+        return self._pipe.recv()
+
+    def during(self, work):
+        self._pipe.send("run")
+        try:
+            work()
+        finally:
+            self._pipe.send("stop")
+        return self._pipe.recv()
+
+    def close(self):
+        self._pipe.send("end")
+        self._process.join(30)
+
+
+def summary(samples):
+    """Median, 99th percentile and maximum, in milliseconds."""
+    ordered = sorted(samples)
+    if not ordered:
+        return math.nan, math.nan, math.nan
+    return ordered[len(ordered) // 2], ordered[math.ceil(len(ordered) * 0.99) - 1], ordered[-1]
+
+
+def measure(flood, count, samples):
+    """The idle heartbeats, those during the flood, and the flood's duration."""
+    with tempfile.TemporaryDirectory() as folder:
+        folder = Path(folder)
+        authority = Authority(folder / "authority")
+        authority.issue("hub").install_as_hub(folder / "certs")
+        arguments = ["--sc-rate-limit", "0", "--sc-rate-limit-total", "0", *flood.arguments]
+        hub = Hub(arguments, folder, config=flood.config)
+        network = Network()
+        try:
+            hub.wait_until_started()
+            hub.wait_for(LISTENING)
+            setting = Setting(hub, authority, folder, network)
+            if flood.prepare:
+                flood.prepare(setting)
+            heartbeats = Heartbeats(setting)
+            try:
+                idle = heartbeats.count(samples)
+                start = time.monotonic()
+                during = heartbeats.during(lambda: flood.run(setting, count))
+                return idle, during, time.monotonic() - start
+            finally:
+                heartbeats.close()
+        finally:
+            network.close()
+            hub.close()
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--count", type=int, default=1500, help="requests (or connections) in each flood")
+    parser.add_argument("--samples", type=int, default=2000, help="heartbeats timed on the idle hub")
+    parser.add_argument("--list", action="store_true", help="name the floods and end")
+    parser.add_argument("floods", nargs="*", help="the floods to run (default: all)")
+    options = parser.parse_args(arguments)
+    table = {flood.name: flood for flood in FLOODS}
+    if options.list:
+        return print("\n".join(table))
+    unknown = [name for name in options.floods if name not in table]
+    if unknown:
+        parser.error(f"no such flood: {', '.join(unknown)}")
+
+    print(f"{'flood':40} {'idle: median':>12} {'p99':>7} {'max':>7}  {'flood: median':>13} {'p99':>7} {'max':>7}"
+          f" {'beats':>6} {'took s':>7}", flush=True)
+    for name in options.floods or list(table):
+        idle, during, took = measure(table[name], options.count, options.samples)
+        figures = " ".join(f"{value:7.2f}" for value in summary(idle))
+        flooded = " ".join(f"{value:7.2f}" for value in summary(during))
+        print(f"{name:40}      {figures}        {flooded} {len(during):6} {took:7.2f}", flush=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
