@@ -3,12 +3,15 @@
 import enum
 import itertools
 import struct
+import time
+
+from hub_process import TIMEOUT
 
 ANALOG_INPUT, DEVICE, FILE, NETWORK_PORT = 0, 8, 10, 56
 HUB_DEVICE = (DEVICE, 389022)
 SC_PORT = (NETWORK_PORT, 2)
 WARMSTART, ACTIVATE_CHANGES = 1, 7
-DISCARD_CHANGES, RESTART_PORT, GENERATE_CSR_FILE = 1, 7, 9
+IDLE, DISCARD_CHANGES, RESTART_PORT, GENERATE_CSR_FILE = 0, 1, 7, 9
 
 _UNSIGNED, _SIGNED, _OCTETS, _TEXT, _ENUMERATED, _OBJECT = 2, 3, 6, 7, 9, 12
 _SIMPLE_ACK, _COMPLEX_ACK, _ERROR, _REJECT = 2, 3, 5, 6
@@ -121,7 +124,14 @@ class Client:
         self.request(Service.WRITE_PROPERTY, _reference(identifier, property_id) + b"\x3e" + value + b"\x3f")
 
     def command(self, command):
+        """Writes the port's Command; for one that the hub carries on after its answer, waits until it reads idle."""
         self.write(SC_PORT, Property.COMMAND, enumerated(command))
+        if command != GENERATE_CSR_FILE:
+            return
+        deadline = time.monotonic() + TIMEOUT
+        while self.read(SC_PORT, Property.COMMAND) != enumerated(IDLE):
+            assert time.monotonic() < deadline, "Command never read idle"
+            time.sleep(0.01)
 
     def _access_file(self, service, instance, start, rest):
         position = tagged(_SIGNED, struct.pack(">i", start))

@@ -6,11 +6,12 @@ import re
 
 import pytest
 from cryptography import x509
+from cryptography.hazmat.primitives import serialization
 
 import bacnet_client as bacnet
 from bacnet_client import ANALOG_INPUT, FILE, HUB_DEVICE, SC_PORT, Client, Property, Refused, enumerated, text, unsigned
 from hub_process import wait_until
-from sc_device import BROADCAST, Function
+from sc_device import BROADCAST, Function, Message
 from test_relay import try_to_join
 from web_client import post
 
@@ -124,6 +125,38 @@ def test_a_new_key_and_certificate_are_put_in_place(start_hub, authority, open_d
     assert x509.load_der_x509_certificate(device.hub_certificate()) == x509.load_pem_x509_certificate(certificate)
     assert Client(device).read(SC_PORT, Property.CHANGES_PENDING) == FALSE
     assert not pending_key.exists()
+
+
+def test_one_key_is_made_at_a_time_and_its_request_is_read_once_made(connect, tmp_path):
+    hub, client = connect()
+    command = bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")
+    read_request = bytes.fromhex("06 C4 02 80 00 02 0E 31 00 21 10 0F")
+    # Pipelined, so that the later ones come while the first key is made.
+    requests = [command] + [request for _ in range(10) for request in (command, read_request)]
+    npdus = [bytes([0x01, 0x04, 0x00, 0x05, n]) + request for n, request in enumerate(requests)]
+    client.device.send_raw(*[Message(Function.ENCAPSULATED_NPDU, 1, npdu, destination=client.device.hub_vmac).encode()
+                             for npdu in npdus])
+    answers = {}
+    while len(answers) < len(requests):
+        if (npdu := client.device.receive_npdu()).destination != BROADCAST:
+            answers[npdu.payload[3]] = npdu.payload[2:].hex(" ").upper()
+    busy = "50 {:02X} 0F 91 05 91 2E"  # SERVICES / INVALID_CONFIGURATION_DATA
+    assert answers[0] == "20 00 0F"
+    assert all(answers[n] in (f"20 {n:02X} 0F", busy.format(n)) for n in range(1, len(requests), 2))
+    assert all(answers[n].startswith(f"30 {n:02X} 06") or answers[n] == f"50 {n:02X} 06 91 05 91 05"
+               for n in range(2, len(requests), 2))
+    assert any(answers[n] == busy.format(n) for n in answers)
+    hub.wait_for("GENERATE_CSR_FILE: FAILED: the new key pair and certificate signing request of an earlier "
+                 "GENERATE_CSR_FILE are still being made - try again in a moment")
+
+    # Command reads idle once the last key is made, and the request is then the one for it.
+    wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
+    hub.wait_for("GENERATE_CSR_FILE: new key pair and certificate signing request")
+    request = x509.load_pem_x509_csr(client.read_file(2))
+    (pending_key,) = (tmp_path / "certs").glob("*pending*")
+    key = serialization.load_pem_private_key(pending_key.read_bytes(), None)
+    public = serialization.Encoding.DER, serialization.PublicFormat.SubjectPublicKeyInfo
+    assert request.public_key().public_bytes(*public) == key.public_key().public_bytes(*public)
 
 
 def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, authority, hub_identity):

@@ -15,6 +15,7 @@
 #include "hub/sc_transport/ScTransport.h"
 #include "hub/update/FeedbackSender.h"
 #include "hub/update/UpdateChecker.h"
+#include "log/LogSender.h"
 #include "platform/net/PollList.h"
 
 /// The instance of the Network Port object that stands for BACnet/SC.
@@ -43,6 +44,12 @@ struct HubContext {
 
   /// When start-up began to wire the hub; the uptime counts from here.
   std::chrono::steady_clock::time_point hubStartTime;
+
+  /// What the certificate procedures over BACnet keep between two requests.
+  struct CertificateCommands {
+    /// Who asked for the key in the making: its end is a line that the device drove, limited as one.
+    std::optional<QVRLog::LogSender> keyRequester;
+  } certificateCommands;
 
   /// Present_Value of Analog Input 1.
   float analogValue = 21.5F;

@@ -12,6 +12,7 @@
 #include "hub/app/Service.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/UpdateWiring.h"
+#include "hub/app/device/HubDevice.h"
 #include "log/PeerDrivenLimit.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
@@ -44,6 +45,7 @@ class MainLoop {
  private:
   void RunPass() {
     TickStack();
+    FinishCertificateCommands(hub_);
     hub_.certificates.ExpireStage(std::chrono::seconds(hub_.settings.stageTimeoutSeconds));
     hub_.transport.Service();
     hub_.stackGlue.PushWebSocketStatusToStack(TellStack);
@@ -139,6 +141,9 @@ void ShutDownHub(HubContext& hub) {
   hub.httpServer.Stop();
   // A lookup thread that still waits for a name server cannot be stopped: the process ends without it.
   hub.stopWasStuck = !StopUpdateServiceThreads(hub) || HostLookup::Unfinished() != 0;
+  // A key still in the making is finished, so that its files are whole and its end is logged.
+  hub.certificates.WaitForKeyRequest();
+  FinishCertificateCommands(hub);
   std::puts("FYI: stopped.");
   StopLogFile();
 }

@@ -72,8 +72,8 @@ CommitResult Decided(Stage& stage) {
   return CommitResult::completesAtNextStart;
 }
 
-void LogNote(std::string& note) {
-  if (!note.empty()) Log(LogLevel::warning, "certificates: %s", note.c_str());
+void KeepNote(std::string& note, std::vector<std::string>& notes) {
+  if (!note.empty()) notes.push_back(std::move(note));
   note.clear();
 }
 
@@ -98,16 +98,24 @@ bool InstalledCertificateNeedsPendingKey(const FileMap& map) {
 
 }  // namespace
 
-bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk) {
+bool SettleEarlierChange(const FileMap& map, std::string& message, std::vector<std::string>& notes,
+                         FileOperations& disk) {
   constexpr char kUnsettled[] = "could not finish an earlier certificate change first: ";
   std::string note;
   // A journal left behind would vouch for the temp files that this change is about to write.
   if (PathExists(map.journalPath) && !RecoverCommit(map, note, disk)) return Fail(message, kUnsettled + note);
-  LogNote(note);
+  KeepNote(note, notes);
   // A pending key that the installed certificate still waits for would be lost to the next GENERATE_CSR_FILE.
   if (!FinishPendingKey(map, note, disk)) return Fail(message, kUnsettled + note);
-  LogNote(note);
+  KeepNote(note, notes);
   return true;
+}
+
+bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk) {
+  std::vector<std::string> notes;
+  const bool settled = SettleEarlierChange(map, message, notes, disk);
+  for (const std::string& note : notes) Log(LogLevel::warning, "certificates: %s", note.c_str());
+  return settled;
 }
 
 bool LockFolderForCommit(const FileMap& map, FileLock& lock, std::string& message) {

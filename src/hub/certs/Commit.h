@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "hub/certs/Stage.h"
 #include "platform/FileLock.h"
@@ -34,6 +35,9 @@ CommitResult CommitStage(Stage& stage, std::string& message, FileOperations& dis
 // Finishes what an earlier change left undone (its journal, then its pending key), as every commit does before it
 // writes anything. After a failure, with the message, nothing may be written.
 bool SettleEarlierChange(const FileMap& map, std::string& message, FileOperations& disk = FileOperations::Disk());
+// The same, with what was put right given in `notes` rather than logged, for a thread that must not log.
+bool SettleEarlierChange(const FileMap& map, std::string& message, std::vector<std::string>& notes,
+                         FileOperations& disk = FileOperations::Disk());
 
 // Whether the hub may write every file of a validated stage, and the journal, into their folders: a look before a
 // commit that writes nothing, so that a preview does not promise what cannot be saved.

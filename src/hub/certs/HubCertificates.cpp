@@ -15,6 +15,10 @@ using CertStore::InstallStatus;
 
 namespace {
 
+constexpr char kKeyRequestInMaking[] =
+    "the new key pair and certificate signing request of an earlier GENERATE_CSR_FILE are still being made - try "
+    "again in a moment";
+
 int HttpStatusOf(InstallStatus status) {
   if (status == InstallStatus::installed) return HttpStatus::kOk;
   if (status == InstallStatus::changeWaiting) return HttpStatus::kConflict;
@@ -168,7 +172,29 @@ void HubCertificates::UseCommittedFiles() {
   if (requestTlsReload_) requestTlsReload_();
 }
 
+bool HubCertificates::StartKeyRequest(std::string& message) {
+  if (MakingKeyRequest()) return Fail(message, kKeyRequestInMaking);
+  CertStore::KeyRequestOrder order;
+  if (!CertStore::OrderKeyRequest(stage_, order, message)) return false;
+  return keyMaker_.Start(std::move(order)) || Fail(message, "could not start a thread to make them");
+}
+
+// An install would check against a pending key and a request that are being replaced.
+bool HubCertificates::WaitsForKeyRequest(std::string& message) const {
+  if (!MakingKeyRequest()) return false;
+  message = kKeyRequestInMaking;
+  return true;
+}
+
+std::optional<CertStore::KeyRequestResult> HubCertificates::TakeKeyRequestResult() {
+  std::optional<CertStore::KeyRequestResult> result = keyMaker_.TakeResult();
+  if (!result) return result;
+  for (const std::string& note : result->notes) Log(LogLevel::warning, "certificates: %s", note.c_str());
+  return result;
+}
+
 int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
+  if (WaitsForKeyRequest(message)) return HttpStatus::kConflict;
   const InstallStatus status = CertStore::InstallFiles(stage_, files.certificatePem, files.issuerPems, message);
   if (status == InstallStatus::completesAtNextStart) RetryUnfinishedChange();
   if (status == InstallStatus::installed) {
@@ -179,6 +205,7 @@ int HubCertificates::InstallResponseHook(const CertTool::ResponseFiles& files, s
 }
 
 int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std::string& message) {
+  if (WaitsForKeyRequest(message)) return HttpStatus::kConflict;
   const int status = HttpStatusOf(CertStore::CheckFiles(stage_, files.certificatePem, files.issuerPems, message));
   // An install first finishes the change that a journal or a pending key left, so while that keeps failing the install
   // fails too.
@@ -190,6 +217,7 @@ int HubCertificates::CheckResponseHook(const CertTool::ResponseFiles& files, std
 }
 
 int HubCertificates::StageUploadHook(std::string_view slot, std::string_view body, std::string& message) {
+  if (WaitsForKeyRequest(message)) return HttpStatus::kConflict;
   const uint32_t file = CertSlotFileInstance(slot);
   if (file == CertStore::kCsrFile) {
     if (!CertStore::ReplaceCsr(stage_, file, body, message)) return HttpStatus::kBadRequest;

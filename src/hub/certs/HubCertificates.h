@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/PendingKeyMaker.h"
 #include "hub/certs/Stage.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "platform/FileLock.h"
@@ -46,6 +48,17 @@ class HubCertificates {
   // `hold` lives. False, with the reason, when TLS must not read the folder now; the running TLS stays as it is.
   bool ReadyForTls(FileLock& hold, std::string& reason);
 
+  // Has a new pending key and its request made, away from the main loop. False, with the reason, when they cannot
+  // be, or while earlier ones are still being made.
+  bool StartKeyRequest(std::string& message);
+  // From `StartKeyRequest` until its result is taken: the pending key and the request may be changing, so nothing
+  // may read or commit them.
+  bool MakingKeyRequest() const { return keyMaker_.Busy(); }
+  // The result once they are made, with what was put right on the way logged.
+  std::optional<CertStore::KeyRequestResult> TakeKeyRequestResult();
+  // Until a key in the making is done; its result is then taken as usual.
+  void WaitForKeyRequest() { keyMaker_.Wait(); }
+
   // Drops, with a warning, a change that was staged over BACnet and then left alone for `timeout`.
   void ExpireStage(std::chrono::seconds timeout);
 
@@ -76,6 +89,7 @@ class HubCertificates {
   void MapFiles(const Settings& settings);
   void RepairFolder(const Settings& settings);
   bool FinishInterruptedChange(std::string& reason);
+  bool WaitsForKeyRequest(std::string& message) const;
 
   std::function<void()> requestTlsReload_;
   CertLayout::HubCertPaths paths_;
@@ -83,4 +97,5 @@ class HubCertificates {
   bool haveBundle_ = false;
   FileLock running_;
   std::string reportedProblem_;  // why an interrupted change could not be finished, as last logged
+  PendingKeyMaker keyMaker_;     // last, so that it is waited for first
 };

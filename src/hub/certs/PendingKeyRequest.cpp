@@ -3,8 +3,6 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include <cstring>
-
 #include "hub/certs/AtomicFile.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/HubKeyPassword.h"
@@ -27,13 +25,11 @@ std::string MakeRequestPem(X509* current, EVP_PKEY* key, const std::string& subj
 }
 
 // The new key is locked as the old one is.
-std::string MakeKeyPem(EVP_PKEY* key) {
-  const char* password = HubKeyPassword();
-  if (!password || !*password) return PrivateKeyPem(key);
+std::string MakeKeyPem(EVP_PKEY* key, const std::string& password) {
+  if (password.empty()) return PrivateKeyPem(key);
   const OpenSsl::BioPtr bio = OpenSsl::WritingBio();
-  const bool written =
-      bio && PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), password,
-                                           static_cast<int>(std::strlen(password)), nullptr, nullptr) == 1;
+  const bool written = bio && PEM_write_bio_PKCS8PrivateKey(bio.get(), key, EVP_aes_256_cbc(), password.c_str(),
+                                                            static_cast<int>(password.size()), nullptr, nullptr) == 1;
   return written ? OpenSsl::BioText(bio.get()) : "";
 }
 
@@ -53,33 +49,47 @@ bool Save(const std::string& keyPath, const std::string& keyPem, const std::stri
 
 }  // namespace
 
-bool GenerateCsrFile(const Stage& stage, std::string& message) {
+bool OrderKeyRequest(const Stage& stage, KeyRequestOrder& order, std::string& message) {
   const FileMap& map = stage.Map();
-  const std::string requestPath = stage.InstalledPath(map.csrFile);
   if (stage.HasStagedChanges()) return Fail(message, "certificate writes are staged - activate or discard them first");
-  if (requestPath.empty() || map.pendingKeyPath.empty())
+  if (stage.InstalledPath(map.csrFile).empty() || map.pendingKeyPath.empty())
     return Fail(message, "no Certificate Signing Request file configured");
   if (map.subjectAltName.empty()) {
     return Fail(message,
                 "no usable hub URI for the request's subjectAltName (see the start-up log about --cert-hub-uri)");
   }
+  const char* password = HubKeyPassword();
+  order = {map, password ? password : ""};
+  return true;
+}
 
+KeyRequestResult MakeKeyRequest(const KeyRequestOrder& order) {
+  KeyRequestResult result;
+  // Nothing is staged here: the request takes the subject of the installed certificate.
+  Stage installed;
+  installed.SetFileMap(order.map);
+  const FileMap& map = installed.Map();
   CertificateList current;
   std::string reason;
-  if (!ParsePemCertificates(stage.ReadFileText(map.operationalFile), current, reason) || current.empty()) {
-    return Fail(message, "could not read the current operational certificate for its subject" +
-                             (reason.empty() ? "" : ": " + reason));
+  if (!ParsePemCertificates(installed.ReadFileText(map.operationalFile), current, reason) || current.empty()) {
+    Fail(result.message,
+         "could not read the current operational certificate for its subject" + (reason.empty() ? "" : ": " + reason));
+    return result;
   }
 
   const OpenSsl::KeyPtr key = CertTool::GenerateP256Key();
   const std::string requestPem = key ? MakeRequestPem(current.front().get(), key.get(), map.subjectAltName) : "";
-  const std::string keyPem = key ? MakeKeyPem(key.get()) : "";
+  const std::string keyPem = key ? MakeKeyPem(key.get(), order.keyPassword) : "";
   ERR_clear_error();
-  if (requestPem.empty() || keyPem.empty())
-    return Fail(message, "OpenSSL could not generate the key pair or the request");
+  if (requestPem.empty() || keyPem.empty()) {
+    Fail(result.message, "OpenSSL could not generate the key pair or the request");
+    return result;
+  }
   FileLock lock;
-  return CertStore::LockFolderForCommit(map, lock, message) && SettleEarlierChange(map, message) &&
-         Save(map.pendingKeyPath, keyPem, requestPath, requestPem, message);
+  result.made = CertStore::LockFolderForCommit(map, lock, result.message) &&
+                SettleEarlierChange(map, result.message, result.notes) &&
+                Save(map.pendingKeyPath, keyPem, installed.InstalledPath(map.csrFile), requestPem, result.message);
+  return result;
 }
 
 }  // namespace CertStore

@@ -83,6 +83,8 @@ class BACnetInterface {
   // BACNET_NETWORK_PORT_DEFAULT stands for every port of the device.
   bool ActivateNetworkPortPendingChanges(uint32_t deviceInstance, uint32_t port);
   void RenumberVirtualNetworkPorts(uint16_t oldNetwork, uint16_t newNetwork);
+  // What the port's Command reads until the host says again: idle once the command is done.
+  bool SetNetworkPortCommandInProgress(uint32_t deviceInstance, uint32_t port, NetworkPortCommand command);
 
   // BACnet/SC
 

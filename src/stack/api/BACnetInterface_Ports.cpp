@@ -135,6 +135,17 @@ bool BACnetInterface::ActivateNetworkPortPendingChanges(uint32_t deviceInstance,
   return true;
 }
 
+bool BACnetInterface::SetNetworkPortCommandInProgress(uint32_t deviceInstance, uint32_t port,
+                                                      NetworkPortCommand command) {
+  BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
+  BACnetStackNetworkPortBase* state = device ? device->FindState<BACnetStackNetworkPortBase>(port) : nullptr;
+  if (!state) {
+    return Log().Error("Network Port object=[%u] does not exist on deviceInstance=[%u]", port, deviceInstance);
+  }
+  state->SetCommandInProgress(command);
+  return true;
+}
+
 void BACnetInterface::RenumberVirtualNetworkPorts(uint16_t oldNetwork, uint16_t newNetwork) {
   for (BACnetDBDevice& device : database_->GetDevices()) {
     for (auto [object, port] : device.GetStates<BACnetStackNetworkPortBase>()) {

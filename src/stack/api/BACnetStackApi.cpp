@@ -273,6 +273,10 @@ bool BACnetStack_ActivateNetworkPortPendingChanges(uint32_t device, uint32_t por
   return Stack().ActivateNetworkPortPendingChanges(device, port);
 }
 
+bool BACnetStack_SetNetworkPortCommandInProgress(uint32_t device, uint32_t port, uint32_t command) {
+  return Stack().SetNetworkPortCommandInProgress(device, port, static_cast<NetworkPortCommand>(command));
+}
+
 bool BACnetStack_SetBACnetSCHubConnector(uint32_t device, uint32_t port, const uint8_t* vmac, uint8_t vmacLength,
                                          const char* primaryUri, uint16_t primaryUriLength, const char* failoverUri,
                                          uint16_t failoverUriLength) {

@@ -111,6 +111,9 @@ bool BACnetStack_SetBACnetSCCertificateFileObjects(uint32_t device, uint32_t por
                                                    uint32_t signingRequestFile, const uint32_t* issuerFiles,
                                                    uint16_t issuerFileCount);
 bool BACnetStack_ActivateNetworkPortPendingChanges(uint32_t device, uint32_t port);
+// For a command whose callback accepted it and carries it on after the write is answered: the port's Command reads
+// `command` until this is called again with idle (0).
+bool BACnetStack_SetNetworkPortCommandInProgress(uint32_t device, uint32_t port, uint32_t command);
 bool BACnetStack_SetBACnetSCHubConnector(uint32_t device, uint32_t port, const uint8_t* vmac, uint8_t vmacLength,
                                          const char* primaryUri, uint16_t primaryUriLength, const char* failoverUri,
                                          uint16_t failoverUriLength);

@@ -124,6 +124,41 @@ TEST_F(HubCertificatesTest, AChangeStagedOverBacnetHoldsOffEverythingButARequest
   EXPECT_EQ(hub_.Stage().ReadFileText(CertStore::kIssuer2File), "half written");
 }
 
+// The loop goes on while the key is made; until it has taken the result nothing may read the pending key or replace
+// the request.
+TEST_F(HubCertificatesTest, ANewKeyIsMadeOneAtATimeAndHoldsOffInstallsUntilTheLoopTakesItsResult) {
+  const std::string before = ReadWholeFile(paths.csr);
+  ASSERT_TRUE(hub_.StartKeyRequest(message_)) << message_;
+  EXPECT_FALSE(hub_.StartKeyRequest(message_));
+  EXPECT_EQ(message_,
+            "the new key pair and certificate signing request of an earlier GENERATE_CSR_FILE are still being made - "
+            "try again in a moment");
+  const std::string refusal = "409 " + message_;
+  EXPECT_EQ(Upload("csr", RequestPemFor(key)), refusal);
+  EXPECT_EQ(Upload("operational", certificate), refusal);
+  EXPECT_EQ(Install(certificate, {ca.Pem()}), refusal);
+  EXPECT_EQ(Check(certificate, {ca.Pem()}), refusal);
+
+  hub_.WaitForKeyRequest();
+  EXPECT_TRUE(hub_.MakingKeyRequest());
+  EXPECT_FALSE(hub_.StartKeyRequest(message_));
+  const std::optional<CertStore::KeyRequestResult> result = hub_.TakeKeyRequestResult();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->made) << result->message;
+  EXPECT_FALSE(hub_.MakingKeyRequest());
+  EXPECT_THAT(ReadWholeFile(paths.csr), StartsWith("-----BEGIN CERTIFICATE REQUEST-----"));
+  EXPECT_NE(ReadWholeFile(paths.csr), before);
+  EXPECT_TRUE(PathExists(paths.pendingKey));
+  EXPECT_EQ(Upload("csr", RequestPemFor(key)), "200 certificate signing request replaced");
+
+  // What is refused before any work starts is refused at once.
+  CertStore::StageError error{};
+  ASSERT_TRUE(hub_.Stage().StageWholeFile(CertStore::kIssuer2File, ca.Pem(), error));
+  EXPECT_FALSE(hub_.StartKeyRequest(message_));
+  EXPECT_EQ(message_, "certificate writes are staged - activate or discard them first");
+  EXPECT_FALSE(hub_.MakingKeyRequest());
+}
+
 TEST_F(HubCertificatesTest, AnUploadedRequestWaitsForNoOneAndWritesNothingWhileAToolSavesInTheFolder) {
   FileLock tool;
   ASSERT_EQ(tool.LockFolder(paths.commitLock), FileLock::Result::locked);

@@ -177,6 +177,20 @@ TEST_F(SCNetworkPort, CommandsDependOnItsState) {
   EXPECT_TRUE(state.TakeRestartPortPending());
 }
 
+// A host that goes on with a command after its write was answered has Command read it until the host is done.
+TEST_F(SCNetworkPort, CommandReadsWhatTheHostStillCarriesOut) {
+  host.callbacks.CallbackNetworkPortCommand = [&](uint32_t device, uint32_t instance, NetworkPortCommand command,
+                                                  ErrorCode&) {
+    return host.stack.SetNetworkPortCommandInProgress(device, instance, command);
+  };
+  EXPECT_EQ(host.Read(port, command), "91 00");
+  EXPECT_EQ(Command(port, NetworkPortCommand::generateCsrFile), "ok");
+  EXPECT_EQ(host.Read(port, command), "91 09");
+  EXPECT_TRUE(host.stack.SetNetworkPortCommandInProgress(FakeHost::kDevice, 2, NetworkPortCommand::idle));
+  EXPECT_EQ(host.Read(port, command), "91 00");
+  EXPECT_FALSE(host.stack.SetNetworkPortCommandInProgress(FakeHost::kDevice, 9, NetworkPortCommand::idle));
+}
+
 TEST_F(SCNetworkPort, ShowsWhatItsDataLinkMirrors) {
   for (const PropertyId property : {scHubFunctionAcceptUris, scHubFunctionBinding, scFailedConnectionRequests}) {
     device.SetPropertyEnabled(port, property, true);

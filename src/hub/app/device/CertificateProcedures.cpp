@@ -2,6 +2,9 @@
 // the change, and then activates or discards it.
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 #include "common/Digest.h"
 #include "common/Log.h"
@@ -65,6 +68,8 @@ bool HubCallbackReadFile(uint32_t device, uint32_t file, int32_t start, uint32_t
                          uint32_t* length, uint32_t capacity, bool* endOfFile, uint32_t*) {
   std::string content;
   if (!IsOwnFile(device, file)) return false;
+  // The request there is about to be replaced, and its key already may be: the client waits for Command to read IDLE.
+  if (file == CertStore::kCsrFile && HostedHub().certificates.MakingKeyRequest()) return false;
   // A file that does not exist yet reads as an empty one, as its File_Size says.
   int32_t size = 0;
   uint64_t modified = 0;
@@ -120,21 +125,8 @@ bool HubCallbackSetPropertyUInt(uint32_t device, uint16_t type, uint32_t instanc
   return true;
 }
 
-/// After a failure before anything was decided the change stays staged, for the client to correct or discard.
-bool ActivateStage(const char* stateName) {
-  Stage().TouchStage();
-  if (Stage().StageWasExpired()) {
-    Log(LogLevel::warning,
-        "ReinitializeDevice: REJECTED - the certificate change was dropped because nothing happened to it for too "
-        "long; write the files again, or send DISCARD_CHANGES");
-    return false;
-  }
-  if (!Stage().HasStagedChanges()) {
-    constexpr const char* kNothingStaged = "ReinitializeDevice %s: no staged certificate changes";
-    LogFromPeerAs({kNothingStaged, 0, kNothingStaged, stateName}, nullptr, LogLevel::info, kNothingStaged, stateName);
-    return true;
-  }
-
+// Validates and saves the staged change: tens of milliseconds of OpenSSL for a large one, and the disk's flushes.
+bool CheckAndCommitStage() {
   std::string message;
   if (!CertStore::ValidateStage(Stage(), message)) {
     Log(LogLevel::warning, "ReinitializeDevice: staged certificates REJECTED, nothing changed: %s",
@@ -166,6 +158,32 @@ bool ActivateStage(const char* stateName) {
   return true;
 }
 
+/// After a failure before anything was decided the change stays staged, for the client to correct or discard.
+bool ActivateStage(const char* stateName) {
+  Stage().TouchStage();
+  if (Stage().StageWasExpired()) {
+    Log(LogLevel::warning,
+        "ReinitializeDevice: REJECTED - the certificate change was dropped because nothing happened to it for too "
+        "long; write the files again, or send DISCARD_CHANGES");
+    return false;
+  }
+  if (!Stage().HasStagedChanges()) {
+    constexpr const char* kNothingStaged = "ReinitializeDevice %s: no staged certificate changes";
+    LogFromPeerAs({kNothingStaged, 0, kNothingStaged, stateName}, nullptr, LogLevel::info, kNothingStaged, stateName);
+    return true;
+  }
+
+  // The check and the commit read the pending key, which is being replaced.
+  if (HostedHub().certificates.MakingKeyRequest()) {
+    Log(LogLevel::warning,
+        "ReinitializeDevice: REJECTED - a new key pair and certificate signing request are still being made "
+        "(GENERATE_CSR_FILE); the change stays staged: activate it once Network Port %u's Command reads IDLE",
+        kScNetworkPort);
+    return false;
+  }
+  return CheckAndCommitStage();
+}
+
 bool HubCallbackReinitializeDevice(uint32_t device, uint32_t state, const char* password, uint32_t passwordLength,
                                    uint32_t* errorCode) {
   if (!IsOwnDevice(device)) return Refuse(errorCode, ErrorCode::optionalFunctionalityNotSupported);
@@ -191,15 +209,17 @@ void DiscardChanges(uint32_t port) {
   Log(LogLevel::info, "Network Port %u Command DISCARD_CHANGES: staged certificate writes discarded", port);
 }
 
+constexpr char kGenerateFailed[] = "Network Port %u Command GENERATE_CSR_FILE: FAILED: %s";
+
+// The key and the request are made away from the main loop; Command reads GENERATE_CSR_FILE until they are done.
 bool GenerateRequest(uint32_t port) {
-  if (std::string message; !CertStore::GenerateCsrFile(Stage(), message)) {
-    Log(LogLevel::warning, "Network Port %u Command GENERATE_CSR_FILE: FAILED: %s", port, message.c_str());
+  if (std::string message; !HostedHub().certificates.StartKeyRequest(message)) {
+    Log(LogLevel::warning, kGenerateFailed, port, message.c_str());
     return false;
   }
-  Log(LogLevel::info,
-      "Network Port %u Command GENERATE_CSR_FILE: new key pair and certificate signing request (File %u) - the hub "
-      "keeps its current key until a certificate for the new one is activated",
-      port, CertStore::kCsrFile);
+  HostedHub().certificateCommands.keyRequester = Guesser();
+  BACnetStack_SetNetworkPortCommandInProgress(HostedHub().settings.deviceInstance, port,
+                                              static_cast<uint32_t>(NetworkPortCommand::generateCsrFile));
   return true;
 }
 
@@ -254,6 +274,21 @@ bool HubCallbackDeviceCommunicationControl(uint32_t device, uint8_t state, const
 }
 
 }  // namespace
+
+void FinishCertificateCommands(HubContext& hub) {
+  std::optional<CertStore::KeyRequestResult> result = hub.certificates.TakeKeyRequestResult();
+  if (!result) return;
+  BACnetStack_SetNetworkPortCommandInProgress(hub.settings.deviceInstance, kScNetworkPort,
+                                              static_cast<uint32_t>(NetworkPortCommand::idle));
+  const QVRLog::LogSender sender =
+      std::exchange(hub.certificateCommands.keyRequester, std::nullopt).value_or(QVRLog::LogSender{});
+  if (!result->made)
+    return LogFromPeer(sender, LogLevel::warning, kGenerateFailed, kScNetworkPort, result->message.c_str());
+  LogFromPeer(sender, LogLevel::info,
+              "Network Port %u Command GENERATE_CSR_FILE: new key pair and certificate signing request (File %u) - the "
+              "hub keeps its current key until a certificate for the new one is activated",
+              kScNetworkPort, CertStore::kCsrFile);
+}
 
 void RegisterCertificateProcedures() {
   BACnetStack_RegisterCallbackDeviceCommunicationControl(HubCallbackDeviceCommunicationControl);

@@ -17,4 +17,6 @@ HubContext& HostedHub();
 
 void RegisterPropertyCallbacks();
 void RegisterCertificateProcedures();
+/// Applies the end of a certificate command that ran on beyond its answer: logs it, and sets Command back to IDLE.
+void FinishCertificateCommands(HubContext& hub);
 void RegisterTransportCallbacks();

@@ -61,9 +61,9 @@ PropertyResult BACnetStackNetworkPortBase::GetNetworkPortProperty(const Property
   switch (read.property) {
     case changesPending:
       return AnswerAs<BACnetPrimitiveBOOL>(read, HasPendingChanges());
-    // A command is carried out while it is written.
+    // A command is carried out while it is written, unless the host takes longer and says so (clause 12.56).
     case command:
-      return AnswerAs<BACnetNetworkPortCommand>(read, NetworkPortCommand::idle);
+      return AnswerAs<BACnetNetworkPortCommand>(read, commandInProgress_);
     case networkNumber:
       return AnswerAs<BACnetPrimitiveUINT>(read, GetEffectiveNetworkNumber());
     case networkNumberQuality:

@@ -56,6 +56,9 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   void SetFdRegistrationRenewalFailed(bool failed) { fdRegistrationRenewalFailed_ = failed; }
   Reliability GetOwnReliability(const ObjectContext& context) const final;
   void SetCommandValidationResult(const BACnetHealth& result) { commandValidationResult_ = result; }
+  // What Command reads: the command that the host is still carrying out after its write was answered, or idle.
+  NetworkPortCommand GetCommandInProgress() const { return commandInProgress_; }
+  void SetCommandInProgress(NetworkPortCommand command) { commandInProgress_ = command; }
 
   // As written, and as in force. They differ only on a BACnet/SC port with pending changes.
   DeviceAddressProxySettings GetDeviceAddressProxy() const { return deviceAddressProxy_; }
@@ -101,6 +104,7 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   bool routingTableSet_ = false;
   bool fdRegistrationRenewalFailed_ = false;
   BACnetHealth commandValidationResult_;
+  NetworkPortCommand commandInProgress_ = NetworkPortCommand::idle;
   DeviceAddressProxySettings deviceAddressProxy_;
   PendingPortValues pending_;
 };
