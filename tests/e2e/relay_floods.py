@@ -31,9 +31,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 
+from bacnet_client import Client  # noqa: E402
 from hub_process import LISTENING, Hub  # noqa: E402
 from log_flood import PASSWORD, _password, confirmed  # noqa: E402
-from pki import Authority  # noqa: E402
+from pki import PEM, Authority  # noqa: E402
 from sc_device import Device, Function, Message, Network  # noqa: E402
 
 # The hub's own device, its BACnet/SC Network Port and its Files.
@@ -83,6 +84,41 @@ def requests(*apdus):
     return flood
 
 
+def look_alike_issuers(authority, size=60000):
+    """PEM CA certificates, `size` octets of them, with the authority's name and key identifier but keys of their own:
+    the costliest issuers to check a certificate against, as each signature must be tried."""
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric import ec
+
+    identifier = x509.SubjectKeyIdentifier.from_public_key(authority.key.public_key())
+    pems = b""
+    while True:
+        key = ec.generate_private_key(ec.SECP256R1())
+        builder = x509.CertificateBuilder(
+            issuer_name=authority.name,
+            subject_name=authority.name,
+            public_key=key.public_key(),
+            serial_number=x509.random_serial_number(),
+            not_valid_before=authority.certificate.not_valid_before,
+            not_valid_after=authority.certificate.not_valid_after,
+        )
+        builder = builder.add_extension(x509.BasicConstraints(ca=True, path_length=None), True)
+        builder = builder.add_extension(identifier, False)
+        pem = builder.sign(key, hashes.SHA256()).public_bytes(PEM)
+        if len(pems) + len(pem) > size:
+            return pems
+        pems += pem
+
+
+def stage_look_alikes(setting):
+    """Stages the hub's own certificate, which its key matches, with issuer Files that it verifies against none of."""
+    client = Client(setting.device())
+    client.replace_file(1, (setting.folder / "certs" / "operational-certificate.pem").read_bytes())
+    for instance in (3, 4):
+        client.replace_file(instance, look_alike_issuers(setting.authority))
+
+
 def ask(*apdus):
     """A preparation that sends confirmed requests to the hub's own device, one at a time."""
 
@@ -121,6 +157,7 @@ FLOODS = [
         config=_WITH_PASSWORD,
     ),
     Flood("write, then activate-changes (refused)", requests(WRITE_FILE_1, ACTIVATE_CHANGES)),
+    Flood("activate-changes, large stage refused", requests(ACTIVATE_CHANGES), prepare=stage_look_alikes),
     Flood("discard-changes", requests(DISCARD_CHANGES)),
     Flood("discard-changes, a write staged", requests(WRITE_FILE_1, DISCARD_CHANGES)),
     *[

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/WorkPacer.h"
 #include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
 #include "hub/app/TlsReloader.h"
@@ -49,6 +50,8 @@ struct HubContext {
   struct CertificateCommands {
     /// Who asked for the key in the making: its end is a line that the device drove, limited as one.
     std::optional<QVRLog::LogSender> keyRequester;
+    /// A check of a staged change may cost tens of milliseconds: activations get a tenth of the loop, after a burst.
+    WorkPacer stageChecks{9, std::chrono::milliseconds(20)};
   } certificateCommands;
 
   /// Present_Value of Analog Input 1.

@@ -181,7 +181,17 @@ bool ActivateStage(const char* stateName) {
         kScNetworkPort);
     return false;
   }
-  return CheckAndCommitStage();
+  WorkPacer& checks = HostedHub().certificateCommands.stageChecks;
+  const auto start = std::chrono::steady_clock::now();
+  if (!checks.MayStart(start)) {
+    Log(LogLevel::warning,
+        "ReinitializeDevice: REJECTED - the hub is still catching up after checking the last staged change; the "
+        "change stays staged: try again in a moment");
+    return false;
+  }
+  const bool activated = CheckAndCommitStage();
+  checks.Ran(start, std::chrono::steady_clock::now());
+  return activated;
 }
 
 bool HubCallbackReinitializeDevice(uint32_t device, uint32_t state, const char* password, uint32_t passwordLength,
