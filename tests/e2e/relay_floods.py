@@ -33,7 +33,7 @@ sys.path.insert(0, str(Path(__file__).parent))
 
 from bacnet_client import Client  # noqa: E402
 from hub_process import LISTENING, Hub  # noqa: E402
-from log_flood import PASSWORD, _password, confirmed  # noqa: E402
+from log_flood import KINDS, PASSWORD, _password, confirmed  # noqa: E402
 from pki import PEM, Authority  # noqa: E402
 from sc_device import Device, Function, Message, Network  # noqa: E402
 
@@ -158,6 +158,7 @@ FLOODS = [
     ),
     Flood("write, then activate-changes (refused)", requests(WRITE_FILE_1, ACTIVATE_CHANGES)),
     Flood("activate-changes, large stage refused", requests(ACTIVATE_CHANGES), prepare=stage_look_alikes),
+    Flood("hub URI written and activated", requests(*KINDS["hub URI written and activated"].npdu)),
     Flood("discard-changes", requests(DISCARD_CHANGES)),
     Flood("discard-changes, a write staged", requests(WRITE_FILE_1, DISCARD_CHANGES)),
     *[
