@@ -84,9 +84,9 @@ def requests(*apdus):
     return flood
 
 
-def look_alike_issuers(authority, size=60000):
-    """PEM CA certificates, `size` octets of them, with the authority's name and key identifier but keys of their own:
-    the costliest issuers to check a certificate against, as each signature must be tried."""
+def look_alike_issuers(authority, curve, size=60000):
+    """PEM CA certificates, `size` octets of them, with the authority's name and key identifier but keys of their own
+    on `curve`: the costliest issuers to check a certificate against, as each signature must be tried."""
     from cryptography import x509
     from cryptography.hazmat.primitives import hashes
     from cryptography.hazmat.primitives.asymmetric import ec
@@ -94,7 +94,7 @@ def look_alike_issuers(authority, size=60000):
     identifier = x509.SubjectKeyIdentifier.from_public_key(authority.key.public_key())
     pems = b""
     while True:
-        key = ec.generate_private_key(ec.SECP256R1())
+        key = ec.generate_private_key(getattr(ec, curve)())
         builder = x509.CertificateBuilder(
             issuer_name=authority.name,
             subject_name=authority.name,
@@ -111,12 +111,16 @@ def look_alike_issuers(authority, size=60000):
         pems += pem
 
 
-def stage_look_alikes(setting):
+def stage_look_alikes(curve):
     """Stages the hub's own certificate, which its key matches, with issuer Files that it verifies against none of."""
-    client = Client(setting.device())
-    client.replace_file(1, (setting.folder / "certs" / "operational-certificate.pem").read_bytes())
-    for instance in (3, 4):
-        client.replace_file(instance, look_alike_issuers(setting.authority))
+
+    def prepare(setting):
+        client = Client(setting.device())
+        client.replace_file(1, (setting.folder / "certs" / "operational-certificate.pem").read_bytes())
+        for instance in (3, 4):
+            client.replace_file(instance, look_alike_issuers(setting.authority, curve))
+
+    return prepare
 
 
 def ask(*apdus):
@@ -157,7 +161,10 @@ FLOODS = [
         config=_WITH_PASSWORD,
     ),
     Flood("write, then activate-changes (refused)", requests(WRITE_FILE_1, ACTIVATE_CHANGES)),
-    Flood("activate-changes, large stage refused", requests(ACTIVATE_CHANGES), prepare=stage_look_alikes),
+    *[
+        Flood(f"activate-changes, issuers on {curve} refused", requests(ACTIVATE_CHANGES), prepare=stage_look_alikes(curve))
+        for curve in ("SECP256R1", "SECT571R1")
+    ],
     Flood("hub URI written and activated", requests(*KINDS["hub URI written and activated"].npdu)),
     Flood("discard-changes", requests(DISCARD_CHANGES)),
     Flood("discard-changes, a write staged", requests(WRITE_FILE_1, DISCARD_CHANGES)),

@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <span>
 
@@ -20,6 +21,25 @@ namespace CertStore {
 namespace {
 
 using Certificates = std::span<const OpenSsl::X509Ptr>;
+
+// A set that the hub can use is checked in a millisecond or two, on the main loop. Files full of certificates take
+// OpenSSL some 130 us each to read, and issuers that are namesakes of the signer, with keys on a slow curve, some 3 ms
+// each to try: the check gives up once it has used this much processor time, which a busy computer does not stretch.
+constexpr std::chrono::milliseconds kLongestCheck{25};
+
+struct Deadline {
+  const Stage& stage;
+  std::chrono::microseconds end = stage.ProcessorTimeNow() + kLongestCheck;
+
+  bool Passed(std::string& message) const {
+    if (stage.ProcessorTimeNow() <= end) return false;
+    message = Format(
+        "the staged certificates take longer than %lld ms to check - keep only the issuers that devices "
+        "need in the issuer Files, and only the hub's certificate and its chain in File 1",
+        static_cast<long long>(kLongestCheck.count()));
+    return true;
+  }
+};
 
 // The hub accepts connections and dials other hubs with the one certificate.
 struct Purpose {
@@ -63,15 +83,16 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
 // Each issuer is tried alone first: of two with the same name, as during a CA's renewal, OpenSSL may pick the wrong
 // one.
 bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates issuers, int purpose,
-                          std::string& message) {
+                          const Deadline& deadline, std::string& message) {
   message = "no issuer certificate";
   for (size_t index = 0; index < issuers.size(); ++index) {
+    if (index > 0 && deadline.Passed(message)) return false;
     if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, message)) return true;
   }
-  return issuers.size() > 1 && Verify(certificate, chain, issuers, purpose, message);
+  return issuers.size() > 1 && !deadline.Passed(message) && Verify(certificate, chain, issuers, purpose, message);
 }
 
-bool ReadIssuers(const Stage& stage, CertificateList& issuers, std::string& message) {
+bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message) {
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
     const size_t first = issuers.size();
@@ -83,6 +104,7 @@ bool ReadIssuers(const Stage& stage, CertificateList& issuers, std::string& mess
         return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
       }
     }
+    if (deadline.Passed(message)) return false;
   }
   if (issuers.empty()) return Fail(message, "no issuer certificate - both Issuer_Certificate_Files would be empty");
   if (HasPublicDemoIssuer(issuers)) {
@@ -112,7 +134,7 @@ bool CheckKey(Stage& stage, X509* certificate, std::string& message) {
               "File instead)");
 }
 
-bool CheckUse(Certificates operational, Certificates issuers, std::string& message) {
+bool CheckUse(const Deadline& deadline, Certificates operational, Certificates issuers, std::string& message) {
   X509* certificate = operational.front().get();
   if (X509_check_ca(certificate) != 0) {
     return Fail(message,
@@ -121,7 +143,8 @@ bool CheckUse(Certificates operational, Certificates issuers, std::string& messa
   }
   for (const Purpose& purpose : kPurposes) {
     std::string problem;
-    if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, problem)) continue;
+    if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, deadline, problem)) continue;
+    if (deadline.Passed(message)) return false;
     return Fail(message, Format("the operational certificate does not verify as a %s certificate against the issuer "
                                 "certificates (%s)",
                                 purpose.name, problem.c_str()));
@@ -170,8 +193,10 @@ std::string NotACertificateAuthority(X509* certificate) {
 bool ValidateStage(Stage& stage, std::string& message) {
   CertificateList issuers;
   CertificateList operational;
-  const bool valid = ReadIssuers(stage, issuers, message) && ReadOperational(stage, operational, message) &&
-                     CheckKey(stage, operational.front().get(), message) && CheckUse(operational, issuers, message);
+  const Deadline deadline{stage};
+  const bool valid = ReadIssuers(stage, deadline, issuers, message) && ReadOperational(stage, operational, message) &&
+                     !deadline.Passed(message) && CheckKey(stage, operational.front().get(), message) &&
+                     CheckUse(deadline, operational, issuers, message);
   ERR_clear_error();
   return valid;
 }

@@ -84,6 +84,27 @@ TEST_F(Validation, AcceptsAnyWayFromTheCertificateToAnIssuer) {
   EXPECT_EQ(Refusal(), "");
 }
 
+// Each certificate costs a parse, and each issuer a signature check, on the main loop: past a bound the set is
+// refused, whatever it holds.
+TEST(ValidationTime, IssuersThatTakeTooLongToTryAreRefused) {
+  std::chrono::microseconds used{};
+  CertFolder folder({.processor = [&] { return used += std::chrono::milliseconds(10); }});
+  std::string namesakes;
+  for (int count = 0; count < 5; ++count) namesakes += TestCa("Test CA").Pem();
+  folder.StageFile(kIssuer1File, namesakes);
+  folder.StageFile(kIssuer2File, folder.ca.Pem());  // the one that signed, last
+  std::string message;
+  EXPECT_FALSE(ValidateStage(folder.stage, message));
+  EXPECT_EQ(message,
+            "the staged certificates take longer than 25 ms to check - keep only the issuers that devices need in the "
+            "issuer Files, and only the hub's certificate and its chain in File 1");
+
+  CertFolder onTime;
+  onTime.StageFile(kIssuer1File, namesakes);
+  onTime.StageFile(kIssuer2File, onTime.ca.Pem());
+  EXPECT_TRUE(ValidateStage(onTime.stage, message)) << message;
+}
+
 TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {
   const TestKey pending;
   Write(paths.pendingKey, pending.Pem());
