@@ -283,13 +283,14 @@ def main(arguments):
     if unknown:
         parser.error(f"no such flood: {', '.join(unknown)}")
 
-    print(f"{'flood':40} {'idle: median':>12} {'p99':>7} {'max':>7}  {'flood: median':>13} {'p99':>7} {'max':>7}"
+    width = max(map(len, options.floods or table))
+    print(f"{'flood':{width}} {'idle: median':>12} {'p99':>7} {'max':>7}  {'flood: median':>13} {'p99':>7} {'max':>7}"
           f" {'beats':>6} {'took s':>7}", flush=True)
     for name in options.floods or list(table):
         idle, during, took = measure(table[name], options.count, options.samples)
         figures = " ".join(f"{value:7.2f}" for value in summary(idle))
         flooded = " ".join(f"{value:7.2f}" for value in summary(during))
-        print(f"{name:40}      {figures}        {flooded} {len(during):6} {took:7.2f}", flush=True)
+        print(f"{name:{width}}      {figures}        {flooded} {len(during):6} {took:7.2f}", flush=True)
 
 
 if __name__ == "__main__":
