@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
+
+/// The processor time that this process has used. A wait for the processor, as on a busy computer, adds nothing.
+inline std::chrono::microseconds ProcessorTimeUsed() {
+  return std::chrono::microseconds(static_cast<int64_t>(std::clock()) * 1'000'000 / CLOCKS_PER_SEC);
+}
 
 /// Keeps a costly kind of work to a share of the main loop's time, however often it is asked for. Each run spends
-/// credit, which comes back at one part for every `restPerWork` parts of time and is kept up to `burst`: a run may
-/// start while there is some. Cheap runs now and then are never held back; an expensive one waits until what the
-/// last one cost has come back.
+/// credit, its cost, which comes back at one part for every `restPerWork` parts of time and is kept up to `burst`: a
+/// run may start while there is some. Cheap runs now and then are never held back; an expensive one waits until what
+/// the last one cost has come back.
 class WorkPacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -14,8 +21,9 @@ class WorkPacer {
   WorkPacer(int restPerWork, Clock::duration burst) : restPerWork_(restPerWork), burst_(burst), credit_(burst) {}
 
   bool MayStart(Clock::time_point now) const { return CreditAt(now) > Clock::duration::zero(); }
-  void Ran(Clock::time_point start, Clock::time_point end) {
-    credit_ = CreditAt(start) - (end - start);
+  // The cost is the processor time that the run used, so that a stall does not count against the next.
+  void Ran(Clock::time_point end, Clock::duration cost) {
+    credit_ = CreditAt(end) - cost;
     since_ = end;
   }
 

@@ -30,7 +30,7 @@ TEST(WorkPacer, LetsCheapRunsGoAndHoldsAnExpensiveOneBackUntilItsCostHasComeBack
     for (const auto& [after, took] : runs) {
       at += after;
       ASSERT_TRUE(pacer.MayStart(at));
-      pacer.Ran(at, at + took);
+      pacer.Ran(at + took, took);
       at += took;
     }
     EXPECT_EQ(pacer.MayStart(at + askedAfter), mayStart);

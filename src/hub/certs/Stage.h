@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/WorkPacer.h"
 #include "hub/certs/CertLayout.h"
 
 namespace CertStore {
@@ -51,16 +51,11 @@ struct StagedFile {
   int64_t modified = 0;  // seconds since 1970, UTC
 };
 
-// The processor time that this process has used, which a wait for the processor does not add to.
-inline std::chrono::microseconds ProcessorTime() {
-  return std::chrono::microseconds(static_cast<int64_t>(std::clock()) * 1'000'000 / CLOCKS_PER_SEC);
-}
-
 // Where the stage reads the time.
 struct StageClocks {
   std::function<std::chrono::steady_clock::time_point()> steady = std::chrono::steady_clock::now;
   std::function<std::chrono::system_clock::time_point()> wall = std::chrono::system_clock::now;
-  std::function<std::chrono::microseconds()> processor = ProcessorTime;
+  std::function<std::chrono::microseconds()> processor = ProcessorTimeUsed;
 };
 
 // The certificate File objects as the hub would use them: the installed files, overlaid with a change that is still

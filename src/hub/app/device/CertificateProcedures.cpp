@@ -189,8 +189,9 @@ bool ActivateStage(const char* stateName) {
         "change stays staged: try again in a moment");
     return false;
   }
+  const std::chrono::microseconds used = ProcessorTimeUsed();
   const bool activated = CheckAndCommitStage();
-  checks.Ran(start, std::chrono::steady_clock::now());
+  checks.Ran(std::chrono::steady_clock::now(), ProcessorTimeUsed() - used);
   return activated;
 }
 
