@@ -121,6 +121,11 @@ WEB_KINDS = [
         status=403,
     ),
     WebKind(
+        "damaged import with HubKey",
+        "POST /api/hub/import HTTP/1.1\r\nHost: {host}\r\nAuthorization: HubKey -\r\nContent-Length: 3\r\n\r\nabc",
+        status=400,
+    ),
+    WebKind(
         "inspect without HubKey",
         "POST /api/inspect HTTP/1.1\r\nHost: {host}\r\nContent-Length: 0\r\n\r\n",
         status=403,

@@ -22,6 +22,8 @@ import argparse
 import math
 import multiprocessing
 import os
+import resource
+import socket
 import ssl
 import sys
 import tempfile
@@ -134,6 +136,32 @@ def ask(*apdus):
     return prepare
 
 
+def refused_heads_then_data(setting, count):
+    """Connections to the web port that each send a head that the hub refuses, and then data for as long as the hub
+    reads it: until it closes them."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 256)), hard))
+    clients = []
+    for _ in range(count):
+        client = socket.create_connection(("127.0.0.1", setting.hub.http_port))
+        client.sendall(b"POST / HTTP/2.0\r\n\r\n")
+        client.setblocking(False)
+        clients.append(client)
+    data = bytes(65536)
+    deadline = time.monotonic() + 60
+    while clients and time.monotonic() < deadline:
+        for client in list(clients):
+            try:
+                client.send(data)
+            except BlockingIOError:
+                pass
+            except OSError:  # closed by the hub
+                client.close()
+                clients.remove(client)
+    for client in clients:
+        client.close()
+
+
 @dataclass
 class Flood:
     name: str
@@ -172,6 +200,7 @@ FLOODS = [
         Flood(f"atomic-read-file File {n}", requests(read_file(n)), prepare=ask(GENERATE_CSR_FILE))
         for n in range(1, 5)
     ],
+    Flood("web heads refused, then data", refused_heads_then_data),
 ]
 
 

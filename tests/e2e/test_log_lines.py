@@ -83,6 +83,9 @@ WEB_LINES = [
      UPLOAD.format("REFUSED") + "per-client limit reached (5 attempts a minute per client, 30 in total)"),
     ("import without HubKey", 403,
      f"[INFO] web page: REFUSED install the hub's certificate (CARI response) - {NO_HUBKEY} (from {{}})"),
+    ("damaged import with HubKey", 400,
+     "[INFO] web page: REFUSED install the hub's certificate (CARI response) - not a zip file (a CARI file is a .zip "
+     "with a cert1/ folder in it) (from {})"),
     ("inspect without HubKey", 403,
      f"[INFO] web page: REFUSED inspect a file - {NO_HUBKEY} (from {{}})"),
     ("feedback without HubKey", 403, "[INFO] about: REFUSED send feedback - no Authorization: HubKey header (from {})"),

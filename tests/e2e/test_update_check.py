@@ -67,6 +67,8 @@ def test_feedback_from_the_about_page_reaches_the_service_with_its_diagnostics(s
     headers = FROM_PAGE | {"Content-Type": "application/json"}
     assert post(hub, "/api/feedback", b'{"rating":"up","diagnostics":true}', headers).json == {"ok": True, "id": 1}
     hub.wait_for("feedback: message 1 from 127.0.0.1 sent to Vornholt")
-    assert get(hub, "/api/feedback/status?id=1").json["state"] == "sent"
+    # An id is read after any white space, which a "+" also is.
+    for id in ["1", "%201", "+1"]:
+        assert get(hub, f"/api/feedback/status?id={id}").json["state"] == "sent"
     (sent,) = [request for request in requests if request.command == "POST"]
     assert b"Health checklist: certificates=fail" in sent.body

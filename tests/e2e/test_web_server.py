@@ -208,6 +208,18 @@ def test_every_head_gets_its_answer_at_once(start_hub, authority, hub_identity, 
         (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Transfer-Encoding: chunked, Chunked\r\n", 400,
          "the request's body is chunked more than once"),
         (upload + b"Content-Length: " + b"9" * 20 + b"\r\n", 413, "upload rejected: size out of bounds.\n"),
+        # A coding's name in any case; one that the server does not know, whatever else the head says.
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Transfer-Encoding: Chunked\r\n", 411, "Content-Length header"),
+        (b"POST /api/inspect HTTP/1.1\r\n" + host + b"Transfer-Encoding: identity\r\nContent-Length: 3\r\n", 501,
+         "the server knows no transfer coding but chunked"),
+        # A method that a path does not take, and a path that no route has.
+        (b"PUT /health HTTP/1.1\r\n" + host, 405, "allow: GET, HEAD\r\n"),
+        (b"POST /health HTTP/1.1\r\n" + host + b"Content-Length: 3\r\n", 405, "allow: GET, HEAD\r\n"),
+        (b"DELETE /api/status HTTP/1.1\r\n" + host, 405, "allow: GET, HEAD\r\n"),
+        (b"PATCH /api/hub/import HTTP/1.1\r\n" + host, 405, "allow: POST\r\n"),
+        (b"OPTIONS /certs/operational HTTP/1.1\r\n" + host, 405, "allow: POST\r\n"),
+        (b"PUT /api/nothing HTTP/1.1\r\n" + host, 404, "\r\n\r\nnot found.\n"),
+        (b"POST /nope HTTP/1.1\r\n" + host + b"Content-Length: 3\r\n", 404, "not found. Try GET /, GET /health"),
     ]:
         # The library closes a head that it cannot finish after 10 s.
         with _web_client(hub, tls, 5) as client:

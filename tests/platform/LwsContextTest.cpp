@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <libwebsockets.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "platform/Descriptor.h"
@@ -100,6 +102,41 @@ class LwsContextTest : public testing::Test {
     return std::ranges::count_if(clients, [](const Descriptor& client) { return IsReadable(client); });
   }
 
+  // The hub's end of a client's connection, in this same process; -1 once the hub has closed it.
+  static int HubEndOf(const Descriptor& client) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(client.Get(), reinterpret_cast<sockaddr*>(&local), &size);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      const int descriptor = std::stoi(entry.path().filename());
+      sockaddr_in peer{};
+      size = sizeof peer;
+      if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+          peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr) {
+        return descriptor;
+      }
+    }
+    return -1;
+  }
+
+  // What the hub has still to read of what a client sent.
+  static int UnreadAtHub(const Descriptor& client) {
+    int unread = -1;
+    ioctl(HubEndOf(client), FIONREAD, &unread);
+    return unread;
+  }
+
+  // Clients whose heads the screen has answered.
+  std::vector<Descriptor> Answered(size_t count) {
+    std::vector<Descriptor> clients;
+    for (size_t made = 0; made < count; ++made) {
+      clients.push_back(Connect("POST / HTTP/2.0\r\n\r\n"));
+      if (made % 32 == 31) context_->Service();
+    }
+    ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
+    return clients;
+  }
+
   PollList pollList_;
   lws_context_creation_info info_{};
   const uint16_t port_ = FreePort();
@@ -136,6 +173,40 @@ TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadAtAPaceAndClosedAt
   ssize_t sent = 0;
   ServiceUntil([&] { return (sent = SendWhatFits(client, 1 << 20)) < 0; });
   EXPECT_THAT(errno, testing::AnyOf(EPIPE, ECONNRESET));
+}
+
+// The clock stands still: no connection's own share of a period runs out, or comes anew.
+TEST_F(LwsContextTest, AnsweredPeersShareOneBudgetEachWakeAndTakeTurnsAtIt) {
+  constexpr size_t kSent = LwsContext::kMostDroppedInOneRead * 3 / 2;
+  const std::vector<Descriptor> clients = Answered(6);
+  for (const Descriptor& client : clients) Send(client, std::string(kSent, 'x'));
+  const auto unread = [&] {
+    std::vector<int> octets;
+    for (const Descriptor& client : clients) octets.push_back(UnreadAtHub(client));
+    return octets;
+  };
+  // A read's worth reaches the hub, and the rest follows as the hub reads.
+  ASSERT_THAT(unread(), testing::Each(LwsContext::kMostDroppedInOneRead));
+
+  // Each wake reads two of them, and the next wake the next two.
+  for (int wake = 0; wake < 3; ++wake) {
+    const uint64_t before = context_->DroppedOctets();
+    context_->Service();
+    EXPECT_EQ(context_->DroppedOctets() - before, LwsContext::kMostDroppedInOneWake);
+    pollList_.SocketWait(1ms, true);
+  }
+  const int half = static_cast<int>(LwsContext::kMostDroppedInOneRead / 2);
+  EXPECT_THAT(unread(), testing::Each(half));
+  ServiceUntil([&] { return std::ranges::all_of(unread(), [](int octets) { return octets == 0; }); });
+}
+
+TEST_F(LwsContextTest, AtMostABoundOfPeersAreAnsweredAtOnceAndTheOldestCloseFirst) {
+  const std::vector<Descriptor> oldest = Answered(3);
+  const std::vector<Descriptor> later = Answered(LwsContext::kMostAnswered);
+  for (const Descriptor& client : oldest) EXPECT_EQ(HubEndOf(client), -1);
+  EXPECT_EQ(std::ranges::count_if(later, [](const Descriptor& client) { return HubEndOf(client) >= 0; }), later.size());
+  // The first of them still has its answer to read.
+  EXPECT_EQ(ReadAll(later.front()), kAnswer);
 }
 
 // RFC 9112, 9.6: had the hub closed at once, the client's send would fail before it came to read the answer.

@@ -1,5 +1,6 @@
 #include "hub/http/Answers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/Json.h"
@@ -35,11 +36,13 @@ void SendAboutError(HttpResponse& response, int status, const std::string& error
 
 bool HasJsonBody(const HttpRequest& request) { return request.contentType.starts_with(kJsonType); }
 
-uint64_t GetQueryNumber(const HttpRequest& request, const std::string& name) {
-  // Read from its leading digits: neither a sign nor a space (which a "+" in the query became) may lead.
+uint64_t GetQueryNumber(const HttpRequest& request, const std::string& name, LeadingSpace space) {
+  // Read from its leading digits: no sign may lead.
   const std::string text = CertPortal::GetQueryValue(request, name);
-  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
-  return std::strtoull(text.c_str(), nullptr, 10);
+  const size_t start =
+      space == LeadingSpace::skipped ? std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size()) : 0;
+  if (start == text.size() || text[start] < '0' || text[start] > '9') return 0;
+  return std::strtoull(text.c_str() + start, nullptr, 10);
 }
 
 std::string_view WebUi::ContentSecurityPolicy() {

@@ -32,8 +32,11 @@ void SendAboutError(QVRSc::HttpResponse& response, int status, const std::string
 // Whether the Content-Type begins with "application/json".
 bool HasJsonBody(const QVRSc::HttpRequest& request);
 
-// The leading decimal digits of a query argument; 0 when there are none.
-uint64_t GetQueryNumber(const QVRSc::HttpRequest& request, const std::string& name);
+// The leading decimal digits of a query argument, after any white space when `space` is skipped; 0 when there are
+// none. A space is also what a "+" in the query becomes.
+enum class LeadingSpace { refused, skipped };
+uint64_t GetQueryNumber(const QVRSc::HttpRequest& request, const std::string& name,
+                        LeadingSpace space = LeadingSpace::refused);
 
 namespace WebUi {
 

@@ -1,6 +1,7 @@
 #include "hub/http/CertUpload.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "common/Digest.h"
 #include "common/Json.h"
@@ -98,8 +99,11 @@ HttpResponse CertUpload::Stage() const {
   const std::string logged = LogSafeText(message);
   const std::string slot = LogSafeText(slotName_);
   if (status != HttpStatus::kOk) {
-    Log(LogLevel::warning, "cert upload REJECTED from %s: slot=\"%s\" (%zu bytes) - %s", peer_.c_str(), slot.c_str(),
-        uploadBody_.size(), logged.c_str());
+    // Each of the store's reasons is a kind of its own.
+    static constexpr char kLine[] = "cert upload REJECTED from %s: slot=\"%s\" (%zu bytes) - %s";
+    const QVRLog::LogSender sender(peer_);
+    LogFromPeerAs({kLine, std::hash<std::string>{}(slot + '\n' + logged), kLine}, &sender, LogLevel::warning, kLine,
+                  peer_.c_str(), slot.c_str(), uploadBody_.size(), logged.c_str());
     return PlainAnswer(status, "upload rejected: " + message + "\n");
   }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,5 +36,21 @@ struct HttpResponse {
 
 // Fills the response and returns true, or returns false for a path that is not its own.
 using HttpHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
+
+// The methods that a path takes, of the two that the routes serve; GET brings HEAD with it (RFC 9110, 9.3.2).
+struct AllowedMethods {
+  bool get = false;
+  bool post = false;
+
+  void Add(std::string_view method) {
+    get = get || method == "GET";
+    post = post || method == "POST";
+  }
+  // As an Allow header lists them (RFC 9110, 10.2.1); empty when the path has no route.
+  std::string Text() const {
+    const std::string getAndHead = get ? "GET, HEAD" : "";
+    return post ? getAndHead + (get ? ", POST" : "POST") : getAndHead;
+  }
+};
 
 }  // namespace QVRSc

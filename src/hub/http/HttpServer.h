@@ -69,6 +69,8 @@ class HttpServer {
   HttpResponse ResponseFor(const HttpConnection& connection) const;
   HttpResponse Dispatch(const HttpConnection& connection) const;
   HttpResponse ServeBuiltIn(const std::string& path) const;
+  bool IsHandlerPath(const std::string& path) const;
+  HttpResponse RefuseMethod(const HttpConnection& connection) const;
 
   PollList& pollList_;
   Clock clock_;

@@ -30,9 +30,11 @@ struct HttpServerSettings {
   std::function<std::string()> metricsJson;
   std::function<std::string()> rootPage;
 
-  // Every request whose path begins with one of the prefixes goes to the handler.
+  // Every request whose path begins with one of the prefixes goes to the handler, which is asked only GET and POST:
+  // another method gets 405 where `handlerMethods` names those that the path takes, else 404.
   std::vector<std::string> handlerPrefixes;
   HttpHandler handler;
+  std::function<AllowedMethods(const std::string& path)> handlerMethods;
   std::function<uint64_t(const std::string& path)> bodyLimit;
 
   // Whether a Host header names this hub.

@@ -22,6 +22,7 @@ using Route = HttpConnection::Route;
 constexpr uint64_t kBodyBudget = 16 << 20;    // for the handler bodies of all connections together
 constexpr uint64_t kAnswerBudget = 16 << 20;  // for the answers that are still being read
 constexpr size_t kSmallAnswer = 256 << 10;    // one up to this size is always given
+constexpr std::string_view kUploadFolder = "/certs/";
 
 HttpResponse RefuseHost() {
   return PlainAnswer(HttpStatus::kForbidden,
@@ -87,6 +88,8 @@ bool HttpServer::OnRequest(lws* handle, std::string_view path) {
   const RequestHead head = ReadRequestHead(handle, path);
   HttpConnection& connection = entry->second;
   connection.request = head.request;
+  connection.method = head.method;
+  connection.isHead = head.method == "HEAD";
   connection.startedAt = clock_();
   connection.route = ChooseRoute(head);
   connection.fault = head.malformed;
@@ -112,9 +115,16 @@ Route HttpServer::ChooseRoute(const RequestHead& head) {
     LogHostRefusal(request);
     return Route::hostRefused;
   }
-  const auto leadsPath = [&request](const std::string& prefix) { return request.path.starts_with(prefix); };
-  if (std::ranges::any_of(settings_.handlerPrefixes, leadsPath)) return Route::handler;
-  return request.method == "POST" ? Route::upload : Route::builtIn;
+  const bool isHandlerPath = IsHandlerPath(request.path);
+  if (head.method == "GET" || head.method == "HEAD") return isHandlerPath ? Route::handler : Route::builtIn;
+  if (head.method == "POST" && isHandlerPath) return Route::handler;
+  if (head.method == "POST" && request.path.starts_with(kUploadFolder)) return Route::upload;
+  return Route::unserved;
+}
+
+bool HttpServer::IsHandlerPath(const std::string& path) const {
+  return std::ranges::any_of(settings_.handlerPrefixes,
+                             [&path](const std::string& prefix) { return path.starts_with(prefix); });
 }
 
 // A client can send such requests as fast as it likes: each kind is written in full once a minute, then counted.
@@ -166,9 +176,10 @@ bool HttpServer::AddToHandlerBody(HttpConnection& connection, std::string_view d
 
   HttpRequest& request = connection.request;
   if (clock_() - connection.startedAt > kBodyTimeLimit) {
-    Log(LogLevel::warning, "HTTP: closing POST %s from %s - its body took longer than %lld s (%zu bytes in)",
-        LogSafeText(request.path).c_str(), request.peer.c_str(), static_cast<long long>(kBodyTimeLimit.count()),
-        request.body.size());
+    LogFromPeer(QVRLog::LogSender(request.peer), LogLevel::warning,
+                "HTTP: closing POST %s from %s - its body took longer than %lld s (%zu bytes in)",
+                LogSafeText(request.path).c_str(), request.peer.c_str(), static_cast<long long>(kBodyTimeLimit.count()),
+                request.body.size());
     ReleaseBody(connection);
     return false;
   }
@@ -194,7 +205,9 @@ void HttpServer::ReleaseBody(HttpConnection& connection) {
 bool HttpServer::Answer(lws* handle, HttpConnection& connection) {
   HttpResponse response = ResponseFor(connection);
   ReleaseBody(connection);
-  return connection.writer.WriteResponse(handle, HasRoomFor(response) ? std::move(response) : RefuseAsBusy());
+  using Body = ResponseWriter::Body;
+  return connection.writer.WriteResponse(handle, HasRoomFor(response) ? std::move(response) : RefuseAsBusy(),
+                                         connection.isHead ? Body::described : Body::sent);
 }
 
 // The report on a small zip can run to many megabytes, and is held for as long as its client takes to read it.
@@ -209,7 +222,27 @@ HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
   if (connection.route == Route::malformed) return RefuseMalformed(connection.faultStatus, connection.fault);
   if (connection.route == Route::hostRefused) return RefuseHost();
   if (connection.route == Route::handler) return Dispatch(connection);
+  if (connection.route == Route::unserved) return RefuseMethod(connection);
   return connection.upload ? connection.upload->Finish() : ServeBuiltIn(connection.request.path);
+}
+
+// RFC 9110 section 15.5.6: a path that takes other methods names them; one that has no route is not found.
+HttpResponse HttpServer::RefuseMethod(const HttpConnection& connection) const {
+  const std::string& path = connection.request.path;
+  const bool isHandlerPath = IsHandlerPath(path);
+  AllowedMethods allowed;
+  if (isHandlerPath && settings_.handlerMethods) {
+    allowed = settings_.handlerMethods(path);
+  } else if (!isHandlerPath) {
+    allowed.post = path.starts_with(kUploadFolder);
+    allowed.get = (path == "/" && settings_.rootPage) || path == "/health" || path == "/metrics";
+  }
+  const std::string methods = allowed.Text();
+  if (methods.empty()) return isHandlerPath ? PlainAnswer(HttpStatus::kNotFound, "not found.\n") : ServeBuiltIn(path);
+  HttpResponse response = PlainAnswer(HttpStatus::kMethodNotAllowed, "method not allowed: " + connection.method +
+                                                                         "; this path takes " + methods + ".\n");
+  response.headers.emplace_back("allow", methods);
+  return response;
 }
 
 HttpResponse HttpServer::Dispatch(const HttpConnection& connection) const {

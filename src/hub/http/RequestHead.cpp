@@ -43,6 +43,19 @@ int CountLines(lws* handle, lws_token_indexes header) {
   return count;
 }
 
+// RFC 9110 section 5.6.1: empty elements of a list do not count.
+std::vector<std::string> ListedCodings(std::string_view list) {
+  std::vector<std::string> codings;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    if (std::string coding = ToLower(TrimSpaces(list.substr(start, comma - start))); !coding.empty()) {
+      codings.push_back(std::move(coding));
+    }
+    start = comma + 1;
+  }
+  return codings;
+}
+
 std::vector<std::string> SplitList(std::string_view list) {
   std::vector<std::string> elements;
   for (size_t start = 0; start <= list.size();) {
@@ -73,20 +86,21 @@ std::optional<std::string> ReadContentLength(lws* handle, const char*& malformed
 }
 
 // RFC 9112 section 6.1 and 6.3. The library frames a body only by its Content-Length, and the server decodes no
-// transfer coding but chunked.
+// transfer coding but chunked. A coding's name is not case-sensitive (RFC 9112 section 7), and one that the server
+// does not know gets 501 whatever else the head holds.
 const char* CheckTransferEncoding(lws* handle, bool isHttp10, bool hasContentLength, int& status) {
   if (!HasHeader(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING)) return nullptr;
   if (isHttp10) return "an HTTP/1.0 request may not carry Transfer-Encoding";
-  if (hasContentLength) return "the request carries both Transfer-Encoding and Content-Length";
   const std::optional<std::string> codings = ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING);
   if (!codings) return "the request's transfer codings do not end with chunked";
-  const std::vector<std::string> list = SplitList(*codings);
-  const auto isChunked = [](const std::string& coding) { return ToLower(coding) == "chunked"; };
-  if (!isChunked(list.back())) return "the request's transfer codings do not end with chunked";
-  if (list.size() == 1) return nullptr;
-  if (std::ranges::all_of(list, isChunked)) return "the request's body is chunked more than once";
-  status = HttpStatus::kNotImplemented;
-  return "the server knows no transfer coding but chunked";
+  const std::vector<std::string> list = ListedCodings(*codings);
+  if (std::ranges::any_of(list, [](const std::string& coding) { return coding != "chunked"; })) {
+    status = HttpStatus::kNotImplemented;
+    return "the server knows no transfer coding but chunked";
+  }
+  if (hasContentLength) return "the request carries both Transfer-Encoding and Content-Length";
+  if (list.empty()) return "the request's transfer codings do not end with chunked";
+  return list.size() == 1 ? nullptr : "the request's body is chunked more than once";
 }
 
 // RFC 9112 section 3.2.
@@ -117,6 +131,18 @@ std::map<std::string, std::string> ParseQueryArgs(lws* handle) {
   return query;
 }
 
+// Of the methods that the library knows, which it reads as a header of its own.
+std::string MethodOf(lws* handle) {
+  constexpr std::pair<lws_token_indexes, const char*> kMethods[] = {
+      {WSI_TOKEN_GET_URI, "GET"},        {WSI_TOKEN_POST_URI, "POST"},   {WSI_TOKEN_HEAD_URI, "HEAD"},
+      {WSI_TOKEN_PUT_URI, "PUT"},        {WSI_TOKEN_PATCH_URI, "PATCH"}, {WSI_TOKEN_DELETE_URI, "DELETE"},
+      {WSI_TOKEN_OPTIONS_URI, "OPTIONS"}};
+  for (const auto& [token, name] : kMethods) {
+    if (HasHeader(handle, token)) return name;
+  }
+  return "GET";
+}
+
 bool IsProxied(lws* handle) {
   constexpr std::string_view kForwarded = "forwarded:";
   return HasHeader(handle, WSI_TOKEN_X_FORWARDED_FOR) || IsPresent(handle, WSI_TOKEN_HTTP_X_REAL_IP) ||
@@ -132,15 +158,15 @@ RequestHead ReadRequestHead(lws* handle, std::string_view path) {
   const bool isHttp10 = ReadHeaderText(handle, WSI_TOKEN_HTTP, kNumberBufferSize) == "HTTP/1.0";
   const bool hasContentLength = HasHeader(handle, WSI_TOKEN_HTTP_CONTENT_LENGTH);
   if (hasContentLength && !head.malformed) head.contentLength = ReadContentLength(handle, head.malformed);
-  // A coding's name is not case-sensitive, and the whitespace around a field value is not part of it.
   const std::vector<std::string> codings =
-      SplitList(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or(""));
-  head.chunked = codings.size() == 1 && ToLower(codings.front()) == "chunked";
+      ListedCodings(ReadHeaderText(handle, WSI_TOKEN_HTTP_TRANSFER_ENCODING).value_or(""));
+  head.chunked = codings == std::vector<std::string>{"chunked"};
   if (!head.malformed) head.malformed = CheckTransferEncoding(handle, isHttp10, hasContentLength, head.malformedStatus);
   if (!head.malformed) head.malformed = CheckHost(handle, isHttp10);
 
   HttpRequest& request = head.request;
-  request.method = HasHeader(handle, WSI_TOKEN_POST_URI) ? "POST" : "GET";
+  head.method = MethodOf(handle);
+  request.method = head.method == "POST" ? "POST" : "GET";
   request.path = path;
   request.query = ParseQueryArgs(handle);
   request.authorization = ReadHeaderText(handle, WSI_TOKEN_HTTP_AUTHORIZATION).value_or("");

@@ -14,6 +14,7 @@ namespace QVRSc {
 // What the request line and the headers of a request say.
 struct RequestHead {
   HttpRequest request;  // without its body
+  std::string method;   // as the request line has it, where `request` has GET for all but POST
   bool hostReadable = true;
   std::optional<std::string> contentLength;  // as written; nothing when it is absent or absurdly long
   bool chunked = false;

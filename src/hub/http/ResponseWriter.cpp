@@ -51,9 +51,9 @@ void AwaitRoom(lws* handle) {
 
 }  // namespace
 
-bool ResponseWriter::WriteResponse(lws* handle, HttpResponse response) {
+bool ResponseWriter::WriteResponse(lws* handle, HttpResponse response, Body body) {
   if (!WriteHeaders(handle, response)) return false;
-  responseBody_ = std::move(response.body);
+  if (body == Body::sent) responseBody_ = std::move(response.body);
   responsePending_ = true;
   AwaitRoom(handle);
   return true;

@@ -11,8 +11,10 @@ namespace QVRSc {
 // Writes one response. The body goes out a small piece at a time, so that a large file never holds up relaying.
 class ResponseWriter {
  public:
-  // Writes the status line and the headers. False when the connection has failed.
-  bool WriteResponse(lws* handle, HttpResponse response);
+  // Writes the status line and the headers, and then the body unless it is only `described`, as for HEAD. False
+  // when the connection has failed.
+  enum class Body { sent, described };
+  bool WriteResponse(lws* handle, HttpResponse response, Body body = Body::sent);
 
   // For each writeable callback. False when nothing is left to write, or the connection has failed.
   bool WriteNextPiece(lws* handle);

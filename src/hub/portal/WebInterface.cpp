@@ -50,6 +50,7 @@ void WebInterface::InstallHooks(QVRSc::HttpServerSettings& settings) {
   settings.handlerPrefixes = {"/setup",     "/api/",     "/about",      "/feedback",
                               "/status.js", "/shell.js", "/manual.pdf", "/assets/"};
   settings.handler = std::bind_front(&WebInterface::WebRouter, this);
+  settings.handlerMethods = std::bind_front(&WebInterface::MethodsAt, this);
   settings.bodyLimit = PostBodyLimit;
   settings.hostCheck = [this](const std::string& host) { return hostCheck_.IsAllowedHost(host); };
 }
@@ -61,21 +62,36 @@ HealthModel WebInterface::CurrentHealth() {
 }
 
 bool WebInterface::WebRouter(const HttpRequest& request, HttpResponse& response) {
-  return (request.method == "GET" && ServeOwnPath(request.path, response)) || page_.ServeAsset(request, response) ||
+  return QVRSc::AnswerByRoute(OwnRoutes(), *this, request, response) || page_.ServeAsset(request, response) ||
          about_.AboutRoute(request, response) || portal_.Route(request, response);
 }
 
-bool WebInterface::ServeOwnPath(const std::string& path, HttpResponse& response) {
-  if (path == "/api/status") {
-    CertPortal::SendJson(response, HttpStatus::kOk, StatusJson(CurrentHealth()));
-  } else if (path == "/status.js") {
-    SendContent(response, kScriptType, Embedded::StatusScript(), kNoCache);
-  } else if (path == "/shell.js") {
-    SendContent(response, kScriptType, Embedded::ShellScript(), kNoCache);
-  } else if (path == "/manual.pdf") {
-    SendContent(response, "application/pdf", Embedded::Manual(), kNoCache);
-  } else {
-    return false;
-  }
-  return true;
+QVRSc::AllowedMethods WebInterface::MethodsAt(const std::string& path) const {
+  QVRSc::AllowedMethods methods{.get = page_.IsAsset(path)};
+  QVRSc::AddMethodsAt(OwnRoutes(), path, methods);
+  AboutArea::AddMethodsAt(path, methods);
+  CertPortal::Portal::AddMethodsAt(path, methods);
+  return methods;
+}
+
+std::span<const QVRSc::WebRoute<WebInterface>> WebInterface::OwnRoutes() {
+  static constexpr QVRSc::WebRoute<WebInterface> kRoutes[] = {
+      {"GET", "/api/status", false,
+       [](WebInterface& web, const HttpRequest&, HttpResponse& response) {
+         CertPortal::SendJson(response, HttpStatus::kOk, StatusJson(web.CurrentHealth()));
+       }},
+      {"GET", "/status.js", false,
+       [](WebInterface&, const HttpRequest&, HttpResponse& response) {
+         SendContent(response, kScriptType, Embedded::StatusScript(), kNoCache);
+       }},
+      {"GET", "/shell.js", false,
+       [](WebInterface&, const HttpRequest&, HttpResponse& response) {
+         SendContent(response, kScriptType, Embedded::ShellScript(), kNoCache);
+       }},
+      {"GET", "/manual.pdf", false,
+       [](WebInterface&, const HttpRequest&, HttpResponse& response) {
+         SendContent(response, "application/pdf", Embedded::Manual(), kNoCache);
+       }},
+  };
+  return kRoutes;
 }

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "hub/http/HostNames.h"
 #include "hub/http/HttpServerSettings.h"
+#include "hub/http/WebRoute.h"
 #include "hub/portal/about/AboutArea.h"
 #include "hub/portal/page/Page.h"
 #include "hub/portal/setup/Portal.h"
@@ -44,7 +46,8 @@ class WebInterface {
   // The portal's settings, with what it learns from the checklist.
   CertPortal::Config PortalConfig(CertPortal::Config config);
   bool WebRouter(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
-  bool ServeOwnPath(const std::string& path, QVRSc::HttpResponse& response);
+  QVRSc::AllowedMethods MethodsAt(const std::string& path) const;
+  static std::span<const QVRSc::WebRoute<WebInterface>> OwnRoutes();
 
   std::function<HubSnapshot()> takeSnapshot_;
   CertificateChecker certificates_;

@@ -49,7 +49,7 @@ void HandleFeedbackInfo(const FeedbackSender& sender, const QVRSc::HttpRequest& 
 
 void HandleFeedbackStatus(const FeedbackSender& sender, const QVRSc::HttpRequest& request,
                           QVRSc::HttpResponse& response) {
-  const std::optional<FeedbackRecord> record = sender.FindRecord(GetQueryNumber(request, "id"));
+  const std::optional<FeedbackRecord> record = sender.FindRecord(GetQueryNumber(request, "id", LeadingSpace::skipped));
   if (!record) return SendAboutError(response, HttpStatus::kNotFound, "no such message", "Send it again from /about.");
 
   const std::string json = JsonObjectOf({{"id", std::to_string(record->id)},

@@ -42,8 +42,21 @@ ReadWatch::ReadWatch(EventLoop& loop, int descriptor, std::function<void()> onRe
   if (uv_poll_init(loop.Handle(), handle.get(), descriptor) != 0) return;
   handle_ = handle.release();
   handle_->data = this;
-  uv_poll_start(handle_, UV_READABLE,
-                [](uv_poll_t* ready, int, int) { static_cast<ReadWatch*>(ready->data)->onReadable_(); });
+  uv_poll_start(handle_, UV_READABLE, &ReadWatch::OnReady);
+}
+
+void ReadWatch::OnReady(uv_poll_t* ready, int, int) { static_cast<ReadWatch*>(ready->data)->onReadable_(); }
+
+void ReadWatch::Pause() {
+  if (!handle_ || isPaused_) return;
+  isPaused_ = true;
+  uv_poll_stop(handle_);
+}
+
+void ReadWatch::Resume() {
+  if (!handle_ || !isPaused_) return;
+  isPaused_ = false;
+  uv_poll_start(handle_, UV_READABLE, &ReadWatch::OnReady);
 }
 
 ReadWatch::~ReadWatch() {

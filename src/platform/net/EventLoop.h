@@ -42,7 +42,14 @@ class ReadWatch {
 
   bool IsActive() const { return handle_ != nullptr; }
 
+  /// A watch that is paused calls nothing, and does not wake the loop, until it is resumed.
+  void Pause();
+  void Resume();
+
  private:
+  static void OnReady(uv_poll_s* ready, int status, int events);
+
   std::function<void()> onReadable_;
   uv_poll_s* handle_ = nullptr;  // Freed by the loop, which needs it for one more run after the watch is gone.
+  bool isPaused_ = false;
 };

@@ -25,10 +25,8 @@ constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a
 // RFC 9112, 9.6: after its answer to a refused head the hub reads for this long before it closes, so that a client
 // that sends its whole request before it reads does not see its send fail and never read the answer.
 constexpr std::chrono::seconds kAnswerLinger{2};
-// An answered peer that still sends is read at most this much each time the loop wakes, and at most the second in
-// each wake period: one that sends without end must neither keep the loop reading nor, with a socket that stays
-// readable, keep it from sleeping.
-constexpr size_t kMostDroppedInOneWake = 64 << 10;
+// An answered peer that still sends is read at most this much in each wake period: one that sends without end must
+// neither keep the loop reading nor, with a socket that stays readable, keep it from sleeping.
 constexpr size_t kMostDroppedInOnePeriod = 256 << 10;
 // Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
 constexpr int kMostClosesInOnePass = 32;
@@ -77,6 +75,8 @@ std::unique_ptr<LwsContext> LwsContext::CreateClient(PollList& pollList, const l
 LwsContext::LwsContext() = default;
 
 LwsContext::~LwsContext() {
+  turns_.clear();
+  laterTurns_.clear();
   held_.clear();
   answered_.clear();
   acceptWatch_.reset();
@@ -150,7 +150,7 @@ void LwsContext::Hold(Descriptor socket, std::string peer) {
 
 std::unique_ptr<ReadWatch> LwsContext::Watch(HeldConnection& held) {
   return std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
-    if (held.isAnswered) return DropInput(held);
+    if (held.isAnswered) return TakeTurn(held);
     PeekHeld(held);
     hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
   });
@@ -176,30 +176,71 @@ void LwsContext::PeekHeld(HeldConnection& held) {
   if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octetsSeen + 1);
 }
 
+void LwsContext::TakeTurn(HeldConnection& held) {
+  if (wakeBudget_ == 0) return WaitForTurn(held, turns_);
+  DropInput(held);
+}
+
+// Those that waited longest first, each once.
+void LwsContext::TakeWaitingTurns() {
+  while (wakeBudget_ > 0 && !turns_.empty()) {
+    HeldConnection& held = *turns_.front();
+    LeaveTurns(held);
+    DropInput(held);
+  }
+}
+
+// A socket that waits for its turn is not watched: it stays readable, and would wake the loop.
+void LwsContext::WaitForTurn(HeldConnection& held, std::list<HeldConnection*>& turns) {
+  if (held.turnList) return;
+  if (held.watch) held.watch->Pause();
+  held.turn = turns.insert(turns.end(), &held);
+  held.turnList = &turns;
+}
+
+void LwsContext::LeaveTurns(HeldConnection& held) {
+  if (!held.turnList) return;
+  held.turnList->erase(held.turn);
+  held.turnList = nullptr;
+}
+
+void LwsContext::EndWake() {
+  for (HeldConnection* held : laterTurns_) held->turnList = &turns_;
+  turns_.splice(turns_.end(), laterTurns_);
+  wakeBudget_ = kMostDroppedInOneWake;
+}
+
 void LwsContext::DropInput(HeldConnection& held) {
-  static char buffer[kMostDroppedInOneWake];  // Its content is never read; only the main thread services contexts.
-  const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, 0);
+  static char buffer[kMostDroppedInOneRead];  // Its content is never read; only the main thread services contexts.
+  const size_t most = std::min({sizeof buffer, wakeBudget_, kMostDroppedInOnePeriod - held.droppedInPeriod});
+  if (most == 0) return WaitForTurn(held, turns_);
+  const ssize_t size = recv(held.socket.Get(), buffer, most, 0);
   if (size <= 0) {
     held.failed = size == 0 || !IsTransient(errno);  // Once the peer has closed, so can the hub.
+    if (held.watch) held.watch->Resume();
     return;
   }
   droppedOctets_ += size;
+  wakeBudget_ -= size;
   held.droppedInPeriod += size;
   held.isPaused = held.droppedInPeriod >= kMostDroppedInOnePeriod;
+  if (held.isPaused) {
+    if (held.watch) held.watch->Pause();  // until its next period
+  } else if (static_cast<size_t>(size) < most) {
+    if (held.watch) held.watch->Resume();  // It has read what was waiting.
+  } else {
+    WaitForTurn(held, laterTurns_);
+  }
 }
 
 // A paused connection is not watched until its next period: the socket stays readable, and would wake the loop.
 void LwsContext::PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now) {
-  if (held.isPaused && held.watch) {
-    held.watch.reset();  // The loop needs a run to let go of it, before the socket is watched anew.
-    return;
-  }
   if (now < held.periodEnd) return;
   held.periodEnd = now + kWakePeriod;
   held.droppedInPeriod = 0;
   if (!held.isPaused) return;
   held.isPaused = false;
-  held.watch = Watch(held);
+  if (held.watch) held.watch->Resume();
 }
 
 bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
@@ -267,13 +308,24 @@ bool LwsContext::Release(HeldConnection& held) {
 // Closing a socket with unread octets would reset the connection, and the peer might lose the answer: what it has
 // sent, and still sends for a while, is read and dropped.
 void LwsContext::Answer(HeldConnection& held, const std::string& answer) {
+  MakeRoomToAnswer();
   held.isAnswered = true;
   held.deadline = clock_() + kAnswerLinger;
-  DropInput(held);
+  TakeTurn(held);
   // A new connection has all of its send buffer free, and an answer of the screen is small.
   send(held.socket.Get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   shutdown(held.socket.Get(), SHUT_WR);
   SetLowWater(held, 1);
+}
+
+// The one answered first has had the longest to read its answer.
+void LwsContext::MakeRoomToAnswer() {
+  while (answered_.size() >= kMostAnswered) CloseAnswered(answered_.begin());
+}
+
+std::list<LwsContext::HeldConnection>::iterator LwsContext::CloseAnswered(std::list<HeldConnection>::iterator held) {
+  LeaveTurns(*held);
+  return answered_.erase(held);
 }
 
 void LwsContext::CloseAnswered() {
@@ -281,7 +333,7 @@ void LwsContext::CloseAnswered() {
   int closes = 0;
   for (auto held = answered_.begin(); held != answered_.end();) {
     if ((held->failed || now >= held->deadline) && closes < kMostClosesInOnePass) {
-      held = answered_.erase(held);
+      held = CloseAnswered(held);
       ++closes;
     } else {
       PaceDropping(*held, now);
@@ -297,16 +349,19 @@ void LwsContext::Service() {
     nextWake_ = now + kWakePeriod;
     lws_cancel_service(context_);
   }
+  TakeWaitingTurns();
   loop_->RunOnce();
   if (!held_.empty()) ReleaseHeld();
   if (!answered_.empty()) CloseAnswered();
   if (tlsHeads_ && !tlsHeads_->sessions.empty()) CloseLateTlsHeads();
   if (tlsHeads_ && !tlsHeads_->answered.empty()) LingerAfterTlsAnswers();
+  EndWake();
 }
 
 // The answer and the end of the session have gone: what the peer still sends is ciphered, and dropped unread.
 void LwsContext::LingerAfterTlsAnswers() {
   for (Descriptor& socket : tlsHeads_->answered) {
+    MakeRoomToAnswer();
     HeldConnection& held = answered_.emplace_back();
     held.socket = std::move(socket);
     held.isAnswered = true;

@@ -76,6 +76,14 @@ class LwsContext {
   /// The octets that answered peers sent after their answer, read and dropped.
   uint64_t DroppedOctets() const { return droppedOctets_; }
 
+  /// What answered peers still send is read and dropped for a while, by all of them together at most this much each
+  /// time the loop wakes, in turns of at most `kMostDroppedInOneRead`: thousands that send without end must not make
+  /// one wake read for each of them.
+  static constexpr size_t kMostDroppedInOneWake = 128 << 10;
+  static constexpr size_t kMostDroppedInOneRead = 64 << 10;
+  /// At most this many are answered and read at once; another closes the one answered first.
+  static constexpr size_t kMostAnswered = 256;
+
  private:
   LwsContext();
   bool Start(PollList& pollList, lws_context_creation_info info);
@@ -93,6 +101,9 @@ class LwsContext {
     size_t droppedInPeriod = 0;
     std::chrono::steady_clock::time_point periodEnd;
     bool isPaused = false;  // it has been read as much as a period allows
+    // While it waits for its turn at being read, the list that it waits in, and its place there; its watch is paused.
+    std::list<HeldConnection*>* turnList = nullptr;
+    std::list<HeldConnection*>::iterator turn;
   };
 
   void AcceptConnections();
@@ -102,6 +113,12 @@ class LwsContext {
   void CloseLateTlsHeads();
   void LingerAfterTlsAnswers();
   static void PeekHeld(HeldConnection& held);
+  // An answered connection whose peer has sent more: read now while the wake has budget left, else in a later turn.
+  void TakeTurn(HeldConnection& held);
+  void TakeWaitingTurns();
+  void WaitForTurn(HeldConnection& held, std::list<HeldConnection*>& turns);
+  void LeaveTurns(HeldConnection& held);
+  void EndWake();
   void DropInput(HeldConnection& held);
   void PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now);
   // How many octets must be waiting before the socket reads as readable.
@@ -111,6 +128,8 @@ class LwsContext {
   // False when the connection has been answered, and is to stay until the peer has seen the answer.
   bool Release(HeldConnection& held);
   void Answer(HeldConnection& held, const std::string& answer);
+  void MakeRoomToAnswer();
+  std::list<HeldConnection>::iterator CloseAnswered(std::list<HeldConnection>::iterator held);
   void CloseAnswered();
   bool HasBufferedInput() const;
 
@@ -124,7 +143,12 @@ class LwsContext {
   std::unique_ptr<TlsHeadsWaiting> tlsHeads_;  // for a listener with TLS
   std::list<HeldConnection> held_;             // in the order of their deadlines
   std::list<HeldConnection> answered_;         // likewise
-  bool hasSettledHeld_ = false;                // some held connection has its head, or has failed
+  // Answered connections with octets waiting that a wake had no budget left for, in the order of their turns; and
+  // those read in this wake that may have more, whose next turn comes after theirs.
+  std::list<HeldConnection*> turns_;
+  std::list<HeldConnection*> laterTurns_;
+  size_t wakeBudget_ = kMostDroppedInOneWake;
+  bool hasSettledHeld_ = false;  // some held connection has its head, or has failed
   std::chrono::steady_clock::time_point nextWake_;
   Clock clock_ = std::chrono::steady_clock::now;
   uint64_t droppedOctets_ = 0;

@@ -70,6 +70,9 @@ class HttpServerTest : public testing::Test {
     settings_.hostCheck = [](const std::string& host) { return host == "hub"; };
     settings_.handlerPrefixes = {"/api/"};
     settings_.bodyLimit = [](const std::string& path) -> uint64_t { return path == "/api/small" ? 10 : UINT64_MAX; };
+    settings_.handlerMethods = [](const std::string& path) {
+      return AllowedMethods{.get = path == "/api/small", .post = path != "/api/none"};
+    };
     settings_.handler = [this](const HttpRequest& request, HttpResponse& response) {
       seen_ = request;
       CertPortal::SendJson(response, 200, request.path == "/api/large" ? std::string(8 << 20, 'x') : request.body);
@@ -176,7 +179,15 @@ TEST_F(HttpServerTest, ListensOnlyWhereItIsToldTo) {
 TEST_F(HttpServerTest, RoutesRequestsAndGivesEveryAnswerTheSameHeaders) {
   const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
       {Get("/health"), Answers(200, "{}")},
-      {"PUT /metrics HTTP/1.1\r\nHost: hub\r\n\r\n", Answers(200, "{}")},
+      {"HEAD /health HTTP/1.1\r\nHost: hub\r\n\r\n",
+       AllOf(HasStatus(200), HasSubstr("content-length: 2\r\n"), EndsWith("\r\n\r\n"))},
+      {"PUT /metrics HTTP/1.1\r\nHost: hub\r\n\r\n",
+       AllOf(Answers(405, "method not allowed: PUT; this path takes GET, HEAD.\n"), HasSubstr("allow: GET, HEAD\r\n"))},
+      {Post("/health", "x"), AllOf(HasStatus(405), HasSubstr("allow: GET, HEAD\r\n"))},
+      {"DELETE /certs/csr HTTP/1.1\r\nHost: hub\r\n\r\n", AllOf(HasStatus(405), HasSubstr("allow: POST\r\n"))},
+      {"PATCH /api/small HTTP/1.1\r\nHost: hub\r\n\r\n", HasSubstr("allow: GET, HEAD, POST\r\n")},
+      {"OPTIONS /api/none HTTP/1.1\r\nHost: hub\r\n\r\n", Answers(404, "not found.\n")},
+      {Post("/nope", "x"), Answers(404, "not found. Try GET /, GET /health, GET /metrics, or POST /certs/<slot>.\n")},
       {Get("/"), Answers(404, "not found. Try GET /, GET /health, GET /metrics, or POST /certs/<slot>.\n")},
       {Get("/api/other"), AllOf(Answers(404, "not found.\n"), Not(HasSubstr("no-store")))},
       {Post("/api/small", "0123456789"), Answers(200, "0123456789")},
@@ -198,10 +209,12 @@ TEST_F(HttpServerTest, RoutesRequestsAndGivesEveryAnswerTheSameHeaders) {
 }
 
 // RFC 9112 sections 3.2, 6.1 and 6.3; RFC 9110 section 8.6 lets one value repeated count once.
-TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBody) {
+TEST_F(HttpServerTest, RefusesARequestThatIsNotFramedSoundlyAndReadsNoBody) {
   const auto refused = [](const std::string& fault) {
     return Answers(400, "bad request: " + fault + " (RFC 9112).\n");
   };
+  const auto unknownCoding =
+      Answers(501, "not implemented: the server knows no transfer coding but chunked (RFC 9112).\n");
   const std::pair<std::string, testing::Matcher<std::string>> cases[] = {
       {Get("/health", ""), refused("an HTTP/1.1 request must carry a Host header")},
       {Get("/health", "Host: hub\r\nHost: hub\r\n"), refused("the request carries more than one Host header")},
@@ -212,8 +225,9 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
       {Get("/health", "Host: hub\r\n" + Length(0) + Length(1)), refused("the request's Content-Length values differ")},
       {PostHead("/api/echo", Length(3) + "Transfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n",
        refused("the request carries both Transfer-Encoding and Content-Length")},
-      {PostHead("/api/echo", "Transfer-Encoding: gzip\r\n") + "abc",
-       refused("the request's transfer codings do not end with chunked")},
+      {PostHead("/api/echo", "Transfer-Encoding: gzip\r\n") + "abc", unknownCoding},
+      {PostHead("/api/echo", Length(3) + "Transfer-Encoding: identity\r\n") + "abc", unknownCoding},
+      {PostHead("/api/echo", "Transfer-Encoding: chunked,\r\n") + "3\r\nabc\r\n0\r\n\r\n", HasStatus(411)},
       {"POST /certs/csr HTTP/1.0\r\nHost: hub\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        AllOf(StartsWith("HTTP/1.0 400"), HasSubstr("an HTTP/1.0 request may not carry Transfer-Encoding"))},
       {Get("/health", "Host: hub\r\nX-A: a\r\n b\r\n"), refused("a header line is folded (obs-fold)")},
@@ -227,7 +241,7 @@ TEST_F(HttpServerTest, AnswersARequestThatIsNotFramedSoundlyWith400AndReadsNoBod
       {PostHead("/api/echo", Length(3) + Length(3)) + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, 3\r\n") + "abc", Answers(200, "abc")},
       {PostHead("/api/echo", "Content-Length: 3, x\r\n") + "abc", HasStatus(413)},
-      {PostHead("/api/echo", "Transfer-Encoding: chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n", HasStatus(411)},
+      {PostHead("/api/echo", "Transfer-Encoding: Chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n", HasStatus(411)},
       {"GET /health HTTP/1.0\r\nHost: hub\r\n\r\n", AllOf(StartsWith("HTTP/1.0 200"), EndsWith("{}"))},
   };
   for (const auto& [request, expected] : cases) {

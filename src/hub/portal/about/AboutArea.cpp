@@ -49,9 +49,10 @@ void RedirectToFeedbackDialog(HttpResponse& response) {
 bool AboutArea::AboutRoute(const HttpRequest& request, HttpResponse& response) {
   const bool isGet = request.method == "GET";
   const bool isPost = request.method == "POST";
-  if ((isGet && RouteGet(request, response)) || (isPost && RoutePost(request, response))) return true;
+  if (QVRSc::AnswerByRoute(Routes(), *this, request, response)) return true;
   if (IsAboutPage(request.path)) {
     SendAboutError(response, HttpStatus::kMethodNotAllowed, "use GET", "Open /about in a web browser.");
+    response.headers.emplace_back("allow", QVRSc::AllowedMethods{.get = true}.Text());
   } else if (request.path.starts_with("/api/feedback")) {
     SendAboutError(response, isGet || isPost ? HttpStatus::kNotFound : HttpStatus::kMethodNotAllowed,
                    "unknown feedback API path " + request.path, "See the manual, \"About and feedback\".");
@@ -61,38 +62,51 @@ bool AboutArea::AboutRoute(const HttpRequest& request, HttpResponse& response) {
   return true;
 }
 
-bool AboutArea::RouteGet(const HttpRequest& request, HttpResponse& response) const {
-  const std::string& path = request.path;
-  if (IsAboutPage(path)) {
-    SendPage(response, page_.ExpandAreas());
-  } else if (path == "/about.js") {
-    SendContent(response, kScriptType, Embedded::AboutScript(), kNoCache);
-  } else if (path == "/feedback" || path == "/feedback/") {
-    RedirectToFeedbackDialog(response);
-  } else if (path == "/api/about") {
-    const auto& aboutJson = feedback_.GetSettings().aboutJson;
-    CertPortal::SendJson(response, HttpStatus::kOk, aboutJson ? aboutJson() : "{}");
-  } else if (path == "/api/about/document") {
-    ServeAboutDocument(request, response);
-  } else if (path == "/api/feedback/info") {
-    HandleFeedbackInfo(feedback_, request, response);
-  } else if (path == "/api/feedback/status") {
-    HandleFeedbackStatus(feedback_, request, response);
-  } else {
-    return false;
-  }
-  return true;
+void AboutArea::AddMethodsAt(const std::string& path, QVRSc::AllowedMethods& methods) {
+  QVRSc::AddMethodsAt(Routes(), path, methods);
 }
 
-bool AboutArea::RoutePost(const HttpRequest& request, HttpResponse& response) {
-  if (request.path == "/api/updates/check") {
-    HandleUpdateCheckRequest(request, response);
-  } else if (request.path == "/api/feedback") {
-    HandlePostFeedback(feedback_, request, response);
-  } else {
-    return false;
-  }
-  return true;
+std::span<const QVRSc::WebRoute<AboutArea>> AboutArea::Routes() {
+  static constexpr auto page = [](AboutArea& about, const HttpRequest&, HttpResponse& response) {
+    SendPage(response, about.page_.ExpandAreas());
+  };
+  static constexpr auto redirect = [](AboutArea&, const HttpRequest&, HttpResponse& response) {
+    RedirectToFeedbackDialog(response);
+  };
+  static constexpr QVRSc::WebRoute<AboutArea> kRoutes[] = {
+      {"GET", "/about", false, page},
+      {"GET", "/about/", false, page},
+      {"GET", "/about.js", false,
+       [](AboutArea&, const HttpRequest&, HttpResponse& response) {
+         SendContent(response, kScriptType, Embedded::AboutScript(), kNoCache);
+       }},
+      {"GET", "/feedback", false, redirect},
+      {"GET", "/feedback/", false, redirect},
+      {"GET", "/api/about", false,
+       [](AboutArea& about, const HttpRequest&, HttpResponse& response) {
+         const auto& aboutJson = about.feedback_.GetSettings().aboutJson;
+         CertPortal::SendJson(response, HttpStatus::kOk, aboutJson ? aboutJson() : "{}");
+       }},
+      {"GET", "/api/about/document", false,
+       [](AboutArea&, const HttpRequest& request, HttpResponse& response) { ServeAboutDocument(request, response); }},
+      {"GET", "/api/feedback/info", false,
+       [](AboutArea& about, const HttpRequest& request, HttpResponse& response) {
+         HandleFeedbackInfo(about.feedback_, request, response);
+       }},
+      {"GET", "/api/feedback/status", false,
+       [](AboutArea& about, const HttpRequest& request, HttpResponse& response) {
+         HandleFeedbackStatus(about.feedback_, request, response);
+       }},
+      {"POST", "/api/updates/check", false,
+       [](AboutArea& about, const HttpRequest& request, HttpResponse& response) {
+         about.HandleUpdateCheckRequest(request, response);
+       }},
+      {"POST", "/api/feedback", false,
+       [](AboutArea& about, const HttpRequest& request, HttpResponse& response) {
+         HandlePostFeedback(about.feedback_, request, response);
+       }},
+  };
+  return kRoutes;
 }
 
 void AboutArea::HandleUpdateCheckRequest(const HttpRequest& request, HttpResponse& response) {

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "hub/http/HttpMessage.h"
+#include "hub/http/WebRoute.h"
 
 class FeedbackSender;
 class UpdateChecker;
@@ -24,10 +27,10 @@ class AboutArea {
 
   // False for a request that is not the About area's.
   bool AboutRoute(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  static void AddMethodsAt(const std::string& path, QVRSc::AllowedMethods& methods);
 
  private:
-  bool RouteGet(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
-  bool RoutePost(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  static std::span<const QVRSc::WebRoute<AboutArea>> Routes();
   void HandleUpdateCheckRequest(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
 
   const WebUi::Page& page_;

@@ -97,12 +97,16 @@ std::string Page::ExpandAreas() const {
 }
 
 bool Page::ServeAsset(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
-  if (request.method != "GET" || !request.path.starts_with(assetPath_)) return false;
-  const std::string_view name = std::string_view(request.path).substr(assetPath_.size());
-  const auto asset = std::ranges::find(files_.assets, name, &Asset::name);
-  if (asset == files_.assets.end()) return false;
+  const Asset* asset = request.method == "GET" ? FindAsset(request.path) : nullptr;
+  if (!asset) return false;
   SendContent(response, asset->contentType, asset->content, "public, max-age=31536000, immutable");
   return true;
+}
+
+const Asset* Page::FindAsset(std::string_view path) const {
+  if (!path.starts_with(assetPath_)) return nullptr;
+  const auto asset = std::ranges::find(files_.assets, path.substr(assetPath_.size()), &Asset::name);
+  return asset == files_.assets.end() ? nullptr : &*asset;
 }
 
 }  // namespace WebUi

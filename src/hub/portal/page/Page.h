@@ -46,9 +46,11 @@ class Page {
 
   // False unless the request is a GET of an asset under the current path.
   bool ServeAsset(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
+  bool IsAsset(const std::string& path) const { return FindAsset(path) != nullptr; }
 
  private:
   std::string StylesheetLink() const;
+  const Asset* FindAsset(std::string_view path) const;
   std::string FillTemplate(const std::string& version) const;
 
   PageFiles files_;

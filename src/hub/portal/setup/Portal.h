@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/http/HttpMessage.h"
+#include "hub/http/WebRoute.h"
 #include "hub/portal/setup/KeyPasswordRule.h"
 #include "hub/portal/setup/RateTable.h"
 #include "hub/portal/setup/ResponseAcceptance.h"
@@ -62,13 +64,13 @@ class Portal {
 
   // False for a request that is not the portal's. Every path under "/api/" is.
   bool Route(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  static void AddMethodsAt(const std::string& path, QVRSc::AllowedMethods& methods);
 
  private:
   static constexpr RateTable::Limits kInspectLimits{.perAddress = 20, .total = 60};
 
   // Portal.cpp
-  bool RouteGet(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const;
-  bool RoutePost(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
+  static std::span<const QVRSc::WebRoute<Portal>> Routes();
   void CheckPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
 
   // Portal_Downloads.cpp

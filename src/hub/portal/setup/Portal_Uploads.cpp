@@ -107,7 +107,8 @@ void Portal::ImportResponse(const HttpRequest& request, HttpResponse& response) 
 
   const ResponseVerdict verdict = JudgeResponse(request.body);
   if (verdict.zipRefused) {
-    LogWebPage(request, Format("REFUSED %s - %s", kInstallAction, LogSafeText(verdict.reason).c_str()));
+    const std::string refusal = Format("REFUSED %s - %s", kInstallAction, LogSafeText(verdict.reason).c_str());
+    LogWebPageRefusal(request, refusal, refusal);
     return SendError(response, verdict.status, verdict.ErrorText(/*preview=*/false), verdict.fix);
   }
   Install(verdict, request, response);
@@ -121,7 +122,8 @@ void Portal::Install(const ResponseVerdict& verdict, const HttpRequest& request,
     status = NormalInstallStatus(config_.installResponse(verdict.files, message));
     if (status == HttpStatus::kOk) return ReportInstalled(verdict, message, request, response);
   }
-  LogWebPage(request, Format("FAILED %s (HTTP %d) - %s", kInstallAction, status, LogSafeText(message).c_str()));
+  const std::string failure = Format("FAILED %s (HTTP %d) - %s", kInstallAction, status, LogSafeText(message).c_str());
+  LogWebPageRefusal(request, failure, failure);
   SendError(response, status, "the certificate was not installed: " + message, InstallFailureFix(status));
 }
 
