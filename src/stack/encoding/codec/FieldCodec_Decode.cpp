@@ -66,7 +66,10 @@ class Decoder {
   bool DecodeChoice() {
     const std::optional<BACnetTag> tag = reader_.PeekTag();
     if (!tag) return Refuse(schema_.badTag);
-    if (const Field* arm = FindArm(schema_, *tag)) return DecodeField(*arm);
+    if (const Field* arm = FindArm(schema_, *tag)) {
+      if (schema_.choiceOctet) *schema_.choiceOctet(owner_) = arm->tag;
+      return DecodeField(*arm);
+    }
 
     const bool hasClass = std::ranges::any_of(schema_.arms, [&](const Field& arm) { return IsArmOfClass(arm, *tag); });
     return Refuse(!hasClass && schema_.wrongTagClass.text ? schema_.wrongTagClass : schema_.unknownArm,

@@ -23,6 +23,8 @@ class FieldWriter;
 struct Schema;
 
 inline constexpr const char* kSilent = nullptr;
+// A choice octet that names no arm.
+inline constexpr uint8_t kNoArm = 255;
 
 // What a refusal leaves in the error record. Default-constructed, it is the usual reason for the case.
 struct Reason {
@@ -230,7 +232,8 @@ struct Schema {
 
   // A SEQUENCE...
   std::initializer_list<Field> fields = {};
-  // ...or a CHOICE. Where the arms are members, the chosen one is the first that is present.
+  // ...or a CHOICE. Where the arms are members, the chosen one is the first that is present, unless `choiceOctet`
+  // names it.
   std::initializer_list<Field> arms = {};
 
   // The choice tag does not decode; is of a class that no arm has (usually as `unknownArm`); names no arm.
@@ -247,6 +250,10 @@ struct Schema {
   bool sizedByEveryArm = false;
   // Two values without an arm are not equal.
   bool unchosenIsUnequal = false;
+  // The owner's octet that holds the chosen arm's tag number, kNoArm for none (ChoiceOctet in Fields.h). Reset and
+  // Decode fill it; a setter chooses an arm by it, whether or not that arm's value is valid, and may leave the other
+  // arms as they were.
+  uint8_t* (*choiceOctet)(ICodable& owner) = nullptr;
 
   // The place that the log lines name.
   std::source_location where = std::source_location::current();
