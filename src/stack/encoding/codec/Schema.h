@@ -211,6 +211,8 @@ struct Schema {
   // Encode is given no room (abort segmentation-not-supported), or an invalid value (abort `other`).
   const char* noRoom = "Out of buffer space, segmentation not supported";
   const char* invalid = "Invalid %s object";
+  // Encode refuses an invalid value before it looks at the room.
+  bool checksValidityFirst = false;
   const char* cloneFailed = kSilent;
   // Copying the value, an owned member's value cannot be cloned: the line, as the method `copiedBy`. The copy is
   // invalid; Clone gives it, rather than null, where `clonesIncompletely`.
