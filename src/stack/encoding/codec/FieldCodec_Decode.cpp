@@ -148,7 +148,7 @@ class Decoder {
     const uint8_t number = tag->GetTagNumber();
     BACnetObjectBase* value = BoundField(field, owner_).Create(number);
     if (value) return reader_.Read(*value) || Fail(field, {number});
-    return Datatype{number} > Datatype::objectIdentifier ? Refuse(field.unknownTag, {number}) : RefuseForMemory();
+    return Datatype{number} > Datatype::objectIdentifier ? Refuse(field.unknownTag, {number}) : RefuseForMemory(field);
   }
 
   bool ReadGroup(const Field& field) {
@@ -175,7 +175,7 @@ class Decoder {
 
   BACnetObjectBase* Create(const Field& field) const {
     BACnetObjectBase* value = BoundField(field, owner_).Create();
-    if (!value) RefuseForMemory();
+    if (!value) RefuseForMemory(field);
     return value;
   }
 
@@ -188,7 +188,7 @@ class Decoder {
     return report_.Refuse(refusal, RejectReason::invalidTag, reader_.GetError(), numbers);
   }
 
-  bool RefuseForMemory() const { return Refuse({"Out of memory", AbortReason::outOfResources}); }
+  bool RefuseForMemory(const Field& field) const { return Refuse({field.noMemory, AbortReason::outOfResources}); }
 
   const Schema& schema_;
   ICodable& owner_;

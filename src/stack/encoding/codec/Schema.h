@@ -119,6 +119,11 @@ struct Field {
   constexpr Field OnMissing(const char* text) const { return With(&Field::missing, text); }
   // No line when the field fails to encode for lack of room.
   constexpr Field QuietWhenOutOfRoom() const { return With(&Field::quietWhenOutOfRoom, true); }
+  // The line when memory for the field's value runs out while it is decoded; usually "Out of memory".
+  constexpr Field OnNoMemory(const char* text) const { return With(&Field::noMemory, text); }
+  // The line, as the schema's `copiedBy`, when Clone cannot copy the field's value, or the item "%u" of its list.
+  // It stands in for the schema's `copyFailed` and `cloneFailed`.
+  constexpr Field OnCopyFailed(const char* text) const { return With(&Field::copyFailed, text); }
 
   // A primitive accepts a context tag in place of its application tag. These two refuse one, usually with invalid-tag:
   // the first once the field has decoded, the second on seeing the tag.
@@ -184,6 +189,8 @@ struct Field {
   const char* encodeFailed = kSilent;
   const char* logName = nullptr;
   const char* missing = nullptr;
+  const char* noMemory = "Out of memory";
+  const char* copyFailed = kSilent;
   Reason decodeReason;
   Refusal contextTag;
   Refusal badTag;

@@ -14,7 +14,8 @@ constinit const Schema BACnetEventLogDatum::kSchema{
     .arms =
         {
             Context<&BACnetEventLogDatum::logStatus_>(logStatus, "LogStatus", "Failed to decode log-status"),
-            Context<&BACnetEventLogDatum::notification_>(notification, "Notification", "Failed to decode notification"),
+            Context<&BACnetEventLogDatum::notification_>(notification, "Notification", "Failed to decode notification")
+                .OnNoMemory(kSilent),
             Context<&BACnetEventLogDatum::timeChange_>(timeChange, "TimeChange", "Failed to decode time-change"),
         },
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
