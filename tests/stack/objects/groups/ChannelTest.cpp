@@ -111,6 +111,10 @@ TEST_F(ChannelTest, KeepsReferencesAndDelaysAtOneSize) {
   EXPECT_EQ(readDelays(), "21 01 21 07 21 00");
   EXPECT_EQ(host.Read(kChannel, listOfObjectPropertyReferences),
             Member(kAnalog) + " " + Member(kLight) + " 0C 00 3F FF FF 19 55");
+  // The Channel keeps its list itself, so a peer may empty it whole; the delays follow.
+  EXPECT_EQ(writeList(""), "ok");
+  EXPECT_EQ(host.Read(kChannel, listOfObjectPropertyReferences), "");
+  EXPECT_EQ(readDelays(), "");
 }
 
 TEST_F(ChannelTest, CoercesItsValueForEachLocalMember) {
