@@ -264,6 +264,17 @@ TEST_F(ChannelTest, WritesToADeviceOnItsOwnVirtualNetworkWithoutABinding) {
   EXPECT_EQ(host.writes.back().address.deviceInstance, kRemote);
 }
 
+// Only a device on one of the virtual networks leaves the others there unprobed.
+TEST_F(ChannelTest, ItsDeviceProbesADeviceThatTheStackHostsOnAVirtualNetwork) {
+  ASSERT_TRUE(host.stack.GetDatabase().AddDevice(kRemote));
+  ASSERT_TRUE(host.stack.GetNetworkLayer().AddVirtualNetwork(900));
+  ASSERT_TRUE(host.stack.GetNetworkLayer().AddVirtualDevice(900, kRemote));
+  device.GetAddressBindings().Acquire(kRemote);
+  host.TakeApdus();
+  host.Advance(1);
+  EXPECT_THAT(host.TakeApdus(), HasSubstr("10 08 09 4D 19 4D"));
+}
+
 TEST_F(ChannelTest, ItsBindingsFollowRenumberingAndDeletion) {
   const DABTable& bindings = device.GetAddressBindings();
   AddChannel({Member(kAnalog, presentValue, FakeHost::kDevice), Member(kAnalog, presentValue, 5),
