@@ -247,12 +247,16 @@ bool BACnetInterface::SendWhoIsWithLimits(uint32_t lowLimit, uint32_t highLimit,
                                                peer.networkPortInstance);
 }
 
-// Asks again for the devices that this one refers to. Those behind our own virtual router need no address.
+// Asks again for the devices that this one refers to. A device on one of our virtual networks needs no address for the
+// others that we host there; any other device asks for them too.
 bool BACnetInterface::ProbeAddressBindings(BACnetDBDevice& device, int64_t now) {
   DABTable& bindings = device.GetAddressBindings();
   if (!bindings.NoteTime(now)) return false;
 
-  const DABTable::Filter isCoHosted = [this](uint32_t instance) { return networkLayer_->IsVirtualDevice(instance); };
+  DABTable::Filter isCoHosted;
+  if (networkLayer_->IsVirtualDevice(device.GetDeviceInstance())) {
+    isCoHosted = [this](uint32_t instance) { return networkLayer_->IsVirtualDevice(instance); };
+  }
   for (const PlannedWhoIs& whoIs : bindings.BuildWhoIsPlan(now, isCoHosted)) {
     if (!whoIs.CanBeSent()) continue;
     const DeviceRoute& route = whoIs.route;

@@ -46,19 +46,37 @@ static PropertyResult ReadCommonProperty(const ObjectContext& context, const Pro
   }
 }
 
-// A lift that is metered by another object reads 0.0 itself (clause 12.59). Declined leaves the value to the host.
+// A lift that is metered by another object reads 0.0 itself (clause 12.59); any other asks the host. Declined leaves
+// the value to the read engine's other sources.
 static PropertyResult BuildLiftOrEscalatorEnergyMeter(const ObjectContext& context, const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildLiftOrEscalatorEnergyMeter">;
-  if (!context.IsEnabled(PropertyId::energyMeterRef)) return PropertyResult::declined;
-  const BACnetAbstractSyntaxType* stored = context.device.GetStoredDBValue(context.object, PropertyId::energyMeterRef);
-  const auto* meter = stored ? stored->GetAs<BACnetDeviceObjectReference>() : nullptr;
-  if (!meter) {
-    Here().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
+  if (context.IsEnabled(PropertyId::energyMeterRef)) {
+    const BACnetAbstractSyntaxType* stored =
+        context.device.GetStoredDBValue(context.object, PropertyId::energyMeterRef);
+    const auto* meter = stored ? stored->GetAs<BACnetDeviceObjectReference>() : nullptr;
+    if (!meter) {
+      Here().Error("%s", stored ? "energy meter ref does not exist" : "could not get the stored energy meter ref");
+      return PropertyResult::declined;
+    }
+    if (meter->GetObjectIdentifier().GetInstance() != BACnetObjectIdentifier::kNoInstance) {
+      return read.Answer<BACnetPrimitiveREAL>(0.0f);
+    }
+  }
+  if (!context.callbacks.CallbackGetPropertyReal) {
+    Here().Error("CallbackGetPropertyReal does not exist");
     return PropertyResult::declined;
   }
-  if (meter->GetObjectIdentifier().GetInstance() == BACnetObjectIdentifier::kNoInstance)
+  float energy = 0;
+  ErrorCode refusal = ErrorCode::success;
+  if (!context.callbacks.CallbackGetPropertyReal(context.AddressOf(PropertyId::energyMeter), energy, refusal)) {
+    Here().Error("failed to get the energy meter value from the callback");
     return PropertyResult::declined;
-  return read.Answer<BACnetPrimitiveREAL>(0.0f);
+  }
+  if (!read.value.InsertObjectAndTakeControl(TryMake<BACnetPrimitiveREAL>(energy))) {
+    Here().Error("out of memory when inserting energy meter value");
+    return PropertyResult::declined;
+  }
+  return PropertyResult::served;
 }
 
 static PropertyResult BuildFileAccessMethod(const ObjectContext& context, const PropertyRead& read) {

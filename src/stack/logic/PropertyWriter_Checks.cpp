@@ -153,6 +153,8 @@ bool PropertyWriter::ClearsStackHeldList() const {
       return IsOneOf(property, {members, memberOf, credentials});
     case ObjectType::calendar:
       return hasState && property == dateList;
+    case ObjectType::channel:
+      return hasState && property == listOfObjectPropertyReferences;
     case ObjectType::group:
       return hasState && property == listOfGroupMembers;
     case ObjectType::notificationClass:

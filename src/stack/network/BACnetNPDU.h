@@ -40,6 +40,10 @@ class BACnetNPDU final : public ICodable, public IRenderable {
   bool HasSourceSpecifier() const { return HasControl(kSourceBit); }
   uint16_t GetSourceNetwork() const { return header_.sourceNetwork; }
   Octets GetSourceAddress() const { return header_.sourceAddress.Get(); }
+  // The SLEN that a decoded NPDU carried, also one that was refused and left no address; else the address's length.
+  size_t GetCarriedSourceLength() const {
+    return header_.carriedSourceLength != 0 ? header_.carriedSourceLength : GetSourceAddress().size();
+  }
 
   void SetExpectingReply(bool expecting);
   bool IsExpectingReply() const { return HasControl(kExpectingReplyBit); }
@@ -85,6 +89,7 @@ class BACnetNPDU final : public ICodable, public IRenderable {
     DestinationAddress destinationAddress;
     uint16_t sourceNetwork = kLocalNetwork;
     SourceAddress sourceAddress;
+    uint8_t carriedSourceLength = 0;
     uint8_t hopCount = kMaxHopCount;
     NetworkMessageType messageType{};
   };

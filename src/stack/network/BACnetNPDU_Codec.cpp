@@ -76,6 +76,7 @@ bool BACnetNPDU::DecodeSourceAddress(OctetReader& reader, BACnetStackErrorContai
   header_.sourceNetwork = reader.ReadUInt16();
   if (reader.IsAtEnd()) return Missing(error, "Not enough bytes to decode the SLEN");
   const uint8_t length = reader.ReadUInt8();
+  header_.carriedSourceLength = length;
   if (length > BACNET_NPDU_MAX_SLEN) return Refuse(error, ErrorCode::addressingError, "SLEN too large");
   if (length == 0) {
     return Refuse(error, ErrorCode::addressingError,

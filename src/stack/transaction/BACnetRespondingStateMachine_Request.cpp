@@ -34,6 +34,9 @@ void BACnetRespondingStateMachine::AbortStray(const Event& event, Record& record
 
 void BACnetRespondingStateMachine::Execute(const Event& event, Record& record, BACnetPacket& request) {
   record.state = RespondingState::awaitResponse;
+  std::unique_ptr<BACnetPacket> kept = request.Clone();
+  if (kept) static_cast<void>(kept->ReleaseAPDU());
+  record.InsertIncomingPacketAndTakeOwnership(std::move(kept));
   const uint32_t timeout = HasClock() ? event.responder.GetApduTimeout().value_or(0) : 0;
   record.answerDeadline = timeout == 0 ? 0 : DeadlineFromMilliseconds(callbacks_->Now(), timeout);
   event.responder.Execute(request, event.parameters, *event.outgoing);

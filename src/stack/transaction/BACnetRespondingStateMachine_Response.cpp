@@ -58,8 +58,9 @@ void BACnetRespondingStateMachine::RunAwaitResponseState(const Event& event, Rec
   }
 }
 
+// The Abort goes into the request packet that the record kept, so that it leaves the way the request came.
 void BACnetRespondingStateMachine::AbortLateAnswer(const Event& event, Record& record) {
-  const std::unique_ptr<BACnetPacket> packet = BACnetPacket::CreateForDataLinkType(record.parameters.GetDataLinkType());
+  const std::unique_ptr<BACnetPacket> packet = std::move(record.requestPacket);
   if (!packet) return record.Reset();
   BACnetNetworkParameters parameters = record.parameters;
   AbortTransaction({*record.responder, nullptr, parameters, packet.get(), event.attributes}, record,
@@ -118,7 +119,7 @@ void BACnetRespondingStateMachine::StartSegmentedResponse(const Event& event, Re
   response.segmentCount = segmentCount;
   response.proposedWindowSize = event.responder.GetProposedWindowSize();
 
-  BACnetPacket* first = response.GetSegment(0);
+  BACnetPacket* first = record.GetSegment(0);
   if (!first) return AbortTransaction(event, record, AbortReason::outOfResources);
   if (!SendSegment(record, *first)) return record.Reset();
   StartResponseSegmentTimer(record);
@@ -153,7 +154,7 @@ void BACnetRespondingStateMachine::SendNextWindow(const Event& event, Record& re
   response.actualWindowSize = ack.GetActualWindowSize();
   response.retries = 0;
   for (size_t number = first; number < std::min(first + response.actualWindowSize, response.segmentCount); ++number) {
-    BACnetPacket* segment = response.GetSegment(static_cast<uint8_t>(number));
+    BACnetPacket* segment = record.GetSegment(static_cast<uint8_t>(number));
     if (!segment) return AbortTransaction(event, record, AbortReason::other);
     if (!SendSegment(record, *segment)) return record.Reset();
   }

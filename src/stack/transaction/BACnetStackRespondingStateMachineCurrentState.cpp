@@ -62,11 +62,34 @@ std::unique_ptr<BACnetConfirmedRequestPDU> RequestReassembly::TakeAssembledRecei
   return assembled;
 }
 
-BACnetPacket* SegmentedResponse::GetSegment(uint8_t sequenceNumber, const LogSite& site) {
-  if (const auto kept = segments.find(sequenceNumber); kept != segments.end()) return kept->second.get();
-  std::unique_ptr<BACnetPacket> segment = packet->CreateSegment(sequenceNumber, segmentLength, proposedWindowSize);
+bool BACnetStackRespondingStateMachineCurrentState::InsertIncomingPacketAndTakeOwnership(
+    std::unique_ptr<BACnetPacket> packet) {
+  if (!packet) return Log().Error("Packet does not exist");
+  requestPacket = std::move(packet);
+  return true;
+}
+
+bool BACnetStackRespondingStateMachineCurrentState::InsertSegmentAndTakeControl(uint8_t sequenceNumber,
+                                                                                std::unique_ptr<BACnetPacket> segment,
+                                                                                uint64_t deadline) {
+  if (!segment || !segment->IsValid()) return Log().Error("Segment is not valid");
+  if (response.segments.contains(sequenceNumber)) {
+    return Log().Error("Duplicate sequenceNumber=[%u] - a segment is already tracked for it", sequenceNumber);
+  }
+  if (!TryAllocate([&] { response.segments.emplace(sequenceNumber, std::move(segment)); })) return false;
+  segmentDeadline = deadline;
+  return true;
+}
+
+BACnetPacket* BACnetStackRespondingStateMachineCurrentState::GetSegment(uint8_t sequenceNumber, const LogSite& site) {
+  if (const auto kept = response.segments.find(sequenceNumber); kept != response.segments.end()) {
+    return kept->second.get();
+  }
+  std::unique_ptr<BACnetPacket> segment =
+      response.packet->CreateSegment(sequenceNumber, response.segmentLength, response.proposedWindowSize);
+  if (!segment) return nullptr;
   BACnetPacket* made = segment.get();
-  if (made && !TryAllocate([&] { segments.emplace(sequenceNumber, std::move(segment)); })) {
+  if (!InsertSegmentAndTakeControl(sequenceNumber, std::move(segment), segmentDeadline)) {
     return site.Error("Failed to insert segment into the state");
   }
   return made;

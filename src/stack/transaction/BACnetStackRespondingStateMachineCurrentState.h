@@ -34,9 +34,6 @@ struct RequestReassembly {
 
 // An answer that is leaving in segments. There are at most 255, so their sequence numbers never wrap.
 struct SegmentedResponse {
-  // Made when it is first asked for, and kept until it is acknowledged. Null when it cannot be made; a segment that
-  // cannot be kept is reported as the caller's.
-  BACnetPacket* GetSegment(uint8_t sequenceNumber, const LogSite& site = {});
   bool IsInResponseWindow(uint8_t sequenceNumber) const;
   void AcknowledgeSegmentsUpTo(uint8_t sequenceNumber);
   size_t RemainingSegments() const { return segmentCount - acknowledgedCount; }
@@ -55,12 +52,21 @@ struct SegmentedResponse {
 // One transaction in which a local device answers.
 struct BACnetStackRespondingStateMachineCurrentState {
   void SetServices(const Responder& answering, const BACnetNetworkParameters& ofRequest);
+  // The request as it came, without its APDU, to address an Abort when the answer is late. Replaces the one kept.
+  bool InsertIncomingPacketAndTakeOwnership(std::unique_ptr<BACnetPacket> packet);
+  // Keeps a response segment until it is acknowledged, and restarts the segment timer at `deadline`. A segment that
+  // is not valid, or whose sequence number is kept already, is refused and deleted.
+  bool InsertSegmentAndTakeControl(uint8_t sequenceNumber, std::unique_ptr<BACnetPacket> segment, uint64_t deadline);
+  // Made when it is first asked for, and kept until it is acknowledged. Null when it cannot be made; a segment that
+  // cannot be kept is reported as the caller's.
+  BACnetPacket* GetSegment(uint8_t sequenceNumber, const LogSite& site = {});
   void Reset() { *this = {}; }
 
   RespondingState state = RespondingState::idle;
   std::optional<uint8_t> invokeId;
   std::optional<Responder> responder;
   BACnetNetworkParameters parameters;  // of the request
+  std::unique_ptr<BACnetPacket> requestPacket;
   // In the host's seconds; 0 for none.
   uint64_t answerDeadline = 0;
   uint64_t segmentDeadline = 0;

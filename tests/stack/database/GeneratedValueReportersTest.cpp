@@ -27,10 +27,13 @@ class GeneratedValueReporters : public testing::Test {
   static constexpr BACnetObjectIdentifier kTrend{ObjectType::trendLog, 1};
   static constexpr BACnetObjectIdentifier kMultiple{ObjectType::trendLogMultiple, 1};
   static constexpr BACnetObjectIdentifier kEvents{ObjectType::eventLog, 1};
+  static constexpr BACnetObjectIdentifier kLift{ObjectType::lift, 1};
 
   GeneratedValueReporters() {
     host.AddIpDevice();
     host.Device().AddObject(kOutput);
+    host.Device().AddObject(kLift);
+    host.Device().SetPropertyEnabled(kLift, energyMeter, true);
     host.stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, kMstpPort.GetInstance(), NetworkType::mstp, {});
     // A log of each type: the Trend Log logs the output's value whenever it changes.
     host.Device().AddObjectWithState<BACnetStackEventLog>(kEvents.GetInstance(), 10);
@@ -118,6 +121,23 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
     const std::string answer = act(host);
     EXPECT_THAT(TakeReporters(), Contains(reporter)) << answer;
   }
+}
+
+// A lift or escalator that no other object meters asks the host for its Energy_Meter itself.
+TEST_F(GeneratedValueReporters, ALiftAsksTheHostForItsEnergyMeter) {
+  host.Serve(kLift, energyMeter, 12.5f);
+  EXPECT_EQ(host.Read(kLift, energyMeter), "44 41 48 00 00");
+  const auto serve = std::exchange(host.callbacks.CallbackGetPropertyReal, nullptr);
+  host.Read(kLift, energyMeter);
+  host.callbacks.CallbackGetPropertyReal = [](const PropertyAddress&, float&, ErrorCode&) { return false; };
+  host.Read(kLift, energyMeter);
+  const std::string lines = log.Take();
+  for (const char* line : {"CallbackGetPropertyReal does not exist",
+                           "failed to get the energy meter value from the "
+                           "callback"}) {
+    EXPECT_EQ(ReporterOf(lines, line), "QVRBACnetStack::BACnetDBDevice::BuildLiftOrEscalatorEnergyMeter") << line;
+  }
+  host.callbacks.CallbackGetPropertyReal = serve;
 }
 
 }  // namespace

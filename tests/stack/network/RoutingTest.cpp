@@ -137,6 +137,8 @@ TEST_F(RoutingTest, LinesOfAStepNameTheHandler) {
        kLayer + "ProcessWhoIsRouterToNetwork"},
       {"01 A0 00 63 00 FF 03 01 00 63", false, "Not relaying a RejectMessageToNetwork for dnet=[99]",
        kLayer + "ProcessRejectMessageToNetwork"},
+      {"01 28 00 28 01 63 00 14 07 01 02 03 04 05 06 07 FF" + kApdu, false, "unusable SNET=[20]/SLEN=[7];",
+       kLayer + "SendRejectMessageToNetwork"},
       {"01 80 06 01 00 28 02 00", false, "Ignoring an InitializeRoutingTable carrying [1] ports",
        kLayer + "ProcessInitializeRoutingTable"},
   };

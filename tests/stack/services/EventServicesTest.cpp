@@ -193,6 +193,9 @@ TEST(EventLogRecord, HoldsAStatusANotificationOrATimeChange) {
   datum.SetLogStatus(BACnetLogStatus(true, false, false));
   record.SetLogDatum(datum);
   EXPECT_EQ(Encoded(record), status);
+  EXPECT_FALSE(datum.SetLogStatus(BACnetLogStatus()));
+  EXPECT_EQ(datum.GetChoice(), BACnetEventLogDatum::logStatus);
+  EXPECT_EQ(Encoded(datum), "abort 0");
 }
 
 }  // namespace

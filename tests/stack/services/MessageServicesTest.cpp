@@ -2,6 +2,7 @@
 
 #include "stack/services/messages/BACnetPrivateTransfer.h"
 #include "stack/services/messages/BACnetTextMessage.h"
+#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
@@ -32,6 +33,16 @@ TEST(TextMessage, EachFaultHasItsRejectReason) {
       {"0C 02 00 04 D2 29 02 39 00", "reject 8", "value=[2]"},
       {"0C 02 00 04 D2 29 01", "reject 5", "Failed to decode message"},
   });
+}
+
+TEST(TextMessage, IsRefusedAsInvalidBeforeItIsGivenRoom) {
+  LogCapture log;
+  EXPECT_EQ(Encoded(BACnetUnconfirmedTextMessageRequest(), 0), "abort 0");
+  EXPECT_EQ(Encoded(BACnetConfirmedTextMessageRequest(), 0), "abort 0");
+  const std::string lines = log.Take();
+  EXPECT_NE(lines.find("Invalid UnconfirmedTextMessageRequest to encode"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Invalid ConfirmedTextMessageRequest to encode"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Out of buffer space"), std::string::npos) << lines;
 }
 
 TEST(PrivateTransfer, KeepsAnyBlock) {

@@ -158,6 +158,10 @@ TEST(ShedLevel, EncodesTheArmThatWasSetLast) {
   level.SetAmount(2.5f);
   EXPECT_EQ(level.GetChoice(), BACnetShedLevel::Choice::amount);
   EXPECT_EQ(Encoded(level), "2C 40 20 00 00");
+  // The other arms keep their values; only the choice says which one goes out.
+  level.SetPercent(50);
+  EXPECT_EQ(Encoded(level), "09 32");
+  EXPECT_EQ(level.GetAmount(), 2.5f);
 }
 
 TEST(AccumulatorValues, RoundTripWithinTheirDomains) {

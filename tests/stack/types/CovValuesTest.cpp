@@ -28,8 +28,12 @@ TEST(CovSubscription, CarriesAnIncrementOnlyWhenGivenOne) {
   EXPECT_EQ(Encoded(subscription), withIncrement);
   EXPECT_TRUE(subscription.SetCovSubscription(recipient, property, true, 60));
   EXPECT_EQ(Encoded(subscription), plain);
-  EXPECT_FALSE(subscription.SetCovSubscription(recipient, {}, true, 60));
+  // The recipient is taken before the reference is refused; the reference stays as it was.
+  const auto other = Decoded<BACnetRecipientProcess>("0E 0C 02 00 00 08 0F 19 0A");
+  EXPECT_FALSE(subscription.SetCovSubscription(other, {}, true, 60));
   EXPECT_FALSE(subscription.IsValid());
+  EXPECT_TRUE(subscription.GetRecipient().IsEqual(other));
+  EXPECT_TRUE(subscription.GetMonitoredPropertyReference().IsEqual(property));
   EXPECT_FALSE(BACnetCOVSubscription({}, property, true, 60).IsValid());
 }
 

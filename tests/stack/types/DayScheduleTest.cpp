@@ -24,7 +24,13 @@ TEST(CalendarEntry, IsADateARangeOrAWeekAndDay) {
   EXPECT_EQ(entry.GetChoice(), BACnetCalendarEntry::Choice::weekNDay);
   EXPECT_EQ(Encoded(entry), "2B FF 06 01");
   EXPECT_FALSE(entry.SetDateRange({}));
+  EXPECT_EQ(entry.GetChoice(), BACnetCalendarEntry::Choice::dateRange);
   EXPECT_EQ(Encoded(entry), "abort 0");
+  // An invalid date is chosen all the same, and the other arms keep what they held.
+  EXPECT_FALSE(entry.SetDate({}));
+  EXPECT_EQ(entry.GetChoice(), BACnetCalendarEntry::Choice::date);
+  EXPECT_EQ(Encoded(entry), "abort 0");
+  EXPECT_TRUE(entry.GetWeekNDay().IsValid());
 }
 
 TEST(TimeValue, IsATimeAndAnApplicationTaggedPrimitive) {
@@ -61,6 +67,10 @@ TEST(DailySchedule, DecodesAnyTimesAndReportsTheFaultyOnes) {
   constexpr const char* kUnspecific = "0E B4 08 00 00 00 11 B4 09 FF 00 00 10 0F";
   ExpectRoundTrips<BACnetDailySchedule>({"0E 0F", kDuplicate, kUnspecific});
   ExpectRefusals<BACnetDailySchedule>({{"", "reject 0"}, {"1E 1F", "reject 4"}});
+  // A day whose entries failed to decode stays unencodable; it is not taken for an empty day.
+  BACnetDailySchedule failed;
+  EXPECT_EQ(DecodeFailure(failed, "0E B4 08 00 00 00 19 01 0F"), "reject 4");
+  EXPECT_EQ(Encoded(failed), "abort 0");
   EXPECT_TRUE(Decoded<BACnetDailySchedule>(kDuplicate).HasDuplicateTimes());
   EXPECT_TRUE(Decoded<BACnetDailySchedule>(kUnspecific).HasUnspecificTime());
 }

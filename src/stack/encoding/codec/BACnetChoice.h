@@ -16,6 +16,20 @@ class BACnetChoice : public BACnetConstructed {
   // The choice of an application-tagged arm, and of a value without an arm.
   static constexpr uint8_t kUntagged = 255;
 
+  BACnetChoice() = default;
+  // A copy whose arm cannot be cloned has no arm, and chooses none.
+  BACnetChoice(const BACnetChoice& other)
+      : BACnetConstructed(other), arm_(other.arm_), choice_(arm_ ? other.choice_ : kUntagged) {}
+  BACnetChoice& operator=(const BACnetChoice& other) {
+    if (this == &other) return *this;
+    BACnetConstructed::operator=(other);
+    arm_ = other.arm_;
+    choice_ = arm_ ? other.choice_ : kUntagged;
+    return *this;
+  }
+  BACnetChoice(BACnetChoice&&) noexcept = default;
+  BACnetChoice& operator=(BACnetChoice&&) noexcept = default;
+
   // The context tag number of the chosen arm.
   uint8_t GetChoice() const { return choice_; }
   // Null when none is chosen.

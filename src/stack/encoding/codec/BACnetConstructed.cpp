@@ -24,16 +24,14 @@ size_t BACnetConstructed::Encode(MutableOctets output, BACnetStackErrorContainer
 std::unique_ptr<BACnetObjectBase> BACnetConstructed::Clone() const {
   std::unique_ptr<BACnetConstructed> copy;
   // Members that run out of memory while they are copied end up empty or invalid.
-  const bool isMade = [&] {
-    const OwnedValue::CopyOf copying(GetSchema());
-    return TryAllocate([&] { copy.reset(NewCopy()); });
-  }();
+  const OwnedValue::CopyOf copying(GetSchema(), this);
+  const bool isMade = TryAllocate([&] { copy.reset(NewCopy()); });
   if (isMade && IsWholeCopy(GetSchema(), *this, *copy)) return copy;
   if (isMade && GetSchema().clonesIncompletely) {
     copy->SetValid(false);
     return copy;
   }
-  Reporter(GetSchema(), "Clone").Say(GetSchema().cloneFailed);
+  if (!copying.HasToldRowLine()) Reporter(GetSchema(), "Clone").Say(GetSchema().cloneFailed);
   return nullptr;
 }
 

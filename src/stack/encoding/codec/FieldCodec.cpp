@@ -85,6 +85,7 @@ bool AreFieldsEqual(const Schema& schema, const ICodable& left, const ICodable& 
 }
 
 void ResetFields(const Schema& schema, ICodable& owner) {
+  if (schema.choiceOctet) *schema.choiceOctet(owner) = kNoArm;
   for (const Field& field : schema.Rows()) {
     if (field.group) ResetFields(*field.group, owner);
     const BoundField bound(field, owner);
@@ -124,6 +125,7 @@ bool IsWholeCopy(const Schema& schema, const ICodable& source, const ICodable& c
 }
 
 const Field* FindChosenArm(const Schema& schema, const ICodable& owner) {
+  if (schema.choiceOctet) return FindContextArm(schema, *schema.choiceOctet(const_cast<ICodable&>(owner)));
   for (const Field& arm : schema.arms) {
     if (BoundField(arm, owner).IsPresent()) return &arm;
   }

@@ -66,7 +66,10 @@ class Decoder {
   bool DecodeChoice() {
     const std::optional<BACnetTag> tag = reader_.PeekTag();
     if (!tag) return Refuse(schema_.badTag);
-    if (const Field* arm = FindArm(schema_, *tag)) return DecodeField(*arm);
+    if (const Field* arm = FindArm(schema_, *tag)) {
+      if (schema_.choiceOctet) *schema_.choiceOctet(owner_) = arm->tag;
+      return DecodeField(*arm);
+    }
 
     const bool hasClass = std::ranges::any_of(schema_.arms, [&](const Field& arm) { return IsArmOfClass(arm, *tag); });
     return Refuse(!hasClass && schema_.wrongTagClass.text ? schema_.wrongTagClass : schema_.unknownArm,
@@ -145,7 +148,7 @@ class Decoder {
     const uint8_t number = tag->GetTagNumber();
     BACnetObjectBase* value = BoundField(field, owner_).Create(number);
     if (value) return reader_.Read(*value) || Fail(field, {number});
-    return Datatype{number} > Datatype::objectIdentifier ? Refuse(field.unknownTag, {number}) : RefuseForMemory();
+    return Datatype{number} > Datatype::objectIdentifier ? Refuse(field.unknownTag, {number}) : RefuseForMemory(field);
   }
 
   bool ReadGroup(const Field& field) {
@@ -172,7 +175,7 @@ class Decoder {
 
   BACnetObjectBase* Create(const Field& field) const {
     BACnetObjectBase* value = BoundField(field, owner_).Create();
-    if (!value) RefuseForMemory();
+    if (!value) RefuseForMemory(field);
     return value;
   }
 
@@ -185,7 +188,7 @@ class Decoder {
     return report_.Refuse(refusal, RejectReason::invalidTag, reader_.GetError(), numbers);
   }
 
-  bool RefuseForMemory() const { return Refuse({"Out of memory", AbortReason::outOfResources}); }
+  bool RefuseForMemory(const Field& field) const { return Refuse({field.noMemory, AbortReason::outOfResources}); }
 
   const Schema& schema_;
   ICodable& owner_;

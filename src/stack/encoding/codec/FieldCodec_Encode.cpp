@@ -61,6 +61,7 @@ class Encoder {
 size_t EncodeValue(const Schema& schema, const ICodable& owner, bool isValid, MutableOctets output,
                    BACnetStackErrorContainer& error) {
   const Reporter report(schema, "Encode");
+  if (!isValid && schema.checksValidityFirst) return report.Refuse(schema.invalid, AbortReason::other, error);
   if (output.empty() && !(schema.mayBeEmpty && MeasureFields(schema, owner) == 0)) {
     return report.Refuse(schema.noRoom, AbortReason::segmentationNotSupported, error);
   }

@@ -74,6 +74,11 @@ BACnetObjectBase* ReachMember(ICodable& owner, Field::Access access, uint8_t app
   return Reach(OwnerOf(owner, Member).*Member, access, applicationTag);
 }
 
+template <auto Member>
+uint8_t* ReachOctet(ICodable& owner) {
+  return &(OwnerOf(owner, Member).*Member);
+}
+
 template <auto Method, class Cursor>
 bool Call(ICodable& owner, Cursor& cursor) {
   return (OwnerOf(owner, Method).*Method)(cursor);
@@ -188,6 +193,10 @@ constexpr Field AnyPrimitiveArm(const char* renderName, const char* decodeFailed
   return detail::ForArm<BACnetPrimitiveBase>(
       detail::Row(Field::Form::anyPrimitive, Field::kAnyTag, renderName, decodeFailed, encodeFailed));
 }
+
+// A schema's `choiceOctet`: the uint8_t member that holds the tag number of the chosen arm.
+template <auto Member>
+inline constexpr auto ChoiceOctet = &detail::ReachOctet<Member>;
 
 // The rows of another schema, in place: those of a base class, of a body that two messages share, or of a CHOICE that
 // stands inside a SEQUENCE. They report under that schema's name. Only a CHOICE can be made Optional.

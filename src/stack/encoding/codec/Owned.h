@@ -27,22 +27,37 @@ class OwnedValue {
   void Adopt(std::unique_ptr<BACnetObjectBase> value) { TakeOver(value_, std::move(value)); }
 
   // While a value's Clone copies it, a member whose value cannot be cloned writes that value's line (its schema's
-  // `copyFailed`, as its `copiedBy`) rather than one of its own. A copy made outside a Clone names the method that it
-  // serves by its place, and the line reports there. The innermost copy counts.
+  // `copyFailed`, as its `copiedBy`) rather than one of its own; given the value being copied, the line of the member's
+  // row where it has one (OnCopyFailed), also for an item of a list. A copy made outside a Clone names the method that
+  // it serves by its place, and the line reports there. The innermost copy counts.
   class CopyOf {
    public:
-    explicit CopyOf(const Schema& owner) noexcept : outer_(current_), owner_(&owner) { current_ = this; }
+    explicit CopyOf(const Schema& owner, const ICodable* source = nullptr) noexcept
+        : outer_(current_), owner_(&owner), source_(source) {
+      current_ = this;
+    }
     explicit CopyOf(LogSite site) noexcept : outer_(current_), site_(site) { current_ = this; }
     CopyOf(const CopyOf&) = delete;
     CopyOf& operator=(const CopyOf&) = delete;
     ~CopyOf() { current_ = outer_; }
 
+    // Whether a row's own line told a failure, which then needs no other.
+    bool HasToldRowLine() const { return hasToldRowLine_; }
+
+    // For a list whose item `index` cannot be copied: true when the copy being made wrote the line of the list's row.
+    static bool TellItemNotCopied(const BACnetObjectBase& list, size_t index);
+
    private:
     friend class OwnedValue;
+    // The line of the row that holds `value` in the source, where it has one.
+    bool TellByRow(const BACnetObjectBase& value, size_t index) const;
+
     inline static thread_local const CopyOf* current_ = nullptr;
     const CopyOf* outer_;
     const Schema* owner_ = nullptr;
+    const ICodable* source_ = nullptr;
     std::optional<LogSite> site_;
+    mutable bool hasToldRowLine_ = false;
   };
 
  protected:

@@ -23,6 +23,8 @@ class FieldWriter;
 struct Schema;
 
 inline constexpr const char* kSilent = nullptr;
+// A choice octet that names no arm.
+inline constexpr uint8_t kNoArm = 255;
 
 // What a refusal leaves in the error record. Default-constructed, it is the usual reason for the case.
 struct Reason {
@@ -117,6 +119,11 @@ struct Field {
   constexpr Field OnMissing(const char* text) const { return With(&Field::missing, text); }
   // No line when the field fails to encode for lack of room.
   constexpr Field QuietWhenOutOfRoom() const { return With(&Field::quietWhenOutOfRoom, true); }
+  // The line when memory for the field's value runs out while it is decoded; usually "Out of memory".
+  constexpr Field OnNoMemory(const char* text) const { return With(&Field::noMemory, text); }
+  // The line, as the schema's `copiedBy`, when Clone cannot copy the field's value, or the item "%u" of its list.
+  // It stands in for the schema's `copyFailed` and `cloneFailed`.
+  constexpr Field OnCopyFailed(const char* text) const { return With(&Field::copyFailed, text); }
 
   // A primitive accepts a context tag in place of its application tag. These two refuse one, usually with invalid-tag:
   // the first once the field has decoded, the second on seeing the tag.
@@ -182,6 +189,8 @@ struct Field {
   const char* encodeFailed = kSilent;
   const char* logName = nullptr;
   const char* missing = nullptr;
+  const char* noMemory = "Out of memory";
+  const char* copyFailed = kSilent;
   Reason decodeReason;
   Refusal contextTag;
   Refusal badTag;
@@ -209,6 +218,8 @@ struct Schema {
   // Encode is given no room (abort segmentation-not-supported), or an invalid value (abort `other`).
   const char* noRoom = "Out of buffer space, segmentation not supported";
   const char* invalid = "Invalid %s object";
+  // Encode refuses an invalid value before it looks at the room.
+  bool checksValidityFirst = false;
   const char* cloneFailed = kSilent;
   // Copying the value, an owned member's value cannot be cloned: the line, as the method `copiedBy`. The copy is
   // invalid; Clone gives it, rather than null, where `clonesIncompletely`.
@@ -230,7 +241,8 @@ struct Schema {
 
   // A SEQUENCE...
   std::initializer_list<Field> fields = {};
-  // ...or a CHOICE. Where the arms are members, the chosen one is the first that is present.
+  // ...or a CHOICE. Where the arms are members, the chosen one is the first that is present, unless `choiceOctet`
+  // names it.
   std::initializer_list<Field> arms = {};
 
   // The choice tag does not decode; is of a class that no arm has (usually as `unknownArm`); names no arm.
@@ -247,6 +259,10 @@ struct Schema {
   bool sizedByEveryArm = false;
   // Two values without an arm are not equal.
   bool unchosenIsUnequal = false;
+  // The owner's octet that holds the chosen arm's tag number, kNoArm for none (ChoiceOctet in Fields.h). Reset and
+  // Decode fill it; a setter chooses an arm by it, whether or not that arm's value is valid, and may leave the other
+  // arms as they were.
+  uint8_t* (*choiceOctet)(ICodable& owner) = nullptr;
 
   // The place that the log lines name.
   std::source_location where = std::source_location::current();

@@ -4,6 +4,7 @@
 
 #include "stack/encoding/BACnetTag.h"
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/codec/Owned.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 
 namespace QVRBACnetStack {
@@ -20,7 +21,9 @@ BACnetSequenceOfBase& BACnetSequenceOfBase::operator=(const BACnetSequenceOfBase
   TryAllocate([&] { items_.reserve(other.GetSize()); });
   for (const auto& item : other.items_) {
     if (Append(item->Clone())) continue;
-    Log().InClass(typeid(other), "operator =").Error("failed to clone/insert list entry index=[%zu]", GetSize());
+    if (!OwnedValue::CopyOf::TellItemNotCopied(other, GetSize())) {
+      Log().InClass(typeid(other), "operator =").Error("failed to clone/insert list entry index=[%zu]", GetSize());
+    }
     Discard();
     return *this;
   }

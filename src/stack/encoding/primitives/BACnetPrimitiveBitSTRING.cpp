@@ -51,6 +51,10 @@ bool BACnetPrimitiveBitSTRING::SetValue(const std::vector<bool>& bits) {
   return Store(bits.size(), [&](size_t index) { return bits[index]; });
 }
 
+bool BACnetPrimitiveBitSTRING::SetValue(std::initializer_list<bool> bits) {
+  return Store(bits.size(), [&](size_t index) { return bits.begin()[index]; });
+}
+
 bool BACnetPrimitiveBitSTRING::SetValue(Octets octetPerBit) {
   return Store(octetPerBit.size(), [&](size_t index) { return octetPerBit[index] != 0; });
 }

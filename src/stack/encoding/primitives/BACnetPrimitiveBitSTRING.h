@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "stack/encoding/primitives/BACnetPrimitiveBase.h"
@@ -17,6 +18,8 @@ class BACnetPrimitiveBitSTRING : public Cloneable<BACnetPrimitiveBitSTRING, BACn
 
   // A refusal leaves the value invalid, with its earlier bits.
   bool SetValue(const std::vector<bool>& bits);
+  // Needs no vector, so that running out of memory is a refusal here too.
+  bool SetValue(std::initializer_list<bool> bits);
   bool SetValue(Octets octetPerBit);
   // Takes the other's bits, tag and validity; with it a named bit string takes a plain one.
   bool SetBitString(const BACnetPrimitiveBitSTRING& other);

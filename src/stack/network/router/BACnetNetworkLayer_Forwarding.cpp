@@ -172,7 +172,7 @@ bool BACnetNetworkLayer::SendRejectMessageToNetwork(const Ingress& ingress, Netw
     Log().Notice(
         "Rejected NPDU carries an unusable SNET=[%u]/SLEN=[%zu]; answering the ingress peer instead of routing the "
         "reject",
-        rejected.GetSourceNetwork(), rejected.GetSourceAddress().size());
+        rejected.GetSourceNetwork(), rejected.GetCarriedSourceLength());
   }
   if (SendOnPort(ingress.port, *packet, mac)) return true;
   return Log().Error("Failed to send a RejectMessageToNetwork for dnet=[%u] on networkType=[%u]", dnet, AsNumber(type));

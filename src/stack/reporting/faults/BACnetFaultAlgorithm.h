@@ -81,6 +81,9 @@ class BACnetFaultAlgorithm {
   RunResult Follow(bool faultHolds, Reliability fault, EventValues* eventValues);
   // The reliability and status flags, without property values.
   EventValues BuildChangeOfReliabilityEventValues() const;
+  // The status flags that the reliability does not decide.
+  bool IsOverridden() const { return overridden_; }
+  bool IsOutOfService() const { return outOfService_; }
   // The same with one property value. The place is left empty when that fails, with a line under the caller's name.
   bool CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value, EventValues& eventValues,
                              const LogSite& site = {}) const;

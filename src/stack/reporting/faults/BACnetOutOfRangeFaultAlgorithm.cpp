@@ -24,6 +24,22 @@ void Store(const OutOfRangeValue& limit, BACnetFaultParameterFaultOutOfRangeValu
   if (const auto* number = std::get_if<double>(&limit.number)) field.SetDouble(*number);
 }
 
+// The name that the lines give a limits datatype; null for one that limits cannot have.
+const char* FindPrimitiveName(Datatype datatype) {
+  switch (datatype) {
+    case Datatype::unsignedInteger:
+      return "UINT";
+    case Datatype::signedInteger:
+      return "INT";
+    case Datatype::real:
+      return "REAL";
+    case Datatype::doubleReal:
+      return "DOUBLE";
+    default:
+      return nullptr;
+  }
+}
+
 // Null when the host has it.
 const char* FindMissingCallback(const BACnetStackCallbacks& callbacks, Datatype datatype) {
   switch (datatype) {
@@ -125,11 +141,41 @@ Reliability BACnetOutOfRangeFaultAlgorithm::Judge(const OutOfRangeValue& value) 
   return current;
 }
 
+// The values are built here, each failure in its own words: Present_Value whatever the object type, as a number of the
+// limits' datatype.
 bool BACnetOutOfRangeFaultAlgorithm::CreateEventValues(EventValues& eventValues) const {
   eventValues.reset();
-  if (limitsDatatype_ == Datatype::none) return Log().Error("invalid datatype");
-  const BACnetAbstractSyntaxType value(monitoredValue_.value_or(OutOfRangeValue{}).ToPrimitive());
-  return CreateEventValuesWith(PropertyId::presentValue, value, eventValues);
+  auto values = TryMake<ChangeOfReliability>();
+  if (!values) return Log().Error("out of memory when creating the eventValues");
+  const Reliability reliability = GetReliability();
+  if (!values->SetReliability(reliability)) {
+    return Log().Error("failed to set the reliability in the changeOfReliability notification parameters");
+  }
+  if (!values->SetStatusFlags(IsFault(reliability), IsFault(reliability), IsOverridden(), IsOutOfService())) {
+    return Log().Error("failed to set the statusFlags in the changeOfReliability notification parameters");
+  }
+
+  auto propertyValue = TryMake<BACnetPropertyValue>();
+  if (!propertyValue) return Log().Error("out of memory when creating the propertyValue");
+  if (!propertyValue->SetPropertyIdentifier(PropertyId::presentValue)) {
+    return Log().Error("failed to set the propertyIdentifier of the propertyValue to presentValue");
+  }
+  const char* typeName = FindPrimitiveName(limitsDatatype_);
+  if (!typeName) return Log().Error("invalid datatype");
+  const OutOfRangeValue number =
+      monitoredValue_ && monitoredValue_->GetDatatype() == limitsDatatype_ ? *monitoredValue_ : minimum_.Zero();
+  std::unique_ptr<BACnetObjectBase> primitive = number.ToPrimitive();
+  auto value = primitive ? TryMake<BACnetAbstractSyntaxType>(std::move(primitive)) : nullptr;
+  if (!value || !propertyValue->SetValue(std::move(value))) {
+    return Log().Error("failed to set the %s value to the propertyValue", typeName);
+  }
+
+  propertyValue->Revalidate();
+  if (!values->InsertPropertyValueAndTakeControl(std::move(propertyValue))) {
+    return Log().Error("failed to insert the propertyValue into the changeOfReliability notification parameters");
+  }
+  eventValues = std::move(values);
+  return true;
 }
 
 // The limits as properties

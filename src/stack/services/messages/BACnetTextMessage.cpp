@@ -31,6 +31,7 @@ constinit const Schema BACnetUnconfirmedTextMessageRequest::kSchema{
     .name = "BACnetUnconfirmedTextMessageRequest",
     .datatype = Datatype::unconfirmedTextMessageRequest,
     .invalid = "Invalid UnconfirmedTextMessageRequest to encode",
+    .checksValidityFirst = true,
     .mayBeEmpty = true,
     .fields = {FieldsOf(kBody, "Error while decoding the UnconfirmedTextMessageRequest")}};
 
@@ -38,6 +39,7 @@ constinit const Schema BACnetConfirmedTextMessageRequest::kSchema{
     .name = "BACnetConfirmedTextMessageRequest",
     .datatype = Datatype::confirmedTextMessageRequest,
     .invalid = "Invalid ConfirmedTextMessageRequest to encode",
+    .checksValidityFirst = true,
     .mayBeEmpty = true,
     .fields = {FieldsOf(kBody, "Error while decoding the ConfirmedTextMessageRequest")}};
 

@@ -24,18 +24,21 @@ constinit const Schema BACnetReadPropertyACK::kPropertyFields{
     }};
 
 // ReadProperty-ACK ::= SEQUENCE { the three fields of the request, property-value [3] ABSTRACT-SYNTAX.&Type }
-constinit const Schema BACnetReadPropertyACK::kSchema{.name = "BACnetReadPropertyACK",
-                                                      .datatype = Datatype::readPropertyAck,
-                                                      .typeName = "ReadPropertyAck",
-                                                      .cloneFailed = "Out of memory when cloning BACnetReadPropertyACK",
-                                                      .fields = {
-                                                          FieldsOf(kPropertyFields),
-                                                          Context<&BACnetReadPropertyACK::value_>(kValueTag, kValueName)
-                                                              .LoggedAs("propertyValue")
-                                                              .DecodedBy<&BACnetReadPropertyACK::ReadValue>()
-                                                              .OnMissing(kNoValue)
-                                                              .QuietWhenOutOfRoom(),
-                                                      }};
+constinit const Schema BACnetReadPropertyACK::kSchema{
+    .name = "BACnetReadPropertyACK",
+    .datatype = Datatype::readPropertyAck,
+    .typeName = "ReadPropertyAck",
+    .cloneFailed = "Out of memory when cloning BACnetReadPropertyACK",
+    .copiedBy = "Clone",
+    .fields = {
+        FieldsOf(kPropertyFields),
+        Context<&BACnetReadPropertyACK::value_>(kValueTag, kValueName)
+            .LoggedAs("propertyValue")
+            .DecodedBy<&BACnetReadPropertyACK::ReadValue>()
+            .OnMissing(kNoValue)
+            .OnCopyFailed("Out of memory when cloning the property value")
+            .QuietWhenOutOfRoom(),
+    }};
 
 BACnetReadPropertyACK::BACnetReadPropertyACK(ObjectType type, uint32_t instance, PropertyId property,
                                              std::unique_ptr<BACnetAbstractSyntaxType> value,

@@ -67,7 +67,7 @@ bool BACnetReadRangeACK::SetReadRangeAck(ObjectType type, uint32_t instance, Pro
 }
 
 bool BACnetReadRangeACK::SetResultFlags(bool hasFirstItem, bool hasLastItem, bool hasMoreItems) {
-  return resultFlags_.SetValue(std::vector<bool>{hasFirstItem, hasLastItem, hasMoreItems});
+  return resultFlags_.SetValue({hasFirstItem, hasLastItem, hasMoreItems});
 }
 
 bool BACnetReadRangeACK::SetItemCount(uint32_t count) {

@@ -26,7 +26,7 @@ constinit const Schema BACnetPriorityValue::kSchema{
     .name = "BACnetPriorityValue",
     .datatype = Datatype::priorityValue,
     .noInput = "BACnetPriorityValue::Decode - Invalid parameters",
-    .cloneFailed = "failed to copy the priority value",
+    .copyFailed = "failed to copy the priority value",
     .encodeFailed = "error occurred when encoding the PriorityValue",
     .rendersTags = false,
     .arms =

@@ -19,29 +19,25 @@ constinit const Schema BACnetShedLevel::kSchema{
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
     .sizedByLargestArm = true,
     .unchosenIsUnequal = true,
+    .choiceOctet = ChoiceOctet<&BACnetShedLevel::choice_>,
 };
 
 bool BACnetShedLevel::SetPercent(uint32_t percent) {
-  Reset();
   percent_.SetValue(percent);
+  choice_ = static_cast<uint8_t>(Choice::percent);
   return MarkValid();
 }
 
 bool BACnetShedLevel::SetLevel(uint32_t level) {
-  Reset();
   level_.SetValue(level);
+  choice_ = static_cast<uint8_t>(Choice::level);
   return MarkValid();
 }
 
 bool BACnetShedLevel::SetAmount(float kilowatts) {
-  Reset();
   amount_.SetValue(kilowatts);
+  choice_ = static_cast<uint8_t>(Choice::amount);
   return MarkValid();
-}
-
-BACnetShedLevel::Choice BACnetShedLevel::GetChoice() const {
-  const Field* arm = FindChosenArm(kSchema, *this);
-  return arm ? Choice{arm->tag} : Choice::none;
 }
 
 }  // namespace QVRBACnetStack

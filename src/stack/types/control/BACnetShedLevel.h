@@ -14,12 +14,13 @@ class BACnetShedLevel : public Constructed<BACnetShedLevel> {
   // The arms by their tag numbers.
   enum class Choice : uint8_t { percent, level, amount, none = 255 };
 
+  // Each chooses its arm and leaves the other arms as they were.
   bool SetPercent(uint32_t percent);
   bool SetLevel(uint32_t level);
   bool SetAmount(float kilowatts);
 
-  Choice GetChoice() const;
-  // Each is 0 unless its arm is chosen.
+  Choice GetChoice() const { return Choice{choice_}; }
+  // Whatever the choice: only the chosen arm counts.
   uint32_t GetPercent() const { return percent_.GetValue(); }
   uint32_t GetLevel() const { return level_.GetValue(); }
   float GetAmount() const { return amount_.GetValue(); }
@@ -28,6 +29,7 @@ class BACnetShedLevel : public Constructed<BACnetShedLevel> {
   BACnetPrimitiveUINT percent_;
   BACnetPrimitiveUINT level_;
   BACnetPrimitiveREAL amount_;
+  uint8_t choice_ = static_cast<uint8_t>(Choice::none);
 };
 
 }  // namespace QVRBACnetStack

@@ -37,12 +37,15 @@ bool BACnetCOVSubscription::SetCovSubscription(const BACnetRecipientProcess& rec
                                                const BACnetObjectPropertyReference& monitoredProperty,
                                                bool issueConfirmedNotifications, uint32_t secondsRemaining,
                                                std::optional<float> covIncrement) {
-  if (!recipient.IsValid() || !monitoredProperty.IsValid()) {
-    Log().Error(recipient.IsValid() ? "Failed to set the monitored property reference" : "Failed to set the recipient");
+  const auto refuse = [&](const char* line) {
+    Log().Error("%s", line);
     if (covIncrement) Log().Error("Failed to set the cov subscription");
     return MarkInvalid();
-  }
+  };
+  if (!recipient.IsValid()) return refuse("Failed to set the recipient");
+  // Taken before the reference is looked at, and kept when that is refused.
   recipient_ = recipient;
+  if (!monitoredProperty.IsValid()) return refuse("Failed to set the monitored property reference");
   monitoredProperty_ = monitoredProperty;
   issueConfirmedNotifications_.SetValue(issueConfirmedNotifications);
   timeRemaining_.SetValue(secondsRemaining);

@@ -37,9 +37,24 @@ class ExtendedParameterBase : public BACnetChoice {
 };
 
 // The fields of an Extended arm, on top of its ParameterArm.
-template <class Arm, class Parameter>
+template <class Arm, class Parameter, const ListCopyTexts& kCopyTexts>
 class ExtendedArm : public Arm {
  public:
+  ExtendedArm() = default;
+  // A parameter that cannot be copied leaves the copy reset: empty and invalid.
+  ExtendedArm(const ExtendedArm& other) : Arm(other), vendorId_(other.vendorId_), extendedType_(other.extendedType_) {
+    CopyParameters(other);
+  }
+  ExtendedArm& operator=(const ExtendedArm& other) {
+    if (this == &other) return *this;
+    Arm::operator=(other);
+    vendorId_ = other.vendorId_;
+    extendedType_ = other.extendedType_;
+    parameters_.Reset();
+    CopyParameters(other);
+    return *this;
+  }
+
   bool SetVendorId(uint32_t vendorId) {
     if (vendorId > UINT16_MAX) return Log().InClass(typeid(*this)).Error("vendorId=[%u] exceeds Unsigned16", vendorId);
     return Store(vendorId_, vendorId);
@@ -69,6 +84,11 @@ class ExtendedArm : public Arm {
   BACnetPrimitiveUINT vendorId_;
   BACnetPrimitiveUINT extendedType_;
   BACnetSequenceOf<Parameter> parameters_;
+
+ private:
+  void CopyParameters(const ExtendedArm& other) {
+    if (!CopyItems(other.parameters_, parameters_, this->GetSchema(), kCopyTexts)) this->Reset();
+  }
 };
 
 inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";

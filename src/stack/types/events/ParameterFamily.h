@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "stack/encoding/codec/BACnetChoice.h"
+#include "stack/encoding/codec/Reporter.h"
+#include "stack/encoding/containers/BACnetSequenceOf.h"
 
 namespace QVRBACnetStack {
 
@@ -57,6 +59,27 @@ class ParameterWrapper : public BACnetChoice {
   size_t DecodeArm(Octets input, BACnetStackErrorContainer& error, uint8_t choice);
   bool HoldsNone() const { return GetFamily().noneChoice == GetChoice(); }
 };
+
+// The lines of an arm whose copy could not copy an item of its list: the item could not be cloned; the clone is
+// invalid or could not be stored.
+struct ListCopyTexts {
+  const char* notCloned;
+  const char* notStored;
+};
+
+// For the copy of an arm: appends a clone of each item of `source` to `target`. The first that fails is told as the
+// schema's `copiedBy`, and the answer is false; the arm then resets itself, so that no part of the list survives.
+template <class Item>
+bool CopyItems(const BACnetSequenceOf<Item>& source, BACnetSequenceOf<Item>& target, const Schema& schema,
+               const ListCopyTexts& texts) {
+  const Reporter report(schema, schema.copiedBy);
+  for (const Item& item : source) {
+    std::unique_ptr<Item> clone = CloneOf(item);
+    if (!clone) return report.Say(texts.notCloned);
+    if (!clone->IsValid() || !target.InsertObjectAndTakeControl(std::move(clone))) return report.Say(texts.notStored);
+  }
+  return true;
+}
 
 // A CHOICE of context-tagged primitives held as members. An opening or closing tag names none of them.
 class PrimitiveChoice : public BACnetConstructed {

@@ -2,7 +2,7 @@
 
 namespace QVRBACnetStack {
 
-bool AssignStatusFlags(BACnetConstructed& arm, BACnetStatusFlags& field, const std::vector<bool>& flags,
+bool AssignStatusFlags(BACnetConstructed& arm, BACnetStatusFlags& field, std::initializer_list<bool> flags,
                        const char* name, const LogSite& site) {
   const bool isSet = field.SetValue(flags);
   if (!isSet) site.Error("failed to set the %s values", name);

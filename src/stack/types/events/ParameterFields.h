@@ -35,7 +35,7 @@ constexpr Field VendorIdRow() {
 }
 
 // Sets a field of `arm`, and brings the arm's validity up to date.
-bool AssignStatusFlags(BACnetConstructed& arm, BACnetStatusFlags& field, const std::vector<bool>& flags,
+bool AssignStatusFlags(BACnetConstructed& arm, BACnetStatusFlags& field, std::initializer_list<bool> flags,
                        const char* name = "status flags", const LogSite& site = {});
 
 // The Extended arms and the change-of-reliability arm end in a list [2], whose faults each reports in its own words.

@@ -14,34 +14,34 @@ constinit const Schema BACnetEventLogDatum::kSchema{
     .arms =
         {
             Context<&BACnetEventLogDatum::logStatus_>(logStatus, "LogStatus", "Failed to decode log-status"),
-            Context<&BACnetEventLogDatum::notification_>(notification, "Notification", "Failed to decode notification"),
+            Context<&BACnetEventLogDatum::notification_>(notification, "Notification", "Failed to decode notification")
+                .OnNoMemory(kSilent),
             Context<&BACnetEventLogDatum::timeChange_>(timeChange, "TimeChange", "Failed to decode time-change"),
         },
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
     .sizedByLargestArm = true,
     .unchosenIsUnequal = true,
+    .choiceOctet = ChoiceOctet<&BACnetEventLogDatum::choice_>,
 };
 
 bool BACnetEventLogDatum::SetLogStatus(const BACnetPrimitiveBitSTRING& status) {
   notification_.reset();
   timeChange_.Reset();
   logStatus_.SetBitString(status);
+  choice_ = logStatus;
   return Revalidate();
 }
 
 bool BACnetEventLogDatum::SetTimeChange(float seconds) {
-  Reset();
+  notification_.reset();
+  logStatus_.Reset();
   timeChange_.SetValue(seconds);
+  choice_ = timeChange;
   return MarkValid();
 }
 
 const BACnetConfirmedEventNotificationRequest* BACnetEventLogDatum::GetNotification() const {
   return notification_.get();
-}
-
-BACnetEventLogDatum::Choice BACnetEventLogDatum::GetChoice() const {
-  const Field* arm = FindChosenArm(kSchema, *this);
-  return arm ? Choice{arm->tag} : none;
 }
 
 }  // namespace QVRBACnetStack

@@ -16,12 +16,12 @@ class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
 
   enum Choice : uint8_t { logStatus, notification, timeChange, none = 255 };
 
-  // Valid when the bit string is.
+  // Chooses the arm, and is valid when the bit string is.
   bool SetLogStatus(const BACnetPrimitiveBitSTRING& status);
   // The new time minus the old.
   bool SetTimeChange(float seconds);
 
-  Choice GetChoice() const;
+  Choice GetChoice() const { return Choice{choice_}; }
   const BACnetLogStatus& GetLogStatus() const { return logStatus_; }
   float GetTimeChange() const { return timeChange_.GetValue(); }
   // Null unless a notification was recorded.
@@ -32,6 +32,7 @@ class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
   // On the heap, so that this header needs nothing of the services above it.
   Owned<BACnetConfirmedEventNotificationRequest> notification_;
   BACnetPrimitiveREAL timeChange_;
+  uint8_t choice_ = none;
 };
 
 }  // namespace QVRBACnetStack

@@ -16,13 +16,17 @@ constinit const Schema BACnetLogData::kSchema{
     .name = "BACnetLogData",
     .datatype = Datatype::logData,
     .cloneFailed = "Out of memory when cloning BACnetLogData",
+    .copiedBy = "Clone",
     .arms =
         {
             ContextArm<BACnetPrimitiveBitSTRING>(logStatus, "LogStatus", "failed to decode the log status",
-                                                 "failed to encode logStatus"),
-            ContextArm<Samples>(logData, "LogData", "failed to decode the log data", "failed to encode logData"),
+                                                 "failed to encode logStatus")
+                .OnCopyFailed("Failed to clone the log status"),
+            ContextArm<Samples>(logData, "LogData", "failed to decode the log data", "failed to encode logData")
+                .OnCopyFailed("Failed to clone a single log data offset=[%u]"),
             ContextArm<BACnetPrimitiveREAL>(timeChange, "TimeChange", "failed to decode the time change",
-                                            "failed to encode timeChange"),
+                                            "failed to encode timeChange")
+                .OnCopyFailed("Failed to clone the time change"),
         },
     .badTag = "Failed to decode tag",
     .wrongTagClass = "tag is not a context tag as expected",

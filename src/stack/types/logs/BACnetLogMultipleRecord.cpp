@@ -13,7 +13,8 @@ constinit const Schema BACnetLogMultipleRecord::kSchema{
         Context<&BACnetLogMultipleRecord::timestamp_>(0, "Timestamp", "Failed to decode the timestamp",
                                                       "Unable to encode the timestamp"),
         Context<&BACnetLogMultipleRecord::logData_>(1, "LogData", "Failed to decode the logData",
-                                                    "Unable to encode the logData"),
+                                                    "Unable to encode the logData")
+            .OnNoMemory("Out of memory when creating a new log data object"),
     }};
 
 BACnetLogMultipleRecord::BACnetLogMultipleRecord(int64_t timeValue, std::unique_ptr<BACnetLogData> logData,

@@ -19,31 +19,27 @@ constinit const Schema BACnetCalendarEntry::kSchema{
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
     .sizedByLargestArm = true,
     .unchosenIsUnequal = true,
+    .choiceOctet = ChoiceOctet<&BACnetCalendarEntry::choice_>,
 };
 
 bool BACnetCalendarEntry::SetDate(BACnetPrimitiveDATE date) {
-  Reset();
   date_ = date;
+  choice_ = static_cast<uint8_t>(Choice::date);
   return Revalidate();
 }
 
 bool BACnetCalendarEntry::SetDateRange(BACnetDateRange dateRange) {
-  Reset();
   dateRange_ = dateRange;
+  choice_ = static_cast<uint8_t>(Choice::dateRange);
   return Revalidate();
 }
 
 bool BACnetCalendarEntry::SetWeekNDay(uint8_t month, uint8_t weekOfMonth, uint8_t dayOfWeek) {
   BACnetWeekNDay weekNDay;
   if (!weekNDay.SetValue(month, weekOfMonth, dayOfWeek)) return false;
-  Reset();
   weekNDay_ = std::move(weekNDay);
+  choice_ = static_cast<uint8_t>(Choice::weekNDay);
   return MarkValid();
-}
-
-BACnetCalendarEntry::Choice BACnetCalendarEntry::GetChoice() const {
-  const Field* arm = FindChosenArm(kSchema, *this);
-  return arm ? Choice{arm->tag} : Choice::none;
 }
 
 }  // namespace QVRBACnetStack

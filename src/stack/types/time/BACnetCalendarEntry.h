@@ -13,14 +13,15 @@ class BACnetCalendarEntry : public Constructed<BACnetCalendarEntry> {
   // The arms by their tag numbers.
   enum class Choice : uint8_t { date, dateRange, weekNDay, none = 255 };
 
-  // An invalid date or range is taken too, and makes the entry invalid.
+  // Each chooses its arm and leaves the other arms as they were. An invalid date or range is chosen too, and makes the
+  // entry invalid.
   bool SetDate(BACnetPrimitiveDATE date);
   bool SetDateRange(BACnetDateRange dateRange);
   // An octet outside its range changes nothing.
   bool SetWeekNDay(uint8_t month, uint8_t weekOfMonth, uint8_t dayOfWeek);
 
-  Choice GetChoice() const;
-  // Each is invalid unless its arm is chosen.
+  Choice GetChoice() const { return Choice{choice_}; }
+  // Whatever the choice: only the chosen arm counts.
   const BACnetPrimitiveDATE& GetDate() const { return date_; }
   const BACnetDateRange& GetDateRange() const { return dateRange_; }
   const BACnetWeekNDay& GetWeekNDay() const { return weekNDay_; }
@@ -29,6 +30,7 @@ class BACnetCalendarEntry : public Constructed<BACnetCalendarEntry> {
   BACnetPrimitiveDATE date_;
   BACnetDateRange dateRange_;
   BACnetWeekNDay weekNDay_;
+  uint8_t choice_ = static_cast<uint8_t>(Choice::none);
 };
 
 }  // namespace QVRBACnetStack

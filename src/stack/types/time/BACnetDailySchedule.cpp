@@ -53,6 +53,13 @@ bool BACnetDailySchedule::HasUnspecificTime() const {
   return !std::ranges::all_of(daySchedule_, &BACnetTimeValue::HasSpecificTime);
 }
 
+size_t BACnetDailySchedule::Decode(Octets input, BACnetStackErrorContainer& error) {
+  Reset();
+  const std::optional<size_t> used = DecodeValue(kSchema, *this, input, error);
+  SetValid(used.has_value());
+  return used.value_or(0);
+}
+
 size_t BACnetDailySchedule::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
   return EncodeValue(kSchema, *this, /*isValid=*/true, output, error);
 }

@@ -24,6 +24,8 @@ class BACnetDailySchedule : public Constructed<BACnetDailySchedule> {
   bool HasDuplicateTimes() const;
   bool HasUnspecificTime() const;
 
+  // A failed decode leaves the list as the failure left it, invalid where its content failed.
+  size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   // Goes by the validity of the list alone.
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
   bool IsValid() const override { return BACnetConstructed::IsValid() && daySchedule_.IsValid(); }

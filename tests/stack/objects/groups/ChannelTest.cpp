@@ -111,6 +111,10 @@ TEST_F(ChannelTest, KeepsReferencesAndDelaysAtOneSize) {
   EXPECT_EQ(readDelays(), "21 01 21 07 21 00");
   EXPECT_EQ(host.Read(kChannel, listOfObjectPropertyReferences),
             Member(kAnalog) + " " + Member(kLight) + " 0C 00 3F FF FF 19 55");
+  // The Channel keeps its list itself, so a peer may empty it whole; the delays follow.
+  EXPECT_EQ(writeList(""), "ok");
+  EXPECT_EQ(host.Read(kChannel, listOfObjectPropertyReferences), "");
+  EXPECT_EQ(readDelays(), "");
 }
 
 TEST_F(ChannelTest, CoercesItsValueForEachLocalMember) {
@@ -258,6 +262,17 @@ TEST_F(ChannelTest, WritesToADeviceOnItsOwnVirtualNetworkWithoutABinding) {
   Write(kOne);
   EXPECT_EQ(Status(), kSuccessful);
   EXPECT_EQ(host.writes.back().address.deviceInstance, kRemote);
+}
+
+// Only a device on one of the virtual networks leaves the others there unprobed.
+TEST_F(ChannelTest, ItsDeviceProbesADeviceThatTheStackHostsOnAVirtualNetwork) {
+  ASSERT_TRUE(host.stack.GetDatabase().AddDevice(kRemote));
+  ASSERT_TRUE(host.stack.GetNetworkLayer().AddVirtualNetwork(900));
+  ASSERT_TRUE(host.stack.GetNetworkLayer().AddVirtualDevice(900, kRemote));
+  device.GetAddressBindings().Acquire(kRemote);
+  host.TakeApdus();
+  host.Advance(1);
+  EXPECT_THAT(host.TakeApdus(), HasSubstr("10 08 09 4D 19 4D"));
 }
 
 TEST_F(ChannelTest, ItsBindingsFollowRenumberingAndDeletion) {

@@ -20,13 +20,16 @@ constinit const Schema ExtendedParameter::kSchema{
     .name = "BACnetEventParameterExtendedParameter",
     .datatype = Datatype::eventParameterExtendedParameter,
     .typeName = "ExtendedParameter",
+    .clonesIncompletely = true,
     .arms =
         {
             AnyPrimitiveArm("Value", "Failed to decode the primitive of an extended event parameter",
                             "Failed to encode the primitive of an extended event parameter")
-                .OnUnknownTag("No alternative of the extended event parameter CHOICE for application tagNumber=[%u]"),
+                .OnUnknownTag("No alternative of the extended event parameter CHOICE for application tagNumber=[%u]")
+                .OnCopyFailed("Out of memory when copying the primitive of an extended event parameter"),
             ContextArm<BACnetDeviceObjectPropertyReference>(kConstructedTag, "Reference")
-                .LoggedAs("the reference of an extended event parameter"),
+                .LoggedAs("the reference of an extended event parameter")
+                .OnCopyFailed("Out of memory when copying the reference of an extended event parameter"),
         },
     .badTag = {"Failed to decode the tag of an extended event parameter", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = "Expected the reference [0] opening tag, got context tagNumber=[%u]",
@@ -45,7 +48,7 @@ constinit const Schema Extended::kSchema{
     .name = "BACnetEventParameterExtended",
     .datatype = Datatype::eventParameter,
     .typeName = "Extended",
-    .cloneFailed = "Out of memory when copying the parameters of an extended event parameter",
+    .clonesIncompletely = true,
     .fields =
         {
             VendorIdRow<&Extended::vendorId_>(),

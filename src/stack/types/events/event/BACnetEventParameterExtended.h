@@ -21,9 +21,15 @@ class BACnetEventParameterExtendedParameter
   }
 };
 
+inline constexpr ListCopyTexts kExtendedEventParametersCopied{
+    .notCloned = "Out of memory when copying the parameters of an extended event parameter",
+    .notStored = "Failed to store a copied extended event parameter",
+};
+
 // The settings of a vendor's own event algorithm.
-class BACnetEventParameterExtended : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
-                                                        BACnetEventParameterExtendedParameter> {
+class BACnetEventParameterExtended
+    : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
+                         BACnetEventParameterExtendedParameter, kExtendedEventParametersCopied> {
  public:
   static const Schema kSchema;
 

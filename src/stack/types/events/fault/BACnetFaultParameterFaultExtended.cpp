@@ -19,7 +19,7 @@ constinit const Schema FaultExtended::kSchema{
     .name = "BACnetFaultParameterFaultExtended",
     .datatype = Datatype::faultParameter,
     .typeName = "FaultExtended",
-    .cloneFailed = "Out of memory when copying the parameters of an fault-extended fault parameter",
+    .clonesIncompletely = true,
     .fields =
         {
             VendorIdRow<&FaultExtended::vendorId_>(),

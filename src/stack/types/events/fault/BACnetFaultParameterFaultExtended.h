@@ -5,10 +5,15 @@
 
 namespace QVRBACnetStack {
 
+inline constexpr ListCopyTexts kFaultExtendedParametersCopied{
+    .notCloned = "Out of memory when copying the parameters of an fault-extended fault parameter",
+    .notStored = "Failed to store a copied fault-extended fault parameter",
+};
+
 // The settings of a vendor's own fault algorithm.
 class BACnetFaultParameterFaultExtended
     : public ExtendedArm<FaultArm<BACnetFaultParameterFaultExtended, FaultType::faultExtended>,
-                         BACnetEventParameterExtendedParameter> {
+                         BACnetEventParameterExtendedParameter, kFaultExtendedParametersCopied> {
  public:
   static const Schema kSchema;
 

@@ -9,6 +9,7 @@ namespace QVRBACnetStack {
 namespace {
 
 using ChangeOfReliability = BACnetNotificationParametersChangeOfReliability;
+using Arm = NotificationArm<ChangeOfReliability, EventType::changeOfReliability>;
 
 constexpr TrailingListTexts kListTexts{
     .noOpeningTag = "Failed to decode opening tag for propertyValues",
@@ -25,7 +26,8 @@ constinit const Schema ChangeOfReliability::kSchema{
     .name = "BACnetNotificationParametersChangeOfReliability",
     .datatype = Datatype::notificationParametersChangeOfReliability,
     .typeName = "ChangeOfReliability",
-    .cloneFailed = "failed to copy a propertyValue during change-of-reliability assignment",
+    .copiedBy = "operator =",
+    .clonesIncompletely = true,
     .fields =
         {
             Context<&ChangeOfReliability::reliability_>(0, "")
@@ -44,6 +46,26 @@ ChangeOfReliability::BACnetNotificationParametersChangeOfReliability(Reliability
   if (SetReliability(reliability) && !SetStatusFlags(inAlarm, fault, overridden, outOfService)) {
     Log().Error("failed to set the status flags when creating BACnetNotificationParametersChangeOfReliability");
   }
+}
+
+ChangeOfReliability::BACnetNotificationParametersChangeOfReliability(const ChangeOfReliability& other)
+    : Arm(other), reliability_(other.reliability_), statusFlags_(other.statusFlags_) {
+  CopyPropertyValues(other);
+}
+
+ChangeOfReliability& ChangeOfReliability::operator=(const ChangeOfReliability& other) {
+  if (this == &other) return *this;
+  Arm::operator=(other);
+  reliability_ = other.reliability_;
+  statusFlags_ = other.statusFlags_;
+  propertyValues_.Reset();
+  CopyPropertyValues(other);
+  return *this;
+}
+
+void ChangeOfReliability::CopyPropertyValues(const ChangeOfReliability& other) {
+  constexpr const char* kNotCopied = "failed to copy a propertyValue during change-of-reliability assignment";
+  if (!CopyItems(other.propertyValues_, propertyValues_, kSchema, {kNotCopied, kNotCopied})) Reset();
 }
 
 bool ChangeOfReliability::SetReliability(Reliability reliability) {

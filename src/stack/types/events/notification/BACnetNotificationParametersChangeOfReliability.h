@@ -16,6 +16,10 @@ class BACnetNotificationParametersChangeOfReliability
   BACnetNotificationParametersChangeOfReliability() = default;
   BACnetNotificationParametersChangeOfReliability(Reliability reliability, bool inAlarm, bool fault, bool overridden,
                                                   bool outOfService);
+  // A property value that cannot be copied leaves the copy reset: empty and invalid.
+  BACnetNotificationParametersChangeOfReliability(const BACnetNotificationParametersChangeOfReliability& other);
+  BACnetNotificationParametersChangeOfReliability& operator=(
+      const BACnetNotificationParametersChangeOfReliability& other);
 
   bool SetReliability(Reliability reliability);
   bool SetStatusFlags(bool inAlarm, bool fault, bool overridden, bool outOfService);
@@ -34,6 +38,7 @@ class BACnetNotificationParametersChangeOfReliability
  private:
   bool ReadPropertyValues(FieldReader& reader);
   bool WritePropertyValues(FieldWriter& writer) const;
+  void CopyPropertyValues(const BACnetNotificationParametersChangeOfReliability& other);
 
   BACnetReliability reliability_;
   BACnetStatusFlags statusFlags_;

@@ -22,14 +22,17 @@ constinit const Schema ExtendedParameter::kSchema{
     .name = "BACnetNotificationParametersExtendedParameter",
     .datatype = Datatype::notificationParametersExtendedParameter,
     .typeName = "ExtendedParameter",
+    .clonesIncompletely = true,
     .arms =
         {
             AnyPrimitiveArm("Value", "Failed to decode the primitive of an extended notification parameter",
                             "Failed to encode the primitive of an extended notification parameter")
                 .OnUnknownTag(
-                    "No alternative of the extended notification parameter CHOICE for application tagNumber=[%u]"),
+                    "No alternative of the extended notification parameter CHOICE for application tagNumber=[%u]")
+                .OnCopyFailed("Out of memory when copying the primitive of an extended notification parameter"),
             ContextArm<BACnetDeviceObjectPropertyValue>(kConstructedTag, "PropertyValue")
-                .LoggedAs("the property-value of an extended notification parameter"),
+                .LoggedAs("the property-value of an extended notification parameter")
+                .OnCopyFailed("Out of memory when copying the property-value of an extended notification parameter"),
         },
     .badTag = {"Failed to decode the tag of an extended notification parameter", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = "Expected the property-value [0] opening tag, got context tagNumber=[%u]",
@@ -59,7 +62,7 @@ constinit const Schema Extended::kSchema{
     .name = "BACnetNotificationParametersExtended",
     .datatype = Datatype::notificationParametersExtended,
     .typeName = "Extended",
-    .cloneFailed = "Out of memory when copying the parameters of %s",
+    .clonesIncompletely = true,
     .fields =
         {
             VendorIdRow<&Extended::vendorId_>(),

@@ -29,10 +29,15 @@ class BACnetNotificationParametersExtendedParameter
   bool GetElements(RenderElementList& elements) const override;
 };
 
+inline constexpr ListCopyTexts kExtendedNotificationParametersCopied{
+    .notCloned = "Out of memory when copying the parameters of %s",
+    .notStored = "Out of memory when copying the parameters of %s",
+};
+
 // The event values of a vendor's own event algorithm.
 class BACnetNotificationParametersExtended
     : public ExtendedArm<NotificationArm<BACnetNotificationParametersExtended, EventType::extended>,
-                         BACnetNotificationParametersExtendedParameter> {
+                         BACnetNotificationParametersExtendedParameter, kExtendedNotificationParametersCopied> {
  public:
   static const Schema kSchema;
 
