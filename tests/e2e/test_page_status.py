@@ -72,7 +72,12 @@ def test_the_checklist_headline_counts_one_cause_once(page, start_hub, tmp_path,
     failed = [check for check, status, cause in rows if status == "fail" and not cause]
     assert failed == (["expiry"] if expired else ["certificates"])
     # The rows that the counts leave out are accounted for, as the hub wrote them and as the script draws them.
-    following = "" if expired else '3 more rows follow from "Certificates installed"'
+    # Devices refuse an expired hub certificate, so the listener's row follows from the expiry.
+    following = (
+        '1 more row follows from "Certificates not expiring soon"'
+        if expired
+        else '3 more rows follow from "Certificates installed"'
+    )
     # The test CA's certificate names no address, so the one that devices are told to dial is not among them.
     warnings = "2 warnings" if expired else "1 warning"
     assert page.find("#summary").get_property("textContent").endswith(warnings + "1 failed" + following)

@@ -9,6 +9,8 @@
 
 #include "common/CertText.h"
 #include "common/OpenSslHandles.h"
+#include "common/TimeText.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
 
@@ -28,7 +30,149 @@ bool RunsLonger(const RevocationListDates& list, const RevocationListDates& than
   return !list.nextUpdate || *list.nextUpdate > *than.nextUpdate;
 }
 
+using Clock = std::chrono::system_clock;
+
+// OpenSSL refuses a list from the second of its next update on.
+bool InDates(const ListDates& list, Clock::time_point now) {
+  return (!list.lastUpdate || *list.lastUpdate <= now) && (!list.nextUpdate || now < *list.nextUpdate);
+}
+
+bool IssuedLater(const ListDates& list, const ListDates& than) {
+  return list.lastUpdate && (!than.lastUpdate || *list.lastUpdate > *than.lastUpdate);
+}
+
+std::string When(Clock::time_point time) { return DateTimeText(Clock::to_time_t(time), /*withSeconds=*/false); }
+
+// A list so far past its next update that the CA would by then have issued the one after it, by this clock: the
+// clock may be what is wrong.
+bool LongPast(const ListDates& list, Clock::time_point now) {
+  if (!list.nextUpdate) return false;
+  const Clock::duration span =
+      list.lastUpdate ? std::max<Clock::duration>(*list.nextUpdate - *list.lastUpdate, std::chrono::days(1))
+                      : Clock::duration(std::chrono::days(1));
+  return now - *list.nextUpdate > span;
+}
+
 }  // namespace
+
+std::string QuotedNameList(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t index = 0; index < names.size(); ++index) {
+    text += (index == 0 ? "" : index + 1 == names.size() ? " and " : ", ") + Quoted(names[index]);
+  }
+  return text;
+}
+
+const ListDates* IssuerLists::Judged(Clock::time_point now) const {
+  // As OpenSSL picks: a list in its dates before one outside them, then the one issued last.
+  const ListDates* judged = nullptr;
+  for (const ListDates& list : lists) {
+    const bool better = !judged || (InDates(list, now) && !InDates(*judged, now)) ||
+                        (InDates(list, now) == InDates(*judged, now) && IssuedLater(list, *judged));
+    if (better) judged = &list;
+  }
+  return judged;
+}
+
+ListVerdict IssuerLists::Verdict(Clock::time_point now) const {
+  const ListDates* list = Judged(now);
+  if (!list) return ListVerdict::none;
+  if (list->lastUpdate && *list->lastUpdate > now) return ListVerdict::notYetValid;
+  if (!InDates(*list, now)) return ListVerdict::expired;
+  return list->signedByIssuer ? ListVerdict::current : ListVerdict::badSignature;
+}
+
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers) {
+  IssuerRevocation revocation;
+  std::vector<const X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
+  for (const OpenSsl::X509Ptr& issuer : issuers) {
+    const auto same = std::ranges::find_if(authorities, [&](const X509* known) {
+      return X509_NAME_cmp(X509_get_subject_name(known), X509_get_subject_name(issuer.get())) == 0;
+    });
+    if (same != authorities.end()) continue;
+    authorities.push_back(issuer.get());
+    revocation.issuers.push_back({NameText(X509_get_subject_name(issuer.get())), {}});
+  }
+  for (const OpenSsl::CrlPtr& list : lists) {
+    const X509_NAME* name = X509_CRL_get_issuer(list.get());
+    bool trusted = false;
+    for (size_t index = 0; index < authorities.size(); ++index) {
+      if (X509_NAME_cmp(X509_get_subject_name(authorities[index]), name) != 0) continue;
+      trusted = true;
+      // A renewed CA certificate may carry the same name and key; any certificate of that name that signed it counts.
+      const bool signedByIssuer = std::ranges::any_of(issuers, [&](const OpenSsl::X509Ptr& issuer) {
+        return X509_NAME_cmp(X509_get_subject_name(issuer.get()), name) == 0 &&
+               X509_CRL_verify(list.get(), X509_get0_pubkey(issuer.get())) == 1;
+      });
+      revocation.issuers[index].lists.push_back(
+          {TimeOf(X509_CRL_get0_lastUpdate(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get())), signedByIssuer});
+    }
+    if (std::string text = NameText(name);
+        !trusted && std::ranges::find(revocation.otherIssuers, text) == revocation.otherIssuers.end()) {
+      revocation.otherIssuers.push_back(std::move(text));
+    }
+  }
+  ERR_clear_error();
+  return revocation;
+}
+
+std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
+                            const std::vector<std::string>& otherIssuers) {
+  const std::string from = "the revocation list from " + Quoted(issuer.issuer);
+  const ListDates* list = issuer.Judged(now);
+  switch (issuer.Verdict(now)) {
+    case ListVerdict::none:
+      return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" +
+             ", a CA that the hub trusts, so the hub refuses every device of that CA (\"unable to get certificate "
+             "CRL\")" +
+             (otherIssuers.empty()
+                  ? std::string()
+                  : "; its lists are from " + QuotedNameList(otherIssuers) + ", which the hub does not trust");
+    case ListVerdict::notYetValid:
+      return from + " was issued on " + When(*list->lastUpdate) +
+             ", later than this computer's clock, which says it is " + When(now) +
+             ": the hub refuses every device of that CA (\"CRL is not yet valid\"). The clock is most likely behind";
+    case ListVerdict::expired:
+      return from + " was due for its next update on " + When(*list->nextUpdate) +
+             ": the hub refuses every device of that CA that connects (\"CRL has expired\")" +
+             (LongPast(*list, now) ? ". That is long ago by this computer's clock, which says it is " + When(now) +
+                                         ": if the clock is ahead, the list may still be current"
+                                   : std::string());
+    case ListVerdict::badSignature:
+      return from +
+             " does not carry the signature of that CA's key, so the hub refuses every device of that CA (\"CRL "
+             "signature failure\")";
+    case ListVerdict::current:
+      break;
+  }
+  return {};
+}
+
+std::string ListRefusalFix(const IssuerLists& issuer, Clock::time_point now, const std::string& path) {
+  constexpr char kTakenUp[] = " The hub takes it up within 5 seconds.";
+  constexpr char kSetClock[] = "Set this computer's date and time (and keep it synchronised, e.g. with NTP)";
+  switch (issuer.Verdict(now)) {
+    case ListVerdict::none:
+      return "Add the current revocation list of " + Quoted(issuer.issuer) + " to " + path +
+             " (the file may hold the lists of several CAs), or remove the file to stop checking revocation." +
+             kTakenUp;
+    case ListVerdict::notYetValid:
+      return std::string(kSetClock) + ". If the clock is right, the CA's clock is wrong: have it issue the list again.";
+    case ListVerdict::expired:
+      return "Copy your Certificate Authority's current list over " + path +
+             ", or remove the file to stop checking revocation." + kTakenUp +
+             (LongPast(*issuer.Judged(now), now) ? " If this computer's clock is wrong, set it first (and keep it "
+                                                   "synchronised, e.g. with NTP): by the true date the list may "
+                                                   "be current."
+                                                 : std::string());
+    case ListVerdict::badSignature:
+      return "Copy over " + path + " the list that " + Quoted(issuer.issuer) +
+             " issued with the key of its certificate that the hub trusts, or remove the file." + kTakenUp;
+    case ListVerdict::current:
+      break;
+  }
+  return {};
+}
 
 const RevocationListDates* RevocationFile::Soonest() const {
   const RevocationListDates* soonest = nullptr;

@@ -44,7 +44,10 @@ WebInterface::WebInterface(const Sources& sources)
 }
 
 void WebInterface::InstallHooks(QVRSc::HttpServerSettings& settings) {
-  settings.healthJson = [this](bool& healthy) { return HealthJson(takeSnapshot_(), healthy); };
+  settings.healthJson = [this](bool& healthy) {
+    const HubSnapshot hub = takeSnapshot_();
+    return HealthJson(hub, certificates_.CheckHubCertificates(hub.certPaths), healthy);
+  };
   settings.metricsJson = [this] { return MetricsJson(takeSnapshot_()); };
   settings.rootPage = [this] { return page_.ExpandAreas(); };
   settings.handlerPrefixes = {"/setup",     "/api/",     "/about",      "/feedback",

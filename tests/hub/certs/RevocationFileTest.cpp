@@ -59,4 +59,41 @@ TEST(RevocationFile, JudgesEachCaByTheListThatOpenSslChecksAgainst) {
   EXPECT_EQ(Summary(CertStore::ReadRevocationFile(folder.Path("none.pem"))), "absent");
 }
 
+// A list counts for a CA only when it names that CA, carries its signature and is in its dates by the clock given.
+TEST(RevocationFile, JudgesEachTrustedCaByItsOwnCurrentList) {
+  const auto site = TestPki::Authority("Site CA");
+  const auto two = TestPki::Authority("Two");
+  const auto impostor = TestPki::Authority("Two");  // the name, with another key
+  const auto other = TestPki::Authority("Other CA");
+  CertStore::CertificateList trusted;
+  trusted.emplace_back(X509_dup(site.certificate.get()));
+  trusted.emplace_back(X509_dup(two.certificate.get()));
+  trusted.emplace_back(X509_dup(site.certificate.get()));  // one issuer fills both slots
+
+  const auto now = std::chrono::system_clock::now();
+  using enum CertStore::ListVerdict;
+  const struct {
+    std::vector<const TestPki::Identity*> lists;
+    std::chrono::system_clock::time_point now;
+    CertStore::ListVerdict site, two;
+    std::vector<std::string> others;
+  } cases[] = {
+      {{&site, &two}, now, current, current, {}},
+      {{&other}, now, none, none, {"CN=Other CA"}},
+      {{&site, &impostor}, now, current, badSignature, {}},
+      {{&site, &two}, now - std::chrono::days(365), notYetValid, notYetValid, {}},
+      {{&site, &two}, now + std::chrono::days(400), expired, expired, {}},
+  };
+  for (const auto& test : cases) {
+    CertStore::RevocationLists lists;
+    for (const TestPki::Identity* authority : test.lists) lists.push_back(TestPki::RevocationList(*authority, {}));
+    const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, trusted);
+    ASSERT_EQ(revocation.issuers.size(), 2U);
+    EXPECT_EQ(revocation.issuers[0].issuer, "CN=Site CA");
+    EXPECT_EQ(std::tuple(revocation.issuers[0].Verdict(test.now), revocation.issuers[1].Verdict(test.now),
+                         revocation.otherIssuers),
+              std::tuple(test.site, test.two, test.others));
+  }
+}
+
 }  // namespace

@@ -143,11 +143,9 @@ TEST_F(StatusTest, ANewKeyWhoseRequestWaitsIsAWarningUntilARestart) {
 TEST_F(StatusTest, TheListenerRowExceptsTheDevicesThatOtherRowsSayAreRefused) {
   const std::string uri = "pass: Devices can connect to wss://hub.local:4443/";
   EXPECT_EQ(Item("listening"), uri + ". | ");
-  certificates_.expiries = {{"hub's certificate", -1, "D"}, {"issuer certificate in slot 1", 3, "D", true}};
-  EXPECT_EQ(Item("listening"), uri +
-                                   ", except those that check the dates of the hub's certificate, and those of a "
-                                   "CA whose certificate is out of its dates (see below). | ");
-  certificates_.expiries = {{"hub's certificate", 0, "D"}, {"issuer certificate in slot 2", -5, "D"}};
+  certificates_.expiries = {{"hub's certificate", 0, "D"},
+                            {"issuer certificate in slot 1", 9, "D"},
+                            {"issuer certificate in slot 2", -5, "D"}};
   hub_.stats.openConnections = 4;
   EXPECT_EQ(Item("listening"), uri +
                                    ", except those of a CA whose certificate is out of its dates, and new ones "
@@ -347,19 +345,112 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
 
   // Only the list that has run out makes a listening hub unhealthy; the answer says why.
   bool healthy = false;
-  EXPECT_THAT(HealthJson(hub_, healthy),
+  EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
               AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)"),
                     HasSubstr(R"("revocation_list":"The revocation list from \"CN=A\")")));
   EXPECT_FALSE(healthy);
   EXPECT_FALSE(Model().healthy);
   EXPECT_EQ(Model().system.front().value, "Degraded");
-  EXPECT_THAT(Item("listening"), HasSubstr(", except those of a CA whose revocation list has run out (see below)."));
+  EXPECT_THAT(Item("listening"), HasSubstr(", except those of a CA that the revocation list keeps out (see below)."));
 
   hub_.revocation.lists.front().nextUpdate = in(std::chrono::hours(2));
-  EXPECT_THAT(HealthJson(hub_, healthy), StartsWith(R"({"status":"ok",)"));
+  EXPECT_THAT(HealthJson(hub_, certificates_, healthy), StartsWith(R"({"status":"ok",)"));
   EXPECT_TRUE(healthy);
   hub_.revocation = {};
-  EXPECT_THAT(HealthJson(hub_, healthy), HasSubstr(R"x("revocation_list":"None (revocation not checked)"})x"));
+  EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
+              HasSubstr(R"x("revocation_list":"None (revocation not checked)",)x"));
+}
+
+// Each state of the files and the clock in which no device can connect fails its own row and the listener's, and makes
+// the hub unhealthy, whatever the listener does.
+TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
+  hub_.certPaths.issuerCrl = "certs/issuer-crl.pem";
+  using Lists = CertStore::IssuerLists;
+  const auto at = [this](auto offset) { return std::optional(hub_.now + offset); };
+  const auto list = [&](auto last, auto next, bool isSigned = true) {
+    return CertStore::ListDates{at(last), at(next), isSigned};
+  };
+  const Lists current{"CN=Site CA", {list(-24h, 24h * 30)}};
+  const CertificateExpiry hub{"hub's certificate", 300, "D"};
+  const CertificateExpiry issuer{"issuer certificate in slot 1", 3000, "D"};
+  const struct {
+    std::string what;
+    std::vector<Lists> issuers;
+    std::vector<CertificateExpiry> expiries;
+    std::string row;  // "id: state: detail | fix" of the row that says why
+  } cases[] = {
+      {"another CA's list",
+       {{"CN=Site CA", {}}},
+       {hub, issuer},
+       "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
+       "trusts, so the hub refuses every device of that CA (\"unable to get certificate CRL\"); its lists are from "
+       "\"CN=Other CA\", which the hub does not trust. | Add the current revocation list of \"CN=Site CA\" to "
+       "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
+      {"a clock a year behind the list",
+       {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
+       {hub, issuer},
+       "revocation: fail: The revocation list from \"CN=Site CA\" was issued on 2027-Dec-24 00:00 UTC, later than "
+       "this computer's clock, which says it is 2026-Dec-24 00:00 UTC: the hub refuses every device of that CA (\"CRL "
+       "is not yet valid\"). The clock is most likely behind. | Set this computer's date and time"},
+      {"a clock a year ahead of the list",
+       {{"CN=Site CA", {list(-24h * 365, -24h * 335)}}},
+       {hub, issuer},
+       "revocation: fail: The revocation list from \"CN=Site CA\" was due for its next update on 2026-Jan-23 00:00 "
+       "UTC: the hub refuses every device of that CA that connects (\"CRL has expired\"). That is long ago by this "
+       "computer's clock, which says it is 2026-Dec-24 00:00 UTC: if the clock is ahead, the list may still be "
+       "current. | Copy your Certificate Authority's current list over certs/issuer-crl.pem, or remove the file to "
+       "stop checking revocation. The hub takes it up within 5 seconds. If this computer's clock is wrong, set it "
+       "first"},
+      {"a list signed with another key",
+       {{"CN=Site CA", {list(-24h, 24h, false)}}},
+       {hub, issuer},
+       "revocation: fail: The revocation list from \"CN=Site CA\" does not carry the signature of that CA's key"},
+      {"a hub certificate that has expired",
+       {current},
+       {{"hub's certificate", -1, "D"}, issuer},
+       "expiry: fail: The hub's certificate expired on D."},
+      {"a hub certificate not valid yet",
+       {current},
+       {{"hub's certificate", 300, "D", true}, issuer},
+       "expiry: fail: The hub's certificate is not valid yet. This computer's clock may be behind."},
+      {"the one CA's certificate expired",
+       {current},
+       {hub, {"issuer certificate in slot 1", -3, "D"}},
+       "expiry: fail: The issuer certificate in slot 1 expired on D."},
+  };
+  for (const auto& [what, issuers, expiries, row] : cases) {
+    SCOPED_TRACE(what);
+    hub_.revocation = {true, {{"CN=Other CA", at(24h * 30)}}};
+    certificates_.revocation = {issuers, {"CN=Other CA"}};
+    certificates_.expiries = expiries;
+    const std::string id = row.substr(0, row.find(':'));
+    EXPECT_THAT(id + ": " + Item(id), StartsWith(row));
+    const HealthModel model = Model();
+    const auto listening = std::ranges::find(model.checks, "listening", &CheckItem::id);
+    EXPECT_EQ(std::tuple(listening->state, listening->followsFrom), std::tuple(CheckState::fail, id));
+    EXPECT_THAT(listening->detail, StartsWith("The hub function listens on wss://0.0.0.0:4443/, but no device can "
+                                              "connect: "));
+    bool healthy = true;
+    EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
+                AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)")));
+    EXPECT_FALSE(healthy);
+    EXPECT_FALSE(model.healthy);
+    EXPECT_EQ(model.statusArea.text, "Listening, but devices can't connect");
+  }
+
+  // With a second CA whose devices still get in, the hub is unhealthy, but the listener row says who still connects.
+  certificates_.expiries = {hub, issuer};
+  certificates_.revocation = {{current, {"CN=Two", {}}}, {}};
+  EXPECT_THAT(Item("revocation"), StartsWith("fail: There is no revocation list from \"CN=Two\" in issuer-crl.pem"));
+  EXPECT_THAT(Item("listening"), HasSubstr("except those of a CA that the revocation list keeps out"));
+  EXPECT_FALSE(Model().healthy);
+  // A list of a CA that the hub does not trust is said to be unused, and judged by no date.
+  certificates_.revocation = {{current}, {"CN=Old CA"}};
+  hub_.revocation = {true, {{"CN=Old CA", at(-24h)}, {"CN=Site CA", at(24h * 30)}}};
+  EXPECT_THAT(Item("revocation"),
+              EndsWith("The file also holds lists from \"CN=Old CA\", which the hub does not trust; they are not "
+                       "used. | "));
+  EXPECT_TRUE(Model().healthy);
 }
 
 TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {

@@ -16,7 +16,7 @@ std::string CacheKey(const CertLayout::HubCertPaths& paths) {
   std::string key;
   // The request too, which tells a new key from a wrong one.
   for (const std::string* path :
-       {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey, &paths.csr}) {
+       {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey, &paths.csr, &paths.issuerCrl}) {
     key += *path + "|" + FileChangeStamp(*path) + "|";
   }
   return key;
@@ -44,6 +44,18 @@ void PairKeys(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
   }
   const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
   check.requestForKey = request && CertStore::SameKey(X509_REQ_get0_pubkey(request.get()), keys.current.get());
+  ERR_clear_error();
+}
+
+// Which CAs the revocation-list file keeps out is a matter of the issuers as much as of the lists.
+void JudgeRevocation(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
+  std::string content;
+  if (paths.issuerCrl.empty() || ReadRegularFile(paths.issuerCrl, content) == ReadFailure::absent) return;
+  CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(paths.issuer1));
+  for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(paths.issuer2))) {
+    issuers.push_back(std::move(issuer));
+  }
+  check.revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), issuers);
   ERR_clear_error();
 }
 
@@ -81,5 +93,6 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
   if (!check.chainOk && !check.problem.empty()) PairKeys(paths, check);
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
+  JudgeRevocation(paths, check);
   return check;
 }

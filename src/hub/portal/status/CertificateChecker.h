@@ -8,6 +8,7 @@
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/RevocationFile.h"
 #include "hub/certs/Stage.h"
 
 inline constexpr char kHubCertificateName[] = "hub's certificate";
@@ -28,6 +29,8 @@ struct CertificateCheck {
   bool certificateForAnotherKey = false;
   // The hub's request is for its key: with the above, a new key and request wait for signing.
   bool requestForKey = false;
+  // The lists of the revocation-list file for each CA of the issuer files; empty without that file.
+  CertStore::IssuerRevocation revocation = {};
 };
 
 // Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,

@@ -184,6 +184,28 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::s
 
 bool OutOfDates(const CertificateExpiry& expiry) { return expiry.daysLeft < 0 || expiry.notYetValid; }
 
+std::string Capitalised(std::string text) {
+  if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+  return text;
+}
+
+// The CAs of the issuer files whose devices the revocation-list file keeps out, as OpenSSL judges it.
+std::vector<const CertStore::IssuerLists*> RefusedByLists(const HubSnapshot& hub,
+                                                          const CertificateCheck& certificates) {
+  std::vector<const CertStore::IssuerLists*> refused;
+  if (!hub.revocation.present) return refused;
+  for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
+    if (issuer.Verdict(hub.now) != CertStore::ListVerdict::current) refused.push_back(&issuer);
+  }
+  return refused;
+}
+
+// Without issuer certificates to match the lists to, a list that ran out is all that can be told.
+bool AnyListExpired(const HubSnapshot& hub) {
+  const CertStore::RevocationListDates* soonest = hub.revocation.Soonest();
+  return soonest && *soonest->nextUpdate <= hub.now;
+}
+
 // The devices that a row below this one says the hub refuses, or that refuse the hub, so that this one promises
 // nothing that those rows refute.
 std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certificates, bool unnamed) {
@@ -197,7 +219,7 @@ std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certi
                                            : "those of a CA whose certificate is out of its dates");
   }
   if (unnamed) add("those that check the hub's name, which its certificate does not hold");
-  if (RevocationListExpired(hub)) add("those of a CA whose revocation list has run out");
+  if (RevocationRefuses(hub, certificates)) add("those of a CA that the revocation list keeps out");
   if (hub.stats.openConnections >= hub.connectionsMax) add("new ones while all its connections are in use");
   if (refused.empty()) return {};
   std::string text = ", except ";
@@ -207,10 +229,60 @@ std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certi
   return text + " (see below)";
 }
 
+// A hub that listens may still admit no device: the failed check that says so, and why.
+struct Lockout {
+  std::string cause;  // the item's id; empty while devices can connect
+  std::string name;
+  std::string reason;
+};
+
+Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, const std::vector<CheckItem>& items,
+                  const std::optional<CheckItem>& revocation) {
+  const auto failed = [&items](const char* id) {
+    const auto item = std::ranges::find(items, id, &CheckItem::id);
+    return item != items.end() && item->state == CheckState::fail && item->followsFrom.empty();
+  };
+  if (failed("chain")) {
+    return {"chain", "Certificate chain valid",
+            "the hub's certificate does not verify against the issuer it trusts, so devices of that CA refuse it"};
+  }
+  const std::vector<CertificateExpiry>& expiries = certificates.expiries;
+  const bool hubOutOfDates = std::ranges::any_of(
+      expiries, [](const CertificateExpiry& each) { return each.name == kHubCertificateName && OutOfDates(each); });
+  if (failed("expiry") && hubOutOfDates) {
+    return {"expiry", "Certificates not expiring soon",
+            "devices refuse the hub's certificate, which is out of its dates"};
+  }
+  const bool everyIssuerOutOfDates =
+      std::ranges::count_if(expiries, [](const CertificateExpiry& each) { return each.name != kHubCertificateName; }) >
+          0 &&
+      std::ranges::all_of(
+          expiries, [](const CertificateExpiry& each) { return each.name == kHubCertificateName || OutOfDates(each); });
+  if (failed("expiry") && everyIssuerOutOfDates) {
+    return {"expiry", "Certificates not expiring soon",
+            "the certificate of every CA that the hub trusts is out of its dates, so it refuses every device"};
+  }
+  const std::vector<CertStore::IssuerLists>& trusted = certificates.revocation.issuers;
+  if (revocation && revocation->state == CheckState::fail && !trusted.empty() &&
+      RefusedByLists(hub, certificates).size() == trusted.size()) {
+    return {"revocation", "Revocation lists current",
+            "the revocation list keeps out the devices of every CA that the hub trusts"};
+  }
+  return {};
+}
+
 // `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one. `unnamed`: the
 // certificate does not name the address devices are told to dial.
 Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certificates,
-                       const std::string& certificateCause, bool unnamed) {
+                       const std::string& certificateCause, const Lockout& lockout, bool unnamed) {
+  if (hub.listening && !lockout.cause.empty()) {
+    return {CheckState::fail,
+            "The hub function listens on " + hub.listenUri + ", but no device can connect: " + lockout.reason +
+                " (see \"" + lockout.name + "\").",
+            "Fix that check; devices can connect once it passes.",
+            {},
+            lockout.cause};
+  }
   if (hub.listening) {
     return {CheckState::pass,
             "Devices can connect to " + hub.hubUri + RefusedDevices(hub, certificates, unnamed) + "."};
@@ -289,18 +361,52 @@ std::string WhenText(std::chrono::system_clock::time_point time) {
   return DateTimeText(std::chrono::system_clock::to_time_t(time), /*withSeconds=*/false);
 }
 
+Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
+                   const std::vector<const CertStore::IssuerLists*>& refused) {
+  std::string detail;
+  std::string fix;
+  for (const CertStore::IssuerLists* issuer : refused) {
+    detail += (detail.empty() ? "" : " ") +
+              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers)) + ".";
+    const std::string next = CertStore::ListRefusalFix(*issuer, hub.now, hub.certPaths.issuerCrl);
+    if (fix.find(next) == std::string::npos) fix += (fix.empty() ? "" : " ") + next;
+  }
+  return {CheckState::fail, detail, fix};
+}
+
 // Past a list's next update OpenSSL refuses every certificate of its CA, so the hub admits none of those devices.
-Finding CheckRevocation(const HubSnapshot& hub) {
+Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certificates) {
   const CertStore::RevocationFile& file = hub.revocation;
   const std::string& path = hub.certPaths.issuerCrl;
   if (file.lists.empty()) {
     return {CheckState::fail, path + " holds no CRL (PEM or DER), so the hub function does not listen.",
             "Copy your Certificate Authority's revocation list there, in PEM or DER form, or remove the file."};
   }
-  const std::string count = std::to_string(file.lists.size()) +
-                            (file.lists.size() == 1 ? " revocation list is in use" : " revocation lists are in use");
-  const CertStore::RevocationListDates* soonest = file.Soonest();
-  if (!soonest) return {CheckState::pass, count + ", with no next-update date."};
+  if (const auto refused = RefusedByLists(hub, certificates); !refused.empty()) {
+    return RefusedCas(hub, certificates, refused);
+  }
+
+  // The lists that the hub checks against: those of the CAs it trusts, once they are known.
+  const CertStore::IssuerRevocation& trusted = certificates.revocation;
+  const size_t used = trusted.issuers.empty() ? file.lists.size() : trusted.issuers.size();
+  std::optional<CertStore::RevocationListDates> soonest;
+  if (trusted.issuers.empty()) {
+    if (const CertStore::RevocationListDates* first = file.Soonest()) soonest = *first;
+  }
+  for (const CertStore::IssuerLists& issuer : trusted.issuers) {
+    const CertStore::ListDates* list = issuer.Judged(hub.now);
+    if (list->nextUpdate && (!soonest || *list->nextUpdate < *soonest->nextUpdate)) {
+      soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
+    }
+  }
+  const std::string unused = trusted.otherIssuers.empty() ? std::string()
+                                                          : " The file also holds lists from " +
+                                                                CertStore::QuotedNameList(trusted.otherIssuers) +
+                                                                ", which the hub does not trust; they are not used.";
+
+  const std::string count =
+      std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
+  if (!soonest) return {CheckState::pass, count + ", with no next-update date." + unused};
 
   const std::string list = "The revocation list from \"" + soonest->issuer + "\"";
   const std::string when = WhenText(*soonest->nextUpdate);
@@ -315,12 +421,12 @@ Finding CheckRevocation(const HubSnapshot& hub) {
   if (*soonest->nextUpdate - hub.now < kRevocationWarningTime) {
     return {CheckState::warn,
             list + " is due for its next update on " + when +
-                ", within a day: from then on the hub refuses every device of that CA that connects.",
+                ", within a day: from then on the hub refuses every device of that CA that connects." + unused,
             "Copy your Certificate Authority's next list over " + path +
                 " before then. The hub takes it up within 5 seconds."};
   }
-  const char* which = file.lists.size() == 1 ? "; it is due" : "; the one that runs out first is due";
-  return {CheckState::pass, count + which + " for its next update on " + when + "."};
+  const char* which = used == 1 ? "; it is due" : "; the one that runs out first is due";
+  return {CheckState::pass, count + which + " for its next update on " + when + "." + unused};
 }
 
 Finding CheckConnections(const HubSnapshot& hub) {
@@ -394,15 +500,25 @@ const char* CheckStateWord(CheckState state) {
   return state == CheckState::warn ? "Warning" : "Fail";
 }
 
-CheckItem RevocationItem(const HubSnapshot& hub) {
-  return MakeCheckItem("revocation", "Revocation lists current", CheckRevocation(hub));
+CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  return MakeCheckItem("revocation", "Revocation lists current", CheckRevocation(hub, certificates));
 }
 
 bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }
 
-bool RevocationListExpired(const HubSnapshot& hub) {
-  const CertStore::RevocationListDates* soonest = hub.revocation.Soonest();
-  return soonest && *soonest->nextUpdate <= hub.now;
+bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  if (!hub.revocation.present) return false;
+  if (certificates.revocation.issuers.empty()) return AnyListExpired(hub);
+  return !RefusedByLists(hub, certificates).empty();
+}
+
+const CheckItem* FirstRefusal(const std::vector<CheckItem>& items) {
+  for (const CheckItem& item : items) {
+    const bool admission = item.id == "certificates" || item.id == "chain" || item.id == "expiry" ||
+                           item.id == "listening" || item.id == "revocation";
+    if (admission && item.state == CheckState::fail) return &item;
+  }
+  return nullptr;
 }
 
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
@@ -417,14 +533,15 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
   // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
   // does not stop the listener.
   const std::optional<CheckItem> revocation =
-      hub.revocation.present ? std::optional(RevocationItem(hub)) : std::nullopt;
+      hub.revocation.present ? std::optional(RevocationItem(hub, certificates)) : std::nullopt;
   std::string certificateCause = FirstFailure(items, {"certificates", "chain", "expiry"});
   if (certificateCause.empty() && revocation && revocation->state == CheckState::fail && hub.revocation.lists.empty()) {
     certificateCause = revocation->id;
   }
   const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt;
+  const Lockout lockout = LockoutOf(hub, certificates, items, revocation);
   items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening",
-                                CheckListening(hub, certificates, certificateCause, unnamed.has_value())));
+                                CheckListening(hub, certificates, certificateCause, lockout, unnamed.has_value())));
   if (unnamed) {
     items.push_back(MakeCheckItem("dialled-address", "Certificate names the address devices dial", *unnamed));
   }

@@ -35,10 +35,14 @@ bool CountsOnItsOwn(const CheckItem& item);
 inline constexpr char kNoRevocationList[] = "None (revocation not checked)";
 
 // The revocation row, for a hub that has a revocation-list file.
-CheckItem RevocationItem(const HubSnapshot& hub);
+CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates);
 
-// Whether a list has run out: the hub still listens, but refuses the devices of that list's CA.
-bool RevocationListExpired(const HubSnapshot& hub);
+// Whether the revocation-list file keeps out every device of some CA that the hub trusts: the hub still listens.
+bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certificates);
+
+// The first failed check that means the hub refuses devices it should admit, or that devices refuse it, so that it is
+// not healthy; null when there is none.
+const CheckItem* FirstRefusal(const std::vector<CheckItem>& items);
 
 // Judges whether the hub is set up and running as it should.
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);

@@ -32,8 +32,12 @@ std::vector<std::string> NamesFollowed(const std::vector<CheckItem>& checks) {
 
 size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.devices, &ScPeerInfo::accepted); }
 
-AreaState StatusAreaState(const HubSnapshot& hub) {
+AreaState StatusAreaState(const HubSnapshot& hub, const std::vector<CheckItem>& checks) {
   if (!hub.listening) return {"warn", "Not listening · devices can't connect"};
+  const auto listening = std::ranges::find(checks, "listening", &CheckItem::id);
+  if (listening != checks.end() && listening->state == CheckState::fail) {
+    return {"warn", "Listening, but devices can't connect"};
+  }
   // What a device dials, as "Add a device" gives it: the listening address may be 0.0.0.0, which no device can dial.
   return {"ok", "Devices dial " + hub.hubUri + " · " + to_string(AcceptedCount(hub)) + " of " +
                     to_string(hub.connectionsMax) + (hub.connectionsMax == 1 ? " device" : " devices")};
@@ -45,13 +49,12 @@ AreaState DevicesAreaState(const HubSnapshot& hub) {
   return {"ok", to_string(accepted) + " connected · at most " + to_string(hub.connectionsMax)};
 }
 
-StatusRow HealthRow(const HubSnapshot& hub) {
+StatusRow HealthRow(const HubSnapshot& hub, const std::vector<CheckItem>& checks) {
   if (!hub.listening) {
     return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
   }
-  if (RevocationListExpired(hub)) {
-    return {"health", "Health", "Degraded",
-            false,    "fail",   "A revocation list has expired: the hub refuses the devices of its CA."};
+  if (const CheckItem* refusal = FirstRefusal(checks)) {
+    return {"health", "Health", "Degraded", false, "fail", "\"" + refusal->name + "\" fails: " + refusal->detail};
   }
   return {"health", "Health", "OK", false, "pass"};
 }
@@ -63,10 +66,10 @@ std::string ConnectorText(const HubSnapshot& hub) {
   return "Can't dial " + hub.connectorUri + ": " + hub.connectorRefusal;
 }
 
-std::vector<StatusRow> SystemRows(const HubSnapshot& hub) {
+std::vector<StatusRow> SystemRows(const HubSnapshot& hub, const std::vector<CheckItem>& checks) {
   const std::string& revocationList = hub.certPaths.issuerCrl;
   return {
-      HealthRow(hub),
+      HealthRow(hub, checks),
       {"device", "Device", DeviceText(hub.identity.deviceName, hub.identity.deviceInstance)},
       {"listener", "Hub function (listener)",
        hub.listening ? "Listening on " + hub.listenUri + " (devices dial " + hub.hubUri + ")" : "Not listening"},
@@ -124,9 +127,8 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   HealthModel model;
   model.hub = std::move(snapshot);
   const HubSnapshot& hub = model.hub;
-  model.healthy = hub.listening && !RevocationListExpired(hub);
-
   model.checks = HealthChecklist(hub, certificates);
+  model.healthy = hub.listening && !FirstRefusal(model.checks);
   model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure);
   model.passCount = CountChecks(model.checks, CheckState::pass);
   model.warnCount = CountChecks(model.checks, CheckState::warn);
@@ -135,11 +137,11 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
       std::ranges::count_if(model.checks, [](const CheckItem& item) { return !CountsOnItsOwn(item); }));
   model.followedNames = NamesFollowed(model.checks);
 
-  model.system = SystemRows(hub);
+  model.system = SystemRows(hub, model.checks);
   model.traffic = TrafficRows(hub.stats);
   model.tiles = TrafficTiles(hub.stats);
   model.trafficNote = TrafficNote(hub.stats);
-  model.statusArea = StatusAreaState(hub);
+  model.statusArea = StatusAreaState(hub, model.checks);
   model.devicesArea = DevicesAreaState(hub);
   return model;
 }

@@ -1,5 +1,7 @@
 #include "hub/portal/status/StatusAnswers.h"
 
+#include <algorithm>
+
 #include "common/Json.h"
 #include "common/TimeText.h"
 
@@ -104,9 +106,12 @@ std::string StatusJson(const HealthModel& model) {
   });
 }
 
-// A hub that refuses every new device for an expired revocation list is not healthy, though it listens.
-std::string HealthJson(const HubSnapshot& hub, bool& healthy) {
-  healthy = hub.listening && !RevocationListExpired(hub);
+// A hub that listens but refuses the devices of a CA it trusts, or whose certificate devices refuse, is not healthy.
+std::string HealthJson(const HubSnapshot& hub, const CertificateCheck& certificates, bool& healthy) {
+  const std::vector<CheckItem> checks = HealthChecklist(hub, certificates);
+  const CheckItem* refusal = FirstRefusal(checks);
+  healthy = hub.listening && !refusal;
+  const auto revocation = std::ranges::find(checks, "revocation", &CheckItem::id);
   return JsonObjectOf({
       {"status", JsonString(healthy ? "ok" : "degraded")},
       {"version", JsonString(hub.identity.version)},
@@ -115,7 +120,8 @@ std::string HealthJson(const HubSnapshot& hub, bool& healthy) {
       {"sc_hub_connections_current", to_string(hub.stats.openConnections)},
       {"staged_certificate_changes", JsonBool(hub.stagedChanges)},
       {"tls_keylog", JsonBool(hub.keyLogOn)},
-      {"revocation_list", JsonString(hub.revocation.present ? RevocationItem(hub).detail : kNoRevocationList)},
+      {"revocation_list", JsonString(revocation != checks.end() ? revocation->detail : kNoRevocationList)},
+      {"problem", JsonString(refusal ? refusal->name + ": " + refusal->detail : "")},
   });
 }
 

@@ -12,7 +12,7 @@
 std::string StatusJson(const HealthModel& model);
 
 // GET /health. The hub is healthy while devices can connect.
-std::string HealthJson(const HubSnapshot& hub, bool& healthy);
+std::string HealthJson(const HubSnapshot& hub, const CertificateCheck& certificates, bool& healthy);
 
 // GET /metrics
 std::string MetricsJson(const HubSnapshot& hub);
