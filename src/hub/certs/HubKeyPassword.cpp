@@ -18,6 +18,8 @@ constexpr int kPromptTries = 3;
 
 // One for the process, like the key: OpenSSL asks for it through a plain function wherever the key is loaded.
 std::optional<std::string> knownPassword;
+// The configured password was tried and does not unlock the key.
+bool configuredPasswordWrong = false;
 
 // Remembers the password when it unlocks the key.
 bool TryPassword(const std::string& pem, std::string password) {
@@ -58,6 +60,7 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
                         std::string& message) {
   message.clear();
   knownPassword.reset();
+  configuredPasswordWrong = false;
   const std::string pem = ReadWholeFile(keyPath);
   if (!IsEncryptedKeyText(pem)) return true;
 
@@ -67,6 +70,7 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
       message = key + " is password protected; using sc-key-password from the config file.";
       return true;
     }
+    configuredPasswordWrong = true;
     if (!console) {
       return Fail(message, "sc-key-password in the config file does not unlock the " + key +
                                ". BACnet/SC can't start until it is corrected.");
@@ -85,6 +89,15 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
 }
 
 const char* HubKeyPassword() { return knownPassword ? knownPassword->c_str() : nullptr; }
+
+std::string LockedHubKeyText(const std::string& keyPath) {
+  const std::string pem = ReadWholeFile(keyPath);
+  if (!IsEncryptedKeyText(pem) || (knownPassword && TryPassword(pem, *knownPassword))) return {};
+  const std::string key = "the hub's private key " + Quoted(keyPath) + " is encrypted, and ";
+  if (knownPassword) return key + "the password that the hub was given does not unlock it (the key was replaced)";
+  if (configuredPasswordWrong) return key + "sc-key-password in the config file is not its password";
+  return key + "no password was given for it (sc-key-password is not set, and no password was entered at a terminal)";
+}
 
 int HubKeyPasswordCallback(char* buffer, int size, int /*writing*/, void* /*user*/) {
   if (!knownPassword || !buffer || size <= 0 || knownPassword->size() >= static_cast<size_t>(size)) return 0;

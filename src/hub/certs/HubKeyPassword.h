@@ -13,6 +13,13 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
 // Null when no password is known.
 const char* HubKeyPassword();
 
+// Why the encrypted key in `keyPath` stays locked: "the hub's private key "<path>" is encrypted, and no password was
+// given for it (...)". Empty when the file holds no encrypted key, or the known password unlocks it.
+std::string LockedHubKeyText(const std::string& keyPath);
+
+inline constexpr char kLockedHubKeyFix[] =
+    "Set sc-key-password in the hub's config file to the key's password, and restart the hub.";
+
 // An OpenSSL pem_password_cb that supplies the known password and never prompts.
 int HubKeyPasswordCallback(char* buffer, int size, int writing, void* user);
 

@@ -13,6 +13,7 @@
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
@@ -49,6 +50,7 @@ struct Purpose {
 constexpr Purpose kPurposes[] = {{X509_PURPOSE_SSL_SERVER, "TLS server"}, {X509_PURPOSE_SSL_CLIENT, "TLS client"}};
 
 std::string UnreadableKeyText(const FileMap& map) {
+  if (std::string locked = LockedHubKeyText(map.keyPath); !locked.empty()) return locked;
   return "could not read this hub's private key " + Quoted(map.keyPath);
 }
 

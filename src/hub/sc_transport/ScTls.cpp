@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RevocationFile.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
@@ -84,6 +86,10 @@ void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRe
     return;
   }
   LogCertificateDiagnostics("operational certificate (\"" + files.certificate + "\")", certificate, true);
+  if (const std::string locked = keyWasRead ? "" : LockedHubKeyText(files.key); !locked.empty()) {
+    Log(LogLevel::error, "cert diagnostics: %s. %s", locked.c_str(), kLockedHubKeyFix);
+    return;
+  }
   if (!keyWasRead) {
     Log(LogLevel::warning,
         "cert diagnostics: could not parse \"%s\" as a PEM private key - cannot check it against \"%s\"",
@@ -123,6 +129,7 @@ std::string LoadIntoContext(SSL_CTX* context, const ScTlsFiles& files) {
   if (SSL_CTX_use_PrivateKey_file(context, files.key.c_str(), SSL_FILETYPE_PEM) != 1) {
     const int cause = ERR_GET_REASON(ERR_peek_last_error());
     if (cause == X509_R_KEY_TYPE_MISMATCH || cause == X509_R_KEY_VALUES_MISMATCH) return mismatch;
+    if (std::string locked = LockedHubKeyText(files.key); !locked.empty()) return locked;
     return "the key \"" + files.key + "\" can't be read (or its password is wrong)";
   }
   if (SSL_CTX_check_private_key(context) != 1) return mismatch;
@@ -268,7 +275,25 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
   return reason.empty();
 }
 
-bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role) {
+// A list from another CA, or one that the clock or a signature rules out, keeps out every device of a CA that the
+// hub trusts, as surely as one that ran out.
+void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::string& path, const std::string& issuersPath,
+                       const char* role) {
+  if (issuersPath.empty()) return;
+  const CertStore::IssuerRevocation revocation =
+      CertStore::ListsOfIssuers(lists, CertStore::FindPemCertificates(ReadWholeFile(issuersPath)));
+  const auto now = std::chrono::system_clock::now();
+  for (const CertStore::IssuerLists& issuer : revocation.issuers) {
+    const CertStore::ListVerdict verdict = issuer.Verdict(now);
+    // A list that ran out has a line of its own.
+    if (verdict == CertStore::ListVerdict::current || verdict == CertStore::ListVerdict::expired) continue;
+    Log(LogLevel::error, "SC revocation (%s): %s. %s", role,
+        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers)).c_str(),
+        LogSafeText(CertStore::ListRefusalFix(issuer, now, path)).c_str());
+  }
+}
+
+bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role, const std::string& issuersPath) {
   if (!context || path.empty()) return true;
 
   // A file that is there but cannot be read must not pass for none, nor may a FIFO or a device stop the hub.
@@ -297,6 +322,7 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
         role, path.c_str());
     return false;
   }
+  LogRefusedIssuers(lists, path, issuersPath, role);
   RequireRevocationCheck(context);
   return true;
 }

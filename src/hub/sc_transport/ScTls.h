@@ -22,7 +22,9 @@ bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines);
 bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason);
 
 /// Has a context check its peers against the lists in a file. No file means no check; a file without a list fails.
-bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role);
+/// With `issuersPath`, the trusted CAs' file, it also says which CAs' devices the lists keep out.
+bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role,
+                        const std::string& issuersPath = {});
 
 /// Makes a context refuse every peer for whose issuer it holds no revocation list.
 void RequireRevocationCheck(SSL_CTX* context);

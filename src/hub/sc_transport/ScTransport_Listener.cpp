@@ -253,7 +253,9 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.
       DisableSessionResumption(static_cast<SSL_CTX*>(user));
-      return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener") ? 0 : kRefuse;
+      return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener", files_.issuers)
+                 ? 0
+                 : kRefuse;
     case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
       return ConfirmUpgrade(handle);
     case LWS_CALLBACK_ESTABLISHED:

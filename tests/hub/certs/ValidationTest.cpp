@@ -117,12 +117,20 @@ TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {
 
 TEST_F(Validation, AnEncryptedKeyServesOnlyOnceItsPasswordIsKnown) {
   Write(paths.key, key.Pem("0123456789"));
+  // The refusal says which password is missing or wrong, not that the key cannot be read.
+  const std::string encrypted = "the hub's private key " + Quoted(paths.key) + " is encrypted, and ";
   EXPECT_FALSE(LoadHubKeyPassword(paths.key, "", false, message_));
   EXPECT_THAT(message_, HasSubstr("there is no console to ask on"));
+  EXPECT_EQ(Refusal(), encrypted +
+                           "no password was given for it (sc-key-password is not set, and no password was entered at "
+                           "a terminal)");
   EXPECT_FALSE(LoadHubKeyPassword(paths.key, "wrong", false, message_));
   EXPECT_THAT(message_, HasSubstr("does not unlock the private key"));
   EXPECT_EQ(HubKeyPassword(), nullptr);
+  EXPECT_EQ(Refusal(), encrypted + "sc-key-password in the config file is not its password");
+  Write(paths.key, "damaged");
   EXPECT_EQ(Refusal(), "could not read this hub's private key " + Quoted(paths.key));
+  Write(paths.key, key.Pem("0123456789"));
 
   EXPECT_TRUE(LoadHubKeyPassword(paths.key, "0123456789", false, message_));
   EXPECT_EQ(Refusal(), "");

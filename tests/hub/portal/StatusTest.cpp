@@ -258,6 +258,15 @@ TEST_F(StatusTest, AStagedChangeHidesTheChainsVerdict) {
   EXPECT_TRUE(Model().hubCertificateOk);
 }
 
+TEST_F(StatusTest, ALockedKeyAsksForItsPasswordNotForAnotherCertificate) {
+  certificates_.chainOk = false;
+  certificates_.problem = certificates_.keyLocked =
+      "the hub's private key \"k\" is encrypted, and no password was given";
+  EXPECT_EQ(Item("chain"),
+            "fail: The hub's private key \"k\" is encrypted, and no password was given, so the hub cannot use its "
+            "certificate. | Set sc-key-password in the hub's config file to the key's password, and restart the hub.");
+}
+
 TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {
   const std::pair<std::vector<CertificateExpiry>, std::string> cases[] = {
       {{}, "warn: Not checked"},

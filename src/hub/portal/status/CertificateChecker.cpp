@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 
 #include "common/TimeText.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/CariResponse.h"
@@ -90,7 +91,10 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
     ERR_clear_error();
   };
   addExpiry(kHubCertificateName, paths.opr, &check.hubNames);
-  if (!check.chainOk && !check.problem.empty()) PairKeys(paths, check);
+  if (!check.chainOk && !check.problem.empty()) {
+    PairKeys(paths, check);
+    check.keyLocked = LockedHubKeyText(paths.key);
+  }
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
   JudgeRevocation(paths, check);

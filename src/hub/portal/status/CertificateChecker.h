@@ -29,6 +29,8 @@ struct CertificateCheck {
   bool certificateForAnotherKey = false;
   // The hub's request is for its key: with the above, a new key and request wait for signing.
   bool requestForKey = false;
+  // Why the hub's encrypted key stays locked, when that is why the chain could not be checked.
+  std::string keyLocked = {};
   // The lists of the revocation-list file for each CA of the issuer files; empty without that file.
   CertStore::IssuerRevocation revocation = {};
 };

@@ -8,6 +8,7 @@
 
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/tools/HubRequest.h"
@@ -20,6 +21,11 @@ constexpr int kExpiryWarningDays = 30;
 constexpr std::chrono::hours kRevocationWarningTime{24};
 constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
 constexpr std::chrono::year kLastPlausibleYear{2100};
+
+std::string Capitalised(std::string text) {
+  if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+  return text;
+}
 
 struct Link {
   std::string target;
@@ -135,6 +141,10 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
             "Send ReinitializeDevice ACTIVATE_CHANGES to apply it. The hub drops it after an hour without activity, "
             "or at a restart."};
   }
+  if (!certificates.chainOk && !certificates.keyLocked.empty()) {
+    return {CheckState::fail, Capitalised(certificates.keyLocked) + ", so the hub cannot use its certificate.",
+            kLockedHubKeyFix};
+  }
   if (!certificates.chainOk && OnlyDatesFail(certificates)) {
     return {CheckState::pass,
             "The hub's certificate matches its private key and is signed by the installed issuer; its dates are "
@@ -183,11 +193,6 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::s
 }
 
 bool OutOfDates(const CertificateExpiry& expiry) { return expiry.daysLeft < 0 || expiry.notYetValid; }
-
-std::string Capitalised(std::string text) {
-  if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
-  return text;
-}
 
 // The CAs of the issuer files whose devices the revocation-list file keeps out, as OpenSSL judges it.
 std::vector<const CertStore::IssuerLists*> RefusedByLists(const HubSnapshot& hub,
@@ -512,13 +517,17 @@ bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certifica
   return !RefusedByLists(hub, certificates).empty();
 }
 
+// A row that fails only because another did is passed over for its cause.
 const CheckItem* FirstRefusal(const std::vector<CheckItem>& items) {
+  const CheckItem* first = nullptr;
   for (const CheckItem& item : items) {
     const bool admission = item.id == "certificates" || item.id == "chain" || item.id == "expiry" ||
                            item.id == "listening" || item.id == "revocation";
-    if (admission && item.state == CheckState::fail) return &item;
+    if (!admission || item.state != CheckState::fail) continue;
+    if (item.followsFrom.empty()) return &item;
+    if (!first) first = &item;
   }
-  return nullptr;
+  return first;
 }
 
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
