@@ -82,6 +82,11 @@ ListVerdict IssuerLists::Verdict(Clock::time_point now) const {
   return list->signedByIssuer ? ListVerdict::current : ListVerdict::badSignature;
 }
 
+bool IssuerLists::ClockSuspect(Clock::time_point now) const {
+  const ListVerdict verdict = Verdict(now);
+  return verdict == ListVerdict::notYetValid || (verdict == ListVerdict::expired && LongPast(*Judged(now), now));
+}
+
 IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers) {
   IssuerRevocation revocation;
   std::vector<const X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists

@@ -46,6 +46,9 @@ struct IssuerLists {
   std::vector<ListDates> lists;
 
   ListVerdict Verdict(std::chrono::system_clock::time_point now) const;
+  // The verdict may be the clock's fault: a list issued after it, or one so long past its next update that the CA
+  // would by then have issued the next.
+  bool ClockSuspect(std::chrono::system_clock::time_point now) const;
   // The list that the verdict rests on; null for `none`.
   const ListDates* Judged(std::chrono::system_clock::time_point now) const;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
+#include "common/TimeText.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
@@ -67,13 +69,18 @@ void LogAlternativeNames(const std::string& label, const X509* certificate, bool
 
 void LogCertificateDiagnostics(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const bool expiring = ExpiresSoon(certificate);
-  Log(expiring ? LogLevel::warning : LogLevel::info,
-      "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s", label.c_str(),
+  // A certificate that starts in the future is most often one read by a clock that is behind.
+  const bool early = X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0;
+  const std::string clock = early ? " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
+                                        DateTimeText(std::time(nullptr), /*withSeconds=*/false) + ", may be behind"
+                                  : std::string();
+  Log(expiring || early ? LogLevel::warning : LogLevel::info,
+      "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s%s", label.c_str(),
       CommonName(X509_get_subject_name(certificate), "<none>").c_str(),
       CommonName(X509_get_issuer_name(certificate), "<none>").c_str(),
       DaysFromNowText(X509_get0_notBefore(certificate)).c_str(),
       DaysFromNowText(X509_get0_notAfter(certificate)).c_str(),
-      expiring ? " - EXPIRING SOON OR ALREADY EXPIRED (notAfter)" : "");
+      expiring ? " - EXPIRING SOON OR ALREADY EXPIRED (notAfter)" : "", clock.c_str());
   LogAlternativeNames(label, certificate, isHubCertificate);
 }
 
@@ -285,8 +292,11 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
-    // A list that ran out has a line of its own.
-    if (verdict == CertStore::ListVerdict::current || verdict == CertStore::ListVerdict::expired) continue;
+    // A list that ran out has a line of its own, which does not suspect the clock.
+    if (verdict == CertStore::ListVerdict::current ||
+        (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now))) {
+      continue;
+    }
     Log(LogLevel::error, "SC revocation (%s): %s. %s", role,
         LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers)).c_str(),
         LogSafeText(CertStore::ListRefusalFix(issuer, now, path)).c_str());

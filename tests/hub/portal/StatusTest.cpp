@@ -421,7 +421,8 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
       {"a hub certificate not valid yet",
        {current},
        {{"hub's certificate", 300, "D", true}, issuer},
-       "expiry: fail: The hub's certificate is not valid yet. This computer's clock may be behind."},
+       "expiry: fail: The hub's certificate is not valid yet. This computer's clock may be behind: it says it "
+       "is 2026-Dec-24 00:00 UTC."},
       {"the one CA's certificate expired",
        {current},
        {hub, {"issuer certificate in slot 1", -3, "D"}},

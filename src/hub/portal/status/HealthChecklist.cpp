@@ -27,6 +27,10 @@ std::string Capitalised(std::string text) {
   return text;
 }
 
+std::string WhenText(std::chrono::system_clock::time_point time) {
+  return DateTimeText(std::chrono::system_clock::to_time_t(time), /*withSeconds=*/false);
+}
+
 struct Link {
   std::string target;
   std::string text;
@@ -166,13 +170,16 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
   return {CheckState::pass, "The hub's certificate matches its private key and is signed by the installed issuer."};
 }
 
-Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::string& missingCause) {
+Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::string& missingCause,
+                    std::chrono::system_clock::time_point now) {
   if (expiries.empty()) {
     return {CheckState::warn, "Not checked: no certificate is installed.", "Install the hub's certificate.",
             ImportStep(), missingCause};
   }
   if (const auto early = std::ranges::find_if(expiries, &CertificateExpiry::notYetValid); early != expiries.end()) {
-    return {CheckState::fail, "The " + early->name + " is not valid yet. This computer's clock may be behind.",
+    return {CheckState::fail,
+            "The " + early->name + " is not valid yet. This computer's clock may be behind: it says it is " +
+                WhenText(now) + ".",
             "Check the date and time on this computer."};
   }
 
@@ -362,10 +369,6 @@ std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const Certifi
       HubStep()};
 }
 
-std::string WhenText(std::chrono::system_clock::time_point time) {
-  return DateTimeText(std::chrono::system_clock::to_time_t(time), /*withSeconds=*/false);
-}
-
 Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
                    const std::vector<const CertStore::IssuerLists*>& refused) {
   std::string detail;
@@ -536,8 +539,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
       MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
   };
   // A certificate file that holds no certificate is missing, or is what the chain check could not read.
-  items.push_back(MakeCheckItem("expiry", "Certificates not expiring soon",
-                                CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}))));
+  items.push_back(
+      MakeCheckItem("expiry", "Certificates not expiring soon",
+                    CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}), hub.now)));
 
   // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
   // does not stop the listener.
