@@ -161,7 +161,23 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in report
     assert "[PASS] Signed by this hub's CA: chains to the hub's issuer, with the usage a device needs\n" in report
     assert "Revoked certificates: 1" in inspect(crl)
+    assert "[PASS] Issued by one of this hub's issuers: signed by \"CN=Test CA\"" in inspect(crl)
     assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
+    # A list that the hub's clock puts in the future, another CA's list, and one that names the hub's CA but is not
+    # signed by it, each keep out every device of the hub's CA.
+    future = inspect(installed_ca.revocation_list(issued=300, days=330))
+    assert "[FAIL] Current: not valid until " in future and "it was issued after this computer's clock" in future
+    other = Authority(tmp_path / "other", "Other CA")
+    report = inspect(other.revocation_list())
+    assert "[WARN] Issued by one of this hub's issuers: it is from \"CN=Other CA\", a CA that this hub does not" in report
+    assert 'Each CA that the hub trusts ("CN=Test CA") needs a current list of its own there' in report
+    impostor = Authority(tmp_path / "impostor", "Test CA")
+    assert "but that CA's key did not sign it" in inspect(impostor.revocation_list())
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(other.revocation_list())
+    assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(impostor.revocation_list())
+    assert "was not signed with that CA's key" in inspect(good.certificate_pem)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
 
     (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
     assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)

@@ -4,6 +4,7 @@
 
 #include "common/CertText.h"
 #include "common/Text.h"
+#include "common/TimeText.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {
@@ -105,9 +106,22 @@ void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
   item.AddField("Last update", TimeText(X509_CRL_get0_lastUpdate(crl.get())));
   item.AddField("Next update", TimeText(nextUpdate));
   item.AddField("Revoked certificates", std::to_string(revoked));
+  const ASN1_TIME* lastUpdate = X509_CRL_get0_lastUpdate(crl.get());
+  item.crl = std::move(crl);
+  // OpenSSL refuses a list issued after its clock as it refuses one that ran out.
+  if (lastUpdate && DaysUntil(lastUpdate).IsAhead()) {
+    return item.Fail("Current",
+                     "not valid until " + TimeText(lastUpdate) +
+                         ": it was issued after this computer's clock, which says it is " +
+                         DateTimeText(std::time(nullptr), /*withSeconds=*/false),
+                     "Check the date and time on this computer: while it is behind, the hub refuses every device from "
+                     "this list's issuer. If the clock is right, the CA's clock is wrong: have it issue the list "
+                     "again.");
+  }
   if (!nextUpdate || !DaysUntil(nextUpdate).HasPassed()) return item.Pass("Current", "before its next-update date");
   item.Fail("Current", "past its next-update date",
-            "Publish a fresh CRL; while this one is installed the hub refuses every device from its issuer.");
+            "Publish a fresh CRL; while this one is installed the hub refuses every device from its issuer. If this "
+            "computer's clock is ahead, set it right first.");
 }
 
 void AddPemBlock(Findings& findings, const std::string& blockName, std::string_view der, const std::string& label) {

@@ -1,5 +1,7 @@
 #include "hub/certs/inspect/CrossChecks.h"
 
+#include "common/CertText.h"
+#include "hub/certs/Messages.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 
 namespace CertInspect {
@@ -44,6 +46,28 @@ void MatchKey(Findings& findings, Item& keyItem) {
   if (!hasPartner) keyItem.Inform("Matches a certificate", "no certificate or CSR in the same upload to compare with");
 }
 
+// A list in issuer-crl.pem serves the CA it names; each CA that the hub trusts needs one of its own there.
+void AddListIssuerCheck(Item& item, const HubTrust& trust) {
+  constexpr char kName[] = "Issued by one of this hub's issuers";
+  const std::string issuer = Quoted(NameText(X509_CRL_get_issuer(item.crl.get())));
+  switch (trust.IssuerOf(item.crl.get())) {
+    case HubTrust::ListIssuer::noIssuers:
+      return item.Inform(kName, "the hub has no issuer certificate to check against");
+    case HubTrust::ListIssuer::trusted:
+      return item.Pass(kName, "signed by " + issuer + ": the hub checks that CA's devices against it");
+    case HubTrust::ListIssuer::otherKey:
+      return item.Fail(kName, "it names " + issuer + ", which the hub trusts, but that CA's key did not sign it",
+                       "Get the list that the CA issued itself: in issuer-crl.pem this one makes the hub refuse every "
+                       "device of that CA (\"CRL signature failure\").");
+    case HubTrust::ListIssuer::notTrusted:
+      return item.Warn(kName, "it is from " + issuer + ", a CA that this hub does not trust",
+                       "In issuer-crl.pem it serves only once the hub trusts that CA. Each CA that the hub trusts (" +
+                           trust.IssuerNames() +
+                           ") needs a current list of its own there, or the hub refuses every device of that CA "
+                           "(\"unable to get certificate CRL\").");
+  }
+}
+
 }  // namespace
 
 void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
@@ -54,6 +78,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
   }
   for (Item& item : findings.Items()) {
     if (item.key) MatchKey(findings, item);
+    if (item.crl) AddListIssuerCheck(item, trust);
   }
   for (Item& item : findings.Items()) PromiseAcceptance(item);
 }

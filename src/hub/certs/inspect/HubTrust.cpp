@@ -1,11 +1,14 @@
 #include "hub/certs/inspect/HubTrust.h"
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 
 #include <algorithm>
 
+#include "common/CertText.h"
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
+#include "hub/certs/RevocationFile.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -56,6 +59,27 @@ bool HubTrust::Trusts(const X509* certificate) const { return Contains(Anchors()
 
 bool HubTrust::TrustsNow(const X509* certificate) const { return Contains(issuers_, certificate); }
 
+HubTrust::ListIssuer HubTrust::IssuerOf(X509_CRL* list) const {
+  if (issuers_.empty()) return ListIssuer::noIssuers;
+  ListIssuer found = ListIssuer::notTrusted;
+  for (const OpenSsl::X509Ptr& issuer : issuers_) {
+    if (X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) != 0) continue;
+    if (X509_CRL_verify(list, X509_get0_pubkey(issuer.get())) == 1) return ListIssuer::trusted;
+    found = ListIssuer::otherKey;
+  }
+  ERR_clear_error();
+  return found;
+}
+
+std::string HubTrust::IssuerNames() const {
+  std::vector<std::string> names;
+  for (const OpenSsl::X509Ptr& issuer : issuers_) {
+    std::string name = NameText(X509_get_subject_name(issuer.get()));
+    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
+  return CertStore::QuotedNameList(names);
+}
+
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
                                 Revocation revocation, std::string* shortfall) const {
   const OpenSsl::StorePtr store(X509_STORE_new());
@@ -104,6 +128,12 @@ std::string VerifyAdvice(int code, const std::string& shortfall) {
       return "The certificate has expired. Have your Certificate Authority sign a new one from the device's CSR.";
     case X509_V_ERR_CRL_HAS_EXPIRED:
       return "The CRL in issuer-crl.pem is past its next-update date. Publish a fresh CRL.";
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+      return "The CRL in issuer-crl.pem was issued after this computer's clock. Check the date and time on this "
+             "computer; if they are right, have the CA issue the list again.";
+    case X509_V_ERR_CRL_SIGNATURE_FAILURE:
+      return "The CRL in issuer-crl.pem that names this certificate's issuer was not signed with that CA's key. "
+             "Copy the list that the CA issued itself into the file.";
     case X509_V_ERR_CERT_REVOKED:
       return "The certificate is on the hub's revocation list (issuer-crl.pem). Issue a new one.";
     case X509_V_ERR_INVALID_PURPOSE:

@@ -41,6 +41,13 @@ class HubTrust {
   // Whether it is one of the issuers installed now.
   bool TrustsNow(const X509* certificate) const;
 
+  // How a revocation list stands to the issuers installed now: OpenSSL takes a list for the CA it names, and refuses
+  // that CA's devices when its key did not sign the list.
+  enum class ListIssuer { noIssuers, notTrusted, trusted, otherKey };
+  ListIssuer IssuerOf(X509_CRL* list) const;
+  // The installed issuers, each once, on one line and in double quotes.
+  std::string IssuerNames() const;
+
   // Whether it is one of the hub's issuers or, in response mode, one of the response's.
   bool Trusts(const X509* certificate) const;
 

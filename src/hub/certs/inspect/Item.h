@@ -46,6 +46,7 @@ struct Item {
   OpenSsl::X509Ptr certificate;
   OpenSsl::RequestPtr request;
   OpenSsl::KeyPtr key;
+  OpenSsl::CrlPtr crl;
 };
 
 using ItemList = std::vector<Item>;
