@@ -9,6 +9,7 @@
 
 #include "common/CertText.h"
 #include "common/Text.h"
+#include "common/TimeText.h"
 #include "hub/certs/AtomicFile.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Commit.h"
@@ -59,6 +60,19 @@ bool HasPublicDemoIssuer(Certificates certificates) {
                              [](const auto& issuer) { return CertTool::IsPublicDemoIssuer(issuer.get()); });
 }
 
+std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
+  const bool expired = code == X509_V_ERR_CERT_HAS_EXPIRED;
+  if ((!expired && code != X509_V_ERR_CERT_NOT_YET_VALID) || X509_STORE_CTX_get_error_depth(context) == 0) return {};
+  X509* issuer = X509_STORE_CTX_get_current_cert(context);
+  if (!issuer || X509_check_ca(issuer) == 0) return {};
+  std::tm date{};
+  const ASN1_TIME* time = expired ? X509_get0_notAfter(issuer) : X509_get0_notBefore(issuer);
+  const std::string when = ASN1_TIME_to_tm(time, &date) == 1 ? DateText(date) : "?";
+  return Format("%s%s %s %s (%s), so no certificate that it signed verifies", kIssuerOutOfDates,
+                Quoted(NameText(X509_get_subject_name(issuer))).c_str(), expired ? "expired on" : "is not valid until",
+                when.c_str(), X509_verify_cert_error_string(code));
+}
+
 bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, std::string& message) {
   const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
   const OpenSsl::StorePtr store(X509_STORE_new());
@@ -73,6 +87,11 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   if (X509_verify_cert(context.get()) == 1) return true;
   const int code = X509_STORE_CTX_get_error(context.get());
   message = X509_verify_cert_error_string(code);
+  // OpenSSL names the error, not the certificate: past the first link it is a CA's, which the CA must renew.
+  if (const std::string issuer = IssuerOutOfDatesText(context.get(), code); !issuer.empty()) {
+    message = issuer;
+    return false;
+  }
   // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
   if (code == X509_V_ERR_INVALID_PURPOSE) {
     if (const std::string shortfall = PurposeShortfallText(context.get(), purpose); !shortfall.empty()) {
@@ -147,6 +166,7 @@ bool CheckUse(const Deadline& deadline, Certificates operational, Certificates i
     std::string problem;
     if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, deadline, problem)) continue;
     if (deadline.Passed(message)) return false;
+    if (IsIssuerOutOfDates(problem)) return Fail(message, problem);
     return Fail(message, Format("the operational certificate does not verify as a %s certificate against the issuer "
                                 "certificates (%s)",
                                 purpose.name, problem.c_str()));

@@ -15,6 +15,14 @@ namespace CertStore {
 // given); empty when it can.
 std::string NotACertificateAuthority(X509* certificate);
 
+// How a refusal begins when a CA certificate is out of its dates: only the CA can mend that, so it is named.
+inline constexpr char kIssuerOutOfDates[] = "the CA certificate ";
+inline bool IsIssuerOutOfDates(std::string_view reason) { return reason.starts_with(kIssuerOutOfDates); }
+inline constexpr char kIssuerOutOfDatesFix[] =
+    "The CA must renew its own certificate (for the same key, with a later end date) and send a new response that "
+    "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
+    "the CA's certificate is not valid yet, check this computer's clock first.";
+
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.
 bool ValidateStage(Stage& stage, std::string& message);

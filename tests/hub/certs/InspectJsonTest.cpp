@@ -109,8 +109,13 @@ TEST_F(InspectJson, AnInstalledIssuerIsSaidToBeTrustedOnlyWhileItCanBe) {
   };
   EXPECT_THAT(issuerChecks(365),
               HasSubstr(R"x("detail":"the hub trusts devices this CA signed (Issuer_Certificate_Files)")x"));
-  EXPECT_THAT(issuerChecks(-1), testing::AllOf(HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files)")x"),
-                                               HasSubstr(R"("status":"fail","detail":"expired )")));
+  // Only the CA can renew its own certificate.
+  EXPECT_THAT(issuerChecks(-1),
+              testing::AllOf(HasSubstr(R"x("detail":"installed as one (Issuer_Certificate_Files)")x"),
+                             HasSubstr(R"("status":"fail","detail":"expired )"),
+                             HasSubstr("This CA's own certificate has run out, so no certificate that it signed "
+                                       "verifies: the CA must renew it"),
+                             testing::Not(HasSubstr("device's CSR"))));
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ class Validation : public testing::Test, protected CertFolder {
   // Empty when the stage is valid.
   std::string Refusal() { return ValidateStage(stage, message_) ? "" : message_; }
 
+  // The hub's CA with other dates.
+  std::string CaCertificate(TestPki::Options dates) const {
+    dates.name = "Test CA";
+    dates.isCa = true;
+    return TestPki::Certify(ca.Key().identity, nullptr, dates).CertificatePem();
+  }
+
   std::string message_;
 };
 
@@ -53,6 +60,10 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "serverAuth"}), "as a TLS client certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}), "as a TLS server certificate"},
       {kOperationalFile, ca.Issue(key, {.validFromDay = 1}), "(certificate is not yet valid)"},
+      // The CA's own certificate, with its name and key, out of its dates: the refusal names it, not the hub's.
+      {kIssuer1File, CaCertificate({.validFromDay = -30, .validToDay = -1}),
+       "the CA certificate \"CN=Test CA\" expired on "},
+      {kIssuer1File, CaCertificate({.validFromDay = 2}), "the CA certificate \"CN=Test CA\" is not valid until "},
   };
   for (const auto& test : cases) {
     stage.DiscardStage();

@@ -274,7 +274,12 @@ TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {
       {{{"a", 30, "D"}, {"b", 30, "E"}}, "warn: The a expires on D (in 30 days)."},
       {{{"a", 1, "D"}}, "warn: The a expires on D (in 1 day)."},
       {{{"a", 0, "D"}}, "warn: The a expires on D (in 0 days)."},
-      {{{"a", -1, "D"}}, "fail: The a expired on D."},
+      {{{"hub's certificate", -1, "D"}}, "fail: The hub's certificate expired on D. | Get a new certificate"},
+      // Only the CA can renew its own certificate.
+      {{{"hub's certificate", 99, "D"}, {"issuer certificate in slot 1", -1, "E"}},
+       "fail: The issuer certificate in slot 1 expired on E, so the hub refuses every device of that CA. | Have the "
+       "CA renew its own certificate (for the same key, with a later end date), and install its response with the "
+       "renewed one."},
       {{{"a", -1, "D"}, {"b", 400, "E", true}}, "fail: The b is not valid yet."},
   };
   for (const auto& [expiries, expected] : cases) {
@@ -426,7 +431,7 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
       {"the one CA's certificate expired",
        {current},
        {hub, {"issuer certificate in slot 1", -3, "D"}},
-       "expiry: fail: The issuer certificate in slot 1 expired on D."},
+       "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA."},
   };
   for (const auto& [what, issuers, expiries, row] : cases) {
     SCOPED_TRACE(what);

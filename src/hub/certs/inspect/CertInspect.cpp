@@ -4,6 +4,7 @@
 
 #include "common/Json.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/Validation.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 #include "hub/certs/inspect/CrossChecks.h"
 #include "hub/certs/inspect/Inspection.h"
@@ -21,10 +22,10 @@ namespace {
 Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   constexpr char kName[] = "Installs on this hub";
   if (std::string reason; !CertTool::WouldImportCari(paths, zip, reason)) {
-    return {kName, Status::fail, "--import-cari would refuse it: " + reason,
-            CertTool::IsMisplacedResponse(reason) ? std::string(CertTool::kMisplacedCertificatesFix)
-                                                  : "Use the CARI response your Certificate Authority made from THIS "
-                                                    "hub's request."};
+    std::string fix = "Use the CARI response your Certificate Authority made from THIS hub's request.";
+    if (CertTool::IsMisplacedResponse(reason)) fix = CertTool::kMisplacedCertificatesFix;
+    if (reason.find(CertStore::kIssuerOutOfDates) != std::string::npos) fix = CertStore::kIssuerOutOfDatesFix;
+    return {kName, Status::fail, "--import-cari would refuse it: " + reason, fix};
   }
   return {kName, Status::pass, "--import-cari would install it", ""};
 }

@@ -92,21 +92,30 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
 }
 
-void AddValidityCheck(Item& item) {
+// A CA's certificate is renewed by the CA itself, and while it is out of its dates no certificate that it signed
+// verifies.
+void AddValidityCheck(Item& item, bool isCa) {
   constexpr char kName[] = "Valid now";
   const ASN1_TIME* notBefore = X509_get0_notBefore(item.certificate.get());
   const ASN1_TIME* notAfter = X509_get0_notAfter(item.certificate.get());
   const TimeLeft left = DaysUntil(notAfter);
   if (DaysUntil(notBefore).IsAhead()) {
     item.Fail(kName, "not valid until " + TimeText(notBefore),
-              "Check the clock on the hub and on the device - one of them is behind.");
+              isCa ? "Check the clock on this computer: if it is behind, set it. If it is right, the CA made this "
+                     "certificate with a clock ahead and must make it again."
+                   : "Check the clock on the hub and on the device - one of them is behind.");
   } else if (left.HasPassed()) {
-    item.Fail(kName, "expired " + TimeText(notAfter), "Sign a new certificate from the device's CSR.");
+    item.Fail(kName, "expired " + TimeText(notAfter),
+              isCa ? "This CA's own certificate has run out, so no certificate that it signed verifies: the CA must "
+                     "renew it (for the same key, with a later end date), and the hub and the devices must be given "
+                     "the renewed one."
+                   : "Sign a new certificate from the device's CSR.");
   } else if (left.days >= kRenewalWarningDays) {
     item.Pass(kName, Format("%d days left", left.days));
   } else {
     item.Warn(kName, Format("expires in %d days", left.days),
-              "Renew it soon: sign a new certificate from the same CSR.");
+              isCa ? "Have the CA renew its own certificate soon (for the same key, with a later end date)."
+                   : "Renew it soon: sign a new certificate from the same CSR.");
   }
 }
 
@@ -189,7 +198,7 @@ bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.cert
 void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub) {
   if (IsCa(item)) {
     AddCaChecks(item, trust);
-    AddValidityCheck(item);
+    AddValidityCheck(item, /*isCa=*/true);
   } else {
     if (trust.InResponseMode()) {
       AddResponseChainCheck(item, otherCertificates, trust, asHub);
@@ -197,7 +206,7 @@ void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const 
       AddChainChecks(item, otherCertificates, trust, asHub);
     }
     item.Pass("Not a CA certificate", "CA:FALSE - an operational certificate, as it should be");
-    AddValidityCheck(item);
+    AddValidityCheck(item, /*isCa=*/false);
     AddExtendedKeyUsageCheck(item, asHub);
     AddKeyUsageCheck(item);
     AddDialledNameCheck(item, trust);

@@ -4,6 +4,7 @@
 #include "hub/certs/Commit.h"
 #include "hub/certs/Install.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/Validation.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/ToolOutput.h"
@@ -79,8 +80,10 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
       CertStore::InstallFiles(stage, files.certificatePem, files.issuerPems, message);
   if (status == CertStore::InstallStatus::unusable) {
     // A change finished above is not this install's, so "nothing was changed" might be untrue.
-    return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.", zipPath.c_str(),
-                      message.c_str());
+    const bool issuerOutOfDates = message.find(CertStore::kIssuerOutOfDates) != std::string::npos;
+    return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.%s%s", zipPath.c_str(),
+                      message.c_str(), issuerOutOfDates ? " " : "",
+                      issuerOutOfDates ? CertStore::kIssuerOutOfDatesFix : "");
   }
   if (status != CertStore::InstallStatus::installed) return PrintError("%s.", message.c_str());
   PrintInstalled(paths, zipPath, files);

@@ -124,7 +124,7 @@ void Portal::Install(const ResponseVerdict& verdict, const HttpRequest& request,
   }
   const std::string failure = Format("FAILED %s (HTTP %d) - %s", kInstallAction, status, LogSafeText(message).c_str());
   LogWebPageRefusal(request, failure, failure);
-  SendError(response, status, "the certificate was not installed: " + message, InstallFailureFix(status));
+  SendError(response, status, "the certificate was not installed: " + message, InstallFailureFix(status, message));
 }
 
 }  // namespace CertPortal

@@ -6,6 +6,7 @@
 
 #include "common/Text.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/Validation.h"
 #include "hub/sc_transport/ScTls.h"
 #include "platform/FileReading.h"
 
@@ -111,7 +112,9 @@ int NormalInstallStatus(int status) {
   return status < HttpStatus::kOk || status > kHighestStatus ? HttpStatus::kInternalServerError : status;
 }
 
-std::string InstallFailureFix(int status) {
+std::string InstallFailureFix(int status, const std::string& reason) {
+  // Only the CA can mend its own certificate.
+  if (reason.find(CertStore::kIssuerOutOfDates) != std::string::npos) return CertStore::kIssuerOutOfDatesFix;
   return status >= HttpStatus::kInternalServerError
              ? "Check that the hub can write to its certificate folder, and the hub's log."
              : "Nothing was changed. Fix the problem above and try again.";
@@ -136,7 +139,7 @@ ResponseVerdict AcceptResponse(const CertLayout::HubCertPaths& paths, std::strin
   verdict.status =
       NormalInstallStatus(hooks.checkResponse ? hooks.checkResponse(verdict.files, verdict.reason) : HttpStatus::kOk);
   if (!verdict.Installs()) {
-    verdict.fix = InstallFailureFix(verdict.status);
+    verdict.fix = InstallFailureFix(verdict.status, verdict.reason);
     return verdict;
   }
   JudgeIssuerChange(paths, hooks, verdict);

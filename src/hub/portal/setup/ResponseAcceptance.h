@@ -36,8 +36,8 @@ struct AcceptanceHooks {
 // A hook's status, with one outside 200..599 taken as 500.
 int NormalInstallStatus(int status);
 
-// What to do about an install that answered `status`.
-std::string InstallFailureFix(int status);
+// What to do about an install that answered `status`, and `reason`.
+std::string InstallFailureFix(int status, const std::string& reason = {});
 
 ResponseVerdict AcceptResponse(const CertLayout::HubCertPaths& paths, std::string_view zip,
                                const AcceptanceHooks& hooks);

@@ -188,13 +188,22 @@ Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::s
   const char* date = soonest.expiresOn.c_str();
   const int days = soonest.daysLeft;
   const Link renew = RequestStep("Renew the hub's certificate");
+  // An issuer's certificate is the CA's own, which the CA renews; the hub then installs the renewed one.
+  const bool issuer = soonest.name != kHubCertificateName;
+  if (days < 0 && issuer) {
+    return {CheckState::fail, Format("The %s expired on %s, so the hub refuses every device of that CA.", name, date),
+            "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
+            "response with the renewed one.",
+            ImportStep()};
+  }
   if (days < 0) {
     return {CheckState::fail, Format("The %s expired on %s.", name, date),
             "Get a new certificate from your Certificate Authority.", renew};
   }
   if (days <= kExpiryWarningDays) {
     return {CheckState::warn, Format("The %s expires on %s (in %d %s).", name, date, days, days == 1 ? "day" : "days"),
-            "Renew it before then.", renew};
+            issuer ? "Have the CA renew its own certificate before then." : "Renew it before then.",
+            issuer ? ImportStep() : renew};
   }
   return {CheckState::pass, Format("The first to expire is the %s, on %s (in %d days).", name, date, days)};
 }
