@@ -15,6 +15,7 @@ from pathlib import Path
 import pytest
 
 from hub_process import LISTENING, hub_environment, hub_program
+from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
 
@@ -341,6 +342,33 @@ def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, i
     status, told = imported
     assert result.returncode == status and told in (result.stderr if status else result.stdout)
     assert ("Warning" in result.stdout) == (wrong_turn == "unnamed")
+
+
+def test_import_installs_another_cas_response_only_when_told_to(run_hub, tmp_path, certs, ca):
+    assert run_hub("--import-cari", ca.respond()).returncode == 0
+    before = snapshot(certs)
+    other = Authority(tmp_path / "other", "Other CA")
+    with zipfile.ZipFile(certs / "hub-cari-request.zip") as request:
+        csr = request.read(f"{PORT}/csr-hub.pem")
+    with zipfile.ZipFile(tmp_path / "other.zip", "w") as response:
+        response.writestr(f"{PORT}/opr-hub.pem", other.sign_request(csr))
+        response.writestr("cert1/issuer/iss-1.pem", other.certificate_pem)
+
+    # The page's own sentence, in the inspector and in the refusal of a script, which has no terminal to ask on.
+    sentence = (
+        'installing it replaces the trusted issuer "CN = Signer" with "CN = Other CA": any device with a certificate '
+        'from "CN = Signer" will be refused until it gets one from "CN = Other CA"'
+    )
+    assert f"[WARN] Installs on this hub: {sentence}\n" in run_hub("--inspect", "other.zip").stdout
+    refused = run_hub("--import-cari", "other.zip")
+    assert refused.returncode == 1 and snapshot(certs) == before
+    assert refused.stderr == (
+        f"Error: other.zip: {sentence}. Nothing was changed. To install it all the same, answer yes at the question "
+        "on a terminal, or run again with --replace-issuers.\n"
+    )
+    replaced = run_hub("--import-cari", "other.zip", "--replace-issuers")
+    assert replaced.returncode == 0 and replaced.stdout.startswith(f"Note: {sentence} (--replace-issuers).\n")
+    assert (certs / "cert1/issuer/iss-1.pem").read_bytes() == other.certificate_pem
 
 
 def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_hub, start_hub, certs, ca):

@@ -44,6 +44,7 @@ OptionKind KindOf(std::string_view argument) {
       {"--log-messages", onOff},
       {"--generate-csr", bare},
       {"--migrate-certs", bare},
+      {"--replace-issuers", bare},
       {"--service", bare},
       {"--install-service", bare},
       {"--uninstall-service", bare},

@@ -100,7 +100,12 @@ This hub's certificate (CARI files in --sc-cert-dir; each runs, then exits):
   --import-cari <zip> Install the CA's CARI response: the hub's certificate and
                       the issuer certificate(s). Checked first: the certificate
                       must be for this hub's request and signed by an issuer in
-                      the zip. Restart the hub afterwards.
+                      the zip. Restart the hub afterwards. A response whose CA
+                      replaces one the hub trusts is installed only after a
+                      yes on a terminal, or with --replace-issuers.
+  --replace-issuers   With --import-cari: install a response from another CA,
+                      whose certificates replace the trusted issuers. Devices
+                      with certificates from the old CA are then refused.
   --migrate-certs     Copy an older release's certificate folder (operational-
                       certificate.pem ..., or hub.crt ...) into the CARI layout. The
                       old files are left as they are.

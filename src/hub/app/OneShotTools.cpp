@@ -26,12 +26,12 @@ bool PrintInspection(const EffectiveSettings& settings, const std::string& path)
   return !failed;
 }
 
-bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zipPath) {
+bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zipPath, bool replaceIssuers) {
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   if (std::string message; !LoadHubKeyPassword(paths.key, settings.keyPassword, !IsServiceMode(), message)) {
     return CertTool::PrintError("%s", message.c_str());
   }
-  return CertTool::ImportCari(paths, zipPath, DefaultHubUri(settings));
+  return CertTool::ImportCari(paths, zipPath, DefaultHubUri(settings), replaceIssuers);
 }
 
 }  // namespace
@@ -54,7 +54,9 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   if (migratesCerts) {
     return ExitCode(CertTool::MigrateCerts(settings.certDir, settings.deviceInstance, HubOptions(settings)));
   }
-  if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(settings, cariZip));
+  if (!cariZip.empty()) {
+    return ExitCode(UnlockKeyAndImport(settings, cariZip, options.HasSwitch("--replace-issuers")));
+  }
   if (generatesCsr) {
     return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
                                           CertificateHubUri(settings), HubOptions(settings)));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CertText.h"
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
@@ -370,12 +371,7 @@ void RecordHandshakeFailures(SSL_CTX* context) {
   if (context) SSL_CTX_set_info_callback(context, OnHandshakeStep);
 }
 
-std::string CertificateNameText(const X509_NAME* name) {
-  const OpenSsl::BioPtr text = OpenSsl::WritingBio();
-  constexpr unsigned long kOneLineUtf8 = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
-  if (!name || !text || X509_NAME_print_ex(text.get(), name, 0, kOneLineUtf8) < 0) return "?";
-  return LogSafeText(OpenSsl::BioText(text.get()));
-}
+std::string CertificateNameText(const X509_NAME* name) { return OneLineNameText(name); }
 
 std::string PeerCertificateSubject(SSL* session) {
   return NameOf(session ? SSL_get0_peer_certificate(session) : nullptr, X509_get_subject_name);

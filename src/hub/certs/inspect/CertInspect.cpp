@@ -12,6 +12,7 @@
 #include "hub/certs/inspect/Report.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/CertTools.h"
+#include "hub/certs/tools/IssuerChange.h"
 #include "platform/FileReading.h"
 
 namespace CertInspect {
@@ -26,6 +27,17 @@ Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
     if (CertTool::IsMisplacedResponse(reason)) fix = CertTool::kMisplacedCertificatesFix;
     if (reason.find(CertStore::kIssuerOutOfDates) != std::string::npos) fix = CertStore::kIssuerOutOfDatesFix;
     return {kName, Status::fail, "--import-cari would refuse it: " + reason, fix};
+  }
+  // The install asks before it stops trusting an issuer, and so does this check.
+  CertTool::ResponseFiles files;
+  std::string ignored;
+  if (CertTool::CheckResponse(paths, zip, files, ignored)) {
+    if (const CertTool::IssuerChange change = CertTool::JudgeIssuerChange(paths, files); change.DropsIssuers()) {
+      return {kName, Status::warn, CertTool::IssuerChangeWarning(change),
+              "Install it only if those devices are to get certificates from the new CA: --import-cari asks first "
+              "on a terminal, and installs it from a script only with --replace-issuers; the page asks before it "
+              "installs."};
+    }
   }
   return {kName, Status::pass, "--import-cari would install it", ""};
 }

@@ -16,8 +16,10 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
                  const std::string& hubUri, const std::string& hubOptions = {});
 
 // --import-cari: installs a CA's response. The key's password must have been loaded. It warns when the certificate
-// does not name the host of `dialledUri`, the URI that devices are told to dial.
-bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri = {});
+// does not name the host of `dialledUri`, the URI that devices are told to dial. A response that stops the hub from
+// trusting an issuer is installed only when `replaceIssuers` is set or the user agrees on a terminal.
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri = {},
+                bool replaceIssuers = false);
 
 // Whether --import-cari would install the response, by its checks, without writing anything. `reason` says why not.
 bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip, std::string& reason);

@@ -7,8 +7,10 @@
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/certs/tools/CertTools.h"
+#include "hub/certs/tools/IssuerChange.h"
 #include "hub/certs/tools/ToolOutput.h"
 #include "platform/FileReading.h"
+#include "platform/Terminal.h"
 
 namespace CertTool {
 namespace {
@@ -49,6 +51,27 @@ void WarnOfUnnamedDialledHost(const std::string& certificatePem, const std::stri
               DialledNameFix(host).c_str());
 }
 
+// A response from another CA makes every device of the CA it replaces fail at its next connection, so it is installed
+// only when asked for: on a terminal, by an answer; in a script, by the option.
+bool ConfirmIssuerChange(const std::string& zipPath, const IssuerChange& change, bool replaceIssuers) {
+  const std::string warning = IssuerChangeWarning(change);
+  if (replaceIssuers) {
+    std::printf("Note: %s (--replace-issuers).\n", warning.c_str());
+    return true;
+  }
+  if (IsTerminal(StandardStream::input) && IsTerminal(StandardStream::output)) {
+    std::printf("%s: %s.\nInstall it all the same? [y/N] ", zipPath.c_str(), warning.c_str());
+    std::fflush(stdout);
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y')) return true;
+    return PrintError("%s: not installed. Nothing was changed.", zipPath.c_str());
+  }
+  return PrintError(
+      "%s: %s. Nothing was changed. To install it all the same, answer yes at the question on a terminal, or run "
+      "again with --replace-issuers.",
+      zipPath.c_str(), warning.c_str());
+}
+
 CertStore::Stage StageFor(const CertLayout::HubCertPaths& paths) {
   CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
   map.commitLockWait = kCommitLockWait;
@@ -67,12 +90,17 @@ bool WouldImportCari(const CertLayout::HubCertPaths& paths, std::string_view zip
          CertStore::InstallStatus::installed;
 }
 
-bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri) {
+bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPath, const std::string& dialledUri,
+                bool replaceIssuers) {
   std::string zip;
   if (!ReadWholeFile(zipPath, zip)) return PrintError("could not read \"%s\".", zipPath.c_str());
   ResponseFiles files;
   std::string message;
   if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
+  if (const IssuerChange change = JudgeIssuerChange(paths, files);
+      change.DropsIssuers() && !ConfirmIssuerChange(zipPath, change, replaceIssuers)) {
+    return false;
+  }
 
   CertStore::Stage stage = StageFor(paths);
   if (!FinishEarlierChange(paths, stage.Map())) return false;
