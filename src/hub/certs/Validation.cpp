@@ -92,6 +92,18 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
     message = issuer;
     return false;
   }
+  // A certificate of another CA than the one installed: both are named, as the error names neither.
+  if ((code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) &&
+      X509_STORE_CTX_get_error_depth(context.get()) == 0) {
+    std::string installed;
+    for (const OpenSsl::X509Ptr& issuer : issuers) {
+      // One issuer often fills both files.
+      const std::string name = Quoted(NameText(X509_get_subject_name(issuer.get())));
+      if (installed.find(name) == std::string::npos) installed += (installed.empty() ? "" : ", ") + name;
+    }
+    message += Format(": it was issued by %s, and the issuer certificates are %s",
+                      Quoted(NameText(X509_get_issuer_name(certificate))).c_str(), installed.c_str());
+  }
   // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
   if (code == X509_V_ERR_INVALID_PURPOSE) {
     if (const std::string shortfall = PurposeShortfallText(context.get(), purpose); !shortfall.empty()) {

@@ -46,7 +46,9 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kIssuer2File, ca.Pem().substr(0, 100), "has a CERTIFICATE block with no END line"},
       {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse"},
       {kIssuer2File, DemoCa().Issue(DemoCa().Key(), {.name = "Renamed", .isCa = true}), "it is a PUBLIC demo"},
-      {kIssuer1File, TestCa("Other CA").Pem(), "as a TLS server certificate against the issuer certificates (unable"},
+      {kIssuer1File, TestCa("Other CA").Pem(),
+       "as a TLS server certificate against the issuer certificates (unable to get local issuer certificate: it was "
+       "issued by \"CN=Test CA\", and the issuer certificates are \"CN=Other CA\")"},
       // The hub's own CA stays in File 3, so these would verify: only the kind of certificate is wrong.
       {kIssuer2File, ca.Issue(TestKey(), {.name = "Device 9"}),
        "File 4 (issuer certificate): \"CN=Device 9\" is not a CA certificate (it has no basicConstraints CA:TRUE) - an "

@@ -70,10 +70,11 @@ IssuerChange JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const Resp
 std::string IssuerChangeWarning(const IssuerChange& change, const std::string& connected) {
   const std::string dropped = change.DroppedNames();
   const std::string incoming = change.IncomingNames();
-  return Format("installing it replaces the trusted issuer%s %s with %s: %s%sany device with a certificate from %s "
-                "will be refused until it gets one from %s",
-                change.dropped.size() == 1 ? "" : "s", dropped.c_str(), incoming.c_str(), connected.c_str(),
-                connected.empty() ? "" : ", but ", dropped.c_str(), incoming.c_str());
+  return Format(
+      "installing it replaces the trusted issuer%s %s with %s: %s%sany device with a certificate from %s "
+      "will be refused until it gets one from %s",
+      change.dropped.size() == 1 ? "" : "s", dropped.c_str(), incoming.c_str(), connected.c_str(),
+      connected.empty() ? "" : ", but ", dropped.c_str(), incoming.c_str());
 }
 
 }  // namespace CertTool
