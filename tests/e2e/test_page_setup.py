@@ -158,6 +158,9 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("disconnected", "the device ended it: close code 1011", ['Warning"S" disconnected']),
         ("disconnected", "the hub ended it: close code 1002 (unmasked frame)", ['Warning"S" disconnected']),
         ("disconnected", "lost: it ended without a close frame", ['Warning"S" disconnected']),
+        # The list's own dates and signature, not the device's certificate.
+        ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
+        ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
     ]
     common = {"time": "T", "subject": "S", "issuer": "I"}
     events = [

@@ -48,7 +48,20 @@ const ConnectionEvents = (() => {
     {
       pattern: /CRL has expired/i,
       message: "The revocation list (issuer-crl.pem) is out of date.",
-      hint: "Get a fresh CRL from the CA.",
+      hint: "Get a fresh CRL from the CA. If the hub's clock is ahead, set it right instead.",
+    },
+    // Before the certificate's own dates: these are the list's.
+    {
+      pattern: /CRL is not yet valid/i,
+      message: "The revocation list (issuer-crl.pem) was issued after the hub's clock, so the hub refuses every " +
+        "device of its CA.",
+      hint: "The hub's clock is most likely behind: set it (Status, \"Clock looks right\"). If it is right, have " +
+        "the CA issue the list again.",
+    },
+    {
+      pattern: /CRL signature failure/i,
+      message: "The revocation list (issuer-crl.pem) that names this device's CA was not signed by that CA.",
+      hint: "Copy the list that the CA issued itself into issuer-crl.pem, or remove the file.",
     },
     {
       pattern: /has expired/i,

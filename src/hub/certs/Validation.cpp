@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <set>
 #include <span>
 
@@ -91,6 +92,14 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   if (const std::string issuer = IssuerOutOfDatesText(context.get(), code); !issuer.empty()) {
     message = issuer;
     return false;
+  }
+  // Most often the clock is what is behind, as the certificate was made today.
+  if (code == X509_V_ERR_CERT_NOT_YET_VALID && X509_STORE_CTX_get_error_depth(context.get()) == 0) {
+    std::tm start{};
+    const bool known = ASN1_TIME_to_tm(X509_get0_notBefore(certificate), &start) == 1;
+    message +=
+        Format(": it is valid from %s, and this computer's clock says it is %s", known ? DateText(start).c_str() : "?",
+               DateTimeText(std::time(nullptr), /*withSeconds=*/false).c_str());
   }
   // A certificate of another CA than the one installed: both are named, as the error names neither.
   if ((code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) &&

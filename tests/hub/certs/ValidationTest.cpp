@@ -61,7 +61,7 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kOperationalFile, ca.Issue(key, {.isCa = true}), "is a CA certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "serverAuth"}), "as a TLS client certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}), "as a TLS server certificate"},
-      {kOperationalFile, ca.Issue(key, {.validFromDay = 1}), "(certificate is not yet valid)"},
+      {kOperationalFile, ca.Issue(key, {.validFromDay = 1}), "(certificate is not yet valid: it is valid from "},
       // The CA's own certificate, with its name and key, out of its dates: the refusal names it, not the hub's.
       {kIssuer1File, CaCertificate({.validFromDay = -30, .validToDay = -1}),
        "the CA certificate \"CN=Test CA\" expired on "},

@@ -99,7 +99,7 @@ bool OnlyDatesFail(const CertificateCheck& certificates) {
       certificates.expiries, [](const CertificateExpiry& each) { return each.daysLeft < 0 || each.notYetValid; });
   const std::string& problem = certificates.problem;
   return outOfDate && (problem.find("(certificate has expired)") != std::string::npos ||
-                       problem.find("(certificate is not yet valid)") != std::string::npos);
+                       problem.find("(certificate is not yet valid") != std::string::npos);
 }
 
 std::string Shown(const HubSnapshot& hub, const std::string& path) {
