@@ -118,4 +118,18 @@ TEST_F(InspectJson, AnInstalledIssuerIsSaidToBeTrustedOnlyWhileItCanBe) {
                              testing::Not(HasSubstr("device's CSR"))));
 }
 
+// The hub does not check itself against its revocation lists: one that keeps its CA's devices out is no fault of the
+// hub's certificate, which a device's certificate of the same CA would have.
+TEST_F(InspectJson, ARevocationListWithoutTheHubsCaWarnsOnTheHubsCertificateAndFailsADevices) {
+  const TestPki::Identity site = TestPki::Authority("Site CA");
+  folder_.Write(paths_.issuer1.substr(folder_.Path().size() + 1), site.CertificatePem());
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(TestPki::Authority("Other CA"), {}));
+  const std::string certificate = folder_.Write("hub.pem", TestPki::Issue(site, "hub").CertificatePem());
+  const std::string refused = R"x("name":"Not revoked (issuer-crl.pem)","status":")x";
+  EXPECT_THAT(InspectInstalledFile(certificate, "hub", true, paths_),
+              testing::AllOf(HasSubstr(refused + R"x(warn","detail":"OpenSSL: \"unable to get certificate CRL\"")x"),
+                             HasSubstr("This certificate needs no change")));
+  EXPECT_THAT(InspectInstalledFile(certificate, "device", false, paths_), HasSubstr(refused + "fail"));
+}
+
 }  // namespace

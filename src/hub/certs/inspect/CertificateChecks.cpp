@@ -65,10 +65,23 @@ bool IsOutsideValidity(int code) {
   return code == X509_V_ERR_CERT_HAS_EXPIRED || code == X509_V_ERR_CERT_NOT_YET_VALID;
 }
 
-void AddRevocationCheck(Item& item, int code) {
+// A list that is missing, out of its dates or wrongly signed is the revocation file's fault, not a certificate's.
+bool IsListProblem(int code) {
+  return code == X509_V_ERR_UNABLE_TO_GET_CRL || code == X509_V_ERR_CRL_HAS_EXPIRED ||
+         code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
+}
+
+void AddRevocationCheck(Item& item, int code, bool asHub) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
   if (IsOutsideValidity(code)) return item.Inform(kName, "not checked: the certificate is outside its validity");
+  // The hub does not check its own certificate against its lists: the devices of its CA are what it refuses.
+  if (asHub && IsListProblem(code)) {
+    return item.Warn(kName, OpenSslSays(code),
+                     VerifyAdvice(code) +
+                         " This certificate needs no change: the list keeps out the devices of its CA (Status, "
+                         "\"Revocation lists current\").");
+  }
   item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
 }
 
@@ -86,7 +99,7 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   } else {
     item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {
-      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check));
+      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check), asHub);
     }
   }
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
