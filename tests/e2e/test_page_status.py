@@ -95,6 +95,27 @@ def test_the_checklist_headline_counts_one_cause_once(page, start_hub, tmp_path,
         assert "Not checked: the certificates are not installed." in page.text("[data-check=chain][data-status=fail]")
 
 
+@pytest.mark.parametrize(
+    "config, why",
+    [("", "no password was given for it"), ("sc-key-password = wrong\n", "sc-key-password in the config file is not")],
+)
+def test_a_locked_key_asks_for_its_password_on_every_area(page, start_hub, authority, tmp_path, config, why):
+    authority.issue("hub").install_as_hub(tmp_path / "certs", password="sesame")
+    hub = start_hub(config=config)
+    hub.wait_for("BACnet/SC is NOT listening")
+    assert why in hub.output and "could not parse" not in hub.output
+    health = get(hub, "/health")
+    assert health.status == 503 and why in health.json["problem"]
+
+    page.open(hub)
+    page.wait_for("[data-check=chain][data-status=fail]", "is encrypted, and " + why)
+    assert "Set sc-key-password in the hub's config file" in page.text("[data-check=chain]")
+    assert "Install a certificate" not in page.text("#checks")
+    page.open(hub, "/#certificate/hub")
+    page.wait_for("#hubstate", "This hub's private key is encrypted, and no password that unlocks it was given.")
+    assert "set sc-key-password" in page.text("#hubstate") and "Nothing to do here" not in page.text("#hubstate")
+
+
 @pytest.mark.parametrize("key_log", [False, True])
 def test_a_newer_version_gets_the_banner_unless_the_key_log_has_it(page, start_hub, key_log):
     hub = start_hub(*(["--sc-keylog-file", "keys.log"] if key_log else []))

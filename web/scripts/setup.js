@@ -38,6 +38,10 @@
     "other key": ["fail", "This hub's certificate is not for its private key.",
       "To do: steps 2 to 4 get the hub's request signed and install the CA's response. BACnet/SC stays off after a " +
         "restart until then."],
+    // The certificate is sound; the key it belongs to stays locked.
+    "locked key": ["fail", "This hub's private key is encrypted, and no password that unlocks it was given.",
+      "To do: set sc-key-password in the hub's config file to the key's password, and restart the hub. The " +
+        "certificate below needs no change; BACnet/SC stays off until then."],
   };
 
   let info = null;

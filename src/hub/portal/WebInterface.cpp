@@ -28,6 +28,7 @@ CertPortal::Config WebInterface::PortalConfig(CertPortal::Config config) {
   };
   config.certificateForOtherKey = [this] {
     const CertificateCheck& certificates = certificates_.CheckHubCertificates(takeSnapshot_().certPaths);
+    if (!certificates.keyLocked.empty()) return std::string("locked key");
     if (certificates.chainOk || !certificates.certificateForAnotherKey) return std::string();
     return std::string(certificates.requestForKey ? "new key" : "other key");
   };

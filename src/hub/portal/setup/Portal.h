@@ -36,7 +36,8 @@ struct Config {
   // empty.
   std::function<std::string()> unnamedDialledHost = {};
   // Whether the hub's certificate is for a key other than its own: "new key" while the hub's key and request are newer
-  // than the certificate and wait for signing, "other key" otherwise; else empty.
+  // than the certificate and wait for signing, "other key" otherwise, "locked key" while the hub's key is encrypted
+  // and no password unlocks it; else empty.
   std::function<std::string()> certificateForOtherKey = {};
 
   std::string productName;
