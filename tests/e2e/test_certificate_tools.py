@@ -231,6 +231,18 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
         with pytest.raises(Exception):
             device("lost")
         hub.wait_for('REJECTED - client certificate failed verification: "certificate revoked"')
+
+        # Another CA's list in its place keeps out every device of the site's CA, and the hub says so everywhere.
+        (certs / "issuer-crl.pem").write_bytes(Authority(tmp_path / "other", "Other CA").revocation_list())
+        hub.wait_for('there is no revocation list from "CN=Building 7 CA" in issuer-crl.pem, a CA that the hub trusts')
+        with pytest.raises(Exception):
+            device("kept")
+        hub.wait_for('REJECTED - client certificate failed verification: "unable to get certificate CRL"')
+        health = get(hub, "/health")
+        assert health.status == 503 and health.json["problem"].startswith("Revocation lists current: There is no")
+        rows = checklist(hub)
+        assert (rows["revocation"]["status"], rows["listening"]["status"]) == ("fail", "fail")
+        assert 'its lists are from "CN=Other CA", which the hub does not trust' in rows["revocation"]["detail"]
     finally:
         network.close()
 
