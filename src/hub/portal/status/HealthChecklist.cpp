@@ -265,7 +265,8 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
   };
   if (failed("chain")) {
     return {"chain", "Certificate chain valid",
-            "the hub's certificate does not verify against the issuer it trusts, so devices of that CA refuse it"};
+            "the certificate chain does not verify, so devices refuse the hub's certificate or the hub refuses "
+            "theirs"};
   }
   const std::vector<CertificateExpiry>& expiries = certificates.expiries;
   const bool hubOutOfDates = std::ranges::any_of(
