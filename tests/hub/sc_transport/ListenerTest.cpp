@@ -423,6 +423,21 @@ TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
   EXPECT_EQ(hub_.GetPeers().size(), 1U);
 }
 
+// A list of another CA keeps out every device of the CA that the hub trusts, and the console says which CA that is.
+TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
+  folder_.Write("hub/crl.pem", TestPki::RevocationListPem(TestPki::Authority("Other CA"), {}));
+  internal::CaptureStdout();
+  internal::CaptureStderr();
+  ASSERT_TRUE(hub_.ReloadTls());
+  const std::string lines = internal::GetCapturedStdout() + internal::GetCapturedStderr();
+  EXPECT_THAT(lines, HasSubstr("[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
+                               "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA "
+                               "(\"unable to get certificate CRL\"); its lists are from \"CN=Other CA\""));
+
+  EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+  EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
+}
+
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {
   RawClient device = Join();
   folder_.Write("hub/key.pem", device_.KeyPem());
