@@ -64,9 +64,9 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);
 
-// Why the devices of a CA are refused, for a verdict other than `current`: "issuer-crl.pem holds no revocation list
-// from "CN=Site CA", so the hub refuses every device of that CA ("unable to get certificate CRL")". `now` names the
-// clock where the dates make it a suspect.
+// Why the devices of a CA are refused, for a verdict other than `current`: "there is no revocation list from "CN=Site
+// CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA ("unable to get
+// certificate CRL")". The text names what the clock says where the dates make it a suspect.
 std::string ListRefusalText(const IssuerLists& issuer, std::chrono::system_clock::time_point now,
                             const std::vector<std::string>& otherIssuers = {});
 

@@ -74,6 +74,40 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
                 when.c_str(), X509_verify_cert_error_string(code));
 }
 
+// OpenSSL's error, with what it leaves out: which certificate failed, its dates, and which CAs are installed.
+std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates issuers, int purpose, int code) {
+  // Past the first link the certificate at fault is a CA's, which the CA must renew.
+  if (std::string issuer = IssuerOutOfDatesText(context, code); !issuer.empty()) return issuer;
+  std::string text = X509_verify_cert_error_string(code);
+  const bool own = X509_STORE_CTX_get_error_depth(context) == 0;
+  // Most often the clock is what is behind, as the certificate was made today.
+  if (code == X509_V_ERR_CERT_NOT_YET_VALID && own) {
+    std::tm start{};
+    const bool known = ASN1_TIME_to_tm(X509_get0_notBefore(certificate), &start) == 1;
+    text +=
+        Format(": it is valid from %s, and this computer's clock says it is %s", known ? DateText(start).c_str() : "?",
+               DateTimeText(std::time(nullptr), /*withSeconds=*/false).c_str());
+  }
+  // A certificate of another CA than the one installed: both are named, as the error names neither.
+  if ((code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) && own) {
+    std::string installed;
+    for (const OpenSsl::X509Ptr& issuer : issuers) {
+      // One issuer often fills both files.
+      const std::string name = Quoted(NameText(X509_get_subject_name(issuer.get())));
+      if (installed.find(name) == std::string::npos) installed += (installed.empty() ? "" : ", ") + name;
+    }
+    text += Format(": it was issued by %s, and the issuer certificates are %s",
+                   Quoted(NameText(X509_get_issuer_name(certificate))).c_str(), installed.c_str());
+  }
+  // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
+  if (code == X509_V_ERR_INVALID_PURPOSE) {
+    if (const std::string shortfall = PurposeShortfallText(context, purpose); !shortfall.empty()) {
+      text += ": " + shortfall;
+    }
+  }
+  return text;
+}
+
 bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, std::string& message) {
   const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
   const OpenSsl::StorePtr store(X509_STORE_new());
@@ -87,38 +121,7 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   X509_STORE_CTX_set_purpose(context.get(), purpose);
   if (X509_verify_cert(context.get()) == 1) return true;
   const int code = X509_STORE_CTX_get_error(context.get());
-  message = X509_verify_cert_error_string(code);
-  // OpenSSL names the error, not the certificate: past the first link it is a CA's, which the CA must renew.
-  if (const std::string issuer = IssuerOutOfDatesText(context.get(), code); !issuer.empty()) {
-    message = issuer;
-    return false;
-  }
-  // Most often the clock is what is behind, as the certificate was made today.
-  if (code == X509_V_ERR_CERT_NOT_YET_VALID && X509_STORE_CTX_get_error_depth(context.get()) == 0) {
-    std::tm start{};
-    const bool known = ASN1_TIME_to_tm(X509_get0_notBefore(certificate), &start) == 1;
-    message +=
-        Format(": it is valid from %s, and this computer's clock says it is %s", known ? DateText(start).c_str() : "?",
-               DateTimeText(std::time(nullptr), /*withSeconds=*/false).c_str());
-  }
-  // A certificate of another CA than the one installed: both are named, as the error names neither.
-  if ((code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) &&
-      X509_STORE_CTX_get_error_depth(context.get()) == 0) {
-    std::string installed;
-    for (const OpenSsl::X509Ptr& issuer : issuers) {
-      // One issuer often fills both files.
-      const std::string name = Quoted(NameText(X509_get_subject_name(issuer.get())));
-      if (installed.find(name) == std::string::npos) installed += (installed.empty() ? "" : ", ") + name;
-    }
-    message += Format(": it was issued by %s, and the issuer certificates are %s",
-                      Quoted(NameText(X509_get_issuer_name(certificate))).c_str(), installed.c_str());
-  }
-  // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
-  if (code == X509_V_ERR_INVALID_PURPOSE) {
-    if (const std::string shortfall = PurposeShortfallText(context.get(), purpose); !shortfall.empty()) {
-      message += ": " + shortfall;
-    }
-  }
+  message = RefusalText(context.get(), certificate, issuers, purpose, code);
   return false;
 }
 
