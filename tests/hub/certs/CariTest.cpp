@@ -47,6 +47,13 @@ TEST(CariZip, ReadsWhatItWrote) {
   EXPECT_EQ(read, written);
 }
 
+TEST(CariTree, AFolderBringsEachOfItsParents) {
+  Tree tree;
+  tree.folders = {"cert1/device-5"};
+  AddFolder(tree, "cert1/device-5/port-2/");
+  EXPECT_THAT(tree.folders, ElementsAre("cert1", "cert1/device-5", "cert1/device-5/port-2"));
+}
+
 TEST(CariZip, NamesTheFirstProblem) {
   const std::string zip = ZipOfOne("f");
   const std::pair<std::string, const char*> cases[] = {

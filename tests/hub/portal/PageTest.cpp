@@ -27,6 +27,17 @@ TEST(Page, FillsEachMarkerOnceAndLeavesBrokenOnesAlone) {
   EXPECT_THAT(Expand("<!--@VERSION_BUTTON@-->"), testing::EndsWith("<code>v?</code></button>"));
 }
 
+TEST(Page, TakesANewProviderAndVersionAfterItIsMade) {
+  Page page({"<!--@AREA:a@--><!--@STYLESHEET@-->", "", {}}, "", {});
+  EXPECT_EQ(page.ExpandAreas(), R"(<link rel="stylesheet" href="/assets/dev-811c9dc5/vornholt.css">)");
+  AreaProvider provider = [] { return std::map<std::string, std::string>{{"a", "A"}}; };
+  page.SetAreaProvider(std::move(provider));
+  EXPECT_FALSE(provider);
+  page.SetProductInfo("Hub", "1.3.0");
+  EXPECT_EQ(page.ExpandAreas(), R"(A<link rel="stylesheet" href="/assets/1.3.0-811c9dc5/vornholt.css">)");
+  EXPECT_EQ(page.AssetPath(), "/assets/1.3.0-811c9dc5/");
+}
+
 TEST(Page, ServesAssetsOnlyUnderTheHashOfAllOfThem) {
   const Page page({"", "", {{"a.css", "text/css", "foo"}, {"fonts/b", "font/woff2", "bar"}}}, "1.2.1", {});
   const auto serve = [&page](const char* method, const char* path) {

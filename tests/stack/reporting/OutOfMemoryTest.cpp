@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "stack/reporting/faults/BACnetFaultAlgorithm.h"
+#include "stack/services/cov/BACnetCOVNotificationMultipleRequest.h"
+#include "stack/services/cov/BACnetCOVNotificationRequest.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/types/control/BACnetPriorityValue.h"
 #include "stack/types/events/event/BACnetEventParameterExtended.h"
@@ -108,6 +110,23 @@ const Case kCases[] = {
      [] { return Cloning<BACnetReadPropertyACK>("0C 00 00 00 01 19 55 3E 44 42 C8 00 00 3F"); },
      {"BACnetReadPropertyACK::Clone - Out of memory when cloning the property value",
       "BACnetReadPropertyACK::Clone - Out of memory when cloning BACnetReadPropertyACK"}},
+    {"a COV notification",
+     [] {
+       return Cloning<BACnetConfirmedCOVNotificationRequest>(
+           "09 12 1C 02 00 00 04 2C 00 00 00 0A 39 00 4E 09 55 2E 44 41 AC 00 00 2F 4F");
+     },
+     {"BACnetConfirmedCOVNotificationRequest::Clone - Failed to clone/insert a property value while cloning "
+      "BACnetConfirmedCOVNotificationRequest",
+      "BACnetConfirmedCOVNotificationRequest::Clone - Out of memory when cloning "
+      "BACnetConfirmedCOVNotificationRequest"}},
+    {"a COV notification of several objects",
+     [] {
+       return Cloning<BACnetConfirmedCOVNotificationMultipleRequest>(
+           "09 12 1C 02 00 00 04 29 3C 4E 0C 00 00 00 0A 1E 09 57 19 02 2E 44 41 AC 00 00 2F 3C 0B 00 00 00 1F 4F");
+     },
+     {"BACnetConfirmedCOVNotificationMultipleRequest::Clone - Failed to clone/insert a CovNotification while cloning "
+      "BACnetConfirmedCOVNotificationMultipleRequest",
+      "BACnetCovNotification::Clone - Failed to clone/insert a CovValue while cloning BACnetCovNotification"}},
     {"change-of-reliability values",
      [] {
        using Values = BACnetNotificationParametersChangeOfReliability;

@@ -119,10 +119,15 @@ void AddFile(Tree& tree, std::string_view path, std::string content) {
   tree.files[std::string(path)] = std::move(content);
 }
 
+// Each leading run of parts, so that the parents are there whatever the tree held before.
 void AddFolder(Tree& tree, std::string_view path) {
-  if (path.ends_with('/')) path.remove_suffix(1);
-  // A folder that is already there has all its parents.
-  while (!path.empty() && tree.folders.emplace(path).second) path = ParentPath(path);
+  const std::vector<std::string_view> parts = SplitPath(path);
+  std::string run;
+  for (size_t index = 0; index < parts.size(); ++index) {
+    if (index != 0) run += '/';
+    run += parts[index];
+    if (!run.empty()) tree.folders.emplace(run);
+  }
 }
 
 std::vector<std::string_view> SplitPath(std::string_view path) {

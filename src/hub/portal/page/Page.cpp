@@ -1,6 +1,7 @@
 #include "hub/portal/page/Page.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/Html.h"
 #include "common/Text.h"
@@ -72,10 +73,20 @@ std::string AssetHash(std::span<const Asset> assets) {
 }
 
 Page::Page(PageFiles files, const std::string& version, AreaProvider areaProvider)
-    : files_(std::move(files)),
-      areaProvider_(std::move(areaProvider)),
-      assetPath_("/assets/" + (version.empty() ? "dev" : version) + "-" + AssetHash(files_.assets) + "/"),
-      filledTemplate_(FillTemplate(version)) {}
+    : files_(std::move(files)), areaProvider_(std::move(areaProvider)) {
+  SetProductInfo(productName_, version);
+}
+
+void Page::SetProductInfo(std::string productName, const std::string& version) {
+  productName_ = std::move(productName);
+  assetPath_ = "/assets/" + (version.empty() ? "dev" : version) + "-" + AssetHash(files_.assets) + "/";
+  filledTemplate_ = FillTemplate(version);
+}
+
+void Page::SetAreaProvider(AreaProvider&& areaProvider) {
+  const std::lock_guard lock(providerMutex_);
+  areaProvider_ = std::exchange(areaProvider, nullptr);
+}
 
 std::string Page::StylesheetLink() const {
   return R"(<link rel="stylesheet" href=")" + assetPath_ + kStylesheetName + R"(">)";
@@ -89,9 +100,15 @@ std::string Page::FillTemplate(const std::string& version) const {
   return ExpandMarkers(text, "<!--@ICON:", IconOfMarker);
 }
 
+// The provider runs outside the lock, on a copy, so that one set meanwhile waits for nothing.
 std::string Page::ExpandAreas() const {
+  AreaProvider provider;
+  {
+    const std::lock_guard lock(providerMutex_);
+    provider = areaProvider_;
+  }
   std::map<std::string, std::string> fragments;
-  if (areaProvider_) fragments = areaProvider_();
+  if (provider) fragments = provider();
   return ExpandMarkers(filledTemplate_,
                        "<!--@AREA:", [&](std::string_view name) { return fragments[std::string(name)]; });
 }

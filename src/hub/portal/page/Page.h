@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ std::string AssetHash(std::span<const Asset> assets);
 class Page {
  public:
   Page(PageFiles files, const std::string& version, AreaProvider areaProvider);
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  // At start-up, before the server serves the page: the version shows on its button and names the asset path. The
+  // page's title and brand words are the template's own.
+  void SetProductInfo(std::string productName, const std::string& version);
+  // Takes the provider over, leaving the caller's empty, in place of the one before; also while pages are served.
+  void SetAreaProvider(AreaProvider&& areaProvider);
 
   std::string ExpandAreas() const;
 
@@ -54,6 +63,8 @@ class Page {
   std::string FillTemplate(const std::string& version) const;
 
   PageFiles files_;
+  std::string productName_ = "Vornholt BACnet SC Hub";
+  mutable std::mutex providerMutex_;
   AreaProvider areaProvider_;
   std::string assetPath_;
   std::string filledTemplate_;

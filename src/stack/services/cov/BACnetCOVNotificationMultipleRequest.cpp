@@ -26,7 +26,9 @@ constinit const Schema Body::kBody{
         Context<&Body::timestamp_>(3, "Timestamp", "timestamp is present but malformed", "Failed to encode timestamp")
             .StrictlyOptionalBeforeAnyTag()
             .Records(RejectReason::invalidTag),
-        Context<&Body::notifications_>(4, "ListOfCovNotifications").LoggedAs("listOfCovNotifications"),
+        Context<&Body::notifications_>(4, "ListOfCovNotifications")
+            .LoggedAs("listOfCovNotifications")
+            .OnCopyFailed("Failed to clone/insert a CovNotification while cloning %s"),
     }};
 
 constinit const Schema BACnetConfirmedCOVNotificationMultipleRequest::kSchema{
@@ -34,6 +36,7 @@ constinit const Schema BACnetConfirmedCOVNotificationMultipleRequest::kSchema{
     .datatype = Datatype::confirmedCovNotificationMultipleRequest,
     .typeName = "ConfirmedCovNotificationMultipleRequest",
     .cloneFailed = "Out of memory when cloning %s",
+    .copiedBy = "Clone",
     .fields = {FieldsOf(kBody, kDecodeFailed)}};
 
 constinit const Schema BACnetUnconfirmedCOVNotificationMultipleRequest::kSchema{
@@ -41,6 +44,7 @@ constinit const Schema BACnetUnconfirmedCOVNotificationMultipleRequest::kSchema{
     .datatype = Datatype::unconfirmedCovNotificationMultipleRequest,
     .typeName = "UnconfirmedCovNotificationMultipleRequest",
     .cloneFailed = "Out of memory when cloning %s",
+    .copiedBy = "Clone",
     .fields = {FieldsOf(kBody, kDecodeFailed)}};
 
 bool BACnetCOVNotificationMultipleRequest::SetCOVNotificationMultipleRequest(uint32_t subscriberProcess,

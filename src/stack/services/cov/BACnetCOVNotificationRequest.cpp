@@ -18,7 +18,9 @@ constinit const Schema BACnetCOVNotificationRequest::kBody{
         Context<&BACnetCOVNotificationRequest::monitoredObjectIdentifier_>(2, "MonitoredObjectIdentifier")
             .LoggedAs("monitoredObjectIdentifier"),
         Context<&BACnetCOVNotificationRequest::timeRemaining_>(3, "TimeRemaining").LoggedAs("timeRemaining"),
-        Context<&BACnetCOVNotificationRequest::values_>(4, "ListOfValues").LoggedAs("listOfValues"),
+        Context<&BACnetCOVNotificationRequest::values_>(4, "ListOfValues")
+            .LoggedAs("listOfValues")
+            .OnCopyFailed("Failed to clone/insert a property value while cloning %s"),
     }};
 
 constinit const Schema BACnetConfirmedCOVNotificationRequest::kSchema{
@@ -26,6 +28,7 @@ constinit const Schema BACnetConfirmedCOVNotificationRequest::kSchema{
     .datatype = Datatype::confirmedCovNotificationRequest,
     .typeName = "ConfirmedCovNotificationRequest",
     .cloneFailed = "Out of memory when cloning %s",
+    .copiedBy = "Clone",
     .fields = {FieldsOf(kBody, "Failed to decode the cov notification request")}};
 
 constinit const Schema BACnetUnconfirmedCOVNotificationRequest::kSchema{
@@ -33,6 +36,7 @@ constinit const Schema BACnetUnconfirmedCOVNotificationRequest::kSchema{
     .datatype = Datatype::unconfirmedCovNotificationRequest,
     .typeName = "UnconfirmedCovNotificationRequest",
     .cloneFailed = "Out of memory when cloning %s",
+    .copiedBy = "Clone",
     .fields = {FieldsOf(kBody, "Failed to decode the cov notification request")}};
 
 bool BACnetCOVNotificationRequest::SetCOVNotificationRequest(uint32_t subscriberProcess, uint32_t initiatingDevice,

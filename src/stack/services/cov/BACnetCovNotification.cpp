@@ -9,11 +9,13 @@ constinit const Schema BACnetCovNotification::kSchema{
     .name = "BACnetCovNotification",
     .datatype = Datatype::covNotification,
     .cloneFailed = "Out of memory when cloning %s",
+    .copiedBy = "Clone",
     .fields = {
         Context<&BACnetCovNotification::monitoredObjectIdentifier_>(0, "MonitoredObjectIdentifier")
             .LoggedAs("MonitoredObjectIdentifier"),
         Context<&BACnetCovNotification::values_>(1, "ListOfValues", "Failed to decode listOfValues",
-                                                 "Failed to encode ListOfValues"),
+                                                 "Failed to encode ListOfValues")
+            .OnCopyFailed("Failed to clone/insert a CovValue while cloning %s"),
     }};
 
 BACnetCovNotification::BACnetCovNotification(ObjectType type, uint32_t instance) {
