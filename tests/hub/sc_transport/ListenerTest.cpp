@@ -222,6 +222,20 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
   EXPECT_EQ(hub_.GetStats().rateLimited, 1U);
 }
 
+// Each client taken costs the loop the first flight of its handshake: a crowd of them, or one that leaves and comes
+// again at once, must not keep the loop from relaying for a whole pass.
+TEST_F(Listener, TakesAFewNewClientsInEachPass) {
+  std::vector<RawClient> clients;
+  for (int client = 0; client < 5; ++client) clients.push_back(Client(deviceFiles_));
+  const auto taken = [this] {
+    return std::ranges::count_if(Events(), [](const auto& e) { return e.starts_with("tcp:"); });
+  };
+  hub_.Service();
+  EXPECT_EQ(taken(), 2);
+  hub_.Service();
+  EXPECT_EQ(taken(), 4);
+}
+
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
   RawClient talker = Join();
   talker.Send("anything");
