@@ -333,7 +333,7 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
 
 def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):
     """Each failed handshake makes a line, and each head that the server rewrites makes the library write lines."""
-    hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0")
+    hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--http-rate-limit", "0")
     hub.wait_for(LISTENING)
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
     anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE

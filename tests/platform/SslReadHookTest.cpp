@@ -38,8 +38,10 @@ TEST(SslReadHook, EachContextKeepsItsOwnFilterAndAnUnmarkedOneReadsPastThem) {
   const auto first = Context();
   const auto second = Context();
   const auto unmarked = Context();
-  SslReadHook::FilterReadsOf(first.get(), +[](SSL*, void*, int read, int) { return ++firstCalls, read; });
-  SslReadHook::FilterReadsOf(second.get(), +[](SSL*, void*, int, int) { return ++secondCalls, 7; });
+  SslReadHook::FilterReadsOf(
+      first.get(), +[](SSL*, void*, int read, int) { return ++firstCalls, read; });
+  SslReadHook::FilterReadsOf(
+      second.get(), +[](SSL*, void*, int, int) { return ++secondCalls, 7; });
 
   EXPECT_EQ(Session(first.get()).Read(), -1);
   EXPECT_EQ(Session(second.get()).Read(), 7);
