@@ -171,13 +171,14 @@ def _client_tls(chain):
     return context
 
 
-def _handshakes(port, chain, head, count, made):
-    """One local client, in a process of its own: a TLS handshake, `head` if any, and a close at once, again and
-    again, until the clients together have made `count` connections."""
+def _handshakes(port, chain, head, count, made, go):
+    """One local client, in a process of its own: once `go` is set, a TLS handshake, `head` if any, and a close at
+    once, again and again, until the clients together have made `count.value` connections."""
     context = _client_tls(chain)
+    go.wait()
     while True:
         with made.get_lock():
-            if made.value >= count:
+            if made.value >= count.value:
                 return
             made.value += 1
         try:
@@ -194,22 +195,34 @@ def _chain(setting, name):
     return str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
 
 
-def handshakes(port, head=b"", clients=6):
-    """`clients` local clients that each make TLS connections and leave them at once, on the web port ("http") or,
-    with a device's certificate, on the BACnet/SC port ("sc")."""
+class _Clients:
+    """Local clients that make TLS connections and leave them at once, on the web port ("http") or, with a device's
+    certificate, on the BACnet/SC port ("sc"). They start before the idle heartbeats, and begin when the flood does."""
 
-    def flood(setting, count):
-        chain = _chain(setting, "leaving client") if port == "sc" else None
-        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+    def __init__(self, port, head, clients):
+        self.port, self.head, self.clients = port, head, clients
+
+    def prepare(self, setting):
+        chain = _chain(setting, "leaving client") if self.port == "sc" else None
+        number = setting.hub.sc_port if self.port == "sc" else setting.hub.http_port
         spawn = multiprocessing.get_context("spawn")
-        made = spawn.Value("i", 0)
-        processes = [spawn.Process(target=_handshakes, args=(number, chain, head, count, made)) for _ in range(clients)]
-        for process in processes:
+        self.count, self.made, self.go = spawn.Value("i", 0), spawn.Value("i", 0), spawn.Event()
+        arguments = (number, chain, self.head, self.count, self.made, self.go)
+        self.processes = [spawn.Process(target=_handshakes, args=arguments) for _ in range(self.clients)]
+        for process in self.processes:
             process.start()
-        for process in processes:
+
+    def flood(self, setting, count):
+        self.count.value = count
+        self.go.set()
+        for process in self.processes:
             process.join()
 
-    return flood
+
+def handshakes(port, head=b"", clients=6):
+    """The flood and its preparation: `clients` clients that make TLS connections and leave them at once."""
+    clients = _Clients(port, head, clients)
+    return {"run": clients.flood, "prepare": clients.prepare}
 
 
 def resident_mb(hub):
@@ -258,6 +271,7 @@ class Flood:
 _WITH_PASSWORD = f"dcc-password = {PASSWORD}\n"
 _WEB_UNLIMITED = ("--http-rate-limit", "0", "--http-rate-limit-total", "0")
 _HTTPS = ("--http-tls", *_WEB_UNLIMITED)
+_SC_DEFAULT_LIMITS = ("--sc-rate-limit", "10", "--sc-rate-limit-total", "50")
 _BAD_HEAD = b"GET / HTTP/1.1\r\n\r\n"  # no Host: 400
 _HEALTH = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 FLOODS = [
@@ -289,14 +303,14 @@ FLOODS = [
         for n in range(1, 5)
     ],
     Flood("web heads refused, then data", refused_heads_then_data, arguments=_WEB_UNLIMITED),
-    Flood("https: handshake, leave", handshakes("http"), arguments=_HTTPS),
-    Flood("https: handshake, bad head, leave", handshakes("http", _BAD_HEAD), arguments=_HTTPS),
-    Flood("https: handshake, GET /health, leave", handshakes("http", _HEALTH), arguments=_HTTPS),
-    Flood("https: handshake, leave, default limits", handshakes("http"), arguments=("--http-tls",)),
-    Flood("sc: handshake, leave", handshakes("sc")),
-    Flood("sc: handshake, bad head, leave", handshakes("sc", _BAD_HEAD)),
-    Flood("sc: handshake, GET /health, leave", handshakes("sc", _HEALTH)),
-    Flood("sc: handshake, leave, default limits", handshakes("sc"), arguments=("--sc-rate-limit", "10", "--sc-rate-limit-total", "50")),
+    Flood("https: handshake, leave", **handshakes("http"), arguments=_HTTPS),
+    Flood("https: handshake, bad head, leave", **handshakes("http", _BAD_HEAD), arguments=_HTTPS),
+    Flood("https: handshake, GET /health, leave", **handshakes("http", _HEALTH), arguments=_HTTPS),
+    Flood("https: handshake, leave, default limits", **handshakes("http"), arguments=("--http-tls",)),
+    Flood("sc: handshake, leave", **handshakes("sc")),
+    Flood("sc: handshake, bad head, leave", **handshakes("sc", _BAD_HEAD)),
+    Flood("sc: handshake, GET /health, leave", **handshakes("sc", _HEALTH)),
+    Flood("sc: handshake, leave, default limits", **handshakes("sc"), arguments=_SC_DEFAULT_LIMITS),
     Flood("https: 3,000 heads held, then closed", held_heads("http"), arguments=_HTTPS),
     Flood("sc: 3,000 heads held, then closed", held_heads("sc")),
 ]
