@@ -273,6 +273,7 @@ def _measure(kind, requests, senders):
         authority = Authority(folder / "authority")
         authority.issue("hub").install_as_hub(folder / "certs")
         arguments = ["--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--sc-max-hub-connections", "20"]
+        arguments += ["--http-rate-limit", "0", "--http-rate-limit-total", "0"]
         if isinstance(kind, AdmissionKind):
             arguments = [*kind.arguments, "--sc-max-hub-connections", "20"]
         hub = Hub(arguments, folder, config=f"{getattr(kind, 'config', '')}\n")

@@ -162,6 +162,103 @@ def refused_heads_then_data(setting, count):
         client.close()
 
 
+def _client_tls(chain):
+    """A client that trusts any hub, and shows a device's certificate when `chain` names one."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+    if chain:
+        context.load_cert_chain(chain)
+    return context
+
+
+def _handshakes(port, chain, head, count, made, go):
+    """One local client, in a process of its own: once `go` is set, a TLS handshake, `head` if any, and a close at
+    once, again and again, until the clients together have made `count.value` connections."""
+    context = _client_tls(chain)
+    go.wait()
+    while True:
+        with made.get_lock():
+            if made.value >= count.value:
+                return
+            made.value += 1
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=30) as raw, context.wrap_socket(raw) as tls:
+                if head:
+                    tls.sendall(head)
+        except (OSError, ssl.SSLError):
+            pass
+
+
+def _chain(setting, name):
+    identity = setting.authority.issue(name)
+    identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+    return str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
+
+
+class _Clients:
+    """Local clients that make TLS connections and leave them at once, on the web port ("http") or, with a device's
+    certificate, on the BACnet/SC port ("sc"). They start before the idle heartbeats, and begin when the flood does."""
+
+    def __init__(self, port, head, clients):
+        self.port, self.head, self.clients = port, head, clients
+
+    def prepare(self, setting):
+        chain = _chain(setting, "leaving client") if self.port == "sc" else None
+        number = setting.hub.sc_port if self.port == "sc" else setting.hub.http_port
+        spawn = multiprocessing.get_context("spawn")
+        self.count, self.made, self.go = spawn.Value("i", 0), spawn.Value("i", 0), spawn.Event()
+        arguments = (number, chain, self.head, self.count, self.made, self.go)
+        self.processes = [spawn.Process(target=_handshakes, args=arguments) for _ in range(self.clients)]
+        for process in self.processes:
+            process.start()
+
+    def flood(self, setting, count):
+        self.count.value = count
+        self.go.set()
+        for process in self.processes:
+            process.join()
+
+
+def handshakes(port, head=b"", clients=6):
+    """The flood and its preparation: `clients` clients that make TLS connections and leave them at once."""
+    clients = _Clients(port, head, clients)
+    return {"run": clients.flood, "prepare": clients.prepare}
+
+
+def resident_mb(hub):
+    with open(f"/proc/{hub.process.pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:")) / 1024
+
+
+def held_heads(port, heads=3000):
+    """`heads` TLS connections that each send the start of a request head and never end it, all held at once; then
+    all closed. Prints the hub's resident memory before, while they are held, and once they have gone."""
+
+    def flood(setting, count):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, heads + 1024)), hard))
+        context = _client_tls(_chain(setting, "holding client") if port == "sc" else None)
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        before = resident_mb(setting.hub)
+        held = []
+        try:
+            for _ in range(heads):
+                tls = context.wrap_socket(socket.create_connection(("127.0.0.1", number), timeout=30))
+                tls.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Never: ")
+                held.append(tls)
+            time.sleep(1)
+            during = resident_mb(setting.hub)
+        finally:
+            for tls in held:
+                tls.close()
+        time.sleep(12)  # for the hub to see every close, and to look at its memory
+        after = resident_mb(setting.hub)
+        print(f"  resident memory of the hub: {before:.1f} MB before, {during:.1f} MB with {len(held)} heads held, "
+              f"{after:.1f} MB 12 s after they closed", flush=True)
+
+    return flood
+
+
 @dataclass
 class Flood:
     name: str
@@ -172,6 +269,11 @@ class Flood:
 
 
 _WITH_PASSWORD = f"dcc-password = {PASSWORD}\n"
+_WEB_UNLIMITED = ("--http-rate-limit", "0", "--http-rate-limit-total", "0")
+_HTTPS = ("--http-tls", *_WEB_UNLIMITED)
+_SC_DEFAULT_LIMITS = ("--sc-rate-limit", "10", "--sc-rate-limit-total", "50")
+_BAD_HEAD = b"GET / HTTP/1.1\r\n\r\n"  # no Host: 400
+_HEALTH = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 FLOODS = [
     Flood("generate-csr-file", requests(GENERATE_CSR_FILE)),
     Flood("atomic-write-file", requests(WRITE_FILE_1)),
@@ -200,7 +302,17 @@ FLOODS = [
         Flood(f"atomic-read-file File {n}", requests(read_file(n)), prepare=ask(GENERATE_CSR_FILE))
         for n in range(1, 5)
     ],
-    Flood("web heads refused, then data", refused_heads_then_data),
+    Flood("web heads refused, then data", refused_heads_then_data, arguments=_WEB_UNLIMITED),
+    Flood("https: handshake, leave", **handshakes("http"), arguments=_HTTPS),
+    Flood("https: handshake, bad head, leave", **handshakes("http", _BAD_HEAD), arguments=_HTTPS),
+    Flood("https: handshake, GET /health, leave", **handshakes("http", _HEALTH), arguments=_HTTPS),
+    Flood("https: handshake, leave, default limits", **handshakes("http"), arguments=("--http-tls",)),
+    Flood("sc: handshake, leave", **handshakes("sc")),
+    Flood("sc: handshake, bad head, leave", **handshakes("sc", _BAD_HEAD)),
+    Flood("sc: handshake, GET /health, leave", **handshakes("sc", _HEALTH)),
+    Flood("sc: handshake, leave, default limits", **handshakes("sc"), arguments=_SC_DEFAULT_LIMITS),
+    Flood("https: 3,000 heads held, then closed", held_heads("http"), arguments=_HTTPS),
+    Flood("sc: 3,000 heads held, then closed", held_heads("sc")),
 ]
 
 
@@ -276,7 +388,8 @@ def measure(flood, count, samples):
         folder = Path(folder)
         authority = Authority(folder / "authority")
         authority.issue("hub").install_as_hub(folder / "certs")
-        arguments = ["--sc-rate-limit", "0", "--sc-rate-limit-total", "0", *flood.arguments]
+        # The first of an option given twice counts: the flood's own come first.
+        arguments = [*flood.arguments, "--sc-rate-limit", "0", "--sc-rate-limit-total", "0"]
         hub = Hub(arguments, folder, config=flood.config)
         network = Network()
         try:

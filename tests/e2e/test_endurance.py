@@ -15,7 +15,9 @@ from hub_process import TIMEOUT, wait_until
 from sc_device import HELLO_OPTION, Function, Message
 from web_client import FROM_PAGE, cari_response, get, post
 
-UNLIMITED = ("--sc-rate-limit", "0", "--sc-rate-limit-total", "0")
+UNLIMITED = (
+    "--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--http-rate-limit", "0", "--http-rate-limit-total", "0"
+)
 NPDU = bytes.fromhex("01 00 20 01 0F")
 UPGRADE = (
     b"GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"

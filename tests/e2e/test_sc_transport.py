@@ -8,10 +8,11 @@ import re
 import socket
 import ssl
 import struct
+import subprocess
 
 import pytest
 
-from hub_process import LISTENING, wait_until
+from hub_process import LISTENING, TIMEOUT, wait_until
 from sc_device import HELLO_OPTION, Function, Message
 from web_client import checklist, get
 
@@ -332,7 +333,7 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
 
 def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):
     """Each failed handshake makes a line, and each head that the server rewrites makes the library write lines."""
-    hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0")
+    hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--http-rate-limit", "0")
     hub.wait_for(LISTENING)
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
     anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
@@ -360,3 +361,16 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
         assert hub.output.count(f"[{level}] lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
     assert hub.output.count("lws: LWS: ") == 2
     assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.
+
+
+# A key exchange on P-384 costs the hub's loop some five times one on P-256, and the client chooses: whatever it
+# prefers, both ports agree on X25519 or P-256.
+def test_both_ports_agree_keys_on_a_curve_that_is_cheap_to_compute(start_hub, authority, hub_identity, tmp_path):
+    hub = start_hub("--http-tls")
+    hub.wait_for(LISTENING)
+    device = authority.issue("device")
+    (tmp_path / "device.pem").write_bytes(device.certificate_pem + device.key_pem())
+    for port, identity in [(hub.http_port, []), (hub.sc_port, ["-cert", tmp_path / "device.pem"])]:
+        client = ["openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-brief", "-groups", "P-384:P-521:P-256"]
+        told = subprocess.run([*client, *identity], input="", capture_output=True, text=True, timeout=TIMEOUT)
+        assert "Server Temp Key: ECDH, prime256v1" in told.stderr, told.stderr

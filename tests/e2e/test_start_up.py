@@ -28,7 +28,8 @@ def test_version_and_help_come_before_the_configuration_file(run_hub):
 
 def test_help_describes_every_option_of_this_build(run_hub):
     options = """--deviceID --sc-port --sc-cert-dir --sc-hub-uri --sc-failover-uri --http-port --http-bind --http-tls-cert
-        --http-tls-key --sc-max-hub-connections --sc-rate-limit --sc-rate-limit-total --device-name --sc-network-number
+        --http-tls-key --http-rate-limit --http-rate-limit-total --sc-max-hub-connections --sc-rate-limit
+        --sc-rate-limit-total --device-name --sc-network-number
         --log-file --log-max-size-mb --log-max-files --config --cert-hub-uri --import-cari --sc-keylog-file --inspect
         --stage-timeout --ip-address --http-tls --sc-accept-hub-without-hello --sc-accept-device-without-hello
         --sc-send-without-hello --log-messages --generate-csr --migrate-certs --service --install-service
@@ -206,7 +207,7 @@ def test_limit_on_open_files_is_raised(start_hub):
 def test_example_configuration_is_valid_with_every_line_in_use(start_hub, request):
     lines = (request.path.parents[2] / "example.conf").read_text().splitlines()
     settings = [line[1:] for line in lines if line[1:2].isalpha()]
-    assert len(settings) == 28
+    assert len(settings) == 30
     assert "ignoring" not in start_hub(config="\n".join(settings)).output
 
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/Descriptor.h"
 
@@ -42,6 +43,22 @@ TEST(PollList, BreaksAStreakOfReadyWaitsUnlessTrafficFlows) {
   EXPECT_TRUE(SleepsWholeTimeout(list));
   for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
   list.SocketWait(kForever, true);
+}
+
+// A flood that keeps one context's descriptor ready must not hold up the other's frames for the whole time-out.
+TEST(PollList, StillWakesForTheOthersWhileADescriptorThatStaysReadyRests) {
+  const Descriptor busy(eventfd(1, 0));
+  const Descriptor quiet(eventfd(0, 0));
+  PollList list;
+  list.SetPollDescriptor(busy.Get(), POLLIN);
+  list.SetPollDescriptor(quiet.Get(), POLLIN);
+
+  for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
+  EXPECT_TRUE(SleepsWholeTimeout(list));
+  for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
+  const uint64_t one = 1;
+  ASSERT_EQ(write(quiet.Get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  EXPECT_TRUE(list.SocketWait(1min, false));
 }
 
 TEST(PollList, ForgetsADescriptorThatWasClosed) {

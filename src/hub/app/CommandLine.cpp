@@ -25,6 +25,8 @@ OptionKind KindOf(std::string_view argument) {
       {"--sc-max-hub-connections", withValue},
       {"--sc-rate-limit", withValue},
       {"--sc-rate-limit-total", withValue},
+      {"--http-rate-limit", withValue},
+      {"--http-rate-limit-total", withValue},
       {"--device-name", withValue},
       {"--sc-network-number", withValue},
       {"--log-file", withValue},

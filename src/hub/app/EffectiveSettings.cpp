@@ -120,6 +120,10 @@ void ResolveHttp(const CommandLine& options, const HubSettings& file, EffectiveS
   if (!bind.empty()) settings.httpBind = bind;
   settings.httpTlsCert = options.OptionText("--http-tls-cert", file.httpTlsCert.value_or(""));
   settings.httpTlsKey = options.OptionText("--http-tls-key", file.httpTlsKey.value_or(""));
+  settings.httpRateLimit =
+      options.OptionUInt16("--http-rate-limit", file.httpRateLimit.value_or(settings.httpRateLimit));
+  settings.httpRateLimitTotal =
+      options.OptionUInt16("--http-rate-limit-total", file.httpRateLimitTotal.value_or(settings.httpRateLimitTotal));
 }
 
 // The web server binds its port before the hub function does, which would then find its own port taken.

@@ -52,8 +52,10 @@ struct EffectiveSettings {
   uint16_t httpPort = 8080;
   std::string httpBind = "127.0.0.1";
   bool httpTls = false;
-  std::string httpTlsCert;  ///< Empty: the hub's operational certificate.
-  std::string httpTlsKey;   ///< Empty: the hub's key.
+  std::string httpTlsCert;                         ///< Empty: the hub's operational certificate.
+  std::string httpTlsKey;                          ///< Empty: the hub's key.
+  uint16_t httpRateLimit = kDefaultHttpRateLimit;  ///< Connection attempts a second; 0: no limit.
+  uint16_t httpRateLimitTotal = kDefaultHttpRateLimitTotal;
 
   bool checkForUpdates = true;
   std::string updateBaseUrl;

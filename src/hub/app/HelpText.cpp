@@ -142,6 +142,14 @@ HTTP status page, health/metrics and certificate upload:
                       unless --http-tls-cert/--http-tls-key say otherwise.
   --http-tls-cert <file>, --http-tls-key <file>
                       Certificate (PEM, may include its chain) and key for --http-tls.
+  --http-rate-limit <n>
+                      Max NEW web connections/second from any one source address
+                      (a page opens one for each of its files). Excess ones are
+                      closed before the TLS handshake or the request. 0 = no
+                      limit. Default %u.
+  --http-rate-limit-total <n>
+                      Max NEW web connections/second, all addresses together.
+                      0 = no limit. Default %u.
 
 Running as a service (systemd; run these as root):
   --install-service   Install and enable the "BACnetSCHub" unit. It runs the hub
@@ -214,6 +222,6 @@ void PrintHelp() {
 
 void PrintUsage() {
   std::printf(kUsageFormat, kMaxDeviceNameLength, kProgramDisplayName, UINT16_MAX, kDefaultMaxHubConnections,
-              kDefaultRateLimit, kDefaultRateLimitTotal,
+              kDefaultRateLimit, kDefaultRateLimitTotal, kDefaultHttpRateLimit, kDefaultHttpRateLimitTotal,
               UpdateServiceUrl().empty() ? kNoUpdateServiceHelp : kUpdateServiceHelp);
 }

@@ -57,6 +57,8 @@ constexpr Key kKeys[] = {
     {"http-tls", Boolean{&HubSettings::httpTls}},
     {"http-tls-cert", Text{&HubSettings::httpTlsCert}},
     {"http-tls-key", Text{&HubSettings::httpTlsKey}},
+    {"http-rate-limit", Number{&HubSettings::httpRateLimit, 0, UINT16_MAX}},
+    {"http-rate-limit-total", Number{&HubSettings::httpRateLimitTotal, 0, UINT16_MAX}},
     {"sc-max-hub-connections", Number{&HubSettings::scMaxHubConnections, 1, UINT16_MAX}},
     {"sc-rate-limit", Number{&HubSettings::scRateLimit, 0, UINT16_MAX}},
     {"sc-rate-limit-total", Number{&HubSettings::scRateLimitTotal, 0, UINT16_MAX}},

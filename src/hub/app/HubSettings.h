@@ -29,6 +29,8 @@ struct HubSettings {
   std::optional<bool> httpTls;
   std::optional<std::string> httpTlsCert;
   std::optional<std::string> httpTlsKey;
+  std::optional<uint32_t> httpRateLimit;
+  std::optional<uint32_t> httpRateLimitTotal;
   std::optional<uint32_t> scMaxHubConnections;
   std::optional<uint32_t> scRateLimit;
   std::optional<uint32_t> scRateLimitTotal;

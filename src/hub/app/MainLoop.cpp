@@ -14,6 +14,7 @@
 #include "hub/app/UpdateWiring.h"
 #include "hub/app/device/HubDevice.h"
 #include "log/PeerDrivenLimit.h"
+#include "platform/FreedMemory.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
 
@@ -117,6 +118,9 @@ class MainLoop {
   void WaitForWork() {
     const uint64_t frameCount = hub_.transport.FrameCount();
     const bool activity = std::exchange(previousFrameCount_, frameCount) != frameCount;
+    // Looking at the heap, and giving back, can take some milliseconds after thousands of connections: not while
+    // frames flow.
+    if (!activity) freedMemory_.Service();
     const bool lookAgain = quickLook_.BeforeWait(std::chrono::steady_clock::now(), activity);
     if (hub_.transport.HasPendingWork() || hub_.httpServer.HasPendingWork()) return;
     hub_.pollList.SocketWait(activity || lookAgain ? std::chrono::milliseconds::zero() : kIdleWait, activity);
@@ -127,6 +131,7 @@ class MainLoop {
   bool listeningChecked_ = false;
   uint64_t previousFrameCount_ = 0;
   QuickLook quickLook_;
+  FreedMemory freedMemory_;
 };
 
 }  // namespace

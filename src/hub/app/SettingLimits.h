@@ -20,4 +20,7 @@ inline constexpr uint32_t kMaxLogFiles = 100;
 inline constexpr uint16_t kDefaultMaxHubConnections = 4;
 inline constexpr uint16_t kDefaultRateLimit = 10;
 inline constexpr uint16_t kDefaultRateLimitTotal = 50;
+// A browser opens a connection for each file of the page, and each answer closes it.
+inline constexpr uint16_t kDefaultHttpRateLimit = 100;
+inline constexpr uint16_t kDefaultHttpRateLimitTotal = 300;
 inline constexpr uint64_t kMaxStageTimeoutSeconds = 3600;

@@ -93,6 +93,8 @@ QVRSc::HttpServerSettings ServerSettings(HubContext& hub) {
   QVRSc::HttpServerSettings server;
   server.port = settings.httpPort;
   server.bindAddress = settings.httpBind;
+  server.rateLimit = settings.httpRateLimit;
+  server.rateLimitTotal = settings.httpRateLimitTotal;
   if (settings.httpTls) {
     const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
     server.tlsCertPath = settings.httpTlsCert.empty() ? paths.opr : settings.httpTlsCert;

@@ -3,10 +3,12 @@
 #include <libwebsockets.h>
 
 #include "common/Log.h"
+#include "common/Text.h"
 #include "hub/http/HeadScreen.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/TlsKeyExchange.h"
 
 namespace QVRSc {
 namespace {
@@ -76,10 +78,13 @@ bool HttpServer::HasPendingWork() const { return context_ && context_->HasPendin
 void HttpServer::ApplySettings(HttpServerSettings settings) {
   settings_ = std::move(settings);
   if (settings_.bindAddress.empty()) settings_.bindAddress = kDefaultBindAddress;
+  connectionRate_.SetRates(settings_.rateLimit, settings_.rateLimitTotal);
 }
 
 std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
-  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
+  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void* user, void* in,
+                                           size_t length) {
+    if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS) UseCheapKeyExchange(static_cast<SSL_CTX*>(user));
     if (!handle) return 0;
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
     return server->OnHttpEvent(handle, reason, in, length) ? 0 : -1;
@@ -96,8 +101,19 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
   // Room for every head that the screen lets through, with what the library keeps of each line besides.
   info.max_http_header_data = 2 * LwsContext::kMostHeadOctets;
   return LwsContext::CreateServer(
-      pollList_, info, settings_.bindAddress, settings_.port, {}, &socketError,
+      pollList_, info, settings_.bindAddress, settings_.port,
+      [this](const std::string& address) { return AdmitConnection(address); }, &socketError,
       [this](std::string_view head, const std::string& peer) { return ScreenHead(head, peer); });
+}
+
+bool HttpServer::AdmitConnection(const std::string& address) {
+  const ConnectionRate::Verdict verdict = connectionRate_.Check(address, clock_());
+  if (verdict == ConnectionRate::Verdict::admitted) return true;
+  const std::string uri =
+      Format("%s://%s:%u", IsHttps() ? "https" : "http", settings_.bindAddress.c_str(), settings_.port);
+  connectionRate_.WarnOfRefusal(verdict, address, uri, "HTTP", "--http-rate-limit",
+                                IsHttps() ? "the TLS handshake" : "its request was read");
+  return false;
 }
 
 LwsContext::HeadVerdict HttpServer::ScreenHead(std::string_view head, const std::string& peer) {

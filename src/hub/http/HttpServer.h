@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ConnectionRate.h"
 #include "hub/http/HttpConnection.h"
 #include "hub/http/HttpServerSettings.h"
 #include "hub/http/RateLimiter.h"
@@ -49,6 +50,8 @@ class HttpServer {
   bool IsHttps() const { return !settings_.tlsCertPath.empty(); }
   bool AreTlsFilesRegular() const;
   std::unique_ptr<LwsContext> CreateContext(int& socketError);
+  // On accept, before TLS or the head: whether the connection is let in.
+  bool AdmitConnection(const std::string& address);
   void LogListening() const;
   // Over plain HTTP, before the library reads a head.
   LwsContext::HeadVerdict ScreenHead(std::string_view head, const std::string& peer);
@@ -77,6 +80,7 @@ class HttpServer {
   HttpServerSettings settings_;
   std::unique_ptr<LwsContext> context_;
   std::map<lws*, HttpConnection> connections_;
+  ConnectionRate connectionRate_;
 
   // These outlast a restart.
   RateLimiter uploadLimiter_{CertUpload::kRates};

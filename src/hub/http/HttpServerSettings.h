@@ -19,6 +19,9 @@ struct HttpServerSettings {
   std::string tlsCertPath;  // HTTPS is on exactly when this is set
   std::string tlsKeyPath;
   std::string tlsKeyPassword;
+  // New connections a second from one address, and from all, refused before TLS or the request is read; 0: no limit.
+  uint32_t rateLimit = 0;
+  uint32_t rateLimitTotal = 0;
 
   // POST /certs/<slot>, which is off without a token. `stageUpload` returns an HTTP status.
   std::string uploadToken;

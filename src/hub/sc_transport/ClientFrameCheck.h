@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/net/HeadEnd.h"
+#include "platform/net/SslReadHook.h"
 
 /// Follows the WebSocket frames on a device's TLS stream, by their headers alone, for the faults of RFC 6455 that
 /// the library lets through or closes without a clear reason: a frame without a mask (5.1), reserved bits or opcodes,
@@ -36,6 +37,9 @@ class ClientFrameCheck {
   static ClientFrameCheck* Of(SSL* tls);
   /// What the library gets of a read, as the program's `SSL_read` filters it.
   static int FilterRead(SSL* tls, void* buffer, int read, int capacity);
+  /// What the sessions of the contexts marked from now on read through: `FilterRead`, unless a test puts something
+  /// between the check and the library.
+  static void SetSessionFilter(SslReadHook::Filter filter);
 
   /// The WebSocket is up: frames follow the head that was read.
   void Arm(FaultHandler onFault, void* connection);

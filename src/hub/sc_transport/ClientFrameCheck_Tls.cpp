@@ -1,5 +1,6 @@
 // The check sits between the library and OpenSSL: the library parses what it reads itself, and has no hook for the
-// mask bit. It filters what the program's SSL_read gives the library (platform/net/SslReadHook.h).
+// mask bit. It filters what the program's SSL_read gives the library from the contexts that it marks
+// (platform/net/SslReadHook.h).
 
 #include <memory>
 
@@ -11,6 +12,8 @@ namespace {
 // Enough for what a device that is being closed has under way; one that sends more is dropped.
 constexpr int kMostDiscardedReads = 16;
 constexpr int kEndOfSession = 0;
+
+SslReadHook::Filter sessionFilter = &ClientFrameCheck::FilterRead;
 
 int CheckIndex() {
   static const int index = SSL_get_ex_new_index(
@@ -57,8 +60,10 @@ void ClientFrameCheck::CheckSessionsOf(SSL_CTX* context, Sender sender) {
   if (context && CheckedContextIndex() >= 0) {
     SSL_CTX_set_ex_data(context, CheckedContextIndex(), const_cast<Sender*>(checked));
   }
-  SslReadHook::SetFilter(&ClientFrameCheck::FilterRead);
+  SslReadHook::FilterReadsOf(context, sessionFilter);
 }
+
+void ClientFrameCheck::SetSessionFilter(SslReadHook::Filter filter) { sessionFilter = filter; }
 
 void ClientFrameCheck::RestoreCloseCode(SSL* tls, void* body, size_t length) {
   ClientFrameCheck* check = Of(tls);

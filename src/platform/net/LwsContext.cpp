@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kWakePeriod{100};
 constexpr int kMostAcceptsInOnePass = 32;
+// The library answers a TLS client's first flight as it adopts the socket: a key exchange and a signature, some
+// tenths of a millisecond each time. A client that closes at once and comes again would otherwise be back within the
+// same pass, and keep the loop from relaying for as many handshakes as the pass accepts.
+constexpr int kMostTlsAcceptsInOnePass = 2;
 constexpr unsigned kClientDescriptors = 8;
 constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
 constexpr size_t kMostHeldConnections = 4096;   // Any more go to the library as they come.
@@ -116,10 +120,12 @@ bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
 }
 
 void LwsContext::AcceptConnections() {
-  for (int count = 0; count < kMostAcceptsInOnePass; ++count) {
+  int handshakes = 0;
+  for (int count = 0; count < kMostAcceptsInOnePass && handshakes < kMostTlsAcceptsInOnePass; ++count) {
     auto arrival = socket_->Accept();
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
+    if (tlsHeads_) ++handshakes;
     if (screen_ && tlsHeads_) {
       HoldTls(std::move(arrival->socket), std::move(arrival->peer.host));
     } else if (screen_ && held_.size() < kMostHeldConnections) {

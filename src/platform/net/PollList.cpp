@@ -27,11 +27,18 @@ void PollList::RemovePollDescriptor(int descriptor) {
 
 bool PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
   if (resetStreak) readyStreak_ = 0;
+  // After a long streak the descriptors that were ready in the last wait rest for one: one that stays ready without
+  // being served cannot make the loop spin, and any other still wakes it at once. Were the whole wait slept instead, a
+  // flood on one port would hold up the frames of the other for that long, every hundred passes.
+  const bool resting = readyStreak_ >= kLongestReadyStreak;
+  if (resting) readyStreak_ = 0;
 
   waitList_.clear();
-  std::ranges::copy_if(descriptors_, std::back_inserter(waitList_), [](const pollfd& entry) { return entry.events; });
-  if (waitList_.empty() || readyStreak_ >= kLongestReadyStreak) {
-    readyStreak_ = 0;
+  std::ranges::copy_if(descriptors_, std::back_inserter(waitList_), [this, resting](const pollfd& entry) {
+    return entry.events && !(resting && std::ranges::find(lastReady_, entry.fd) != lastReady_.end());
+  });
+  lastReady_.clear();
+  if (waitList_.empty()) {
     std::this_thread::sleep_for(timeout);
     return false;
   }
@@ -44,6 +51,7 @@ bool PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
   }
   for (const pollfd& entry : waitList_) {
     if (entry.revents & POLLNVAL) RemovePollDescriptor(entry.fd);
+    if (entry.revents) lastReady_.push_back(entry.fd);
   }
   return ready > 0;
 }

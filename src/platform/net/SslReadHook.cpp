@@ -9,13 +9,12 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/net/TlsHeadHold.h"
-
 namespace {
 
 using Pending = int (*)(const SSL*);
 
-std::atomic<SslReadHook::Filter> filter{nullptr};
+// Every read of every session would ask for its reader: while none has one, which is nearly always, it need not look.
+std::atomic<int> readers{0};
 
 void* OpenSslFunction(const char* name) {
   void* found = dlvsym(RTLD_NEXT, name, "OPENSSL_3.0.0");
@@ -29,24 +28,78 @@ Pending OpenSslPending() {
   return pending;
 }
 
+int ReaderIndex() {
+  static const int index = SSL_get_ex_new_index(
+      0, nullptr, nullptr, nullptr,
+      [](void*, void* reader, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<SslReadHook::Reader*>(reader); });
+  return index;
+}
+
+// A function pointer does not convert to the pointer that ex_data keeps: the context keeps where the filter is.
+int FilterIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(
+      0, nullptr, nullptr, nullptr,
+      [](void*, void* filter, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<SslReadHook::Filter*>(filter); });
+  return index;
+}
+
+SslReadHook::Filter FilterOf(const SSL* tls) {
+  const SSL_CTX* context = SSL_get_SSL_CTX(tls);
+  const auto* filter = context && FilterIndex() >= 0
+                           ? static_cast<const SslReadHook::Filter*>(SSL_CTX_get_ex_data(context, FilterIndex()))
+                           : nullptr;
+  return filter ? *filter : nullptr;
+}
+
 }  // namespace
+
+SslReadHook::Reader::Reader() { readers.fetch_add(1, std::memory_order_relaxed); }
+
+SslReadHook::Reader::~Reader() { readers.fetch_sub(1, std::memory_order_relaxed); }
 
 SslReadHook::Read SslReadHook::OpenSslRead() {
   static const auto read = reinterpret_cast<Read>(OpenSslFunction("SSL_read"));
   return read;
 }
 
-void SslReadHook::SetFilter(Filter newFilter) { filter.store(newFilter, std::memory_order_relaxed); }
-
-extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
-  TlsHeadHold* hold = TlsHeadHold::Of(tls);
-  const int read = hold ? hold->Read(tls, buffer, capacity) : SslReadHook::OpenSslRead()(tls, buffer, capacity);
-  const SslReadHook::Filter current = filter.load(std::memory_order_relaxed);
-  return current ? current(tls, buffer, read, capacity) : read;
+void SslReadHook::FilterReadsOf(SSL_CTX* context, Filter filter) {
+  if (!context || FilterIndex() < 0) return;
+  auto* kept = static_cast<Filter*>(SSL_CTX_get_ex_data(context, FilterIndex()));
+  if (kept) {
+    *kept = filter;
+  } else if (filter) {
+    kept = new Filter(filter);
+    if (SSL_CTX_set_ex_data(context, FilterIndex(), kept) != 1) delete kept;
+  }
 }
 
-// The library reads again at once only while this says that more is waiting: what a hold keeps counts.
+bool SslReadHook::ReadThrough(SSL* tls, Reader* reader) {
+  if (tls && ReaderIndex() >= 0 && !ReaderOf(tls) && SSL_set_ex_data(tls, ReaderIndex(), reader) == 1) return true;
+  delete reader;
+  return false;
+}
+
+SslReadHook::Reader* SslReadHook::ReaderOf(const SSL* tls) {
+  if (readers.load(std::memory_order_relaxed) == 0 || !tls || ReaderIndex() < 0) return nullptr;
+  return static_cast<Reader*>(SSL_get_ex_data(tls, ReaderIndex()));
+}
+
+void SslReadHook::StopReadingThrough(SSL* tls) {
+  Reader* reader = ReaderOf(tls);
+  if (!reader) return;
+  SSL_set_ex_data(tls, ReaderIndex(), nullptr);
+  delete reader;
+}
+
+extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
+  SslReadHook::Reader* reader = SslReadHook::ReaderOf(tls);
+  const int read = reader ? reader->Read(tls, buffer, capacity) : SslReadHook::OpenSslRead()(tls, buffer, capacity);
+  const SslReadHook::Filter filter = FilterOf(tls);
+  return filter ? filter(tls, buffer, read, capacity) : read;
+}
+
+// The library reads again at once only while this says that more is waiting: what a reader keeps counts.
 extern "C" int SSL_pending(const SSL* tls) {
-  const TlsHeadHold* hold = TlsHeadHold::Of(tls);
-  return OpenSslPending()(tls) + (hold ? hold->Waiting() : 0);
+  const SslReadHook::Reader* reader = SslReadHook::ReaderOf(tls);
+  return OpenSslPending()(tls) + (reader ? reader->Waiting() : 0);
 }

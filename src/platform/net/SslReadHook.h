@@ -4,17 +4,38 @@
 
 /// The program's own `SSL_read` and `SSL_pending`, which libwebsockets calls in place of OpenSSL's: they let the
 /// listeners see what a session reads before the library parses it (docs/architecture.md says how and what breaks
-/// it). A session whose request head is held (`TlsHeadHold`) reads it through the hold; what the library then gets
-/// passes the filter.
+/// it). A session may read through a reader of its own, and the sessions of a TLS context through the filter that
+/// the context was given. Any other session, such as the HTTPS client's on its own thread, reads from OpenSSL as if
+/// there were no hook: one look-up, and nothing called.
 class SslReadHook {
  public:
   using Read = int (*)(SSL* tls, void* buffer, int capacity);
   /// Given what the library was about to get, as `SSL_read` answers, and what it may still read: what it gets.
   using Filter = int (*)(SSL* tls, void* buffer, int read, int capacity);
 
+  /// What one session reads in place of OpenSSL's `SSL_read`, until it stops.
+  class Reader {
+   public:
+    Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    virtual ~Reader();
+
+    virtual int Read(SSL* tls, void* buffer, int capacity) = 0;
+    /// Octets that it holds for the library beyond what OpenSSL has: the library reads again at once while any wait.
+    virtual int Waiting() const = 0;
+  };
+
   /// OpenSSL's own `SSL_read`.
   static Read OpenSslRead();
 
-  /// One filter for the program, set before the sessions that it is for read anything.
-  static void SetFilter(Filter filter);
+  /// Every session of `context` reads through `filter`, from the next read on; null for none.
+  static void FilterReadsOf(SSL_CTX* context, Filter filter);
+
+  /// The session reads through `reader`, which it then owns. False, and `reader` deleted, when it cannot.
+  static bool ReadThrough(SSL* tls, Reader* reader);
+  /// The session's reader; null when it has none.
+  static Reader* ReaderOf(const SSL* tls);
+  /// The session reads from OpenSSL again, and its reader is deleted.
+  static void StopReadingThrough(SSL* tls);
 };

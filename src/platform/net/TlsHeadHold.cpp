@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "platform/net/HeadEnd.h"
@@ -14,40 +13,21 @@ namespace {
 
 constexpr int kEndOfSession = 0;
 
-// Every read of every session asks for its hold: while none is held, which is nearly always, it need not look.
-std::atomic<int> holds{0};
-
-int HoldIndex() {
-  static const int index = SSL_get_ex_new_index(
-      0, nullptr, nullptr, nullptr,
-      [](void*, void* hold, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<TlsHeadHold*>(hold); });
-  return index;
-}
-
 }  // namespace
 
 TlsHeadHold::TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting)
     : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting), listener_(waiting) {
   place_ = waiting.sessions.insert(waiting.sessions.end(), this);
-  holds.fetch_add(1, std::memory_order_relaxed);
 }
 
-TlsHeadHold::~TlsHeadHold() {
-  StopWaiting();
-  holds.fetch_sub(1, std::memory_order_relaxed);
-}
+TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
 
 void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting) {
-  if (!tls || HoldIndex() < 0 || Of(tls)) return;
-  auto* hold = new TlsHeadHold(tls, screen, std::move(peer), deadline, waiting);
-  if (SSL_set_ex_data(tls, HoldIndex(), hold) != 1) delete hold;
-}
-
-TlsHeadHold* TlsHeadHold::Of(const SSL* tls) {
-  if (holds.load(std::memory_order_relaxed) == 0 || !tls || HoldIndex() < 0) return nullptr;
-  return static_cast<TlsHeadHold*>(SSL_get_ex_data(tls, HoldIndex()));
+  if (tls && !SslReadHook::ReaderOf(tls)) {
+    SslReadHook::ReadThrough(tls, new TlsHeadHold(tls, screen, std::move(peer), deadline, waiting));
+  }
 }
 
 void TlsHeadHold::StopWaiting() {
@@ -109,8 +89,7 @@ int TlsHeadHold::Serve(SSL* tls, void* buffer, int capacity) {
   octets_.erase(0, given);
   if (!octets_.empty()) return static_cast<int>(given);
   // Done: the session reads past the hold from now on.
-  SSL_set_ex_data(tls, HoldIndex(), nullptr);
-  delete this;
+  SslReadHook::StopReadingThrough(tls);  // deletes this
   const int more = static_cast<int>(given) < capacity
                        ? SslReadHook::OpenSslRead()(tls, static_cast<char*>(buffer) + given, capacity - given)
                        : 0;

@@ -9,6 +9,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/SslReadHook.h"
 
 class TlsHeadHold;
 
@@ -25,8 +26,8 @@ struct TlsHeadsWaiting {
 
 /// Holds a TLS session's request head back from the library, as a listener without TLS holds its sockets, until it
 /// has come whole: the library then reads it as the listener's screen gave it, or the peer gets the screen's answer
-/// and the session ends. The session owns its hold.
-class TlsHeadHold {
+/// and the session ends. The session reads through its hold, and owns it.
+class TlsHeadHold final : public SslReadHook::Reader {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -34,16 +35,14 @@ class TlsHeadHold {
   static void Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                      TlsHeadsWaiting& waiting);
   /// Null when the session has none, or no longer needs it.
-  static TlsHeadHold* Of(const SSL* tls);
+  static TlsHeadHold* Of(const SSL* tls) { return dynamic_cast<TlsHeadHold*>(SslReadHook::ReaderOf(tls)); }
 
-  TlsHeadHold(const TlsHeadHold&) = delete;
-  TlsHeadHold& operator=(const TlsHeadHold&) = delete;
-  ~TlsHeadHold();
+  ~TlsHeadHold() override;
 
   /// In place of the library's `SSL_read`: nothing until the head has come and been screened, then what it is to read.
-  int Read(SSL* tls, void* buffer, int capacity);
+  int Read(SSL* tls, void* buffer, int capacity) override;
   /// Octets that the library has still to read from the hold.
-  int Waiting() const { return state_ == State::serving ? static_cast<int>(octets_.size()) : 0; }
+  int Waiting() const override { return state_ == State::serving ? static_cast<int>(octets_.size()) : 0; }
 
   Clock::time_point Deadline() const { return deadline_; }
   /// The head has not come in time: the session's socket is shut, which the library sees and closes.

@@ -49,12 +49,14 @@ TEST_F(SettingsTest, CommandLineWinsOverFileAndFileOverDefault) {
               "\tdevice-name=Plant # 2 = north \n"
               "sc-port = 1000\n"
               "sc-rate-limit = 0\n"
+              "http-rate-limit = 0\n"
+              "http-rate-limit-total = 9\n"
               "http-bind =\n"
               "http-tls = Yes\n"
               "log-messages = on\n"
               "check-for-updates = no",
               {"--sc-port", "+2000", "--device-name", "", "--log-messages", "OFF", "--sc-send-without-hello",
-               "--sc-hub-uri", "wss://first/", "--sc-hub-uri", "wss://second/"}));
+               "--sc-hub-uri", "wss://first/", "--sc-hub-uri", "wss://second/", "--http-rate-limit-total", "7"}));
 
   EXPECT_EQ(settings.deviceInstance, 4194302U);
   EXPECT_EQ(settings.deviceName, "Plant # 2 = north");
@@ -62,6 +64,8 @@ TEST_F(SettingsTest, CommandLineWinsOverFileAndFileOverDefault) {
   EXPECT_FALSE(settings.scPortIsDefault);
   EXPECT_EQ(settings.rateLimit, 0);
   EXPECT_EQ(settings.rateLimitTotal, 50);
+  EXPECT_EQ(settings.httpRateLimit, 0);
+  EXPECT_EQ(settings.httpRateLimitTotal, 7);
   EXPECT_EQ(settings.httpBind, "127.0.0.1");
   EXPECT_EQ(settings.hubUri, "wss://first/");
   EXPECT_TRUE(settings.httpTls);

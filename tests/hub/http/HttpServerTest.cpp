@@ -90,8 +90,12 @@ class HttpServerTest : public testing::Test {
 
   void SetUp() override { ASSERT_TRUE(server_.Start(settings_)); }
 
-  Descriptor Connect(const char* host = "127.0.0.1") const {
+  Descriptor Connect(const char* host = "127.0.0.1", const char* source = nullptr) const {
     Descriptor client(socket(AF_INET, SOCK_STREAM, 0));
+    if (const sockaddr_in from = Address(source ? source : "0.0.0.0", 0);
+        source && bind(client.Get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      client.Reset();
+    }
     const sockaddr_in address = Address(host, settings_.port);
     if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) client.Reset();
     return client;
@@ -369,6 +373,30 @@ TEST_F(HttpServerTest, LimitsThePostRateBeforeAnythingElse) {
   EXPECT_THAT(Exchange(Post("/api/echo", "x")), HasStatus(429));
   EXPECT_THAT(Exchange(PostHead("/api/echo", "")), HasStatus(429));
   EXPECT_THAT(Exchange(Get("/api/echo")), HasStatus(200));
+}
+
+// Each connection over HTTPS would cost a handshake: one that comes too soon is closed before anything is read.
+TEST_F(HttpServerTest, ClosesNewConnectionsOverTheirRatesFromOneAddressOrFromAll) {
+  settings_.rateLimit = 2;
+  settings_.rateLimitTotal = 3;
+  ASSERT_TRUE(Restart(settings_));
+  const auto health = [this](const char* source) {
+    const Descriptor client = Connect("127.0.0.1", source);
+    Send(client, Get("/health"));
+    return Receive(client);
+  };
+  EXPECT_THAT(health("127.0.0.1"), HasStatus(200));
+  EXPECT_THAT(health("127.0.0.1"), HasStatus(200));
+  const std::string uri = "http://127.0.0.1:" + std::to_string(settings_.port);
+  EXPECT_THAT(WarningsOf([&] { EXPECT_EQ(health("127.0.0.1"), ""); }),
+              HasSubstr("HTTP rate limit: refusing a new connection from 127.0.0.1 on " + uri +
+                        " - per-address limit of 2 attempt(s)/sec reached (refused before its request was read; see "
+                        "--http-rate-limit)"));
+  EXPECT_THAT(health("127.0.0.2"), HasStatus(200));
+  EXPECT_THAT(WarningsOf([&] { EXPECT_EQ(health("127.0.0.3"), ""); }),
+              HasSubstr("from 127.0.0.3 on " + uri + " - total limit of 3 attempt(s)/sec reached"));
+  now_ += 1s;
+  EXPECT_THAT(health("127.0.0.1"), HasStatus(200));
 }
 
 TEST_F(HttpServerTest, ClosesABodyThatTakesOverAMinute) {

@@ -14,35 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using namespace testing;
-using enum ScAdmission::Verdict;
 
 constexpr ScAdmission::TimePoint kStart;
-
-int AdmittedOf(int attempts, ScAdmission& admission, const std::string& address, ScAdmission::TimePoint now) {
-  int count = 0;
-  while (attempts-- > 0) count += admission.CheckConnectionRate(address, now) == admitted;
-  return count;
-}
-
-TEST(Admission, BucketsStartFullRefillSteadilyAndNeverOverflow) {
-  ScAdmission admission;
-  admission.SetRateLimits(10, 15);
-  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart), 10);
-  EXPECT_EQ(AdmittedOf(6, admission, "b", kStart), 5);  // What "a" was refused cost the others nothing.
-  EXPECT_EQ(admission.CheckConnectionRate("a", kStart), perAddressLimit);
-  EXPECT_EQ(admission.CheckConnectionRate("b", kStart), totalLimit);
-  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart + 250ms), 2);
-  EXPECT_EQ(AdmittedOf(100, admission, "a", kStart + 1h), 10);
-}
-
-TEST(Admission, AFullAddressTableMakesRoomOnlyOfIdleEntries) {
-  ScAdmission admission;
-  admission.SetRateLimits(1, 0);
-  for (int address = 0; address < 1024; ++address) admission.CheckConnectionRate(std::to_string(address), kStart);
-  EXPECT_EQ(AdmittedOf(5, admission, "new", kStart + 999ms), 5);
-  EXPECT_EQ(AdmittedOf(5, admission, "0", kStart + 999ms), 0);
-  EXPECT_EQ(AdmittedOf(5, admission, "new", kStart + 1s), 1);
-}
 
 ScAdmission::TimePoint limitNow = kStart;
 ScAdmission::TimePoint LimitClock() { return limitNow; }

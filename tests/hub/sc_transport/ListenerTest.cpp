@@ -12,7 +12,6 @@
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
-#include "platform/net/SslReadHook.h"
 
 namespace {
 
@@ -222,6 +221,20 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
   EXPECT_EQ(hub_.GetStats().rateLimited, 1U);
 }
 
+// Each client taken costs the loop the first flight of its handshake: a crowd of them, or one that leaves and comes
+// again at once, must not keep the loop from relaying for a whole pass.
+TEST_F(Listener, TakesAFewNewClientsInEachPass) {
+  std::vector<RawClient> clients;
+  for (int client = 0; client < 5; ++client) clients.push_back(Client(deviceFiles_));
+  const auto taken = [this] {
+    return std::ranges::count_if(Events(), [](const auto& e) { return e.starts_with("tcp:"); });
+  };
+  hub_.Service();
+  EXPECT_EQ(taken(), 2);
+  hub_.Service();
+  EXPECT_EQ(taken(), 4);
+}
+
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
   RawClient talker = Join();
   talker.Send("anything");
@@ -344,7 +357,7 @@ TEST_F(Listener, ClosesADeviceThatBreaksTheFramingWithACloseFrameAndSaysWhy) {
 
 // Should the library ever end a head where the check does not, the check cannot know where the frames begin.
 TEST_F(Listener, ClosesADeviceWhoseRequestHeadTheFrameCheckDidNotSeeEnd) {
-  SslReadHook::SetFilter(+[](SSL* tls, void* buffer, int read, int capacity) {
+  ClientFrameCheck::SetSessionFilter(+[](SSL* tls, void* buffer, int read, int capacity) {
     if (read <= 0) return read;
     // The check is shown the request without the empty line that ends it; the library reads it as it came.
     std::string shown(static_cast<const char*>(buffer), read);
@@ -352,9 +365,10 @@ TEST_F(Listener, ClosesADeviceWhoseRequestHeadTheFrameCheckDidNotSeeEnd) {
     ClientFrameCheck::FilterRead(tls, shown.data(), static_cast<int>(shown.size()), capacity);
     return read;
   });
+  ASSERT_TRUE(hub_.ReloadTls());  // The listener's new context reads through it.
+  ClientFrameCheck::SetSessionFilter(&ClientFrameCheck::FilterRead);
   RawClient device = Client(deviceFiles_);
   EXPECT_THAT(device.Upgrade(kHubSubprotocol), StartsWith("HTTP/1.1 101"));
-  SslReadHook::SetFilter(&ClientFrameCheck::FilterRead);
   EXPECT_EQ(device.Receive(), "close 1002 request head not understood");
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
   EXPECT_EQ(Events().back(), "disconnected: the hub ended it: close code 1002 (request head not understood)");

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+/// Gives the system back the memory that the process has freed, once a good deal of it lies unused: the allocator
+/// keeps what thousands of closed connections held, between the blocks still in use, for as long as the process runs.
+/// Main thread only.
+class FreedMemory {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  /// Bytes that the allocator holds free.
+  using Measure = std::function<size_t()>;
+  using GiveBack = std::function<void()>;
+
+  static constexpr size_t kWorthGivingBack = 16 << 20;
+  static constexpr std::chrono::seconds kCheckPeriod{10};
+
+  /// By default it asks the C library.
+  explicit FreedMemory(Clock clock = std::chrono::steady_clock::now, Measure measure = {}, GiveBack giveBack = {});
+
+  /// Looks every `kCheckPeriod`: once `kWorthGivingBack` more bytes lie free than after the last time it gave back,
+  /// or than at the least since, it gives back what it can.
+  void Service();
+
+ private:
+  Clock clock_;
+  Measure measure_;
+  GiveBack giveBack_;
+  std::chrono::steady_clock::time_point nextCheck_{};
+  size_t leastFree_ = SIZE_MAX;
+};
