@@ -85,8 +85,8 @@ Outcome HoldPlain(const Pieces& pieces, QVRSc::OfferedUpgrade upgrade) {
   bool settled = false;
   while (!settled && next < pieces.size()) {
     come.append(pieces[next++]);
-    settled = !HeadEnd::CanBeginRequest(come) || HeadEnd::Find(come) != kNoEnd ||
-              come.size() >= LwsContext::kMostHeadOctets;
+    settled =
+        !HeadEnd::CanBeginRequest(come) || HeadEnd::Find(come) != kNoEnd || come.size() >= LwsContext::kMostHeadOctets;
   }
   for (; next < pieces.size(); ++next) come.append(pieces[next]);
   const std::string_view looked = std::string_view(come).substr(0, LwsContext::kMostHeadOctets);
@@ -279,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto sender = (door & 4) != 0 ? ClientFrameCheck::Sender::hub : ClientFrameCheck::Sender::device;
 
   const std::vector<Pieces> cuts = Cuts(octets, overTls);
-  const auto hold = [&](const Pieces& pieces) { return overTls ? HoldTls(pieces, upgrade) : HoldPlain(pieces, upgrade); };
+  const auto hold = [&](const Pieces& pieces) {
+    return overTls ? HoldTls(pieces, upgrade) : HoldPlain(pieces, upgrade);
+  };
   const Outcome whole = hold(cuts.front());
   for (size_t cut = 1; cut < cuts.size(); ++cut) Require(hold(cuts[cut]) == whole);
 
