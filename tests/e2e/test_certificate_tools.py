@@ -239,6 +239,13 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     result = run_hub("--generate-csr")
     assert result.returncode == 0 and "already has a key" in result.stdout
     assert snapshot(certs / "cert1") == before
+    # A name that the kept request lacks is not silently lost; one that it holds is no reason to fail.
+    zip_before = (certs / "hub-cari-request.zip").read_bytes()
+    result = run_hub("--generate-csr", "--cert-hub-uri", "wss://hub7.example.com:4443/")
+    assert result.returncode == 1 and "that request does not name hub7.example.com" in result.stderr
+    assert "--generate-csr --cert-hub-uri wss://hub7.example.com:4443/ again" in result.stderr
+    assert (certs / "hub-cari-request.zip").read_bytes() == zip_before
+    assert run_hub("--generate-csr", "--cert-hub-uri", "wss://localhost:4443/").returncode == 0
 
     key, csr = certs / PORT / "key-hub.pem", certs / PORT / "csr-hub.pem"
     csr.write_text("damaged")

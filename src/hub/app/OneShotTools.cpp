@@ -57,7 +57,8 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(settings, cariZip));
   if (generatesCsr) {
     return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
-                                          CertificateHubUri(settings), HubOptions(settings)));
+                                          CertificateHubUri(settings), HubOptions(settings),
+                                          !settings.certHubUri.empty()));
   }
   return std::nullopt;
 }
