@@ -469,7 +469,8 @@ def test_migration_copies_an_older_folder_once(run_hub, certs):
     "files, error",
     [
         (["readme.txt"], "already uses the CARI layout or has no certificates."),
-        (["hub.crt", "hub.key"], "is missing - nothing to migrate."),
+        (["hub.crt", "hub.key"], '"./certs/ca.crt" is missing - nothing to migrate.'),
+        (["operational-certificate.pem", "hub.key"], '"./certs/issuer-certificate.pem" is missing'),
         (["hub.crt", "hub.key", "ca.crt/a-folder"], 'could not read "./certs/ca.crt".\nNothing was migrated'),
         (["hub.crt", "hub.key", "ca.crt", "cert1"], 'could not rename "./certs/cert1.migrating" to "./certs/cert1"'),
     ],

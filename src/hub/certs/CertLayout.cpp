@@ -145,25 +145,27 @@ std::optional<LayoutKind> FindOlderLayout(const std::string& folder) {
   return kind;
 }
 
-// Decided file by file, so a folder may mix the two sets of names.
-std::string PreferredName(const std::string& folder, const OlderNames& names) {
+// Decided file by file, so a folder may mix the two sets of names. A file that is missing has the name of the folder's
+// layout, so that what is said to be missing is what the folder lacks ("ca.crt" beside "hub.crt").
+std::string PreferredName(const std::string& folder, const OlderNames& names, LayoutKind kind) {
   const std::string flat = JoinPath(folder, names.flat);
   const std::string legacy = JoinPath(folder, names.legacy);
-  return !PathExists(flat) && PathExists(legacy) ? legacy : flat;
+  if (PathExists(flat)) return flat;
+  return PathExists(legacy) || kind == LayoutKind::legacy ? legacy : flat;
 }
 
 HubCertPaths OlderPaths(const std::string& folder, LayoutKind kind) {
   HubCertPaths paths;
   SetFolderPaths(paths, folder);
   paths.kind = kind;
-  paths.opr = PreferredName(folder, kCertificateNames);
-  paths.csr = PreferredName(folder, kRequestNames);
-  paths.key = PreferredName(folder, kKeyNames);
-  paths.issuer1 = PreferredName(folder, kIssuerNames);
+  paths.opr = PreferredName(folder, kCertificateNames, kind);
+  paths.csr = PreferredName(folder, kRequestNames, kind);
+  paths.key = PreferredName(folder, kKeyNames, kind);
+  paths.issuer1 = PreferredName(folder, kIssuerNames, kind);
   paths.issuer2 = JoinPath(folder, "issuer-certificate-2.pem");
   paths.pendingKey = JoinPath(folder, "private-key-pending.pem");
   paths.caCert = paths.issuer1;
-  paths.caKey = PreferredName(folder, kIssuerKeyNames);
+  paths.caKey = PreferredName(folder, kIssuerKeyNames, kind);
   return paths;
 }
 

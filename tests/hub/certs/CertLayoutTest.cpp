@@ -42,7 +42,7 @@ TEST(CertLayout, ResolvesOlderNamesFileByFile) {
   HubCertPaths paths = Detect(folder.Path(), 7);
   EXPECT_EQ(paths.kind, LayoutKind::legacy);
   EXPECT_EQ(paths.issuer1, folder.Path("ca.crt"));
-  EXPECT_EQ(paths.opr, folder.Path("operational-certificate.pem"));
+  EXPECT_EQ(paths.opr, folder.Path("hub.crt"));  // missing: the name that this layout gives it
 
   folder.Write("issuer-certificate.pem", "");
   paths = Detect(folder.Path(), 7);
