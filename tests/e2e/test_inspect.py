@@ -245,6 +245,23 @@ def test_a_file_that_cannot_be_read(run_hub):
     assert result.stderr.endswith('Error: could not read "absent.pem".\n')
 
 
+def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub, ca, tmp_path):
+    site = tmp_path / "site"
+    ca.issue("hub").install_as_hub(site / "certs")
+    (site / "hub.conf").write_text("device-name = Site hub\n")
+    (tmp_path / "device.pem").write_bytes(ca.issue("device").certificate_pem)
+
+    # Run from the wrong folder, a device of any CA would look usable against no hub at all.
+    result = run_hub("--config", "site/hub.conf", "--inspect", "device.pem")
+    assert result.returncode == 1
+    assert f'[FAIL] Hub\'s certificate folder: the certificate folder "./certs" does not exist in {tmp_path}; the configuration file is {site}/hub.conf' in result.stdout
+    assert f"(cd {site} first)" in result.stdout
+    result = run_hub("--config", "site/hub.conf", "--import-cari", "response.zip")
+    assert result.returncode == 1 and "does not exist" in result.stderr and "response.zip" not in result.stderr
+    result = run_hub("--config", "site/hub.conf", "--sc-cert-dir", site / "certs", "--inspect", "device.pem")
+    assert result.returncode == 0 and "Hub's certificate folder" not in result.stdout
+
+
 def test_the_work_for_one_file_is_bounded(inspect, ca):
     device = ca.issue("device")
     cut_short = "[FAIL] Inspected in full: the rest was not inspected"

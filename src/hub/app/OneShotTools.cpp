@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "common/Text.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
 #include "hub/app/RunHub.h"
@@ -10,23 +12,60 @@
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/ToolOutput.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
 int ExitCode(bool succeeded) { return succeeded ? EXIT_SUCCESS : EXIT_FAILURE; }
 
-bool PrintInspection(const EffectiveSettings& settings, const std::string& path) {
+struct MissingFolder {
+  std::string problem;  ///< empty when the certificate folder is there
+  std::string fix;
+  bool named = true;  ///< by the configuration or the command line, rather than the default
+};
+
+// A relative folder is found from the folder that a tool runs in, while a service works in the folder of its
+// configuration file: run from elsewhere, a tool would find no certificates, or make new ones in the wrong place.
+MissingFolder FindMissingCertFolder(const CommandLine& options, const EffectiveSettings& settings) {
+  if (IsFolder(settings.certDir)) return {};
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  MissingFolder missing{.problem = Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
+  if (!std::filesystem::path(settings.certDir).is_absolute() && !error) missing.problem += " in " + here;
+  if (settings.configPath.empty()) {
+    missing.problem += ", and no --config file was given";
+    missing.fix = "Give --config with the hub's configuration file, or --sc-cert-dir with its certificate folder.";
+    missing.named = !options.OptionValues("--sc-cert-dir").empty();
+    return missing;
+  }
+  const std::string configFolder = std::filesystem::path(settings.configPath).parent_path().string();
+  missing.problem += "; the configuration file is " + settings.configPath;
+  missing.fix = "Run the tool in the folder of the configuration file, where the service works (cd " +
+                ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
+  return missing;
+}
+
+bool PrintInspection(const CommandLine& options, const EffectiveSettings& settings, const std::string& path) {
   std::string octets;
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
-  const std::string report =
-      CertInspect::InspectFileReport(octets, path, paths, failed, {DefaultHubUri(settings), HubOptions(settings)});
+  const MissingFolder missing = FindMissingCertFolder(options, settings);
+  const std::string report = CertInspect::InspectFileReport(
+      octets, path, paths, failed,
+      {.dialledUri = DefaultHubUri(settings),
+       .hubOptions = HubOptions(settings),
+       // A file looked at with no hub folder in sight, and none named, is only described.
+       .missingFolder = missing.named ? missing.problem : "",
+       .missingFolderFix = missing.fix});
   std::fwrite(report.data(), 1, report.size(), stdout);
   return !failed;
 }
 
-bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zipPath) {
+bool UnlockKeyAndImport(const CommandLine& options, const EffectiveSettings& settings, const std::string& zipPath) {
+  if (const MissingFolder missing = FindMissingCertFolder(options, settings); !missing.problem.empty()) {
+    return CertTool::PrintError("%s. %s", missing.problem.c_str(), missing.fix.c_str());
+  }
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   if (std::string message; !LoadHubKeyPassword(paths.key, settings.keyPassword, !IsServiceMode(), message)) {
     return CertTool::PrintError("%s", message.c_str());
@@ -39,7 +78,7 @@ bool UnlockKeyAndImport(const EffectiveSettings& settings, const std::string& zi
 std::optional<int> RunOneShotTool(HubContext& hub) {
   const CommandLine& options = hub.commandLine;
   if (const std::string path = options.OptionText("--inspect"); !path.empty()) {
-    return ExitCode(PrintInspection(hub.settings, path));
+    return ExitCode(PrintInspection(options, hub.settings, path));
   }
 
   const bool generatesCsr = options.HasSwitch("--generate-csr");
@@ -52,9 +91,13 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
 
   const EffectiveSettings& settings = hub.settings;
   if (migratesCerts) {
+    if (const MissingFolder missing = FindMissingCertFolder(options, settings); !missing.problem.empty()) {
+      return ExitCode(
+          CertTool::PrintError("%s - nothing to migrate. %s", missing.problem.c_str(), missing.fix.c_str()));
+    }
     return ExitCode(CertTool::MigrateCerts(settings.certDir, settings.deviceInstance, HubOptions(settings)));
   }
-  if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(settings, cariZip));
+  if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(options, settings, cariZip));
   if (generatesCsr) {
     return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
                                           CertificateHubUri(settings), HubOptions(settings),

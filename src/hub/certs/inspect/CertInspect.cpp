@@ -50,6 +50,12 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
                               bool& failed, const HubFacts& hub) {
   Inspection inspection = InspectFile(octets, path, paths, hub);
   if (inspection.cariResponse) inspection.items.front().checks.push_back(ImportCheck(paths, octets));
+  // Without the hub's folder nothing could be held against the hub, which a pass would hide.
+  if (!hub.missingFolder.empty() && !inspection.items.empty()) {
+    inspection.items.front().checks.push_back({"Hub's certificate folder", Status::fail,
+                                               hub.missingFolder + ", so nothing was checked against the hub",
+                                               hub.missingFolderFix});
+  }
   failed = CountProblems(inspection.items) > 0;
   return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
          "\n" + ItemsToText(inspection.items);
