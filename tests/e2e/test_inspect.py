@@ -283,6 +283,19 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert headings(report) == ["f (cari)", f"{PORT}/csr-hub.pem (csr)"]
     assert "    device-389022/port-2: csr-hub.pem (hub port)\n    request-notes.txt: " in report
     assert "    Requested: X509v3 Subject Alternative Name (2.5.29.17): DNS:localhost" in report
+    assert f"[PASS] For this hub's key: {PORT}/csr-hub.pem is the request of this hub's key" in report
+
+    # The manual's undo of a new key puts the old key back; the zip is still the new key's until it is made again.
+    hub_port = tmp_path / "certs" / PORT
+    for name in ["key-hub.pem", "csr-hub.pem"]:
+        (hub_port / name).rename(hub_port / f"{name}.old")
+    assert run_hub("--generate-csr").returncode == 0
+    for name in ["key-hub.pem", "csr-hub.pem"]:
+        (hub_port / f"{name}.old").replace(hub_port / name)
+    report = inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
+    assert f"[FAIL] For this hub's key: {PORT}/csr-hub.pem is not a request of this hub's key" in report
+    assert run_hub("--generate-csr").returncode == 0
+    assert "All checks passed." in inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
 
     request = (tmp_path / "certs" / PORT / "csr-hub.pem").read_bytes()
     files = {f"{PORT}/csr-hub.pem": request, "cert1/issuer/iss-1.pem": ca.certificate_pem}
