@@ -2,7 +2,10 @@
 
 #include <libwebsockets.h>
 
+#include <cerrno>
+
 #include "common/Log.h"
+#include "common/Text.h"
 #include "hub/http/HeadScreen.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
@@ -38,11 +41,18 @@ bool HttpServer::Start(HttpServerSettings settings) {
   if (!context_) {
     const std::string cause = socketError != 0 ? ListenErrorText(socketError, settings_.bindAddress, settings_.port)
                                                : "the HTTPS certificate or key could not be loaded";
+    // A browser pointed at the port then shows the page of whoever holds it, most often a hub started twice.
+    const std::string taken =
+        socketError == EADDRINUSE
+            ? Format(
+                  " - another program, perhaps another hub, holds port %u, so a page there is that program's, not "
+                  "this hub's: stop it, or give this hub another http-port",
+                  settings_.port)
+            : "";
     Log(LogLevel::error,
-        "HTTP server: failed to start on %s:%u (%s). "
-        "Health/metrics (Task 3) and certificate upload (Task 4) endpoints are NOT available this run; "
-        "BACnet/SC is unaffected.",
-        settings_.bindAddress.c_str(), settings_.port, cause.c_str());
+        "HTTP server: failed to start on %s:%u (%s). This hub's web page, with its health check and certificate "
+        "upload, is NOT available this run%s; BACnet/SC is unaffected.",
+        settings_.bindAddress.c_str(), settings_.port, cause.c_str(), taken.c_str());
     return false;
   }
   LogListening();
