@@ -55,8 +55,17 @@ bool HttpServer::Start(HttpServerSettings settings) {
         settings_.bindAddress.c_str(), settings_.port, cause.c_str(), taken.c_str());
     return false;
   }
+  if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
   LogListening();
   return true;
+}
+
+// Most often a BACnet/SC device given the web port's number in the hub's wss:// URI: nothing else would say so.
+void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "HTTP: %s began TLS on the web port %u, which serves plain HTTP, and was refused. A BACnet/SC device "
+              "dials the hub's own port (sc-port): give it the hub's wss:// URI with that port, not the web port's",
+              peer.c_str(), settings_.port);
 }
 
 // The library would wait on a FIFO for ever, and read a device without end.
