@@ -13,8 +13,10 @@ import zipfile
 from pathlib import Path
 
 import pytest
+from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
 from hub_process import LISTENING, hub_environment, hub_program
+from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
 
@@ -271,6 +273,38 @@ def test_the_common_name_holds_64_characters(run_hub, certs, name):
     assert subject.decode() == f"subject=CN={name[:64]}\n"
 
 
+def test_import_says_what_a_file_that_is_no_response_is_and_where_it_goes(run_hub, tmp_path, certs, ca):
+    other = Authority(tmp_path / "other")
+    device = other.issue("device")
+    pfx = pkcs12.serialize_key_and_certificates(b"d", device.key, device.certificate, None, NoEncryption())
+    device_request = openssl("req", "-new", *NEW_KEY, "-keyout", tmp_path / "device.key", "-subj", "/CN=device")
+    files = {
+        "device.pem": (device.certificate_pem, "a certificate for another key than the hub's, a device's most likely"),
+        "ca.pem": (ca.pem, "a CA's certificate"),
+        "hub.der": (ca.sign(form="DER"), "the hub's own certificate"),
+        "hub.csr": ((certs / PORT / "csr-hub.pem").read_bytes(), "the hub's own certificate signing request"),
+        "device.csr": (device_request, "a certificate signing request for another key than the hub's"),
+        "request.zip": ((certs / "hub-cari-request.zip").read_bytes(), "the hub's own CARI request"),
+        "device.pfx": (pfx, "a PKCS#12 (.pfx) file"),
+        "hub.key": ((certs / PORT / "key-hub.pem").read_bytes(), "a private key"),
+        "ca.crl": (other.revocation_list(), "a certificate revocation list"),
+    }
+    before = snapshot(certs / "cert1")
+    for name, (content, what) in files.items():
+        (tmp_path / name).write_bytes(content)
+        result = run_hub("--import-cari", name)
+        assert result.returncode == 1, name
+        assert result.stderr.startswith(f'Error: "{name}" is {what}'), result.stderr
+        assert "--import-cari takes the zip that your Certificate Authority sends back" in result.stderr
+    assert snapshot(certs / "cert1") == before
+
+    # As a file manager may unpack a zip on its way.
+    (tmp_path / "unpacked" / "cert1").mkdir(parents=True)
+    for tool in ["--import-cari", "--inspect"]:
+        result = run_hub(tool, "unpacked")
+        assert result.returncode == 1 and "is a folder; give a file. It holds a cert1/ folder" in result.stderr
+
+
 @pytest.mark.parametrize("form, compression", [("PEM", zipfile.ZIP_DEFLATED), ("DER", zipfile.ZIP_STORED)])
 def test_import_installs_the_signer_as_the_first_issuer(run_hub, tmp_path, certs, ca, form, compression):
     other = OpenSslCa(tmp_path, "Other")
@@ -296,8 +330,10 @@ def test_a_refused_import_changes_nothing(run_hub, certs, ca):
         return result.stderr
 
     assert refusal("missing.zip") == 'Error: could not read "missing.zip".\n'
-    assert "not a zip file" in refusal(ca.certificate)
-    assert "is it a CARI response, not the request?" in refusal("certs/hub-cari-request.zip")
+    assert "is a CA's certificate, not a CA's response zip" in refusal(ca.certificate)
+    (certs.parent / "notes.txt").write_text("not a certificate")
+    assert "not a zip file" in refusal("notes.txt")
+    assert "is the hub's own CARI request (hub-cari-request.zip)" in refusal("certs/hub-cari-request.zip")
     assert "does not verify as a TLS client certificate" in refusal(ca.respond(ca.sign(usage="serverAuth")))
 
     # Left to itself, OpenSSL asks for a password when a block claims to be encrypted.

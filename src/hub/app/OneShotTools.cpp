@@ -45,8 +45,24 @@ MissingFolder FindMissingCertFolder(const CommandLine& options, const EffectiveS
   return missing;
 }
 
+// A zip that a file manager unpacked on its way is a folder: the tools take the zip itself.
+bool RefuseFolder(const std::string& path) {
+  if (!IsFolder(path)) return false;
+  const bool holdsTree = IsFolder(path + "/cert1");
+  CertTool::PrintError(
+      "\"%s\" is a folder; give a file.%s", path.c_str(),
+      holdsTree ? Format(" It holds a cert1/ folder, as an unpacked CARI zip does: pack it again, with cd %s && "
+                         "python3 -m zipfile -c ../response.zip cert1 (or zip -r ../response.zip cert1), and give "
+                         "the zip.",
+                         ShellWord(path).c_str())
+                      .c_str()
+                : "");
+  return true;
+}
+
 bool PrintInspection(const CommandLine& options, const EffectiveSettings& settings, const std::string& path) {
   std::string octets;
+  if (RefuseFolder(path)) return false;
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
@@ -69,6 +85,16 @@ bool UnlockKeyAndImport(const CommandLine& options, const EffectiveSettings& set
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   if (std::string message; !LoadHubKeyPassword(paths.key, settings.keyPassword, !IsServiceMode(), message)) {
     return CertTool::PrintError("%s", message.c_str());
+  }
+  if (RefuseFolder(zipPath)) return false;
+  // A file that is no response is told what it is and where it goes, rather than only that it is no zip.
+  if (std::string octets; ReadWholeFile(zipPath, octets)) {
+    if (const CertInspect::FilePlace place = CertInspect::WhereFileGoes(octets, paths); !place.what.empty()) {
+      return CertTool::PrintError(
+          "\"%s\" is %s, not a CA's response zip. %s --import-cari takes the zip that your Certificate Authority "
+          "sends back for this hub's request.",
+          zipPath.c_str(), place.what.c_str(), place.where.c_str());
+    }
   }
   return CertTool::ImportCari(paths, zipPath, DefaultHubUri(settings));
 }

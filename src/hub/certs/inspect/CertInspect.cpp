@@ -61,6 +61,11 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
          "\n" + ItemsToText(inspection.items);
 }
 
+FilePlace WhereFileGoes(std::string_view octets, const CertLayout::HubCertPaths& paths) {
+  const Inspection inspection = InspectFile(octets, {}, paths);
+  return WhereItGoes(inspection.items, inspection.cariResponse, paths);
+}
+
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
                               const InstallCheck& installCheck, bool forInstall, const HubFacts& hub) {
   if (octets.empty()) {
@@ -80,6 +85,12 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
       JsonAppendField(members, "hubKey", JsonString(key));
     } else if (HoldsOnlyIssuers(inspection.items)) {
       JsonAppendField(members, "issuer", JsonBool(true));
+    }
+  }
+  if (forInstall) {
+    if (const FilePlace place = WhereItGoes(inspection.items, inspection.cariResponse, paths); !place.what.empty()) {
+      JsonAppendField(members, "elsewhere",
+                      JsonObjectOf({{"what", JsonString(place.what)}, {"where", JsonString(place.where)}}));
     }
   }
   JsonAppendField(members, "detected", JsonString(inspection.detected));

@@ -11,6 +11,7 @@
 #include "hub/certs/cari/CariZip.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 #include "hub/certs/inspect/CrossChecks.h"
+#include "hub/certs/inspect/FilePlace.h"
 #include "hub/certs/inspect/Recognition.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "platform/Files.h"
@@ -100,7 +101,7 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
 // holds, and the response would be refused after the wait for it.
 void CheckRequestIsForHubKey(Item& item, const Cari::Tree& tree, const CariSurvey& survey,
                              const CertLayout::HubCertPaths& paths, const HubFacts& hub) {
-  constexpr char kName[] = "For this hub's key";
+  constexpr const char* kName = kForHubKeyCheck;
   if (survey.isResponse || paths.kind != CertLayout::LayoutKind::cari || !PathExists(paths.key)) return;
   const CertTool::HubKeys keys = CertTool::LoadHubKeys(paths);
   for (const Cari::CsrEntry& entry : survey.requests) {
@@ -138,7 +139,7 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
   Item& cariItem = findings.Add(Kind::cari, label);
   Cari::Tree tree;
   if (std::string error; !Cari::ReadZip(zip, tree, error)) {
-    cariItem.Fail("Readable zip", error, "A CARI file is a plain zip (stored or deflate) of a cert1/ folder.");
+    cariItem.Fail(kReadableZipCheck, error, "A CARI file is a plain zip (stored or deflate) of a cert1/ folder.");
     return {findings.Finish(label), "a zip file that can't be read as CARI", "{}"};
   }
 
