@@ -29,18 +29,21 @@ const Item* FirstOf(const ItemList& items, Kind kind) {
 }
 
 FilePlace CertificatePlace(const ItemList& items, const CertLayout::HubCertPaths& paths) {
-  const std::string hubEntry = (paths.portFolder.empty() ? "cert1/device-<n>/port-2" : paths.portFolder) + "/opr-hub.pem";
+  const std::string hubEntry =
+      (paths.portFolder.empty() ? "cert1/device-<n>/port-2" : paths.portFolder) + "/opr-hub.pem";
   if (std::ranges::all_of(items, [](const Item& item) { return item.kind != Kind::certificate || IsCa(item); })) {
     return {"a CA's certificate",
             "It goes into the CA's response zip as cert1/issuer/iss-1.pem, beside the hub's certificate that this CA "
-            "signed as " + hubEntry + ". " + kResponseZipHowTo};
+            "signed as " +
+                hubEntry + ". " + kResponseZipHowTo};
   }
   for (const Item& item : items) {
     if (item.kind != Kind::certificate || IsCa(item) || !item.certificate) continue;
     if (IsForHubKey(paths, X509_get0_pubkey(item.certificate.get()))) {
       return {"the hub's own certificate", "It goes into the CA's response zip as " + hubEntry +
                                                ", beside the certificate of the CA that signed it as "
-                                               "cert1/issuer/iss-1.pem. " + kResponseZipHowTo};
+                                               "cert1/issuer/iss-1.pem. " +
+                                               kResponseZipHowTo};
     }
   }
   return {"a certificate for another key than the hub's, a device's most likely",
@@ -59,15 +62,13 @@ FilePlace RequestPlace(const Item& item, const CertLayout::HubCertPaths& paths) 
 }
 
 FilePlace ZipPlace(const Item& item) {
-  const bool hubs = std::ranges::any_of(item.checks, [](const Check& check) {
-    return check.name == kForHubKeyCheck && check.status == Status::pass;
-  });
+  const bool hubs = std::ranges::any_of(
+      item.checks, [](const Check& check) { return check.name == kForHubKeyCheck && check.status == Status::pass; });
   if (hubs) {
     return {"the hub's own CARI request (hub-cari-request.zip)",
             "It goes to your Certificate Authority (Hub certificate, step 2), which signs it."};
   }
-  return {"a CARI request",
-          "A request goes to a Certificate Authority, which signs it."};
+  return {"a CARI request", "A request goes to a Certificate Authority, which signs it."};
 }
 
 }  // namespace
