@@ -27,7 +27,9 @@ This folder uses the CARI layout (ANSI/ASHRAE 135-2024 Annex AA.2):
   cert1/issuer/iss-1.pem, iss-2.pem     your CA's issuer certificate(s); from a
                                         response with one issuer, iss-2.pem holds
                                         the same certificate as iss-1.pem
-  hub-cari-request.zip                  the request to send to your CA
+  hub-cari-request.zip                  the request to send to your CA, packed
+                                        from csr-hub.pem by --generate-csr: run
+                                        it again after putting another key back
 
 The hub never signs certificates. To get the hub's certificate:
 
