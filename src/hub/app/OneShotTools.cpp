@@ -27,6 +27,10 @@ struct MissingFolder {
 // A relative folder is found from the folder that a tool runs in, while a service works in the folder of its
 // configuration file: run from elsewhere, a tool would find no certificates, or make new ones in the wrong place.
 MissingFolder FindMissingCertFolder(const CommandLine& options, const EffectiveSettings& settings) {
+  if (const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
+      !paths.wrongFolder.empty()) {
+    return {.problem = paths.wrongFolder, .fix = "Then run this again."};
+  }
   if (IsFolder(settings.certDir)) return {};
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
@@ -125,6 +129,11 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   }
   if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(options, settings, cariZip));
   if (generatesCsr) {
+    // A new key beside a tree that is there would be a second identity, for which the CA would be asked in vain.
+    if (const MissingFolder missing = FindMissingCertFolder(options, settings);
+        !missing.problem.empty() && IsFolder(settings.certDir)) {
+      return ExitCode(CertTool::PrintError("%s. Nothing was made.", missing.problem.c_str()));
+    }
     return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
                                           CertificateHubUri(settings), HubOptions(settings),
                                           !settings.certHubUri.empty()));

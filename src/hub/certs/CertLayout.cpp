@@ -1,6 +1,7 @@
 #include "hub/certs/CertLayout.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "common/Text.h"
@@ -171,12 +172,36 @@ HubCertPaths OlderPaths(const std::string& folder, LayoutKind kind) {
   return paths;
 }
 
+// A folder named for the tree's own cert1/ or for its hub port folder, by a setting one level or three too deep.
+std::string WrongFolderText(const std::string& folder) {
+  const auto holdsPorts = [&](const std::string& name) {
+    return ParseDeviceFolderName(name) && std::ranges::any_of(ListSubfolders(JoinPath(folder, name)),
+                                                              [](auto& port) { return port.starts_with("port-"); });
+  };
+  const bool isRoot =
+      PathExists(JoinPath(folder, "issuer/iss-1.pem")) || std::ranges::any_of(ListSubfolders(folder), holdsPorts);
+  const bool isPort =
+      std::ranges::any_of(std::initializer_list<const char*>{"key-hub.pem", "opr-hub.pem", "csr-hub.pem"},
+                          [&](const char* name) { return PathExists(JoinPath(folder, name)); });
+  if (!isRoot && !isPort) return {};
+  const std::filesystem::path inside = std::filesystem::path(GenericPath(folder)).lexically_normal();
+  std::filesystem::path holder = inside.has_filename() ? inside : inside.parent_path();
+  for (int level = 0; level < (isRoot ? 1 : 3); ++level) holder = holder.parent_path();
+  return Format(
+      "the certificate folder \"%s\" looks like the %s of a CARI tree (it holds %s), not the folder that holds "
+      "cert1/: set sc-cert-dir (or --sc-cert-dir) to \"%s\"",
+      folder.c_str(), isRoot ? "cert1/ folder" : "hub's port folder",
+      isRoot ? "device-<n>/ or issuer/" : "the hub's files", holder.empty() ? "." : holder.generic_string().c_str());
+}
+
 }  // namespace
 
 HubCertPaths Detect(const std::string& folder, uint32_t deviceInstance) {
   if (IsFolder(JoinPath(folder, kCariRoot))) return DetectInCariTree(folder, deviceInstance);
   if (const std::optional<LayoutKind> kind = FindOlderLayout(folder)) return OlderPaths(folder, *kind);
-  return DefaultCariPaths(folder, deviceInstance);
+  HubCertPaths paths = DefaultCariPaths(folder, deviceInstance);
+  paths.wrongFolder = WrongFolderText(folder);
+  return paths;
 }
 
 HubCertPaths DefaultCariPaths(const std::string& folder, uint32_t deviceInstance) {

@@ -51,6 +51,35 @@ TEST(CertLayout, ResolvesOlderNamesFileByFile) {
   EXPECT_EQ(paths.key, folder.Path("hub.key"));
 }
 
+// A setting that names a part of the tree would have the hub find no certificates, and make a second key beside them.
+TEST(CertLayout, APartOfATreeNamedAsTheFolderIsToldTheFolderThatHoldsIt) {
+  const struct {
+    std::vector<const char*> files;
+    const char* named;  // relative to the folder that holds cert1/
+    const char* says;   // empty when nothing is wrong
+  } cases[] = {
+      {{"cert1/device-7/port-2/hub/_"}, "cert1", "looks like the cert1/ folder of a CARI tree"},
+      {{"cert1/issuer/iss-1.pem"}, "cert1/", "looks like the cert1/ folder of a CARI tree"},
+      {{"cert1/device-7/port-2/key-hub.pem"}, "cert1/device-7/port-2", "looks like the hub's port folder"},
+      {{"site/hub/_", "site/issuer/notes.txt", "site/device-7/readme.txt"}, "site", ""},
+      {{}, "new", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.named);
+    TemporaryFolder folder;
+    for (const char* file : test.files) folder.Write(file, "");
+    const HubCertPaths paths = Detect(folder.Path(test.named), 7);
+    if (*test.says == '\0') {
+      EXPECT_EQ(paths.wrongFolder, "");
+      continue;
+    }
+    EXPECT_NE(paths.wrongFolder.find(test.says), std::string::npos) << paths.wrongFolder;
+    EXPECT_NE(paths.wrongFolder.find("set sc-cert-dir (or --sc-cert-dir) to \"" + folder.Path() + "\""),
+              std::string::npos)
+        << paths.wrongFolder;
+  }
+}
+
 TEST(CertLayout, DeviceFolderNames) {
   EXPECT_EQ(ParseDeviceFolderName("device-4194302"), 4194302u);
   EXPECT_EQ(ParseDeviceFolderName("device-0000000"), 0u);
