@@ -18,15 +18,16 @@ namespace {
 
 int ExitCode(bool succeeded) { return succeeded ? EXIT_SUCCESS : EXIT_FAILURE; }
 
-struct MissingFolder {
-  std::string problem;  ///< empty when the certificate folder is there
+struct FolderProblem {
+  std::string problem;  ///< empty when the certificate folder is the one that holds the hub's files, or is to
   std::string fix;
   bool named = true;  ///< by the configuration or the command line, rather than the default
 };
 
-// A relative folder is found from the folder that a tool runs in, while a service works in the folder of its
-// configuration file: run from elsewhere, a tool would find no certificates, or make new ones in the wrong place.
-MissingFolder FindMissingCertFolder(const CommandLine& options, const EffectiveSettings& settings) {
+// A certificate folder that names a part of a tree, or is not there. A relative folder is found from the folder that a
+// tool runs in, while a service works in the folder of its configuration file: run from elsewhere, a tool would find
+// no certificates, or make new ones in the wrong place.
+FolderProblem FindCertFolderProblem(const CommandLine& options, const EffectiveSettings& settings) {
   if (const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
       !paths.wrongFolder.empty()) {
     return {.problem = paths.wrongFolder, .fix = "Then run this again."};
@@ -34,7 +35,7 @@ MissingFolder FindMissingCertFolder(const CommandLine& options, const EffectiveS
   if (IsFolder(settings.certDir)) return {};
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
-  MissingFolder missing{.problem = Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
+  FolderProblem missing{.problem = Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
   if (!std::filesystem::path(settings.certDir).is_absolute() && !error) missing.problem += " in " + here;
   if (settings.configPath.empty()) {
     missing.problem += ", and no --config file was given";
@@ -70,7 +71,7 @@ bool PrintInspection(const CommandLine& options, const EffectiveSettings& settin
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
-  const MissingFolder missing = FindMissingCertFolder(options, settings);
+  const FolderProblem missing = FindCertFolderProblem(options, settings);
   const std::string report = CertInspect::InspectFileReport(
       octets, path, paths, failed,
       {.dialledUri = DefaultHubUri(settings),
@@ -83,7 +84,7 @@ bool PrintInspection(const CommandLine& options, const EffectiveSettings& settin
 }
 
 bool UnlockKeyAndImport(const CommandLine& options, const EffectiveSettings& settings, const std::string& zipPath) {
-  if (const MissingFolder missing = FindMissingCertFolder(options, settings); !missing.problem.empty()) {
+  if (const FolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
     return CertTool::PrintError("%s. %s", missing.problem.c_str(), missing.fix.c_str());
   }
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
@@ -121,7 +122,7 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
 
   const EffectiveSettings& settings = hub.settings;
   if (migratesCerts) {
-    if (const MissingFolder missing = FindMissingCertFolder(options, settings); !missing.problem.empty()) {
+    if (const FolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
       return ExitCode(
           CertTool::PrintError("%s - nothing to migrate. %s", missing.problem.c_str(), missing.fix.c_str()));
     }
@@ -130,7 +131,7 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(options, settings, cariZip));
   if (generatesCsr) {
     // A new key beside a tree that is there would be a second identity, for which the CA would be asked in vain.
-    if (const MissingFolder missing = FindMissingCertFolder(options, settings);
+    if (const FolderProblem missing = FindCertFolderProblem(options, settings);
         !missing.problem.empty() && IsFolder(settings.certDir)) {
       return ExitCode(CertTool::PrintError("%s. Nothing was made.", missing.problem.c_str()));
     }
