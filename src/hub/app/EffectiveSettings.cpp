@@ -99,6 +99,25 @@ void ResolveAdapter(const CommandLine& options, const HubSettings& file, Effecti
   settings.chosenAdapter = adapter;
 }
 
+// "sc-hub-uri = ws://hub in config file hub.conf:4, --sc-failover-uri \"wss://other/\"".
+std::string UrisGiven(const CommandLine& options, const HubSettings& file, const EffectiveSettings& settings) {
+  const struct {
+    const char* key;
+    const char* option;
+    const std::string& uri;
+  } uris[] = {{"sc-hub-uri", "--sc-hub-uri", settings.hubUri},
+              {"sc-failover-uri", "--sc-failover-uri", settings.failoverUri}};
+  std::string given;
+  for (const auto& [key, option, uri] : uris) {
+    if (uri.empty()) continue;
+    const std::string place = FilePlace(options, file, key, option);
+    if (!given.empty()) given += ", ";
+    given += place.empty() ? Format("%s \"%s\"", option, uri.c_str())
+                           : Format("%s = %s in %s", key, uri.c_str(), place.substr(0, place.size() - 2).c_str());
+  }
+  return given;
+}
+
 bool ResolveStageTimeout(const CommandLine& options, EffectiveSettings& settings) {
   const std::string text = options.OptionText("--stage-timeout");
   if (text.empty()) return true;
@@ -202,6 +221,7 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
 bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.hubUri = options.OptionText("--sc-hub-uri", file.scHubUri.value_or(""));
   settings.failoverUri = options.OptionText("--sc-failover-uri", file.scFailoverUri.value_or(""));
+  settings.hubUrisGiven = UrisGiven(options, file, settings);
   settings.maxHubConnections = options.OptionNonZeroUInt16(
       "--sc-max-hub-connections", file.scMaxHubConnections.value_or(settings.maxHubConnections));
   if (!ResolveStageTimeout(options, settings)) return false;

@@ -40,6 +40,7 @@ struct EffectiveSettings {
 
   std::string hubUri;
   std::string failoverUri;
+  std::string hubUrisGiven;  ///< Where they were set, for a message that refuses them: "sc-hub-uri at hub.conf:4".
   uint16_t maxHubConnections = kDefaultMaxHubConnections;
   uint64_t stageTimeoutSeconds = kMaxStageTimeoutSeconds;
   uint16_t rateLimit = kDefaultRateLimit;  ///< Attempts a second; 0: no limit.
