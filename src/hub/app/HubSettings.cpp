@@ -111,6 +111,13 @@ struct Assignment {
 
   bool operator()(const Secret& rule) const {
     settings.*rule.setting = value;
+    // What follows the "#" is not shown: it is part of the secret.
+    if (!CommentAdvice().empty()) {
+      Log(LogLevel::warning,
+          "config file %s: %s holds \"#\" after a space, which is part of it as written: \"#\" starts a comment only "
+          "at the start of a line. Put a comment on a line of its own.",
+          place.c_str(), key.c_str());
+    }
     return true;
   }
 

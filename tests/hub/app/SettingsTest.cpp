@@ -127,6 +127,7 @@ TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
       {"SC-Key-Password hunter2", "with no \"=\": \"SC-Key-Password\"."},
       {"http-upload-token: hunter2==", "unrecognised key \"http-upload-token\"."},
       {"dcc-password =", "dcc-password is empty"},
+      {"dcc-password = hunter2 # office", ":3: dcc-password holds \"#\" after a space, which is part of it"},
       {"http-upload-token =", "http-upload-token is empty"},
       {"dcc-password = hunter2\nhttp-upload-token = hunter2", "http-upload-token is the same as dcc-password"},
   };
