@@ -206,6 +206,10 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     settings.configPath = error ? path : absolute.lexically_normal().string();
   }
+  for (const auto& [key, place] : file.places) {
+    const std::string option = key == "device-id" ? "--deviceID" : "--" + key;
+    if (!options.HasSwitch(option)) settings.filePlaces.emplace(key, place);
+  }
   if (!ResolveDevice(options, file, settings)) return false;
   ResolveSecrets(file, settings);
   settings.scPort = options.OptionNonZeroUInt16("--sc-port", file.scPort.value_or(settings.scPort));

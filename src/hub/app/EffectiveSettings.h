@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct PassedOverAdapter {
 /// What the hub runs with: the command line, else the configuration file, else the default given here.
 struct EffectiveSettings {
   std::string configPath;  ///< --config, made absolute; empty without one.
+  /// Where the configuration file set each key that the command line leaves as it is: "<path>:<line number>".
+  std::map<std::string, std::string, std::less<>> filePlaces;
 
   uint32_t deviceInstance = kDefaultDeviceInstance;
   std::string deviceName = kProgramDisplayName;

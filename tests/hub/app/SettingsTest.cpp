@@ -165,7 +165,10 @@ TEST_F(SettingsTest, SettingThatCannotBeUsedNamesItsLineInTheFile) {
   EXPECT_THAT(errors, HasSubstr("Error: config file " + path + ":1: the certificate folder"));
   EXPECT_TRUE(Resolve("ip-address = no-such-adapter"));
   EXPECT_THAT(errors, HasSubstr("config file " + path + ":1: ignoring \"ip-address = no-such-adapter\""));
-  ASSERT_TRUE(Resolve("\nsc-hub-uri = ws://hub", {"--sc-failover-uri", "wss://other/"}));
+  ASSERT_TRUE(Resolve("http-tls = on\nsc-hub-uri = ws://hub\nhttp-bind = ::1",
+                      {"--sc-failover-uri", "wss://other/", "--http-tls"}));
+  EXPECT_THAT(settings.filePlaces,
+              ElementsAre(testing::Pair("http-bind", path + ":3"), testing::Pair("sc-hub-uri", path + ":2")));
   EXPECT_EQ(settings.hubUrisGiven,
             "sc-hub-uri = ws://hub in config file " + path + ":2, --sc-failover-uri \"wss://other/\"");
   EXPECT_FALSE(Resolve("device-name = " + std::string(129, 'n')));
