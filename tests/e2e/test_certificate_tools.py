@@ -259,6 +259,16 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     assert key.read_bytes() == before[key]
 
 
+def test_the_tools_refuse_a_folder_inside_the_tree(run_hub, certs, ca):
+    before = snapshot(certs / "cert1")
+    for folder in [certs / "cert1", certs / PORT]:
+        result = run_hub("--generate-csr", "--sc-cert-dir", folder)
+        assert result.returncode == 1, result.stdout
+        assert f'not the folder that holds cert1/: set sc-cert-dir (or --sc-cert-dir) to "{certs}". Nothing was made.' in result.stderr
+        assert run_hub("--import-cari", ca.respond(), "--sc-cert-dir", folder).returncode == 1
+    assert snapshot(certs / "cert1") == before
+
+
 def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
     result = run_hub("--generate-csr", "--cert-hub-uri", "wss://10.1:4443/")
     assert result.returncode == 1 and result.stderr.startswith('Error: "10.1" in "wss://10.1:4443/" is not a full IPv4')
