@@ -254,7 +254,7 @@ def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub
     # Run from the wrong folder, a device of any CA would look usable against no hub at all.
     result = run_hub("--config", "site/hub.conf", "--inspect", "device.pem")
     assert result.returncode == 1
-    assert f'[FAIL] Hub\'s certificate folder: the certificate folder "./certs" does not exist in {tmp_path}; the configuration file is {site}/hub.conf' in result.stdout
+    assert f'[FAIL] Hub\'s certificate folder: the certificate folder "./certs" does not exist in {tmp_path}; the configuration file is {site}/hub.conf, and beside it "./certs" is there' in result.stdout
     assert f"(cd {site} first)" in result.stdout
     result = run_hub("--config", "site/hub.conf", "--import-cari", "response.zip")
     assert result.returncode == 1 and "does not exist" in result.stderr and "response.zip" not in result.stderr

@@ -45,6 +45,9 @@ FolderProblem FindCertFolderProblem(const CommandLine& options, const EffectiveS
   }
   const std::string configFolder = std::filesystem::path(settings.configPath).parent_path().string();
   missing.problem += "; the configuration file is " + settings.configPath;
+  if (IsFolder((std::filesystem::path(configFolder) / settings.certDir).string())) {
+    missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
+  }
   missing.fix = "Run the tool in the folder of the configuration file, where the service works (cd " +
                 ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
   return missing;
