@@ -18,41 +18,6 @@ namespace {
 
 int ExitCode(bool succeeded) { return succeeded ? EXIT_SUCCESS : EXIT_FAILURE; }
 
-struct FolderProblem {
-  std::string problem;  ///< empty when the certificate folder is the one that holds the hub's files, or is to
-  std::string fix;
-  bool named = true;  ///< by the configuration or the command line, rather than the default
-};
-
-// A certificate folder that names a part of a tree, or is not there. A relative folder is found from the folder that a
-// tool runs in, while a service works in the folder of its configuration file: run from elsewhere, a tool would find
-// no certificates, or make new ones in the wrong place.
-FolderProblem FindCertFolderProblem(const CommandLine& options, const EffectiveSettings& settings) {
-  if (const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
-      !paths.wrongFolder.empty()) {
-    return {.problem = paths.wrongFolder, .fix = "Then run this again."};
-  }
-  if (IsFolder(settings.certDir)) return {};
-  std::error_code error;
-  const std::string here = std::filesystem::current_path(error).string();
-  FolderProblem missing{.problem = Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
-  if (!std::filesystem::path(settings.certDir).is_absolute() && !error) missing.problem += " in " + here;
-  if (settings.configPath.empty()) {
-    missing.problem += ", and no --config file was given";
-    missing.fix = "Give --config with the hub's configuration file, or --sc-cert-dir with its certificate folder.";
-    missing.named = !options.OptionValues("--sc-cert-dir").empty();
-    return missing;
-  }
-  const std::string configFolder = std::filesystem::path(settings.configPath).parent_path().string();
-  missing.problem += "; the configuration file is " + settings.configPath;
-  if (IsFolder((std::filesystem::path(configFolder) / settings.certDir).string())) {
-    missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
-  }
-  missing.fix = "Run the tool in the folder of the configuration file, where the service works (cd " +
-                ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
-  return missing;
-}
-
 // A zip that a file manager unpacked on its way is a folder: the tools take the zip itself.
 bool RefuseFolder(const std::string& path) {
   if (!IsFolder(path)) return false;
@@ -74,7 +39,7 @@ bool PrintInspection(const CommandLine& options, const EffectiveSettings& settin
   if (!ReadWholeFile(path, octets)) return CertTool::PrintError("could not read \"%s\".", path.c_str());
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
   bool failed = false;
-  const FolderProblem missing = FindCertFolderProblem(options, settings);
+  const CertFolderProblem missing = FindCertFolderProblem(options, settings);
   const std::string report = CertInspect::InspectFileReport(
       octets, path, paths, failed,
       {.dialledUri = DefaultHubUri(settings),
@@ -87,7 +52,7 @@ bool PrintInspection(const CommandLine& options, const EffectiveSettings& settin
 }
 
 bool UnlockKeyAndImport(const CommandLine& options, const EffectiveSettings& settings, const std::string& zipPath) {
-  if (const FolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
+  if (const CertFolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
     return CertTool::PrintError("%s. %s", missing.problem.c_str(), missing.fix.c_str());
   }
   const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
@@ -125,7 +90,7 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
 
   const EffectiveSettings& settings = hub.settings;
   if (migratesCerts) {
-    if (const FolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
+    if (const CertFolderProblem missing = FindCertFolderProblem(options, settings); !missing.problem.empty()) {
       return ExitCode(
           CertTool::PrintError("%s - nothing to migrate. %s", missing.problem.c_str(), missing.fix.c_str()));
     }
@@ -134,7 +99,7 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
   if (!cariZip.empty()) return ExitCode(UnlockKeyAndImport(options, settings, cariZip));
   if (generatesCsr) {
     // A new key beside a tree that is there would be a second identity, for which the CA would be asked in vain.
-    if (const FolderProblem missing = FindCertFolderProblem(options, settings);
+    if (const CertFolderProblem missing = FindCertFolderProblem(options, settings);
         !missing.problem.empty() && IsFolder(settings.certDir)) {
       return ExitCode(CertTool::PrintError("%s. Nothing was made.", missing.problem.c_str()));
     }
