@@ -245,7 +245,7 @@ def test_a_file_that_cannot_be_read(run_hub):
     assert result.stderr.endswith('Error: could not read "absent.pem".\n')
 
 
-def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub, ca, tmp_path):
+def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub, start_hub, ca, tmp_path):
     site = tmp_path / "site"
     ca.issue("hub").install_as_hub(site / "certs")
     (site / "hub.conf").write_text("device-name = Site hub\n")
@@ -260,6 +260,10 @@ def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub
     assert result.returncode == 1 and "does not exist" in result.stderr and "response.zip" not in result.stderr
     result = run_hub("--config", "site/hub.conf", "--sc-cert-dir", site / "certs", "--inspect", "device.pem")
     assert result.returncode == 0 and "Hub's certificate folder" not in result.stdout
+    # The hub itself goes on, as with a new folder, but says where its files may be.
+    hub = start_hub("--config", site / "hub.conf")
+    hub.wait_for(rf'\[WARNING\] certificates: the certificate folder "\./certs" does not exist in {tmp_path}; .* and beside '
+                 r'it "\./certs" is there\.')
 
 
 def test_the_work_for_one_file_is_bounded(inspect, ca):
