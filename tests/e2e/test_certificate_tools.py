@@ -248,6 +248,7 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     assert "--generate-csr --cert-hub-uri wss://hub7.example.com:4443/ again" in result.stderr
     assert (certs / "hub-cari-request.zip").read_bytes() == zip_before
     assert run_hub("--generate-csr", "--cert-hub-uri", "wss://localhost:4443/").returncode == 0
+    assert "is not a full IPv4 address" in run_hub("--generate-csr", "--cert-hub-uri", "wss://10.1:4443/").stderr
 
     key, csr = certs / PORT / "key-hub.pem", certs / PORT / "csr-hub.pem"
     csr.write_text("damaged")

@@ -21,16 +21,20 @@ struct KeyAndRequest {
   std::string requestPem;
 };
 
+bool UsableNames(const std::string& hubUri, std::string& sanText) {
+  std::string error;
+  return SubjectAltNames(hubUri, sanText, error) ||
+         PrintError("%s. Give --cert-hub-uri wss://<IPv4 address, [IPv6 address] or host name>:<port>/.",
+                    error.c_str());
+}
+
 bool MakeKeyAndRequest(const std::string& commonName, bool nameWasCut, const std::string& hubUri, KeyAndRequest& made) {
   const OpenSsl::KeyPtr key = GenerateP256Key();
   if (!key) return ReportError("could not generate an ECDSA P-256 key");
 
   std::string sanText;
   std::string error;
-  if (!SubjectAltNames(hubUri, sanText, error)) {
-    return PrintError("%s. Give --cert-hub-uri wss://<IPv4 address, [IPv6 address] or host name>:<port>/.",
-                      error.c_str());
-  }
+  if (!UsableNames(hubUri, sanText)) return false;
   if (nameWasCut) {
     std::printf(
         "Note: the device name is longer than the 64 characters a certificate's CN holds; the request uses \"%s\".\n",
@@ -65,6 +69,7 @@ bool CreateKeyAndRequest(const HubCertPaths& paths, const std::string& deviceNam
 
 // A --cert-hub-uri that the kept request does not name would be lost without a word: the CA would sign the old names.
 bool RequestNamesTheHubUri(const HubCertPaths& paths, const std::string& hubUri, const std::string& hubOptions) {
+  if (std::string sanText; !UsableNames(hubUri, sanText)) return false;
   const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
   if (!request) return true;  // the request zip's own check names that fault
   const CertificateNames names = NamesOf(request.get());
