@@ -184,7 +184,8 @@ std::string WrongFolderText(const std::string& folder) {
       std::ranges::any_of(std::initializer_list<const char*>{"key-hub.pem", "opr-hub.pem", "csr-hub.pem"},
                           [&](const char* name) { return PathExists(JoinPath(folder, name)); });
   if (!isRoot && !isPort) return {};
-  const std::filesystem::path inside = std::filesystem::path(GenericPath(folder)).lexically_normal();
+  std::error_code error;
+  const std::filesystem::path inside = std::filesystem::absolute(GenericPath(folder), error).lexically_normal();
   std::filesystem::path holder = inside.has_filename() ? inside : inside.parent_path();
   for (int level = 0; level < (isRoot ? 1 : 3); ++level) holder = holder.parent_path();
   return Format(
