@@ -13,6 +13,7 @@ import zipfile
 from pathlib import Path
 
 import pytest
+from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
 from hub_process import LISTENING, hub_environment, hub_program
 from pki import Authority
@@ -252,6 +253,14 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     result = run_hub("--generate-csr")
     assert result.returncode == 0 and "already has a key" in result.stdout
     assert snapshot(certs / "cert1") == before
+    # A name that the kept request lacks is not silently lost; one that it holds is no reason to fail.
+    zip_before = (certs / "hub-cari-request.zip").read_bytes()
+    result = run_hub("--generate-csr", "--cert-hub-uri", "wss://hub7.example.com:4443/")
+    assert result.returncode == 1 and "that request does not name hub7.example.com" in result.stderr
+    assert "--generate-csr --cert-hub-uri wss://hub7.example.com:4443/ again" in result.stderr
+    assert (certs / "hub-cari-request.zip").read_bytes() == zip_before
+    assert run_hub("--generate-csr", "--cert-hub-uri", "wss://localhost:4443/").returncode == 0
+    assert "is not a full IPv4 address" in run_hub("--generate-csr", "--cert-hub-uri", "wss://10.1:4443/").stderr
 
     key, csr = certs / PORT / "key-hub.pem", certs / PORT / "csr-hub.pem"
     csr.write_text("damaged")
@@ -261,6 +270,16 @@ def test_generate_csr_never_overwrites_a_key(run_hub, certs, ca):
     assert result.returncode == 1 and "Not overwriting the key." in result.stderr
     assert f"move the key away and run Vornholt-BACnet-SC-Hub --sc-cert-dir {certs} --generate-csr again." in result.stderr
     assert key.read_bytes() == before[key]
+
+
+def test_the_tools_refuse_a_folder_inside_the_tree(run_hub, certs, ca):
+    before = snapshot(certs / "cert1")
+    for folder in [certs / "cert1", certs / PORT]:
+        result = run_hub("--generate-csr", "--sc-cert-dir", folder)
+        assert result.returncode == 1, result.stdout
+        assert f'not the folder that holds cert1/: set sc-cert-dir (or --sc-cert-dir) to "{certs}". Nothing was made.' in result.stderr
+        assert run_hub("--import-cari", ca.respond(), "--sc-cert-dir", folder).returncode == 1
+    assert snapshot(certs / "cert1") == before
 
 
 def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
@@ -275,6 +294,38 @@ def test_the_common_name_holds_64_characters(run_hub, certs, name):
     assert ("Note: the device name is longer" in result.stdout) == (len(name) > 64)
     subject = openssl("req", "-in", certs / PORT / "csr-hub.pem", "-subject", "-nameopt", "utf8", "-noout")
     assert subject.decode() == f"subject=CN={name[:64]}\n"
+
+
+def test_import_says_what_a_file_that_is_no_response_is_and_where_it_goes(run_hub, tmp_path, certs, ca):
+    other = Authority(tmp_path / "other")
+    device = other.issue("device")
+    pfx = pkcs12.serialize_key_and_certificates(b"d", device.key, device.certificate, None, NoEncryption())
+    device_request = openssl("req", "-new", *NEW_KEY, "-keyout", tmp_path / "device.key", "-subj", "/CN=device")
+    files = {
+        "device.pem": (device.certificate_pem, "a certificate for another key than the hub's, a device's most likely"),
+        "ca.pem": (ca.pem, "a CA's certificate"),
+        "hub.der": (ca.sign(form="DER"), "the hub's own certificate"),
+        "hub.csr": ((certs / PORT / "csr-hub.pem").read_bytes(), "the hub's own certificate signing request"),
+        "device.csr": (device_request, "a certificate signing request for another key than the hub's"),
+        "request.zip": ((certs / "hub-cari-request.zip").read_bytes(), "the hub's own CARI request"),
+        "device.pfx": (pfx, "a PKCS#12 (.pfx) file"),
+        "hub.key": ((certs / PORT / "key-hub.pem").read_bytes(), "a private key"),
+        "ca.crl": (other.revocation_list(), "a certificate revocation list"),
+    }
+    before = snapshot(certs / "cert1")
+    for name, (content, what) in files.items():
+        (tmp_path / name).write_bytes(content)
+        result = run_hub("--import-cari", name)
+        assert result.returncode == 1, name
+        assert result.stderr.startswith(f'Error: "{name}" is {what}'), result.stderr
+        assert "--import-cari takes the zip that your Certificate Authority sends back" in result.stderr
+    assert snapshot(certs / "cert1") == before
+
+    # As a file manager may unpack a zip on its way.
+    (tmp_path / "unpacked" / "cert1").mkdir(parents=True)
+    for tool in ["--import-cari", "--inspect"]:
+        result = run_hub(tool, "unpacked")
+        assert result.returncode == 1 and "is a folder; give a file. It holds a cert1/ folder" in result.stderr
 
 
 @pytest.mark.parametrize("form, compression", [("PEM", zipfile.ZIP_DEFLATED), ("DER", zipfile.ZIP_STORED)])
@@ -302,8 +353,10 @@ def test_a_refused_import_changes_nothing(run_hub, certs, ca):
         return result.stderr
 
     assert refusal("missing.zip") == 'Error: could not read "missing.zip".\n'
-    assert "not a zip file" in refusal(ca.certificate)
-    assert "is it a CARI response, not the request?" in refusal("certs/hub-cari-request.zip")
+    assert "is a CA's certificate, not a CA's response zip" in refusal(ca.certificate)
+    (certs.parent / "notes.txt").write_text("not a certificate")
+    assert "not a zip file" in refusal("notes.txt")
+    assert "is the hub's own CARI request (hub-cari-request.zip)" in refusal("certs/hub-cari-request.zip")
     assert "does not verify as a TLS client certificate" in refusal(ca.respond(ca.sign(usage="serverAuth")))
 
     # Left to itself, OpenSSL asks for a password when a block claims to be encrypted.
@@ -502,7 +555,8 @@ def test_migration_copies_an_older_folder_once(run_hub, certs):
     "files, error",
     [
         (["readme.txt"], "already uses the CARI layout or has no certificates."),
-        (["hub.crt", "hub.key"], "is missing - nothing to migrate."),
+        (["hub.crt", "hub.key"], '"./certs/ca.crt" is missing - nothing to migrate.'),
+        (["operational-certificate.pem", "hub.key"], '"./certs/issuer-certificate.pem" is missing'),
         (["hub.crt", "hub.key", "ca.crt/a-folder"], 'could not read "./certs/ca.crt".\nNothing was migrated'),
         (["hub.crt", "hub.key", "ca.crt", "cert1"], 'could not rename "./certs/cert1.migrating" to "./certs/cert1"'),
     ],

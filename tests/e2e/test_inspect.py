@@ -261,6 +261,27 @@ def test_a_file_that_cannot_be_read(run_hub):
     assert result.stderr.endswith('Error: could not read "absent.pem".\n')
 
 
+def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub, start_hub, ca, tmp_path):
+    site = tmp_path / "site"
+    ca.issue("hub").install_as_hub(site / "certs")
+    (site / "hub.conf").write_text("device-name = Site hub\n")
+    (tmp_path / "device.pem").write_bytes(ca.issue("device").certificate_pem)
+
+    # Run from the wrong folder, a device of any CA would look usable against no hub at all.
+    result = run_hub("--config", "site/hub.conf", "--inspect", "device.pem")
+    assert result.returncode == 1
+    assert f'[FAIL] Hub\'s certificate folder: the certificate folder "./certs" does not exist in {tmp_path}; the configuration file is {site}/hub.conf, and beside it "./certs" is there' in result.stdout
+    assert f"(cd {site} first)" in result.stdout
+    result = run_hub("--config", "site/hub.conf", "--import-cari", "response.zip")
+    assert result.returncode == 1 and "does not exist" in result.stderr and "response.zip" not in result.stderr
+    result = run_hub("--config", "site/hub.conf", "--sc-cert-dir", site / "certs", "--inspect", "device.pem")
+    assert result.returncode == 0 and "Hub's certificate folder" not in result.stdout
+    # The hub itself goes on, as with a new folder, but says where its files may be.
+    hub = start_hub("--config", site / "hub.conf")
+    hub.wait_for(rf'\[WARNING\] certificates: the certificate folder "\./certs" does not exist in {tmp_path}; .* and beside '
+                 r'it "\./certs" is there\.')
+
+
 def test_the_work_for_one_file_is_bounded(inspect, ca):
     device = ca.issue("device")
     cut_short = "[FAIL] Inspected in full: the rest was not inspected"
@@ -282,6 +303,19 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert headings(report) == ["f (cari)", f"{PORT}/csr-hub.pem (csr)"]
     assert "    device-389022/port-2: csr-hub.pem (hub port)\n    request-notes.txt: " in report
     assert "    Requested: X509v3 Subject Alternative Name (2.5.29.17): DNS:localhost" in report
+    assert f"[PASS] For this hub's key: {PORT}/csr-hub.pem is the request of this hub's key" in report
+
+    # The manual's undo of a new key puts the old key back; the zip is still the new key's until it is made again.
+    hub_port = tmp_path / "certs" / PORT
+    for name in ["key-hub.pem", "csr-hub.pem"]:
+        (hub_port / name).rename(hub_port / f"{name}.old")
+    assert run_hub("--generate-csr").returncode == 0
+    for name in ["key-hub.pem", "csr-hub.pem"]:
+        (hub_port / f"{name}.old").replace(hub_port / name)
+    report = inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
+    assert f"[FAIL] For this hub's key: {PORT}/csr-hub.pem is not a request of this hub's key" in report
+    assert run_hub("--generate-csr").returncode == 0
+    assert "All checks passed." in inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
 
     request = (tmp_path / "certs" / PORT / "csr-hub.pem").read_bytes()
     files = {f"{PORT}/csr-hub.pem": request, "cert1/issuer/iss-1.pem": ca.certificate_pem}

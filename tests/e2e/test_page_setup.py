@@ -31,9 +31,14 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
 
     # The preview runs the install's own checks, so the hub's own request is refused before Install is offered.
     page.choose_file("#file", "request.zip", page.downloaded("hub-cari-request.zip"))
-    page.wait_for("#respcheck", "This zip can't be installed on this hub.")
-    assert "is it a CARI response, not the request? Use the CARI response" in page.text("#respcheck")
+    page.wait_for("#respcheck", "This is the hub's own CARI request (hub-cari-request.zip), not the CA's response.")
+    assert "It goes to your Certificate Authority (Hub certificate, step 2)" in page.text("#respcheck .vq-alert")
+    assert "it is a CARI request, which goes to a Certificate Authority to be signed" in page.text("#respcheck")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
+    # Any other file that the hub knows says what it is and where it goes.
+    page.choose_file("#file", "device.pem", authority.issue("device").certificate_pem)
+    page.wait_for("#respcheck", "This is a certificate for another key than the hub's, a device's most likely")
+    assert "goes on the device" in page.text("#respcheck .vq-alert") and "not a CARI zip" not in page.text("#respcheck")
 
     page.choose_file("#file", "notes.txt", b"not a certificate")
     page.wait_for("#respcheck", "That's not a CARI zip.")

@@ -44,6 +44,23 @@ def test_a_taken_port_is_named_as_the_cause(start_hub, hub_identity):
     hub.wait_for(LISTENING)
 
 
+def test_a_device_given_the_wrong_scheme_or_port_is_told_on_the_console(start_hub, hub_identity):
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    # ws:// in place of wss://, and the web port's number in a wss:// URI.
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as device:
+        device.sendall(b"GET / HTTP/1.1\r\nHost: hub\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n")
+        with contextlib.suppress(OSError):
+            device.recv(4096)
+    hub.wait_for(r"http request - the device spoke plain HTTP, without TLS\. Give the device the hub's wss:// URI")
+    anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
+    with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as raw:
+        with contextlib.suppress(OSError), anonymous.wrap_socket(raw):
+            pass
+    hub.wait_for(rf"began TLS on the web port {hub.http_port}, which serves plain HTTP.*not the web port's")
+
+
 def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_path):
     hub = start_hub()
     revocation_list = tmp_path / "certs" / "issuer-crl.pem"

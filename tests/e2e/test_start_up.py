@@ -57,7 +57,7 @@ def test_help_describes_every_option_of_this_build(run_hub):
         (["--device-name", "n" * 129], "the device name must be 1 to 128 bytes of UTF-8 text (got 129 bytes)."),
         (["--device-name", "B\udcfcro"], "the device name must be 1 to 128 bytes of UTF-8 text (got 4 bytes, not"),
         (["--config", "."], '--config file "." is not a regular file'),
-        (["--inspect", "."], 'could not read ".".'),
+        (["--inspect", "."], '"." is a folder; give a file.'),
         (["--sc-cert-dir", ""], "the certificate folder (--sc-cert-dir / sc-cert-dir) is empty."),
         (["--generate-csr", "--migrate-certs"], "use only one of --generate-csr, --import-cari and --migrate-certs."),
         (["--stage-timeout", "3601"], '--stage-timeout expects 1 to 3600 seconds, got "3601".'),
@@ -81,7 +81,7 @@ def test_the_adapter_named_may_be_the_loopback_one_and_one_that_is_not_there_is_
 
     not_there = ' - no network adapter on this computer has the address or name "nowhere". This computer\'s IPv4 adapters:'
     for arguments, config, ignored in [
-        ([], "ip-address = nowhere", f'config file "{tmp_path / "hub.conf"}": ignoring "ip-address = nowhere"'),
+        ([], "ip-address = nowhere", f'config file {tmp_path / "hub.conf"}:1: ignoring "ip-address = nowhere"'),
         (["--ip-address", "nowhere"], "ip-address = 127.0.0.1", 'ignoring "--ip-address nowhere"'),
     ]:
         hub = start_hub(*arguments, config=config)

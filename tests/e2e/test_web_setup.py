@@ -74,7 +74,7 @@ def test_a_refused_install_changes_nothing(hub, authority):
         (response, {}, 403, "didn't come from the hub's web page"),
         (response, FROM_PAGE | {"X-Forwarded-For": "10.0.0.9"}, 403, "not allowed from this computer"),
         (b"", FROM_PAGE, 400, "no file was sent"),
-        (get(hub, "/api/hub/request").body, FROM_PAGE, 400, "is it a CARI response, not the request?"),
+        (get(hub, "/api/hub/request").body, FROM_PAGE, 400, "it is a CARI request, which goes to a Certificate Authority"),
     ]
     for body, headers, status, words in cases:
         answer = post(hub, "/api/hub/import", body, headers)

@@ -319,6 +319,14 @@
       byId("respcheck").prepend(bareCertificateAlert(file.name, found.hubKey));
       return;
     }
+    // Any other file that the hub knows, such as a device's certificate or the hub's own request: what it is, and
+    // where it goes instead.
+    if (found.elsewhere) {
+      byId("respcheck").prepend(alertBox("warn", `This is ${found.elsewhere.what}, not the CA's response.`,
+        `${found.elsewhere.where} This step takes the zip that your Certificate Authority sends back for this ` +
+          "hub's request."));
+      return;
+    }
     if (!found.detected.includes("CARI")) {
       byId("respcheck").append(alertBox("warn", "That's not a CARI zip.",
         "Choose the zip your Certificate Authority sent back for this hub's request."));

@@ -17,14 +17,22 @@ namespace {
 
 constexpr uint8_t kLoopbackNetwork = 127;
 
+/// "config file <path>:<line>: " where the file set the key and the command line did not, else empty.
+std::string FilePlace(const CommandLine& options, const HubSettings& file, std::string_view key,
+                      std::string_view option) {
+  const auto place = file.places.find(key);
+  if (place == file.places.end() || !options.OptionText(option).empty()) return {};
+  return "config file " + place->second + ": ";
+}
+
 bool ResolveDevice(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.deviceName = options.OptionText("--device-name", file.deviceName.value_or(settings.deviceName));
   const std::string& name = settings.deviceName;
   const bool isUtf8 = IsValidUtf8(name);
   if (name.empty() || name.size() > kMaxDeviceNameLength || !isUtf8) {
     std::printf(
-        "Error: the device name must be 1 to %u bytes of UTF-8 text (got %zu bytes%s).\n", kMaxDeviceNameLength,
-        name.size(),
+        "Error: %sthe device name must be 1 to %u bytes of UTF-8 text (got %zu bytes%s).\n",
+        FilePlace(options, file, "device-name", "--device-name").c_str(), kMaxDeviceNameLength, name.size(),
         isUtf8 ? "" : ", not valid UTF-8 - for a non-ASCII name, set device-name in a config file saved as UTF-8");
     return false;
   }
@@ -54,9 +62,10 @@ bool ResolveCertDir(const CommandLine& options, const HubSettings& file, Effecti
   settings.certDir = given.empty() ? file.scCertDir.value_or(settings.certDir) : given.front();
   if (!settings.certDir.empty()) return true;
 
-  std::fputs(
-      "Error: the certificate folder (--sc-cert-dir / sc-cert-dir) is empty. Use \".\" for the current folder.\n",
-      stderr);
+  std::fprintf(stderr,
+               "Error: %sthe certificate folder (--sc-cert-dir / sc-cert-dir) is empty. Use \".\" for the current "
+               "folder.\n",
+               given.empty() ? FilePlace(options, file, "sc-cert-dir", "--sc-cert-dir").c_str() : "");
   return false;
 }
 
@@ -71,9 +80,10 @@ void ResolveAdapter(const CommandLine& options, const HubSettings& file, Effecti
   NetworkAdapter adapter;
   std::string error;
   if (!SelectAdapter(ListIPv4Adapters(Loopback::included), wanted, adapter, error)) {
-    const std::string setting = onCommandLine.empty() ? Format("config file \"%s\": ignoring \"ip-address = %s\"",
-                                                               options.FindConfigOption().c_str(), wanted.c_str())
-                                                      : Format("ignoring \"--ip-address %s\"", wanted.c_str());
+    const std::string setting =
+        onCommandLine.empty() ? Format("%signoring \"ip-address = %s\"",
+                                       FilePlace(options, file, "ip-address", "--ip-address").c_str(), wanted.c_str())
+                              : Format("ignoring \"--ip-address %s\"", wanted.c_str());
     Log(LogLevel::warning, "%s, as if it were not set - %s", setting.c_str(), error.c_str());
     // The page that gives devices the hub's URI says so too, with the file's whole path: that URI is not the one that
     // was asked for.
@@ -87,6 +97,25 @@ void ResolveAdapter(const CommandLine& options, const HubSettings& file, Effecti
   Log(LogLevel::info, "network adapter: %s%s%s", FormatAdapterLine(adapter).c_str(), adapter.up ? "" : " (DOWN)",
       loopback ? " - only this computer can dial it" : "");
   settings.chosenAdapter = adapter;
+}
+
+// "sc-hub-uri = ws://hub in config file hub.conf:4, --sc-failover-uri \"wss://other/\"".
+std::string UrisGiven(const CommandLine& options, const HubSettings& file, const EffectiveSettings& settings) {
+  const struct {
+    const char* key;
+    const char* option;
+    const std::string& uri;
+  } uris[] = {{"sc-hub-uri", "--sc-hub-uri", settings.hubUri},
+              {"sc-failover-uri", "--sc-failover-uri", settings.failoverUri}};
+  std::string given;
+  for (const auto& [key, option, uri] : uris) {
+    if (uri.empty()) continue;
+    const std::string place = FilePlace(options, file, key, option);
+    if (!given.empty()) given += ", ";
+    given += place.empty() ? Format("%s \"%s\"", option, uri.c_str())
+                           : Format("%s = %s in %s", key, uri.c_str(), place.substr(0, place.size() - 2).c_str());
+  }
+  return given;
 }
 
 bool ResolveStageTimeout(const CommandLine& options, EffectiveSettings& settings) {
@@ -127,12 +156,18 @@ void ResolveHttp(const CommandLine& options, const HubSettings& file, EffectiveS
 }
 
 // The web server binds its port before the hub function does, which would then find its own port taken.
-bool CheckPortsDiffer(const EffectiveSettings& settings) {
+bool CheckPortsDiffer(const CommandLine& options, const HubSettings& file, const EffectiveSettings& settings) {
   if (settings.httpPort != settings.scPort) return true;
+  std::string places;
+  for (const auto& [key, option] : {std::pair{"http-port", "--http-port"}, std::pair{"sc-port", "--sc-port"}}) {
+    if (const std::string place = FilePlace(options, file, key, option); !place.empty()) {
+      places += Format(" %s is set in %s.", key, place.substr(0, place.size() - 2).c_str());
+    }
+  }
   std::fprintf(stderr,
                "Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to "
-               "port %u; each needs a port of its own. Change one of them.\n",
-               settings.scPort);
+               "port %u; each needs a port of its own. Change one of them.%s\n",
+               settings.scPort, places.c_str());
   return false;
 }
 
@@ -175,6 +210,10 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     settings.configPath = error ? path : absolute.lexically_normal().string();
   }
+  for (const auto& [key, place] : file.places) {
+    const std::string option = key == "device-id" ? "--deviceID" : "--" + key;
+    if (!options.HasSwitch(option)) settings.filePlaces.emplace(key, place);
+  }
   if (!ResolveDevice(options, file, settings)) return false;
   ResolveSecrets(file, settings);
   settings.scPort = options.OptionNonZeroUInt16("--sc-port", file.scPort.value_or(settings.scPort));
@@ -190,6 +229,7 @@ bool ResolveIdentitySettings(const CommandLine& options, const HubSettings& file
 bool ResolveServingSettings(const CommandLine& options, const HubSettings& file, EffectiveSettings& settings) {
   settings.hubUri = options.OptionText("--sc-hub-uri", file.scHubUri.value_or(""));
   settings.failoverUri = options.OptionText("--sc-failover-uri", file.scFailoverUri.value_or(""));
+  settings.hubUrisGiven = UrisGiven(options, file, settings);
   settings.maxHubConnections = options.OptionNonZeroUInt16(
       "--sc-max-hub-connections", file.scMaxHubConnections.value_or(settings.maxHubConnections));
   if (!ResolveStageTimeout(options, settings)) return false;
@@ -200,5 +240,5 @@ bool ResolveServingSettings(const CommandLine& options, const HubSettings& file,
   ResolveSwitches(options, file, settings);
   ResolveHttp(options, file, settings);
   ResolveUpdateCheck(options, file, settings);
-  return CheckPortsDiffer(settings);
+  return CheckPortsDiffer(options, file, settings);
 }

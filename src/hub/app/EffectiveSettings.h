@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct PassedOverAdapter {
 /// What the hub runs with: the command line, else the configuration file, else the default given here.
 struct EffectiveSettings {
   std::string configPath;  ///< --config, made absolute; empty without one.
+  /// Where the configuration file set each key that the command line leaves as it is: "<path>:<line number>".
+  std::map<std::string, std::string, std::less<>> filePlaces;
 
   uint32_t deviceInstance = kDefaultDeviceInstance;
   std::string deviceName = kProgramDisplayName;
@@ -40,6 +43,7 @@ struct EffectiveSettings {
 
   std::string hubUri;
   std::string failoverUri;
+  std::string hubUrisGiven;  ///< Where they were set, for a message that refuses them: "sc-hub-uri at hub.conf:4".
   uint16_t maxHubConnections = kDefaultMaxHubConnections;
   uint64_t stageTimeoutSeconds = kMaxStageTimeoutSeconds;
   uint16_t rateLimit = kDefaultRateLimit;  ///< Attempts a second; 0: no limit.

@@ -82,57 +82,100 @@ std::string WithoutSecret(const std::string& text) {
   return text;
 }
 
-std::optional<bool> ParseConfigBool(const std::string& key, const std::string& text) {
-  const std::optional<bool> value = ParseOnOffWord(text);
-  if (!value.has_value()) {
-    Log(LogLevel::warning, "config file: ignoring \"%s = %s\" (want true or false).", key.c_str(), text.c_str());
-  }
-  return value;
-}
-
-/// One "key = value" line, applied to the settings by the rule of its key.
+/// One "key = value" line, applied to the settings by the rule of its key. A value that its key cannot take stops the
+/// load: going on without it would run the hub with another setting than the one the file names, perhaps as another
+/// device.
 struct Assignment {
   HubSettings& settings;
   const std::string& place;
   std::string key;
   std::string value;
 
-  void operator()(const Number& rule) const {
+  bool operator()(const Number& rule) const {
     if (const auto number = ParseDecimal(value, rule.low, rule.high)) {
       settings.*rule.setting = static_cast<uint32_t>(*number);
-      return;
+      return true;
     }
-    Log(LogLevel::warning, "config file: ignoring \"%s = %s\" (want %u..%u).", key.c_str(), value.c_str(), rule.low,
-        rule.high);
+    return Refuse(Format("a number from %u to %u", rule.low, rule.high));
   }
 
-  void operator()(const Text& rule) const { settings.*rule.setting = value; }
+  bool operator()(const Text& rule) const {
+    settings.*rule.setting = value;
+    WarnOfTrailingComment();
+    return true;
+  }
 
-  void operator()(const NonEmptyText& rule) const {
+  bool operator()(const NonEmptyText& rule) const {
     settings.*rule.setting = value.empty() ? std::nullopt : std::optional(value);
+    WarnOfTrailingComment();
+    return true;
   }
 
-  void operator()(const Boolean& rule) const {
-    if (const auto isOn = ParseConfigBool(key, value); isOn.has_value()) settings.*rule.setting = isOn;
+  bool operator()(const Secret& rule) const {
+    settings.*rule.setting = value;
+    // What follows the "#" is not shown: it is part of the secret.
+    if (!CommentAdvice().empty()) {
+      Log(LogLevel::warning,
+          "config file %s: %s holds \"#\" after a space, which is part of it as written: \"#\" starts a comment only "
+          "at the start of a line. Put a comment on a line of its own.",
+          place.c_str(), key.c_str());
+    }
+    return true;
   }
 
-  void operator()(const Removed&) const {
+  bool operator()(const Boolean& rule) const {
+    if (const auto isOn = ParseOnOffWord(value); isOn.has_value()) {
+      settings.*rule.setting = isOn;
+      return true;
+    }
+    return Refuse("true or false (or on/off, yes/no, 1/0)");
+  }
+
+  bool operator()(const Removed&) const {
     Log(LogLevel::warning,
         "config file %s: ignoring \"%s\" - BACnet/IP was removed in version 1.1.0; the hub is reachable only over "
         "BACnet/SC. Delete this line.",
         place.c_str(), key.c_str());
+    return true;
+  }
+
+ private:
+  bool Refuse(const std::string& wanted) const {
+    if (value.empty()) {
+      Log(LogLevel::warning, "config file %s: ignoring \"%s =\" with no value (want %s).", place.c_str(), key.c_str(),
+          wanted.c_str());
+      return true;
+    }
+    settings.error = Format("config file %s: \"%s = %s\" is not %s.%s", place.c_str(), key.c_str(), value.c_str(),
+                            wanted.c_str(), CommentAdvice().c_str());
+    return false;
+  }
+
+  /// A text may hold "#" (a device name "Plant #2"), so it is taken as written, but a comment that lands in it is told.
+  void WarnOfTrailingComment() const {
+    if (const std::string advice = CommentAdvice(); !advice.empty()) {
+      Log(LogLevel::warning, "config file %s: %s is \"%s\", as written.%s", place.c_str(), key.c_str(), value.c_str(),
+          advice.c_str());
+    }
+  }
+
+  std::string CommentAdvice() const {
+    const size_t hash = value.find_first_of('#');
+    if (hash == std::string::npos || hash == 0 || (value[hash - 1] != ' ' && value[hash - 1] != '\t')) return {};
+    return Format(" \"#\" starts a comment only at the start of a line: put \"%s\" on a line of its own.",
+                  value.substr(hash).c_str());
   }
 };
 
-/// Applies a trimmed line; `place` is "<path>:<line number>".
-void ApplyLine(const std::string& line, const std::string& place, HubSettings& settings) {
-  if (line.empty() || line.starts_with('#') || line.starts_with('=')) return;
+/// Applies a trimmed line; `place` is "<path>:<line number>". False when the line sets a value that cannot be used.
+bool ApplyLine(const std::string& line, const std::string& place, HubSettings& settings) {
+  if (line.empty() || line.starts_with('#') || line.starts_with('=')) return true;
 
   const size_t equals = line.find('=');
   if (equals == std::string::npos) {
     Log(LogLevel::warning, "config file %s: ignoring line with no \"=\": \"%s\".", place.c_str(),
         WithoutSecret(line).c_str());
-    return;
+    return true;
   }
 
   const Assignment assignment{settings, place, TrimSpaces(line.substr(0, equals)), TrimSpaces(line.substr(equals + 1))};
@@ -140,9 +183,10 @@ void ApplyLine(const std::string& line, const std::string& place, HubSettings& s
   if (key == std::end(kKeys)) {
     Log(LogLevel::warning, "config file %s: ignoring unrecognised key \"%s\".", place.c_str(),
         WithoutSecret(assignment.key).c_str());
-    return;
+    return true;
   }
-  std::visit(assignment, key->rule);
+  settings.places[key->name] = place;
+  return std::visit(assignment, key->rule);
 }
 
 bool HasContent(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -203,7 +247,7 @@ bool LoadConfigFile(const std::string& path, HubSettings& settings) {
     const std::string_view line = unread.substr(0, unread.find('\n'));
     unread.remove_prefix(std::min(line.size() + 1, unread.size()));
     const std::string place = Format("%s:%zu", path.c_str(), lineNumber);
-    ApplyLine(TrimSpaces(line), place, settings);
+    if (!ApplyLine(TrimSpaces(line), place, settings)) return false;
 
     if (settings.dccPassword && settings.dccPassword->size() > kMaxDccPasswordLength) {
       settings.error = Format(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 struct HubSettings {
   /// Why loading failed; empty when the file could not be opened, and after a successful load.
   std::string error;
+  /// Where the file last set each key: "<path>:<line number>".
+  std::map<std::string, std::string, std::less<>> places;
 
   std::optional<uint32_t> deviceId;
   std::optional<std::string> deviceName;
@@ -41,6 +44,6 @@ struct HubSettings {
   std::optional<bool> checkForUpdates;
 };
 
-/// Reads a file of "key = value" lines. A line that cannot be used is logged as a warning and skipped; only a file
-/// that cannot be read and an overlong dcc-password fail the load.
+/// Reads a file of "key = value" lines. A line with no "=" or an unknown key is logged as a warning and skipped; a file
+/// that cannot be read, a value that its key cannot take and an overlong dcc-password fail the load.
 bool LoadConfigFile(const std::string& path, HubSettings& settings);

@@ -9,9 +9,12 @@
 #include "common/Ipv4Text.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
+#include "hub/app/CommandLine.h"
 #include "hub/app/EffectiveSettings.h"
+#include "hub/certs/CertLayout.h"
 #include "hub/certs/CertificateNames.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -55,6 +58,33 @@ std::string HubOptions(const EffectiveSettings& settings) {
   const std::string folderOption =
       "--sc-cert-dir " + ShellWord(error ? settings.certDir : folder.lexically_normal().string());
   return settings.configPath.empty() ? folderOption : "--config " + ShellWord(settings.configPath) + " " + folderOption;
+}
+
+CertFolderProblem FindCertFolderProblem(const CommandLine& options, const EffectiveSettings& settings) {
+  if (const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
+      !paths.wrongFolder.empty()) {
+    return {.problem = paths.wrongFolder, .fix = "Then run this again."};
+  }
+  if (IsFolder(settings.certDir)) return {};
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  CertFolderProblem missing{.problem =
+                                Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
+  if (!std::filesystem::path(settings.certDir).is_absolute() && !error) missing.problem += " in " + here;
+  if (settings.configPath.empty()) {
+    missing.problem += ", and no --config file was given";
+    missing.fix = "Give --config with the hub's configuration file, or --sc-cert-dir with its certificate folder.";
+    missing.named = !options.OptionValues("--sc-cert-dir").empty();
+    return missing;
+  }
+  const std::string configFolder = std::filesystem::path(settings.configPath).parent_path().string();
+  missing.problem += "; the configuration file is " + settings.configPath;
+  if (IsFolder((std::filesystem::path(configFolder) / settings.certDir).string())) {
+    missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
+  }
+  missing.fix = "Run it in the folder of the configuration file, where the service works (cd " +
+                ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
+  return missing;
 }
 
 std::string StatusPageHost(const std::string& bindAddress) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+class CommandLine;
 struct EffectiveSettings;
 
 /// "wss://<IPv4 address>:<SC port>/". Unless an adapter was chosen, the address is looked up anew on every call.
@@ -15,6 +16,18 @@ std::string CertificateHubUri(const EffectiveSettings& settings);
 /// The options that make a tool, run by hand from any folder, work on this hub's folder and device:
 /// "[--config <file>] --sc-cert-dir <folder>", both absolute and quoted for a shell.
 std::string HubOptions(const EffectiveSettings& settings);
+
+/// What is wrong with the certificate folder for the hub and its tools, and what to do.
+struct CertFolderProblem {
+  std::string problem;  ///< empty when the certificate folder is the one that holds the hub's files, or is to
+  std::string fix;
+  bool named = true;  ///< by the configuration or the command line, rather than the default
+};
+
+/// A certificate folder that names a part of a CARI tree, or that is not there. A relative folder is found from the
+/// folder that the hub or a tool runs in, while a service works in the folder of its configuration file: run from
+/// elsewhere, a tool would find no certificates, or make new ones in the wrong place.
+CertFolderProblem FindCertFolderProblem(const CommandLine& options, const EffectiveSettings& settings);
 
 /// The host of a URL that reaches, from this computer, a server bound to the given address.
 std::string StatusPageHost(const std::string& bindAddress);

@@ -44,7 +44,13 @@ void StartLogFileWhenSet(const CommandLine& options, const HubSettings& file) {
       options.OptionRangedUInt("--log-max-size-mb", 1, kMaxLogSizeMb, file.logMaxSizeMb.value_or(kDefaultLogSizeMb));
   const uint32_t oldFiles =
       options.OptionRangedUInt("--log-max-files", 0, kMaxLogFiles, file.logMaxFiles.value_or(kDefaultLogFiles));
-  if (!StartLogFile(path, uint64_t{megabytes} << 20, oldFiles)) return;
+  if (!StartLogFile(path, uint64_t{megabytes} << 20, oldFiles)) {
+    const auto place = file.places.find("log-file");
+    if (options.OptionText("--log-file").empty() && place != file.places.end()) {
+      std::fprintf(stderr, "       (log-file is set in config file %s)\n", place->second.c_str());
+    }
+    return;
+  }
 
   UseOutputColourForErrors();
   Log(LogLevel::info, "logging to \"%s\" too (rotated at %u MB, %u old file(s) kept)", path.c_str(), megabytes,

@@ -3,6 +3,7 @@
 #include "common/Console.h"
 #include "common/Log.h"
 #include "common/Product.h"
+#include "common/Text.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
 #include "hub/app/Service.h"
@@ -144,6 +145,13 @@ void StartWebServer(HubContext& hub) {
   if (hub.httpServer.Start(ServerSettings(hub))) {
     AnnounceStatusPage(hub.settings);
   } else {
-    Log(LogLevel::warning, "the web page is not available this run (the HTTP server did not start)");
+    std::string given;
+    for (const char* key : {"http-port", "http-bind", "http-tls", "http-tls-cert", "http-tls-key"}) {
+      const auto place = hub.settings.filePlaces.find(key);
+      if (place != hub.settings.filePlaces.end())
+        given += Format("%s%s at %s", given.empty() ? "" : ", ", key, place->second.c_str());
+    }
+    Log(LogLevel::warning, "the web page is not available this run (the HTTP server did not start)%s%s",
+        given.empty() ? "" : "; set in the configuration file: ", given.c_str());
   }
 }

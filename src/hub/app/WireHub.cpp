@@ -8,6 +8,7 @@
 #include "hub/app/UpdateWiring.h"
 #include "hub/app/WebWiring.h"
 #include "hub/app/device/HubDevice.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -35,11 +36,21 @@ void OpenCertificates(HubContext& hub) {
                          .hubUri = CertificateHubUri(settings)});
 }
 
+// The tools say so and stop; the hub goes on, as it would for a new folder, and says where the files may be.
+void WarnOfMissingCertFolder(const HubContext& hub) {
+  const EffectiveSettings& settings = hub.settings;
+  if (settings.configPath.empty() || IsFolder(settings.certDir)) return;
+  if (const CertFolderProblem problem = FindCertFolderProblem(hub.commandLine, settings); !problem.problem.empty()) {
+    Log(LogLevel::warning, "certificates: %s. %s", problem.problem.c_str(), problem.fix.c_str());
+  }
+}
+
 }  // namespace
 
 bool WireHub(HubContext& hub) {
   hub.hubStartTime = std::chrono::steady_clock::now();
   ReportAddressAndPort(hub.settings);
+  WarnOfMissingCertFolder(hub);
   if (!hub.certificates.ClaimFolder(hub.settings.certDir)) return false;
   OpenCertificates(hub);
   ConfigureTransport(hub);

@@ -1,6 +1,7 @@
 #include "hub/certs/CertLayout.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "common/Text.h"
@@ -27,7 +28,9 @@ This folder uses the CARI layout (ANSI/ASHRAE 135-2024 Annex AA.2):
   cert1/issuer/iss-1.pem, iss-2.pem     your CA's issuer certificate(s); from a
                                         response with one issuer, iss-2.pem holds
                                         the same certificate as iss-1.pem
-  hub-cari-request.zip                  the request to send to your CA
+  hub-cari-request.zip                  the request to send to your CA, packed
+                                        from csr-hub.pem by --generate-csr: run
+                                        it again after putting another key back
 
 The hub never signs certificates. To get the hub's certificate:
 
@@ -145,26 +148,51 @@ std::optional<LayoutKind> FindOlderLayout(const std::string& folder) {
   return kind;
 }
 
-// Decided file by file, so a folder may mix the two sets of names.
-std::string PreferredName(const std::string& folder, const OlderNames& names) {
+// Decided file by file, so a folder may mix the two sets of names. A file that is missing has the name of the folder's
+// layout, so that what is said to be missing is what the folder lacks ("ca.crt" beside "hub.crt").
+std::string PreferredName(const std::string& folder, const OlderNames& names, LayoutKind kind) {
   const std::string flat = JoinPath(folder, names.flat);
   const std::string legacy = JoinPath(folder, names.legacy);
-  return !PathExists(flat) && PathExists(legacy) ? legacy : flat;
+  if (PathExists(flat)) return flat;
+  return PathExists(legacy) || kind == LayoutKind::legacy ? legacy : flat;
 }
 
 HubCertPaths OlderPaths(const std::string& folder, LayoutKind kind) {
   HubCertPaths paths;
   SetFolderPaths(paths, folder);
   paths.kind = kind;
-  paths.opr = PreferredName(folder, kCertificateNames);
-  paths.csr = PreferredName(folder, kRequestNames);
-  paths.key = PreferredName(folder, kKeyNames);
-  paths.issuer1 = PreferredName(folder, kIssuerNames);
+  paths.opr = PreferredName(folder, kCertificateNames, kind);
+  paths.csr = PreferredName(folder, kRequestNames, kind);
+  paths.key = PreferredName(folder, kKeyNames, kind);
+  paths.issuer1 = PreferredName(folder, kIssuerNames, kind);
   paths.issuer2 = JoinPath(folder, "issuer-certificate-2.pem");
   paths.pendingKey = JoinPath(folder, "private-key-pending.pem");
   paths.caCert = paths.issuer1;
-  paths.caKey = PreferredName(folder, kIssuerKeyNames);
+  paths.caKey = PreferredName(folder, kIssuerKeyNames, kind);
   return paths;
+}
+
+// A folder named for the tree's own cert1/ or for its hub port folder, by a setting one level or three too deep.
+std::string WrongFolderText(const std::string& folder) {
+  const auto holdsPorts = [&](const std::string& name) {
+    return ParseDeviceFolderName(name) && std::ranges::any_of(ListSubfolders(JoinPath(folder, name)),
+                                                              [](auto& port) { return port.starts_with("port-"); });
+  };
+  const bool isRoot =
+      PathExists(JoinPath(folder, "issuer/iss-1.pem")) || std::ranges::any_of(ListSubfolders(folder), holdsPorts);
+  const bool isPort =
+      std::ranges::any_of(std::initializer_list<const char*>{"key-hub.pem", "opr-hub.pem", "csr-hub.pem"},
+                          [&](const char* name) { return PathExists(JoinPath(folder, name)); });
+  if (!isRoot && !isPort) return {};
+  std::error_code error;
+  const std::filesystem::path inside = std::filesystem::absolute(GenericPath(folder), error).lexically_normal();
+  std::filesystem::path holder = inside.has_filename() ? inside : inside.parent_path();
+  for (int level = 0; level < (isRoot ? 1 : 3); ++level) holder = holder.parent_path();
+  return Format(
+      "the certificate folder \"%s\" looks like the %s of a CARI tree (it holds %s), not the folder that holds "
+      "cert1/: set sc-cert-dir (or --sc-cert-dir) to \"%s\"",
+      folder.c_str(), isRoot ? "cert1/ folder" : "hub's port folder",
+      isRoot ? "device-<n>/ or issuer/" : "the hub's files", holder.empty() ? "." : holder.generic_string().c_str());
 }
 
 }  // namespace
@@ -172,7 +200,9 @@ HubCertPaths OlderPaths(const std::string& folder, LayoutKind kind) {
 HubCertPaths Detect(const std::string& folder, uint32_t deviceInstance) {
   if (IsFolder(JoinPath(folder, kCariRoot))) return DetectInCariTree(folder, deviceInstance);
   if (const std::optional<LayoutKind> kind = FindOlderLayout(folder)) return OlderPaths(folder, *kind);
-  return DefaultCariPaths(folder, deviceInstance);
+  HubCertPaths paths = DefaultCariPaths(folder, deviceInstance);
+  paths.wrongFolder = WrongFolderText(folder);
+  return paths;
 }
 
 HubCertPaths DefaultCariPaths(const std::string& folder, uint32_t deviceInstance) {

@@ -21,6 +21,9 @@ struct HubCertPaths {
   std::string portFolder;       // "cert1/device-<n>/port-<id>", relative to `folder`; empty in the older layouts
   uint32_t deviceInstance = 0;  // the n of `portFolder`, which need not be this device's instance
   std::string note;             // a warning about the choice of port folder
+  // Why the folder looks like a part of a CARI tree, rather than the folder that holds cert1/; empty when it does not.
+  // The hub and its tools would find no certificates there, and a new key would be made beside the tree.
+  std::string wrongFolder;
   std::string opr;
   std::string csr;
   std::string issuer1;

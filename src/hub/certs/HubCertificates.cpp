@@ -81,6 +81,7 @@ void HubCertificates::DetectLayout(const Settings& settings) {
   Log(LogLevel::info, "certificates: %s layout in \"%s\"%s%s", CertLayout::KindName(paths_), settings.folder.c_str(),
       isCari ? ", hub port folder " : "", paths_.portFolder.c_str());
   if (!paths_.note.empty()) Log(LogLevel::warning, "certificates: %s", paths_.note.c_str());
+  if (!paths_.wrongFolder.empty()) Log(LogLevel::error, "certificates: %s", paths_.wrongFolder.c_str());
   if (isCari) return;
   Log(LogLevel::info,
       "certificates: this folder uses an older layout; it keeps working. --migrate-certs copies it into the CARI "

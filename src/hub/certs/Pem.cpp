@@ -123,6 +123,13 @@ bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<s
   if (IsDer(text)) {
     return Fail(message, DerMessage(text, label));
   }
+  // Most often a CA's response, which goes in whole where the hub takes one.
+  if (text.starts_with("PK\x03\x04")) {
+    return Fail(message, std::string("is a zip file, not ") +
+                             (label.ends_with("CERTIFICATE REQUEST") ? "a certificate request" : "a certificate") +
+                             " in PEM (text): a CA's response zip is installed whole, on the web page (Hub "
+                             "certificate) or with --import-cari");
+  }
   while (true) {
     const size_t start = text.find_first_not_of(" \t\r\n");
     if (start == kNotFound) return true;

@@ -174,6 +174,12 @@ bool CheckKey(Stage& stage, X509* certificate, std::string& message) {
     return true;
   }
   if (!key) return Fail(message, UnreadableKeyText(stage.Map()));
+  // A CA's certificate is of another key too, but signing a request would not make it fit: it has a place of its own.
+  if (X509_check_ca(certificate) != 0) {
+    return Fail(message, Format("the operational certificate is a CA certificate, not the hub's own: a CA's "
+                                "certificate goes in File %u (issuer certificate)",
+                                stage.Map().issuerFiles.empty() ? kIssuer1File : stage.Map().issuerFiles.front()));
+  }
   return Fail(message,
               "the operational certificate does not match this hub's private key (sign the Certificate Signing Request "
               "File instead)");

@@ -2,6 +2,8 @@
 
 #include <libwebsockets.h>
 
+#include <cerrno>
+
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/http/HeadScreen.h"
@@ -40,15 +42,31 @@ bool HttpServer::Start(HttpServerSettings settings) {
   if (!context_) {
     const std::string cause = socketError != 0 ? ListenErrorText(socketError, settings_.bindAddress, settings_.port)
                                                : "the HTTPS certificate or key could not be loaded";
+    // A browser pointed at the port then shows the page of whoever holds it, most often a hub started twice.
+    const std::string taken =
+        socketError == EADDRINUSE
+            ? Format(
+                  " - another program, perhaps another hub, holds port %u, so a page there is that program's, not "
+                  "this hub's: stop it, or give this hub another http-port",
+                  settings_.port)
+            : "";
     Log(LogLevel::error,
-        "HTTP server: failed to start on %s:%u (%s). "
-        "Health/metrics (Task 3) and certificate upload (Task 4) endpoints are NOT available this run; "
-        "BACnet/SC is unaffected.",
-        settings_.bindAddress.c_str(), settings_.port, cause.c_str());
+        "HTTP server: failed to start on %s:%u (%s). This hub's web page, with its health check and certificate "
+        "upload, is NOT available this run%s; BACnet/SC is unaffected.",
+        settings_.bindAddress.c_str(), settings_.port, cause.c_str(), taken.c_str());
     return false;
   }
+  if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
   LogListening();
   return true;
+}
+
+// Most often a BACnet/SC device given the web port's number in the hub's wss:// URI: nothing else would say so.
+void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "HTTP: %s began TLS on the web port %u, which serves plain HTTP, and was refused. A BACnet/SC device "
+              "dials the hub's own port (sc-port): give it the hub's wss:// URI with that port, not the web port's",
+              peer.c_str(), settings_.port);
 }
 
 // The library would wait on a FIFO for ever, and read a device without end.

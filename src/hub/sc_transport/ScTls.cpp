@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,7 +209,35 @@ void RememberSourceAddress(SSL* session) {
 
 // A peer can fail handshakes as fast as the rate limit lets it. Each cause of failure is written in full once a
 // minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
-constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s";
+constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s%s";
+
+// What OpenSSL's reason means, and what to do, as the connection log on the web page tells it. The first match counts.
+struct HandshakeAdvice {
+  std::initializer_list<std::string_view> reasons;
+  const char* text;
+};
+const HandshakeAdvice kHandshakeAdvice[] = {
+    {{"did not return a certificate", "certificate required"},
+     "the device sent no certificate. Install the device's own certificate and private key on the device"},
+    {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
+      "alert decrypt error"},
+     "the device did not accept the hub's certificate. Install the hub's CA (iss-1.pem) on the device as the issuer "
+     "it trusts, and check the device's clock"},
+    {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
+     "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
+    {{"http request"},
+     "the device spoke plain HTTP, without TLS. Give the device the hub's wss:// URI, not ws:// or http://"},
+};
+
+std::string AdviceOn(const std::string& reason) {
+  const std::string lower = ToLower(reason);
+  for (const HandshakeAdvice& advice : kHandshakeAdvice) {
+    if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
+      return std::string(" - ") + advice.text;
+    }
+  }
+  return {};
+}
 constexpr char kRejectedCertificate[] =
     "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
     "presented cert subject CN=\"%s\" issuer CN=\"%s\"";
@@ -225,7 +254,7 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
-                kFailedBeforeCertificate, address.c_str(), detail.c_str());
+                kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail).c_str());
   RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
 }
 

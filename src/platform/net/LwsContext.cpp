@@ -289,6 +289,8 @@ bool LwsContext::Release(HeldConnection& held) {
   const size_t headLength = HeadEnd::Find(octets);
   // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
   if (!HeadEnd::CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
+    // A TLS record of the handshake type (RFC 8446 section 5.1): a client that dialled this port for another one.
+    if (tlsOnPlainPort_ && !tlsHeads_ && octets.starts_with("\x16\x03")) tlsOnPlainPort_(held.peer);
     held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
     lws_adopt_socket_vhost(vhost_, held.socket.Release());
     return true;

@@ -73,6 +73,10 @@ class LwsContext {
   /// Where the deadlines of held and answered connections are read from: the steady clock until this is called.
   void UseClock(Clock clock) { clock_ = std::move(clock); }
 
+  /// Told the peer of each connection to a port without TLS that opens with a TLS handshake, as the library refuses it.
+  using TlsOnPlainPort = std::function<void(const std::string& peer)>;
+  void ReportTlsOnPlainPort(TlsOnPlainPort report) { tlsOnPlainPort_ = std::move(report); }
+
   /// The octets that answered peers sent after their answer, read and dropped.
   uint64_t DroppedOctets() const { return droppedOctets_; }
 
@@ -141,8 +145,9 @@ class LwsContext {
   Admission admit_;
   HeadScreen screen_;
   std::unique_ptr<TlsHeadsWaiting> tlsHeads_;  // for a listener with TLS
-  std::list<HeldConnection> held_;             // in the order of their deadlines
-  std::list<HeldConnection> answered_;         // likewise
+  TlsOnPlainPort tlsOnPlainPort_;
+  std::list<HeldConnection> held_;      // in the order of their deadlines
+  std::list<HeldConnection> answered_;  // likewise
   // Answered connections with octets waiting that a wake had no budget left for, in the order of their turns; and
   // those read in this wake that may have more, whose next turn comes after theirs.
   std::list<HeldConnection*> turns_;

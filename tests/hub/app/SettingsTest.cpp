@@ -107,9 +107,8 @@ TEST_F(SettingsTest, WebServerAndHubFunctionMayNotShareAPort) {
   EXPECT_FALSE(Resolve("sc-port = 8080"));
   EXPECT_THAT(
       errors,
-      testing::EndsWith(
-          "Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to port "
-          "8080; each needs a port of its own. Change one of them.\n"));
+      HasSubstr("Error: the web server (--http-port / http-port) and BACnet/SC (--sc-port / sc-port) are both set to "
+                "port 8080; each needs a port of its own. Change one of them."));
   EXPECT_FALSE(Resolve("http-port = 5000", {"--sc-port", "5000"}));
   EXPECT_TRUE(Resolve("sc-port = 8080", {"--http-port", "8081"}));
 }
@@ -122,8 +121,9 @@ TEST_F(SettingsTest, RemovedOptionsAreSkippedWithTheirValues) {
 
 TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
   const std::pair<std::string, std::string> cases[] = {
-      {"sc-port = 65536", "config file: ignoring \"sc-port = 65536\" (want 1..65535)."},
-      {"http-tls = Maybe", "config file: ignoring \"http-tls = Maybe\" (want true or false)."},
+      {"sc-port =", path + ":3: ignoring \"sc-port =\" with no value (want a number from 1 to 65535)."},
+      {"sc-cert-dir = ./certs  # main",
+       path + ":3: sc-cert-dir is \"./certs  # main\", as written. \"#\" starts a comment"},
       {"Sc-Port = 1", path + ":3: ignoring unrecognised key \"Sc-Port\"."},
       {"sc-port 1", path + ":3: ignoring line with no \"=\": \"sc-port 1\"."},
       {"port = 47808", path + ":3: ignoring \"port\" - BACnet/IP was removed"},
@@ -131,6 +131,7 @@ TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
       {"SC-Key-Password hunter2", "with no \"=\": \"SC-Key-Password\"."},
       {"http-upload-token: hunter2==", "unrecognised key \"http-upload-token\"."},
       {"dcc-password =", "dcc-password is empty"},
+      {"dcc-password = hunter2 # office", ":3: dcc-password holds \"#\" after a space, which is part of it"},
       {"http-upload-token =", "http-upload-token is empty"},
       {"dcc-password = hunter2\nhttp-upload-token = hunter2", "http-upload-token is the same as dcc-password"},
   };
@@ -141,6 +142,41 @@ TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
     EXPECT_THAT(errors, Not(HasSubstr("hunter2")));
     EXPECT_TRUE(settings.scPort == 1000 && settings.httpTls);
   }
+}
+
+// Going on without such a value would run the hub as another device, or on another port, than the file names.
+TEST_F(SettingsTest, ValueThatItsKeyCannotTakeFailsTheLoadAtItsLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"device-id = 5002   # building 9",
+       ":2: \"device-id = 5002   # building 9\" is not a number from 0 to 4194302. \"#\" starts a comment only at the "
+       "start of a line: put \"# building 9\" on a line of its own."},
+      {"sc-port = 65536", ":2: \"sc-port = 65536\" is not a number from 1 to 65535."},
+      {"http-tls = Maybe", ":2: \"http-tls = Maybe\" is not true or false (or on/off, yes/no, 1/0)."},
+      {"log-messages = on\t# for the tests", ":2: \"log-messages = on\t# for the tests\" is not true or false"},
+  };
+  for (const auto& [line, error] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(Resolve("device-id = 7\n" + line + "\ndevice-id = 8"));
+    EXPECT_EQ(file.error.substr(0, error.size() + path.size() + 12), "config file " + path + error);
+    EXPECT_EQ(file.deviceId, 7U);
+  }
+}
+
+TEST_F(SettingsTest, SettingThatCannotBeUsedNamesItsLineInTheFile) {
+  EXPECT_FALSE(Resolve("\nsc-port = 8080"));
+  EXPECT_THAT(errors, HasSubstr("Change one of them. sc-port is set in config file " + path + ":2.\n"));
+  EXPECT_FALSE(Resolve("sc-cert-dir ="));
+  EXPECT_THAT(errors, HasSubstr("Error: config file " + path + ":1: the certificate folder"));
+  EXPECT_TRUE(Resolve("ip-address = no-such-adapter"));
+  EXPECT_THAT(errors, HasSubstr("config file " + path + ":1: ignoring \"ip-address = no-such-adapter\""));
+  ASSERT_TRUE(Resolve("http-tls = on\nsc-hub-uri = ws://hub\nhttp-bind = ::1",
+                      {"--sc-failover-uri", "wss://other/", "--http-tls"}));
+  EXPECT_THAT(settings.filePlaces,
+              ElementsAre(testing::Pair("http-bind", path + ":3"), testing::Pair("sc-hub-uri", path + ":2")));
+  EXPECT_EQ(settings.hubUrisGiven,
+            "sc-hub-uri = ws://hub in config file " + path + ":2, --sc-failover-uri \"wss://other/\"");
+  EXPECT_FALSE(Resolve("device-name = " + std::string(129, 'n')));
+  EXPECT_THAT(output, HasSubstr("Error: config file " + path + ":1: the device name must be"));
 }
 
 TEST_F(SettingsTest, PasswordThatBACnetCannotCarryFailsTheLoad) {

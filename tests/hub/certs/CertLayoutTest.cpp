@@ -42,13 +42,42 @@ TEST(CertLayout, ResolvesOlderNamesFileByFile) {
   HubCertPaths paths = Detect(folder.Path(), 7);
   EXPECT_EQ(paths.kind, LayoutKind::legacy);
   EXPECT_EQ(paths.issuer1, folder.Path("ca.crt"));
-  EXPECT_EQ(paths.opr, folder.Path("operational-certificate.pem"));
+  EXPECT_EQ(paths.opr, folder.Path("hub.crt"));  // missing: the name that this layout gives it
 
   folder.Write("issuer-certificate.pem", "");
   paths = Detect(folder.Path(), 7);
   EXPECT_EQ(paths.kind, LayoutKind::flat);
   EXPECT_EQ(paths.issuer1, folder.Path("issuer-certificate.pem"));
   EXPECT_EQ(paths.key, folder.Path("hub.key"));
+}
+
+// A setting that names a part of the tree would have the hub find no certificates, and make a second key beside them.
+TEST(CertLayout, APartOfATreeNamedAsTheFolderIsToldTheFolderThatHoldsIt) {
+  const struct {
+    std::vector<const char*> files;
+    const char* named;  // relative to the folder that holds cert1/
+    const char* says;   // empty when nothing is wrong
+  } cases[] = {
+      {{"cert1/device-7/port-2/hub/_"}, "cert1", "looks like the cert1/ folder of a CARI tree"},
+      {{"cert1/issuer/iss-1.pem"}, "cert1/", "looks like the cert1/ folder of a CARI tree"},
+      {{"cert1/device-7/port-2/key-hub.pem"}, "cert1/device-7/port-2", "looks like the hub's port folder"},
+      {{"site/hub/_", "site/issuer/notes.txt", "site/device-7/readme.txt"}, "site", ""},
+      {{}, "new", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.named);
+    TemporaryFolder folder;
+    for (const char* file : test.files) folder.Write(file, "");
+    const HubCertPaths paths = Detect(folder.Path(test.named), 7);
+    if (*test.says == '\0') {
+      EXPECT_EQ(paths.wrongFolder, "");
+      continue;
+    }
+    EXPECT_NE(paths.wrongFolder.find(test.says), std::string::npos) << paths.wrongFolder;
+    EXPECT_NE(paths.wrongFolder.find("set sc-cert-dir (or --sc-cert-dir) to \"" + folder.Path() + "\""),
+              std::string::npos)
+        << paths.wrongFolder;
+  }
 }
 
 TEST(CertLayout, DeviceFolderNames) {

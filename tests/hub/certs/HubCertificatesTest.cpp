@@ -216,6 +216,8 @@ TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsI
       {"issuer2", TestPki::RevocationListDer(authority, {}),
        "is a revocation list (CRL) in DER (binary) form, not a certificate"},
       {"issuer2", std::string("\x30\x03\x02\x01\x05", 5), "is binary (DER), not a certificate in PEM (text), which"},
+      {"operational", std::string("PK\x03\x04\x14\0\0\0", 8) + certificate,
+       "is a zip file, not a certificate in PEM (text): a CA's response zip is installed whole"},
       // Only a whole DER object is taken for one: binary rubbish is still text outside a PEM block.
       {"issuer2", certificate + "x", "has text outside a PEM block"},
   };

@@ -58,6 +58,7 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kIssuer1File, ca.Issue(key), "File 3 (issuer certificate): \"CN=Test Hub\" is not a CA certificate"},
       {kOperationalFile, "", "File 1 (operational certificate): empty"},
       {kOperationalFile, ca.Issue(TestKey()), "does not match this hub's private key"},
+      {kOperationalFile, ca.Pem(), "is a CA certificate, not the hub's own: a CA's certificate goes in File 3"},
       {kOperationalFile, ca.Issue(key, {.isCa = true}), "is a CA certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "serverAuth"}), "as a TLS client certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}), "as a TLS server certificate"},

@@ -167,9 +167,12 @@ class HttpServerTest : public testing::Test {
 TEST_F(HttpServerTest, ListensOnlyWhereItIsToldTo) {
   EXPECT_FALSE(Connect("127.0.0.2"));
   HttpServer second(pollList_);
-  EXPECT_THAT(WarningsOf([&] { EXPECT_FALSE(second.Start(settings_)); }),
-              ContainsRegex(
-                  "failed to start on 127\\.0\\.0\\.1:[0-9]+ \\(port [0-9]+ is already in use by another program\\)"));
+  EXPECT_THAT(
+      WarningsOf([&] { EXPECT_FALSE(second.Start(settings_)); }),
+      ContainsRegex(
+          "failed to start on 127\\.0\\.0\\.1:[0-9]+ \\(port [0-9]+ is already in use by another program\\)\\. .* "
+          "another program, perhaps another hub, holds port [0-9]+, so a page there is that program's, not "
+          "this hub's"));
 
   settings_.bindAddress = "127.0.0.2";
   bool started = false;

@@ -152,8 +152,8 @@ bool JoinOtherHub(const EffectiveSettings& settings) {
   const auto vmac = settings.HubConnectorVmac();
   if (!BACnetStack_SetBACnetSCHubConnector(settings.deviceInstance, kScNetworkPort, vmac.data(), vmac.size(),
                                            primary.data(), lengthOf(primary), failover.data(), lengthOf(failover))) {
-    return PrintFailure("Error: Failed to configure the BACnet/SC hub connector (--sc-hub-uri \"%s\").\n",
-                        primary.c_str());
+    return PrintFailure("Error: Failed to configure the BACnet/SC hub connector (%s).\n",
+                        settings.hubUrisGiven.c_str());
   }
   std::printf("FYI: BACnet/SC hub CONNECTOR is CONFIGURED on Network Port %u, dialing primary hub %s%s.\n",
               kScNetworkPort, primary.c_str(), failover.empty() ? "" : (" (failover " + failover + ")").c_str());

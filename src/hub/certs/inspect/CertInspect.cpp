@@ -63,9 +63,20 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
                               bool& failed, const HubFacts& hub) {
   Inspection inspection = InspectFile(octets, path, paths, hub);
   if (inspection.cariResponse) inspection.items.front().checks.push_back(ImportCheck(paths, octets));
+  // Without the hub's folder nothing could be held against the hub, which a pass would hide.
+  if (!hub.missingFolder.empty() && !inspection.items.empty()) {
+    inspection.items.front().checks.push_back({"Hub's certificate folder", Status::fail,
+                                               hub.missingFolder + ", so nothing was checked against the hub",
+                                               hub.missingFolderFix});
+  }
   failed = CountProblems(inspection.items) > 0;
   return (path.empty() ? "The file" : path) + " is " + inspection.detected + ". " + SummaryLine(inspection.items) +
          "\n" + ItemsToText(inspection.items);
+}
+
+FilePlace WhereFileGoes(std::string_view octets, const CertLayout::HubCertPaths& paths) {
+  const Inspection inspection = InspectFile(octets, {}, paths);
+  return WhereItGoes(inspection.items, inspection.cariResponse, paths);
 }
 
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
@@ -87,6 +98,12 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
       JsonAppendField(members, "hubKey", JsonString(key));
     } else if (HoldsOnlyIssuers(inspection.items)) {
       JsonAppendField(members, "issuer", JsonBool(true));
+    }
+  }
+  if (forInstall) {
+    if (const FilePlace place = WhereItGoes(inspection.items, inspection.cariResponse, paths); !place.what.empty()) {
+      JsonAppendField(members, "elsewhere",
+                      JsonObjectOf({{"what", JsonString(place.what)}, {"where", JsonString(place.where)}}));
     }
   }
   JsonAppendField(members, "detected", JsonString(inspection.detected));

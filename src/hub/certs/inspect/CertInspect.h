@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/inspect/FilePlace.h"
 #include "hub/certs/inspect/HubTrust.h"
 #include "hub/certs/inspect/Item.h"
 
@@ -16,6 +17,9 @@ namespace CertInspect {
 // to dial, which a certificate for the hub's key must name, and the options that the advice's commands name.
 std::string InspectFileReport(std::string_view octets, const std::string& path, const CertLayout::HubCertPaths& paths,
                               bool& failed, const HubFacts& hub = {});
+
+// What a file given where a CA's response zip goes is, and where it goes instead; an empty `what` for a response.
+FilePlace WhereFileGoes(std::string_view octets, const CertLayout::HubCertPaths& paths);
 
 // Whether installing a zip as the hub's certificate would succeed, and what it would do, as a check of its own.
 using InstallCheck = std::function<Check(std::string_view zip)>;

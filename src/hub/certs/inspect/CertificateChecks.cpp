@@ -88,7 +88,9 @@ void AddRevocationCheck(Item& item, int code, bool asHub) {
 void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
   X509* certificate = item.certificate.get();
   const Purpose purpose = asHub ? Purpose::server : Purpose::client;
-  if (!trust.HasIssuers()) {
+  if (!trust.HasIssuers() && trust.FolderIsMissing()) {
+    item.Inform(kSigned, "not checked: the hub's certificate folder was not found");
+  } else if (!trust.HasIssuers()) {
     item.Warn(kSigned, "the hub has no issuer certificate to check against",
               "Install the CARI response zip that your Certificate Authority made from the hub's request " +
                   InstallResponseWays(trust.HubOptions()) +

@@ -20,6 +20,10 @@ struct ResponseTrust {
 struct HubFacts {
   std::string dialledUri;  // the hub URI that devices are told to dial; empty when not known
   std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
+  // Why the hub's certificate folder, named by the configuration or the command line, was not found, with what to do;
+  // empty when it was.
+  std::string missingFolder;
+  std::string missingFolderFix;
 };
 
 // What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
@@ -56,6 +60,7 @@ class HubTrust {
   std::string UnnamedDialledHost(const X509* certificate) const;
   const std::string& DialledUri() const { return facts_.dialledUri; }
   const std::string& HubOptions() const { return facts_.hubOptions; }
+  bool FolderIsMissing() const { return !facts_.missingFolder.empty(); }
 
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
   // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.

@@ -1,13 +1,20 @@
 #include "hub/certs/inspect/Inspection.h"
 
+#include <openssl/err.h>
+
 #include <algorithm>
 
 #include "common/Json.h"
 #include "common/Text.h"
+#include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/cari/CariZip.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 #include "hub/certs/inspect/CrossChecks.h"
+#include "hub/certs/inspect/FilePlace.h"
 #include "hub/certs/inspect/Recognition.h"
+#include "hub/certs/tools/CariResponse.h"
+#include "platform/Files.h"
 
 namespace CertInspect {
 namespace {
@@ -90,6 +97,37 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
   }
 }
 
+// A request zip left over from a key that was moved away again would have the CA sign a key that the hub no longer
+// holds, and the response would be refused after the wait for it.
+void CheckRequestIsForHubKey(Item& item, const Cari::Tree& tree, const CariSurvey& survey,
+                             const CertLayout::HubCertPaths& paths, const HubFacts& hub) {
+  constexpr const char* kName = kForHubKeyCheck;
+  if (survey.isResponse || paths.kind != CertLayout::LayoutKind::cari || !PathExists(paths.key)) return;
+  const CertTool::HubKeys keys = CertTool::LoadHubKeys(paths);
+  for (const Cari::CsrEntry& entry : survey.requests) {
+    if (!entry.isHubPort || entry.deviceInstance != paths.deviceInstance) continue;
+    const OpenSsl::RequestPtr request = CertStore::ParseRequest(tree.files.at(entry.csrPath));
+    if (!request) continue;  // its own item says what is wrong with it
+    const EVP_PKEY* publicKey = X509_REQ_get0_pubkey(request.get());
+    const bool matches = CertStore::SameKey(publicKey, keys.current.get()) ||
+                         CertStore::SameKey(publicKey, keys.pending.get()) ||
+                         CertStore::SameKey(publicKey, keys.request.get());
+    ERR_clear_error();
+    if (matches) {
+      item.Pass(kName, entry.csrPath + " is the request of this hub's key");
+      continue;
+    }
+    item.Fail(kName,
+              entry.csrPath + " is not a request of this hub's key (" +
+                  CertLayout::DisplayPath(paths.folder, paths.key) +
+                  "): it was made for another key, perhaps one that was moved away since, and a certificate signed "
+                  "from it would not fit",
+              "Make the request zip again from the hub's own request: Vornholt-BACnet-SC-Hub " +
+                  ToolArguments(hub.hubOptions, "--generate-csr") +
+                  " keeps key-hub.pem and csr-hub.pem and writes hub-cari-request.zip anew.");
+  }
+}
+
 bool IsPemPath(std::string_view path) {
   const std::string_view fileName = Cari::FileName(path);
   return fileName.ends_with(".pem") && fileName != ".pem";
@@ -101,12 +139,13 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
   Item& cariItem = findings.Add(Kind::cari, label);
   Cari::Tree tree;
   if (std::string error; !Cari::ReadZip(zip, tree, error)) {
-    cariItem.Fail("Readable zip", error, "A CARI file is a plain zip (stored or deflate) of a cert1/ folder.");
+    cariItem.Fail(kReadableZipCheck, error, "A CARI file is a plain zip (stored or deflate) of a cert1/ folder.");
     return {findings.Finish(label), "a zip file that can't be read as CARI", "{}"};
   }
 
   const CariSurvey survey = Survey(tree);
   FillCariItem(cariItem, tree, survey);
+  CheckRequestIsForHubKey(cariItem, tree, survey, paths, hub);
   for (const auto& [path, content] : tree.files) {
     if (IsPemPath(path)) InspectBytes(findings, content, LogSafeText(path, kMaxPathInLabel));
   }

@@ -104,7 +104,9 @@ class ResponseCheck {
       if (!found) return RefuseMisplaced(misplaced, names);
     }
     if (names.empty()) {
-      return Fail(error_, "the zip has no certificate (no opr-*.pem) - is it a CARI response, not the request?");
+      return Fail(error_,
+                  "the zip has no certificate (no opr-*.pem): it is a CARI request, which goes to a "
+                  "Certificate Authority to be signed, not the response that the CA sends back");
     }
     for (const std::string& name : names) {
       certificate_ = CertStore::ParseCertificate(tree_.files.at(name));

@@ -11,9 +11,10 @@
 namespace CertTool {
 
 // --generate-csr: makes the hub's key and request, unless it has them, and packs the request for a CA. `hubOptions`
-// go into the commands that its readme and its report name (ToolArguments).
+// go into the commands that its readme and its report name (ToolArguments). A `hubUri` given by the operator that the
+// kept request does not name fails the tool.
 bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
-                 const std::string& hubUri, const std::string& hubOptions = {});
+                 const std::string& hubUri, const std::string& hubOptions = {}, bool hubUriGiven = false);
 
 // --import-cari: installs a CA's response. The key's password must have been loaded. It warns when the certificate
 // does not name the host of `dialledUri`, the URI that devices are told to dial. A response that stops the hub from

@@ -1,10 +1,13 @@
 #include <cstdio>
 
+#include "common/Text.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/certs/tools/ToolOutput.h"
+#include "platform/FileReading.h"
 
 namespace CertTool {
 namespace {
@@ -18,16 +21,20 @@ struct KeyAndRequest {
   std::string requestPem;
 };
 
+bool UsableNames(const std::string& hubUri, std::string& sanText) {
+  std::string error;
+  return SubjectAltNames(hubUri, sanText, error) ||
+         PrintError("%s. Give --cert-hub-uri wss://<IPv4 address, [IPv6 address] or host name>:<port>/.",
+                    error.c_str());
+}
+
 bool MakeKeyAndRequest(const std::string& commonName, bool nameWasCut, const std::string& hubUri, KeyAndRequest& made) {
   const OpenSsl::KeyPtr key = GenerateP256Key();
   if (!key) return ReportError("could not generate an ECDSA P-256 key");
 
   std::string sanText;
   std::string error;
-  if (!SubjectAltNames(hubUri, sanText, error)) {
-    return PrintError("%s. Give --cert-hub-uri wss://<IPv4 address, [IPv6 address] or host name>:<port>/.",
-                      error.c_str());
-  }
+  if (!UsableNames(hubUri, sanText)) return false;
   if (nameWasCut) {
     std::printf(
         "Note: the device name is longer than the 64 characters a certificate's CN holds; the request uses \"%s\".\n",
@@ -60,14 +67,33 @@ bool CreateKeyAndRequest(const HubCertPaths& paths, const std::string& deviceNam
   return true;
 }
 
+// A --cert-hub-uri that the kept request does not name would be lost without a word: the CA would sign the old names.
+bool RequestNamesTheHubUri(const HubCertPaths& paths, const std::string& hubUri, const std::string& hubOptions) {
+  if (std::string sanText; !UsableNames(hubUri, sanText)) return false;
+  const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
+  if (!request) return true;  // the request zip's own check names that fault
+  const CertificateNames names = NamesOf(request.get());
+  const std::string host = UnnamedDialledHost(hubUri, names);
+  if (host.empty()) return true;
+  return PrintError(
+      "this hub already has a key and a certificate signing request, \"%s\", and keeps them; that request does not "
+      "name %s (it names %s), so --cert-hub-uri %s was not used and no request zip was written. For a request that "
+      "names it, move key-hub.pem and csr-hub.pem away and run Vornholt-BACnet-SC-Hub %s --cert-hub-uri %s again: "
+      "the manual says how in section 3, \"A request with other names\".",
+      DisplayPath(paths.folder, paths.csr).c_str(), host.c_str(), names.ListText().c_str(), hubUri.c_str(),
+      ToolArguments(hubOptions, "--generate-csr").c_str(), ShellWord(hubUri).c_str());
+}
+
 // A key is never overwritten: a certificate for it may be on its way from the CA.
-bool KeepKeyAndRequest(const HubCertPaths& paths, const std::string& hubOptions) {
+bool KeepKeyAndRequest(const HubCertPaths& paths, const std::string& hubUri, bool hubUriGiven,
+                       const std::string& hubOptions) {
   if (!PathExists(paths.csr)) {
     return PrintError(
         "\"%s\" exists but there is no certificate signing request next to it. Not overwriting the key. To start "
         "again, move the key away and run Vornholt-BACnet-SC-Hub %s again.",
         paths.key.c_str(), ToolArguments(hubOptions, "--generate-csr").c_str());
   }
+  if (hubUriGiven && !RequestNamesTheHubUri(paths, hubUri, hubOptions)) return false;
   std::printf("This hub already has a key and a certificate signing request; using them:\n  %s\n",
               DisplayPath(paths.folder, paths.csr).c_str());
   return true;
@@ -95,7 +121,7 @@ bool WriteRequestZip(const HubCertPaths& paths, const std::string& hubOptions) {
 }  // namespace
 
 bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std::string& deviceName,
-                 const std::string& hubUri, const std::string& hubOptions) {
+                 const std::string& hubUri, const std::string& hubOptions, bool hubUriGiven) {
   const HubCertPaths paths = CertLayout::Detect(certDir, deviceInstance);
   if (paths.kind != CertLayout::LayoutKind::cari) {
     return PrintError("\"%s\" uses an older certificate layout. Run --migrate-certs first.", certDir.c_str());
@@ -103,8 +129,8 @@ bool GenerateCsr(const std::string& certDir, uint32_t deviceInstance, const std:
   // A folder that is not there yet has no lock file; nobody else writes into it either.
   FileLock lock;
   if (!LockFolderForTool(paths, lock)) return false;
-  const bool ready =
-      PathExists(paths.key) ? KeepKeyAndRequest(paths, hubOptions) : CreateKeyAndRequest(paths, deviceName, hubUri);
+  const bool ready = PathExists(paths.key) ? KeepKeyAndRequest(paths, hubUri, hubUriGiven, hubOptions)
+                                           : CreateKeyAndRequest(paths, deviceName, hubUri);
   if (!ready) return false;
   if (!PathExists(paths.readme)) WriteToolFile(paths.readme, CertLayout::ReadmeText(hubOptions));
   return WriteRequestZip(paths, hubOptions);
