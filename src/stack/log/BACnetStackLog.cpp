@@ -1,4 +1,5 @@
 #include "stack/log/BACnetStackLog.h"
+#include "stack/log/LogTrace.h"
 
 #include <cxxabi.h>
 
@@ -31,6 +32,13 @@ const char* GetPrefix(LogKind kind) {
 
 thread_local HeldLogLines* currentHold = nullptr;
 
+// A format such as "%s%s", for a line whose text was made before it is written: its text is what it says.
+bool IsMadeBeforehand(std::string_view format) {
+  while (format.starts_with("%s")) format.remove_prefix(2);
+  return format.empty();
+}
+LogTraceHook traceHook = nullptr;
+
 // A count line carries its kind's lead, so the level is already in it.
 void WriteCount(int /*level*/, const char* text) { std::printf("%s\n", text); }
 
@@ -50,6 +58,7 @@ void WriteCount(int /*level*/, const char* text) { std::printf("%s\n", text); }
                                              QVRLog::LineLimiter::Kind* limited) {
   char message[kMessageSize];
   const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
+  if (traceHook) traceHook(method, file, line, IsMadeBeforehand(format) && formatted ? message : format);
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];
   const int lead =
@@ -138,6 +147,8 @@ const char* GetProjectPath(const char* path) {
 }
 
 }  // namespace
+
+void SetLogTraceHook(LogTraceHook hook) { traceHook = hook; }
 
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
   va_list arguments;

@@ -1,0 +1,78 @@
+// With STACK_LOG_TRACE naming a folder, a stack test program writes there, when it ends, each distinct method, place
+// and format of the lines that the stack wrote while it ran: what scripts/check-log-reporters --trace compares with
+// the methods that the line texts belong to.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "stack/log/BACnetStackLog.h"
+#include "stack/log/LogTrace.h"
+
+namespace {
+
+std::set<std::string>& Seen() {
+  static std::set<std::string> seen;
+  return seen;
+}
+
+// Tabs, line ends and backslashes written as \t, \n and \\, so that a record is one line of four fields.
+void AppendEscaped(std::string& record, const char* text) {
+  for (const char* character = text; *character; ++character) {
+    switch (*character) {
+      case '\t':
+        record += "\\t";
+        break;
+      case '\n':
+        record += "\\n";
+        break;
+      case '\\':
+        record += "\\\\";
+        break;
+      default:
+        record += *character;
+    }
+  }
+}
+
+void Record(const char* method, const char* file, int line, const char* format) {
+  std::string record;
+  AppendEscaped(record, method);
+  record += '\t';
+  AppendEscaped(record, file);
+  record += '\t' + std::to_string(line) + '\t';
+  AppendEscaped(record, format);
+  Seen().insert(std::move(record));
+}
+
+class TraceWriter : public testing::Environment {
+ public:
+  explicit TraceWriter(std::string folder) : folder_(std::move(folder)) {}
+  void TearDown() override {
+    const std::string path = folder_ + "/" + std::to_string(getpid()) + ".tsv";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+      std::fprintf(stderr, "cannot write the log trace %s\n", path.c_str());
+      return;
+    }
+    for (const std::string& record : Seen()) std::fprintf(out, "%s\n", record.c_str());
+    std::fclose(out);
+  }
+
+ private:
+  std::string folder_;
+};
+
+const bool installed = [] {
+  const char* folder = std::getenv("STACK_LOG_TRACE");
+  if (!folder || !*folder) return false;
+  QVRBACnetStack::SetLogTraceHook(Record);
+  testing::AddGlobalTestEnvironment(new TraceWriter(folder));
+  return true;
+}();
+
+}  // namespace
