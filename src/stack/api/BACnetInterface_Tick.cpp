@@ -28,6 +28,8 @@ bool UpdateSubordinateProxyCapability(BACnetDBDevice& device, const BACnetDataLi
 
 // The tick's steps report as the tick.
 using Ticking = ReportsAs<"QVRBACnetStack::BACnetInterface::Tick">;
+// An internal delivery goes through a received frame's checks, whose lines report it as processed.
+using Processing = ReportsAs<"QVRBACnetStack::BACnetInterface::Process">;
 
 }  // namespace
 
@@ -154,7 +156,7 @@ bool BACnetInterface::DeliverInternalMessages() {
       continue;
     }
     worked = true;
-    if (!AcceptsFrame(frame, Ticking())) continue;
+    if (!AcceptsFrame(frame, Processing())) continue;
     dataLinkLayer_->ProcessIncomingPacket(frame, BACnetNetworkParameters::GetInternalPeerAddress(), {},
                                           DataLinkType::ipv4, BACNET_NETWORK_PORT_DEFAULT);
   }

@@ -255,12 +255,16 @@ bool BACnetStack_AddFileObject(uint32_t device, uint32_t instance, bool writable
   return Stack().AddFileObject(device, instance, writable, configurationFile, accessMethod);
 }
 
+// A pointer that its length says is there is checked here, where the interface takes a span; the line is the
+// interface's operation's, whose check it is.
 bool BACnetStack_SetBACnetSCCertificateFileObjects(uint32_t device, uint32_t port, bool hasOperationalCertificate,
                                                    uint32_t operationalCertificateFile, bool hasSigningRequest,
                                                    uint32_t signingRequestFile, const uint32_t* issuerFiles,
                                                    uint16_t issuerFileCount) {
   if (!issuerFiles && issuerFileCount != 0) {
-    return Log().Error("issuerCertificateFileInstances is required when issuerCertificateFileCount is non-zero");
+    return Log()
+        .Named("QVRBACnetStack::BACnetInterface::SetBACnetSCCertificateFileObjects")
+        .Error("issuerCertificateFileInstances is required when issuerCertificateFileCount is non-zero");
   }
   SCCertificateFiles files;
   if (hasOperationalCertificate) files.operationalCertificate = operationalCertificateFile;
@@ -281,7 +285,9 @@ bool BACnetStack_SetBACnetSCHubConnector(uint32_t device, uint32_t port, const u
                                          const char* primaryUri, uint16_t primaryUriLength, const char* failoverUri,
                                          uint16_t failoverUriLength) {
   if (!failoverUri && failoverUriLength != 0) {
-    return Log().Error("failoverHubUri is NULL but failoverHubUriLength=[%u]", failoverUriLength);
+    return Log()
+        .Named("QVRBACnetStack::BACnetInterface::SetBACnetSCHubConnector")
+        .Error("failoverHubUri is NULL but failoverHubUriLength=[%u]", failoverUriLength);
   }
   return Stack().SetBACnetSCHubConnector(device, port, View(vmac, vmacLength), View(primaryUri, primaryUriLength),
                                          View(failoverUri, failoverUriLength));

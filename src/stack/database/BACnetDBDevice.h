@@ -172,8 +172,8 @@ class BACnetDBDevice {
                                           const BACnetNetworkParameters* source, const BACnetStackCallbacks& callbacks,
                                           int64_t now);
   // One that the device has sent to itself: to the Notification Forwarders alone, as if it had been received.
-  void HandLocalOriginNotificationToForwarders(const BACnetEventNotificationRequest& notification,
-                                               const BACnetStackCallbacks& callbacks, int64_t now);
+  void OfferLocalNotificationToForwarders(const BACnetEventNotificationRequest& notification,
+                                          const BACnetStackCallbacks& callbacks, int64_t now);
 
   // Properties (_Properties.cpp). A setting for the whole type hides that of one object.
 

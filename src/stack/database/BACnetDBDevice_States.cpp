@@ -92,8 +92,8 @@ void BACnetDBDevice::OfferEventNotificationToForwarders(bool received,
   for (EventNotificationHook* hook : eventNotificationHooks_) hook->Offer(offer);
 }
 
-void BACnetDBDevice::HandLocalOriginNotificationToForwarders(const BACnetEventNotificationRequest& notification,
-                                                             const BACnetStackCallbacks& callbacks, int64_t now) {
+void BACnetDBDevice::OfferLocalNotificationToForwarders(const BACnetEventNotificationRequest& notification,
+                                                        const BACnetStackCallbacks& callbacks, int64_t now) {
   const auto forwarders = states_.OfType<EventNotificationHook>(ObjectType::notificationForwarder);
   if (forwarders.empty()) return;
   const EventNotificationOffer offer{true, notification, nullptr, now, GetUtcOffset(callbacks), Log()};

@@ -7,10 +7,9 @@ namespace QVRBACnetStack::BACnetStackObjectHelpers {
 // The lines of the array rule itself, whichever object's read runs it: ReadArray is the body of GetArrayProperty.
 using InArrayRule = ReportsAs<"QVRBACnetStack::BACnetStackObjectHelpers::GetArrayProperty">;
 
+// A failure is told once, for the whole read, by the caller.
 static bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACnetObjectBase> element) {
-  if (!element) return false;
-  if (array.InsertObjectAndTakeControl(std::move(element))) return true;
-  return InArrayRule().Error("failed to insert an array element (out of memory)");
+  return element && array.InsertObjectAndTakeControl(std::move(element));
 }
 
 // Appends the elements from `first` up to `end`, or none of them.

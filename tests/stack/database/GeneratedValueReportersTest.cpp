@@ -28,12 +28,17 @@ class GeneratedValueReporters : public testing::Test {
   static constexpr BACnetObjectIdentifier kMultiple{ObjectType::trendLogMultiple, 1};
   static constexpr BACnetObjectIdentifier kEvents{ObjectType::eventLog, 1};
   static constexpr BACnetObjectIdentifier kLift{ObjectType::lift, 1};
+  // A Network Port object that no port of the stack stands behind.
+  static constexpr BACnetObjectIdentifier kNoPort{ObjectType::networkPort, 9};
 
   GeneratedValueReporters() {
     host.AddIpDevice();
     host.Device().AddObject(kOutput);
     host.Device().AddObject(kLift);
     host.Device().SetPropertyEnabled(kLift, energyMeter, true);
+    host.Device().AddObject(kNoPort);
+    for (const PropertyId property : {apduLength, macAddress})
+      host.Device().SetPropertyEnabled(kNoPort, property, true);
     host.stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, kMstpPort.GetInstance(), NetworkType::mstp, {});
     // A log of each type: the Trend Log logs the output's value whenever it changes.
     host.Device().AddObjectWithState<BACnetStackEventLog>(kEvents.GetInstance(), 10);
@@ -88,6 +93,10 @@ TEST_F(GeneratedValueReporters, EachFaultIsLoggedUnderTheMethodThatBuildsTheValu
        "QVRBACnetStack::UseCallbackGetPropertyCharString"},
       {[](FakeHost& host) { host.callbacks.CallbackGetPropertyOctetString = nullptr; },
        [](FakeHost& host) { return host.Read(kMstpPort, macAddress); },
+       "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Read(kNoPort, apduLength); },
+       "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortAPDULength"},
+      {[](FakeHost&) {}, [](FakeHost& host) { return host.Read(kNoPort, macAddress); },
        "QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress"},
       // A log's own writes report under the Event Log's write, or the device's for the two Trend Logs.
       {[](FakeHost&) {}, [](FakeHost& host) { return host.Write(kEvents, recordCount, "21 05"); },

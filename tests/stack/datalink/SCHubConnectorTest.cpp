@@ -255,6 +255,32 @@ TEST_F(SCHubConnector, AnswersOrRefusesFramesButNeverABroadcastOrAResponse) {
   EXPECT_THAT(states, ElementsAre(1));
 }
 
+// An answer to nothing that was sent is refused by the handler of its kind, or by the dispatch for the two ACKs that
+// have none; a refused header option is a refusal of the incoming message's processing.
+TEST_F(SCHubConnector, EachRefusalOfAnIncomingMessageNamesItsHandler) {
+  JoinPrimary();
+  log.Take();
+  const std::string answers = "BACnetSCHubConnector_Answers.cpp", incoming = "BACnetSCHubConnector_Incoming.cpp";
+  const struct {
+    std::string frame;
+    const char* method;
+    const std::string& file;
+  } cases[] = {
+      {"00 00 00 63 0A 00", "ProcessBVLCResult", answers},
+      {"03 00 00 63", "ProcessAddressResolutionACK", answers},
+      {ConnectAccept("00 63", 9), "ProcessConnectAccept", answers},
+      {"09 00 00 63", "ProcessIncomingBvll", answers},
+      {"0B 00 00 63", "ProcessIncomingBvll", answers},
+      {"01 0E 00 07" + Vmac(7) + kAll + "46 01 00 10 08", "ProcessIncomingBvll", incoming},
+  };
+  for (const auto& [frame, method, file] : cases) {
+    Hear(kPrimary, frame);
+    EXPECT_THAT(log.Take(), HasSubstr(std::string("::QVRBACnetStack::BACnetSCHubConnector::") + method +
+                                      "() in file: src/stack/datalink/sc/connector/" + file))
+        << frame;
+  }
+}
+
 TEST_F(SCHubConnector, OnlyTheHubsOwnAdvertisementChangesItsLimits) {
   JoinPrimary();
   Hear(kPrimary, "04 08 00 01" + Vmac(7) + "01 00 05 E9 05 D9");

@@ -128,8 +128,11 @@ TEST_F(NetworkPortActivation, TheRoutersNetworksMoveUnlessTwoWouldMeet) {
     log.Take();
     return Activate() ? "ok" : log.Take();
   };
+  // The router says why in its own name, the device what it refuses in its own.
   EXPECT_THAT(activate({{2, 30}}),
-              testing::AllOf(HasSubstr("::QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers() "),
+              testing::AllOf(HasSubstr("::QVRBACnetStack::BACnetPhysicalRouter::CanUpdatePortNetworkNumber() "),
+                             HasSubstr("cannot move to network=[30]: another router port serves it"),
+                             HasSubstr("::QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers() "),
                              HasSubstr("the router cannot move network 20 to 30")));
   EXPECT_THAT(activate({{2, 50}}), HasSubstr("pending network number 50 is a virtual network"));
   EXPECT_THAT(activate({{2, 60}}), HasSubstr("is networkPort 5's network"));

@@ -45,6 +45,20 @@ TEST(TextMessage, IsRefusedAsInvalidBeforeItIsGivenRoom) {
   EXPECT_EQ(lines.find("Out of buffer space"), std::string::npos) << lines;
 }
 
+// The body that both requests share checks the room, and says so as its own.
+TEST(TextMessage, TheBodyRefusesNoRoom) {
+  constexpr auto kPlain = "0C 02 00 04 D2 29 00 3B 00 48 69";
+  LogCapture log;
+  EXPECT_EQ(Encoded(Decoded<BACnetUnconfirmedTextMessageRequest>(kPlain), 0), "abort 4");
+  EXPECT_EQ(Encoded(Decoded<BACnetConfirmedTextMessageRequest>(kPlain), 0), "abort 4");
+  const std::string lines = log.Take();
+  EXPECT_EQ(lines.find("Request::Encode"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("::QVRBACnetStack::BACnetTextMessage::Encode() in file: src/stack/services/messages/"
+                       "BACnetTextMessage.cpp"),
+            std::string::npos)
+      << lines;
+}
+
 TEST(PrivateTransfer, KeepsAnyBlock) {
   const std::initializer_list<std::string_view> encodings = {
       "09 00 19 01", "0A FF FF 19 01", "09 00 19 01 2E 2F", "09 00 19 01 2E 21 05 2F", "09 00 19 01 2E 0E 19 07 0F 2F"};

@@ -116,7 +116,7 @@ void Distribution::HandOffLocallyOriginatedNotificationToForwarders(uint32_t pro
     HandOff().Error("Failed to build the local-origin notification for the Notification Forwarder hand-off");
     return;
   }
-  device_.HandLocalOriginNotificationToForwarders(request, callbacks_, now_);
+  device_.OfferLocalNotificationToForwarders(request, callbacks_, now_);
 }
 
 bool Distribution::Deliver(const BACnetDestination& recipient) const {

@@ -316,9 +316,13 @@ static PropertyResult ReadWithoutPort(const ObjectContext& context, const Proper
     case PropertyId::bacnetIpGlobalAddress:
     case PropertyId::fdBbmdAddress:
       return ReadHostNPort(context, nullptr, read);
+    // Each builder refuses a missing port itself, and leaves the container clear.
     case PropertyId::apduLength:
+      return Declined(ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortAPDULength">().Error(
+          "networkPort %u does not exist", context.GetInstance()));
     case PropertyId::macAddress:
-      return Declined(Here().Error("networkPort %u does not exist", context.GetInstance()));
+      return Declined(ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">().Error(
+          "networkPort %u does not exist", context.GetInstance()));
     default:
       return FailWithoutPort(context, {read.error, Here()});
   }

@@ -64,7 +64,7 @@ bool NetworkRenumbering::AdmitsVirtualPort(const Change& change) const {
 bool NetworkRenumbering::AdmitsRouterPort(const Change& change) const {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::CollectAdmissiblePendingNetworkNumbers">;
   if (!change.movesRouterPort) return true;
-  if (!stack_->GetNetworkLayer().GetPhysicalRouter().CanUpdatePortNetworkNumber(change.from, change.to, Here())) {
+  if (!stack_->GetNetworkLayer().GetPhysicalRouter().CanUpdatePortNetworkNumber(change.from, change.to)) {
     return Here().Error("networkPort %u: the router cannot move network %u to %u", change.instance, change.from,
                         change.to);
   }

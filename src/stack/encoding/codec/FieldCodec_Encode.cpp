@@ -63,7 +63,8 @@ size_t EncodeValue(const Schema& schema, const ICodable& owner, bool isValid, Mu
   const Reporter report(schema, "Encode");
   if (!isValid && schema.checksValidityFirst) return report.Refuse(schema.invalid, AbortReason::other, error);
   if (output.empty() && !(schema.mayBeEmpty && MeasureFields(schema, owner) == 0)) {
-    return report.Refuse(schema.noRoom, AbortReason::segmentationNotSupported, error);
+    return Reporter(schema, "Encode", schema.noRoomBy)
+        .Refuse(schema.noRoom, AbortReason::segmentationNotSupported, error);
   }
   if (!isValid) return report.Refuse(schema.invalid, AbortReason::other, error);
   FieldWriter writer(output, error);

@@ -43,7 +43,7 @@ Failed Reporter::Refuse(const Refusal& refusal, Reason usual, BACnetStackErrorCo
 Failed Reporter::Write(const char* text, const char* suffix, Numbers numbers) const {
   if (!text) return {};
   TryAllocate([&] {
-    const std::string method = std::string("QVRBACnetStack::") + schema_.name + "::" + method_;
+    const std::string method = std::string("QVRBACnetStack::") + className_ + "::" + method_;
     Log(schema_.where)
         .Named(method.c_str())
         .OfKind(text, suffix)

@@ -14,7 +14,9 @@ struct Numbers {
 // Writes a schema's texts as lines of one method of the schema's class.
 class Reporter {
  public:
-  Reporter(const Schema& schema, const char* method) : schema_(schema), method_(method) {}
+  // `className` names another class than the schema's, as the one whose method writes the lines.
+  Reporter(const Schema& schema, const char* method, const char* className = nullptr)
+      : schema_(schema), method_(method), className_(className ? className : schema.name) {}
 
   Failed Say(const char* text, Numbers numbers = {}) const { return Write(text, "", numbers); }
   // The row's own line, else `prefix` and its log name, else the schema's line for all rows.
@@ -28,6 +30,7 @@ class Reporter {
 
   const Schema& schema_;
   const char* method_;
+  const char* className_;
 };
 
 void Record(Reason reason, BACnetStackErrorContainer& error);

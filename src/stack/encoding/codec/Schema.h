@@ -217,6 +217,8 @@ struct Schema {
   Refusal noInput = "Invalid parameters";
   // Encode is given no room (abort segmentation-not-supported), or an invalid value (abort `other`).
   const char* noRoom = "Out of buffer space, segmentation not supported";
+  // The class whose Encode says so, where it is not this one: that of a body that the rows are, which checks the room.
+  const char* noRoomBy = nullptr;
   const char* invalid = "Invalid %s object";
   // Encode refuses an invalid value before it looks at the room.
   bool checksValidityFirst = false;

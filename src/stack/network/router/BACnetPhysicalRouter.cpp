@@ -100,8 +100,7 @@ bool BACnetPhysicalRouter::SetPortDisableReason(uint8_t portId, PortDisableReaso
   return true;
 }
 
-bool BACnetPhysicalRouter::CanUpdatePortNetworkNumber(uint16_t oldNetwork, uint16_t newNetwork,
-                                                      const LogSite& site) const {
+bool BACnetPhysicalRouter::CheckPortMove(uint16_t oldNetwork, uint16_t newNetwork, const LogSite& site) const {
   if (!IsDirectlyConnectedNetwork(oldNetwork)) return false;
   if (newNetwork == oldNetwork) return true;
   if (!IsNetworkNumber(newNetwork)) {
@@ -120,7 +119,7 @@ bool BACnetPhysicalRouter::CanUpdatePortNetworkNumber(uint16_t oldNetwork, uint1
 }
 
 bool BACnetPhysicalRouter::UpdatePortNetworkNumber(uint16_t oldNetwork, uint16_t newNetwork) {
-  if (!CanUpdatePortNetworkNumber(oldNetwork, newNetwork)) return false;
+  if (!CheckPortMove(oldNetwork, newNetwork)) return false;
   if (newNetwork == oldNetwork) return true;
 
   RemoveRoute(newNetwork);

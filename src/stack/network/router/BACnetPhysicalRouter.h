@@ -38,7 +38,10 @@ class BACnetPhysicalRouter {
   size_t GetMaxRoutedNpduLength(uint8_t ingressPortId, uint8_t egressPortId) const;
   // A port is enabled while no reason is set. False when there is no such port.
   bool SetPortDisableReason(uint8_t portId, PortDisableReason reason, bool set);
-  bool CanUpdatePortNetworkNumber(uint16_t oldNetwork, uint16_t newNetwork, const LogSite& site = {}) const;
+  // A refusal is this check's own line; UpdatePortNetworkNumber's are its own too.
+  bool CanUpdatePortNetworkNumber(uint16_t oldNetwork, uint16_t newNetwork) const {
+    return CheckPortMove(oldNetwork, newNetwork, Log());
+  }
   bool UpdatePortNetworkNumber(uint16_t oldNetwork, uint16_t newNetwork);
   bool IsStartupAnnouncementPending() const { return announcementPending_; }
   void SetStartupAnnouncementPending(bool pending) { announcementPending_ = pending; }
@@ -92,6 +95,8 @@ class BACnetPhysicalRouter {
   bool AllowAnswerToSource(uint8_t portId, Octets address, size_t comparedLength, RouterTime now);
 
  private:
+  bool CheckPortMove(uint16_t oldNetwork, uint16_t newNetwork, const LogSite& site = {}) const;
+
   static constexpr uint8_t kMaxSearchTokens = 8;
 
   std::span<BACnetRouterRoute> MutableRoutes() { return {routes_.data(), routeCount_}; }

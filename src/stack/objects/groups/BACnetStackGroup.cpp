@@ -75,13 +75,12 @@ std::unique_ptr<BACnetReadResult> ReadMemberProperty(const ObjectContext& member
   return TryMake<BACnetReadResult>(property, BACnetError(error.GetErrorClass(), error.GetErrorCode()), arrayIndex);
 }
 
+// Null when memory runs out.
 std::unique_ptr<BACnetReadAccessResult> ReadMember(const ObjectContext& group, const Member& member) {
   const BACnetObjectIdentifier object = member.GetObjectIdentifier();
   auto results = TryMake<BACnetReadAccessResult>(object.GetObjectType(), object.GetInstance());
   std::vector<PropertyAndIndex> properties;
-  if (!results || !TryAllocate([&] { properties = ListProperties(group.device, member); })) {
-    return Log().Error("Out of memory when building Group Present_Value's ReadAccessResult");
-  }
+  if (!results || !TryAllocate([&] { properties = ListProperties(group.device, member); })) return nullptr;
   for (const auto& [property, arrayIndex] : properties) {
     auto result = ReadMemberProperty({group.device, group.callbacks, object}, property, arrayIndex);
     if (result && result->IsValid()) results->InsertReadResultAndTakeControl(std::move(result));
@@ -106,10 +105,33 @@ PropertyResult BACnetStackGroup::ReadGenerated(const ObjectContext& context, con
                                                   [&](size_t position) { return members_[position].Clone(); });
 }
 
+// A value that the device derives from the members, not one of the group's own: its lines are the device's read's.
+// A failure appends nothing.
 PropertyResult BACnetStackGroup::BuildPresentValue(const ObjectContext& context, const PropertyRead& read) const {
-  return BACnetStackObjectHelpers::ReadNamedArray(
-      read, "Group Present_Value member", members_.size(),
-      [&](size_t position) { return ReadMember(context, members_[position]); });
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
+  const size_t sizeBefore = read.value.GetSize();
+  const auto appendNothing = [&] {
+    if (sizeBefore == 0) {
+      read.value.Reset();
+    } else {
+      read.value.KeepObjectRange(0, sizeBefore);
+    }
+  };
+  for (size_t position = 0; position < members_.size(); ++position) {
+    auto results = ReadMember(context, members_[position]);
+    if (!results) {
+      appendNothing();
+      return Error({read.error, Here()}, ErrorClass::resources, ErrorCode::other,
+                   "Out of memory when building Group Present_Value's ReadAccessResult");
+    }
+    if (!read.value.InsertObjectAndTakeControl(std::move(results))) {
+      appendNothing();
+      return Error({read.error, Here()}, ErrorClass::resources, ErrorCode::other,
+                   "error occurred when inserting Group Present_Value member offset=[%zu]", position);
+    }
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
 }
 
 PropertyResult BACnetStackGroup::WriteGenerated(const ObjectContext&, const PropertyWrite& write) {

@@ -83,7 +83,6 @@ bool BACnetStackBinaryLightingOutput::WritePresentValue(std::optional<BinaryLigh
     return Log().Error("binary lighting output presentValue=[%u] is not a recognized BACnetBinaryLightingPV value",
                        unsigned(*value));
   }
-  if (!CheckPriority(priority)) return false;
   if (value == BinaryLightingPV::stop) {
     CancelEgress(priority);
     return true;
@@ -121,13 +120,16 @@ bool BACnetStackBinaryLightingOutput::CarryOut(WarnAction action, uint8_t priori
                                         : WriteArraySlotNull(priority, origin);
 }
 
+// A priority is checked where a slot is written: a stop or a warn writes none.
 bool BACnetStackBinaryLightingOutput::WriteArraySlotPV(uint8_t priority, bool on, const CommandOrigin& origin) {
+  if (!CheckPriority(priority)) return false;
   if (!StoreCommand(priority, TryMake<BACnetBinaryLightingPV>(ToValue(on)), origin)) return false;
   UpdateOutput();
   return true;
 }
 
 bool BACnetStackBinaryLightingOutput::WriteArraySlotNull(uint8_t priority, const CommandOrigin& origin) {
+  if (!CheckPriority(priority)) return false;
   if (!StoreRelinquish(priority, origin)) return false;
   UpdateOutput();
   return true;

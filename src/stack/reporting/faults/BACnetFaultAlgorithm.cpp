@@ -106,10 +106,23 @@ BACnetFaultAlgorithm::EventValues BACnetFaultAlgorithm::BuildChangeOfReliability
   return MakeChangeOfReliability(reliability_, overridden_, outOfService_);
 }
 
+bool BACnetFaultAlgorithm::InsertChangeOfReliabilityPropertyValue(ChangeOfReliability& eventValues, PropertyId property,
+                                                                  const BACnetAbstractSyntaxType& value) {
+  if (!value.IsValid()) return Log().Error("no changeOfReliability, or an invalid value, for the propertyValue");
+  auto propertyValue = TryMake<BACnetPropertyValue>(property, CloneOf(value));
+  if (!propertyValue || !propertyValue->IsValid()) {
+    return Log().Error("failed to build the changeOfReliability propertyValue");
+  }
+  if (!eventValues.InsertPropertyValueAndTakeControl(std::move(propertyValue))) {
+    return Log().Error("failed to insert the propertyValue into the changeOfReliability eventValues");
+  }
+  return true;
+}
+
 bool BACnetFaultAlgorithm::CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value,
-                                                 EventValues& eventValues, const LogSite& site) const {
+                                                 EventValues& eventValues) const {
   eventValues = BuildChangeOfReliabilityEventValues();
-  if (eventValues && !InsertChangeOfReliabilityPropertyValue(*eventValues, property, value, site)) eventValues.reset();
+  if (eventValues && !InsertChangeOfReliabilityPropertyValue(*eventValues, property, value)) eventValues.reset();
   return eventValues != nullptr;
 }
 

@@ -29,6 +29,9 @@ class BACnetFaultAlgorithm {
   static bool IsMonitoredValueProperty(ObjectType type, PropertyId property) {
     return GetMonitoredValueProperty(type) == property;
   }
+  // Appends a property value holding a copy of the value; a refusal is this method's own line.
+  static bool InsertChangeOfReliabilityPropertyValue(ChangeOfReliability& eventValues, PropertyId property,
+                                                     const BACnetAbstractSyntaxType& value);
 
   virtual FaultType GetFaultType() const { return FaultType::none; }
   // Back to a new algorithm, without parameters.
@@ -84,9 +87,9 @@ class BACnetFaultAlgorithm {
   // The status flags that the reliability does not decide.
   bool IsOverridden() const { return overridden_; }
   bool IsOutOfService() const { return outOfService_; }
-  // The same with one property value. The place is left empty when that fails, with a line under the caller's name.
-  bool CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value, EventValues& eventValues,
-                             const LogSite& site = {}) const;
+  // The same with one property value. The place is left empty when that fails.
+  bool CreateEventValuesWith(PropertyId property, const BACnetAbstractSyntaxType& value,
+                             EventValues& eventValues) const;
 
   // Both are true of whatever is proprietary.
   static bool HasDatatype(ObjectType type, PropertyId property, std::initializer_list<Datatype> datatypes,

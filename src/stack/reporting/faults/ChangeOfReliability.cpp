@@ -1,5 +1,7 @@
 #include "stack/reporting/faults/ChangeOfReliability.h"
 
+#include "stack/reporting/faults/BACnetFaultAlgorithm.h"
+
 namespace QVRBACnetStack {
 
 std::unique_ptr<ChangeOfReliability> MakeChangeOfReliability(Reliability reliability, bool overridden,
@@ -15,19 +17,6 @@ std::unique_ptr<ChangeOfReliability> MakeChangeOfReliability(Reliability reliabi
   return values;
 }
 
-bool InsertChangeOfReliabilityPropertyValue(ChangeOfReliability& eventValues, PropertyId property,
-                                            const BACnetAbstractSyntaxType& value, const LogSite& site) {
-  if (!value.IsValid()) return site.Error("no changeOfReliability, or an invalid value, for the propertyValue");
-  auto propertyValue = TryMake<BACnetPropertyValue>(property, CloneOf(value));
-  if (!propertyValue || !propertyValue->IsValid()) {
-    return site.Error("failed to build the changeOfReliability propertyValue");
-  }
-  if (!eventValues.InsertPropertyValueAndTakeControl(std::move(propertyValue))) {
-    return site.Error("failed to insert the propertyValue into the changeOfReliability eventValues");
-  }
-  return true;
-}
-
 std::unique_ptr<ChangeOfReliability> CreateChangeOfReliabilityEventValues(Reliability reliability,
                                                                           const BACnetAbstractSyntaxType& value,
                                                                           const BACnetAbstractSyntaxType* statusFlags,
@@ -36,7 +25,9 @@ std::unique_ptr<ChangeOfReliability> CreateChangeOfReliabilityEventValues(Reliab
   const bool hasFlags = flags && flags->IsValid() && flags->GetBitCount() == BACnetStatusFlags::kBitCount;
   auto values = MakeChangeOfReliability(reliability, hasFlags && flags->GetBit(BACnetStatusFlags::overridden),
                                         hasFlags && flags->GetBit(BACnetStatusFlags::outOfService));
-  if (values && value.IsValid() && !InsertChangeOfReliabilityPropertyValue(*values, property, value)) return nullptr;
+  if (values && value.IsValid() &&
+      !BACnetFaultAlgorithm::InsertChangeOfReliabilityPropertyValue(*values, property, value))
+    return nullptr;
   return values;
 }
 

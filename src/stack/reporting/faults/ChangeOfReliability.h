@@ -15,10 +15,6 @@ constexpr bool IsFault(Reliability reliability) { return reliability != Reliabil
 std::unique_ptr<ChangeOfReliability> MakeChangeOfReliability(Reliability reliability, bool overridden,
                                                              bool outOfService, const LogSite& site = {});
 
-// Appends a copy of the value.
-bool InsertChangeOfReliabilityPropertyValue(ChangeOfReliability& eventValues, PropertyId property,
-                                            const BACnetAbstractSyntaxType& value, const LogSite& site = {});
-
 // For a fault that no fault algorithm describes. A value that is not valid is left out.
 std::unique_ptr<ChangeOfReliability> CreateChangeOfReliabilityEventValues(Reliability reliability,
                                                                           const BACnetAbstractSyntaxType& value,

@@ -39,7 +39,7 @@ bool Matches(const BACnetPrimitiveCharSTRING& text, const BACnetPrimitiveCharSTR
 
 bool MultiStateFaultAlgorithm::CreateEventValues(EventValues& eventValues) const {
   if (monitoredProperty_ && monitoredValue_.IsValid()) {
-    return CreateEventValuesWith(*monitoredProperty_, monitoredValue_, eventValues, Log().InClass(typeid(*this)));
+    return CreateEventValuesWith(*monitoredProperty_, monitoredValue_, eventValues);
   }
   eventValues = BuildChangeOfReliabilityEventValues();
   return eventValues != nullptr;

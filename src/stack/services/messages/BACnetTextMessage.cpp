@@ -30,6 +30,7 @@ constinit const Schema BACnetTextMessage::kBody{
 constinit const Schema BACnetUnconfirmedTextMessageRequest::kSchema{
     .name = "BACnetUnconfirmedTextMessageRequest",
     .datatype = Datatype::unconfirmedTextMessageRequest,
+    .noRoomBy = "BACnetTextMessage",
     .invalid = "Invalid UnconfirmedTextMessageRequest to encode",
     .checksValidityFirst = true,
     .mayBeEmpty = true,
@@ -38,6 +39,7 @@ constinit const Schema BACnetUnconfirmedTextMessageRequest::kSchema{
 constinit const Schema BACnetConfirmedTextMessageRequest::kSchema{
     .name = "BACnetConfirmedTextMessageRequest",
     .datatype = Datatype::confirmedTextMessageRequest,
+    .noRoomBy = "BACnetTextMessage",
     .invalid = "Invalid ConfirmedTextMessageRequest to encode",
     .checksValidityFirst = true,
     .mayBeEmpty = true,

@@ -5,6 +5,7 @@ namespace QVRBACnetStack {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using enum PropertyId;
 
 class BinaryLightingOutputTest : public LightFixture<BACnetStackBinaryLightingOutput> {
@@ -60,6 +61,30 @@ TEST_F(BinaryLightingOutputTest, WarnsBeforeItGoesDark) {
   Command(kOn, 3);
   EXPECT_EQ(Slot(10), kOff);
   EXPECT_THAT(blinks, ElementsAre(8, 8, 8, 10));
+}
+
+// A priority outside 1..16 is refused where a slot would be written; a stop, which writes none, is no refusal.
+TEST_F(BinaryLightingOutputTest, APriorityOutOfRangeIsRefusedByTheSlotWrite) {
+  const struct {
+    std::optional<BinaryLightingPV> value;
+    const char* refusedBy;
+  } cases[] = {
+      {BinaryLightingPV::on, "BACnetStackBinaryLightingOutput::WriteArraySlotPV"},
+      {std::nullopt, "BACnetStackBinaryLightingOutput::WriteArraySlotNull"},
+      {BinaryLightingPV::stop, nullptr},
+  };
+  log.Take();
+  for (const auto& [value, refusedBy] : cases) {
+    bool blink = false;
+    EXPECT_EQ(light.WritePresentValue(value, 17, blink, {}), refusedBy == nullptr);
+    const std::string lines = log.Take();
+    if (!refusedBy) {
+      EXPECT_EQ(lines, "");
+      continue;
+    }
+    EXPECT_THAT(lines, HasSubstr(std::string("::QVRBACnetStack::") + refusedBy + "() in file: "));
+    EXPECT_THAT(lines, HasSubstr("binary lighting output priority=[17] is out of range"));
+  }
 }
 
 TEST_F(BinaryLightingOutputTest, CountsStrikesAndBurningTime) {

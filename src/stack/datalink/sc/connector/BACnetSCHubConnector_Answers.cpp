@@ -33,10 +33,23 @@ static void LogResult(const BACnetSCBVLCResult& result) {
                static_cast<unsigned>(result.GetErrorCode()));
 }
 
+// A refusal of an answer is its handler's line: a BVLC-Result's, an Address-Resolution-ACK's or a Connect-Accept's.
+// Those of a Disconnect-ACK and a Heartbeat-ACK, which no handler of their own takes, stay the caller's.
+static LogSite AnswerSite(const BACnetSCBVLL& answer, LogSite site = {}) {
+  if (answer.As<BACnetSCBVLCResult>()) return site.Named("QVRBACnetStack::BACnetSCHubConnector::ProcessBVLCResult");
+  if (answer.As<BACnetSCAddressResolutionACK>()) {
+    return site.Named("QVRBACnetStack::BACnetSCHubConnector::ProcessAddressResolutionACK");
+  }
+  if (answer.As<BACnetSCConnectAccept>()) {
+    return site.Named("QVRBACnetStack::BACnetSCHubConnector::ProcessConnectAccept");
+  }
+  return site;
+}
+
 bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
   const auto request = sentMessages_.FindSentMessage(answer.GetMessageId(), hub);
   if (!request) {
-    Log().Error("No sent message with messageId=[%u], ignore", answer.GetMessageId());
+    AnswerSite(answer).Error("No sent message with messageId=[%u], ignore", answer.GetMessageId());
     return true;
   }
 
@@ -49,7 +62,8 @@ bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
 
   sentMessages_.UntrackSentMessage(answer.GetMessageId());
   const auto answers = [&](BvlcFunction function) {
-    return request->function == function || Log().Error("Original BVLL is not a %s", GetBvlcFunctionName(function));
+    return request->function == function ||
+           AnswerSite(answer).Error("Original BVLL is not a %s", GetBvlcFunctionName(function));
   };
   if (const auto* accept = answer.As<BACnetSCConnectAccept>()) {
     if (!answers(BvlcFunction::connectRequest)) return false;

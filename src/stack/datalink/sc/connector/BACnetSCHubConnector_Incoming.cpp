@@ -95,8 +95,8 @@ std::optional<bool> BACnetSCHubConnector::CheckIncomingHeader(const Hub& hub, co
   return std::nullopt;
 }
 
+// Its refusals are those of the incoming message's processing, which runs it.
 std::optional<bool> BACnetSCHubConnector::CheckIncomingHeaderOptions(const Hub& hub, const BACnetSCBVLL& message) {
-  const ReportingScope scope;
   const auto refusal = Validator::CheckDestinationOptions(message, /*allowConnectRequestWithoutHello=*/false);
   if (!refusal) return std::nullopt;
   if (Validator::IsBroadcast(message)) {
