@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -15,9 +16,15 @@
 
 namespace {
 
+// Never destroyed, so that a line written while the program ends still finds it.
 std::set<std::string>& Seen() {
-  static std::set<std::string> seen;
-  return seen;
+  static auto* const seen = new std::set<std::string>;
+  return *seen;
+}
+
+std::mutex& SeenLock() {
+  static auto* const lock = new std::mutex;
+  return *lock;
 }
 
 // Tabs, line ends and backslashes written as \t, \n and \\, so that a record is one line of four fields.
@@ -46,6 +53,7 @@ void Record(const char* method, const char* file, int line, const char* format) 
   AppendEscaped(record, file);
   record += '\t' + std::to_string(line) + '\t';
   AppendEscaped(record, format);
+  const std::lock_guard hold(SeenLock());
   Seen().insert(std::move(record));
 }
 
@@ -59,6 +67,7 @@ class TraceWriter : public testing::Environment {
       std::fprintf(stderr, "cannot write the log trace %s\n", path.c_str());
       return;
     }
+    const std::lock_guard hold(SeenLock());
     for (const std::string& record : Seen()) std::fprintf(out, "%s\n", record.c_str());
     std::fclose(out);
   }
