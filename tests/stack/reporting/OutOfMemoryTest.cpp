@@ -19,6 +19,7 @@
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
+#include "stack/types/properties/BACnetObjectPropertyValue.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -184,6 +185,11 @@ const Case kCases[] = {
      },
      {},
      {"BACnetEventLogDatum::Decode - Out of memory"}},
+    {"an object's property value",
+     [] { return Cloning<BACnetObjectPropertyValue>("0C 00 00 00 01 19 55 3E 44 42 C8 00 00 3F"); },
+     {"BACnetObjectPropertyValue::operator= - failed to clone propertyValue",
+      "BACnetObjectPropertyValue::operator= - failed to copy the propertyValue",
+      "BACnetObjectPropertyValue::Clone - Out of memory when cloning BACnetObjectPropertyValue"}},
     {"a priority value",
      [] { return Cloning<BACnetPriorityValue>("44 42 C8 00 00"); },
      {"BACnetPriorityValue::operator= - failed to copy the priority value"}},

@@ -52,6 +52,9 @@ OwnedValue& OwnedValue::operator=(const OwnedValue& other) {
       const BACnetObjectBase& uncloned = *other.value_;
       Log().InClass(typeid(uncloned), "Clone").Error("failed to clone value");
     }
+  } else if (clone && other.value_->IsValid() && !clone->IsValid()) {
+    const CopyOf* copy = CopyOf::current_;
+    if (copy && copy->owner_) Reporter(*copy->owner_, copy->owner_->copiedBy).Say(copy->owner_->copiedInvalid);
   }
   value_ = std::move(clone);
   return *this;

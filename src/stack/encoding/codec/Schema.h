@@ -226,6 +226,8 @@ struct Schema {
   // Copying the value, an owned member's value cannot be cloned: the line, as the method `copiedBy`. The copy is
   // invalid; Clone gives it, rather than null, where `clonesIncompletely`.
   const char* copyFailed = "failed to clone value";
+  // The line, as `copiedBy`, when such a value's clone is made but is not valid while the value is.
+  const char* copiedInvalid = kSilent;
   const char* copiedBy = "operator=";
   bool clonesIncompletely = false;
   // The lines for rows that give none.

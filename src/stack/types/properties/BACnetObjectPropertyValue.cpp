@@ -14,6 +14,7 @@ constinit const Schema BACnetObjectPropertyValue::kSchema{
     .noRoom = kSilent,
     .cloneFailed = "Out of memory when cloning BACnetObjectPropertyValue",
     .copyFailed = "failed to clone propertyValue",
+    .copiedInvalid = "failed to copy the propertyValue",
     .rendersTags = false,
     .fields = {
         Context<&BACnetObjectPropertyValue::objectIdentifier_>(0, "ObjectIdentifier",
