@@ -68,8 +68,8 @@ CertFolderProblem FindCertFolderProblem(const CommandLine& options, const Effect
   if (IsFolder(settings.certDir)) return {};
   std::error_code error;
   const std::string here = std::filesystem::current_path(error).string();
-  CertFolderProblem missing{.problem =
-                                Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str())};
+  CertFolderProblem missing{.problem = Format("the certificate folder \"%s\" does not exist", settings.certDir.c_str()),
+                            .fix = {}};
   if (!std::filesystem::path(settings.certDir).is_absolute() && !error) missing.problem += " in " + here;
   if (settings.configPath.empty()) {
     missing.problem += ", and no --config file was given";

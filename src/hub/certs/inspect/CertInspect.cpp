@@ -117,7 +117,10 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
   Findings findings;
   if (const std::string octets = ReadWholeFile(path); !octets.empty()) {
     InspectBytes(findings, octets, label);
-    CrossCheckItems(findings, HubTrust(paths, {.dialledUri = {}, .hubOptions = hubOptions}), asHub);
+    CrossCheckItems(
+        findings,
+        HubTrust(paths, {.dialledUri = {}, .hubOptions = hubOptions, .missingFolder = {}, .missingFolderFix = {}}),
+        asHub);
   } else {
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",

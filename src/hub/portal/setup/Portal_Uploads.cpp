@@ -82,10 +82,11 @@ void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
   inspectTable_.Record(request.peer, now);
   const auto installCheck = [this](std::string_view zip) { return InstallCheckOf(JudgeResponse(zip)); };
   const std::vector<std::string> dialled = config_.hubUris ? config_.hubUris() : std::vector<std::string>{};
-  SendJson(response, HttpStatus::kOk,
-           CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths(),
-                                          installCheck, GetQueryValue(request, "for") == "install",
-                                          {dialled.empty() ? std::string() : dialled.front(), config_.hubOptions}));
+  SendJson(
+      response, HttpStatus::kOk,
+      CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths(), installCheck,
+                                     GetQueryValue(request, "for") == "install",
+                                     {dialled.empty() ? std::string() : dialled.front(), config_.hubOptions, {}, {}}));
 }
 
 // The preview and the install judge a response alike.
