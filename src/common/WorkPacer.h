@@ -2,13 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <ctime>
-
-/// The processor time that this process has used. A wait for the processor, as on a busy computer, adds nothing.
-inline std::chrono::microseconds ProcessorTimeUsed() {
-  return std::chrono::microseconds(static_cast<int64_t>(std::clock()) * 1'000'000 / CLOCKS_PER_SEC);
-}
 
 /// Keeps a costly kind of work to a share of the main loop's time, however often it is asked for. Each run spends
 /// credit, its cost, which comes back at one part for every `restPerWork` parts of time and is kept up to `burst`: a

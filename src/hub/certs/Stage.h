@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/WorkPacer.h"
 #include "hub/certs/CertLayout.h"
+#include "platform/ProcessorTime.h"
 
 namespace CertStore {
 
@@ -55,7 +55,7 @@ struct StagedFile {
 struct StageClocks {
   std::function<std::chrono::steady_clock::time_point()> steady = std::chrono::steady_clock::now;
   std::function<std::chrono::system_clock::time_point()> wall = std::chrono::system_clock::now;
-  std::function<std::chrono::microseconds()> processor = ProcessorTimeUsed;
+  std::function<std::chrono::microseconds()> processor = ThreadProcessorTime;
 };
 
 // The certificate File objects as the hub would use them: the installed files, overlaid with a change that is still

@@ -68,10 +68,10 @@ TEST_F(InspectJson, CutsAnEndlessNote) {
 }
 
 TEST_F(InspectJson, FailsAFileThatTakesTooLong) {
-  static std::clock_t used;
+  static std::chrono::microseconds used;
   CertInspect::Findings findings([] { return used; });
   CertInspect::InspectBytes(findings, ClientOnlyCertificate(), "in time");
-  used += 3 * CLOCKS_PER_SEC;
+  used += std::chrono::seconds(3);
   CertInspect::InspectBytes(findings, ClientOnlyCertificate(), "too late");
   CertInspect::CrossCheckItems(findings, CertInspect::HubTrust(paths_), /*asHub=*/false);
 

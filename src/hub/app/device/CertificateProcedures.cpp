@@ -15,6 +15,7 @@
 #include "hub/certs/PendingKeyRequest.h"
 #include "hub/certs/Validation.h"
 #include "log/PeerDrivenLogLines.h"
+#include "platform/ProcessorTime.h"
 #include "stack/api/BACnetStackApi.h"
 #include "stack/encoding/ErrorCodes.h"
 #include "stack/encoding/PropertyId.h"
@@ -189,9 +190,9 @@ bool ActivateStage(const char* stateName) {
         "change stays staged: try again in a moment");
     return false;
   }
-  const std::chrono::microseconds used = ProcessorTimeUsed();
+  const std::chrono::microseconds used = ThreadProcessorTime();
   const bool activated = CheckAndCommitStage();
-  checks.Ran(std::chrono::steady_clock::now(), ProcessorTimeUsed() - used);
+  checks.Ran(std::chrono::steady_clock::now(), ThreadProcessorTime() - used);
   return activated;
 }
 

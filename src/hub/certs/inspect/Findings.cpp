@@ -8,7 +8,7 @@ namespace {
 constexpr size_t kMaxItems = 1024;
 constexpr size_t kMaxKeyComparisons = 4096;
 constexpr size_t kMaxCostlyKeyOctets = 3072;
-constexpr std::clock_t kMaxProcessorSeconds = 3;
+constexpr size_t kMaxProcessorSeconds = 3;
 
 // To decode such a key OpenSSL works out its public half, however large the numbers: 12 kB take seconds.
 bool IsCostlyToDecode(const PKCS8_PRIV_KEY_INFO* key) {
@@ -22,7 +22,8 @@ bool IsCostlyToDecode(const PKCS8_PRIV_KEY_INFO* key) {
 
 // Counting is not enough: a file chooses its keys and chains, and with them what each signature costs to verify.
 bool Findings::AllowMoreTime() {
-  const std::clock_t currentSecond = (clock_() - startedAt_) / CLOCKS_PER_SEC + 1;
+  const auto currentSecond =
+      static_cast<size_t>(std::chrono::floor<std::chrono::seconds>(clock_() - startedAt_).count()) + 1;
   return Allow(currentSecond, kMaxProcessorSeconds, "seconds of work");
 }
 

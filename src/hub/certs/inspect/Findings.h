@@ -1,10 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "hub/certs/inspect/Item.h"
+#include "platform/ProcessorTime.h"
 
 namespace CertInspect {
 
@@ -14,10 +15,10 @@ using Pkcs8Ptr = OpenSsl::Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>;
 // upload a file, and the main loop waits meanwhile, so the limits hold for the whole file however it is packed.
 class Findings {
  public:
-  // The processor time used so far, which a busy computer does not stretch.
-  using ProcessorClock = std::clock_t (*)();
+  // The processor time that the inspecting thread has used so far, which a busy computer does not stretch.
+  using ProcessorClock = std::chrono::microseconds (*)();
 
-  explicit Findings(ProcessorClock clock = [] { return std::clock(); }) : clock_(clock), startedAt_(clock()) {}
+  explicit Findings(ProcessorClock clock = ThreadProcessorTime) : clock_(clock), startedAt_(clock()) {}
 
   // The reference holds until the next call.
   Item& Add(Kind kind, std::string label) { return items_.emplace_back(kind, std::move(label)); }
@@ -39,7 +40,7 @@ class Findings {
   bool Allow(size_t total, size_t limit, const char* unit);
 
   ProcessorClock clock_;
-  std::clock_t startedAt_;
+  std::chrono::microseconds startedAt_;
   ItemList items_;
   size_t keyComparisons_ = 0;
   size_t costlyKeyOctets_ = 0;
