@@ -34,8 +34,9 @@ struct Deadline {
   const Stage& stage;
   std::chrono::microseconds end = stage.ProcessorTimeNow() + kLongestCheck;
 
+  bool Expired() const { return stage.ProcessorTimeNow() > end; }
   bool Passed(std::string& message) const {
-    if (stage.ProcessorTimeNow() <= end) return false;
+    if (!Expired()) return false;
     message = Format(
         "the staged certificates take longer than %lld ms to check - keep only the issuers that devices "
         "need in the issuer Files, and only the hub's certificate and its chain in File 1",
@@ -108,7 +109,17 @@ std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates
   return text;
 }
 
-bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, std::string& message) {
+// OpenSSL calls it once it has checked each certificate of the chain: one verification of a long chain of costly keys
+// would take many times the whole check's time.
+int StopPastDeadline(int ok, X509_STORE_CTX* context) {
+  const auto* deadline = static_cast<const Deadline*>(X509_STORE_CTX_get_app_data(context));
+  if (!ok || !deadline || !deadline->Expired()) return ok;
+  X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+  return 0;
+}
+
+bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, const Deadline& deadline,
+            std::string& message) {
   const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
   const OpenSsl::StorePtr store(X509_STORE_new());
   const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
@@ -119,6 +130,8 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
     return Fail(message, "out of memory");
   }
   X509_STORE_CTX_set_purpose(context.get(), purpose);
+  X509_STORE_CTX_set_app_data(context.get(), const_cast<Deadline*>(&deadline));
+  X509_STORE_CTX_set_verify_cb(context.get(), StopPastDeadline);
   if (X509_verify_cert(context.get()) == 1) return true;
   const int code = X509_STORE_CTX_get_error(context.get());
   message = RefusalText(context.get(), certificate, issuers, purpose, code);
@@ -132,9 +145,10 @@ bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates is
   message = "no issuer certificate";
   for (size_t index = 0; index < issuers.size(); ++index) {
     if (index > 0 && deadline.Passed(message)) return false;
-    if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, message)) return true;
+    if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, deadline, message)) return true;
   }
-  return issuers.size() > 1 && !deadline.Passed(message) && Verify(certificate, chain, issuers, purpose, message);
+  return issuers.size() > 1 && !deadline.Passed(message) &&
+         Verify(certificate, chain, issuers, purpose, deadline, message);
 }
 
 bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message) {

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+#include <vector>
+
 #include "CertFolder.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
@@ -117,6 +120,27 @@ TEST(ValidationTime, IssuersThatTakeTooLongToTryAreRefused) {
   onTime.StageFile(kIssuer1File, namesakes);
   onTime.StageFile(kIssuer2File, onTime.ca.Pem());
   EXPECT_TRUE(ValidateStage(onTime.stage, message)) << message;
+}
+
+// One verification of a long chain in File 1 checks every link's signature: the check gives up within it as well.
+TEST(ValidationTime, AChainThatTakesTooLongToVerifyIsRefused) {
+  std::chrono::microseconds used{};
+  std::chrono::microseconds eachLook{1000};
+  CertFolder folder({.processor = [&] { return used += eachLook; }});
+  std::vector<std::unique_ptr<TestCa>> links;
+  links.push_back(std::make_unique<TestCa>("Link 0", &folder.ca));
+  for (int count = 1; count < 30; ++count) {
+    links.push_back(std::make_unique<TestCa>("Link " + std::to_string(count), links.back().get()));
+  }
+  std::string chain = links.back()->Issue(folder.key);
+  for (const auto& link : links) chain += link->Pem();
+  folder.StageFile(kOperationalFile, chain);
+  std::string message;
+  EXPECT_FALSE(ValidateStage(folder.stage, message));
+  EXPECT_THAT(message, testing::StartsWith("the staged certificates take longer than 25 ms to check"));
+
+  eachLook = {};
+  EXPECT_TRUE(ValidateStage(folder.stage, message)) << message;
 }
 
 TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {
