@@ -130,6 +130,9 @@ void HubCertificates::RepairFolder(const Settings& settings) {
 }
 
 bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
+  // A new key being made holds the folder's lock while it saves: TLS waits the moment for it, rather than give up for
+  // half a minute as though another program were saving.
+  keyMaker_.Wait();
   if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
   if (CertStore::HasInterruptedChange(stage_.Map()) && !FinishInterruptedChange(reason)) {
     if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());

@@ -44,8 +44,9 @@ class HubCertificates {
   // again for each TLS reload.
   const std::string& TrustedIssuersPath() const { return haveBundle_ ? paths_.trustedIssuers : paths_.issuer1; }
 
-  // To run before TLS reads the folder: finishes a change that stopped part-way, and keeps other commits out while
-  // `hold` lives. False, with the reason, when TLS must not read the folder now; the running TLS stays as it is.
+  // To run before TLS reads the folder: waits for a new key that is being saved, finishes a change that stopped
+  // part-way, and keeps other commits out while `hold` lives. False, with the reason, when TLS must not read the folder
+  // now; the running TLS stays as it is.
   bool ReadyForTls(FileLock& hold, std::string& reason);
 
   // Has a new pending key and its request made, away from the main loop. False, with the reason, when they cannot

@@ -159,6 +159,19 @@ TEST_F(HubCertificatesTest, ANewKeyIsMadeOneAtATimeAndHoldsOffInstallsUntilTheLo
   EXPECT_FALSE(hub_.MakingKeyRequest());
 }
 
+// The key maker holds the folder's lock while it saves: TLS must not take that for another program's and give up.
+TEST_F(HubCertificatesTest, TlsReadiesTheFolderOnceTheKeyBeingMadeIsSaved) {
+  const std::string before = ReadWholeFile(paths.csr);
+  ASSERT_TRUE(hub_.StartKeyRequest(message_)) << message_;
+  FileLock hold;
+  std::string reason;
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason)) << reason;
+  EXPECT_NE(ReadWholeFile(paths.csr), before);
+  const std::optional<CertStore::KeyRequestResult> result = hub_.TakeKeyRequestResult();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->made) << result->message;
+}
+
 TEST_F(HubCertificatesTest, AnUploadedRequestWaitsForNoOneAndWritesNothingWhileAToolSavesInTheFolder) {
   FileLock tool;
   ASSERT_EQ(tool.LockFolder(paths.commitLock), FileLock::Result::locked);
