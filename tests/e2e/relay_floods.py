@@ -125,6 +125,46 @@ def stage_look_alikes(curve):
     return prepare
 
 
+def stage_long_chain(links=90, curve="SECT571R1"):
+    """Stages the hub's certificate through a chain of `links` authorities with keys on `curve`: a check that went to
+    its end would try every one of their signatures, and then refuse the certificate, as it lacks clientAuth."""
+
+    def prepare(setting):
+        from cryptography import x509
+        from cryptography.hazmat.primitives import hashes, serialization
+        from cryptography.hazmat.primitives.asymmetric import ec
+        from cryptography.x509.oid import ExtendedKeyUsageOID
+
+        hub_key = serialization.load_pem_private_key((setting.folder / "certs" / "private-key.pem").read_bytes(), None)
+        issuer_name, issuer_key = setting.authority.name, setting.authority.key
+        chain = []
+
+        def certify(name, public_key, extensions):
+            builder = x509.CertificateBuilder(
+                issuer_name=issuer_name,
+                subject_name=name,
+                public_key=public_key,
+                serial_number=x509.random_serial_number(),
+                not_valid_before=setting.authority.certificate.not_valid_before,
+                not_valid_after=setting.authority.certificate.not_valid_after,
+            )
+            for extension, critical in extensions:
+                builder = builder.add_extension(extension, critical)
+            return builder.sign(issuer_key, hashes.SHA256()).public_bytes(PEM)
+
+        for number in range(links):
+            key = ec.generate_private_key(getattr(ec, curve)())
+            name = x509.Name([x509.NameAttribute(x509.NameOID.COMMON_NAME, f"Link {number}")])
+            chain.insert(0, certify(name, key.public_key(), [(x509.BasicConstraints(ca=True, path_length=None), True)]))
+            issuer_name, issuer_key = name, key
+        server_only = x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH])
+        leaf = certify(x509.Name([x509.NameAttribute(x509.NameOID.COMMON_NAME, "hub")]), hub_key.public_key(),
+                       [(x509.BasicConstraints(ca=False, path_length=None), True), (server_only, False)])
+        Client(setting.device()).replace_file(1, leaf + b"".join(chain))
+
+    return prepare
+
+
 def ask(*apdus):
     """A preparation that sends confirmed requests to the hub's own device, one at a time."""
 
@@ -295,6 +335,7 @@ FLOODS = [
         Flood(f"activate-changes, issuers on {curve} refused", requests(ACTIVATE_CHANGES), prepare=stage_look_alikes(curve))
         for curve in ("SECP256R1", "SECT571R1")
     ],
+    Flood("activate-changes, File 1 a long chain refused", requests(ACTIVATE_CHANGES), prepare=stage_long_chain()),
     Flood("hub URI written and activated", requests(*KINDS["hub URI written and activated"].npdu)),
     Flood("discard-changes", requests(DISCARD_CHANGES)),
     Flood("discard-changes, a write staged", requests(WRITE_FILE_1, DISCARD_CHANGES)),
