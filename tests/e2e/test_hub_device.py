@@ -159,6 +159,32 @@ def test_one_key_is_made_at_a_time_and_its_request_is_read_once_made(connect, tm
     assert request.public_key().public_bytes(*public) == key.public_key().public_bytes(*public)
 
 
+# The check and the commit of a change read the pending key, which is being replaced: the activation waits for IDLE.
+def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(connect, authority):
+    hub, client = connect()
+    other = authority.issue("other").certificate_pem
+    write = bytes.fromhex("07 C4 02 80 00 01 0E 31 00 65 FE") + len(other).to_bytes(2, "big") + other + b"\x0f"
+    requests = [bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), write, bytes.fromhex("14 09 07")]
+    # In one read, so that the loop has not yet taken the key's end when the activation comes.
+    client.device.send_raw(*[
+        Message(Function.ENCAPSULATED_NPDU, 1, bytes([0x01, 0x04, 0x00, 0x05, n]) + request,
+                destination=client.device.hub_vmac).encode()
+        for n, request in enumerate(requests)
+    ])
+    answers = {}
+    while len(answers) < len(requests):
+        if (npdu := client.device.receive_npdu()).destination != BROADCAST:
+            answers[npdu.payload[3]] = npdu.payload[2:].hex(" ").upper()
+    assert answers[0] == "20 00 0F"
+    assert answers[1].startswith("30 01 07")
+    assert answers[2] == "50 02 14 91 02 91 2E"  # PROPERTY / INVALID_CONFIGURATION_DATA
+    hub.wait_for("ReinitializeDevice: REJECTED - a new key pair and certificate signing request are still being made")
+
+    wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
+    assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
+    hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match")
+
+
 def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, authority, hub_identity):
     hub, client = connect(config="http-upload-token = a-token-of-some-length\n")
     assert client.read_file(4) == authority.certificate_pem
