@@ -11,6 +11,7 @@ from cryptography.hazmat.primitives import serialization
 import bacnet_client as bacnet
 from bacnet_client import ANALOG_INPUT, FILE, HUB_DEVICE, SC_PORT, Client, Property, Refused, enumerated, text, unsigned
 from hub_process import wait_until
+from relay_floods import look_alike_issuers
 from sc_device import BROADCAST, Function, Message
 from test_relay import try_to_join
 from web_client import post
@@ -18,12 +19,27 @@ from web_client import post
 BRONZE = (ANALOG_INPUT, 1)
 OBJECTS = [BRONZE, HUB_DEVICE, (FILE, 1), (FILE, 2), (FILE, 3), (FILE, 4), SC_PORT]
 TRUE, FALSE = b"\x11", b"\x10"
+ACTIVATE = bytes.fromhex("14 09 07")  # ReinitializeDevice ACTIVATE_CHANGES
 
 
 def refusal(request, *arguments):
     with pytest.raises(Refused) as refused:
         request(*arguments)
     return str(refused.value)
+
+
+def pipelined(client, *requests):
+    """Sends confirmed requests to the hub's own device in one write, with invoke IDs from 0, and gives their answers'
+    APDUs in hex, in the same order."""
+    npdus = [bytes([0x01, 0x04, 0x00, 0x05, n]) + request for n, request in enumerate(requests)]
+    client.device.send_raw(
+        *[Message(Function.ENCAPSULATED_NPDU, 1, npdu, destination=client.device.hub_vmac).encode() for npdu in npdus]
+    )
+    answers = {}
+    while len(answers) < len(requests):
+        if (npdu := client.device.receive_npdu()).destination != BROADCAST:
+            answers[npdu.payload[3]] = npdu.payload[2:].hex(" ").upper()
+    return [answers[n] for n in range(len(requests))]
 
 
 @pytest.fixture
@@ -133,13 +149,7 @@ def test_one_key_is_made_at_a_time_and_its_request_is_read_once_made(connect, tm
     read_request = bytes.fromhex("06 C4 02 80 00 02 0E 31 00 21 10 0F")
     # Pipelined, so that the later ones come while the first key is made.
     requests = [command] + [request for _ in range(10) for request in (command, read_request)]
-    npdus = [bytes([0x01, 0x04, 0x00, 0x05, n]) + request for n, request in enumerate(requests)]
-    client.device.send_raw(*[Message(Function.ENCAPSULATED_NPDU, 1, npdu, destination=client.device.hub_vmac).encode()
-                             for npdu in npdus])
-    answers = {}
-    while len(answers) < len(requests):
-        if (npdu := client.device.receive_npdu()).destination != BROADCAST:
-            answers[npdu.payload[3]] = npdu.payload[2:].hex(" ").upper()
+    answers = dict(enumerate(pipelined(client, *requests)))
     busy = "50 {:02X} 0F 91 05 91 2E"  # SERVICES / INVALID_CONFIGURATION_DATA
     assert answers[0] == "20 00 0F"
     assert all(answers[n] in (f"20 {n:02X} 0F", busy.format(n)) for n in range(1, len(requests), 2))
@@ -164,17 +174,8 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
     hub, client = connect()
     other = authority.issue("other").certificate_pem
     write = bytes.fromhex("07 C4 02 80 00 01 0E 31 00 65 FE") + len(other).to_bytes(2, "big") + other + b"\x0f"
-    requests = [bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), write, bytes.fromhex("14 09 07")]
     # In one read, so that the loop has not yet taken the key's end when the activation comes.
-    client.device.send_raw(*[
-        Message(Function.ENCAPSULATED_NPDU, 1, bytes([0x01, 0x04, 0x00, 0x05, n]) + request,
-                destination=client.device.hub_vmac).encode()
-        for n, request in enumerate(requests)
-    ])
-    answers = {}
-    while len(answers) < len(requests):
-        if (npdu := client.device.receive_npdu()).destination != BROADCAST:
-            answers[npdu.payload[3]] = npdu.payload[2:].hex(" ").upper()
+    answers = pipelined(client, bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), write, ACTIVATE)
     assert answers[0] == "20 00 0F"
     assert answers[1].startswith("30 01 07")
     assert answers[2] == "50 02 14 91 02 91 2E"  # PROPERTY / INVALID_CONFIGURATION_DATA
@@ -183,6 +184,15 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
     wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
     hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match")
+
+
+# A check that costs the loop more than it can spare is refused, and the next one waits until the loop has caught up.
+def test_a_costly_check_is_refused_and_the_next_waits_its_turn(connect, authority):
+    hub, client = connect()
+    client.replace_file(3, look_alike_issuers(authority, "SECT571R1"))
+    assert pipelined(client, ACTIVATE, ACTIVATE) == [f"50 0{n} 14 91 02 91 2E" for n in range(2)]
+    hub.wait_for("staged certificates REJECTED, nothing changed: the staged certificates take longer than 25 ms")
+    hub.wait_for("ReinitializeDevice: REJECTED - the hub is still catching up after checking the last staged change")
 
 
 def test_a_bad_change_is_refused_and_stays_staged_until_discarded(connect, authority, hub_identity):
