@@ -7,6 +7,8 @@
 #include <ctime>
 #include <set>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "common/CertText.h"
 #include "common/Text.h"
@@ -109,6 +111,17 @@ std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates
   return text;
 }
 
+// As ParsePemCertificates, looking at the deadline before each certificate: a File of 64 KB holds some 150. False,
+// leaving `message` as it was, once the deadline has passed.
+bool ParseWithin(const Deadline& deadline, std::string_view text, CertificateList& certificates, std::string& message) {
+  std::vector<std::string_view> blocks;
+  if (!SplitPemBlocks(text, "CERTIFICATE", blocks, message)) return false;
+  for (const std::string_view block : blocks) {
+    if (deadline.Expired() || !ParsePemCertificates(block, certificates, message)) return false;
+  }
+  return true;
+}
+
 // OpenSSL calls it once it has checked each certificate of the chain: one verification of a long chain of costly keys
 // would take many times the whole check's time.
 int StopPastDeadline(int ok, X509_STORE_CTX* context) {
@@ -155,7 +168,8 @@ bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& 
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
     const size_t first = issuers.size();
-    if (!ParsePemCertificates(stage.ReadFileText(file), issuers, problem)) {
+    if (!ParseWithin(deadline, stage.ReadFileText(file), issuers, problem)) {
+      if (deadline.Passed(message)) return false;
       return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
     }
     for (size_t index = first; index < issuers.size(); ++index) {
@@ -172,10 +186,12 @@ bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& 
   return true;
 }
 
-bool ReadOperational(const Stage& stage, CertificateList& certificates, std::string& message) {
+bool ReadOperational(const Stage& stage, const Deadline& deadline, CertificateList& certificates,
+                     std::string& message) {
   const uint32_t file = stage.Map().operationalFile;
   std::string problem = "empty";
-  if (ParsePemCertificates(stage.ReadFileText(file), certificates, problem) && !certificates.empty()) return true;
+  if (ParseWithin(deadline, stage.ReadFileText(file), certificates, problem) && !certificates.empty()) return true;
+  if (deadline.Passed(message)) return false;
   return Fail(message, Format("File %u (operational certificate): %s", file, problem.c_str()));
 }
 
@@ -260,8 +276,9 @@ bool ValidateStage(Stage& stage, std::string& message) {
   CertificateList issuers;
   CertificateList operational;
   const Deadline deadline{stage};
-  const bool valid = ReadIssuers(stage, deadline, issuers, message) && ReadOperational(stage, operational, message) &&
-                     !deadline.Passed(message) && CheckKey(stage, operational.front().get(), message) &&
+  const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
+                     ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
+                     CheckKey(stage, operational.front().get(), message) &&
                      CheckUse(deadline, operational, issuers, message);
   ERR_clear_error();
   return valid;

@@ -122,10 +122,11 @@ TEST(ValidationTime, IssuersThatTakeTooLongToTryAreRefused) {
   EXPECT_TRUE(ValidateStage(onTime.stage, message)) << message;
 }
 
-// One verification of a long chain in File 1 checks every link's signature: the check gives up within it as well.
-TEST(ValidationTime, AChainThatTakesTooLongToVerifyIsRefused) {
+// A File of 64 KB holds some 150 certificates, and one verification of a long chain in File 1 checks every link's
+// signature: the check gives up within either. The looks at the clock that each takes are what passes its time.
+TEST(ValidationTime, AFileOrAChainThatTakesTooLongIsRefusedWithinIt) {
   std::chrono::microseconds used{};
-  std::chrono::microseconds eachLook{1000};
+  std::chrono::microseconds eachLook{};
   CertFolder folder({.processor = [&] { return used += eachLook; }});
   std::vector<std::unique_ptr<TestCa>> links;
   links.push_back(std::make_unique<TestCa>("Link 0", &folder.ca));
@@ -134,13 +135,25 @@ TEST(ValidationTime, AChainThatTakesTooLongToVerifyIsRefused) {
   }
   std::string chain = links.back()->Issue(folder.key);
   for (const auto& link : links) chain += link->Pem();
-  folder.StageFile(kOperationalFile, chain);
-  std::string message;
-  EXPECT_FALSE(ValidateStage(folder.stage, message));
-  EXPECT_THAT(message, testing::StartsWith("the staged certificates take longer than 25 ms to check"));
+  std::string unrelated = folder.certificate;
+  for (int count = 0; count < 60; ++count) unrelated += TestCa("Unrelated " + std::to_string(count)).Pem();
 
-  eachLook = {};
-  EXPECT_TRUE(ValidateStage(folder.stage, message)) << message;
+  const struct {
+    const char* what;
+    std::string file1;
+    std::chrono::microseconds eachLook;  // some 35 looks to read the chain, as many again to verify it
+  } cases[] = {{"long chain", chain, std::chrono::microseconds(500)},
+               {"many certificates", unrelated, std::chrono::milliseconds(1)}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    folder.StageFile(kOperationalFile, test.file1);
+    std::string message;
+    eachLook = test.eachLook;
+    EXPECT_FALSE(ValidateStage(folder.stage, message));
+    EXPECT_THAT(message, testing::StartsWith("the staged certificates take longer than 25 ms to check"));
+    eachLook = {};
+    EXPECT_TRUE(ValidateStage(folder.stage, message)) << message;
+  }
 }
 
 TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {
