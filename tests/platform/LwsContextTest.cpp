@@ -209,6 +209,21 @@ TEST_F(LwsContextTest, AtMostABoundOfPeersAreAnsweredAtOnceAndTheOldestCloseFirs
   EXPECT_EQ(ReadAll(later.front()), kAnswer);
 }
 
+// Each wake takes only what has come since the last: looking at the whole head each time would cost thousands of
+// such heads megabytes a wake.
+TEST_F(LwsContextTest, AHeadThatComesAnOctetAtATimeIsTakenAsItComes) {
+  const Descriptor client = Connect("GET / HTTP/1.1\r\n");
+  for (const char octet : std::string("X-A: ") + std::string(200, 'a')) {
+    Send(client, std::string(1, octet));
+    ServiceUntil([&] { return UnreadAtHub(client) == 0; });
+  }
+  Send(client, "\r\n");
+  ServiceUntil([&] { return UnreadAtHub(client) == 2; });  // A line break at the end may end the head: it waits.
+  Send(client, "\r\n");
+  ServiceUntil([&] { return IsReadable(client); });
+  EXPECT_EQ(ReadAll(client), kAnswer);
+}
+
 // RFC 9112, 9.6: had the hub closed at once, the client's send would fail before it came to read the answer.
 TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer) {
   const std::string head = "POST / HTTP/2.0\r\nContent-Length: 1048576\r\n\r\n";
@@ -224,8 +239,8 @@ TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer
       },
       10ms);
   shutdown(client.Get(), SHUT_WR);
-  // The head was only looked at: it is dropped with the body.
-  ServiceUntil([&] { return context_->DroppedOctets() == head.size() + (1 << 20); }, 10ms);
+  // The head was taken while it was held, but for the line breaks that end it; those and the body are dropped.
+  ServiceUntil([&] { return context_->DroppedOctets() == 4 + (1 << 20); }, 10ms);
   EXPECT_EQ(ReadAll(client), kAnswer);
 }
 

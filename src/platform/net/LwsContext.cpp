@@ -157,29 +157,46 @@ void LwsContext::Hold(Descriptor socket, std::string peer) {
 std::unique_ptr<ReadWatch> LwsContext::Watch(HeldConnection& held) {
   return std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
     if (held.isAnswered) return TakeTurn(held);
-    PeekHeld(held);
+    ReadHead(held);
     hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
   });
 }
 
-// Looks without taking, so that the library reads the connection from its start as it always does.
-void LwsContext::PeekHeld(HeldConnection& held) {
+// Takes what has come of the head, so that a head that comes an octet at a time is not looked at whole each time:
+// thousands of them would make each wake of the loop copy megabytes. The line breaks at its end stay in the socket,
+// and with them the empty line that ends the head: the library takes a head that ends in what it is given in front
+// of the socket for a request without a body.
+void LwsContext::ReadHead(HeldConnection& held) {
+  if (held.isComplete || held.failed) return;
   char buffer[kMostHeadOctets];
-  const ssize_t size = recv(held.socket.Get(), buffer, sizeof buffer, MSG_PEEK);
+  const ssize_t size = recv(held.socket.Get(), buffer, kMostHeadOctets - held.head.size(), MSG_PEEK);
   if (size < 0) {
     held.failed = !IsTransient(errno);
     return;
   }
-  // Readable with no more octets than before, or none at all: the peer has stopped sending, which the library sees
-  // for itself.
-  const bool hasStopped = size == 0 || (held.isLowWaterRaised && static_cast<size_t>(size) == held.octetsSeen);
   const std::string_view octets(buffer, size);
-  held.octetsSeen = size;
-  held.isComplete = hasStopped || !HeadEnd::CanBeginRequest(octets) ||
-                    HeadEnd::Find(octets) != std::string_view::npos || octets.size() == kMostHeadOctets;
-  // Octets that are looked at stay unread, and would keep the socket readable: it is to become readable again only
-  // once more have come. Looking again on every pass would take time from relaying.
-  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.octetsSeen + 1);
+  // The peer has stopped sending, or sent what no request begins with: the library sees for itself what it is.
+  if (static_cast<size_t>(size) == held.untaken || (held.head.empty() && !HeadEnd::CanBeginRequest(octets))) {
+    held.isComplete = true;
+    return;
+  }
+  // Nothing after the head's end is taken: the library reads a body from the socket alone.
+  const size_t end =
+      octets.find('\n') == octets.npos ? std::string::npos : HeadEnd::Find(held.head + std::string(octets));
+  const std::string_view ofHead = octets.substr(0, end == std::string::npos ? octets.size() : end - held.head.size());
+  const bool isFull = end == std::string::npos && held.head.size() + octets.size() == kMostHeadOctets;
+  held.isComplete = end != std::string::npos || isFull;
+  // A head that fills the hold without an end is refused, and never handed on.
+  const size_t breaks = isFull ? 0 : ofHead.size() - std::min(ofHead.find_last_not_of("\r\n") + 1, ofHead.size());
+  const size_t taken = ofHead.size() - breaks;
+  if (taken > 0 && recv(held.socket.Get(), buffer, taken, 0) != static_cast<ssize_t>(taken)) {
+    held.failed = true;
+    return;
+  }
+  held.head.append(ofHead.substr(0, taken));
+  held.untaken = breaks;
+  // Octets that are left stay readable: the socket is to become readable again only once more have come.
+  if (!held.isComplete) held.isComplete = !SetLowWater(held, breaks + 1);
 }
 
 void LwsContext::TakeTurn(HeldConnection& held) {
@@ -250,8 +267,9 @@ void LwsContext::PaceDropping(HeldConnection& held, std::chrono::steady_clock::t
 }
 
 bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
+  if (octets == held.lowWater) return true;
   const int value = static_cast<int>(octets);
-  held.isLowWaterRaised = value > 1;
+  held.lowWater = octets;
   return setsockopt(held.socket.Get(), SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value) == 0;
 }
 
@@ -271,7 +289,7 @@ void LwsContext::ReleaseHeld() {
     }
     if (!hasHead) {
       ++closes;
-    } else if ((!held->isLowWaterRaised || SetLowWater(*held, 1)) && !Release(*held)) {
+    } else if (SetLowWater(*held, 1) && !Release(*held)) {
       answered_.splice(answered_.end(), held_, held++);
       continue;
     }
@@ -282,35 +300,50 @@ void LwsContext::ReleaseHeld() {
 }
 
 bool LwsContext::Release(HeldConnection& held) {
-  std::string octets(kMostHeadOctets, '\0');
-  const ssize_t size = recv(held.socket.Get(), octets.data(), octets.size(), MSG_PEEK);
-  if (size < 0) return true;
-  octets.resize(size);
-  const size_t headLength = HeadEnd::Find(octets);
+  // The head with the line breaks that end it, which are still in the socket.
+  std::string head = held.head;
+  head.resize(head.size() + held.untaken);
+  if (held.untaken > 0 && recv(held.socket.Get(), head.data() + held.head.size(), held.untaken, MSG_PEEK) !=
+                              static_cast<ssize_t>(held.untaken)) {
+    return true;  // closed
+  }
+  const size_t headLength = HeadEnd::Find(head);
   // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
-  if (!HeadEnd::CanBeginRequest(octets) || (headLength == std::string::npos && octets.size() < kMostHeadOctets)) {
+  if (!HeadEnd::CanBeginRequest(head) || (headLength == std::string::npos && head.size() < kMostHeadOctets)) {
     // A TLS record of the handshake type (RFC 8446 section 5.1): a client that dialled this port for another one.
-    if (tlsOnPlainPort_ && !tlsHeads_ && octets.starts_with("\x16\x03")) tlsOnPlainPort_(held.peer);
-    held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
-    lws_adopt_socket_vhost(vhost_, held.socket.Release());
+    char first[2];
+    if (tlsOnPlainPort_ && !tlsHeads_ && held.head.empty() &&
+        recv(held.socket.Get(), first, sizeof first, MSG_PEEK) == sizeof first &&
+        std::string_view(first, sizeof first) == "\x16\x03") {
+      tlsOnPlainPort_(held.peer);
+    }
+    Adopt(held, held.head);
     return true;
   }
 
-  const HeadVerdict verdict = screen_(std::string_view(octets).substr(0, headLength), held.peer);
+  const HeadVerdict verdict = screen_(std::string_view(head).substr(0, headLength), held.peer);
   if (!verdict.answer.empty()) {
     Answer(held, verdict.answer);
     return false;
   }
-  held.watch.reset();
-  // The library reads what the screen put in place of the octets that came.
-  if (verdict.replaced > 0 && recv(held.socket.Get(), octets.data(), verdict.replaced, 0) < 0) return true;
-  if (verdict.replacement.empty()) {
+  // The library reads what the screen put in place of the octets that it replaced, then the rest that was taken,
+  // and then the socket. The replaced octets can reach into the line breaks still in the socket, but never into the
+  // empty line that ends the head.
+  if (verdict.replaced > held.head.size()) {
+    const size_t inSocket = verdict.replaced - held.head.size();
+    if (recv(held.socket.Get(), head.data(), inSocket, 0) != static_cast<ssize_t>(inSocket)) return true;
+  }
+  Adopt(held, verdict.replacement + held.head.substr(std::min(verdict.replaced, held.head.size())));
+  return true;
+}
+
+void LwsContext::Adopt(HeldConnection& held, const std::string& readFirst) {
+  held.watch.reset();  // The library watches the descriptor once this watch has let go of it.
+  if (readFirst.empty()) {
     lws_adopt_socket_vhost(vhost_, held.socket.Release());  // Closes the socket when it fails.
   } else {
-    lws_adopt_socket_vhost_readbuf(vhost_, held.socket.Release(), verdict.replacement.data(),
-                                   std::min(verdict.replacement.size(), kMostReplacementOctets));
+    lws_adopt_socket_vhost_readbuf(vhost_, held.socket.Release(), readFirst.data(), readFirst.size());
   }
-  return true;
 }
 
 // Closing a socket with unread octets would reset the connection, and the peer might lose the answer: what it has

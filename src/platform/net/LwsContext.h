@@ -96,10 +96,13 @@ class LwsContext {
     Descriptor socket;
     std::string peer;
     std::chrono::steady_clock::time_point deadline;
-    size_t octetsSeen = 0;
+    // What has come of the head, taken from the socket, but for any line breaks at its end: the library reads the
+    // empty line that ends a head, and what follows, from the socket, and is given the rest in front of it.
+    std::string head;
+    size_t untaken = 0;  // the line breaks left in the socket, as far as they have come
     std::unique_ptr<ReadWatch> watch;
     bool isComplete = false;
-    bool isLowWaterRaised = false;
+    size_t lowWater = 1;  // octets that must be waiting before the socket reads as readable
     bool failed = false;
     bool isAnswered = false;  // what the peer still sends is read and dropped until it closes or the time is up
     size_t droppedInPeriod = 0;
@@ -116,7 +119,8 @@ class LwsContext {
   void HoldTls(Descriptor socket, std::string peer);
   void CloseLateTlsHeads();
   void LingerAfterTlsAnswers();
-  static void PeekHeld(HeldConnection& held);
+  static void ReadHead(HeldConnection& held);
+  static bool SetLowWater(HeldConnection& held, size_t octets);
   // An answered connection whose peer has sent more: read now while the wake has budget left, else in a later turn.
   void TakeTurn(HeldConnection& held);
   void TakeWaitingTurns();
@@ -125,8 +129,7 @@ class LwsContext {
   void EndWake();
   void DropInput(HeldConnection& held);
   void PaceDropping(HeldConnection& held, std::chrono::steady_clock::time_point now);
-  // How many octets must be waiting before the socket reads as readable.
-  static bool SetLowWater(HeldConnection& held, size_t octets);
+  void Adopt(HeldConnection& held, const std::string& readFirst);
   // To the library, answered, or closed.
   void ReleaseHeld();
   // False when the connection has been answered, and is to stay until the peer has seen the answer.
