@@ -34,6 +34,8 @@ constexpr std::chrono::seconds kAnswerLinger{2};
 constexpr size_t kMostDroppedInOnePeriod = 256 << 10;
 // Each close costs the relay some microseconds: thousands of heads that time out together must not stall it.
 constexpr int kMostClosesInOnePass = 32;
+// Handing a connection to the library, which reads its head at once, costs some hundred microseconds.
+constexpr int kMostReleasesInOnePass = 32;
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -175,8 +177,13 @@ void LwsContext::ReadHead(HeldConnection& held) {
     return;
   }
   const std::string_view octets(buffer, size);
-  // The peer has stopped sending, or sent what no request begins with: the library sees for itself what it is.
-  if (static_cast<size_t>(size) == held.untaken || (held.head.empty() && !HeadEnd::CanBeginRequest(octets))) {
+  // A peer that stops sending before its head has ended gets no answer from the library either: it is closed.
+  if (static_cast<size_t>(size) == held.untaken) {
+    held.failed = true;
+    return;
+  }
+  // What no request begins with the library is given untouched, and refuses at once.
+  if (held.head.empty() && !HeadEnd::CanBeginRequest(octets)) {
     held.isComplete = true;
     return;
   }
@@ -279,24 +286,26 @@ void LwsContext::ReleaseHeld() {
   if (!hasSettledHeld_ && now < held_.front().deadline) return;
   hasSettledHeld_ = false;
   int closes = 0;
+  int releases = 0;
   for (auto held = held_.begin(); held != held_.end();) {
     const bool hasHead = held->isComplete && !held->failed;
     const bool isOver = held->failed || now >= held->deadline;
-    // A head that has not come in time is closed, as the library would close it; a few in each pass.
-    if (!hasHead && (!isOver || closes == kMostClosesInOnePass)) {
+    // A head that has not come in time is closed, as the library would close it; a few in each pass. So many heads
+    // are judged and handed on or answered in each pass too: thousands can end together.
+    if (hasHead ? releases == kMostReleasesInOnePass : !isOver || closes == kMostClosesInOnePass) {
       ++held;
       continue;
     }
     if (!hasHead) {
       ++closes;
-    } else if (SetLowWater(*held, 1) && !Release(*held)) {
+    } else if (++releases; SetLowWater(*held, 1) && !Release(*held)) {
       answered_.splice(answered_.end(), held_, held++);
       continue;
     }
     held = held_.erase(held);
   }
   // Those left over are taken in the next pass.
-  hasSettledHeld_ = closes == kMostClosesInOnePass;
+  hasSettledHeld_ = closes == kMostClosesInOnePass || releases == kMostReleasesInOnePass;
 }
 
 bool LwsContext::Release(HeldConnection& held) {
@@ -308,8 +317,8 @@ bool LwsContext::Release(HeldConnection& held) {
     return true;  // closed
   }
   const size_t headLength = HeadEnd::Find(head);
-  // What cannot begin a request, or a head that its peer stopped sending, the library refuses as it always has.
-  if (!HeadEnd::CanBeginRequest(head) || (headLength == std::string::npos && head.size() < kMostHeadOctets)) {
+  // What cannot begin a request the library refuses as it always has.
+  if (headLength == std::string::npos && head.size() < kMostHeadOctets) {
     // A TLS record of the handshake type (RFC 8446 section 5.1): a client that dialled this port for another one.
     char first[2];
     if (tlsOnPlainPort_ && !tlsHeads_ && held.head.empty() &&
