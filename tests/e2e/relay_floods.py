@@ -19,6 +19,7 @@ device's request to the hub's own device, `requests(apdu, ...)` makes the flood:
 """
 
 import argparse
+import contextlib
 import math
 import multiprocessing
 import os
@@ -176,17 +177,23 @@ def ask(*apdus):
     return prepare
 
 
-def refused_heads_then_data(setting, count):
-    """Connections to the web port that each send a head that the hub refuses, and then data for as long as the hub
-    reads it: until it closes them."""
+def web_clients(setting, count, first):
+    """Connections to the web port that have each sent `first`."""
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 256)), hard))
     clients = []
     for _ in range(count):
         client = socket.create_connection(("127.0.0.1", setting.hub.http_port))
-        client.sendall(b"POST / HTTP/2.0\r\n\r\n")
+        client.sendall(first)
         client.setblocking(False)
         clients.append(client)
+    return clients
+
+
+def refused_heads_then_data(setting, count):
+    """Connections to the web port that each send a head that the hub refuses, and then data for as long as the hub
+    reads it: until it closes them."""
+    clients = web_clients(setting, count, b"POST / HTTP/2.0\r\n\r\n")
     data = bytes(65536)
     deadline = time.monotonic() + 60
     while clients and time.monotonic() < deadline:
@@ -299,6 +306,20 @@ def held_heads(port, heads=3000):
     return flood
 
 
+def heads_an_octet_at_a_time(setting, count):
+    """Connections to the web port whose heads grow by an octet each round, for 8 s, within the time that a head
+    may take."""
+    clients = web_clients(setting, count, b"GET / HTTP/1.1\r\nX-A: ")
+    deadline = time.monotonic() + 8
+    while time.monotonic() < deadline:
+        for client in clients:
+            with contextlib.suppress(BlockingIOError):
+                client.send(b"a")
+        time.sleep(0.001)
+    for client in clients:
+        client.close()
+
+
 @dataclass
 class Flood:
     name: str
@@ -344,6 +365,7 @@ FLOODS = [
         for n in range(1, 5)
     ],
     Flood("web heads refused, then data", refused_heads_then_data, arguments=_WEB_UNLIMITED),
+    Flood("web heads an octet at a time", heads_an_octet_at_a_time, arguments=_WEB_UNLIMITED),
     Flood("https: handshake, leave", **handshakes("http"), arguments=_HTTPS),
     Flood("https: handshake, bad head, leave", **handshakes("http", _BAD_HEAD), arguments=_HTTPS),
     Flood("https: handshake, GET /health, leave", **handshakes("http", _HEALTH), arguments=_HTTPS),
