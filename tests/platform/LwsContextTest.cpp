@@ -244,11 +244,15 @@ TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer
   EXPECT_EQ(ReadAll(client), kAnswer);
 }
 
-TEST_F(LwsContextTest, HundredsOfSlowHeadsAreAllScreenedAndThoseThatTimeOutCloseAFewEachPass) {
+TEST_F(LwsContextTest, HundredsOfSlowHeadsAreScreenedAFewEachPassAndThoseThatTimeOutCloseAFewEachPass) {
   std::vector<Descriptor> clients;
   for (int count = 0; count < 400; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
   for (int pass = 0; pass < 100; ++pass) context_->Service();
   for (const Descriptor& client : clients) Send(client, "\r\n");
+  // Heads that end together are judged a few in each pass too.
+  context_->Service();
+  poll(nullptr, 0, 50);
+  EXPECT_LT(CountReadable(clients), clients.size());
   ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
   for (const Descriptor& client : clients) EXPECT_EQ(ReadAll(client), kAnswer);
 
