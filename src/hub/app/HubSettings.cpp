@@ -96,7 +96,7 @@ struct Assignment {
       settings.*rule.setting = static_cast<uint32_t>(*number);
       return true;
     }
-    return Refuse(Format("a number from %u to %u", rule.low, rule.high));
+    return Refuse(Format("%u..%u", rule.low, rule.high), Format("a number from %u to %u", rule.low, rule.high));
   }
 
   bool operator()(const Text& rule) const {
@@ -128,7 +128,7 @@ struct Assignment {
       settings.*rule.setting = isOn;
       return true;
     }
-    return Refuse("true or false (or on/off, yes/no, 1/0)");
+    return Refuse("true or false", "true or false (or on/off, yes/no, 1/0)");
   }
 
   bool operator()(const Removed&) const {
@@ -140,10 +140,11 @@ struct Assignment {
   }
 
  private:
-  bool Refuse(const std::string& wanted) const {
+  /// An empty value sets nothing and is only warned of, as a key that is not there would be.
+  bool Refuse(const std::string& range, const std::string& wanted) const {
     if (value.empty()) {
-      Log(LogLevel::warning, "config file %s: ignoring \"%s =\" with no value (want %s).", place.c_str(), key.c_str(),
-          wanted.c_str());
+      Log(LogLevel::warning, "config file %s: ignoring \"%s = \" (want %s).", place.c_str(), key.c_str(),
+          range.c_str());
       return true;
     }
     settings.error = Format("config file %s: \"%s = %s\" is not %s.%s", place.c_str(), key.c_str(), value.c_str(),
@@ -160,8 +161,10 @@ struct Assignment {
   }
 
   std::string CommentAdvice() const {
-    const size_t hash = value.find_first_of('#');
-    if (hash == std::string::npos || hash == 0 || (value[hash - 1] != ' ' && value[hash - 1] != '\t')) return {};
+    size_t hash = value.find('#', 1);
+    while (hash != std::string::npos && value[hash - 1] != ' ' && value[hash - 1] != '\t')
+      hash = value.find('#', hash + 1);
+    if (hash == std::string::npos) return {};
     return Format(" \"#\" starts a comment only at the start of a line: put \"%s\" on a line of its own.",
                   value.substr(hash).c_str());
   }

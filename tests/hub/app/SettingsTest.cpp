@@ -121,9 +121,13 @@ TEST_F(SettingsTest, RemovedOptionsAreSkippedWithTheirValues) {
 
 TEST_F(SettingsTest, BadLinesAreNamedAndLeaveEarlierValues) {
   const std::pair<std::string, std::string> cases[] = {
-      {"sc-port =", path + ":3: ignoring \"sc-port =\" with no value (want a number from 1 to 65535)."},
+      {"sc-port =", path + ":3: ignoring \"sc-port = \" (want 1..65535)."},
+      {"http-tls =", path + ":3: ignoring \"http-tls = \" (want true or false)."},
       {"sc-cert-dir = ./certs  # main",
        path + ":3: sc-cert-dir is \"./certs  # main\", as written. \"#\" starts a comment"},
+      {"device-name = Plant#2 # hall",
+       ":3: device-name is \"Plant#2 # hall\", as written. \"#\" starts a comment only at "
+       "the start of a line: put \"# hall\" on a line of its own."},
       {"Sc-Port = 1", path + ":3: ignoring unrecognised key \"Sc-Port\"."},
       {"sc-port 1", path + ":3: ignoring line with no \"=\": \"sc-port 1\"."},
       {"port = 47808", path + ":3: ignoring \"port\" - BACnet/IP was removed"},
