@@ -274,6 +274,10 @@ def test_a_folder_that_the_configuration_names_but_the_tools_do_not_find(run_hub
     assert f"(cd {site} first)" in result.stdout
     result = run_hub("--config", "site/hub.conf", "--import-cari", "response.zip")
     assert result.returncode == 1 and "does not exist" in result.stderr and "response.zip" not in result.stderr
+    # From the configuration file's own folder, going there is no way out.
+    (tmp_path / "hub.conf").write_text("sc-cert-dir = ./certs\n")
+    result = run_hub("--config", "hub.conf", "--migrate-certs")
+    assert result.returncode == 1 and "Give --sc-cert-dir" in result.stderr and "(cd " not in result.stderr
     result = run_hub("--config", "site/hub.conf", "--sc-cert-dir", site / "certs", "--inspect", "device.pem")
     assert result.returncode == 0 and "Hub's certificate folder" not in result.stdout
     # The hub itself goes on, as with a new folder, but says where its files may be.

@@ -82,6 +82,11 @@ CertFolderProblem FindCertFolderProblem(const CommandLine& options, const Effect
   if (IsFolder((std::filesystem::path(configFolder) / settings.certDir).string())) {
     missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
   }
+  // Already there, the folder is missing where the service would look too.
+  if (std::error_code unknown; std::filesystem::equivalent(configFolder, here, unknown)) {
+    missing.fix = "Give --sc-cert-dir with the hub's certificate folder, or set sc-cert-dir in the configuration file.";
+    return missing;
+  }
   missing.fix = "Run it in the folder of the configuration file, where the service works (cd " +
                 ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
   return missing;
