@@ -1,6 +1,7 @@
 """The certificate tools and the certificate start-up, against the openssl command and Python's zipfile."""
 
 import fcntl
+import gzip
 import os
 import re
 import shlex
@@ -311,6 +312,10 @@ def test_import_says_what_a_file_that_is_no_response_is_and_where_it_goes(run_hu
         "device.pfx": (pfx, "a PKCS#12 (.pfx) file"),
         "hub.key": ((certs / PORT / "key-hub.pem").read_bytes(), "a private key"),
         "ca.crl": (other.revocation_list(), "a certificate revocation list"),
+        # As a CA may send its certificates, or an archiver pack the response.
+        "chain.p7b": (openssl("crl2pkcs7", "-nocrl", "-certfile", ca.certificate), "a PKCS#7 (.p7b) bundle"),
+        "chain.p7c": (openssl("crl2pkcs7", "-nocrl", "-certfile", ca.certificate, "-outform", "DER"), "a PKCS#7"),
+        "response.tar.gz": (gzip.compress(b"cert1/"), "a gzip archive"),
     }
     before = snapshot(certs / "cert1")
     for name, (content, what) in files.items():

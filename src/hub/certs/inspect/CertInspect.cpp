@@ -76,7 +76,7 @@ std::string InspectFileReport(std::string_view octets, const std::string& path, 
 
 FilePlace WhereFileGoes(std::string_view octets, const CertLayout::HubCertPaths& paths) {
   const Inspection inspection = InspectFile(octets, {}, paths);
-  return WhereItGoes(inspection.items, inspection.cariResponse, paths);
+  return WhereItGoes(octets, inspection.items, inspection.cariResponse, paths);
 }
 
 std::string InspectUploadJson(std::string_view octets, const std::string& name, const CertLayout::HubCertPaths& paths,
@@ -101,7 +101,8 @@ std::string InspectUploadJson(std::string_view octets, const std::string& name, 
     }
   }
   if (forInstall) {
-    if (const FilePlace place = WhereItGoes(inspection.items, inspection.cariResponse, paths); !place.what.empty()) {
+    if (const FilePlace place = WhereItGoes(octets, inspection.items, inspection.cariResponse, paths);
+        !place.what.empty()) {
       JsonAppendField(members, "elsewhere",
                       JsonObjectOf({{"what", JsonString(place.what)}, {"where", JsonString(place.where)}}));
     }

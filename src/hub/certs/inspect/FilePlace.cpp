@@ -1,6 +1,7 @@
 #include "hub/certs/inspect/FilePlace.h"
 
 #include <openssl/err.h>
+#include <openssl/pkcs7.h>
 
 #include <algorithm>
 
@@ -61,6 +62,33 @@ FilePlace RequestPlace(const Item& item, const CertLayout::HubCertPaths& paths) 
           "Your Certificate Authority signs it, and the certificate goes on the device (Add a device, step 2)."};
 }
 
+bool IsDerPkcs7(std::string_view octets) {
+  const auto* der = reinterpret_cast<const unsigned char*>(octets.data());
+  PKCS7* bundle = d2i_PKCS7(nullptr, &der, static_cast<long>(octets.size()));
+  PKCS7_free(bundle);
+  ERR_clear_error();
+  return bundle != nullptr;
+}
+
+// Forms that a CA or an archiver may hand over instead of the response zip, which the inspector does not read.
+FilePlace ContainerPlace(std::string_view octets, const CertLayout::HubCertPaths& paths) {
+  const std::string hubEntry =
+      (paths.portFolder.empty() ? "cert1/device-<n>/port-2" : paths.portFolder) + "/opr-hub.pem";
+  const bool pem = octets.find("-----BEGIN PKCS7-----") != std::string_view::npos;
+  if (pem || IsDerPkcs7(octets)) {
+    return {"a PKCS#7 (.p7b) bundle of certificates",
+            std::string("Its certificates go into the CA's response zip: openssl pkcs7 -print_certs ") +
+                (pem ? "" : "-inform DER ") + "-in <this file> shows them, the hub's as " + hubEntry +
+                " and the CA's as cert1/issuer/iss-1.pem. " + kResponseZipHowTo};
+  }
+  if (octets.starts_with("\x1f\x8b")) {
+    return {"a gzip archive (.tar.gz or .gz)",
+            "The CA's response is a zip: unpack this archive (tar -xzf <this file>), and pack the cert1/ folder that "
+            "it holds with python3 -m zipfile -c response.zip cert1 (or zip -r response.zip cert1)."};
+  }
+  return {};
+}
+
 FilePlace ZipPlace(const Item& item) {
   const bool hubs = std::ranges::any_of(
       item.checks, [](const Check& check) { return check.name == kForHubKeyCheck && check.status == Status::pass; });
@@ -73,7 +101,8 @@ FilePlace ZipPlace(const Item& item) {
 
 }  // namespace
 
-FilePlace WhereItGoes(const ItemList& items, bool isResponse, const CertLayout::HubCertPaths& paths) {
+FilePlace WhereItGoes(std::string_view octets, const ItemList& items, bool isResponse,
+                      const CertLayout::HubCertPaths& paths) {
   if (items.empty() || isResponse) return {};
   if (items.front().kind == Kind::cari) {
     // One that cannot be read as CARI says so itself.
@@ -99,7 +128,7 @@ FilePlace WhereItGoes(const ItemList& items, bool isResponse, const CertLayout::
             "It goes into the hub's certificate folder as issuer-crl.pem, over the list there (the manual, section "
             "8)."};
   }
-  return {};  // nothing that the hub knows: being no zip says enough
+  return ContainerPlace(octets, paths);  // else nothing that the hub knows: being no zip says enough
 }
 
 }  // namespace CertInspect

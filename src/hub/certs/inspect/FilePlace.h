@@ -18,7 +18,8 @@ struct FilePlace {
   std::string where;  // what to do with it, and what goes here instead
 };
 
-// From the items that the inspector found in the file. `isResponse` tells a CARI zip that answers a request.
-FilePlace WhereItGoes(const ItemList& items, bool isResponse, const CertLayout::HubCertPaths& paths);
+// From the file and the items that the inspector found in it. `isResponse` tells a CARI zip that answers a request.
+FilePlace WhereItGoes(std::string_view octets, const ItemList& items, bool isResponse,
+                      const CertLayout::HubCertPaths& paths);
 
 }  // namespace CertInspect
