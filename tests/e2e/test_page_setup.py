@@ -39,6 +39,8 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     page.choose_file("#file", "device.pem", authority.issue("device").certificate_pem)
     page.wait_for("#respcheck", "This is a certificate for another key than the hub's, a device's most likely")
     assert "goes on the device" in page.text("#respcheck .vq-alert") and "not a CARI zip" not in page.text("#respcheck")
+    # Its own checks say what it is, but pass nothing on this step.
+    assert page.count("#respcheck .vq-alert--success") == 0 and "This is a certificate." in page.text("#respcheck")
 
     page.choose_file("#file", "notes.txt", b"not a certificate")
     page.wait_for("#respcheck", "That's not a CARI zip.")

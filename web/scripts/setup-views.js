@@ -100,8 +100,9 @@ const SetupViews = (() => {
   }
 
   /** What the inspector found in a file. */
-  function inspection({ detected, summary, cari, items }) {
-    const views = [alertBox(overallStatus(items), `This is ${detected}.`, summary)];
+  /** With `judged` false, the checks describe a file that is given in the wrong place: they pass it for nothing here. */
+  function inspection({ detected, summary, cari, items }, judged = true) {
+    const views = [alertBox(judged ? overallStatus(items) : "info", `This is ${detected}.`, summary)];
     if (cari?.problems?.length) {
       const problems = cari.problems.map((problem) => element("li", {}, problem));
       // A response with odd names can still install; its layout check warns, and so does this list.

@@ -315,16 +315,17 @@
     fill("result");
     const found = await inspectInto("respcheck", file, "&for=install");
     if (!found) return;
+    // Its own checks then say what the file is, and no green box under the warning that it does not go here.
     if (found.hubKey || found.issuer) {
-      byId("respcheck").prepend(bareCertificateAlert(file.name, found.hubKey));
+      fill("respcheck", bareCertificateAlert(file.name, found.hubKey), inspection(found, false));
       return;
     }
     // Any other file that the hub knows, such as a device's certificate or the hub's own request: what it is, and
     // where it goes instead.
     if (found.elsewhere) {
-      byId("respcheck").prepend(alertBox("warn", `This is ${found.elsewhere.what}, not the CA's response.`,
+      fill("respcheck", alertBox("warn", `This is ${found.elsewhere.what}, not the CA's response.`,
         `${found.elsewhere.where} This step takes the zip that your Certificate Authority sends back for this ` +
-          "hub's request."));
+          "hub's request."), inspection(found, false));
       return;
     }
     if (!found.detected.includes("CARI")) {
