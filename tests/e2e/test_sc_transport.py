@@ -53,6 +53,10 @@ def test_a_device_given_the_wrong_scheme_or_port_is_told_on_the_console(start_hu
         with contextlib.suppress(OSError):
             device.recv(4096)
     hub.wait_for(r"http request - the device spoke plain HTTP, without TLS\. Give the device the hub's wss:// URI")
+    # A client that leaves in the middle of its hello.
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as device:
+        device.sendall(bytes.fromhex("16030100c8010000c40303") + bytes(32))
+    hub.wait_for(r"unexpected eof.* - the connection closed during the handshake\. Usual causes: the device sent no")
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
     anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
     with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as raw:

@@ -227,6 +227,10 @@ const HandshakeAdvice kHandshakeAdvice[] = {
      "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
     {{"http request"},
      "the device spoke plain HTTP, without TLS. Give the device the hub's wss:// URI, not ws:// or http://"},
+    {{"unexpected eof"},
+     "the connection closed during the handshake. Usual causes: the device sent no certificate (install its "
+     "certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), or it did not trust the hub's "
+     "certificate (install iss-1.pem as its issuer). The device's own log usually says which"},
 };
 
 std::string AdviceOn(const std::string& reason) {
