@@ -82,6 +82,12 @@ bool DecodesAs(std::string_view der, Object* (*decode)(Object**, const unsigned 
   return object != nullptr;
 }
 
+// A CA may send its certificates as a PKCS#7 bundle; each of them is taken as PEM once taken out of it.
+std::string Pkcs7Advice(std::string_view form) {
+  return " - take its certificates out with " +
+         Quoted(Format("openssl pkcs7 -print_certs %s-in file.p7b -out file.pem", std::string(form).c_str()));
+}
+
 // What a DER object that is not of the wanted kind holds, as the operator would know it; empty when none of these.
 std::string DerKindOf(std::string_view der) {
   if (DecodesAs<X509, X509_free>(der, d2i_X509)) return "a certificate";
@@ -104,8 +110,10 @@ std::string DerMessage(std::string_view der, std::string_view label) {
            Quoted(Format("openssl %s -inform DER -in file.der -out file.pem", request ? "req" : "x509"));
   }
   const std::string kind = DerKindOf(der);
+  const bool bundle = !request && DecodesAs<PKCS7, PKCS7_free>(der, d2i_PKCS7);
   return "is " + (kind.empty() ? std::string("binary (DER)") : kind + " in DER (binary) form") + ", not " +
-         (request ? "a certificate request" : "a certificate") + " in PEM (text), which is all that is taken here";
+         (request ? "a certificate request" : "a certificate") + " in PEM (text), which is all that is taken here" +
+         (bundle ? Pkcs7Advice("-inform DER ") : "");
 }
 
 template <class Write>
@@ -140,8 +148,9 @@ bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<s
     if (labelEnd == kNotFound) return Fail(message, "has an unterminated PEM header");
     const std::string_view found = text.substr(kBegin.size(), labelEnd - kBegin.size());
     if (found != label) {
-      return Fail(message,
-                  "holds a " + Quoted(ShownLabel(found)) + " PEM block (only " + allowed + " is allowed here)");
+      return Fail(message, "holds a " + Quoted(ShownLabel(found)) + " PEM block (only " + allowed +
+                               " is allowed here)" +
+                               (found == "PKCS7" && label == "CERTIFICATE" ? Pkcs7Advice("") : ""));
     }
 
     const size_t end = text.find(endLine, labelEnd);

@@ -1,10 +1,13 @@
 #include "hub/certs/HubCertificates.h"
 
 #include <gmock/gmock.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs7.h>
 
 #include <filesystem>
 
 #include "CertFolder.h"
+#include "common/OpenSslHandles.h"
 #include "hub/certs/Install.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
@@ -207,6 +210,23 @@ TEST_F(HubCertificatesTest, AnUploadedRequestMustBeSoundAndForOneOfTheHubsKeys) 
   EXPECT_EQ(ReadWholeFile(paths.csr), older);
 }
 
+namespace {
+
+// A PEM PKCS#7 bundle of one certificate, as a CA may send its own.
+std::string BundleOf(const std::string& certificatePem) {
+  const OpenSsl::BioPtr in(BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())));
+  const OpenSsl::X509Ptr certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
+  const OpenSsl::Handle<PKCS7, PKCS7_free> bundle(PKCS7_new());
+  PKCS7_set_type(bundle.get(), NID_pkcs7_signed);
+  PKCS7_content_new(bundle.get(), NID_pkcs7_data);
+  PKCS7_add_certificate(bundle.get(), certificate.get());
+  const OpenSsl::BioPtr out = OpenSsl::WritingBio();
+  PEM_write_bio_PKCS7(out.get(), bundle.get());
+  return OpenSsl::BioText(out.get());
+}
+
+}  // namespace
+
 // A file in DER gets the command that converts it only when the converted file would fit the slot.
 TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsIt) {
   const std::string certificate = DerOf(TestCa("Second CA").Pem());
@@ -231,6 +251,12 @@ TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsI
       {"issuer2", std::string("\x30\x03\x02\x01\x05", 5), "is binary (DER), not a certificate in PEM (text), which"},
       {"operational", std::string("PK\x03\x04\x14\0\0\0", 8) + certificate,
        "is a zip file, not a certificate in PEM (text): a CA's response zip is installed whole"},
+      {"issuer2", BundleOf(TestCa("Second CA").Pem()),
+       "holds a \"PKCS7\" PEM block (only CERTIFICATE is allowed here) - take its certificates out with \"openssl "
+       "pkcs7 -print_certs -in file.p7b -out file.pem\""},
+      {"issuer2", DerOf(BundleOf(TestCa("Second CA").Pem())),
+       "is a PKCS#7 (.p7b) bundle in DER (binary) form, not a certificate in PEM (text), which is all that is taken "
+       "here - take its certificates out with \"openssl pkcs7 -print_certs -inform DER -in file.p7b"},
       // Only a whole DER object is taken for one: binary rubbish is still text outside a PEM block.
       {"issuer2", certificate + "x", "has text outside a PEM block"},
   };
