@@ -36,6 +36,13 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
   const std::string other = TestCa("Other CA").Pem();
   const std::pair<Entries, const char*> cases[] = {
       {{{kIssuer1, ca.Pem()}}, "the zip has no certificate (no opr-*.pem)"},
+      // Packed from the folder that holds cert1/, and from inside cert1/.
+      {{{std::string("resp/") + kCertificate, certificate}, {std::string("resp/") + kIssuer1, ca.Pem()}},
+       "the zip is packed one folder off: its cert1/ folder is inside \"resp/\", where it belongs at the top of the "
+       "zip. Unpack it, and in the folder \"resp\" that holds cert1/, run python3 -m zipfile -c response.zip cert1"},
+      {{{std::string(kCertificate).substr(6), certificate}, {std::string(kIssuer1).substr(6), ca.Pem()}},
+       "the zip is packed one folder off: it holds what goes inside cert1/ (issuer/, device-<n>/) without that folder. "
+       "Unpack it into a folder named cert1"},
       {{{kCertificate, ca.Issue(TestKey())}, {"opr-x", "junk"}}, "none of the 2 certificate(s) in the zip is for"},
       {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}},
        "the hub's certificate in the zip expired on 2"},

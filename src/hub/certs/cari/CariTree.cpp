@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Text.h"
 #include "hub/certs/CertLayout.h"
 
 namespace Cari {
@@ -147,6 +148,31 @@ std::string_view ParentPath(std::string_view path) {
 std::string_view FileName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+RootProblem FindRootProblem(const Tree& tree) {
+  constexpr char kPack[] =
+      "run python3 -m zipfile -c response.zip cert1 (or zip -r response.zip cert1), and give that zip";
+  std::string holder;
+  bool shallow = false;
+  for (const auto& [name, content] : tree.files) {
+    if (name.starts_with("cert1/")) return {};
+    if (const size_t inner = name.find("/cert1/"); inner != std::string::npos && holder.empty()) {
+      holder = name.substr(0, inner);
+    }
+    shallow = shallow || name.starts_with("issuer/") || name.starts_with("device-");
+  }
+  if (!holder.empty()) {
+    return {Format("%s its cert1/ folder is inside \"%s/\", where it belongs at the top of the zip",
+                   kPackedOneFolderOff, holder.c_str()),
+            Format("Unpack it, and in the folder \"%s\" that holds cert1/, %s.", holder.c_str(), kPack)};
+  }
+  if (shallow) {
+    return {
+        Format("%s it holds what goes inside cert1/ (issuer/, device-<n>/) without that folder", kPackedOneFolderOff),
+        Format("Unpack it into a folder named cert1, and in the folder that holds cert1/, %s.", kPack)};
+  }
+  return {};
 }
 
 bool HasControlCharacter(std::string_view text) {

@@ -40,6 +40,15 @@ std::optional<std::string_view> ParsePemName(std::string_view fileName, std::str
 // Checks names and sizes by the rules for a request or a response. Gives one line for each problem.
 bool Validate(const Tree& tree, bool asResponse, std::vector<std::string>& problems);
 
+// A tree packed one folder too deep (from the folder that holds cert1/) or too shallow (from inside cert1/), as a file
+// manager packs one, with how to pack it again; both empty for a tree whose cert1/ is at its top, or that has none.
+inline constexpr char kPackedOneFolderOff[] = "the zip is packed one folder off:";
+struct RootProblem {
+  std::string problem;
+  std::string fix;
+};
+RootProblem FindRootProblem(const Tree& tree);
+
 // One certificate signing request in a tree.
 struct CsrEntry {
   std::string deviceFolderName;

@@ -80,7 +80,9 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
     item.AddField(name, shown);
   }
 
-  if (survey.isValid) {
+  if (const Cari::RootProblem root = Cari::FindRootProblem(tree); !root.problem.empty()) {
+    item.Fail("CARI layout", root.problem, root.fix);
+  } else if (survey.isValid) {
     item.Pass("CARI layout", "every file and folder has a name Annex AA.2 allows");
   } else if (survey.isResponse) {
     // The install takes the certificate and its issuers wherever the names let it find them.

@@ -10,6 +10,7 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
+#include "hub/certs/cari/CariTree.h"
 #include "hub/certs/cari/CariZip.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
@@ -26,11 +27,18 @@ class ResponseCheck {
   ResponseCheck(const CertLayout::HubCertPaths& paths, std::string& error) : paths_(paths), error_(error) {}
 
   bool Run(std::string_view zip, ResponseFiles& files) {
-    return Cari::ReadZip(zip, tree_, error_) && LoadHubKeys() && FindHubCertificate() && CheckExpiry() &&
+    return Cari::ReadZip(zip, tree_, error_) && CheckRoot() && LoadHubKeys() && FindHubCertificate() && CheckExpiry() &&
            ReadIssuers() && PutSignerFirst() && CheckIssuerCount() && Describe(files);
   }
 
  private:
+  // A zip made of the folder that holds cert1/, or from inside cert1/: its certificates are all there, one folder
+  // too deep or too shallow, so the CA is not to blame.
+  bool CheckRoot() {
+    const Cari::RootProblem root = Cari::FindRootProblem(tree_);
+    return root.problem.empty() || Fail(error_, root.problem + ". " + root.fix);
+  }
+
   bool LoadHubKeys() {
     for (const std::string& path : {paths_.key, paths_.pendingKey}) {
       if (OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(path)) keys_.push_back(std::move(key));
@@ -190,7 +198,9 @@ class ResponseCheck {
 
 }  // namespace
 
-bool IsMisplacedResponse(std::string_view reason) { return reason.starts_with(kMisplacedCertificates); }
+bool IsMisplacedResponse(std::string_view reason) {
+  return reason.starts_with(kMisplacedCertificates) || reason.starts_with(Cari::kPackedOneFolderOff);
+}
 
 HubKeys LoadHubKeys(const CertLayout::HubCertPaths& paths) {
   HubKeys keys{CertStore::LoadPrivateKey(paths.key), CertStore::LoadPrivateKey(paths.pendingKey), nullptr};

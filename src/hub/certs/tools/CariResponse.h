@@ -45,7 +45,8 @@ inline constexpr char kMisplacedCertificatesFix[] =
     "Make the zip again with each certificate in its place (the commands are at the end of the manual's \"A CA of your "
     "own, made with openssl\", in section 3), or ask the CA to.";
 
-// Whether a refusal of CheckResponse is of a zip with its certificates in the wrong places.
+// Whether a refusal of CheckResponse is of a zip with its certificates in the wrong places, or all of them one folder
+// too deep or too shallow.
 bool IsMisplacedResponse(std::string_view reason);
 
 // Checks a CARI response against the hub's keys (or, without one, its request). Writes nothing.
