@@ -574,6 +574,14 @@ def test_a_failed_migration_leaves_the_folder_as_it_was(run_hub, certs, files, e
     assert sorted(certs.rglob("*")) == before
 
 
+def test_the_hub_on_an_older_folder_that_lacks_a_file_names_the_way_out(start_hub, certs):
+    # --generate-csr refuses such a folder, so the usual way to a certificate would lead nowhere.
+    write_older_folder(certs, "hub.crt", "hub.key")
+    hub = start_hub()
+    hub.wait_for(r'missing/unreadable: ca="\./certs/ca\.crt"\. The folder uses the older names \(hub\.crt, hub\.key, '
+                 r"ca\.crt\): put the missing file in place, .* --migrate-certs then moves the files")
+
+
 def test_trial_certificates_serve_the_hub_and_a_device_and_are_kept(tmp_path):
     command = [Path(__file__).parents[2] / "scripts/make-trial-certificates", hub_program(), tmp_path]
     assert b"FOR TRYING ONLY" in subprocess.check_output(command)

@@ -86,8 +86,9 @@ void LwsLogBridge(int level, const char* line) {
 
 void NameTlsFiles(HubContext& hub) {
   const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
+  const std::string layout = paths.kind == CertLayout::LayoutKind::cari ? "" : CertLayout::KindName(paths);
   hub.transport.Configure(
-      {hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings)},
+      {hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout},
       kHubSubprotocol);
 }
 

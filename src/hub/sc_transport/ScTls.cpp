@@ -269,6 +269,12 @@ std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
 }  // namespace
 
 std::string CertificateSteps(const ScTlsFiles& files) {
+  if (!files.olderLayout.empty()) {
+    return "The folder uses the " + files.olderLayout + ": put the missing file in place, under that name, and " +
+           "the hub takes it up (Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--migrate-certs") +
+           " then moves the files to the current names); or move them all away and make a new request with " +
+           "Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr");
+  }
   return "Get the hub certificate: run Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr") +
          ", have your Certificate Authority sign hub-cari-request.zip, then install its response " +
          InstallResponseWays(files.toolOptions);

@@ -11,4 +11,7 @@ struct ScTlsFiles {
   /// What the hub's certificate tools, run by hand, need to work on these files ("--config <file> --sc-cert-dir
   /// <folder>"); may be empty.
   std::string toolOptions = {};
+  /// The folder's older layout ("older names (hub.crt, ...)"), which --migrate-certs moves to the current one and
+  /// --generate-csr refuses; empty for the current one.
+  std::string olderLayout = {};
 };
