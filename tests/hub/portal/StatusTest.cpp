@@ -73,6 +73,15 @@ TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
             "/h/hub.conf --sc-cert-dir /h/certs --generate-csr, have your Certificate Authority sign the request "
             "(hub-cari-request.zip)" +
                 install);
+
+  // --generate-csr refuses a folder of an older layout, whose files have names of their own.
+  hub_.certPaths.kind = CertLayout::LayoutKind::legacy;
+  EXPECT_THAT(Item("certificates"),
+              AllOf(HasSubstr("the hub's certificate (" + hub_.certPaths.opr + "), its private key ("),
+                    HasSubstr("| The folder uses the older names (hub.crt, hub.key, ca.crt): put the missing files in "
+                              "place under those names, and the hub takes them up (Vornholt-BACnet-SC-Hub --config "
+                              "/h/hub.conf --sc-cert-dir /h/certs --migrate-certs then moves"),
+                    Not(HasSubstr("have your Certificate Authority sign"))));
 }
 
 TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) {

@@ -71,9 +71,13 @@ std::string FirstFailure(const std::vector<CheckItem>& items, std::initializer_l
 }
 
 Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string& hubOptions) {
+  // An older layout names its files otherwise, and --generate-csr refuses it.
+  const bool older = paths.kind != CertLayout::LayoutKind::cari;
   std::string missing;
-  const auto require = [&missing](const std::string& path, const char* name) {
-    if (!FileHasContent(path)) missing.append(missing.empty() ? "" : ", ").append(name);
+  const auto require = [&](const std::string& path, const char* name) {
+    if (FileHasContent(path)) return;
+    missing.append(missing.empty() ? "" : ", ").append(name);
+    if (older) missing.append(" (").append(CertLayout::DisplayPath(paths.folder, path)).append(")");
   };
   require(paths.opr, "the hub's certificate");
   require(paths.key, "its private key");
@@ -82,6 +86,17 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
   if (missing.empty()) {
     return {CheckState::pass,
             "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
+  }
+  if (older) {
+    return {
+        CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
+        std::string("The folder uses the ") + CertLayout::KindName(paths) +
+            ": put the missing files in place under those names, and the hub takes them up (Vornholt-BACnet-SC-Hub " +
+            ToolArguments(hubOptions, "--migrate-certs") +
+            " then moves the files to the current names); or move them all away and make a new request with "
+            "Vornholt-BACnet-SC-Hub " +
+            ToolArguments(hubOptions, "--generate-csr") + ".",
+        RequestStep("Get the hub's certificate signed")};
   }
   const std::string install = "install its response " + InstallResponseWays(hubOptions) + ".";
   return {CheckState::fail, "Missing from " + paths.folder + ": " + missing + ".",
