@@ -22,8 +22,8 @@ struct HubFacts {
   std::string hubOptions;  // what a tool run by hand needs to work on the hub's folder (ToolArguments)
   // Why the hub's certificate folder, named by the configuration or the command line, was not found, with what to do;
   // empty when it was.
-  std::string missingFolder = {};
-  std::string missingFolderFix = {};
+  std::string missingFolder;
+  std::string missingFolderFix;
 };
 
 // What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
