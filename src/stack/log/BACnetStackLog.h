@@ -164,7 +164,8 @@ struct ReportsAs : LogSite {
 };
 
 // Holds back the lines that this thread writes while it lives, for a decoding that may be tried once more another way.
-// What it still holds when it ends is written then (to the hold around it, if any), unless Drop forgot it.
+// What it still holds when it ends is written then (to the hold around it, if any), unless Drop forgot it. A count of
+// lines held back by the limit is no line of the decoding, so Drop keeps it.
 class HeldLogLines {
  public:
   HeldLogLines();
@@ -175,11 +176,15 @@ class HeldLogLines {
   void Drop();
   // False when the line could not be kept, and must be written at once. A line that a peer's input drives names its
   // kind, which a Drop lets write its next line in full.
-  bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr);
+  bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr, bool isCount = false);
 
  private:
+  // What an inner hold still holds as it ends; false when it could not be kept.
+  bool Take(const HeldLogLines& inner);
+
   HeldLogLines* outer_;
   std::string lines_;
+  std::string counts_;  // the counts among the lines, in their order
   std::vector<QVRLog::LineLimiter::Kind*> kinds_;
 };
 
