@@ -244,6 +244,18 @@ void HeldLogLines::Drop() {
   kinds_.clear();
 }
 
+void HeldLogLines::DropIfRepeated(std::string& lastRun) {
+  if (lines_ == lastRun) {
+    Drop();
+    return;
+  }
+  try {
+    lastRun.assign(lines_);
+  } catch (const std::bad_alloc&) {
+    lastRun.clear();  // so the next run's lines are written, as they should be when in doubt
+  }
+}
+
 bool HeldLogLines::Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind, bool isCount) {
   try {
     if (kind) kinds_.reserve(kinds_.size() + 1);

@@ -174,6 +174,11 @@ class HeldLogLines {
   ~HeldLogLines();
 
   void Drop();
+  // For a step that comes again and again, as a sample that a log or an average takes: drops what it holds when that
+  // is just what the step's run before wrote, kept in `lastRun`, and otherwise keeps a copy there. So a condition that
+  // lasts, such as a reference to an object that does not exist, is written once when it begins, and again once it has
+  // changed or gone.
+  void DropIfRepeated(std::string& lastRun);
   // False when the line could not be kept, and must be written at once. A line that a peer's input drives names its
   // kind, which a Drop lets write its next line in full.
   bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr, bool isCount = false);
