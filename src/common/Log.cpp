@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "log/LineText.h"
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 
@@ -65,15 +66,17 @@ void WriteMessage(LogLevel level, const char* message) {
 
 void WriteCount(int level, const char* text) { WriteMessage(static_cast<LogLevel>(level), text); }
 
-[[gnu::format(printf, 3, 0)]] void WriteLimited(const QVRLog::LineKey& key, LogLevel level, const char* format,
+// A line's kind is its format, and the literal texts that it passes on, unless `given`.
+[[gnu::format(printf, 3, 0)]] void WriteLimited(const QVRLog::LineKey* given, LogLevel level, const char* format,
                                                 va_list arguments) {
   if (level < kThreshold) return;
-  const QVRLog::LineAdmission admission = QVRLog::AdmitLine(key, static_cast<int>(level), WriteCount);
-  if (!admission.write) return;
   char message[kMessageCapacity];
-  std::vsnprintf(message, sizeof message, format, arguments);
-  if (admission.kind) QVRLog::KeepLine(*admission.kind, "", message);
-  WriteMessage(level, message);
+  QVRLog::LineText text(message, format, arguments);
+  if (QVRLog::PeerDrivenLogLines::IsOpen()) {
+    const QVRLog::LineKey key = given ? *given : QVRLog::KeyOf(nullptr, 0, text);
+    if (!QVRLog::AdmitLine(key, static_cast<int>(level), WriteCount, text).write) return;
+  }
+  WriteMessage(level, text.Get().data());
 }
 
 }  // namespace
@@ -81,7 +84,7 @@ void WriteCount(int level, const char* text) { WriteMessage(static_cast<LogLevel
 void Log(LogLevel level, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  WriteLimited(nullptr, level, format, arguments);
   va_end(arguments);
 }
 
@@ -89,7 +92,7 @@ void LogFromPeer(const QVRLog::LogSender& sender, LogLevel level, const char* fo
   const QVRLog::PeerDrivenLogLines peerDriven(sender.Text());
   va_list arguments;
   va_start(arguments, format);
-  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  WriteLimited(nullptr, level, format, arguments);
   va_end(arguments);
 }
 
@@ -97,7 +100,7 @@ void LogPeerDriven(LogLevel level, const char* format, ...) {
   const QVRLog::PeerDrivenLogLines peerDriven;
   va_list arguments;
   va_start(arguments, format);
-  WriteLimited(QVRLog::KeyOf(nullptr, 0, format, arguments), level, format, arguments);
+  WriteLimited(nullptr, level, format, arguments);
   va_end(arguments);
 }
 
@@ -106,7 +109,7 @@ void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, 
   const QVRLog::PeerDrivenLogLines peerDriven(sender ? sender->Text() : std::string_view());
   va_list arguments;
   va_start(arguments, format);
-  WriteLimited(key, level, format, arguments);
+  WriteLimited(&key, level, format, arguments);
   va_end(arguments);
 }
 

@@ -12,8 +12,8 @@ namespace QVRExampleHelper {
 
 /// Writes the line "<UTC time> [<level>] <message>". The message is cut at 1023 bytes. Any thread may log: each line
 /// leaves in one write, so lines of other threads and of the other stream never land inside it. While a peer's frame
-/// is handled (QVRLog::PeerDrivenLogLines), the line is limited as the stack's are: of each format, the first is
-/// written in full, then once a minute a count of the rest and their senders.
+/// is handled (QVRLog::PeerDrivenLogLines), the line is limited as the stack's are: of each format, each minute's first
+/// and a few of other texts are written in full, then a count of the rest and their senders.
 void Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 /// A line that a frame or request from `sender` drives, such as a device's VMAC or a client's address: limited as above

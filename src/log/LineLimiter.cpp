@@ -7,26 +7,84 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QVRLog {
+namespace {
+
+// A small set of hashes, counted up to its size and then only known to have overflowed. Hashes of 0 mark free slots.
+class HashCount {
+ public:
+  explicit HashCount(uint64_t* slots, size_t size) : slots_(slots), size_(size) {}
+
+  void Add(uint64_t hash) {
+    if (overflowed_) return;
+    hash |= 1;
+    for (size_t probe = 0; probe < size_; ++probe) {
+      uint64_t& slot = slots_[(hash + probe) % size_];
+      if (slot == hash) return;
+      if (slot != 0) continue;
+      slot = hash;
+      ++count_;
+      return;
+    }
+    overflowed_ = true;
+  }
+  size_t Count() const { return count_; }
+  bool Overflowed() const { return overflowed_; }
+  void Clear() {
+    if (count_ != 0 || overflowed_) std::fill_n(slots_, size_, 0);
+    count_ = 0;
+    overflowed_ = false;
+  }
+
+ private:
+  uint64_t* slots_;
+  size_t size_;
+  size_t count_ = 0;
+  bool overflowed_ = false;
+};
+
+}  // namespace
 
 struct LineLimiter::Kind {
+  explicit Kind(std::unique_ptr<uint64_t[]> slots)
+      : hashes(std::move(slots)),
+        otherSenders(hashes.get(), kCountedSenders),
+        heldTexts(hashes.get() + kCountedSenders, kCountedTexts) {}
+
+  // A place that a new kind may take: nothing held back, and no period running.
+  void Take(const LineKey& taken) {
+    key = taken;
+    used = true;
+    level = 0;
+    write = nullptr;
+    periodStart.reset();
+    lead.clear();
+  }
+
   LineKey key;
   bool used = false;
   int level = 0;
   Writer write = nullptr;
-  Throttle throttle;
+  std::optional<TimePoint> periodStart;  // of the running period, if any
+  // The texts written in full in the running period, as hashes, and the hashes of their arguments; and those of the
+  // last line held back.
+  std::array<uint64_t, kTextsInFull> textsInFull{};
+  std::array<uint64_t, kTextsInFull> argumentsInFull{};
+  size_t textsInFullCount = 0;
+  uint64_t lastHeldArguments = 0;
+  uint64_t lastHeldText = 0;
+  uint64_t heldBack = 0;
   std::string lead;  // what the kind's last line in full began with, up to its text
-  std::string text;  // and its text
-  // The senders of the lines held back: the first few by name, the rest as hashes of their names.
+  std::string text;  // the first line held back in the period, as a count quotes it
+  // The senders of the lines held back: the first few by name, the rest as hashes of their names; and their texts.
   std::array<LogSender, kNamedSenders> named;
   size_t namedCount = 0;
-  std::unique_ptr<uint64_t[]> others;
-  size_t otherCount = 0;
-  bool othersOverflowed = false;
-
-  explicit Kind(std::chrono::seconds period) : throttle(period) {}
+  std::unique_ptr<uint64_t[]> hashes;
+  HashCount otherSenders;
+  HashCount heldTexts;
 };
 
 namespace {
@@ -37,103 +95,132 @@ size_t HashOf(const LineKey& key) {
   uint64_t hash = Mix(reinterpret_cast<uintptr_t>(key.place));
   hash = Mix(hash ^ key.detail);
   hash = Mix(hash ^ reinterpret_cast<uintptr_t>(key.format));
+  hash = Mix(hash ^ key.texts);
   return static_cast<size_t>(Mix(hash ^ reinterpret_cast<uintptr_t>(key.text)));
 }
 
-// "from A, B, C and 4 more", or nothing when no line named its sender.
-void AppendSenders(const LineLimiter::Kind& kind, char* text, size_t size) {
-  if (kind.namedCount == 0) return;
-  size_t length = std::strlen(text);
-  const auto append = [&](const char* format, auto... values) {
-    if (length >= size) return;
-    const int written = std::snprintf(text + length, size - length, format, values...);
-    length = std::min(size, length + static_cast<size_t>(std::max(written, 0)));
-  };
-  for (size_t index = 0; index < kind.namedCount; ++index) {
-    const std::string_view name = kind.named[index].Text();
-    const bool last = index + 1 == kind.namedCount && kind.otherCount == 0;
-    append(index == 0 ? ", from %.*s" : last ? " and %.*s" : ", %.*s", static_cast<int>(name.size()), name.data());
-  }
-  if (kind.othersOverflowed) {
-    append(" and more than %zu more", kind.otherCount);
-  } else if (kind.otherCount != 0) {
-    append(" and %zu more", kind.otherCount);
-  }
+std::unique_ptr<uint64_t[]> HashSlots() {
+  return std::make_unique<uint64_t[]>(LineLimiter::kCountedSenders + LineLimiter::kCountedTexts);
 }
+
+// Appends to a count line, cut at its size.
+class CountLine {
+ public:
+  CountLine(char* text, size_t size) : text_(text), size_(size) { text_[0] = '\0'; }
+
+  template <class... Values>
+  [[gnu::format(printf, 2, 0)]] void Append(const char* format, Values... values) {
+    if (length_ + 1 >= size_) return;
+    const int written = std::snprintf(text_ + length_, size_ - length_, format, values...);
+    length_ = std::min(size_ - 1, length_ + static_cast<size_t>(std::max(written, 0)));
+  }
+
+ private:
+  char* text_;
+  size_t size_;
+  size_t length_ = 0;
+};
 
 }  // namespace
 
 LineLimiter::LineLimiter(std::chrono::seconds period) : period_(period) {
   kinds_.reserve(kKinds + 1);
-  for (size_t index = 0; index <= kKinds; ++index) kinds_.emplace_back(period);
-  Kind& further = kinds_.back();
-  further.used = true;
-  further.others = std::make_unique<uint64_t[]>(kCountedSenders);
+  for (size_t index = 0; index <= kKinds; ++index) kinds_.emplace_back(HashSlots());
+  kinds_.back().used = true;
 }
 
 LineLimiter::~LineLimiter() = default;
 
 LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer write, std::string_view sender,
-                                      TimePoint now) {
-  Kind& kind = Find(key);
+                                      LineText& text, TimePoint now) {
+  Kind& kind = Find(key, now);
   if (!kind.write) {
     kind.level = level;
     kind.write = write;
   }
-  const bool wasHolding = kind.throttle.IsHoldingBack();
-  if (!kind.throttle.Allow(now)) {
-    if (!wasHolding) {
-      holding_.fetch_add(1, std::memory_order_relaxed);
-      nextDue_ = std::min(nextDue_, kind.throttle.PeriodEnd());
+  const uint64_t arguments = text.ArgumentsHash();
+  if (IsRunning(kind, now)) {
+    // A line whose arguments are those of a line already seen in the period has its text: it is not made again.
+    const auto inFull = kind.argumentsInFull.begin() + static_cast<std::ptrdiff_t>(kind.textsInFullCount);
+    if (const auto same = std::find(kind.argumentsInFull.begin(), inFull, arguments); same != inFull) {
+      Hold(kind, sender, text, kind.textsInFull[static_cast<size_t>(same - kind.argumentsInFull.begin())]);
+      return nullptr;
     }
-    if (!sender.empty()) NoteSender(kind, sender);
-    return nullptr;
+    if (kind.heldBack != 0 && arguments == kind.lastHeldArguments) {
+      Hold(kind, sender, text, kind.lastHeldText);
+      return nullptr;
+    }
+    const uint64_t textHash = std::hash<std::string_view>{}(text.Get());
+    const auto written = kind.textsInFull.begin() + static_cast<std::ptrdiff_t>(kind.textsInFullCount);
+    if (kind.textsInFullCount == kTextsInFull || std::find(kind.textsInFull.begin(), written, textHash) != written) {
+      kind.lastHeldArguments = arguments;
+      kind.lastHeldText = textHash;
+      Hold(kind, sender, text, textHash);
+      return nullptr;
+    }
+    kind.argumentsInFull[kind.textsInFullCount] = arguments;
+    kind.textsInFull[kind.textsInFullCount++] = textHash;
+    return &kind;
   }
-  if (wasHolding) {
-    holding_.fetch_sub(1, std::memory_order_relaxed);
-    WriteCount(kind, kind.throttle.TakeHeldBackCount());
-  }
+  // The period is over: what it held back is counted, and this line begins the next.
+  if (kind.heldBack != 0) WriteCount(kind);
+  kind.periodStart = now;
+  kind.argumentsInFull[0] = arguments;
+  kind.textsInFull[0] = std::hash<std::string_view>{}(text.Get());
+  kind.textsInFullCount = 1;
   return &kind;
 }
 
-void LineLimiter::Keep(Kind& kind, std::string_view lead, std::string_view text) {
-  kind.lead.assign(lead);
-  kind.text.assign(text.substr(0, kQuotedText));
-  if (text.size() > kQuotedText) kind.text += "...";
-}
+void LineLimiter::Keep(Kind& kind, std::string_view lead) { kind.lead.assign(lead); }
 
-void LineLimiter::Forget(Kind& kind) { kind.throttle.Reset(); }
+void LineLimiter::Forget(Kind& kind) { kind.periodStart.reset(); }
 
 void LineLimiter::WriteCountsDue(TimePoint now) {
   if (!IsHoldingBack() || now < nextDue_) return;
   nextDue_ = TimePoint::max();
   for (Kind& kind : kinds_) {
-    if (!kind.throttle.IsHoldingBack()) continue;
-    if (const uint64_t count = kind.throttle.TakeCountDue(now)) {
-      holding_.fetch_sub(1, std::memory_order_relaxed);
-      WriteCount(kind, count);
-    } else {
-      nextDue_ = std::min(nextDue_, kind.throttle.PeriodEnd());
+    if (kind.heldBack == 0) continue;
+    if (IsRunning(kind, now)) {
+      nextDue_ = std::min(nextDue_, *kind.periodStart + period_);
+      continue;
     }
+    // The period ends with its count, so that the next line of the kind is written in full.
+    WriteCount(kind);
+    kind.periodStart.reset();
   }
 }
 
-LineLimiter::Kind& LineLimiter::Find(const LineKey& key) {
+LineLimiter::Kind& LineLimiter::Find(const LineKey& key, TimePoint now) {
   const size_t start = HashOf(key) % kKinds;
+  Kind* free = nullptr;
   for (size_t probe = 0; probe < kKinds; ++probe) {
     Kind& kind = kinds_[(start + probe) % kKinds];
     if (kind.used && kind.key == key) return kind;
+    // A place once taken stays taken, so that the kinds further along the probe are still found.
+    if (!free && kind.used && kind.heldBack == 0 && !IsRunning(kind, now)) free = &kind;
     if (kind.used) continue;
-    // The first line of a kind is always written, so this is no line held back.
-    kind.used = true;
-    kind.key = key;
-    kind.others = std::make_unique<uint64_t[]>(kCountedSenders);
-    return kind;
+    if (!free) free = &kind;
+    break;
   }
-  return kinds_.back();
+  if (!free) return kinds_.back();
+  free->Take(key);
+  return *free;
 }
 
-void LineLimiter::NoteSender(Kind& kind, std::string_view sender) {
+bool LineLimiter::IsRunning(const Kind& kind, TimePoint now) const {
+  return kind.periodStart && now - *kind.periodStart < period_;
+}
+
+void LineLimiter::Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash) {
+  if (kind.heldBack++ == 0) {
+    holding_.fetch_add(1, std::memory_order_relaxed);
+    nextDue_ = std::min(nextDue_, *kind.periodStart + period_);
+    const std::string_view quoted = text.Get();
+    kind.text.assign(quoted.substr(0, kQuotedText));
+    if (quoted.size() > kQuotedText) kind.text += "...";
+  }
+  kind.heldTexts.Add(textHash);
+  if (sender.empty()) return;
   const LogSender kept(sender);  // cut as it is kept
   sender = kept.Text();
   const auto named = kind.named.begin() + static_cast<std::ptrdiff_t>(kind.namedCount);
@@ -141,24 +228,17 @@ void LineLimiter::NoteSender(Kind& kind, std::string_view sender) {
     return;
   }
   if (kind.namedCount < kNamedSenders) {
-    kind.named[kind.namedCount++] = LogSender(sender);
+    kind.named[kind.namedCount++] = kept;
     return;
   }
-  // Hashes of 0 mark free slots.
-  const uint64_t hash = std::hash<std::string_view>{}(sender) | 1;
-  for (size_t probe = 0; probe < kCountedSenders; ++probe) {
-    uint64_t& slot = kind.others[(hash + probe) % kCountedSenders];
-    if (slot == hash) return;
-    if (slot != 0) continue;
-    slot = hash;
-    ++kind.otherCount;
-    return;
-  }
-  kind.othersOverflowed = true;
+  kind.otherSenders.Add(std::hash<std::string_view>{}(sender));
 }
 
-void LineLimiter::WriteCount(Kind& kind, uint64_t count) const {
+// "<lead>12 more like "<text>" (3 different texts) in the last minute, not written one by one, from A, B, C and 4
+// more".
+void LineLimiter::WriteCount(Kind& kind) {
   char text[1024];
+  CountLine line(text, sizeof text);
   const uint64_t seconds = static_cast<uint64_t>(period_.count());
   char period[32];
   if (seconds == 60) {
@@ -167,17 +247,31 @@ void LineLimiter::WriteCount(Kind& kind, uint64_t count) const {
     std::snprintf(period, sizeof period, "%" PRIu64 " seconds", seconds);
   }
   if (&kind == &kinds_.back()) {
-    std::snprintf(text, sizeof text, "%" PRIu64 " more lines of further kinds in the last %s, not written one by one",
-                  count, period);
+    line.Append("%" PRIu64 " more lines of further kinds", kind.heldBack);
   } else {
-    std::snprintf(text, sizeof text, "%s%" PRIu64 " more like \"%s\" in the last %s, not written one by one",
-                  kind.lead.c_str(), count, kind.text.c_str(), period);
+    line.Append("%s%" PRIu64 " more like \"%s\"", kind.lead.c_str(), kind.heldBack, kind.text.c_str());
+    if (kind.heldTexts.Overflowed()) {
+      line.Append(" (more than %zu different texts)", kind.heldTexts.Count());
+    } else if (kind.heldTexts.Count() > 1) {
+      line.Append(" (%zu different texts)", kind.heldTexts.Count());
+    }
   }
-  AppendSenders(kind, text, sizeof text);
+  line.Append(" in the last %s, not written one by one", period);
+  for (size_t index = 0; index < kind.namedCount; ++index) {
+    const std::string_view name = kind.named[index].Text();
+    const bool last = index + 1 == kind.namedCount && kind.otherSenders.Count() == 0;
+    line.Append(index == 0 ? ", from %.*s" : last ? " and %.*s" : ", %.*s", static_cast<int>(name.size()), name.data());
+  }
+  if (kind.otherSenders.Overflowed()) {
+    line.Append(" and more than %zu more", kind.otherSenders.Count());
+  } else if (kind.otherSenders.Count() != 0) {
+    line.Append(" and %zu more", kind.otherSenders.Count());
+  }
+  holding_.fetch_sub(1, std::memory_order_relaxed);
+  kind.heldBack = 0;
   kind.namedCount = 0;
-  if (kind.otherCount != 0 || kind.othersOverflowed) std::fill_n(kind.others.get(), kCountedSenders, 0);
-  kind.otherCount = 0;
-  kind.othersOverflowed = false;
+  kind.otherSenders.Clear();
+  kind.heldTexts.Clear();
   if (kind.write) kind.write(kind.level, text);
 }
 

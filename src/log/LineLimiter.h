@@ -7,25 +7,32 @@
 #include <vector>
 
 #include "log/LineKey.h"
+#include "log/LineText.h"
 #include "log/LogSender.h"
-#include "log/Throttle.h"
 
 namespace QVRLog {
 
-// Lines of one kind that come again and again: the first is written in full, and then, once a period while they go
-// on, how many more came and from whom. So no flood, from one peer or from many, can push the rest of the log out, and
-// no kind hides another. Deciding is a look-up in a table made once: a line held back is neither formatted nor stored.
+// Lines of one kind that come again and again: in each period (a minute), the first is written in full, and so is a
+// line whose text differs from those already written in full in that period, up to a few texts; when the period is
+// over, a count says how many more came, of how many texts, and from whom, and the next line begins a new period. So
+// no flood, from one peer or from many, can push the rest of the log out, and no kind or value hides another. A line
+// that is only counted is looked up in a table made once, and its text is formatted but neither kept nor stored.
 class LineLimiter {
  public:
-  using TimePoint = Throttle::TimePoint;
+  using TimePoint = std::chrono::steady_clock::time_point;
   // Writes a count line, without its line end, at the level of the lines that it counts.
   using Writer = void (*)(int level, const char* line);
-  // Kinds past these share one count.
+  // At most this many kinds at once; kinds past these share one count. A kind whose period is over, with nothing
+  // held back, gives up its place to a new one.
   static constexpr size_t kKinds = 1024;
-  // A count names this many senders, and says how many more there were, up to kCountedSenders.
+  // A period writes this many different texts of a kind in full.
+  static constexpr size_t kTextsInFull = 4;
+  // A count names this many senders, and says how many more there were, up to kCountedSenders; it says how many
+  // different texts it counts, up to kCountedTexts.
   static constexpr size_t kNamedSenders = 3;
   static constexpr size_t kCountedSenders = 64;
-  // How much of the first line's text a count quotes.
+  static constexpr size_t kCountedTexts = 64;
+  // How much of a counted line's text a count quotes.
   static constexpr size_t kQuotedText = 160;
 
   // What the table holds of one kind of line. Only its address leaves the limiter, as the handle of a line admitted.
@@ -37,11 +44,11 @@ class LineLimiter {
   ~LineLimiter();
 
   // The kind, when its line is to be written in full; null when it is held back. A count of the kind's lines that is
-  // still due is written first.
+  // still due is written first. The text is made, to tell a new one from those already written in full.
   // `sender` names who sent what the line is about; it may be empty.
-  Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, TimePoint now);
-  // What the kind's line in full began with, up to its text, and the text, for its count.
-  static void Keep(Kind& kind, std::string_view lead, std::string_view text);
+  Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, LineText& text, TimePoint now);
+  // What the kind's line in full began with, up to its text, for its count.
+  static void Keep(Kind& kind, std::string_view lead);
   // The kind's line was not written after all, so the next one is.
   static void Forget(Kind& kind);
 
@@ -49,9 +56,10 @@ class LineLimiter {
   bool IsHoldingBack() const { return holding_.load(std::memory_order_relaxed) != 0; }
 
  private:
-  Kind& Find(const LineKey& key);
-  static void NoteSender(Kind& kind, std::string_view sender);
-  void WriteCount(Kind& kind, uint64_t count) const;
+  Kind& Find(const LineKey& key, TimePoint now);
+  bool IsRunning(const Kind& kind, TimePoint now) const;
+  void Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash);
+  void WriteCount(Kind& kind);
 
   std::chrono::seconds period_;
   std::vector<Kind> kinds_;

@@ -41,19 +41,19 @@ void WriteHeldBackLogLineCounts() {
   if (limit.lines) limit.lines->WriteCountsDue(clock());
 }
 
-LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write) {
+LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write, LineText& text) {
   if (!PeerDrivenLogLines::IsOpen()) return {};
   PeerDrivenLimit& limit = TheLimit();
   const LogClock clock = limit.clock.load(std::memory_order_acquire);
   if (!clock) return {};
   const std::lock_guard lock(limit.mutex);
-  LineLimiter::Kind* kind = limit.lines->Admit(key, level, write, PeerDrivenLogLines::Sender(), clock());
+  LineLimiter::Kind* kind = limit.lines->Admit(key, level, write, PeerDrivenLogLines::Sender(), text, clock());
   return {kind != nullptr, kind};
 }
 
-void KeepLine(LineLimiter::Kind& kind, std::string_view lead, std::string_view text) {
+void KeepLine(LineLimiter::Kind& kind, std::string_view lead) {
   const std::lock_guard lock(TheLimit().mutex);
-  LineLimiter::Keep(kind, lead, text);
+  LineLimiter::Keep(kind, lead);
 }
 
 void ForgetLines(std::span<LineLimiter::Kind* const> kinds) {

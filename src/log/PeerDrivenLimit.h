@@ -6,6 +6,7 @@
 
 #include "log/LineKey.h"
 #include "log/LineLimiter.h"
+#include "log/LineText.h"
 
 namespace QVRLog {
 
@@ -23,10 +24,11 @@ struct LineAdmission {
   LineLimiter::Kind* kind = nullptr;
 };
 
-// Outside a mark, or while nothing is limited, every line is written. `write` writes the kind's counts.
-LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write);
-// What a line that was admitted began with, up to its text, and the text.
-void KeepLine(LineLimiter::Kind& kind, std::string_view lead, std::string_view text);
+// Outside a mark, or while nothing is limited, every line is written, and its text is not made here. `write` writes
+// the kind's counts.
+LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write, LineText& text);
+// What a line that was admitted began with, up to its text.
+void KeepLine(LineLimiter::Kind& kind, std::string_view lead);
 // The lines of these kinds were not written after all, so the next of each is.
 void ForgetLines(std::span<LineLimiter::Kind* const> kinds);
 

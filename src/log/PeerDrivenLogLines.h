@@ -6,9 +6,9 @@
 namespace QVRLog {
 
 // Marks what this thread logs while it lives as driven by a peer's input: a received frame or request, and all that
-// it sets off. Once the program has asked for it, such lines are limited: of each kind the first is written in full,
-// and then, once a minute while they go on, how many more came and from whom. Opening one costs a few pointers, so the
-// tick opens one for every frame it takes.
+// it sets off. Once the program has asked for it, such lines are limited: of each kind, each minute's first and a few
+// lines of other texts are written in full, and then how many more came and from whom. Opening one costs a few
+// pointers, so the tick opens one for every frame it takes.
 class PeerDrivenLogLines {
  public:
   PeerDrivenLogLines() : outer_(current_) { current_ = this; }

@@ -26,17 +26,6 @@ class Throttle {
   uint64_t TakeHeldBackCount() { return std::exchange(heldBack_, 0); }
   bool IsHoldingBack() const { return heldBack_ != 0; }
 
-  /// What it held back in a period that has ended, 0 while the period runs. Reporting the count starts a new period,
-  /// so that what goes on happening is reported once a period.
-  uint64_t TakeCountDue(TimePoint now) {
-    if (heldBack_ == 0 || (last_ && now - *last_ < period_)) return 0;
-    last_ = now;
-    return TakeHeldBackCount();
-  }
-
-  /// When the running period ends.
-  TimePoint PeriodEnd() const { return last_ ? *last_ + period_ : TimePoint{}; }
-
   /// Allows the next time, however soon it comes.
   void Reset() { last_.reset(); }
 

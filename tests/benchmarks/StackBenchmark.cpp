@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "log/PeerDrivenLimit.h"
+#include "log/PeerDrivenLogLines.h"
+#include "stack/log/BACnetStackLog.h"
 #include "support/FakeScHost.h"
 
 namespace QVRBACnetStack {
@@ -38,6 +41,7 @@ class Hub {
     for ([[maybe_unused]] auto iteration : state) host_.stack.Tick();
     if (sent_ != framesSentPerTick * state.iterations()) state.SkipWithError("the hub did not do the work");
   }
+  int64_t Sent() const { return sent_; }
 
  private:
   FakeScHost host_;
@@ -59,9 +63,34 @@ void ReadProperty(benchmark::State& state) {
   hub.Measure(state, 1);
 }
 
+// A line that a peer drives, of a kind already written in full this minute, so that it is only counted: what a flood
+// of one fault costs the relay for each frame. Each text is new in the first case, and the same in the second.
+void CountedLogLine(benchmark::State& state) {
+  QVRLog::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
+  const QVRLog::PeerDrivenLogLines peerDriven("01:02:03:04:05:06");
+  const bool sameText = state.range() != 0;
+  unsigned function = 13;
+  for ([[maybe_unused]] auto iteration : state) {
+    Log().Error("Invalid bvlcFunction=[%u] from %s", sameText ? 13 : function++, "the first peer");
+  }
+  QVRLog::LimitPeerDrivenLogLines(nullptr);
+}
+
+// A frame of a BVLC function that no hub knows, from a peer that floods it: all but the first minute's line are
+// counted.
+void RefusedFrame(benchmark::State& state) {
+  QVRLog::LimitPeerDrivenLogLines(std::chrono::steady_clock::now);
+  Hub hub(2);
+  hub.KeepReceiving("0D 00 00 01 " + FakeScHost::Vmac(2) + " 01 00 20 01 0F");
+  hub.Measure(state, 1);
+  QVRLog::LimitPeerDrivenLogLines(nullptr);
+}
+
 BENCHMARK(IdleTick)->Arg(2)->Arg(1000);
 BENCHMARK(RelayedFrame)->Arg(2)->Arg(1000);
 BENCHMARK(ReadProperty);
+BENCHMARK(RefusedFrame);
+BENCHMARK(CountedLogLine)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace QVRBACnetStack

@@ -28,11 +28,13 @@ DEVICE_LINES = [
 ]
 
 
-def count_line(first, count, senders):
-    """The count of the lines like `first`, at its level, from these senders in the order that they were held back."""
+def count_line(first, count, senders, texts=0):
+    """The count of the lines like `first`, at its level, from these senders in the order that they were held back, of
+    as many different texts as senders when `texts`."""
     level, text = first[1:].split("] ", 1)
     who = ", ".join(senders[:-1]) + " and " + senders[-1] if len(senders) > 1 else senders[0]
-    return f"[{level}] {count} more like \"{text}\" in the last minute, not written one by one, from {who}\n"
+    of = f" ({len(senders)} different texts)" if texts else ""
+    return f"[{level}] {count} more like \"{text}\"{of} in the last minute, not written one by one, from {who}\n"
 
 
 @pytest.mark.parametrize("name, first", DEVICE_LINES, ids=[name for name, _ in DEVICE_LINES])
@@ -47,18 +49,35 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
     # Joins are the connection log's audit trail: each is written, however many come in a minute.
     for vmac in senders:
         hub.wait_for(f"is BACnet/SC device VMAC {vmac}, UUID ")
+    in_full = [first]
     if "password" in kind.name:  # The count names each guesser by VMAC, address and certificate, cut to its room.
-        first = first.format(vmac=senders[0], port=devices[0].local_port())
+        # The line names its sender, so each device's first is a text of its own, written in full.
+        in_full = [first.format(vmac=vmac, port=device.local_port()).replace('"device 1"', f'"{name}"')
+                   for vmac, device, name in zip(senders, devices, names)]
+        first = in_full[0]
         names[2] = "device 3 of the plant ro..."
         senders = [f'{vmac} 127.0.0.1:{device.local_port()} "{name}"' for vmac, device, name in
                    zip(senders, devices, names)]
 
-    # One device, then two more: the first line in full, and no more within the minute.
+    # One device, then two more: the first line of each text in full, and no more within the minute.
     added = flood_devices(hub, devices[:1], kind, 50) + flood_devices(hub, devices[1:], kind, 100)
-    assert [line.split(" ", 2)[2] for line in added.splitlines() if first.split("] ")[1][:30] in line] == [first]
+    assert [line.split(" ", 2)[2] for line in added.splitlines() if first.split("] ")[1][:30] in line] == in_full
 
     clock.advance(61)
-    hub.wait_for(re.escape(count_line(first, 149, senders)))
+    hub.wait_for(re.escape(count_line(first, 150 - len(in_full), senders, len(in_full) > 1)))
+
+
+def test_each_minute_of_a_flood_writes_its_first_line_in_full(start_hub, authority, hub_identity, open_device, clock):
+    kind = KINDS["atomic-write-file past the end"]
+    hub = start_hub("--sc-rate-limit", "0", config=kind.config + "\n", env=clock.env)
+    device = open_device(hub, authority.issue("device 1")).join()
+    first = dict(DEVICE_LINES)[kind.name]
+    for requests in (30, 40):
+        mark = len(hub.output)
+        added = flood_devices(hub, [device], kind, requests)
+        assert [line.split(" ", 2)[2] for line in added.splitlines() if first[10:50] in line] == [first]
+        clock.advance(61)
+        hub.wait_for(re.escape(count_line(first, requests - 1, [device.vmac.hex(":")])), since=mark)
 
 
 def test_a_refusal_of_another_error_is_not_counted_with_a_flood_of_one(start_hub, authority, hub_identity, open_device):
@@ -98,9 +117,11 @@ def test_a_kind_of_web_refusal_is_written_once_then_counted_with_its_clients(sta
     hub = start_hub(config=kind.config + "\n", env=clock.env)
     added, statuses = flood_web(hub, 1, kind, 6)
     more, more_statuses = flood_web(hub, 2, kind, 20)
-    first = first.format("127.0.0.2")
-    assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if first[10:50] in line] == [first]
+    # The line names its client, so each client's first is a text of its own, written in full.
+    in_full = [first.format(client) for client in ("127.0.0.2", "127.0.0.3")]
+    before_client = first.split("{}")[0].split("] ", 1)[1]
+    assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if before_client in line] == in_full
 
     clock.advance(61)
-    count = statuses[status] + more_statuses.get(status, 0) - 1
-    hub.wait_for(re.escape(count_line(first, count, ["127.0.0.2", "127.0.0.3"])))
+    count = statuses[status] + more_statuses.get(status, 0) - 2
+    hub.wait_for(re.escape(count_line(in_full[0], count, ["127.0.0.2", "127.0.0.3"], texts=True)))

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdarg>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,16 +30,18 @@ const char kRange[] = "Out of range: %u";
 struct LineLimiterTest : testing::Test {
   LineLimiterTest() { written.clear(); }
 
-  // Admits a line as a log does, and keeps "<lead> - " and `text` for its count.
-  bool Line(const LineKey& key, TimePoint at, std::string_view sender = {}, const char* text = "bad") {
-    LineLimiter::Kind* kind = lines.Admit(key, kWarning, Collect, sender, at);
-    if (kind) LineLimiter::Keep(*kind, "lead - ", text);
+  // Admits a line of `text` as a log does, and keeps "<lead> - " for its count.
+  bool Line(const LineKey& key, TimePoint at, std::string_view sender = {}, std::string_view text = "bad") {
+    LineText made(text);
+    LineLimiter::Kind* kind = lines.Admit(key, kWarning, Collect, sender, made, at);
+    if (kind) LineLimiter::Keep(*kind, "lead - ");
     return kind != nullptr;
   }
 
-  static std::string Count(int count, const char* text = "bad", const std::string& senders = "") {
-    return "lead - " + std::to_string(count) + " more like \"" + text +
-           "\" in the last minute, not written one by one" + senders;
+  static std::string Count(int count, std::string_view text = "bad", const std::string& senders = "",
+                           const std::string& texts = "") {
+    return "lead - " + std::to_string(count) + " more like \"" + std::string(text) + "\"" + texts +
+           " in the last minute, not written one by one" + senders;
   }
 
   LineLimiter lines;
@@ -54,15 +58,49 @@ TEST_F(LineLimiterTest, TheFirstIsWrittenThenACountOnceAMinuteWhileTheyGoOn) {
   lines.WriteCountsDue(start + 61s);
   // At the level of the lines that it counts.
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1000))));
-
-  // The count began a new minute: a steady stream gives one line a minute, and after a quiet minute the next is whole.
-  written.clear();
-  EXPECT_FALSE(Line(key, start + 100s));
-  EXPECT_FALSE(Line(key, start + 119s));
-  lines.WriteCountsDue(start + 120s);
-  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(2))));
   EXPECT_FALSE(lines.IsHoldingBack());
-  EXPECT_TRUE(Line(key, start + 180s));
+}
+
+// Each minute of a flood writes its first line in full: the count ends the minute rather than beginning the next.
+TEST_F(LineLimiterTest, EachMinuteOfAFloodBeginsWithALineInFull) {
+  const LineKey key{kFile, 1, kDecode};
+  for (int second = 0; second < 180; ++second) {
+    lines.WriteCountsDue(start + second * 1s);  // as each tick does
+    if (Line(key, start + second * 1s, "", "bad " + std::to_string(second / 60))) {
+      written.emplace_back(0, "line at " + std::to_string(second));
+    }
+  }
+  EXPECT_THAT(written, ElementsAre(Pair(0, "line at 0"), Pair(kWarning, Count(59, "bad 0")), Pair(0, "line at 60"),
+                                   Pair(kWarning, Count(59, "bad 1")), Pair(0, "line at 120")));
+  // A line that comes after a quiet spell, before the counts were asked for, first writes what its kind owes.
+  written.clear();
+  EXPECT_TRUE(Line(key, start + 500s));
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(59, "bad 2"))));
+}
+
+// Within a minute, a few texts of one kind are written in full, each the first time; the count says how many texts
+// it covers, and quotes the first that it counts.
+TEST_F(LineLimiterTest, ANewTextOfAKindIsWrittenInFullUpToAFewAMinute) {
+  const LineKey key{kFile, 1, kDecode};
+  const struct {
+    const char* text;
+    bool inFull;
+  } rows[] = {
+      {"function=[13]", true},  {"function=[13]", false}, {"function=[14]", true},
+      {"function=[13]", false}, {"function=[15]", true},  {"function=[16]", true},
+      {"function=[17]", false}, {"function=[18]", false}, {"function=[14]", false},
+  };
+  static_assert(LineLimiter::kTextsInFull == 4);
+  for (const auto& row : rows) EXPECT_EQ(Line(key, start + 1s, "", row.text), row.inFull) << row.text;
+  lines.WriteCountsDue(start + 61s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(5, "function=[13]", "", " (4 different texts)"))));
+
+  // The next minute counts its own texts, past what it keeps apart too.
+  written.clear();
+  EXPECT_TRUE(Line(key, start + 62s, "", "function=[13]"));
+  for (int text = 0; text < 100; ++text) Line(key, start + 63s, "", "function=" + std::to_string(text));
+  lines.WriteCountsDue(start + 122s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(97, "function=3", "", " (more than 64 different texts)"))));
 }
 
 // A kind is its place and its format: one place writes many texts, and one text is written at many places.
@@ -83,10 +121,10 @@ TEST_F(LineLimiterTest, EachKindIsWrittenInFullTheFirstTimeInAMinute) {
   };
   for (const auto& kind : kinds) {
     EXPECT_TRUE(Line(kind.key, start, "", kind.text)) << kind.text;
-    EXPECT_FALSE(Line(kind.key, start + 1s)) << kind.text;
+    EXPECT_FALSE(Line(kind.key, start + 1s, "", kind.text)) << kind.text;
   }
   // A line due in full first writes what its kind still owes, whether or not the counts were asked for.
-  EXPECT_TRUE(Line(kinds[0].key, start + 61s));
+  EXPECT_TRUE(Line(kinds[0].key, start + 61s, "", "one"));
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, "one"))));
 
   written.clear();
@@ -104,12 +142,12 @@ TEST_F(LineLimiterTest, ACountNamesTheFirstSendersAndHowManyMore) {
 
   // Each count names the senders of its own minute; past what it keeps apart, it says so.
   written.clear();
-  for (const char* sender : {"B", "C"}) EXPECT_FALSE(Line(key, start + 61s, sender));
-  lines.WriteCountsDue(start + 120s);
-  for (int sender = 0; sender < 80; ++sender) EXPECT_FALSE(Line(key, start + 121s, std::to_string(sender)));
-  lines.WriteCountsDue(start + 180s);
-  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(2, "bad", ", from B and C")),
-                                   Pair(kWarning, Count(80, "bad", ", from 0, 1, 2 and more than 64 more"))));
+  for (const char* sender : {"B", "C", "D"}) Line(key, start + 61s, sender);
+  lines.WriteCountsDue(start + 121s);
+  for (int sender = 0; sender < 80; ++sender) Line(key, start + 122s, std::to_string(sender));
+  lines.WriteCountsDue(start + 182s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(2, "bad", ", from C and D")),
+                                   Pair(kWarning, Count(79, "bad", ", from 1, 2, 3 and more than 64 more"))));
 }
 
 TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
@@ -124,14 +162,71 @@ TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
                            Pair(kWarning, "2 more lines of further kinds in the last minute, not written one by one")));
 }
 
+// A kind whose minute is over, and counted, gives up its place: however many kinds the program has written, a new
+// one is written in full the first time and counted by its own text. A kind that still owes a count keeps its place.
+TEST_F(LineLimiterTest, AKindWhoseMinuteIsOverGivesUpItsPlace) {
+  for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, start));
+  EXPECT_FALSE(Line({kFile, 7, kDecode}, start + 1s));
+
+  const TimePoint later = start + 1h;
+  lines.WriteCountsDue(later);
+  for (unsigned line = 1; line <= 3; ++line) {
+    EXPECT_TRUE(Line({kOtherFile, line, kDecode}, later, "", "new"));
+    EXPECT_FALSE(Line({kOtherFile, line, kDecode}, later, "", "new"));
+  }
+  // A kind that lost its place is a new one when it comes back.
+  EXPECT_TRUE(Line({kFile, 1, kDecode}, later));
+  EXPECT_TRUE(Line({kFile, 2, kDecode}, later));
+  written.clear();
+  lines.WriteCountsDue(later + 60s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, "new")), Pair(kWarning, Count(1, "new")),
+                                   Pair(kWarning, Count(1, "new"))));
+}
+
 TEST_F(LineLimiterTest, ACountQuotesTheStartOfALongText) {
   const std::string text(LineLimiter::kQuotedText + 40, 'x');
-  EXPECT_TRUE(Line({kFile, 1, kDecode}, start, "", text.c_str()));
-  EXPECT_FALSE(Line({kFile, 1, kDecode}, start));
+  EXPECT_TRUE(Line({kFile, 1, kDecode}, start, "", text));
+  EXPECT_FALSE(Line({kFile, 1, kDecode}, start, "", text));
   lines.WriteCountsDue(start + 60s);
   std::string quoted(LineLimiter::kQuotedText, 'x');
   quoted += "...";
-  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, quoted.c_str()))));
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, quoted))));
+}
+
+[[gnu::format(printf, 1, 2)]] LineKey KeyOfLine(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  char buffer[100];
+  LineText text(buffer, format, arguments);
+  const LineKey key = QVRLog::KeyOf(kFile, 1, text);
+  va_end(arguments);
+  return key;
+}
+
+// One call writes the texts of its callers: each literal it passes on tells a kind, wherever the format puts it; a
+// text made at run time does not, nor does any other value.
+TEST_F(LineLimiterTest, EachLiteralTextThatAFormatPassesOnTellsAKind) {
+  static const char kTimeChange[] = "failed to log the time change in %s %u";
+  const std::string made = "made";
+  const std::string madeToo = "made too";
+  const struct {
+    LineKey one, other;
+    bool same;
+  } rows[] = {
+      {KeyOfLine(kTimeChange, "trendLog", 1u), KeyOfLine(kTimeChange, "eventLog", 1u), false},
+      {KeyOfLine(kTimeChange, "trendLog", 1u), KeyOfLine(kTimeChange, "trendLog", 2u), true},
+      {KeyOfLine(kTimeChange, made.c_str(), 1u), KeyOfLine(kTimeChange, madeToo.c_str(), 1u), true},
+      {KeyOfLine("%d%%s %s and %s", 1, "a", "b"), KeyOfLine("%d%%s %s and %s", 1, "b", "a"), false},
+      {KeyOfLine("%d%%s %s and %s", 1, "a", "b"), KeyOfLine("%d%%s %s and %s", 2, "a", made.c_str()), false},
+      {KeyOfLine("%-5.*s|%lld|%5.2f|%Lf|%c|%zu|%s", 2, made.c_str(), 1LL, 1.0, 1.0L, 'x', size_t{1}, "a"),
+       KeyOfLine("%-5.*s|%lld|%5.2f|%Lf|%c|%zu|%s", 3, made.c_str(), 2LL, 2.0, 2.0L, 'y', size_t{2}, "b"), false},
+      {KeyOfLine("%s at the start", "a"), KeyOfLine("%s at the start", "b"), false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.one == row.other, row.same) << row.one.format;
+
+  // So each of them is written in full.
+  EXPECT_TRUE(Line(rows[0].one, start, "", "failed to log the time change in trendLog 1"));
+  EXPECT_TRUE(Line(rows[0].other, start + 1s, "", "failed to log the time change in eventLog 1"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "log/LineText.h"
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 
@@ -39,38 +40,46 @@ bool IsMadeBeforehand(std::string_view format) {
 }
 LogTraceHook traceHook = nullptr;
 
-// A count line carries its kind's lead, so the level is already in it.
-void WriteCount(int /*level*/, const char* text) { std::printf("%s\n", text); }
-
-// A kind of line is its place in the source and its format, unless the site names its kind.
-[[gnu::format(printf, 4, 0)]] QVRLog::LineAdmission Admit(LogKind kind, const char* file, unsigned line,
-                                                          const char* format, va_list arguments,
-                                                          const char* kindText = nullptr,
-                                                          const char* kindDetail = nullptr) {
-  if (!QVRLog::PeerDrivenLogLines::IsOpen()) return {};
-  const QVRLog::LineKey key =
-      kindText ? QVRLog::LineKey{file, line, kindText, kindDetail} : QVRLog::KeyOf(file, line, format, arguments);
-  return QVRLog::AdmitLine(key, static_cast<int>(kind), WriteCount);
+// To the hold, if any, else to standard output. A count survives a hold that is dropped, since the lines it counts
+// were held back, not tried.
+void Emit(const char* line, QVRLog::LineLimiter::Kind* limited, bool isCount = false) {
+  if (currentHold && currentHold->Keep(line, limited, isCount)) return;
+  std::fputs(line, stdout);
 }
 
-[[gnu::format(printf, 5, 0)]] void WriteLine(LogKind kind, const char* method, const char* file, int line,
-                                             const char* format, va_list arguments,
-                                             QVRLog::LineLimiter::Kind* limited) {
-  char message[kMessageSize];
-  const bool formatted = std::vsnprintf(message, sizeof message, format, arguments) >= 0;
-  if (traceHook) traceHook(method, file, line, IsMadeBeforehand(format) && formatted ? message : format);
+// A count line carries its kind's lead, so the level is already in it.
+void WriteCount(int /*level*/, const char* text) {
+  char line[1100];
+  std::snprintf(line, sizeof line, "%s\n", text);
+  Emit(line, nullptr, true);
+}
+
+// A kind of line is its place in the source, its format and the literal texts it passes on, unless the site names
+// its kind.
+QVRLog::LineAdmission Admit(LogKind kind, const char* file, unsigned line, QVRLog::LineText& text,
+                            const char* kindText = nullptr, const char* kindDetail = nullptr) {
+  if (!QVRLog::PeerDrivenLogLines::IsOpen()) return {};
+  const QVRLog::LineKey key =
+      kindText ? QVRLog::LineKey{file, line, kindText, kindDetail} : QVRLog::KeyOf(file, line, text);
+  return QVRLog::AdmitLine(key, static_cast<int>(kind), WriteCount, text);
+}
+
+void WriteLine(LogKind kind, const char* method, const char* file, int line, QVRLog::LineText& text,
+               QVRLog::LineLimiter::Kind* limited) {
+  const std::string_view message = text.Failed() ? "<debug message formatting failed>" : text.Get();
+  if (traceHook) {
+    const char* format = text.Format() ? text.Format() : "";
+    traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? text.Get().data() : format);
+  }
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];
   const int lead =
       std::snprintf(whole, sizeof whole, "::%s() in file: %s(%d) - %s", method, file, line, GetPrefix(kind));
   const size_t leadLength = std::min(static_cast<size_t>(std::max(lead, 0)), sizeof whole - 1);
-  std::snprintf(whole + leadLength, sizeof whole - leadLength, "%s\n",
-                formatted ? message : "<debug message formatting failed>");
-  if (limited) {
-    const std::string_view text = formatted ? std::string_view(message) : std::string_view();
-    QVRLog::KeepLine(*limited, {whole, leadLength}, text);
-  }
-  if (!currentHold || !currentHold->Keep(whole, limited)) std::fputs(whole, stdout);
+  std::snprintf(whole + leadLength, sizeof whole - leadLength, "%.*s\n", static_cast<int>(message.size()),
+                message.data());
+  if (limited) QVRLog::KeepLine(*limited, {whole, leadLength});
+  Emit(whole, limited);
 }
 
 // "virtual size_t A::B::Decode(Octets) const" gives "A::B::Decode". A lambda goes by the function around it.
@@ -153,12 +162,10 @@ void SetLogTraceHook(LogTraceHook hook) { traceHook = hook; }
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  const QVRLog::LineAdmission admission = Admit(kind, file, static_cast<unsigned>(line), format, arguments);
-  if (!admission.write) {
-    va_end(arguments);
-    return;
-  }
-  WriteLine(kind, method, file, line, format, arguments, admission.kind);
+  char message[kMessageSize];
+  QVRLog::LineText text(message, format, arguments);
+  const QVRLog::LineAdmission admission = Admit(kind, file, static_cast<unsigned>(line), text);
+  if (admission.write) WriteLine(kind, method, file, line, text, admission.kind);
   va_end(arguments);
 }
 
@@ -202,7 +209,9 @@ bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, s
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
-  const QVRLog::LineAdmission admission = Admit(kind, file_, line_, format, arguments, kindText_, kindDetail_);
+  char message[kMessageSize];
+  QVRLog::LineText text(message, format, arguments);
+  const QVRLog::LineAdmission admission = Admit(kind, file_, line_, text, kindText_, kindDetail_);
   if (!admission.write) return;
   std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
   char inherited[kMethodNameSize];
@@ -218,7 +227,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   } else {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
-  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), format, arguments, admission.kind);
+  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), text, admission.kind);
 }
 
 HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
@@ -226,27 +235,53 @@ HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }
 HeldLogLines::~HeldLogLines() {
   currentHold = outer_;
   if (lines_.empty()) return;
-  if (!outer_ || !outer_->Keep(lines_)) {
-    std::fputs(lines_.c_str(), stdout);
-    return;
-  }
-  for (QVRLog::LineLimiter::Kind* kind : kinds_) outer_->Keep({}, kind);
+  if (!outer_ || !outer_->Take(*this)) std::fputs(lines_.c_str(), stdout);
 }
 
 void HeldLogLines::Drop() {
-  lines_.clear();
+  lines_.assign(counts_);  // no larger than the lines, so it needs no memory
   QVRLog::ForgetLines(kinds_);
   kinds_.clear();
 }
 
-bool HeldLogLines::Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind) {
+void HeldLogLines::DropIfRepeated(std::string& lastRun) {
+  if (lines_ == lastRun) {
+    Drop();
+    return;
+  }
   try {
-    if (kind) kinds_.push_back(kind);
-    lines_ += line;
-    return true;
+    lastRun.assign(lines_);
+  } catch (const std::bad_alloc&) {
+    lastRun.clear();  // so the next run's lines are written, as they should be when in doubt
+  }
+}
+
+bool HeldLogLines::Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind, bool isCount) {
+  try {
+    if (kind) kinds_.reserve(kinds_.size() + 1);
+    if (isCount) counts_.reserve(counts_.size() + line.size());
+    lines_.reserve(lines_.size() + line.size());
   } catch (const std::bad_alloc&) {
     return false;
   }
+  if (kind) kinds_.push_back(kind);
+  if (isCount) counts_ += line;
+  lines_ += line;
+  return true;
+}
+
+bool HeldLogLines::Take(const HeldLogLines& inner) {
+  try {
+    kinds_.reserve(kinds_.size() + inner.kinds_.size());
+    counts_.reserve(counts_.size() + inner.counts_.size());
+    lines_.reserve(lines_.size() + inner.lines_.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  kinds_.insert(kinds_.end(), inner.kinds_.begin(), inner.kinds_.end());
+  counts_ += inner.counts_;
+  lines_ += inner.lines_;
+  return true;
 }
 
 std::string EscapeForLog(std::string_view text) {

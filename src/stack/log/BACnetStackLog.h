@@ -164,7 +164,8 @@ struct ReportsAs : LogSite {
 };
 
 // Holds back the lines that this thread writes while it lives, for a decoding that may be tried once more another way.
-// What it still holds when it ends is written then (to the hold around it, if any), unless Drop forgot it.
+// What it still holds when it ends is written then (to the hold around it, if any), unless Drop forgot it. A count of
+// lines held back by the limit is no line of the decoding, so Drop keeps it.
 class HeldLogLines {
  public:
   HeldLogLines();
@@ -173,13 +174,22 @@ class HeldLogLines {
   ~HeldLogLines();
 
   void Drop();
+  // For a step that comes again and again, as a sample that a log or an average takes: drops what it holds when that
+  // is just what the step's run before wrote, kept in `lastRun`, and otherwise keeps a copy there. So a condition that
+  // lasts, such as a reference to an object that does not exist, is written once when it begins, and again once it has
+  // changed or gone.
+  void DropIfRepeated(std::string& lastRun);
   // False when the line could not be kept, and must be written at once. A line that a peer's input drives names its
   // kind, which a Drop lets write its next line in full.
-  bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr);
+  bool Keep(std::string_view line, QVRLog::LineLimiter::Kind* kind = nullptr, bool isCount = false);
 
  private:
+  // What an inner hold still holds as it ends; false when it could not be kept.
+  bool Take(const HeldLogLines& inner);
+
   HeldLogLines* outer_;
   std::string lines_;
+  std::string counts_;  // the counts among the lines, in their order
   std::vector<QVRLog::LineLimiter::Kind*> kinds_;
 };
 

@@ -44,6 +44,9 @@ struct PropertyRead {
   BACnetAbstractSyntaxType& value;  // the answer is appended to it
   BACnetStackErrorContainer& error;
   const BACnetPropertyProfile* profile = nullptr;  // when the caller has looked it up
+  // A peer's ReadProperty or ReadPropertyMultiple, rather than the stack's own read for its tick, its samples or its
+  // checks: a note that only tells a peer's request apart is written for these alone.
+  bool forPeer = false;
 
   // Each appends one value. When memory runs out the read aborts with out-of-resources.
   PropertyResult AnswerWith(std::unique_ptr<BACnetObjectBase> element) const {

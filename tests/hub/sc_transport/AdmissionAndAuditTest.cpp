@@ -40,14 +40,18 @@ TEST(Admission, WarnsOnceAMinuteWithACountOfTheRest) {
   std::vector<std::string> lines;
   std::istringstream written(internal::GetCapturedStderr());
   for (std::string line; std::getline(written, line);) lines.push_back(line.substr(line.find("] ") + 2));
-  const std::string rate =
-      "SC rate limit: refusing a new connection from a on uri - total limit of 1 attempt(s)/sec reached (refused "
-      "before the TLS handshake; see --sc-rate-limit-total)";
+  const auto rate = [](const char* address) {
+    return std::string("SC rate limit: refusing a new connection from ") + address +
+           " on uri - total limit of 1 attempt(s)/sec reached (refused before the TLS handshake; see "
+           "--sc-rate-limit-total)";
+  };
   const std::string busy =
       "SC: refusing a new connection from c - 2 BACnet/SC sockets are open, the most the hub keeps";
-  const std::string counted = "\" in the last minute, not written one by one, from ";
-  EXPECT_THAT(lines, ElementsAre(rate, "3 more like \"" + rate + counted + "b and a", rate, busy,
-                                 "1 more like \"" + busy + counted + "c", busy));
+  const std::string counted = " in the last minute, not written one by one, from ";
+  // Each address's first refusal is a text of its own.
+  EXPECT_THAT(lines, ElementsAre(rate("a"), rate("b"),
+                                 "2 more like \"" + rate("b") + "\" (2 different texts)" + counted + "b and a",
+                                 rate("a"), busy, "1 more like \"" + busy + "\"" + counted + "c", busy));
 }
 
 // A flood that one address's limit refuses hides no refusal by the total limit, which every client meets.

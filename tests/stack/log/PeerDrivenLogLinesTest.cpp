@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 using QVRLog::PeerDrivenLogLines;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using TimePoint = std::chrono::steady_clock::time_point;
 
 TimePoint fakeNow = TimePoint{} + 1h;
@@ -45,7 +46,7 @@ TEST_F(PeerDrivenLogLinesTest, AreLimitedOnlyWhereAndWhenAskedFor) {
   {
     const PeerDrivenLogLines peerDriven;
     PeerDrivenLogLines::NameSender("0A:0B:0C:0D:0E:0F");
-    Bad(4), Bad(5), Bad(6);
+    Bad(4), Bad(4), Bad(4);
   }
   fakeNow += 59s;
   QVRLog::WriteHeldBackLogLineCounts();
@@ -64,9 +65,42 @@ TEST_F(PeerDrivenLogLinesTest, AreLimitedOnlyWhereAndWhenAskedFor) {
       Bad(7);
       firstAttempt.Drop();
     }
-    Bad(8), Bad(9);
+    Bad(8), Bad(8);
   }
   EXPECT_THAT(log.TakeMessages(), ElementsAre("Error: bad 8"));
+}
+
+// A count goes where the kind's lines go: into a hold that is open, in its place among the held lines, and out of it
+// even when the hold is dropped, since the lines that it counts were never part of the attempt.
+TEST_F(PeerDrivenLogLinesTest, ACountGoesThroughTheHoldThatIsOpen) {
+  QVRLog::LimitPeerDrivenLogLines(FakeClock);
+  const PeerDrivenLogLines peerDriven;
+  const std::string count = "Error: 2 more like \"bad 1\" in the last minute, not written one by one";
+  Bad(1), Bad(1), Bad(1);
+  EXPECT_THAT(log.TakeMessages(), ElementsAre("Error: bad 1"));
+  fakeNow += 61s;
+  {
+    HeldLogLines attempt;
+    Log().Notice("tried");
+    Bad(1);
+    EXPECT_THAT(log.TakeMessages(), IsEmpty());
+  }
+  EXPECT_THAT(log.TakeMessages(), ElementsAre("FYI: tried", count, "Error: bad 1"));
+
+  Bad(1), Bad(1);
+  fakeNow += 61s;
+  {
+    HeldLogLines outer;
+    {
+      HeldLogLines attempt;
+      Bad(1);
+    }
+    outer.Drop();
+  }
+  EXPECT_THAT(log.TakeMessages(), ElementsAre(count));
+  // The line dropped was not written, so the next one is.
+  Bad(1);
+  EXPECT_THAT(log.TakeMessages(), ElementsAre("Error: bad 1"));
 }
 
 // The codec writes every field's failure of a schema at one place: each field's is a kind of its own.

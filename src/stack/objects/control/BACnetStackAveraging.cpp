@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/objects/DeviceTick.h"
 #include "stack/types/time/BACnetDateTime.h"
@@ -75,7 +76,10 @@ void BACnetStackAveraging::OnDeviceRenumbered(BACnetDBDevice&, uint32_t oldInsta
 // Sampling
 
 void BACnetStackAveraging::Tick(const ObjectContext& context, DeviceTick& tick) {
-  if (ReadyToSample(tick.Now())) RunAveraging(context, tick.Now(), tick.GetUtcOffset());
+  if (!ReadyToSample(tick.Now())) return;
+  HeldLogLines lines;
+  RunAveraging(context, tick.Now(), tick.GetUtcOffset());
+  lines.DropIfRepeated(lastSampleLines_);
 }
 
 bool BACnetStackAveraging::ReadyToSample(int64_t now) {

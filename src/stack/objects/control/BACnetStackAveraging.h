@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "stack/objects/ObjectState.h"
@@ -67,6 +68,7 @@ class BACnetStackAveraging final : public ObjectState {
   Statistics statistics_;
   int64_t windowStart_ = 0;
   std::optional<int64_t> nextSampleTime_;  // nothing until a tick starts the window
+  std::string lastSampleLines_;            // what the last sample wrote to the log, written again only once it changes
 };
 
 }  // namespace QVRBACnetStack

@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 
@@ -70,8 +71,10 @@ void SamplingLog::Tick(const ObjectContext& context, DeviceTick& tick) {
   const int64_t now = tick.Now();
   const bool isNewSecond = std::exchange(lastTickedSecond_, now) != now;
   if ((isNewSecond || trigger_) && IsLoggingDue(now, tick)) {
+    HeldLogLines lines;
     if (!RunTrendLog(context, {now, tick.GetUtcOffset()})) Here().Error("Error occurred when trying to log a record");
     if (IsGone(context, this)) return;
+    lines.DropIfRepeated(lastRunLines_);
   }
   NoteNewRecords(context, tick);
 }

@@ -94,6 +94,7 @@ class SamplingLog : public LogObject {
   bool trigger_ = false;
   std::optional<LogTime> lastLogTime_;  // none since logging began, or its timing changed
   int64_t lastTickedSecond_ = 0;
+  std::string lastRunLines_;  // what the last record's run wrote to the log, written again only once it changes
 };
 
 }  // namespace QVRBACnetStack

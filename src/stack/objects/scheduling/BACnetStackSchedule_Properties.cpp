@@ -85,7 +85,9 @@ PropertyResult BACnetStackSchedule::ReadGenerated(const ObjectContext&, const Pr
     case PropertyId::listOfObjectPropertyReferences:
       return ReadReferences(read);
     default:
-      Log().Notice("propertyIdentifier=[%u] is not handled by this schedule memory object", unsigned(read.property));
+      if (read.forPeer) {
+        Log().Notice("propertyIdentifier=[%u] is not handled by this schedule memory object", unsigned(read.property));
+      }
       return PropertyResult::declined;
   }
 }

@@ -177,7 +177,9 @@ PropertyResult BACnetStackTimer::ReadGenerated(const ObjectContext& context, con
     case PropertyId::listOfObjectPropertyReferences:
       return ReadReferences(read);
     default:
-      Log().Notice("propertyIdentifier=[%u] is not handled by this timer memory object", unsigned(read.property));
+      if (read.forPeer) {
+        Log().Notice("propertyIdentifier=[%u] is not handled by this timer memory object", unsigned(read.property));
+      }
       return PropertyResult::declined;
   }
 }

@@ -47,10 +47,12 @@ PropertyResult BACnetStackNotificationClass::ReadGenerated(const ObjectContext&,
     case PropertyId::recipientList:
       return recipients_.Read(read, AsGetProperty());
     default:
-      AsGetProperty().Notice(
-          "propertyIdentifier=[%u] is either invalid for this notificationClass object or it is not handled by this "
-          "memory object",
-          static_cast<unsigned>(read.property));
+      if (read.forPeer) {
+        AsGetProperty().Notice(
+            "propertyIdentifier=[%u] is either invalid for this notificationClass object or it is not handled by this "
+            "memory object",
+            static_cast<unsigned>(read.property));
+      }
       return PropertyResult::declined;
   }
 }

@@ -47,8 +47,10 @@ std::optional<BACnetObjectIdentifier> ResolveWildcardInstance(const ServiceConte
   return BACnetObjectIdentifier(ObjectType::networkPort, *port);
 }
 
-bool ReadForPeer(const ServiceContext& context, BACnetObjectIdentifier object, const PropertyRead& read,
+bool ReadForPeer(const ServiceContext& context, BACnetObjectIdentifier object, const PropertyRead& request,
                  const LogSite& site) {
+  PropertyRead read = request;
+  read.forPeer = true;
   if (BACnetBusinessLogic::GetProperty(context.device, context.callbacks, object, read, &context.link)) return true;
   return site.Error(
       "Error occurred when getting the property for objectType=[%u], objectInstance=[%u], propertyIdentifier=[%u]",
