@@ -384,14 +384,15 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
     assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.
 
 
-# A key exchange on P-384 costs the hub's loop some five times one on P-256, and the client chooses: whatever it
-# prefers, both ports agree on X25519 or P-256.
-def test_both_ports_agree_keys_on_a_curve_that_is_cheap_to_compute(start_hub, authority, hub_identity, tmp_path):
+# A device whose TLS stack offers only a larger curve connects to either port as before: the hub takes whatever key
+# share OpenSSL agrees to by default and narrows none away.
+def test_a_client_that_offers_only_p384_or_p521_connects_to_both_ports(start_hub, authority, hub_identity, tmp_path):
     hub = start_hub("--http-tls")
     hub.wait_for(LISTENING)
     device = authority.issue("device")
     (tmp_path / "device.pem").write_bytes(device.certificate_pem + device.key_pem())
-    for port, identity in [(hub.http_port, []), (hub.sc_port, ["-cert", tmp_path / "device.pem"])]:
-        client = ["openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-brief", "-groups", "P-384:P-521:P-256"]
-        told = subprocess.run([*client, *identity], input="", capture_output=True, text=True, timeout=TIMEOUT)
-        assert "Server Temp Key: ECDH, prime256v1" in told.stderr, told.stderr
+    for group, named in [("P-384", "secp384r1"), ("P-521", "secp521r1")]:
+        for port, identity in [(hub.http_port, []), (hub.sc_port, ["-cert", tmp_path / "device.pem"])]:
+            client = ["openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-brief", "-groups", group]
+            told = subprocess.run([*client, *identity], input="", capture_output=True, text=True, timeout=TIMEOUT)
+            assert f"Server Temp Key: ECDH, {named}" in told.stderr, (port, told.stderr)

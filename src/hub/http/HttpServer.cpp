@@ -10,7 +10,6 @@
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
-#include "platform/net/TlsKeyExchange.h"
 
 namespace QVRSc {
 namespace {
@@ -100,9 +99,7 @@ void HttpServer::ApplySettings(HttpServerSettings settings) {
 }
 
 std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
-  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void* user, void* in,
-                                           size_t length) {
-    if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS) UseCheapKeyExchange(static_cast<SSL_CTX*>(user));
+  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
     if (!handle) return 0;
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
     return server->OnHttpEvent(handle, reason, in, length) ? 0 : -1;

@@ -15,7 +15,6 @@
 #include "hub/sc_transport/WssUri.h"
 #include "platform/FileLock.h"
 #include "platform/net/ListeningSocket.h"
-#include "platform/net/TlsKeyExchange.h"
 
 namespace {
 
@@ -250,7 +249,6 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
       RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
-      UseCheapKeyExchange(static_cast<SSL_CTX*>(user));
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.

@@ -19,9 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kWakePeriod{100};
 constexpr int kMostAcceptsInOnePass = 32;
 // The library answers a TLS client's first flight as it adopts the socket: a key exchange and a signature, some
-// tenths of a millisecond each time. A client that closes at once and comes again would otherwise be back within the
-// same pass, and keep the loop from relaying for as many handshakes as the pass accepts.
-constexpr int kMostTlsAcceptsInOnePass = 2;
+// tenths of a millisecond, and more than one on P-384, which many clients offer first. A client that closes at once
+// and comes again would otherwise be back within the same pass, and keep the loop from relaying for as many
+// handshakes as the pass accepts. One a pass takes as many a second as more would, with each frame held up by one.
+constexpr int kMostTlsAcceptsInOnePass = 1;
 constexpr unsigned kClientDescriptors = 8;
 constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
 constexpr size_t kMostHeldConnections = 4096;   // Any more go to the library as they come.

@@ -230,9 +230,9 @@ TEST_F(Listener, TakesAFewNewClientsInEachPass) {
     return std::ranges::count_if(Events(), [](const auto& e) { return e.starts_with("tcp:"); });
   };
   hub_.Service();
-  EXPECT_EQ(taken(), 2);
+  EXPECT_EQ(taken(), 1);
   hub_.Service();
-  EXPECT_EQ(taken(), 4);
+  EXPECT_EQ(taken(), 2);
 }
 
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
