@@ -18,6 +18,7 @@ struct CertificateExpiry {
   int32_t daysLeft = 0;  // whole days; negative as soon as the end has passed
   std::string expiresOn = "?";
   bool notYetValid = false;
+  std::string subject = {};  // on one line, as the revocation lists name their CA: "CN=Site CA"
 };
 
 struct CertificateCheck {
