@@ -407,6 +407,7 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     std::vector<Lists> issuers;
     std::vector<CertificateExpiry> expiries;
     std::string row;  // "id: state: detail | fix" of the row that says why
+    std::string reason = {};
   } cases[] = {
       {"another CA's list",
        {{"CN=Site CA", {}}},
@@ -447,12 +448,20 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        {current},
        {hub, {"issuer certificate in slot 1", -3, "D", false, "CN=Site CA"}},
        "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA."},
-      {"one CA's certificate expired, the other's list missing",
-       {current, {"CN=Two", {}}},
+      {"the hub's CA expired, the other CA current",
+       {current, {"CN=Two", {list(-24h, 24h * 30)}}},
        {hub, {"issuer certificate in slot 1", -3, "D", false, "CN=Site CA"}, second},
-       "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA."},
+       "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA.",
+       "devices refuse the hub's certificate, since the certificate of the CA that signed it (the issuer certificate "
+       "in slot 1) is out of its dates"},
+      {"one CA's list missing, the other CA's certificate expired",
+       {{"CN=Site CA", {}}, {"CN=Two", {list(-24h, 24h * 30)}}},
+       {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
+       "expiry: fail: The issuer certificate in slot 2 expired on D, so the hub refuses every device of that CA.",
+       "every CA that the hub trusts is kept out, one by its certificate's dates, another by the revocation list"},
   };
-  for (const auto& [what, issuers, expiries, row] : cases) {
+  certificates_.hubIssuer = "CN=Site CA";
+  for (const auto& [what, issuers, expiries, row, reason] : cases) {
     SCOPED_TRACE(what);
     hub_.revocation = {true, {{"CN=Other CA", at(24h * 30)}}};
     certificates_.revocation = {issuers, {"CN=Other CA"}};
@@ -463,7 +472,8 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     const auto listening = std::ranges::find(model.checks, "listening", &CheckItem::id);
     EXPECT_EQ(std::tuple(listening->state, listening->followsFrom), std::tuple(CheckState::fail, id));
     EXPECT_THAT(listening->detail, StartsWith("The hub function listens on wss://0.0.0.0:4443/, but no device can "
-                                              "connect: "));
+                                              "connect: " +
+                                              reason));
     bool healthy = true;
     EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
                 AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)")));

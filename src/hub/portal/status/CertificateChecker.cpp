@@ -89,7 +89,10 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
       CertificateExpiry& expiry = check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now));
       expiry.name = name;
       expiry.subject = NameText(X509_get_subject_name(certificates.front().get()));
-      if (names) *names = NamesOf(certificates.front().get());
+      if (names) {
+        *names = NamesOf(certificates.front().get());
+        check.hubIssuer = NameText(X509_get_issuer_name(certificates.front().get()));
+      }
     }
     ERR_clear_error();
   };

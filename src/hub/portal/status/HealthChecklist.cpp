@@ -335,6 +335,17 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
     return {"expiry", "\"Certificates not expiring soon\"",
             "devices refuse the hub's certificate, which is out of its dates"};
   }
+  // A device checks the dates of every certificate up to the CA it trusts, so the CA that signed the hub's
+  // certificate keeps every device away while its own is out of its dates, whichever CA signed the device's.
+  const auto hubCa = std::ranges::find_if(certificates.expiries, [&certificates](const CertificateExpiry& each) {
+    return each.name != kHubCertificateName && !certificates.hubIssuer.empty() &&
+           each.subject == certificates.hubIssuer;
+  });
+  if (failed("expiry") && hubCa != certificates.expiries.end() && OutOfDates(*hubCa)) {
+    return {"expiry", "\"Certificates not expiring soon\"",
+            "devices refuse the hub's certificate, since the certificate of the CA that signed it (the " + hubCa->name +
+                ") is out of its dates"};
+  }
   if (Lockout lockout = EveryIssuerKeptOut(hub, certificates); !lockout.cause.empty()) return lockout;
   if (revocation && revocation->state == CheckState::fail && certificates.revocation.issuers.empty() &&
       EveryListExpired(hub)) {
