@@ -470,7 +470,9 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_THAT(id + ": " + Item(id), StartsWith(row));
     const HealthModel model = Model();
     const auto listening = std::ranges::find(model.checks, "listening", &CheckItem::id);
-    EXPECT_EQ(std::tuple(listening->state, listening->followsFrom), std::tuple(CheckState::fail, id));
+    // Where two rows share the cause, neither stands for it alone.
+    EXPECT_EQ(std::tuple(listening->state, listening->followsFrom),
+              std::tuple(CheckState::fail, reason.starts_with("every CA") ? "" : id));
     EXPECT_THAT(listening->detail, StartsWith("The hub function listens on wss://0.0.0.0:4443/, but no device can "
                                               "connect: " +
                                               reason));

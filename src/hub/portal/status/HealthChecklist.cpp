@@ -267,8 +267,9 @@ std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certi
 
 // A hub that listens may still admit no device: the failed check that says so, and why.
 struct Lockout {
-  std::string cause;  // the item's id; empty while devices can connect
-  std::string names;  // the items that tell it, quoted: "Certificates not expiring soon"
+  std::string cause;  // the item's id, when one item holds the whole cause
+  // The items that tell it, quoted: "Certificates not expiring soon"; empty while devices can connect.
+  std::string names;
   std::string reason;
 };
 
@@ -312,7 +313,8 @@ Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certi
   if (!byDates) {
     return {"revocation", kRevocation, "the revocation list keeps out the devices of every CA that the hub trusts"};
   }
-  return {"expiry", std::string(kExpiry) + " and " + kRevocation,
+  // Neither row alone tells why no device gets in, so the listener row stands for its own cause.
+  return {"", std::string(kExpiry) + " and " + kRevocation,
           "every CA that the hub trusts is kept out, one by its certificate's dates, another by the revocation list, "
           "so it refuses every device"};
 }
@@ -346,7 +348,7 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
             "devices refuse the hub's certificate, since the certificate of the CA that signed it (the " + hubCa->name +
                 ") is out of its dates"};
   }
-  if (Lockout lockout = EveryIssuerKeptOut(hub, certificates); !lockout.cause.empty()) return lockout;
+  if (Lockout lockout = EveryIssuerKeptOut(hub, certificates); !lockout.names.empty()) return lockout;
   if (revocation && revocation->state == CheckState::fail && certificates.revocation.issuers.empty() &&
       EveryListExpired(hub)) {
     return {"revocation", "\"Revocation lists current\"", "every revocation list in the file has run out"};
@@ -358,7 +360,7 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
 // certificate does not name the address devices are told to dial.
 Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certificates,
                        const std::string& certificateCause, const Lockout& lockout, bool unnamed) {
-  if (hub.listening && !lockout.cause.empty()) {
+  if (hub.listening && !lockout.names.empty()) {
     return {CheckState::fail,
             "The hub function listens on " + hub.listenUri + ", but no device can connect: " + lockout.reason +
                 " (see " + lockout.names + ").",
