@@ -69,7 +69,8 @@ class Identity:
 class Authority:
     """A certificate authority. `folder` takes the files that Python's TLS library insists on."""
 
-    def __init__(self, folder, name="Test CA"):
+    def __init__(self, folder, name="Test CA", days=3650):
+        """Its certificate has expired when `days` is negative."""
         self.folder = folder
         self.folder.mkdir(parents=True, exist_ok=True)
         self.name = _name(name)
@@ -77,7 +78,7 @@ class Authority:
         self.certificate = self._certify(
             self.name,
             self.key.public_key(),
-            3650,
+            days,
             [x509.BasicConstraints(ca=True, path_length=None), _key_usage("key_cert_sign", "crl_sign")],
         )
 

@@ -417,12 +417,22 @@ def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, i
 def test_import_installs_another_cas_response_only_when_told_to(run_hub, tmp_path, certs, ca):
     assert run_hub("--import-cari", ca.respond()).returncode == 0
     before = snapshot(certs)
-    other = Authority(tmp_path / "other", "Other CA")
     with zipfile.ZipFile(certs / "hub-cari-request.zip") as request:
         csr = request.read(f"{PORT}/csr-hub.pem")
-    with zipfile.ZipFile(tmp_path / "other.zip", "w") as response:
-        response.writestr(f"{PORT}/opr-hub.pem", other.sign_request(csr))
-        response.writestr("cert1/issuer/iss-1.pem", other.certificate_pem)
+
+    def response_of(name, zip_name, **dates):
+        authority = Authority(tmp_path / name, name, **dates)
+        with zipfile.ZipFile(tmp_path / zip_name, "w") as response:
+            response.writestr(f"{PORT}/opr-hub.pem", authority.sign_request(csr))
+            response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+        return authority
+
+    # A response that the install would refuse anyway is refused for that, with no question of the CA it replaces.
+    response_of("Expired CA", "expired.zip", days=-1)
+    expired = run_hub("--import-cari", "expired.zip", "--replace-issuers")
+    assert expired.returncode == 1 and snapshot(certs) == before
+    assert 'the CA certificate "CN=Expired CA" expired on' in expired.stderr and "replaces" not in expired.stdout
+    other = response_of("Other CA", "other.zip")
 
     # The page's own sentence, in the inspector and in the refusal of a script, which has no terminal to ask on.
     sentence = (

@@ -178,6 +178,12 @@ def test_revocation(inspect, installed_ca, tmp_path):
     (tmp_path / "certs/issuer-crl.pem").write_bytes(impostor.revocation_list())
     assert "was not signed with that CA's key" in inspect(good.certificate_pem)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
+    # With a second CA trusted, the hub's own CA's list alone keeps out that CA's devices; both lists together do not.
+    (tmp_path / "certs/issuer-certificate-2.pem").write_bytes(other.certificate_pem)
+    alone = inspect(crl)
+    assert '[WARN] Lists of every CA this hub trusts: none from "CN=Other CA", which the hub also trusts\n' in alone
+    assert "Lists of every CA" not in inspect(crl + other.revocation_list())
+    (tmp_path / "certs/issuer-certificate-2.pem").unlink()
 
     (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
     assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)

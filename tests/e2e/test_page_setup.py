@@ -168,6 +168,10 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         # The list's own dates and signature, not the device's certificate.
         ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
         ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
+        # Past the first link the certificate out of its dates is the CA's, and the hub names it.
+        ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
+         "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
+         ["The certificate of the device's CA is out of its dates, so the hub refuses every device of that CA."]),
     ]
     common = {"time": "T", "subject": "S", "issuer": "I"}
     events = [

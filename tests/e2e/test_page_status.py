@@ -114,6 +114,10 @@ def test_a_locked_key_asks_for_its_password_on_every_area(page, start_hub, autho
     page.open(hub, "/#certificate/hub")
     page.wait_for("#hubstate", "This hub's private key is encrypted, and no password that unlocks it was given.")
     assert "set sc-key-password" in page.text("#hubstate") and "Nothing to do here" not in page.text("#hubstate")
+    # Step 4 does not say that the key has no password, nor offer an install that the locked key would refuse.
+    if not config:
+        page.wait_for("#gatebanner", "The hub's private key is encrypted, and no password that unlocks it was given")
+        assert "has no password" not in page.text("#gatebanner")
 
 
 @pytest.mark.parametrize("key_log", [False, True])

@@ -63,6 +63,14 @@ const ConnectionEvents = (() => {
       message: "The revocation list (issuer-crl.pem) that names this device's CA was not signed by that CA.",
       hint: "Copy the list that the CA issued itself into issuer-crl.pem, or remove the file.",
     },
+    // The hub names a CA's own certificate out of its dates, which keeps out every device of that CA.
+    {
+      pattern: /: the CA certificate .* (expired on|is not valid until) /,
+      message: "The certificate of the device's CA is out of its dates, so the hub refuses every device of that CA.",
+      hint: "Have the CA renew its own certificate (for the same key, with a later end date), and install its " +
+        "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the devices. " +
+        "Where it is not valid yet, check the hub's clock first.",
+    },
     {
       pattern: /has expired/i,
       message: "The device's certificate has expired.",

@@ -64,19 +64,6 @@ bool HasPublicDemoIssuer(Certificates certificates) {
                              [](const auto& issuer) { return CertTool::IsPublicDemoIssuer(issuer.get()); });
 }
 
-std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
-  const bool expired = code == X509_V_ERR_CERT_HAS_EXPIRED;
-  if ((!expired && code != X509_V_ERR_CERT_NOT_YET_VALID) || X509_STORE_CTX_get_error_depth(context) == 0) return {};
-  X509* issuer = X509_STORE_CTX_get_current_cert(context);
-  if (!issuer || X509_check_ca(issuer) == 0) return {};
-  std::tm date{};
-  const ASN1_TIME* time = expired ? X509_get0_notAfter(issuer) : X509_get0_notBefore(issuer);
-  const std::string when = ASN1_TIME_to_tm(time, &date) == 1 ? DateText(date) : "?";
-  return Format("%s%s %s %s (%s), so no certificate that it signed verifies", kIssuerOutOfDates,
-                Quoted(NameText(X509_get_subject_name(issuer))).c_str(), expired ? "expired on" : "is not valid until",
-                when.c_str(), X509_verify_cert_error_string(code));
-}
-
 // OpenSSL's error, with what it leaves out: which certificate failed, its dates, and which CAs are installed.
 std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates issuers, int purpose, int code) {
   // Past the first link the certificate at fault is a CA's, which the CA must renew.
@@ -253,6 +240,19 @@ bool ReadUploadedRequest(std::string_view content, OpenSsl::RequestPtr& request,
 }
 
 }  // namespace
+
+std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
+  const bool expired = code == X509_V_ERR_CERT_HAS_EXPIRED;
+  if ((!expired && code != X509_V_ERR_CERT_NOT_YET_VALID) || X509_STORE_CTX_get_error_depth(context) == 0) return {};
+  X509* issuer = X509_STORE_CTX_get_current_cert(context);
+  if (!issuer || X509_check_ca(issuer) == 0) return {};
+  std::tm date{};
+  const ASN1_TIME* time = expired ? X509_get0_notAfter(issuer) : X509_get0_notBefore(issuer);
+  const std::string when = ASN1_TIME_to_tm(time, &date) == 1 ? DateText(date) : "?";
+  return Format("%s%s %s %s (%s), so no certificate that it signed verifies", kIssuerOutOfDates,
+                Quoted(NameText(X509_get_subject_name(issuer))).c_str(), expired ? "expired on" : "is not valid until",
+                when.c_str(), X509_verify_cert_error_string(code));
+}
 
 // A device's own certificate is no issuer: OpenSSL would still trust it as an anchor, and the page would hand it to
 // devices as the CA to install.

@@ -23,6 +23,10 @@ inline constexpr char kIssuerOutOfDatesFix[] =
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
     "the CA's certificate is not valid yet, check this computer's clock first.";
 
+// For a verification that failed on a date past the first link: the CA certificate at fault and its date, beginning
+// with kIssuerOutOfDates; empty for any other failure.
+std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code);
+
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.
 bool ValidateStage(Stage& stage, std::string& message);

@@ -22,6 +22,7 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/RevocationFile.h"
+#include "hub/certs/Validation.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
@@ -390,9 +391,11 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
   const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
 
-  // One error stands for a missing Extended Key Usage and a missing Key Usage alike.
-  const std::string shortfall =
+  // One error stands for a missing Extended Key Usage and a missing Key Usage alike, and one for a device's
+  // certificate and its CA's out of their dates: the CA's keeps every device of that CA out.
+  std::string shortfall =
       code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
+  if (verification && shortfall.empty()) shortfall = CertStore::IssuerOutOfDatesText(verification, code);
   const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))

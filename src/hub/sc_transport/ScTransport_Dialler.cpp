@@ -6,6 +6,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
@@ -50,6 +51,10 @@ bool ScTransport::Connect(const std::string& uri) {
     return RefuseConnect(shown,
                          "certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the cert/key "
                          "pair under --sc-cert-dir.");
+  }
+  // The library would try the locked key at each attempt and log its own refusal every time.
+  if (const std::string locked = LockedHubKeyText(files_.key); !locked.empty()) {
+    return RefuseConnect(shown, locked + ". " + kLockedHubKeyFix);
   }
   // Any client may have written the URI: a control octet could add headers to the upgrade request, or forge the log.
   const std::optional<WssUri> target = ParseWssUri(uri);

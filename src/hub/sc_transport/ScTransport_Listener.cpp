@@ -7,6 +7,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
@@ -110,6 +111,11 @@ bool ScTransport::StartListening(const std::string& uri) {
                             ": certificate/private key mismatch (see the \"DOES NOT MATCH\" line above). Fix the "
                             "cert/key pair under --sc-cert-dir; the hub retries on its own.",
                         {certificates, 0, "the private key does not match the hub's certificate"});
+  }
+  // The library would try the locked key at each retry and log its own refusal every time.
+  if (const std::string locked = LockedHubKeyText(files_.key); !locked.empty()) {
+    return FailToListen("cannot start listening on " + uri + ": " + locked + ". " + kLockedHubKeyFix,
+                        {certificates, 0, locked});
   }
   const std::string host = parsed->host == "0.0.0.0" ? "" : parsed->Address();
   if (int socketError = 0; !CreateListener(host, parsed->port, socketError)) {

@@ -65,7 +65,8 @@ TEST_F(ResponseAcceptanceTest, NamesTheDroppedIssuerAndCountsOnlyItsDevices) {
   EXPECT_EQ(verdict.devicesRefused, 2U);
   EXPECT_THAT(verdict.warning, HasSubstr("replaces the trusted issuer \"CN = Old CA\" with \"CN = New CA\" and "
                                          "\"CN = Kept CA\": 2 of the 3 connected devices hold certificates from "
-                                         "\"CN = Old CA\""));
+                                         "\"CN = Old CA\" and will be refused until they get certificates from "
+                                         "\"CN = New CA\" or \"CN = Kept CA\""));
 
   EXPECT_EQ(AcceptResponse(paths_, Response(oldCa_), hooks_).warning, "");
 

@@ -366,7 +366,7 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
     EXPECT_THAT(Item("revocation"), StartsWith(item));
   }
 
-  // Only the list that has run out makes a listening hub unhealthy; the answer says why.
+  // The one list that has run out keeps every device out, though the hub listens; the answer says why.
   bool healthy = false;
   EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
               AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)"),
@@ -374,9 +374,14 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
   EXPECT_FALSE(healthy);
   EXPECT_FALSE(Model().healthy);
   EXPECT_EQ(Model().system.front().value, "Degraded");
+  EXPECT_THAT(Item("listening"), StartsWith("fail: The hub function listens on wss://0.0.0.0:4443/, but no device can "
+                                            "connect: every revocation list in the file has run out"));
+  // Another CA's list still lets its devices in.
+  hub_.revocation.lists.push_back({"CN=B", in(24h * 30)});
   EXPECT_THAT(Item("listening"), HasSubstr(", except those of a CA that the revocation list keeps out (see below)."));
+  EXPECT_TRUE(Model().healthy);
 
-  hub_.revocation.lists.front().nextUpdate = in(std::chrono::hours(2));
+  hub_.revocation.lists = {{"CN=A", in(std::chrono::hours(2))}};
   EXPECT_THAT(HealthJson(hub_, certificates_, healthy), StartsWith(R"({"status":"ok",)"));
   EXPECT_TRUE(healthy);
   hub_.revocation = {};
@@ -395,12 +400,14 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
   };
   const Lists current{"CN=Site CA", {list(-24h, 24h * 30)}};
   const CertificateExpiry hub{"hub's certificate", 300, "D"};
-  const CertificateExpiry issuer{"issuer certificate in slot 1", 3000, "D"};
+  const CertificateExpiry issuer{"issuer certificate in slot 1", 3000, "D", false, "CN=Site CA"};
+  const CertificateExpiry second{"issuer certificate in slot 2", 3000, "D", false, "CN=Two"};
   const struct {
     std::string what;
     std::vector<Lists> issuers;
     std::vector<CertificateExpiry> expiries;
     std::string row;  // "id: state: detail | fix" of the row that says why
+    std::string reason = {};
   } cases[] = {
       {"another CA's list",
        {{"CN=Site CA", {}}},
@@ -439,10 +446,22 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "is 2026-Dec-24 00:00 UTC."},
       {"the one CA's certificate expired",
        {current},
-       {hub, {"issuer certificate in slot 1", -3, "D"}},
+       {hub, {"issuer certificate in slot 1", -3, "D", false, "CN=Site CA"}},
        "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA."},
+      {"the hub's CA expired, the other CA current",
+       {current, {"CN=Two", {list(-24h, 24h * 30)}}},
+       {hub, {"issuer certificate in slot 1", -3, "D", false, "CN=Site CA"}, second},
+       "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA.",
+       "devices refuse the hub's certificate, since the certificate of the CA that signed it (the issuer certificate "
+       "in slot 1) is out of its dates"},
+      {"one CA's list missing, the other CA's certificate expired",
+       {{"CN=Site CA", {}}, {"CN=Two", {list(-24h, 24h * 30)}}},
+       {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
+       "expiry: fail: The issuer certificate in slot 2 expired on D, so the hub refuses every device of that CA.",
+       "every CA that the hub trusts is kept out, one by its certificate's dates, another by the revocation list"},
   };
-  for (const auto& [what, issuers, expiries, row] : cases) {
+  certificates_.hubIssuer = "CN=Site CA";
+  for (const auto& [what, issuers, expiries, row, reason] : cases) {
     SCOPED_TRACE(what);
     hub_.revocation = {true, {{"CN=Other CA", at(24h * 30)}}};
     certificates_.revocation = {issuers, {"CN=Other CA"}};
@@ -451,9 +470,12 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_THAT(id + ": " + Item(id), StartsWith(row));
     const HealthModel model = Model();
     const auto listening = std::ranges::find(model.checks, "listening", &CheckItem::id);
-    EXPECT_EQ(std::tuple(listening->state, listening->followsFrom), std::tuple(CheckState::fail, id));
+    // Where two rows share the cause, neither stands for it alone.
+    EXPECT_EQ(std::tuple(listening->state, listening->followsFrom),
+              std::tuple(CheckState::fail, reason.starts_with("every CA") ? "" : id));
     EXPECT_THAT(listening->detail, StartsWith("The hub function listens on wss://0.0.0.0:4443/, but no device can "
-                                              "connect: "));
+                                              "connect: " +
+                                              reason));
     bool healthy = true;
     EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
                 AllOf(StartsWith(R"({"status":"degraded",)"), HasSubstr(R"("sc_hub_function_listening":true,)")));
@@ -462,12 +484,34 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_EQ(model.statusArea.text, "Listening, but devices can't connect");
   }
 
-  // With a second CA whose devices still get in, the hub is unhealthy, but the listener row says who still connects.
+  // With a second CA whose devices still get in, the hub is healthy, and the listener row says who is refused.
+  const struct {
+    std::string what;
+    std::vector<Lists> issuers;
+    std::vector<CertificateExpiry> expiries;
+    std::string except;
+  } partial[] = {
+      {"one of two CAs without a list",
+       {current, {"CN=Two", {}}},
+       {hub, issuer, second},
+       "except those of a CA that the revocation list keeps out"},
+      {"one of two CAs expired",
+       {current, {"CN=Two", {list(-24h, 24h * 30)}}},
+       {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
+       "except those of a CA whose certificate is out of its dates"},
+  };
+  for (const auto& [what, issuers, expiries, except] : partial) {
+    SCOPED_TRACE(what);
+    certificates_.revocation = {issuers, {}};
+    certificates_.expiries = expiries;
+    EXPECT_THAT(Item("listening"), AllOf(StartsWith("pass: Devices can connect"), HasSubstr(except)));
+    bool healthy = false;
+    EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
+                AllOf(StartsWith(R"({"status":"ok",)"), EndsWith(R"("problem":""})")));
+    EXPECT_TRUE(healthy);
+    EXPECT_EQ(Model().system.front().value, "OK");
+  }
   certificates_.expiries = {hub, issuer};
-  certificates_.revocation = {{current, {"CN=Two", {}}}, {}};
-  EXPECT_THAT(Item("revocation"), StartsWith("fail: There is no revocation list from \"CN=Two\" in issuer-crl.pem"));
-  EXPECT_THAT(Item("listening"), HasSubstr("except those of a CA that the revocation list keeps out"));
-  EXPECT_FALSE(Model().healthy);
   // A list of a CA that the hub does not trust is said to be unused, and judged by no date.
   certificates_.revocation = {{current}, {"CN=Old CA"}};
   hub_.revocation = {true, {{"CN=Old CA", at(-24h)}, {"CN=Site CA", at(24h * 30)}}};

@@ -160,6 +160,8 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
 TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
   hub_.StopListening(uri_);
   const std::string junk = folder_.Write("junk.pem", "junk");
+  const std::string lockedKey = folder_.Write("locked.pem", device_.KeyPem(folder_.Path()));
+  const std::string lockedKeyCertificate = folder_.Write("locked-certificate.pem", device_.CertificatePem());
   for (const auto& [files, complaint] : std::vector<std::pair<ScTlsFiles, std::string>>{
            {{"", hubFiles_.certificate, "absent", "", "--sc-cert-dir '/h b'"},
             "missing/unreadable: key=\"absent\", ca=\"\". Get the hub certificate: run Vornholt-BACnet-SC-Hub "
@@ -172,7 +174,10 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"},
             "exists but holds no CRL (PEM or DER)"},
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, "/dev/zero"}, "is not a regular file"},
-           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""}, "cert=\"/dev/zero\" (not a regular file)"}}) {
+           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""}, "cert=\"/dev/zero\" (not a regular file)"},
+           // Told before the library tries the key, which it would at every retry, logging its own refusal.
+           {{hubFiles_.issuers, lockedKeyCertificate, lockedKey, ""},
+            "listening on " + uri_ + ": the hub's private key \"" + lockedKey + "\" is encrypted, and "}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
@@ -199,6 +204,8 @@ TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {
   folder_.Write("hub/certificate.pem", device_.CertificatePem());
   folder_.Write("hub/key.pem", device_.KeyPem(password));
   EXPECT_FALSE(hub_.ReloadTls());
+  EXPECT_FALSE(hub_.Connect(uri_));
+  EXPECT_THAT(hub_.ConnectRefusal(), HasSubstr("key.pem\" is encrypted, and no password was given for it"));
 
   std::string message;
   ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, password, false, message));

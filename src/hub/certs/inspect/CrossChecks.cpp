@@ -2,6 +2,7 @@
 
 #include "common/CertText.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/RevocationFile.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 
 namespace CertInspect {
@@ -68,6 +69,28 @@ void AddListIssuerCheck(Item& item, const HubTrust& trust) {
   }
 }
 
+// As issuer-crl.pem the file keeps out every device of a trusted CA that has no list in it. A file of other CAs' lists
+// alone is told so by each list's own check.
+void AddCoverageCheck(Findings& findings, const HubTrust& trust) {
+  std::vector<X509_CRL*> lists;
+  Item* first = nullptr;
+  bool anyTrusted = false;
+  for (Item& item : findings.Items()) {
+    if (!item.crl) continue;
+    if (!first) first = &item;
+    lists.push_back(item.crl.get());
+    anyTrusted |= trust.IssuerOf(item.crl.get()) == HubTrust::ListIssuer::trusted;
+  }
+  const std::vector<std::string> missing = anyTrusted ? trust.IssuersWithoutList(lists) : std::vector<std::string>{};
+  if (missing.empty()) return;
+  first->Warn("Lists of every CA this hub trusts",
+              "none from " + CertStore::QuotedNameList(missing) + ", which the hub also trusts",
+              "As issuer-crl.pem this file keeps out every device of " +
+                  std::string(missing.size() == 1 ? "that CA" : "those CAs") +
+                  " (\"unable to get certificate CRL\"): add the current list of each CA that the hub trusts to it "
+                  "(cat joins them).");
+}
+
 }  // namespace
 
 void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
@@ -80,6 +103,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
     if (item.key) MatchKey(findings, item);
     if (item.crl) AddListIssuerCheck(item, trust);
   }
+  AddCoverageCheck(findings, trust);
   for (Item& item : findings.Items()) PromiseAcceptance(item);
 }
 

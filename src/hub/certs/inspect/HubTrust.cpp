@@ -80,6 +80,18 @@ std::string HubTrust::IssuerNames() const {
   return CertStore::QuotedNameList(names);
 }
 
+std::vector<std::string> HubTrust::IssuersWithoutList(const std::vector<X509_CRL*>& lists) const {
+  std::vector<std::string> names;
+  for (const OpenSsl::X509Ptr& issuer : issuers_) {
+    const bool listed = std::ranges::any_of(lists, [&issuer](X509_CRL* list) {
+      return X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) == 0;
+    });
+    std::string name = NameText(X509_get_subject_name(issuer.get()));
+    if (!listed && std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
                                 Revocation revocation, std::string* shortfall) const {
   const OpenSsl::StorePtr store(X509_STORE_new());

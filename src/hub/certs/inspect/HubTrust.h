@@ -51,6 +51,8 @@ class HubTrust {
   ListIssuer IssuerOf(X509_CRL* list) const;
   // The installed issuers, each once, on one line and in double quotes.
   std::string IssuerNames() const;
+  // The installed issuers, each once and on one line, that none of `lists` names.
+  std::vector<std::string> IssuersWithoutList(const std::vector<X509_CRL*>& lists) const;
 
   // Whether it is one of the hub's issuers or, in response mode, one of the response's.
   bool Trusts(const X509* certificate) const;

@@ -72,6 +72,14 @@ bool ConfirmIssuerChange(const std::string& zipPath, const IssuerChange& change,
       zipPath.c_str(), warning.c_str());
 }
 
+bool RefuseUnusable(const std::string& zipPath, const std::string& reason) {
+  // A change finished before the install is not this install's, so "nothing was changed" might be untrue.
+  const bool issuerOutOfDates = reason.find(CertStore::kIssuerOutOfDates) != std::string::npos;
+  return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.%s%s", zipPath.c_str(),
+                    reason.c_str(), issuerOutOfDates ? " " : "",
+                    issuerOutOfDates ? CertStore::kIssuerOutOfDatesFix : "");
+}
+
 CertStore::Stage StageFor(const CertLayout::HubCertPaths& paths) {
   CertStore::FileMap map = CertStore::BuildCertFileMap(paths);
   map.commitLockWait = kCommitLockWait;
@@ -97,22 +105,21 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
   ResponseFiles files;
   std::string message;
   if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
-  if (const IssuerChange change = JudgeIssuerChange(paths, files);
-      change.DropsIssuers() && !ConfirmIssuerChange(zipPath, change, replaceIssuers)) {
-    return false;
+  // The question is asked only of a response that the install's own checks let through, as the page does.
+  if (const IssuerChange change = JudgeIssuerChange(paths, files); change.DropsIssuers()) {
+    CertStore::Stage trial = StageFor(paths);
+    if (CertStore::CheckFiles(trial, files.certificatePem, files.issuerPems, message) ==
+        CertStore::InstallStatus::unusable) {
+      return RefuseUnusable(zipPath, message);
+    }
+    if (!ConfirmIssuerChange(zipPath, change, replaceIssuers)) return false;
   }
 
   CertStore::Stage stage = StageFor(paths);
   if (!FinishEarlierChange(paths, stage.Map())) return false;
   const CertStore::InstallStatus status =
       CertStore::InstallFiles(stage, files.certificatePem, files.issuerPems, message);
-  if (status == CertStore::InstallStatus::unusable) {
-    // A change finished above is not this install's, so "nothing was changed" might be untrue.
-    const bool issuerOutOfDates = message.find(CertStore::kIssuerOutOfDates) != std::string::npos;
-    return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.%s%s", zipPath.c_str(),
-                      message.c_str(), issuerOutOfDates ? " " : "",
-                      issuerOutOfDates ? CertStore::kIssuerOutOfDatesFix : "");
-  }
+  if (status == CertStore::InstallStatus::unusable) return RefuseUnusable(zipPath, message);
   if (status != CertStore::InstallStatus::installed) return PrintError("%s.", message.c_str());
   PrintInstalled(paths, zipPath, files);
   WarnOfUnnamedDialledHost(files.certificatePem, dialledUri);

@@ -7,6 +7,7 @@
 
 #include "common/CertText.h"
 #include "common/Text.h"
+#include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
 
 namespace CertTool {
@@ -42,21 +43,21 @@ bool SameAuthority(const X509* one, const X509* other) {
          EVP_PKEY_eq(X509_get0_pubkey(one), X509_get0_pubkey(other)) == 1;
 }
 
-std::string QuotedNames(const CertificateList& certificates) {
+std::string QuotedNames(const CertificateList& certificates, const char* conjunction) {
   std::vector<std::string> names;
   for (const OpenSsl::X509Ptr& certificate : certificates) {
     std::string name = OneLineNameText(X509_get_subject_name(certificate.get()));
     if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
   }
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "\"" : " and \"") + name + "\"";
+  for (const std::string& name : names) text += (text.empty() ? "" : conjunction) + Quoted(name);
   return text;
 }
 
 }  // namespace
 
-std::string IssuerChange::DroppedNames() const { return QuotedNames(dropped); }
-std::string IssuerChange::IncomingNames() const { return QuotedNames(incoming); }
+std::string IssuerChange::DroppedNames(const char* conjunction) const { return QuotedNames(dropped, conjunction); }
+std::string IssuerChange::IncomingNames(const char* conjunction) const { return QuotedNames(incoming, conjunction); }
 
 IssuerChange JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const ResponseFiles& files) {
   IssuerChange change{InstalledIssuers(paths), NewIssuers(files)};
@@ -74,7 +75,7 @@ std::string IssuerChangeWarning(const IssuerChange& change, const std::string& c
       "installing it replaces the trusted issuer%s %s with %s: %s%sany device with a certificate from %s "
       "will be refused until it gets one from %s",
       change.dropped.size() == 1 ? "" : "s", dropped.c_str(), incoming.c_str(), connected.c_str(),
-      connected.empty() ? "" : ", but ", dropped.c_str(), incoming.c_str());
+      connected.empty() ? "" : ", but ", change.DroppedNames(" or ").c_str(), change.IncomingNames(" or ").c_str());
 }
 
 }  // namespace CertTool

@@ -16,9 +16,9 @@ struct IssuerChange {
   CertStore::CertificateList incoming;  // the response's issuers
 
   bool DropsIssuers() const { return !dropped.empty() && !incoming.empty(); }
-  // "\"CN=A\" and \"CN=B\"", each name once.
-  std::string DroppedNames() const;
-  std::string IncomingNames() const;
+  // "\"CN=A\" and \"CN=B\"", each name once; a device holds a certificate from one CA "or" another.
+  std::string DroppedNames(const char* conjunction = " and ") const;
+  std::string IncomingNames(const char* conjunction = " and ") const;
 };
 
 IssuerChange JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const ResponseFiles& files);

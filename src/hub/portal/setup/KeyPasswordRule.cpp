@@ -7,6 +7,7 @@
 #include "common/Base64.h"
 #include "common/Digest.h"
 #include "common/Log.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/http/Answers.h"
 #include "hub/http/HostNames.h"
@@ -59,8 +60,15 @@ struct KeyPasswordRule::Refusal {
   std::string fix;
 };
 
-KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent) const {
+KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent, bool keyEncrypted) const {
   if (!KeyPassword().empty()) return {true, false, keyPresent, ExplanationWithPassword(request)};
+  // The key has a password that the hub was not given: a response can't be checked against a key that stays locked.
+  if (keyPresent && keyEncrypted) {
+    return {false, false, keyPresent,
+            "The hub's private key is encrypted, and no password that unlocks it was given, so the hub can't check a "
+            "response against it. " +
+                std::string(kLockedHubKeyFix)};
+  }
   return {false, request.loopback, keyPresent, ExplanationWithoutPassword(request, keyPresent, hubOptions_)};
 }
 

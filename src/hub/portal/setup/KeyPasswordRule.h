@@ -28,7 +28,8 @@ class KeyPasswordRule {
       : keyPassword_(std::move(keyPassword)), hubOptions_(std::move(hubOptions)) {}
 
   // `keyPresent` tells whether the hub has a private key at all: without one there is no password to speak of.
-  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true) const;
+  // `keyEncrypted`: the key file is encrypted, so without a password the hub cannot read it at all.
+  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true, bool keyEncrypted = false) const;
 
   // True when the action named `what` may go on. Otherwise the refusal has been logged and `response` holds it.
   bool CheckKeyPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,

@@ -3,6 +3,7 @@
 #include "common/Base64.h"
 #include "common/Json.h"
 #include "common/Text.h"
+#include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/inspect/CertInspect.h"
@@ -34,6 +35,8 @@ std::string GateJson(const KeyPasswordGate& gate, const HttpRequest& request) {
 }
 
 bool HasKey(const HubCertPaths& paths) { return IsRegularFile(paths.key) || IsRegularFile(paths.pendingKey); }
+
+bool KeyIsEncrypted(const HubCertPaths& paths) { return IsEncryptedKeyText(ReadWholeFile(paths.key)); }
 
 std::string HubCertificateJson(const HubCertPaths& paths, const std::string& hubOptions) {
   return JsonObjectOf({
@@ -127,7 +130,7 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"certDir", JsonString(paths.folder)},
       {"layout", JsonString(CertLayout::KindName(paths))},
       {"hubPortFolder", JsonString(paths.portFolder)},
-      {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths)), request)},
+      {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths), KeyIsEncrypted(paths)), request)},
       {"hubCertificate", HubCertificateJson(paths, config_.hubOptions)},
       {"certificateForOtherKey",
        JsonString(config_.certificateForOtherKey ? config_.certificateForOtherKey() : std::string())},

@@ -45,7 +45,7 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
     const std::string connected = devices.empty()
                                       ? std::string("no device is connected now")
                                       : Format("none of the %zu connected devices holds a certificate from %s",
-                                               devices.size(), droppedNames.c_str());
+                                               devices.size(), change.DroppedNames(" or ").c_str());
     verdict.warning = CertTool::IssuerChangeWarning(change, connected);
     return;
   }
@@ -53,7 +53,8 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
       "installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
       "hold certificates from %s and will be refused until they get certificates from %s",
       change.dropped.size() == 1 ? "" : "s", droppedNames.c_str(), change.IncomingNames().c_str(),
-      verdict.devicesRefused, devices.size(), droppedNames.c_str(), change.IncomingNames().c_str());
+      verdict.devicesRefused, devices.size(), change.DroppedNames(" or ").c_str(),
+      change.IncomingNames(" or ").c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 
+#include "common/CertText.h"
 #include "common/TimeText.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Pem.h"
@@ -85,8 +86,13 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
   const auto addExpiry = [&](const char* name, const std::string& path, std::optional<CertificateNames>* names = {}) {
     const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(path));
     if (!certificates.empty()) {
-      check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now)).name = name;
-      if (names) *names = NamesOf(certificates.front().get());
+      CertificateExpiry& expiry = check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now));
+      expiry.name = name;
+      expiry.subject = NameText(X509_get_subject_name(certificates.front().get()));
+      if (names) {
+        *names = NamesOf(certificates.front().get());
+        check.hubIssuer = NameText(X509_get_issuer_name(certificates.front().get()));
+      }
     }
     ERR_clear_error();
   };

@@ -18,6 +18,7 @@ struct CertificateExpiry {
   int32_t daysLeft = 0;  // whole days; negative as soon as the end has passed
   std::string expiresOn = "?";
   bool notYetValid = false;
+  std::string subject = {};  // on one line, as the revocation lists name their CA: "CN=Site CA"
 };
 
 struct CertificateCheck {
@@ -25,6 +26,7 @@ struct CertificateCheck {
   std::string problem;                            // why the chain is not valid
   std::vector<CertificateExpiry> expiries;        // of the hub's certificate and the two issuers, as far as installed
   std::optional<CertificateNames> hubNames = {};  // in the hub's certificate, when there is one
+  std::string hubIssuer = {};                     // the CA that the hub's certificate names as its issuer, on one line
   // The hub's key could be read, and the hub's certificate is for none of its keys.
   bool certificateForAnotherKey = false;
   // The hub's request is for its key: with the above, a new key and request wait for signing.

@@ -267,10 +267,57 @@ std::string RefusedDevices(const HubSnapshot& hub, const CertificateCheck& certi
 
 // A hub that listens may still admit no device: the failed check that says so, and why.
 struct Lockout {
-  std::string cause;  // the item's id; empty while devices can connect
-  std::string name;
+  std::string cause;  // the item's id, when one item holds the whole cause
+  // The items that tell it, quoted: "Certificates not expiring soon"; empty while devices can connect.
+  std::string names;
   std::string reason;
 };
+
+// Without issuer certificates to match the lists to, only a file whose every list ran out is known to keep all out.
+bool EveryListExpired(const HubSnapshot& hub) {
+  const std::vector<CertStore::RevocationListDates>& lists = hub.revocation.lists;
+  return !lists.empty() && std::ranges::all_of(lists, [&hub](const CertStore::RevocationListDates& list) {
+    return list.nextUpdate && *list.nextUpdate <= hub.now;
+  });
+}
+
+// The revocation list of the CA whose certificate is in an issuer file, as OpenSSL matches them; null when it is not
+// known.
+const CertStore::IssuerLists* ListsOf(const CertificateCheck& certificates, const CertificateExpiry& issuer) {
+  const std::vector<CertStore::IssuerLists>& known = certificates.revocation.issuers;
+  const auto lists = std::ranges::find(known, issuer.subject, &CertStore::IssuerLists::issuer);
+  return lists == known.end() ? nullptr : &*lists;
+}
+
+// Each CA that the hub trusts lets its devices in only while its certificate is in its dates and, with a
+// revocation-list file, a current list of its own is in it: one CA may be kept out by the one, another by the other.
+Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  bool byDates = false;
+  bool byLists = false;
+  bool anyIssuer = false;
+  for (const CertificateExpiry& expiry : certificates.expiries) {
+    if (expiry.name == kHubCertificateName) continue;
+    anyIssuer = true;
+    const CertStore::IssuerLists* lists = hub.revocation.present ? ListsOf(certificates, expiry) : nullptr;
+    const bool listed = lists && lists->Verdict(hub.now) != CertStore::ListVerdict::current;
+    if (!OutOfDates(expiry) && !listed) return {};
+    (OutOfDates(expiry) ? byDates : byLists) = true;
+  }
+  if (!anyIssuer) return {};
+  constexpr char kExpiry[] = "\"Certificates not expiring soon\"";
+  constexpr char kRevocation[] = "\"Revocation lists current\"";
+  if (!byLists) {
+    return {"expiry", kExpiry,
+            "the certificate of every CA that the hub trusts is out of its dates, so it refuses every device"};
+  }
+  if (!byDates) {
+    return {"revocation", kRevocation, "the revocation list keeps out the devices of every CA that the hub trusts"};
+  }
+  // Neither row alone tells why no device gets in, so the listener row stands for its own cause.
+  return {"", std::string(kExpiry) + " and " + kRevocation,
+          "every CA that the hub trusts is kept out, one by its certificate's dates, another by the revocation list, "
+          "so it refuses every device"};
+}
 
 Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, const std::vector<CheckItem>& items,
                   const std::optional<CheckItem>& revocation) {
@@ -279,31 +326,32 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
     return item != items.end() && item->state == CheckState::fail && item->followsFrom.empty();
   };
   if (failed("chain")) {
-    return {"chain", "Certificate chain valid",
+    return {"chain", "\"Certificate chain valid\"",
             "the certificate chain does not verify, so devices refuse the hub's certificate or the hub refuses "
             "theirs"};
   }
-  const std::vector<CertificateExpiry>& expiries = certificates.expiries;
-  const bool hubOutOfDates = std::ranges::any_of(
-      expiries, [](const CertificateExpiry& each) { return each.name == kHubCertificateName && OutOfDates(each); });
+  const bool hubOutOfDates = std::ranges::any_of(certificates.expiries, [](const CertificateExpiry& each) {
+    return each.name == kHubCertificateName && OutOfDates(each);
+  });
   if (failed("expiry") && hubOutOfDates) {
-    return {"expiry", "Certificates not expiring soon",
+    return {"expiry", "\"Certificates not expiring soon\"",
             "devices refuse the hub's certificate, which is out of its dates"};
   }
-  const bool everyIssuerOutOfDates =
-      std::ranges::count_if(expiries, [](const CertificateExpiry& each) { return each.name != kHubCertificateName; }) >
-          0 &&
-      std::ranges::all_of(
-          expiries, [](const CertificateExpiry& each) { return each.name == kHubCertificateName || OutOfDates(each); });
-  if (failed("expiry") && everyIssuerOutOfDates) {
-    return {"expiry", "Certificates not expiring soon",
-            "the certificate of every CA that the hub trusts is out of its dates, so it refuses every device"};
+  // A device checks the dates of every certificate up to the CA it trusts, so the CA that signed the hub's
+  // certificate keeps every device away while its own is out of its dates, whichever CA signed the device's.
+  const auto hubCa = std::ranges::find_if(certificates.expiries, [&certificates](const CertificateExpiry& each) {
+    return each.name != kHubCertificateName && !certificates.hubIssuer.empty() &&
+           each.subject == certificates.hubIssuer;
+  });
+  if (failed("expiry") && hubCa != certificates.expiries.end() && OutOfDates(*hubCa)) {
+    return {"expiry", "\"Certificates not expiring soon\"",
+            "devices refuse the hub's certificate, since the certificate of the CA that signed it (the " + hubCa->name +
+                ") is out of its dates"};
   }
-  const std::vector<CertStore::IssuerLists>& trusted = certificates.revocation.issuers;
-  if (revocation && revocation->state == CheckState::fail && !trusted.empty() &&
-      RefusedByLists(hub, certificates).size() == trusted.size()) {
-    return {"revocation", "Revocation lists current",
-            "the revocation list keeps out the devices of every CA that the hub trusts"};
+  if (Lockout lockout = EveryIssuerKeptOut(hub, certificates); !lockout.names.empty()) return lockout;
+  if (revocation && revocation->state == CheckState::fail && certificates.revocation.issuers.empty() &&
+      EveryListExpired(hub)) {
+    return {"revocation", "\"Revocation lists current\"", "every revocation list in the file has run out"};
   }
   return {};
 }
@@ -312,10 +360,10 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
 // certificate does not name the address devices are told to dial.
 Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certificates,
                        const std::string& certificateCause, const Lockout& lockout, bool unnamed) {
-  if (hub.listening && !lockout.cause.empty()) {
+  if (hub.listening && !lockout.names.empty()) {
     return {CheckState::fail,
             "The hub function listens on " + hub.listenUri + ", but no device can connect: " + lockout.reason +
-                " (see \"" + lockout.name + "\").",
+                " (see " + lockout.names + ").",
             "Fix that check; devices can connect once it passes.",
             {},
             lockout.cause};
@@ -545,17 +593,12 @@ bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certifica
   return !RefusedByLists(hub, certificates).empty();
 }
 
-// A row that fails only because another did is passed over for its cause.
-const CheckItem* FirstRefusal(const std::vector<CheckItem>& items) {
-  const CheckItem* first = nullptr;
-  for (const CheckItem& item : items) {
-    const bool admission = item.id == "certificates" || item.id == "chain" || item.id == "expiry" ||
-                           item.id == "listening" || item.id == "revocation";
-    if (!admission || item.state != CheckState::fail) continue;
-    if (item.followsFrom.empty()) return &item;
-    if (!first) first = &item;
-  }
-  return first;
+// The listener row fails whenever no device can connect, and names the row of the cause where another row has it.
+const CheckItem* LockoutCause(const std::vector<CheckItem>& items) {
+  const auto listening = std::ranges::find(items, "listening", &CheckItem::id);
+  if (listening == items.end() || listening->state != CheckState::fail) return nullptr;
+  const auto cause = std::ranges::find(items, listening->followsFrom, &CheckItem::id);
+  return listening->followsFrom.empty() || cause == items.end() ? &*listening : &*cause;
 }
 
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {

@@ -40,9 +40,9 @@ CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certifi
 // Whether the revocation-list file keeps out every device of some CA that the hub trusts: the hub still listens.
 bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certificates);
 
-// The first failed check that means the hub refuses devices it should admit, or that devices refuse it, so that it is
-// not healthy; null when there is none.
-const CheckItem* FirstRefusal(const std::vector<CheckItem>& items);
+// The failed check that says why no device can connect, so that the hub is not healthy; null while devices can, though
+// some of them may be refused.
+const CheckItem* LockoutCause(const std::vector<CheckItem>& items);
 
 // Judges whether the hub is set up and running as it should.
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);

@@ -53,7 +53,7 @@ StatusRow HealthRow(const HubSnapshot& hub, const std::vector<CheckItem>& checks
   if (!hub.listening) {
     return {"health", "Health", "Degraded", false, "fail", "The BACnet/SC hub function is not listening."};
   }
-  if (const CheckItem* refusal = FirstRefusal(checks)) {
+  if (const CheckItem* refusal = LockoutCause(checks)) {
     return {"health", "Health", "Degraded", false, "fail", "\"" + refusal->name + "\" fails: " + refusal->detail};
   }
   return {"health", "Health", "OK", false, "pass"};
@@ -128,7 +128,7 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   model.hub = std::move(snapshot);
   const HubSnapshot& hub = model.hub;
   model.checks = HealthChecklist(hub, certificates);
-  model.healthy = hub.listening && !FirstRefusal(model.checks);
+  model.healthy = hub.listening && !LockoutCause(model.checks);
   model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure);
   model.passCount = CountChecks(model.checks, CheckState::pass);
   model.warnCount = CountChecks(model.checks, CheckState::warn);

@@ -106,10 +106,11 @@ std::string StatusJson(const HealthModel& model) {
   });
 }
 
-// A hub that listens but refuses the devices of a CA it trusts, or whose certificate devices refuse, is not healthy.
+// A hub that listens but admits no device, as when devices refuse its certificate or it refuses the devices of every
+// CA it trusts, is not healthy; one that still admits the devices of one CA is, and the checklist names the other.
 std::string HealthJson(const HubSnapshot& hub, const CertificateCheck& certificates, bool& healthy) {
   const std::vector<CheckItem> checks = HealthChecklist(hub, certificates);
-  const CheckItem* refusal = FirstRefusal(checks);
+  const CheckItem* refusal = LockoutCause(checks);
   healthy = hub.listening && !refusal;
   const auto revocation = std::ranges::find(checks, "revocation", &CheckItem::id);
   return JsonObjectOf({
