@@ -58,10 +58,13 @@ void BACnetRespondingStateMachine::RunAwaitResponseState(const Event& event, Rec
   }
 }
 
-// The Abort goes into the request packet that the record kept, so that it leaves the way the request came.
+// The Abort goes into the request packet that the record kept, so that it leaves the way the request came. Its NPDU
+// is made from the request's parameters, as every answer's is: the request's own would name the requester as the
+// source and ask for a reply.
 void BACnetRespondingStateMachine::AbortLateAnswer(const Event& event, Record& record) {
   const std::unique_ptr<BACnetPacket> packet = std::move(record.requestPacket);
   if (!packet) return record.Reset();
+  packet->GetNPDU().Reset();
   BACnetNetworkParameters parameters = record.parameters;
   AbortTransaction({*record.responder, nullptr, parameters, packet.get(), event.attributes}, record,
                    AbortReason::applicationExceededReplyTime,

@@ -127,6 +127,25 @@ TEST_F(ServiceTest, AnAnswerLaterThanTheApduTimeoutIsAbortedInstead) {
   }
 }
 
+// The late answer's Abort is addressed as an answer is, also to a requester behind a router: not as the request was.
+TEST_F(ServiceTest, ALateAnswersAbortIsAddressedAsAnAnswer) {
+  host.Serve(kDevice, PropertyId::apduTimeout, 3000u);
+  const auto serve = host.callbacks.CallbackGetPropertyReal;
+  for (const auto& [request, abort] :
+       {std::pair{"01 04", "01 00 71 01 08"}, std::pair{"01 0C 00 05 01 07", "01 20 00 05 01 07 FF 71 01 08"}}) {
+    host.callbacks.CallbackGetPropertyReal = [this, serve, busy = false](const PropertyAddress& address, float& value,
+                                                                         ErrorCode& error) mutable {
+      if (!std::exchange(busy, true)) host.Advance(4);
+      return serve(address, value, error);
+    };
+    EXPECT_EQ(
+        host.AskNpdu(std::string(request) + " 00 05 01 0C " + PropertyReferenceHex(kInput, PropertyId::presentValue)),
+        abort)
+        << request;
+  }
+  host.callbacks.CallbackGetPropertyReal = serve;
+}
+
 // A ReadProperty of the Analog Input's Object_Type, in four segments with a proposed window of 4.
 class SegmentedRequestTest : public ServiceTest {
  protected:
