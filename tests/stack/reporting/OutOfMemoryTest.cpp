@@ -193,6 +193,16 @@ const Case kCases[] = {
     {"a priority value",
      [] { return Cloning<BACnetPriorityValue>("44 42 C8 00 00"); },
      {"BACnetPriorityValue::operator= - failed to copy the priority value"}},
+    {"a plain copy of a priority value",
+     [] {
+       auto source = std::make_shared<BACnetPriorityValue>(Decoded<BACnetPriorityValue>("44 42 C8 00 00"));
+       return Operation([source](size_t) {
+         const BACnetPriorityValue copy(*source);
+         return copy.IsValid() ? copy.IsEqual(*source) : !copy.GetValue();
+       });
+     },
+     {"BACnetPriorityValue::operator= - failed to copy the priority value"},
+     {"Clone - failed to clone value"}},
     {"out-of-range event values",
      [] {
        const auto parameters = Decoded<BACnetFaultParameter>("6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F");

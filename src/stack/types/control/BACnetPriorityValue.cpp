@@ -42,6 +42,12 @@ constinit const Schema BACnetPriorityValue::kSchema{
     .unknownArm = "BACnetPriorityValue::Decode - Invalid context tag choice=[%u]",
 };
 
+BACnetPriorityValue& BACnetPriorityValue::operator=(const BACnetPriorityValue& other) {
+  const OwnedValue::CopyOf copying(kSchema, &other);
+  Constructed::operator=(other);
+  return *this;
+}
+
 bool BACnetPriorityValue::SetPriorityValueAndTakeControl(std::unique_ptr<BACnetObjectBase> value) {
   if (!value) return Log().Error("priorityValue does not exist");
   const std::optional<uint8_t> choice = FindChoice(value->GetDatatype());

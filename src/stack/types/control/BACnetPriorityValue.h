@@ -10,6 +10,13 @@ class BACnetPriorityValue : public Constructed<BACnetPriorityValue, BACnetChoice
  public:
   static const Schema kSchema;
 
+  BACnetPriorityValue() = default;
+  // A held value that cannot be cloned is told in the priority value's words, in a plain copy as in a Clone.
+  BACnetPriorityValue(const BACnetPriorityValue& other) { *this = other; }
+  BACnetPriorityValue& operator=(const BACnetPriorityValue& other);
+  BACnetPriorityValue(BACnetPriorityValue&&) noexcept = default;
+  BACnetPriorityValue& operator=(BACnetPriorityValue&&) noexcept = default;
+
   // Refuses null and every other datatype; the slot then stays as it was.
   bool SetPriorityValueAndTakeControl(std::unique_ptr<BACnetObjectBase> value);
 
