@@ -20,6 +20,7 @@
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
 #include "stack/types/properties/BACnetObjectPropertyValue.h"
+#include "stack/types/time/BACnetTimeValue.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -203,6 +204,13 @@ const Case kCases[] = {
      },
      {"BACnetPriorityValue::operator= - failed to copy the priority value"},
      {"Clone - failed to clone value"}},
+    // A value that gives no texts of its own keeps the codec's.
+    {"a time value",
+     [] { return Cloning<BACnetTimeValue>("B4 0C 00 00 00 44 42 C8 00 00"); },
+     {"BACnetTimeValue::operator= - failed to clone value"}},
+    {"a time value decoded",
+     [] { return Decoding<BACnetTimeValue>("B4 0C 00 00 00 44 42 C8 00 00"); },
+     {"BACnetTimeValue::Decode - Out of memory"}},
     {"out-of-range event values",
      [] {
        const auto parameters = Decoded<BACnetFaultParameter>("6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F");
