@@ -16,6 +16,7 @@
 #include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
 #include "stack/types/events/notification/BACnetNotificationParametersChangeOfReliability.h"
 #include "stack/types/events/notification/BACnetNotificationParametersExtended.h"
+#include "stack/types/events/notification/NewValueArms.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
@@ -204,6 +205,23 @@ const Case kCases[] = {
      },
      {"BACnetPriorityValue::operator= - failed to copy the priority value"},
      {"Clone - failed to clone value"}},
+    {"a change-of-discrete-value new value",
+     [] { return Cloning<BACnetNotificationParametersChangeOfDiscreteValueNewValue>("91 03"); },
+     {"BACnetNotificationParametersChangeOfDiscreteValueNewValue::Clone - Out of memory when cloning "
+      "BACnetNotificationParametersChangeOfDiscreteValue",
+      "BACnetNotificationParametersChangeOfDiscreteValueNewValue::Clone - failed to set the cloned object as "
+      "primitive"}},
+    {"a change-of-discrete-value new date-time",
+     [] {
+       return Cloning<BACnetNotificationParametersChangeOfDiscreteValueNewValue>("0E A4 7C 05 01 03 B4 0C 00 00 00 0F");
+     },
+     {"BACnetNotificationParametersChangeOfDiscreteValueNewValue::Clone - failed to set the cloned object as "
+      "datetime"}},
+    {"change-of-discrete-value parameters",
+     [] { return Cloning<BACnetNotificationParametersChangeOfDiscreteValue>("0E 91 03 0F 1A 04 00"); },
+     {"BACnetNotificationParametersChangeOfDiscreteValueNewValue::operator= - failed to clone the primitive when "
+      "copying BACnetNotificationParametersChangeOfDiscreteValueNewValue"},
+     {"operator= - failed to clone value"}},
     // A value that gives no texts of its own keeps the codec's.
     {"a time value",
      [] { return Cloning<BACnetTimeValue>("B4 0C 00 00 00 44 42 C8 00 00"); },

@@ -17,14 +17,17 @@ class BACnetChoice : public BACnetConstructed {
   static constexpr uint8_t kUntagged = 255;
 
   BACnetChoice() = default;
-  // A copy whose arm cannot be cloned has no arm, and chooses none.
+  // A copy whose arm cannot be cloned has no arm, chooses none, and is invalid.
   BACnetChoice(const BACnetChoice& other)
-      : BACnetConstructed(other), arm_(other.arm_), choice_(arm_ ? other.choice_ : kUntagged) {}
+      : BACnetConstructed(other), arm_(other.arm_), choice_(arm_ ? other.choice_ : kUntagged) {
+    if (other.arm_ && !arm_) BACnetObjectBase::SetValid(false);
+  }
   BACnetChoice& operator=(const BACnetChoice& other) {
     if (this == &other) return *this;
     BACnetConstructed::operator=(other);
     arm_ = other.arm_;
     choice_ = arm_ ? other.choice_ : kUntagged;
+    if (other.arm_ && !arm_) BACnetObjectBase::SetValid(false);
     return *this;
   }
   BACnetChoice(BACnetChoice&&) noexcept = default;

@@ -53,10 +53,11 @@ constinit const Schema DiscreteNewValue::kSchema{
     .name = "BACnetNotificationParametersChangeOfDiscreteValueNewValue",
     .datatype = Datatype::notificationParametersChangeOfDiscreteValueNewValue,
     .typeName = "NewValue",
-    .cloneFailed = "Out of memory when cloning BACnetNotificationParametersChangeOfDiscreteValue",
     .arms =
         {
-            AnyPrimitiveArm("", "Failed to decode the primitive", "Failed to encode primitive"),
+            AnyPrimitiveArm("", "Failed to decode the primitive", "Failed to encode primitive")
+                .OnCopyFailed("failed to clone the primitive when copying "
+                              "BACnetNotificationParametersChangeOfDiscreteValueNewValue"),
             ContextArm<BACnetDateTime>(kDatetimeTag, "", "Failed to decode the datetime", "Failed to encode datetime"),
         },
     .badTag = {"Failed to decode the context 0 opening tag", kRecordNothing},
@@ -79,6 +80,30 @@ bool DiscreteNewValue::SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiv
         primitive->GetContextTagNumber());
   }
   return Choose(kUntagged, std::move(primitive));
+}
+
+DiscreteNewValue& DiscreteNewValue::operator=(const DiscreteNewValue& other) {
+  const OwnedValue::CopyOf copying(kSchema, &other);
+  Constructed::operator=(other);
+  return *this;
+}
+
+// A new value set through the setters, with the source's validity.
+std::unique_ptr<BACnetObjectBase> DiscreteNewValue::Clone() const {
+  auto copy = TryMake<DiscreteNewValue>();
+  if (!copy) return Log().Error("Out of memory when cloning BACnetNotificationParametersChangeOfDiscreteValue");
+  if (HasValidPrimitive()) {
+    std::unique_ptr<BACnetPrimitiveBase> primitive = CloneOf(*GetPrimitive());
+    if (!copy->SetPrimitiveAndTakeControl(std::move(primitive))) {
+      return Log().Error("failed to set the cloned object as primitive");
+    }
+  } else if (const BACnetDateTime* datetime = GetDatetime(); datetime && datetime->IsValid()) {
+    if (!copy->SetDatetime(datetime->GetDate(), datetime->GetTime())) {
+      return Log().Error("failed to set the cloned object as datetime");
+    }
+  }
+  copy->SetValid(IsValid());
+  return copy;
 }
 
 bool DiscreteNewValue::SetDatetime(const BACnetPrimitiveDATE& date, const BACnetPrimitiveTIME& time) {

@@ -36,6 +36,22 @@ class BACnetNotificationParametersChangeOfDiscreteValueNewValue
  public:
   static const Schema kSchema;
 
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue() = default;
+  // A primitive that cannot be cloned is told in this value's words, in a copy of the arm as in a plain one.
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue(
+      const BACnetNotificationParametersChangeOfDiscreteValueNewValue& other) {
+    *this = other;
+  }
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue& operator=(
+      const BACnetNotificationParametersChangeOfDiscreteValueNewValue& other);
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue(
+      BACnetNotificationParametersChangeOfDiscreteValueNewValue&&) noexcept = default;
+  BACnetNotificationParametersChangeOfDiscreteValueNewValue& operator=(
+      BACnetNotificationParametersChangeOfDiscreteValueNewValue&&) noexcept = default;
+
+  // Null only when the value itself cannot be made, or its primitive or date-time cannot be set.
+  std::unique_ptr<BACnetObjectBase> Clone() const override;
+
   // A refusal leaves the value empty, and a refused primitive with the caller.
   bool SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase>&& primitive);
   template <StrictlyDerivedFrom<BACnetPrimitiveBase> T>
