@@ -165,46 +165,25 @@ std::unique_ptr<ReadWatch> LwsContext::Watch(HeldConnection& held) {
   });
 }
 
-// Takes what has come of the head, so that a head that comes an octet at a time is not looked at whole each time:
-// thousands of them would make each wake of the loop copy megabytes. The line breaks at its end stay in the socket,
-// and with them the empty line that ends the head: the library takes a head that ends in what it is given in front
-// of the socket for a request without a body.
+// Takes what has come of the head, but for the line breaks at its end (see `HeldHead`).
 void LwsContext::ReadHead(HeldConnection& held) {
   if (held.isComplete || held.failed) return;
   char buffer[kMostHeadOctets];
-  const ssize_t size = recv(held.socket.Get(), buffer, kMostHeadOctets - held.head.size(), MSG_PEEK);
+  const ssize_t size = recv(held.socket.Get(), buffer, held.head.Room(), MSG_PEEK);
   if (size < 0) {
     held.failed = !IsTransient(errno);
     return;
   }
-  const std::string_view octets(buffer, size);
-  // A peer that stops sending before its head has ended gets no answer from the library either: it is closed.
-  if (static_cast<size_t>(size) == held.untaken) {
-    held.failed = true;
-    return;
-  }
-  // What no request begins with the library is given untouched, and refuses at once.
-  if (held.head.empty() && !HeadEnd::CanBeginRequest(octets)) {
-    held.isComplete = true;
-    return;
-  }
-  // Nothing after the head's end is taken: the library reads a body from the socket alone.
-  const size_t end =
-      octets.find('\n') == octets.npos ? std::string::npos : HeadEnd::Find(held.head + std::string(octets));
-  const std::string_view ofHead = octets.substr(0, end == std::string::npos ? octets.size() : end - held.head.size());
-  const bool isFull = end == std::string::npos && held.head.size() + octets.size() == kMostHeadOctets;
-  held.isComplete = end != std::string::npos || isFull;
-  // A head that fills the hold without an end is refused, and never handed on.
-  const size_t breaks = isFull ? 0 : ofHead.size() - std::min(ofHead.find_last_not_of("\r\n") + 1, ofHead.size());
-  const size_t taken = ofHead.size() - breaks;
+  const size_t taken = held.head.Take({buffer, static_cast<size_t>(size)});
   if (taken > 0 && recv(held.socket.Get(), buffer, taken, 0) != static_cast<ssize_t>(taken)) {
     held.failed = true;
     return;
   }
-  held.head.append(ofHead.substr(0, taken));
-  held.untaken = breaks;
+  // A peer that stops sending before its head has ended gets no answer from the library either: it is closed.
+  held.failed = held.head.GetState() == HeldHead::State::stopped;
+  held.isComplete = held.head.GetState() != HeldHead::State::coming;
   // Octets that are left stay readable: the socket is to become readable again only once more have come.
-  if (!held.isComplete) held.isComplete = !SetLowWater(held, breaks + 1);
+  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.head.Untaken() + 1);
 }
 
 void LwsContext::TakeTurn(HeldConnection& held) {
@@ -311,10 +290,12 @@ void LwsContext::ReleaseHeld() {
 
 bool LwsContext::Release(HeldConnection& held) {
   // The head with the line breaks that end it, which are still in the socket.
-  std::string head = held.head;
-  head.resize(head.size() + held.untaken);
-  if (held.untaken > 0 && recv(held.socket.Get(), head.data() + held.head.size(), held.untaken, MSG_PEEK) !=
-                              static_cast<ssize_t>(held.untaken)) {
+  const std::string& taken = held.head.Taken();
+  const size_t untaken = held.head.Untaken();
+  std::string head = taken;
+  head.resize(head.size() + untaken);
+  if (untaken > 0 &&
+      recv(held.socket.Get(), head.data() + taken.size(), untaken, MSG_PEEK) != static_cast<ssize_t>(untaken)) {
     return true;  // closed
   }
   const size_t headLength = HeadEnd::Find(head);
@@ -322,12 +303,12 @@ bool LwsContext::Release(HeldConnection& held) {
   if (headLength == std::string::npos && head.size() < kMostHeadOctets) {
     // A TLS record of the handshake type (RFC 8446 section 5.1): a client that dialled this port for another one.
     char first[2];
-    if (tlsOnPlainPort_ && !tlsHeads_ && held.head.empty() &&
+    if (tlsOnPlainPort_ && !tlsHeads_ && taken.empty() &&
         recv(held.socket.Get(), first, sizeof first, MSG_PEEK) == sizeof first &&
         std::string_view(first, sizeof first) == "\x16\x03") {
       tlsOnPlainPort_(held.peer);
     }
-    Adopt(held, held.head);
+    Adopt(held, taken);
     return true;
   }
 
@@ -337,13 +318,11 @@ bool LwsContext::Release(HeldConnection& held) {
     return false;
   }
   // The library reads what the screen put in place of the octets that it replaced, then the rest that was taken,
-  // and then the socket. The replaced octets can reach into the line breaks still in the socket, but never into the
-  // empty line that ends the head.
-  if (verdict.replaced > held.head.size()) {
-    const size_t inSocket = verdict.replaced - held.head.size();
-    if (recv(held.socket.Get(), head.data(), inSocket, 0) != static_cast<ssize_t>(inSocket)) return true;
-  }
-  Adopt(held, verdict.replacement + held.head.substr(std::min(verdict.replaced, held.head.size())));
+  // and then the socket.
+  size_t inSocket = 0;
+  const std::string readFirst = held.head.ReadFirst(verdict.replaced, verdict.replacement, inSocket);
+  if (inSocket > 0 && recv(held.socket.Get(), head.data(), inSocket, 0) != static_cast<ssize_t>(inSocket)) return true;
+  Adopt(held, readFirst);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/Descriptor.h"
+#include "platform/net/HeldHead.h"
 
 class EventLoop;
 class ListeningSocket;
@@ -96,10 +97,7 @@ class LwsContext {
     Descriptor socket;
     std::string peer;
     std::chrono::steady_clock::time_point deadline;
-    // What has come of the head, taken from the socket, but for any line breaks at its end: the library reads the
-    // empty line that ends a head, and what follows, from the socket, and is given the rest in front of it.
-    std::string head;
-    size_t untaken = 0;  // the line breaks left in the socket, as far as they have come
+    HeldHead head{kMostHeadOctets};
     std::unique_ptr<ReadWatch> watch;
     bool isComplete = false;
     size_t lowWater = 1;  // octets that must be waiting before the socket reads as readable
