@@ -24,6 +24,7 @@
 #include "hub/http/HeadScreen.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "platform/net/HeadEnd.h"
+#include "platform/net/HeldHead.h"
 #include "platform/net/LwsContext.h"
 #include "platform/net/TlsHeadHold.h"
 
@@ -76,28 +77,36 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// A connection without TLS as the listener holds it: it looks at what has come after each piece, has the screen judge
-// the head once it has come whole (or cannot begin a request, or fills what is held), and gives the library what the
-// screen put in place of the octets that it replaced, and then the rest.
+// A connection without TLS as the listener holds it: each time the socket reads as readable (more has come than
+// the line breaks left there), the hold takes what has come of the head; once it has ended (or cannot begin a
+// request, or fills what is held) the screen judges it, and the library is given what the screen put in place of
+// the octets that it replaced and the rest that was taken, and then reads the socket. What it is given in front of
+// the socket never holds the end of a head: given a POST's whole head so, the library spins for ever.
 Outcome HoldPlain(const Pieces& pieces, QVRSc::OfferedUpgrade upgrade) {
-  std::string come;
-  size_t next = 0;
-  bool settled = false;
-  while (!settled && next < pieces.size()) {
-    come.append(pieces[next++]);
-    settled =
-        !HeadEnd::CanBeginRequest(come) || HeadEnd::Find(come) != kNoEnd || come.size() >= LwsContext::kMostHeadOctets;
+  HeldHead held(LwsContext::kMostHeadOctets);
+  std::string socket;
+  for (std::string_view piece : pieces) {
+    socket.append(piece);
+    if (held.GetState() != HeldHead::State::coming || socket.size() <= held.Untaken()) continue;
+    const size_t taken = held.Take(std::string_view(socket).substr(0, held.Room()));
+    Require(taken <= socket.size() && held.Taken().ends_with(socket.substr(0, taken)));
+    socket.erase(0, taken);
   }
-  for (; next < pieces.size(); ++next) come.append(pieces[next]);
-  const std::string_view looked = std::string_view(come).substr(0, LwsContext::kMostHeadOctets);
-  const size_t headLength = HeadEnd::Find(looked);
-  // The peer stopped sending before its head ended, or sent what no head begins with: the library refuses it.
-  if (!HeadEnd::CanBeginRequest(looked) || (headLength == kNoEnd && looked.size() < LwsContext::kMostHeadOctets)) {
-    return {"", come};
+  // The peer stopped sending before its head ended: it is closed, and the library is given nothing.
+  if (held.GetState() == HeldHead::State::coming || held.GetState() == HeldHead::State::stopped) return {};
+  if (held.GetState() == HeldHead::State::notARequest) {
+    Require(held.Taken().empty());
+    return {"", socket};
   }
-  const LwsContext::HeadVerdict verdict = Screen(looked.substr(0, headLength), upgrade);
+  const std::string head = held.Taken() + socket.substr(0, held.Untaken());
+  const size_t headLength = HeadEnd::Find(head);
+  Require(headLength != kNoEnd || head.size() == LwsContext::kMostHeadOctets);
+  const LwsContext::HeadVerdict verdict = Screen(std::string_view(head).substr(0, headLength), upgrade);
   if (!verdict.answer.empty()) return {verdict.answer, ""};
-  return {"", verdict.replacement + come.substr(verdict.replaced)};
+  size_t inSocket = 0;
+  const std::string readFirst = held.ReadFirst(verdict.replaced, verdict.replacement, inSocket);
+  Require(inSocket <= held.Untaken() && HeadEnd::Find(readFirst) == kNoEnd);
+  return {"", readFirst + socket.substr(inSocket)};
 }
 
 // TLS in memory: one context for each end, and sessions that the hold is attached to.
