@@ -281,6 +281,34 @@ TEST_F(SCHubConnector, EachRefusalOfAnIncomingMessageNamesItsHandler) {
   }
 }
 
+// An answer of another kind than the request of its message id is refused under the handler of the answer's kind,
+// the dispatch for the two ACKs that have none.
+TEST_F(SCHubConnector, AnAnswerToARequestOfAnotherKindNamesItsHandler) {
+  JoinPrimary();
+  const struct {
+    std::string request, answer;
+    const char *method, *line;
+  } cases[] = {
+      {"0A 00 00 01", ConnectAccept("00 01", 9), "ProcessConnectAccept", "Original BVLL is not a ConnectRequest"},
+      {"0A 00 00 02", "09 00 00 02", "ProcessIncomingBvll", "Original BVLL is not a DisconnectRequest"},
+      {"0A 00 00 03", "", nullptr, nullptr},  // unanswered, so that the connector leaves the hub
+      {"08 00 00 04", "0B 00 00 04", "ProcessIncomingBvll", "Original BVLL is not a HeartbeatRequest"},
+  };
+  for (const auto& [request, answer, method, line] : cases) {
+    EXPECT_EQ(After(301), toHub + request);
+    if (!line) continue;
+    log.Take();
+    Hear(kPrimary, answer);
+    const std::string lines = log.Take();
+    const size_t at = lines.find(std::string(" - Error: ") + line);
+    ASSERT_NE(at, std::string::npos) << answer;
+    EXPECT_THAT(lines.substr(lines.rfind('\n', at) + 1, at),
+                StartsWith(std::string("::QVRBACnetStack::BACnetSCHubConnector::") + method +
+                           "() in file: src/stack/datalink/sc/connector/BACnetSCHubConnector_Answers.cpp("))
+        << answer;
+  }
+}
+
 TEST_F(SCHubConnector, OnlyTheHubsOwnAdvertisementChangesItsLimits) {
   JoinPrimary();
   Hear(kPrimary, "04 08 00 01" + Vmac(7) + "01 00 05 E9 05 D9");

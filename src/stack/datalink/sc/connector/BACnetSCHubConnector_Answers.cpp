@@ -61,21 +61,26 @@ bool BACnetSCHubConnector::ProcessAnswer(Hub& hub, const BACnetSCBVLL& answer) {
   }
 
   sentMessages_.UntrackSentMessage(answer.GetMessageId());
-  const auto answers = [&](BvlcFunction function) {
-    return request->function == function ||
-           AnswerSite(answer).Error("Original BVLL is not a %s", GetBvlcFunctionName(function));
-  };
+  // Each refusal is a text of its own, so that its method can be told from it.
   if (const auto* accept = answer.As<BACnetSCConnectAccept>()) {
-    if (!answers(BvlcFunction::connectRequest)) return false;
+    if (request->function != BvlcFunction::connectRequest) {
+      return ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessConnectAccept">().Error(
+          "Original BVLL is not a ConnectRequest");
+    }
     ProcessConnectAccept(hub, *accept);
     return true;
   }
   if (answer.As<BACnetSCDisconnectACK>()) {
-    if (!answers(BvlcFunction::disconnectRequest)) return false;
+    if (request->function != BvlcFunction::disconnectRequest) {
+      return ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessIncomingBvll">().Error(
+          "Original BVLL is not a DisconnectRequest");
+    }
     hub.connection.disconnectRequest = BACnetSCDisconnectRequestStatus::completed;
     return true;
   }
-  return answers(BvlcFunction::heartbeatRequest);
+  return request->function == BvlcFunction::heartbeatRequest ||
+         ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessIncomingBvll">().Error(
+             "Original BVLL is not a HeartbeatRequest");
 }
 
 bool BACnetSCHubConnector::ProcessBVLCResult(Hub& hub, const BACnetSCBVLCResult& result,
