@@ -16,9 +16,9 @@ struct FormatArgument {
 };
 
 // Takes each argument of a printf format off the list in turn, and hands it to `onArgument`. Stops at what it cannot
-// read, such as an argument that names its position.
+// read, such as an argument that names its position, and then answers false.
 template <class OnArgument>
-void ForEachFormatArgument(const char* format, va_list arguments, OnArgument onArgument) {
+bool ForEachFormatArgument(const char* format, va_list arguments, OnArgument onArgument) {
   // Plain tests: a format is short, and the library's searches cost more to set up than they save.
   const auto isFlag = [](char c) {
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I';
@@ -49,7 +49,7 @@ void ForEachFormatArgument(const char* format, va_list arguments, OnArgument onA
         for (; isDigit(*at); ++at) precision = precision * 10 + (*at - '0');
       }
     }
-    if (*at == '$') return;
+    if (*at == '$') return false;
     const char* const lengthStart = at;
     skip(at, isLength);
     const std::string_view length(lengthStart, static_cast<size_t>(at - lengthStart));
@@ -62,7 +62,7 @@ void ForEachFormatArgument(const char* format, va_list arguments, OnArgument onA
         ++at;
         continue;
       case '\0':
-        return;
+        return false;
       case 'd':
       case 'i':
       case 'o':
@@ -101,11 +101,12 @@ void ForEachFormatArgument(const char* format, va_list arguments, OnArgument onA
         argument.pointer = va_arg(arguments, const void*);
         break;
       default:
-        return;
+        return false;
     }
     onArgument(argument);
     ++at;
   }
+  return true;
 }
 
 }  // namespace QVRLog

@@ -69,13 +69,9 @@ struct LineLimiter::Kind {
   int level = 0;
   Writer write = nullptr;
   std::optional<TimePoint> periodStart;  // of the running period, if any
-  // The texts written in full in the running period, as hashes, and the hashes of their arguments; and those of the
-  // last line held back.
+  // The texts written in full in the running period, each known by the hash of its format and arguments.
   std::array<uint64_t, kTextsInFull> textsInFull{};
-  std::array<uint64_t, kTextsInFull> argumentsInFull{};
   size_t textsInFullCount = 0;
-  uint64_t lastHeldArguments = 0;
-  uint64_t lastHeldText = 0;
   uint64_t heldBack = 0;
   std::string lead;  // what the kind's last line in full began with, up to its text
   std::string text;  // the first line held back in the period, as a count quotes it
@@ -138,35 +134,22 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
     kind.level = level;
     kind.write = write;
   }
-  const uint64_t arguments = text.ArgumentsHash();
+  // A text is known by its format and arguments, so that a line only counted is never formatted: one format with
+  // other arguments is another text. (Two values that print alike, such as 1.01 and 1.02 as "%.1f", count as two.)
+  const uint64_t textHash = text.ArgumentsHash();
   if (IsRunning(kind, now)) {
-    // A line whose arguments are those of a line already seen in the period has its text: it is not made again.
-    const auto inFull = kind.argumentsInFull.begin() + static_cast<std::ptrdiff_t>(kind.textsInFullCount);
-    if (const auto same = std::find(kind.argumentsInFull.begin(), inFull, arguments); same != inFull) {
-      Hold(kind, sender, text, kind.textsInFull[static_cast<size_t>(same - kind.argumentsInFull.begin())]);
-      return nullptr;
-    }
-    if (kind.heldBack != 0 && arguments == kind.lastHeldArguments) {
-      Hold(kind, sender, text, kind.lastHeldText);
-      return nullptr;
-    }
-    const uint64_t textHash = std::hash<std::string_view>{}(text.Get());
     const auto written = kind.textsInFull.begin() + static_cast<std::ptrdiff_t>(kind.textsInFullCount);
     if (kind.textsInFullCount == kTextsInFull || std::find(kind.textsInFull.begin(), written, textHash) != written) {
-      kind.lastHeldArguments = arguments;
-      kind.lastHeldText = textHash;
       Hold(kind, sender, text, textHash);
       return nullptr;
     }
-    kind.argumentsInFull[kind.textsInFullCount] = arguments;
     kind.textsInFull[kind.textsInFullCount++] = textHash;
     return &kind;
   }
   // The period is over: what it held back is counted, and this line begins the next.
   if (kind.heldBack != 0) WriteCount(kind);
   kind.periodStart = now;
-  kind.argumentsInFull[0] = arguments;
-  kind.textsInFull[0] = std::hash<std::string_view>{}(text.Get());
+  kind.textsInFull[0] = textHash;
   kind.textsInFullCount = 1;
   return &kind;
 }

@@ -16,7 +16,8 @@ namespace QVRLog {
 // line whose text differs from those already written in full in that period, up to a few texts; when the period is
 // over, a count says how many more came, of how many texts, and from whom, and the next line begins a new period. So
 // no flood, from one peer or from many, can push the rest of the log out, and no kind or value hides another. A line
-// that is only counted is looked up in a table made once, and its text is formatted but neither kept nor stored.
+// that is only counted is looked up in a table made once, and its text is known by its arguments: it is neither
+// formatted nor stored, but for the first of a period, which the count quotes.
 class LineLimiter {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -44,7 +45,7 @@ class LineLimiter {
   ~LineLimiter();
 
   // The kind, when its line is to be written in full; null when it is held back. A count of the kind's lines that is
-  // still due is written first. The text is made, to tell a new one from those already written in full.
+  // still due is written first. The text is told from those already written in full by its arguments, unmade.
   // `sender` names who sent what the line is about; it may be empty.
   Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, LineText& text, TimePoint now);
   // What the kind's line in full began with, up to its text, for its count.

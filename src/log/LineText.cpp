@@ -22,7 +22,11 @@ LineText::~LineText() {
 std::string_view LineText::Get() {
   if (made_) return text_;
   made_ = true;
-  const int length = std::vsnprintf(buffer_.data(), buffer_.size(), format_, arguments_);
+  // From a copy, so that the arguments can still be scanned after.
+  va_list copy;
+  va_copy(copy, arguments_);
+  const int length = std::vsnprintf(buffer_.data(), buffer_.size(), format_, copy);
+  va_end(copy);
   failed_ = length < 0;
   if (buffer_.empty()) return text_ = {};
   if (failed_) buffer_[0] = '\0';
@@ -42,7 +46,7 @@ void LineText::Scan() {
   constexpr size_t kLongest = 4096;
   va_list copy;
   va_copy(copy, arguments_);
-  ForEachFormatArgument(format_, copy, [&](const FormatArgument& argument) {
+  const bool whole = ForEachFormatArgument(format_, copy, [&](const FormatArgument& argument) {
     switch (argument.kind) {
       case FormatArgument::Kind::integer:
         hash = mix(hash, static_cast<uint64_t>(argument.integer));
@@ -73,7 +77,8 @@ void LineText::Scan() {
     }
   });
   va_end(copy);
-  argumentsHash_ = hash;
+  // Arguments that could not all be read do not tell the text: the text itself does.
+  argumentsHash_ = whole ? hash : mix(hash, std::hash<std::string_view>{}(Get()));
 }
 
 }  // namespace QVRLog

@@ -8,7 +8,7 @@
 namespace QVRLog {
 
 // The text of a log line, before its place and level go in, made from its format at most once and only when it is
-// asked for: a line that is only counted is formatted only where its kind must tell whether its text is a new one.
+// asked for: a line that is only counted is not formatted, but for the one that its count quotes.
 class LineText {
  public:
   // A text already made.

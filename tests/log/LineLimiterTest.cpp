@@ -103,6 +103,43 @@ TEST_F(LineLimiterTest, ANewTextOfAKindIsWrittenInFullUpToAFewAMinute) {
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(97, "function=3", "", " (more than 64 different texts)"))));
 }
 
+// Admits a line of `format` made into a buffer of its own, at the place of kDecode's lines: whether it is to be
+// written in full, and whether the limiter made its text.
+[[gnu::format(printf, 3, 4)]] std::pair<bool, bool> FormattedLine(LineLimiter& lines, TimePoint at, const char* format,
+                                                                  ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  char buffer[100] = "unmade";
+  LineText text(buffer, format, arguments);
+  LineLimiter::Kind* kind = lines.Admit({kFile, 1, kDecode}, kWarning, Collect, "", text, at);
+  if (kind) LineLimiter::Keep(*kind, "lead - ");
+  va_end(arguments);
+  return {kind != nullptr, std::string_view(buffer) != "unmade"};
+}
+
+// A flood costs the relay no formatting for each frame: a text is told from those already written in full by its
+// values, and only the first line counted in a minute is made, for its count to quote. Values that cannot all be read
+// are told by the text they make, so that none hides another.
+TEST_F(LineLimiterTest, ALineOnlyCountedIsNotFormatted) {
+  const struct {
+    unsigned value;
+    bool inFull, made;
+  } rows[] = {
+      {1, true, false}, {1, false, true},  {2, true, false},  {3, true, false},
+      {4, true, false}, {5, false, false}, {1, false, false}, {6, false, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FormattedLine(lines, start, kRange, row.value), std::pair(row.inFull, row.made)) << row.value;
+  }
+  lines.WriteCountsDue(start + 60s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(4, "Out of range: 1", "", " (3 different texts)"))));
+
+  static const char kPositional[] = "%1$u of %2$u";
+  EXPECT_TRUE(FormattedLine(lines, start + 61s, kPositional, 1u, 2u).first);
+  EXPECT_TRUE(FormattedLine(lines, start + 61s, kPositional, 2u, 2u).first);
+  EXPECT_FALSE(FormattedLine(lines, start + 61s, kPositional, 1u, 2u).first);
+}
+
 // A kind is its place and its format: one place writes many texts, and one text is written at many places.
 TEST_F(LineLimiterTest, EachKindIsWrittenInFullTheFirstTimeInAMinute) {
   static const char kObject[] = "objectIdentifier";
