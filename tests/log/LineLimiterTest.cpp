@@ -61,21 +61,35 @@ TEST_F(LineLimiterTest, TheFirstIsWrittenThenACountOnceAMinuteWhileTheyGoOn) {
   EXPECT_FALSE(lines.IsHoldingBack());
 }
 
-// Each minute of a flood writes its first line in full: the count ends the minute rather than beginning the next.
+// Each minute of a flood writes its first lines in full, also once the minute before wrote all the texts it may: the
+// count ends the minute rather than beginning the next, and quotes and names that minute's own texts and senders. Here
+// each line has a text of its own, as a client's refusals with a new Host each time.
 TEST_F(LineLimiterTest, EachMinuteOfAFloodBeginsWithALineInFull) {
   const LineKey key{kFile, 1, kDecode};
   for (int second = 0; second < 180; ++second) {
     lines.WriteCountsDue(start + second * 1s);  // as each tick does
-    if (Line(key, start + second * 1s, "", "bad " + std::to_string(second / 60))) {
+    const std::string minute = std::to_string(second / 60);
+    if (Line(key, start + second * 1s, "client " + minute, "bad " + std::to_string(second))) {
       written.emplace_back(0, "line at " + std::to_string(second));
     }
   }
-  EXPECT_THAT(written, ElementsAre(Pair(0, "line at 0"), Pair(kWarning, Count(59, "bad 0")), Pair(0, "line at 60"),
-                                   Pair(kWarning, Count(59, "bad 1")), Pair(0, "line at 120")));
+  // Four texts in full each minute, then the count of the rest of that minute.
+  const auto count = [](int minute) {
+    return std::pair(kWarning, Count(56, "bad " + std::to_string(minute * 60 + 4),
+                                     ", from client " + std::to_string(minute), " (56 different texts)"));
+  };
+  std::vector<std::pair<int, std::string>> expected;
+  for (int minute = 0; minute < 3; ++minute) {
+    for (int second = minute * 60; second < minute * 60 + 4; ++second) {
+      expected.emplace_back(0, "line at " + std::to_string(second));
+    }
+    if (minute < 2) expected.push_back(count(minute));
+  }
+  EXPECT_EQ(written, expected);
   // A line that comes after a quiet spell, before the counts were asked for, first writes what its kind owes.
   written.clear();
   EXPECT_TRUE(Line(key, start + 500s));
-  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(59, "bad 2"))));
+  EXPECT_THAT(written, ElementsAre(count(2)));
 }
 
 // Within a minute, a few texts of one kind are written in full, each the first time; the count says how many texts
