@@ -70,9 +70,10 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
 def test_each_minute_of_a_flood_writes_its_first_line_in_full(start_hub, authority, hub_identity, open_device, clock):
     kind = KINDS["atomic-write-file past the end"]
     hub = start_hub("--sc-rate-limit", "0", config=kind.config + "\n", env=clock.env)
-    device = open_device(hub, authority.issue("device 1")).join()
+    devices = [open_device(hub, authority.issue(f"device {n}")).join() for n in (1, 2)]
     first = dict(DEVICE_LINES)[kind.name]
-    for requests in (30, 40):
+    # The flood goes on from another device in its second minute: that minute's count names it alone.
+    for device, requests in zip(devices, (30, 40)):
         mark = len(hub.output)
         added = flood_devices(hub, [device], kind, requests)
         assert [line.split(" ", 2)[2] for line in added.splitlines() if first[10:50] in line] == [first]
