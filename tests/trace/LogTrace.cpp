@@ -1,12 +1,13 @@
 // With STACK_LOG_TRACE naming a folder, a stack test program writes there, when it ends, each distinct method, place
-// and format of the lines that the stack wrote while it ran: what scripts/check-log-reporters --trace compares with
-// the methods that the line texts belong to.
+// and format of the lines that the stack wrote while it ran, each with the first few distinct messages written so:
+// what scripts/check-log-reporters --trace compares with the methods that the line texts belong to.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,9 +17,13 @@
 
 namespace {
 
-// Never destroyed, so that a line written while the program ends still finds it.
-std::set<std::string>& Seen() {
-  static auto* const seen = new std::set<std::string>;
+// A record's messages past these are dropped, so that the record does not grow with the values a line carries.
+constexpr size_t kMessagesPerRecord = 4;
+
+// Method, place and format, each with its messages. Never destroyed, so that a line written while the program ends
+// still finds it.
+std::map<std::string, std::set<std::string>>& Seen() {
+  static auto* const seen = new std::map<std::string, std::set<std::string>>;
   return *seen;
 }
 
@@ -27,7 +32,7 @@ std::mutex& SeenLock() {
   return *lock;
 }
 
-// Tabs, line ends and backslashes written as \t, \n and \\, so that a record is one line of four fields.
+// Tabs, line ends and backslashes written as \t, \n and \\, so that a record is one line of five fields.
 void AppendEscaped(std::string& record, const char* text) {
   for (const char* character = text; *character; ++character) {
     switch (*character) {
@@ -46,15 +51,18 @@ void AppendEscaped(std::string& record, const char* text) {
   }
 }
 
-void Record(const char* method, const char* file, int line, const char* format) {
+void Record(const char* method, const char* file, int line, const char* format, const char* message) {
   std::string record;
   AppendEscaped(record, method);
   record += '\t';
   AppendEscaped(record, file);
   record += '\t' + std::to_string(line) + '\t';
   AppendEscaped(record, format);
+  std::string escapedMessage;
+  AppendEscaped(escapedMessage, message);
   const std::lock_guard hold(SeenLock());
-  Seen().insert(std::move(record));
+  std::set<std::string>& messages = Seen()[std::move(record)];
+  if (messages.size() < kMessagesPerRecord) messages.insert(std::move(escapedMessage));
 }
 
 class TraceWriter : public testing::Environment {
@@ -68,7 +76,9 @@ class TraceWriter : public testing::Environment {
       return;
     }
     const std::lock_guard hold(SeenLock());
-    for (const std::string& record : Seen()) std::fprintf(out, "%s\n", record.c_str());
+    for (const auto& [record, messages] : Seen()) {
+      for (const std::string& message : messages) std::fprintf(out, "%s\t%s\n", record.c_str(), message.c_str());
+    }
     std::fclose(out);
   }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "log/LineText.h"
 #include "log/PeerDrivenLimit.h"
@@ -69,7 +70,9 @@ void WriteLine(LogKind kind, const char* method, const char* file, int line, QVR
   const std::string_view message = text.Failed() ? "<debug message formatting failed>" : text.Get();
   if (traceHook) {
     const char* format = text.Format() ? text.Format() : "";
-    traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? text.Get().data() : format);
+    const std::string written(message);
+    traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? written.c_str() : format,
+              written.c_str());
   }
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];

@@ -2,9 +2,10 @@
 
 namespace QVRBACnetStack {
 
-// Told of each line as it is written: the method it reports under, its place and its format. A test program sets one
-// to record who writes what; none is set otherwise.
-using LogTraceHook = void (*)(const char* method, const char* file, int line, const char* format);
+// Told of each line as it is written: the method it reports under, its place, its format (the message itself where the
+// message was made before it was handed over) and the message as written. A test program sets one to record who
+// writes what; none is set otherwise.
+using LogTraceHook = void (*)(const char* method, const char* file, int line, const char* format, const char* message);
 void SetLogTraceHook(LogTraceHook hook);
 
 }  // namespace QVRBACnetStack
