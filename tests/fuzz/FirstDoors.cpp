@@ -60,14 +60,7 @@ std::vector<Pieces> Cuts(std::string_view octets, bool sparing = false) {
 // As the listeners screen a head.
 LwsContext::HeadVerdict Screen(std::string_view head, QVRSc::OfferedUpgrade upgrade) {
   QVRSc::HeadScreening screening = QVRSc::ScreenRequestHead(head, upgrade);
-  LwsContext::HeadVerdict verdict;
-  if (screening.status != 0) {
-    verdict.answer = QVRSc::RefusalText(screening);
-  } else {
-    verdict.replaced = screening.replaced;
-    verdict.replacement = std::move(screening.replacement);
-  }
-  return verdict;
+  return QVRSc::VerdictOf(std::move(screening));
 }
 
 // What the peer is answered, or else what the library reads.

@@ -96,14 +96,7 @@ void NameTlsFiles(HubContext& hub) {
 // same, and fails in the same ways.
 LwsContext::HeadVerdict ScreenUpgradeRequest(std::string_view head, const std::string&) {
   QVRSc::HeadScreening screening = QVRSc::ScreenRequestHead(head, QVRSc::OfferedUpgrade::taken);
-  LwsContext::HeadVerdict verdict;
-  if (screening.status != 0) {
-    verdict.answer = QVRSc::RefusalText(screening);
-  } else {
-    verdict.replaced = screening.replaced;
-    verdict.replacement = std::move(screening.replacement);
-  }
-  return verdict;
+  return QVRSc::VerdictOf(std::move(screening));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/HttpStatus.h"
@@ -325,6 +326,17 @@ std::string RefusalText(const HeadScreening& screening) {
              "connection: close\r\n\r\n",
              status, RefusalPhrase(status), body.size()) +
          body;
+}
+
+LwsContext::HeadVerdict VerdictOf(HeadScreening&& screening) {
+  LwsContext::HeadVerdict verdict;
+  if (screening.status != 0) {
+    verdict.answer = RefusalText(screening);
+  } else {
+    verdict.replaced = screening.replaced;
+    verdict.replacement = std::move(screening.replacement);
+  }
+  return verdict;
 }
 
 }  // namespace QVRSc

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/LwsContext.h"
+
 namespace QVRSc {
 
 // What a first look at a request head finds, before the library reads it.
@@ -31,5 +33,9 @@ const char* RefusalPhrase(int status);
 
 // The whole of the text/plain answer to a refused head, as the server writes every answer.
 std::string RefusalText(const HeadScreening& screening);
+
+// What the listener does with a head that the screen has looked at: answer it at once, or hand it to the library as
+// the screen rewrote it.
+LwsContext::HeadVerdict VerdictOf(HeadScreening&& screening);
 
 }  // namespace QVRSc

@@ -133,15 +133,8 @@ bool HttpServer::AdmitConnection(const std::string& address) {
 
 LwsContext::HeadVerdict HttpServer::ScreenHead(std::string_view head, const std::string& peer) {
   HeadScreening screening = ScreenRequestHead(head);
-  LwsContext::HeadVerdict verdict;
-  if (screening.status == 0) {
-    verdict.replaced = screening.replaced;
-    verdict.replacement = std::move(screening.replacement);
-    return verdict;
-  }
-  LogMalformed(screening.status, screening.method, screening.target, peer, screening.fault);
-  verdict.answer = RefusalText(screening);
-  return verdict;
+  if (screening.status != 0) LogMalformed(screening.status, screening.method, screening.target, peer, screening.fault);
+  return VerdictOf(std::move(screening));
 }
 
 void HttpServer::LogListening() const {
