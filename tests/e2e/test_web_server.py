@@ -83,6 +83,8 @@ def test_each_request_finds_its_route(start_hub):
     ]
     for answer, status, words in cases:
         assert answer.status == status and words in answer.text, answer
+    # Ordinary requests are no fault of the library's to tell.
+    assert "[ERROR] lws" not in hub.output
 
 
 def test_only_the_hubs_own_names_are_served(start_hub):

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Log.h"
@@ -64,12 +66,21 @@ LibraryLineKinds& TheLibraryLineKinds() {
   return kinds;
 }
 
+// libwebsockets 4.1.6 writes these, the second as an error, each time it is handed the octets of a head that the hub
+// has already taken from the socket, as it is for every web request that comes without TLS: they tell of the library's
+// own working, not of a fault, and would put an error in the log for each request.
+constexpr std::string_view kLibraryChatter[] = {"adopt_socket_readbuf: calling service"};
+
 // The library quotes what peers send, so its lines count as outside text.
 void LwsLogBridge(int level, const char* line) {
   static constexpr char kLine[] = "lws: %s";
   std::string_view text = line ? line : "";
   text = text.substr(0, text.find_last_not_of("\r\n") + 1);
   if (text.empty()) return;
+  if (std::any_of(std::begin(kLibraryChatter), std::end(kLibraryChatter),
+                  [&](std::string_view chatter) { return text.starts_with(chatter); })) {
+    return;
+  }
   const LogLevel hubLevel = level & LLL_ERR ? LogLevel::error : level & LLL_WARN ? LogLevel::warning : LogLevel::info;
   LibraryLineKinds& kinds = TheLibraryLineKinds();
   std::optional<uint64_t> kind;
