@@ -353,7 +353,7 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
 
 
 def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):
-    """Each failed handshake makes a line, and each head that the server rewrites makes the library write lines."""
+    """Each failed handshake makes a line, and each head that the server hands the library made it write lines."""
     hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--http-rate-limit", "0")
     hub.wait_for(LISTENING)
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
@@ -376,11 +376,9 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
             client.sendall(b"get /metrics HTTP/1.1\r\n\r\n")
             assert client.recv(4096).startswith(b"HTTP/1.1 501 ")
     assert get(hub, "/metrics").status == 200
-    # The first few of each kind in full, so that the start-up lines of each of the library's contexts show.
-    hub.wait_for(r"lws: adopt_socket_readbuf: calling service")
-    for level in ("INFO", "ERROR"):  # A kind at each level, so that its count keeps the level.
-        assert hub.output.count(f"[{level}] lws: adopt_socket_readbuf:") <= 5, hub.output[-4000:]
+    # The start-up lines of each of the library's contexts show; its note of each head it is handed is no fault to tell.
     assert hub.output.count("lws: LWS: ") == 2
+    assert "adopt_socket_readbuf" not in hub.output, hub.output[-4000:]
     assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.
 
 
