@@ -14,15 +14,14 @@ namespace QVRLog {
 namespace {
 
 // A small set of hashes, counted up to its size and then only known to have overflowed. Hashes of 0 mark free slots.
+template <size_t kSize>
 class HashCount {
  public:
-  explicit HashCount(uint64_t* slots, size_t size) : slots_(slots), size_(size) {}
-
   void Add(uint64_t hash) {
     if (overflowed_) return;
     hash |= 1;
-    for (size_t probe = 0; probe < size_; ++probe) {
-      uint64_t& slot = slots_[(hash + probe) % size_];
+    for (size_t probe = 0; probe < kSize; ++probe) {
+      uint64_t& slot = slots_[(hash + probe) % kSize];
       if (slot == hash) return;
       if (slot != 0) continue;
       slot = hash;
@@ -34,26 +33,30 @@ class HashCount {
   size_t Count() const { return count_; }
   bool Overflowed() const { return overflowed_; }
   void Clear() {
-    if (count_ != 0 || overflowed_) std::fill_n(slots_, size_, 0);
+    if (count_ != 0 || overflowed_) slots_.fill(0);
     count_ = 0;
     overflowed_ = false;
   }
 
  private:
-  uint64_t* slots_;
-  size_t size_;
+  std::array<uint64_t, kSize> slots_{};
   size_t count_ = 0;
   bool overflowed_ = false;
+};
+
+// What a kind keeps of the lines it holds back in a period, for their count.
+struct HeldBack {
+  std::string text;  // the first line held back in the period, as a count quotes it
+  // The senders: the first few by name, the rest as hashes of their names; and the texts.
+  std::array<LogSender, LineLimiter::kNamedSenders> named;
+  size_t namedCount = 0;
+  HashCount<LineLimiter::kCountedSenders> otherSenders;
+  HashCount<LineLimiter::kCountedTexts> heldTexts;
 };
 
 }  // namespace
 
 struct LineLimiter::Kind {
-  explicit Kind(std::unique_ptr<uint64_t[]> slots)
-      : hashes(std::move(slots)),
-        otherSenders(hashes.get(), kCountedSenders),
-        heldTexts(hashes.get() + kCountedSenders, kCountedTexts) {}
-
   // A place that a new kind may take: nothing held back, and no period running.
   void Take(const LineKey& taken) {
     key = taken;
@@ -74,13 +77,9 @@ struct LineLimiter::Kind {
   size_t textsInFullCount = 0;
   uint64_t heldBack = 0;
   std::string lead;  // what the kind's last line in full began with, up to its text
-  std::string text;  // the first line held back in the period, as a count quotes it
-  // The senders of the lines held back: the first few by name, the rest as hashes of their names; and their texts.
-  std::array<LogSender, kNamedSenders> named;
-  size_t namedCount = 0;
-  std::unique_ptr<uint64_t[]> hashes;
-  HashCount otherSenders;
-  HashCount heldTexts;
+  // Made when the kind first holds a line back, and kept: the table's thousand kinds, most of which never do, cost the
+  // hub no more than their keys and periods.
+  std::unique_ptr<HeldBack> held;
 };
 
 namespace {
@@ -93,10 +92,6 @@ size_t HashOf(const LineKey& key) {
   hash = Mix(hash ^ reinterpret_cast<uintptr_t>(key.format));
   hash = Mix(hash ^ key.texts);
   return static_cast<size_t>(Mix(hash ^ reinterpret_cast<uintptr_t>(key.text)));
-}
-
-std::unique_ptr<uint64_t[]> HashSlots() {
-  return std::make_unique<uint64_t[]>(LineLimiter::kCountedSenders + LineLimiter::kCountedTexts);
 }
 
 // Appends to a count line, cut at its size.
@@ -120,8 +115,7 @@ class CountLine {
 }  // namespace
 
 LineLimiter::LineLimiter(std::chrono::seconds period) : period_(period) {
-  kinds_.reserve(kKinds + 1);
-  for (size_t index = 0; index <= kKinds; ++index) kinds_.emplace_back(HashSlots());
+  kinds_.resize(kKinds + 1);
   kinds_.back().used = true;
 }
 
@@ -195,31 +189,34 @@ bool LineLimiter::IsRunning(const Kind& kind, TimePoint now) const {
 }
 
 void LineLimiter::Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash) {
+  if (!kind.held) kind.held = std::make_unique<HeldBack>();
+  HeldBack& held = *kind.held;
   if (kind.heldBack++ == 0) {
     holding_.fetch_add(1, std::memory_order_relaxed);
     nextDue_ = std::min(nextDue_, *kind.periodStart + period_);
     const std::string_view quoted = text.Get();
-    kind.text.assign(quoted.substr(0, kQuotedText));
-    if (quoted.size() > kQuotedText) kind.text += "...";
+    held.text.assign(quoted.substr(0, kQuotedText));
+    if (quoted.size() > kQuotedText) held.text += "...";
   }
-  kind.heldTexts.Add(textHash);
+  held.heldTexts.Add(textHash);
   if (sender.empty()) return;
   const LogSender kept(sender);  // cut as it is kept
   sender = kept.Text();
-  const auto named = kind.named.begin() + static_cast<std::ptrdiff_t>(kind.namedCount);
-  if (std::any_of(kind.named.begin(), named, [sender](const LogSender& known) { return known.Text() == sender; })) {
+  const auto named = held.named.begin() + static_cast<std::ptrdiff_t>(held.namedCount);
+  if (std::any_of(held.named.begin(), named, [sender](const LogSender& known) { return known.Text() == sender; })) {
     return;
   }
-  if (kind.namedCount < kNamedSenders) {
-    kind.named[kind.namedCount++] = kept;
+  if (held.namedCount < kNamedSenders) {
+    held.named[held.namedCount++] = kept;
     return;
   }
-  kind.otherSenders.Add(std::hash<std::string_view>{}(sender));
+  held.otherSenders.Add(std::hash<std::string_view>{}(sender));
 }
 
 // "<lead>12 more like "<text>" (3 different texts) in the last minute, not written one by one, from A, B, C and 4
 // more".
 void LineLimiter::WriteCount(Kind& kind) {
+  HeldBack& held = *kind.held;  // a count is written only of lines held back
   char text[1024];
   CountLine line(text, sizeof text);
   const uint64_t seconds = static_cast<uint64_t>(period_.count());
@@ -232,29 +229,29 @@ void LineLimiter::WriteCount(Kind& kind) {
   if (&kind == &kinds_.back()) {
     line.Append("%" PRIu64 " more lines of further kinds", kind.heldBack);
   } else {
-    line.Append("%s%" PRIu64 " more like \"%s\"", kind.lead.c_str(), kind.heldBack, kind.text.c_str());
-    if (kind.heldTexts.Overflowed()) {
-      line.Append(" (more than %zu different texts)", kind.heldTexts.Count());
-    } else if (kind.heldTexts.Count() > 1) {
-      line.Append(" (%zu different texts)", kind.heldTexts.Count());
+    line.Append("%s%" PRIu64 " more like \"%s\"", kind.lead.c_str(), kind.heldBack, held.text.c_str());
+    if (held.heldTexts.Overflowed()) {
+      line.Append(" (more than %zu different texts)", held.heldTexts.Count());
+    } else if (held.heldTexts.Count() > 1) {
+      line.Append(" (%zu different texts)", held.heldTexts.Count());
     }
   }
   line.Append(" in the last %s, not written one by one", period);
-  for (size_t index = 0; index < kind.namedCount; ++index) {
-    const std::string_view name = kind.named[index].Text();
-    const bool last = index + 1 == kind.namedCount && kind.otherSenders.Count() == 0;
+  for (size_t index = 0; index < held.namedCount; ++index) {
+    const std::string_view name = held.named[index].Text();
+    const bool last = index + 1 == held.namedCount && held.otherSenders.Count() == 0;
     line.Append(index == 0 ? ", from %.*s" : last ? " and %.*s" : ", %.*s", static_cast<int>(name.size()), name.data());
   }
-  if (kind.otherSenders.Overflowed()) {
-    line.Append(" and more than %zu more", kind.otherSenders.Count());
-  } else if (kind.otherSenders.Count() != 0) {
-    line.Append(" and %zu more", kind.otherSenders.Count());
+  if (held.otherSenders.Overflowed()) {
+    line.Append(" and more than %zu more", held.otherSenders.Count());
+  } else if (held.otherSenders.Count() != 0) {
+    line.Append(" and %zu more", held.otherSenders.Count());
   }
   holding_.fetch_sub(1, std::memory_order_relaxed);
   kind.heldBack = 0;
-  kind.namedCount = 0;
-  kind.otherSenders.Clear();
-  kind.heldTexts.Clear();
+  held.namedCount = 0;
+  held.otherSenders.Clear();
+  held.heldTexts.Clear();
   if (kind.write) kind.write(kind.level, text);
 }
 
