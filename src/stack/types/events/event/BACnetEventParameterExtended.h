@@ -21,25 +21,27 @@ class BACnetEventParameterExtendedParameter
   }
 };
 
+inline constexpr TrailingListTexts kExtendedEventParametersRead{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the extended event parameters",
+    .itemNotDecoded = "failed to decode an extended event parameter",
+    .itemNotStored = "failed to store a decoded extended event parameter",
+};
+
 inline constexpr ListCopyTexts kExtendedEventParametersCopied{
     .notCloned = "Out of memory when copying the parameters of an extended event parameter",
     .notStored = "Failed to store a copied extended event parameter",
 };
 
 // The settings of a vendor's own event algorithm.
-class BACnetEventParameterExtended
-    : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
-                         BACnetEventParameterExtendedParameter, kExtendedEventParametersCopied> {
+class BACnetEventParameterExtended : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
+                                                        BACnetEventParameterExtendedParameter,
+                                                        kExtendedEventParametersCopied, kExtendedEventParametersRead> {
  public:
   static const Schema kSchema;
 
   bool SetExtendedEventType(uint32_t extendedEventType) { return Store(extendedType_, extendedEventType); }
   uint32_t GetExtendedEventType() const { return extendedType_.GetValue(); }
   bool InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter);
-
- private:
-  bool ReadParameters(FieldReader& reader);
-  bool WriteParameters(FieldWriter& writer) const;
 };
 
 }  // namespace QVRBACnetStack

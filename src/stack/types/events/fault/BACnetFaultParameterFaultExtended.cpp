@@ -7,12 +7,6 @@ namespace {
 
 using FaultExtended = BACnetFaultParameterFaultExtended;
 
-constexpr TrailingListTexts kListTexts{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
-    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
-    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
-};
-
 }  // namespace
 
 constinit const Schema FaultExtended::kSchema{
@@ -24,10 +18,7 @@ constinit const Schema FaultExtended::kSchema{
         {
             VendorIdRow<&FaultExtended::vendorId_>(),
             Context<&FaultExtended::extendedType_>(1, "ExtendedFaultType").LoggedAs("extendedFaultType"),
-            Context<&FaultExtended::parameters_>(kTrailingListTag, "Parameter")
-                .RenderItems()
-                .DecodedBy<&FaultExtended::ReadParameters>()
-                .EncodedBy<&FaultExtended::WriteParameters>(),
+            ParametersRow(),
         },
 };
 
@@ -35,14 +26,6 @@ bool FaultExtended::InsertParameterAndTakeControl(std::unique_ptr<BACnetEventPar
   if (!parameter) return Log().Error("no parameter to insert into the fault-extended fault parameters");
   if (!parameter->IsValid()) return Log().Error("invalid parameter for the fault-extended fault parameters");
   return Append(std::move(parameter));
-}
-
-bool FaultExtended::ReadParameters(FieldReader& reader) {
-  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
-}
-
-bool FaultExtended::WriteParameters(FieldWriter& writer) const {
-  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
 }
 
 }  // namespace QVRBACnetStack

@@ -5,6 +5,12 @@
 
 namespace QVRBACnetStack {
 
+inline constexpr TrailingListTexts kFaultExtendedParametersRead{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
+    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
+    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
+};
+
 inline constexpr ListCopyTexts kFaultExtendedParametersCopied{
     .notCloned = "Out of memory when copying the parameters of an fault-extended fault parameter",
     .notStored = "Failed to store a copied fault-extended fault parameter",
@@ -13,17 +19,14 @@ inline constexpr ListCopyTexts kFaultExtendedParametersCopied{
 // The settings of a vendor's own fault algorithm.
 class BACnetFaultParameterFaultExtended
     : public ExtendedArm<FaultArm<BACnetFaultParameterFaultExtended, FaultType::faultExtended>,
-                         BACnetEventParameterExtendedParameter, kFaultExtendedParametersCopied> {
+                         BACnetEventParameterExtendedParameter, kFaultExtendedParametersCopied,
+                         kFaultExtendedParametersRead> {
  public:
   static const Schema kSchema;
 
   bool SetExtendedFaultType(uint32_t extendedFaultType) { return Store(extendedType_, extendedFaultType); }
   uint32_t GetExtendedFaultType() const { return extendedType_.GetValue(); }
   bool InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter);
-
- private:
-  bool ReadParameters(FieldReader& reader);
-  bool WriteParameters(FieldWriter& writer) const;
 };
 
 }  // namespace QVRBACnetStack

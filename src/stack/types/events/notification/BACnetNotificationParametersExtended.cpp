@@ -10,12 +10,6 @@ namespace {
 using Extended = BACnetNotificationParametersExtended;
 using ExtendedParameter = BACnetNotificationParametersExtendedParameter;
 
-constexpr TrailingListTexts kListTexts{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the extended notification parameters",
-    .itemNotDecoded = "failed to decode an extended notification parameter",
-    .itemNotStored = "failed to store a decoded extended notification parameter",
-};
-
 }  // namespace
 
 constinit const Schema ExtendedParameter::kSchema{
@@ -67,10 +61,7 @@ constinit const Schema Extended::kSchema{
         {
             VendorIdRow<&Extended::vendorId_>(),
             Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            Context<&Extended::parameters_>(kTrailingListTag, "Parameter")
-                .RenderItems()
-                .DecodedBy<&Extended::ReadParameters>()
-                .EncodedBy<&Extended::WriteParameters>(),
+            ParametersRow(),
         },
 };
 
@@ -83,14 +74,6 @@ bool Extended::InsertParameterAndTakeControl(std::unique_ptr<ExtendedParameter>&
 bool Extended::HasOutOfRangeDateOrTime() const {
   return std::any_of(parameters_.begin(), parameters_.end(),
                      [](const ExtendedParameter& parameter) { return parameter.HasOutOfRangeDateOrTime(); });
-}
-
-bool Extended::ReadParameters(FieldReader& reader) {
-  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
-}
-
-bool Extended::WriteParameters(FieldWriter& writer) const {
-  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
 }
 
 }  // namespace QVRBACnetStack
