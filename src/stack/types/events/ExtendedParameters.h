@@ -40,7 +40,7 @@ class ExtendedParameterBase : public BACnetChoice {
 inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";
 
 // The fields of an Extended arm, on top of its ParameterArm, and how its parameters [2] are coded.
-template <class Arm, class Parameter, const ListCopyTexts& kCopyTexts, const TrailingListTexts& kReadTexts>
+template <class Arm, class Parameter, const ListCopyTexts& kCopyTexts>
 class ExtendedArm : public Arm {
  public:
   ExtendedArm() = default;
@@ -93,6 +93,7 @@ class ExtendedArm : public Arm {
     if (!CopyItems(other.parameters_, parameters_, this->GetSchema(), kCopyTexts)) this->Reset();
   }
 
+  template <const TrailingListTexts& kReadTexts>
   bool ReadParameters(FieldReader& reader) {
     return ReadTrailingList(parameters_, reader, this->GetSchema(), kReadTexts);
   }
@@ -101,11 +102,12 @@ class ExtendedArm : public Arm {
   }
 
  protected:
-  // The row of the parameters in the schema.
+  // The row of the parameters in the schema; `kReadTexts` are the lines of reading them.
+  template <const TrailingListTexts& kReadTexts>
   static constexpr Field ParametersRow() {
     return Context<&ExtendedArm::parameters_>(kTrailingListTag, "Parameter")
         .RenderItems()
-        .template DecodedBy<&ExtendedArm::ReadParameters>()
+        .template DecodedBy<&ExtendedArm::template ReadParameters<kReadTexts>>()
         .template EncodedBy<&ExtendedArm::WriteParameters>();
   }
 };

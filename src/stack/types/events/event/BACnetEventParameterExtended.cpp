@@ -8,6 +8,12 @@ namespace {
 using Extended = BACnetEventParameterExtended;
 using ExtendedParameter = BACnetEventParameterExtendedParameter;
 
+constexpr TrailingListTexts kListTexts{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the extended event parameters",
+    .itemNotDecoded = "failed to decode an extended event parameter",
+    .itemNotStored = "failed to store a decoded extended event parameter",
+};
+
 }  // namespace
 
 constinit const Schema ExtendedParameter::kSchema{
@@ -47,7 +53,7 @@ constinit const Schema Extended::kSchema{
         {
             VendorIdRow<&Extended::vendorId_>(),
             Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            ParametersRow(),
+            ParametersRow<kListTexts>(),
         },
 };
 

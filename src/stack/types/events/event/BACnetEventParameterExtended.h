@@ -21,21 +21,15 @@ class BACnetEventParameterExtendedParameter
   }
 };
 
-inline constexpr TrailingListTexts kExtendedEventParametersRead{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the extended event parameters",
-    .itemNotDecoded = "failed to decode an extended event parameter",
-    .itemNotStored = "failed to store a decoded extended event parameter",
-};
-
 inline constexpr ListCopyTexts kExtendedEventParametersCopied{
     .notCloned = "Out of memory when copying the parameters of an extended event parameter",
     .notStored = "Failed to store a copied extended event parameter",
 };
 
 // The settings of a vendor's own event algorithm.
-class BACnetEventParameterExtended : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
-                                                        BACnetEventParameterExtendedParameter,
-                                                        kExtendedEventParametersCopied, kExtendedEventParametersRead> {
+class BACnetEventParameterExtended
+    : public ExtendedArm<EventArm<BACnetEventParameterExtended, EventType::extended>,
+                         BACnetEventParameterExtendedParameter, kExtendedEventParametersCopied> {
  public:
   static const Schema kSchema;
 

@@ -7,6 +7,12 @@ namespace {
 
 using FaultExtended = BACnetFaultParameterFaultExtended;
 
+constexpr TrailingListTexts kListTexts{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
+    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
+    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
+};
+
 }  // namespace
 
 constinit const Schema FaultExtended::kSchema{
@@ -18,7 +24,7 @@ constinit const Schema FaultExtended::kSchema{
         {
             VendorIdRow<&FaultExtended::vendorId_>(),
             Context<&FaultExtended::extendedType_>(1, "ExtendedFaultType").LoggedAs("extendedFaultType"),
-            ParametersRow(),
+            ParametersRow<kListTexts>(),
         },
 };
 

@@ -5,12 +5,6 @@
 
 namespace QVRBACnetStack {
 
-inline constexpr TrailingListTexts kFaultExtendedParametersRead{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
-    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
-    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
-};
-
 inline constexpr ListCopyTexts kFaultExtendedParametersCopied{
     .notCloned = "Out of memory when copying the parameters of an fault-extended fault parameter",
     .notStored = "Failed to store a copied fault-extended fault parameter",
@@ -19,8 +13,7 @@ inline constexpr ListCopyTexts kFaultExtendedParametersCopied{
 // The settings of a vendor's own fault algorithm.
 class BACnetFaultParameterFaultExtended
     : public ExtendedArm<FaultArm<BACnetFaultParameterFaultExtended, FaultType::faultExtended>,
-                         BACnetEventParameterExtendedParameter, kFaultExtendedParametersCopied,
-                         kFaultExtendedParametersRead> {
+                         BACnetEventParameterExtendedParameter, kFaultExtendedParametersCopied> {
  public:
   static const Schema kSchema;
 

@@ -10,6 +10,12 @@ namespace {
 using Extended = BACnetNotificationParametersExtended;
 using ExtendedParameter = BACnetNotificationParametersExtendedParameter;
 
+constexpr TrailingListTexts kListTexts{
+    .noMemoryForItem = "Out of memory when decoding the parameters of the extended notification parameters",
+    .itemNotDecoded = "failed to decode an extended notification parameter",
+    .itemNotStored = "failed to store a decoded extended notification parameter",
+};
+
 }  // namespace
 
 constinit const Schema ExtendedParameter::kSchema{
@@ -61,7 +67,7 @@ constinit const Schema Extended::kSchema{
         {
             VendorIdRow<&Extended::vendorId_>(),
             Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            ParametersRow(),
+            ParametersRow<kListTexts>(),
         },
 };
 

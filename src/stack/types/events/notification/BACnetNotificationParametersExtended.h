@@ -29,12 +29,6 @@ class BACnetNotificationParametersExtendedParameter
   bool GetElements(RenderElementList& elements) const override;
 };
 
-inline constexpr TrailingListTexts kExtendedNotificationParametersRead{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the extended notification parameters",
-    .itemNotDecoded = "failed to decode an extended notification parameter",
-    .itemNotStored = "failed to store a decoded extended notification parameter",
-};
-
 inline constexpr ListCopyTexts kExtendedNotificationParametersCopied{
     .notCloned = "Out of memory when copying the parameters of %s",
     .notStored = "Out of memory when copying the parameters of %s",
@@ -43,8 +37,7 @@ inline constexpr ListCopyTexts kExtendedNotificationParametersCopied{
 // The event values of a vendor's own event algorithm.
 class BACnetNotificationParametersExtended
     : public ExtendedArm<NotificationArm<BACnetNotificationParametersExtended, EventType::extended>,
-                         BACnetNotificationParametersExtendedParameter, kExtendedNotificationParametersCopied,
-                         kExtendedNotificationParametersRead> {
+                         BACnetNotificationParametersExtendedParameter, kExtendedNotificationParametersCopied> {
  public:
   static const Schema kSchema;
 
