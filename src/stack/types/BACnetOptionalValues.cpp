@@ -72,8 +72,14 @@ static constexpr Schema Bracketed(const char* name, Datatype datatype, Arms arms
 
 namespace {
 
-bool IsRefusedDate(const BACnetPrimitiveDATE& date, const BACnetStackErrorContainer& error) {
-  return date.IsValid() && !error.IsLenientDateTime() && !date.IsSpecificOrFullyUnspecified();
+// Decodes `optional`, whose value holds `date`, and refuses a date that is a pattern or only partly unspecified, unless
+// dates are taken leniently.
+size_t DecodeSpecificDate(BACnetOptionalBase& optional, const BACnetPrimitiveDATE& date, Octets input,
+                          BACnetStackErrorContainer& error, const char* refusal, const LogSite& site = {}) {
+  const size_t used = optional.BACnetConstructed::Decode(input, error);
+  if (!date.IsValid() || error.IsLenientDateTime() || date.IsSpecificOrFullyUnspecified()) return used;
+  optional.Reset();
+  return Reject({error, site}, RejectReason::parameterOutOfRange, "%s", refusal);
 }
 
 }  // namespace
@@ -131,19 +137,13 @@ constinit const Schema BACnetOptionalDateTimePattern::kSchema =
     Bracketed("BACnetOptionalDateTimePattern", Datatype::optionalDateTimePattern, kDateTimePatternArms);
 
 size_t BACnetOptionalDate::Decode(Octets input, BACnetStackErrorContainer& error) {
-  const size_t used = BACnetConstructed::Decode(input, error);
-  if (!IsRefusedDate(GetValue(), error)) return used;
-  Reset();
-  return Reject(error, RejectReason::parameterOutOfRange,
-                "BACnetOptionalDate holds a date pattern or a partly unspecified date");
+  return DecodeSpecificDate(*this, GetValue(), input, error,
+                            "BACnetOptionalDate holds a date pattern or a partly unspecified date");
 }
 
 size_t BACnetOptionalDateTime::Decode(Octets input, BACnetStackErrorContainer& error) {
-  const size_t used = BACnetConstructed::Decode(input, error);
-  if (!IsRefusedDate(GetValue().GetDate(), error)) return used;
-  Reset();
-  return Reject(error, RejectReason::parameterOutOfRange,
-                "BACnetOptionalDateTime holds a date pattern or a partly unspecified date");
+  return DecodeSpecificDate(*this, GetValue().GetDate(), input, error,
+                            "BACnetOptionalDateTime holds a date pattern or a partly unspecified date");
 }
 
 }  // namespace QVRBACnetStack

@@ -1,28 +1,13 @@
 #include <gmock/gmock.h>
 
-#include <cstdlib>
 #include <set>
 #include <sstream>
 
+#include "allocator/FailingAllocator.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
 #include "support/FakeScHost.h"
 #include "support/LogCapture.h"
-
-namespace {
-thread_local size_t allocationCount = 0;
-}
-
-// The sanitizers bring allocators of their own.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-[[gnu::noinline]] void* operator new(size_t size) {
-  ++allocationCount;
-  if (void* memory = std::malloc(size)) return memory;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#endif
 
 namespace QVRBACnetStack {
 namespace {
@@ -438,11 +423,11 @@ TEST_F(SCHubFunction, RelayingAllocatesNothingLogsNothingAndChangesNoStatus) {
   const uint64_t revision = Link().GetStatusRevision();
   log.Take();
 
-  const size_t before = allocationCount;
+  const size_t before = FailingAllocator::GetCount();
   stack.ProcessForPort(frame, AsOctets(sender), AsOctets(kAcceptUri), kScPort);
   ++now;
   const bool busy = Link().Loop();
-  EXPECT_EQ(allocationCount, before);
+  EXPECT_EQ(FailingAllocator::GetCount(), before);
   EXPECT_EQ(relayed, 1u);
   EXPECT_FALSE(busy);
   EXPECT_EQ(Link().GetStatusRevision(), revision);
@@ -454,12 +439,12 @@ TEST_F(SCHubFunction, AnIdleTickAllocatesNothing) {
   stack.AddObject(kDevice, {ObjectType::analogInput, 1});
   Advance(2);
 
-  const size_t before = allocationCount;
+  const size_t before = FailingAllocator::GetCount();
   for (int tick = 0; tick < 10; ++tick) {
     now += tick % 2;
     stack.Tick();
   }
-  EXPECT_EQ(allocationCount, before);
+  EXPECT_EQ(FailingAllocator::GetCount(), before);
 }
 
 TEST_F(SCHubFunction, PeersWithOneInvokeIdEachHaveTheirOwnSegmentedTransaction) {

@@ -113,6 +113,23 @@ TEST_F(FaultAlgorithm, FollowsTheValue) {
   }
 }
 
+// The parameters of an algorithm that watches a referenced property are not built before it has the reference, and the
+// algorithm says so under its own method.
+TEST_F(FaultAlgorithm, ParametersAreNotBuiltWithoutTheirReference) {
+  const std::pair<FaultType, std::string> algorithms[] = {
+      {FaultType::faultListed, "BACnetListedFaultAlgorithm"},
+      {FaultType::faultStatusFlags, "BACnetStatusFlagsFaultAlgorithm"},
+      {FaultType::faultLifeSafety, "BACnetLifeSafetyFaultAlgorithm"}};
+  for (const auto& [type, name] : algorithms) {
+    SCOPED_TRACE(name);
+    algorithm = BACnetFaultAlgorithm::FaultAlgorithmFactoryByFaultType(type);
+    BACnetFaultParameter parameters;
+    EXPECT_FALSE(algorithm->BuildFaultParameters(parameters));
+    EXPECT_EQ(parameters.GetParameter(), nullptr);
+    EXPECT_EQ(ReporterOf(log.Take(), "Fault_Parameters needs a"), "QVRBACnetStack::" + name + "::BuildFaultParameters");
+  }
+}
+
 TEST_F(FaultAlgorithm, EventValuesCarryTheValueAndFlagsThatFollowTheReliability) {
   Configure(kZeroToHundred);
   Run("44 42 D2 00 00");

@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <sstream>
 
+#include "allocator/FailingAllocator.h"
 #include "stack/reporting/faults/BACnetFaultAlgorithm.h"
 #include "stack/services/cov/BACnetCOVNotificationMultipleRequest.h"
 #include "stack/services/cov/BACnetCOVNotificationRequest.h"
@@ -24,23 +24,6 @@
 #include "stack/types/time/BACnetTimeValue.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
-
-namespace {
-// Counts down with every allocation; the one that brings it to 0 fails. 0 fails none.
-thread_local size_t allocationsToFailure = 0;
-}  // namespace
-
-// The sanitizers bring allocators of their own.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define HAS_FAILING_ALLOCATOR 1
-[[gnu::noinline]] void* operator new(size_t size) {
-  if (allocationsToFailure != 0 && --allocationsToFailure == 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#endif
 
 namespace QVRBACnetStack {
 namespace {
@@ -253,24 +236,21 @@ const Case kCases[] = {
 // Each operation runs with its first allocation failing, then its second, and so on, until it needs no more: every
 // run leaves a sound result, and the lines that only a failure reaches are written in the words of the value's own.
 TEST(OutOfMemory, EachFailureIsToldInItsOwnWordsAndLeavesASoundValue) {
-#ifndef HAS_FAILING_ALLOCATOR
-  GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
-#else
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);
     LogCapture log;
     std::vector<size_t> unsound;
     for (size_t nth = 1;; ++nth) {
       const Operation operation = test.prepare();
-      allocationsToFailure = nth;
+      FailingAllocator::FailAt(nth);
       bool isSound = false;
       try {
         isSound = operation(nth);
       } catch (const std::bad_alloc&) {
         // Left the stack.
       }
-      const bool hasFailed = allocationsToFailure == 0;
-      allocationsToFailure = 0;
+      const bool hasFailed = FailingAllocator::StopFailing();
       if (!isSound) unsound.push_back(nth);
       if (!hasFailed) break;
       ASSERT_LT(nth, 500u);
@@ -280,7 +260,6 @@ TEST(OutOfMemory, EachFailureIsToldInItsOwnWordsAndLeavesASoundValue) {
     for (const std::string& line : test.lines) EXPECT_TRUE(HasLine(lines, line)) << line;
     for (const std::string& line : test.absent) EXPECT_FALSE(HasLine(lines, line)) << line;
   }
-#endif
 }
 
 }  // namespace

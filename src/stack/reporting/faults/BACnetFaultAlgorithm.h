@@ -14,6 +14,13 @@ namespace QVRBACnetStack {
 class BACnetFaultParameter;
 class BACnetFaultParameterBase;
 
+// What BuildFaultParameters says where the arm with the reference cannot be made.
+struct FaultArmTexts {
+  const char* noReference;
+  const char* noMemory;
+  const char* notCopied;
+};
+
 // Decides the reliability of one monitored value (clause 13.4). This class itself is the algorithm NONE.
 class BACnetFaultAlgorithm {
  public:
@@ -105,6 +112,17 @@ class BACnetFaultAlgorithm {
     if (reference_.HasDeviceIdentifier()) device = reference_.GetDeviceIdentifier().GetInstance();
     return (arm.*setter)(object.GetObjectType(), object.GetInstance(), reference_.GetPropertyIdentifier(),
                          reference_.GetPropertyArrayIndex(), device);
+  }
+
+  // A new arm of the fault parameters that holds the reference, for BuildFaultParameters; null, said in its words,
+  // when there is no reference yet, memory runs out or the arm refuses the reference.
+  template <class Arm, class Setter>
+  std::unique_ptr<Arm> MakeArmWithReference(Setter setter, const FaultArmTexts& texts, const LogSite& site = {}) const {
+    if (!IsPropertyReferenceValid()) return site.Error("%s", texts.noReference);
+    auto arm = TryMake<Arm>();
+    if (!arm) return site.Error("%s", texts.noMemory);
+    if (!CopyReferenceTo(*arm, setter)) return site.Error("%s", texts.notCopied);
+    return arm;
   }
 
   BACnetDeviceObjectPropertyReference reference_;

@@ -34,6 +34,11 @@ std::optional<EncodedFaults> SplitFaults(const BACnetAbstractSyntaxType& list) {
   return faults;
 }
 
+constexpr FaultArmTexts kArmTexts{
+    "the fault-listed Fault_Parameters needs a fault-list-reference [0]; call SetAlgorithmPropertyReference first",
+    "Out of memory when building the fault-listed fault parameters",
+    "failed to build the fault-listed fault parameters"};
+
 }  // namespace
 
 bool BACnetListedFaultAlgorithm::IsFaultListEmpty(const BACnetAbstractSyntaxType& list) {
@@ -86,16 +91,9 @@ bool BACnetListedFaultAlgorithm::SetAlgorithmPropertyReference(const BACnetDevic
 }
 
 bool BACnetListedFaultAlgorithm::BuildFaultParameters(BACnetFaultParameter& parameters) const {
-  if (!IsPropertyReferenceValid()) {
-    return Log().Error(
-        "the fault-listed Fault_Parameters needs a fault-list-reference [0]; call SetAlgorithmPropertyReference first");
-  }
-  auto arm = TryMake<BACnetFaultParameterFaultListed>();
-  if (!arm) return Log().Error("Out of memory when building the fault-listed fault parameters");
-  if (!CopyReferenceTo(*arm, &BACnetFaultParameterFaultListed::SetFaultListReference)) {
-    return Log().Error("failed to build the fault-listed fault parameters");
-  }
-  return parameters.SetParameterAndTakeControl(std::move(arm));
+  auto arm = MakeArmWithReference<BACnetFaultParameterFaultListed>(
+      &BACnetFaultParameterFaultListed::SetFaultListReference, kArmTexts);
+  return arm && parameters.SetParameterAndTakeControl(std::move(arm));
 }
 
 }  // namespace QVRBACnetStack

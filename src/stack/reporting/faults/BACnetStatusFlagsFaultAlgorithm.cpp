@@ -3,6 +3,15 @@
 #include "stack/types/events/fault/FaultArms.h"
 
 namespace QVRBACnetStack {
+namespace {
+
+constexpr FaultArmTexts kArmTexts{
+    "the fault-status-flags Fault_Parameters needs a status-flags-reference [0]; call "
+    "SetAlgorithmPropertyReference first",
+    "Out of memory when building the fault-status-flags fault parameters",
+    "failed to build the fault-status-flags fault parameters"};
+
+}  // namespace
 
 bool BACnetStatusFlagsFaultAlgorithm::CanObjectPropertyBeMonitoredByFault(ObjectType type, PropertyId property) const {
   return HasDatatype(type, property, {Datatype::bitString});
@@ -38,17 +47,9 @@ bool BACnetStatusFlagsFaultAlgorithm::SetAlgorithmPropertyReference(
 }
 
 bool BACnetStatusFlagsFaultAlgorithm::BuildFaultParameters(BACnetFaultParameter& parameters) const {
-  if (!IsPropertyReferenceValid()) {
-    return Log().Error(
-        "the fault-status-flags Fault_Parameters needs a status-flags-reference [0]; call "
-        "SetAlgorithmPropertyReference first");
-  }
-  auto arm = TryMake<BACnetFaultParameterFaultStatusFlags>();
-  if (!arm) return Log().Error("Out of memory when building the fault-status-flags fault parameters");
-  if (!CopyReferenceTo(*arm, &BACnetFaultParameterFaultStatusFlags::SetStatusFlagsReference)) {
-    return Log().Error("failed to build the fault-status-flags fault parameters");
-  }
-  return parameters.SetParameterAndTakeControl(std::move(arm));
+  auto arm = MakeArmWithReference<BACnetFaultParameterFaultStatusFlags>(
+      &BACnetFaultParameterFaultStatusFlags::SetStatusFlagsReference, kArmTexts);
+  return arm && parameters.SetParameterAndTakeControl(std::move(arm));
 }
 
 }  // namespace QVRBACnetStack

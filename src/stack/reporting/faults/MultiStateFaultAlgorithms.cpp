@@ -35,6 +35,12 @@ bool Matches(const BACnetPrimitiveCharSTRING& text, const BACnetPrimitiveCharSTR
   return Text::TextContains(text.GetValue(), text.GetEncoding(), faultValue.GetValue(), faultValue.GetEncoding());
 }
 
+constexpr FaultArmTexts kArmTexts{
+    "the fault-life-safety Fault_Parameters needs a mode-property-reference [1]; call "
+    "SetAlgorithmPropertyReference first",
+    "Out of memory when building the fault-life-safety fault parameters",
+    "failed to build the fault-life-safety fault parameters"};
+
 }  // namespace
 
 bool MultiStateFaultAlgorithm::CreateEventValues(EventValues& eventValues) const {
@@ -117,16 +123,9 @@ bool BACnetLifeSafetyFaultAlgorithm::SetAlgorithmPropertyReference(
 }
 
 bool BACnetLifeSafetyFaultAlgorithm::BuildFaultParameters(BACnetFaultParameter& parameters) const {
-  if (!IsPropertyReferenceValid()) {
-    return Log().Error(
-        "the fault-life-safety Fault_Parameters needs a mode-property-reference [1]; call "
-        "SetAlgorithmPropertyReference first");
-  }
-  auto arm = TryMake<BACnetFaultParameterFaultLifeSafety>();
-  if (!arm) return Log().Error("Out of memory when building the fault-life-safety fault parameters");
-  if (!CopyReferenceTo(*arm, &BACnetFaultParameterFaultLifeSafety::SetModePropertyReference)) {
-    return Log().Error("failed to build the fault-life-safety fault parameters");
-  }
+  auto arm = MakeArmWithReference<BACnetFaultParameterFaultLifeSafety>(
+      &BACnetFaultParameterFaultLifeSafety::SetModePropertyReference, kArmTexts);
+  if (!arm) return false;
   for (const uint32_t number : faultValues_.Get()) {
     auto state = TryMake<BACnetLifeSafetyState>();
     if (!state || !state->SetValue(number)) return Log().Error("failed to build a fault-life-safety fault value");

@@ -7,6 +7,7 @@
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
 #include "stack/types/events/ParameterFamily.h"
+#include "stack/types/events/ParameterFields.h"
 
 namespace QVRBACnetStack {
 
@@ -36,7 +37,9 @@ class ExtendedParameterBase : public BACnetChoice {
   size_t DecodeWideUnsigned(Octets input, BACnetStackErrorContainer& error);
 };
 
-// The fields of an Extended arm, on top of its ParameterArm.
+inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";
+
+// The fields of an Extended arm, on top of its ParameterArm, and how its parameters [2] are coded.
 template <class Arm, class Parameter, const ListCopyTexts& kCopyTexts>
 class ExtendedArm : public Arm {
  public:
@@ -89,8 +92,24 @@ class ExtendedArm : public Arm {
   void CopyParameters(const ExtendedArm& other) {
     if (!CopyItems(other.parameters_, parameters_, this->GetSchema(), kCopyTexts)) this->Reset();
   }
-};
 
-inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";
+  template <const TrailingListTexts& kReadTexts>
+  bool ReadParameters(FieldReader& reader) {
+    return ReadTrailingList(parameters_, reader, this->GetSchema(), kReadTexts);
+  }
+  bool WriteParameters(FieldWriter& writer) const {
+    return WriteTrailingList(parameters_, writer, this->GetSchema(), kExtendedParameterNotEncoded);
+  }
+
+ protected:
+  // The row of the parameters in the schema; `kReadTexts` are the lines of reading them.
+  template <const TrailingListTexts& kReadTexts>
+  static constexpr Field ParametersRow() {
+    return Context<&ExtendedArm::parameters_>(kTrailingListTag, "Parameter")
+        .RenderItems()
+        .template DecodedBy<&ExtendedArm::template ReadParameters<kReadTexts>>()
+        .template EncodedBy<&ExtendedArm::WriteParameters>();
+  }
+};
 
 }  // namespace QVRBACnetStack

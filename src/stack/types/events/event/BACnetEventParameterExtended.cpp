@@ -53,10 +53,7 @@ constinit const Schema Extended::kSchema{
         {
             VendorIdRow<&Extended::vendorId_>(),
             Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            Context<&Extended::parameters_>(kTrailingListTag, "Parameter")
-                .RenderItems()
-                .DecodedBy<&Extended::ReadParameters>()
-                .EncodedBy<&Extended::WriteParameters>(),
+            ParametersRow<kListTexts>(),
         },
 };
 
@@ -64,14 +61,6 @@ bool Extended::InsertParameterAndTakeControl(std::unique_ptr<ExtendedParameter> 
   if (!parameter) return Log().Error("no parameter to insert into the extended event parameters");
   if (!parameter->IsValid()) return Log().Error("invalid parameter for the extended event parameters");
   return Append(std::move(parameter));
-}
-
-bool Extended::ReadParameters(FieldReader& reader) {
-  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
-}
-
-bool Extended::WriteParameters(FieldWriter& writer) const {
-  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
 }
 
 }  // namespace QVRBACnetStack

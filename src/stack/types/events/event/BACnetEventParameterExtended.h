@@ -36,10 +36,6 @@ class BACnetEventParameterExtended
   bool SetExtendedEventType(uint32_t extendedEventType) { return Store(extendedType_, extendedEventType); }
   uint32_t GetExtendedEventType() const { return extendedType_.GetValue(); }
   bool InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter);
-
- private:
-  bool ReadParameters(FieldReader& reader);
-  bool WriteParameters(FieldWriter& writer) const;
 };
 
 }  // namespace QVRBACnetStack

@@ -24,10 +24,7 @@ constinit const Schema FaultExtended::kSchema{
         {
             VendorIdRow<&FaultExtended::vendorId_>(),
             Context<&FaultExtended::extendedType_>(1, "ExtendedFaultType").LoggedAs("extendedFaultType"),
-            Context<&FaultExtended::parameters_>(kTrailingListTag, "Parameter")
-                .RenderItems()
-                .DecodedBy<&FaultExtended::ReadParameters>()
-                .EncodedBy<&FaultExtended::WriteParameters>(),
+            ParametersRow<kListTexts>(),
         },
 };
 
@@ -35,14 +32,6 @@ bool FaultExtended::InsertParameterAndTakeControl(std::unique_ptr<BACnetEventPar
   if (!parameter) return Log().Error("no parameter to insert into the fault-extended fault parameters");
   if (!parameter->IsValid()) return Log().Error("invalid parameter for the fault-extended fault parameters");
   return Append(std::move(parameter));
-}
-
-bool FaultExtended::ReadParameters(FieldReader& reader) {
-  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
-}
-
-bool FaultExtended::WriteParameters(FieldWriter& writer) const {
-  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
 }
 
 }  // namespace QVRBACnetStack

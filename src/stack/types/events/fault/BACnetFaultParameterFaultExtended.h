@@ -20,10 +20,6 @@ class BACnetFaultParameterFaultExtended
   bool SetExtendedFaultType(uint32_t extendedFaultType) { return Store(extendedType_, extendedFaultType); }
   uint32_t GetExtendedFaultType() const { return extendedType_.GetValue(); }
   bool InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter);
-
- private:
-  bool ReadParameters(FieldReader& reader);
-  bool WriteParameters(FieldWriter& writer) const;
 };
 
 }  // namespace QVRBACnetStack

@@ -67,10 +67,7 @@ constinit const Schema Extended::kSchema{
         {
             VendorIdRow<&Extended::vendorId_>(),
             Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            Context<&Extended::parameters_>(kTrailingListTag, "Parameter")
-                .RenderItems()
-                .DecodedBy<&Extended::ReadParameters>()
-                .EncodedBy<&Extended::WriteParameters>(),
+            ParametersRow<kListTexts>(),
         },
 };
 
@@ -83,14 +80,6 @@ bool Extended::InsertParameterAndTakeControl(std::unique_ptr<ExtendedParameter>&
 bool Extended::HasOutOfRangeDateOrTime() const {
   return std::any_of(parameters_.begin(), parameters_.end(),
                      [](const ExtendedParameter& parameter) { return parameter.HasOutOfRangeDateOrTime(); });
-}
-
-bool Extended::ReadParameters(FieldReader& reader) {
-  return ReadTrailingList(parameters_, reader, kSchema, kListTexts);
-}
-
-bool Extended::WriteParameters(FieldWriter& writer) const {
-  return WriteTrailingList(parameters_, writer, kSchema, kExtendedParameterNotEncoded);
 }
 
 }  // namespace QVRBACnetStack

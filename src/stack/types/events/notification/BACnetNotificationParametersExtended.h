@@ -47,10 +47,6 @@ class BACnetNotificationParametersExtended
   bool InsertParameterAndTakeControl(std::unique_ptr<BACnetNotificationParametersExtendedParameter>&& parameter);
 
   bool HasOutOfRangeDateOrTime() const override;
-
- private:
-  bool ReadParameters(FieldReader& reader);
-  bool WriteParameters(FieldWriter& writer) const;
 };
 
 }  // namespace QVRBACnetStack

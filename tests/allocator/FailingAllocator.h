@@ -1,0 +1,23 @@
+// A global operator new that counts the allocations of each thread and can be told to fail one, for the test programs
+// that link it. The sanitizers bring allocators of their own: under them it is not built, and counts and fails nothing.
+
+#pragma once
+
+#include <cstddef>
+
+namespace QVRBACnetStack::FailingAllocator {
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+inline constexpr bool kIsReplaced = true;
+#else
+inline constexpr bool kIsReplaced = false;
+#endif
+
+// How many allocations this thread has made.
+size_t GetCount();
+// This thread's nth allocation from now throws std::bad_alloc; 0 fails none.
+void FailAt(size_t nth);
+// Fails no more, and answers whether the allocation asked for has failed.
+bool StopFailing();
+
+}  // namespace QVRBACnetStack::FailingAllocator
