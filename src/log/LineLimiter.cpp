@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -44,9 +45,10 @@ class HashCount {
   bool overflowed_ = false;
 };
 
-// What a kind keeps of the lines it holds back in a period, for their count.
+// What a kind keeps of the lines it holds back in a period, for their count. Made in one allocation, so that out of
+// memory a line is either kept for its count or written in full.
 struct HeldBack {
-  std::string text;  // the first line held back in the period, as a count quotes it
+  char text[LineLimiter::kQuotedText + sizeof "..."];  // the first line held back in the period, as a count quotes it
   // The senders: the first few by name, the rest as hashes of their names; and the texts.
   std::array<LogSender, LineLimiter::kNamedSenders> named;
   size_t namedCount = 0;
@@ -134,8 +136,7 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
   if (IsRunning(kind, now)) {
     const auto written = kind.textsInFull.begin() + static_cast<std::ptrdiff_t>(kind.textsInFullCount);
     if (kind.textsInFullCount == kTextsInFull || std::find(kind.textsInFull.begin(), written, textHash) != written) {
-      Hold(kind, sender, text, textHash);
-      return nullptr;
+      return Hold(kind, sender, text, textHash) ? nullptr : &kind;
     }
     kind.textsInFull[kind.textsInFullCount++] = textHash;
     return &kind;
@@ -188,29 +189,36 @@ bool LineLimiter::IsRunning(const Kind& kind, TimePoint now) const {
   return kind.periodStart && now - *kind.periodStart < period_;
 }
 
-void LineLimiter::Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash) {
-  if (!kind.held) kind.held = std::make_unique<HeldBack>();
+bool LineLimiter::Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash) {
+  if (!kind.held) {
+    try {
+      kind.held = std::make_unique<HeldBack>();
+    } catch (const std::bad_alloc&) {
+      return false;  // so the line is written in full, rather than lost or counted as nothing
+    }
+  }
   HeldBack& held = *kind.held;
   if (kind.heldBack++ == 0) {
     holding_.fetch_add(1, std::memory_order_relaxed);
     nextDue_ = std::min(nextDue_, *kind.periodStart + period_);
     const std::string_view quoted = text.Get();
-    held.text.assign(quoted.substr(0, kQuotedText));
-    if (quoted.size() > kQuotedText) held.text += "...";
+    std::snprintf(held.text, sizeof held.text, "%.*s%s", static_cast<int>(std::min(quoted.size(), kQuotedText)),
+                  quoted.data(), quoted.size() > kQuotedText ? "..." : "");
   }
   held.heldTexts.Add(textHash);
-  if (sender.empty()) return;
+  if (sender.empty()) return true;
   const LogSender kept(sender);  // cut as it is kept
   sender = kept.Text();
   const auto named = held.named.begin() + static_cast<std::ptrdiff_t>(held.namedCount);
   if (std::any_of(held.named.begin(), named, [sender](const LogSender& known) { return known.Text() == sender; })) {
-    return;
+    return true;
   }
   if (held.namedCount < kNamedSenders) {
     held.named[held.namedCount++] = kept;
-    return;
+    return true;
   }
   held.otherSenders.Add(std::hash<std::string_view>{}(sender));
+  return true;
 }
 
 // "<lead>12 more like "<text>" (3 different texts) in the last minute, not written one by one, from A, B, C and 4
@@ -229,7 +237,7 @@ void LineLimiter::WriteCount(Kind& kind) {
   if (&kind == &kinds_.back()) {
     line.Append("%" PRIu64 " more lines of further kinds", kind.heldBack);
   } else {
-    line.Append("%s%" PRIu64 " more like \"%s\"", kind.lead.c_str(), kind.heldBack, held.text.c_str());
+    line.Append("%s%" PRIu64 " more like \"%s\"", kind.lead.c_str(), kind.heldBack, held.text);
     if (held.heldTexts.Overflowed()) {
       line.Append(" (more than %zu different texts)", held.heldTexts.Count());
     } else if (held.heldTexts.Count() > 1) {

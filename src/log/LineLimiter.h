@@ -59,7 +59,8 @@ class LineLimiter {
  private:
   Kind& Find(const LineKey& key, TimePoint now);
   bool IsRunning(const Kind& kind, TimePoint now) const;
-  void Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash);
+  // False when memory ran out for what the kind keeps of its lines held back: the line is then written in full.
+  bool Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash);
   void WriteCount(Kind& kind);
 
   std::chrono::seconds period_;

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include "allocator/FailingAllocator.h"
+
 #include <cstdarg>
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +202,46 @@ TEST_F(LineLimiterTest, ACountNamesTheFirstSendersAndHowManyMore) {
   lines.WriteCountsDue(start + 182s);
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(2, "bad", ", from C and D")),
                                    Pair(kWarning, Count(79, "bad", ", from 1, 2, 3 and more than 64 more"))));
+}
+
+// What a kind keeps of its lines held back is made once, by the first of them: no other line makes anything, whether
+// written in full or held back in a later minute. Out of memory, nothing is thrown or lost: a line that cannot be kept
+// for a count is written in full.
+TEST_F(LineLimiterTest, OnlyAKindsFirstLineHeldBackAllocates) {
+  if (!QVRBACnetStack::FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator counts nothing";
+  namespace Allocator = QVRBACnetStack::FailingAllocator;
+  const LineKey key{kFile, 1, kDecode};
+  const std::string text(LineLimiter::kQuotedText + 40, 'x');  // too long to be held in place
+  written.reserve(4);
+  // Whether the line is written in full, and how many allocations it asked for; the nth of them fails.
+  const auto line = [&](TimePoint at, std::string_view sender, size_t failing = 0) {
+    const size_t before = Allocator::GetCount();
+    Allocator::FailAt(failing);
+    bool inFull = false;
+    try {
+      inFull = Line(key, at, sender, text);
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << "thrown by the line from " << sender;
+    }
+    Allocator::StopFailing();
+    return std::pair(inFull, Allocator::GetCount() - before);
+  };
+  const auto inFull = [](size_t allocations) { return std::pair(true, allocations); };
+  const auto held = [](size_t allocations) { return std::pair(false, allocations); };
+
+  EXPECT_EQ(line(start, "A"), inFull(0));
+  EXPECT_EQ(line(start, "A", 1), inFull(1));
+  EXPECT_EQ(line(start, "A"), held(1));
+  for (const char* sender : {"B", "C", "D", "E"}) EXPECT_EQ(line(start + 1s, sender, 1), held(0)) << sender;
+  const std::string quoted = std::string(LineLimiter::kQuotedText, 'x') + "...";
+  lines.WriteCountsDue(start + 60s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(5, quoted, ", from A, B, C and 2 more"))));
+
+  written.clear();
+  EXPECT_EQ(line(start + 61s, "A", 1), inFull(0));
+  EXPECT_EQ(line(start + 61s, "B", 1), held(0));
+  lines.WriteCountsDue(start + 121s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, quoted, ", from B"))));
 }
 
 TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
