@@ -149,7 +149,13 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
   return &kind;
 }
 
-void LineLimiter::Keep(Kind& kind, std::string_view lead) { kind.lead.assign(lead); }
+void LineLimiter::Keep(Kind& kind, std::string_view lead) {
+  try {
+    kind.lead.assign(lead);
+  } catch (const std::bad_alloc&) {
+    // The count goes without this lead: with none in a place just taken, else with the kind's lead of a line before.
+  }
+}
 
 void LineLimiter::Forget(Kind& kind) { kind.periodStart.reset(); }
 

@@ -48,7 +48,7 @@ class LineLimiter {
   // still due is written first. The text is told from those already written in full by its arguments, unmade.
   // `sender` names who sent what the line is about; it may be empty.
   Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, LineText& text, TimePoint now);
-  // What the kind's line in full began with, up to its text, for its count.
+  // What the kind's line in full began with, up to its text, for its count; out of memory, the count may go without.
   static void Keep(Kind& kind, std::string_view lead);
   // The kind's line was not written after all, so the next one is.
   static void Forget(Kind& kind);

@@ -33,11 +33,12 @@ const char kRange[] = "Out of range: %u";
 struct LineLimiterTest : testing::Test {
   LineLimiterTest() { written.clear(); }
 
-  // Admits a line of `text` as a log does, and keeps "<lead> - " for its count.
-  bool Line(const LineKey& key, TimePoint at, std::string_view sender = {}, std::string_view text = "bad") {
+  // Admits a line of `text` as a log does, and keeps its lead for its count.
+  bool Line(const LineKey& key, TimePoint at, std::string_view sender = {}, std::string_view text = "bad",
+            std::string_view lead = "lead - ") {
     LineText made(text);
     LineLimiter::Kind* kind = lines.Admit(key, kWarning, Collect, sender, made, at);
-    if (kind) LineLimiter::Keep(*kind, "lead - ");
+    if (kind) LineLimiter::Keep(*kind, lead);
     return kind != nullptr;
   }
 
@@ -206,20 +207,21 @@ TEST_F(LineLimiterTest, ACountNamesTheFirstSendersAndHowManyMore) {
 
 // What a kind keeps of its lines held back is made once, by the first of them: no other line makes anything, whether
 // written in full or held back in a later minute. Out of memory, nothing is thrown or lost: a line that cannot be kept
-// for a count is written in full.
+// for a count is written in full, and a lead that cannot be kept leaves the count without it.
 TEST_F(LineLimiterTest, OnlyAKindsFirstLineHeldBackAllocates) {
   if (!QVRBACnetStack::FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator counts nothing";
   namespace Allocator = QVRBACnetStack::FailingAllocator;
   const LineKey key{kFile, 1, kDecode};
   const std::string text(LineLimiter::kQuotedText + 40, 'x');  // too long to be held in place
+  const std::string longLead(40, 'l');                         // too, as the first lead of a place
   written.reserve(4);
   // Whether the line is written in full, and how many allocations it asked for; the nth of them fails.
-  const auto line = [&](TimePoint at, std::string_view sender, size_t failing = 0) {
+  const auto line = [&](const LineKey& of, TimePoint at, std::string_view sender, size_t failing = 0) {
     const size_t before = Allocator::GetCount();
     Allocator::FailAt(failing);
     bool inFull = false;
     try {
-      inFull = Line(key, at, sender, text);
+      inFull = Line(of, at, sender, text, of == key ? std::string_view("lead - ") : longLead);
     } catch (const std::bad_alloc&) {
       ADD_FAILURE() << "thrown by the line from " << sender;
     }
@@ -229,19 +231,27 @@ TEST_F(LineLimiterTest, OnlyAKindsFirstLineHeldBackAllocates) {
   const auto inFull = [](size_t allocations) { return std::pair(true, allocations); };
   const auto held = [](size_t allocations) { return std::pair(false, allocations); };
 
-  EXPECT_EQ(line(start, "A"), inFull(0));
-  EXPECT_EQ(line(start, "A", 1), inFull(1));
-  EXPECT_EQ(line(start, "A"), held(1));
-  for (const char* sender : {"B", "C", "D", "E"}) EXPECT_EQ(line(start + 1s, sender, 1), held(0)) << sender;
+  EXPECT_EQ(line(key, start, "A"), inFull(0));
+  EXPECT_EQ(line(key, start, "A", 1), inFull(1));
+  EXPECT_EQ(line(key, start, "A"), held(1));
+  for (const char* sender : {"B", "C", "D", "E"}) EXPECT_EQ(line(key, start + 1s, sender, 1), held(0)) << sender;
   const std::string quoted = std::string(LineLimiter::kQuotedText, 'x') + "...";
   lines.WriteCountsDue(start + 60s);
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(5, quoted, ", from A, B, C and 2 more"))));
 
   written.clear();
-  EXPECT_EQ(line(start + 61s, "A", 1), inFull(0));
-  EXPECT_EQ(line(start + 61s, "B", 1), held(0));
+  EXPECT_EQ(line(key, start + 61s, "A", 1), inFull(0));
+  EXPECT_EQ(line(key, start + 61s, "B", 1), held(0));
   lines.WriteCountsDue(start + 121s);
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, quoted, ", from B"))));
+
+  written.clear();
+  const LineKey other{kFile, 2, kDecode};
+  EXPECT_EQ(line(other, start + 200s, "A", 1), inFull(1));
+  EXPECT_EQ(line(other, start + 200s, "A"), held(1));
+  lines.WriteCountsDue(start + 260s);
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, "1 more like \"" + quoted +
+                                                      "\" in the last minute, not written one by one, from A")));
 }
 
 TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
