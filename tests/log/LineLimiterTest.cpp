@@ -270,7 +270,8 @@ TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
 // one is written in full the first time and counted by its own text. A kind that still owes a count keeps its place.
 TEST_F(LineLimiterTest, AKindWhoseMinuteIsOverGivesUpItsPlace) {
   for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, start));
-  EXPECT_FALSE(Line({kFile, 7, kDecode}, start + 1s));
+  // Each place holds a line back, from a sender, and is counted: what it kept of them is not the next kind's.
+  for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_FALSE(Line({kFile, line, kDecode}, start, "old"));
 
   const TimePoint later = start + 1h;
   lines.WriteCountsDue(later);
