@@ -126,10 +126,6 @@ LineLimiter::~LineLimiter() = default;
 LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer write, std::string_view sender,
                                       LineText& text, TimePoint now) {
   Kind& kind = Find(key, now);
-  if (!kind.write) {
-    kind.level = level;
-    kind.write = write;
-  }
   // A text is known by its format and arguments, so that a line only counted is never formatted: one format with
   // other arguments is another text. (Two values that print alike, such as 1.01 and 1.02 as "%.1f", count as two.)
   const uint64_t textHash = text.ArgumentsHash();
@@ -143,6 +139,9 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
   }
   // The period is over: what it held back is counted, and this line begins the next.
   if (kind.heldBack != 0) WriteCount(kind);
+  // Its count goes where its first line went: the further kinds that share a place may be the library's or the hub's.
+  kind.level = level;
+  kind.write = write;
   kind.periodStart = now;
   kind.textsInFull[0] = textHash;
   kind.textsInFullCount = 1;

@@ -24,6 +24,7 @@ using TimePoint = LineLimiter::TimePoint;
 constexpr int kWarning = 3;
 std::vector<std::pair<int, std::string>> written;
 void Collect(int level, const char* text) { written.emplace_back(level, text); }
+void CollectElsewhere(int level, const char* text) { written.emplace_back(level, std::string("elsewhere: ") + text); }
 
 const char kFile[] = "a.cpp";
 const char kOtherFile[] = "a.cpp";  // the same name, but another file's literal
@@ -264,6 +265,27 @@ TEST_F(LineLimiterTest, KindsBeyondTheTableShareOneCount) {
   EXPECT_THAT(written, UnorderedElementsAre(
                            Pair(kWarning, Count(1)),
                            Pair(kWarning, "2 more lines of further kinds in the last minute, not written one by one")));
+}
+
+// Each minute's count of the further kinds goes to the writer, and at the level, of that minute's first line.
+TEST_F(LineLimiterTest, TheFurtherKindsCountGoesWhereItsMinutesFirstLineWent) {
+  for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, start));
+  const auto further = [this](unsigned line, LineLimiter::Writer write, int level, TimePoint at) {
+    LineText made("bad");
+    return lines.Admit({kFile, LineLimiter::kKinds + line, kDecode}, level, write, {}, made, at) != nullptr;
+  };
+  EXPECT_TRUE(further(1, Collect, kWarning, start));
+  EXPECT_FALSE(further(2, CollectElsewhere, kWarning + 1, start));
+  const TimePoint later = start + 2min;
+  for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, later));
+  EXPECT_TRUE(further(3, CollectElsewhere, kWarning + 1, later));
+  EXPECT_FALSE(further(4, Collect, kWarning, later));
+  EXPECT_FALSE(further(5, Collect, kWarning, later));
+  lines.WriteCountsDue(later + 60s);
+  EXPECT_THAT(written,
+              ElementsAre(Pair(kWarning, "1 more lines of further kinds in the last minute, not written one by one"),
+                          Pair(kWarning + 1,
+                               "elsewhere: 2 more lines of further kinds in the last minute, not written one by one")));
 }
 
 // A kind whose minute is over, and counted, gives up its place: however many kinds the program has written, a new
