@@ -188,7 +188,7 @@ void ClientAnswer::OfferAbortToClientProcedures(AbortReason reason) {
 }
 
 bool ClientAnswer::IsAnswerAllowedBySourceLimiter(const char* what) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::IsAnswerAllowedBySourceLimiter">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLink::ProcessAPDU">;
   if (machine_.AllowStrayAnswer(parameters_)) return true;
   Here().Notice("Suppressing %s: the per-source rate limit is exhausted", what);
   return false;

@@ -87,9 +87,10 @@ TEST(DecodeStepLines, AreWrittenUnderTheClassesDecode) {
        "uses a reserved character set"},
       {"BACnetAcknowledgeAlarmRequest", DecodeOne<BACnetAcknowledgeAlarmRequest>,
        "09 01 1C 00 00 00 01 29 00 3E 19 01 3F 4A 09 41 5E 19 01 5F", "uses a reserved character set"},
-      {"BACnetConfirmedEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
+      // The message text is read by the body's Decode, whichever message holds the body.
+      {"BACnetEventNotificationRequest", DecodeOne<BACnetConfirmedEventNotificationRequest>,
        kNotificationHead + "7A 09 41 89 00", "uses a reserved character set"},
-      {"BACnetUnconfirmedEventNotificationRequest", DecodeOne<BACnetUnconfirmedEventNotificationRequest>,
+      {"BACnetEventNotificationRequest", DecodeOne<BACnetUnconfirmedEventNotificationRequest>,
        kNotificationHead + "7A 09 41 89 00", "uses a reserved character set"},
   };
   LogCapture log;

@@ -205,7 +205,7 @@ bool BACnetEventNotificationRequest::IsValid() const {
 
 bool BACnetEventNotificationRequest::ReadMessageText(FieldReader& reader) {
   return SkipReservedCharacterSet(reader, messageText_, kMessageTextTag, "messageText", "13.8.2, 13.9.2",
-                                  Log().InClass(typeid(*this), "Decode")) ||
+                                  Log().Named("QVRBACnetStack::BACnetEventNotificationRequest::Decode")) ||
          reader.ReadOptional(messageText_, kMessageTextTag);
 }
 

@@ -204,10 +204,12 @@ void BACnetSCInitiatingPeerConnectionSM::StartLocalDisconnection() {
   link_.SetInitiatingPeerConnectionState(hub_, PeerState::disconnecting);
 }
 
+// A step of Run, whose line it is.
 void BACnetSCInitiatingPeerConnectionSM::Disconnecting() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetSCInitiatingPeerConnectionSM::Run">;
   if (HasDeadlinePassed()) {
-    Log().Notice("BACnetSC: event=disconnect-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
-                 connector_.GetDisconnectTimeout());
+    Here().Notice("BACnetSC: event=disconnect-timeout websocketUri=%s timeout=%u", UriForLog().c_str(),
+                  connector_.GetDisconnectTimeout());
   } else if (hub_.connection.disconnectRequest == BACnetSCDisconnectRequestStatus::none) {
     return;
   }
