@@ -212,7 +212,10 @@ void BACnetSCDirectConnectManager::SendConnectRequest() {
     }
     initiator_.connection.state = previous;
   }
-  Log().Error("Failed to send the direct-connect ConnectRequest");
+  // The state machine's own line, as the attempt it ends is.
+  Log()
+      .Named("QVRBACnetStack::BACnetSCDirectConnectManager::LoopInitiator")
+      .Error("Failed to send the direct-connect ConnectRequest");
   EndInitiatorAttempt(Ending::aborted, CommunicationError(ErrorCode::other, "connect request send failed"));
 }
 
