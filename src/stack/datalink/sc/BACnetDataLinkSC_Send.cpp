@@ -26,7 +26,7 @@ LogSite InSendControlMessage(LogSite site = {}) {
 }  // namespace
 
 static bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   copy.SetNPDU(source.GetNPDU());
   copy.SetMaxApduLength(source.GetMaxApduLength());
   if (const BACnetPDU* apdu = source.GetAPDU()) {
@@ -146,7 +146,7 @@ bool BACnetDataLinkSC::SendPacket(const BACnetNetworkParameters& parameters, BAC
 
 bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
                                     BACnetSCPacket& packet, const BACnetNetworkParameters& asGiven) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   if (!packet.GetOrCreateBVLL()) return Here().Error("Out of memory when creating an outgoing EncapsulatedNPDU");
   Transmission transmission(*this, parameters, packet);
   if (!transmission.Encode() || !transmission.FitsReceivers()) return false;

@@ -58,7 +58,7 @@ void Transmission::Address(const BACnetNetworkParameters& parameters) {
 }
 
 bool Transmission::Encode() {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   BACnetStackErrorContainer error;
   length_ = packet_.Encode(buffer_, error);
   return length_ != 0 || Here().Error("Error occurred while encoding the packet, errorType=[%u], errorCode=[%u]",
@@ -87,7 +87,7 @@ bool Transmission::FitsReceivers() {
 }
 
 bool Transmission::Send() {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   const BACnetSCHubFunctionManager& hubFunction = link_.GetHubFunction();
   if (IsHubFunctionBroadcast()) {
     hubFunction.SendOwnBroadcast(GetFrame(), GetNpduLength(), connectionString_, Here());
@@ -105,7 +105,7 @@ bool Transmission::Send() {
 }
 
 bool Transmission::SendOnConnection() {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::ProcessOutgoingPacket">;
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   const size_t sent = link_.SendEncodedPacket(GetFrame(), AsOctets(connectionString_), /*broadcast=*/false);
   return sent == length_ ||
          Here().Error("Error occurred while sending the encoded packet, sentBytes=[%zu] outBufferLength=[%zu]", sent,
