@@ -46,7 +46,8 @@ class LineLimiter {
 
   // The kind, when its line is to be written in full; null when it is held back. A count of the kind's lines that is
   // still due is written first. The text is told from those already written in full by its arguments, unmade.
-  // `sender` names who sent what the line is about; it may be empty.
+  // `sender` names who sent what the line is about; it may be empty. A line that begins a period gives its count's
+  // `write` and `level`.
   Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, LineText& text, TimePoint now);
   // What the kind's line in full began with, up to its text, for its count; out of memory, the count may go without.
   static void Keep(Kind& kind, std::string_view lead);

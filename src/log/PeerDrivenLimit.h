@@ -25,7 +25,7 @@ struct LineAdmission {
 };
 
 // Outside a mark, or while nothing is limited, every line is written, and its text is not made here. `write` writes
-// the kind's counts.
+// the count of the minute that this line begins.
 LineAdmission AdmitLine(const LineKey& key, int level, LineLimiter::Writer write, LineText& text);
 // What a line that was admitted began with, up to its text.
 void KeepLine(LineLimiter::Kind& kind, std::string_view lead);
