@@ -387,12 +387,14 @@ def test_a_hub_uri_written_by_a_peer_cannot_forge_a_log_line(connect):
 def test_a_value_of_another_datatype_is_refused_without_a_decoding_error(connect):
     hub, client = connect()
     device = client.device
-    before = len(hub.output.splitlines())
+    before = len(hub.output)
     for invoke_id, request in enumerate(
         ["0F 0C 0E 00 00 02 1B 40 00 15 3E 21 05 3F", "0F 0C 0E 00 00 02 1A 01 A1 3E 75 03 00 61 62 3F"]
     ):
         sent = bytes.fromhex("00 05") + bytes([invoke_id]) + bytes.fromhex(request)
         assert device.ask_hub(sent).hex(" ") == f"50 {invoke_id:02x} 0f 91 02 91 09", request
-    # The write's own refusal is logged; the decoding, which tried the property's datatype first, leaves no line.
-    errors = [line for line in hub.output.splitlines()[before:] if "Error: " in line]
+    # The write's own refusal is logged; the decoding, which tried the property's datatype first, leaves no line. The
+    # refusal of the second write is the last line that the two can add.
+    hub.wait_for(r"objectType=\[56\], objectInstance=\[2\], propertyIdentifier=\[417\]\n", before)
+    errors = [line for line in hub.output[before:].splitlines() if "Error: " in line]
     assert errors and not [line for line in errors if "Decode" in line.split(" in file: ")[0] or "datatype=[194]" in line]

@@ -1,6 +1,7 @@
 """Devices reaching each other through the real program."""
 
 import os
+import re
 import signal
 import subprocess
 import time
@@ -165,10 +166,12 @@ def test_devices_relay_while_a_dial_waits_for_a_name_server(start_hub, authority
 BAD_NPDU = bytes.fromhex("02 00 10 08")
 
 
-def lines_after(hub, mark, *devices):
-    """The hub's output since `mark`, once it has handled all that the devices sent."""
+def lines_after(hub, mark, *devices, awaited=None):
+    """The hub's output since `mark`, once it has handled all that the devices sent and has written `awaited`."""
     for device in devices:
         device.heartbeat()
+    if awaited:
+        hub.wait_for(re.escape(awaited), mark)
     time.sleep(0.5)  # for the output to come through the log file's reader
     return hub.output[mark:]
 
@@ -182,7 +185,7 @@ def test_bad_messages_by_the_thousand_leave_the_log_readable(start_hub, hub_iden
     for device in devices:
         device.send_raw(*(Message(Function.ENCAPSULATED_NPDU, n, BAD_NPDU, destination=BROADCAST).encode()
                           for n in range(10000 // senders)))
-    added = lines_after(hub, mark, *devices)
+    added = lines_after(hub, mark, *devices, awaited="Error: ")
 
     # The first of each kind in full, and no more of any until their minute is over.
     assert "Error: " in added
@@ -202,7 +205,7 @@ def test_a_device_that_stopped_reading_is_closed_without_a_line_for_each_frame(s
     frame = Message(Function.ENCAPSULATED_NPDU, 1, NPDU + bytes(1400), destination=BROADCAST).encode()
     for _ in range(20):
         sender.send_raw(*[frame] * 1000)
-    added = lines_after(hub, mark, sender)
+    added = lines_after(hub, mark, sender, awaited="SC transmit queue full")
 
     assert "SC transmit queue full" in added
     assert added.count("TX 0 bytes") <= 1, added[-3000:]
