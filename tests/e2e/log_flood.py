@@ -7,6 +7,7 @@ Run on its own, it measures every kind on the program that $HUB_PROGRAM names:
 
 import concurrent.futures
 import os
+import re
 import socket
 import ssl
 import struct
@@ -176,8 +177,16 @@ def settled_output(hub, quiet=0.5):
     return hub.output
 
 
-def flood_devices(hub, devices, kind, requests):
-    """Sends `requests` of the kind, shared among the devices, and gives the output that they added."""
+def awaited_output(hub, mark, awaited):
+    """The output since `mark`, once it holds each text of `awaited` and then nothing more has come for a while."""
+    for text in awaited:
+        hub.wait_for(re.escape(text), mark)
+    return settled_output(hub)[mark:]
+
+
+def flood_devices(hub, devices, kind, requests, awaited=()):
+    """Sends `requests` of the kind, shared among the devices, and gives the output that they added, once it holds
+    each text of `awaited`."""
     mark = len(settled_output(hub))
     for device in devices:
         frames = kind.frames(b"\xff" * 6 if kind.broadcast else device.hub_vmac, requests // len(devices))
@@ -185,7 +194,7 @@ def flood_devices(hub, devices, kind, requests):
             device.send_raw(*frames[start : start + 1000])
     for device in devices:
         device.heartbeat()
-    return settled_output(hub)[mark:]
+    return awaited_output(hub, mark, awaited)
 
 
 # Senders on the web port are told apart by address: loopback has a whole network of them.
@@ -202,8 +211,9 @@ def ask_raw(hub, sender, request):
     return int(head.split(b" ", 2)[1]) if head.startswith(b"HTTP/") else 0
 
 
-def flood_web(hub, senders, kind, requests):
-    """Sends `requests` of the kind from `senders` addresses, and gives the output added and the answers' statuses."""
+def flood_web(hub, senders, kind, requests, awaited=()):
+    """Sends `requests` of the kind from `senders` addresses, and gives the output added, once it holds each text of
+    `awaited`, and the answers' statuses."""
     mark = len(settled_output(hub))
     request = kind.request.format(host=f"127.0.0.1:{hub.http_port}")
     statuses = {}
@@ -211,7 +221,7 @@ def flood_web(hub, senders, kind, requests):
         each = [WEB_SENDERS[n % senders] for n in range(requests)]
         for status in pool.map(lambda sender: ask_raw(hub, sender, request), each, chunksize=50):
             statuses[status] = statuses.get(status, 0) + 1
-    return settled_output(hub)[mark:], statuses
+    return awaited_output(hub, mark, awaited), statuses
 
 
 class ClockAhead:

@@ -60,7 +60,8 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
                    zip(senders, devices, names)]
 
     # One device, then two more: the first line of each text in full, and no more within the minute.
-    added = flood_devices(hub, devices[:1], kind, 50) + flood_devices(hub, devices[1:], kind, 100)
+    added = flood_devices(hub, devices[:1], kind, 50, in_full[:1])
+    added += flood_devices(hub, devices[1:], kind, 100, in_full[1:])
     assert [line.split(" ", 2)[2] for line in added.splitlines() if first.split("] ")[1][:30] in line] == in_full
 
     clock.advance(61)
@@ -75,7 +76,7 @@ def test_each_minute_of_a_flood_writes_its_first_line_in_full(start_hub, authori
     # The flood goes on from another device in its second minute: that minute's count names it alone.
     for device, requests in zip(devices, (30, 40)):
         mark = len(hub.output)
-        added = flood_devices(hub, [device], kind, requests)
+        added = flood_devices(hub, [device], kind, requests, [first])
         assert [line.split(" ", 2)[2] for line in added.splitlines() if first[10:50] in line] == [first]
         clock.advance(61)
         hub.wait_for(re.escape(count_line(first, requests - 1, [device.vmac.hex(":")])), since=mark)
@@ -88,8 +89,8 @@ def test_a_refusal_of_another_error_is_not_counted_with_a_flood_of_one(start_hub
     # The file at its largest, then 3 octets at its last: the file is full.
     full = DeviceKind("file full", (confirmed("0F 0C 02 80 00 01 19 2A 3E 23 01 00 00 3F"),
                                     confirmed("07 C4 02 80 00 01 0E 33 00 FF FF 65 03 61 62 63 0F")))
-    added = flood_devices(hub, [device], full, 2)
-    assert "AtomicWriteFile File 1 at 65535 (3 octets): REJECTED (error code 128)" in added
+    refusal = "AtomicWriteFile File 1 at 65535 (3 octets): REJECTED (error code 128)"
+    assert refusal in flood_devices(hub, [device], full, 2, [refusal])
 
 
 # Each refusal of the web port and its line; the upload rate limit's answer comes after 5 in a minute from one client.
@@ -116,10 +117,10 @@ WEB_LINES = [
 def test_a_kind_of_web_refusal_is_written_once_then_counted_with_its_clients(start_hub, clock, name, status, first):
     kind = KINDS[name]
     hub = start_hub(config=kind.config + "\n", env=clock.env)
-    added, statuses = flood_web(hub, 1, kind, 6)
-    more, more_statuses = flood_web(hub, 2, kind, 20)
     # The line names its client, so each client's first is a text of its own, written in full.
     in_full = [first.format(client) for client in ("127.0.0.2", "127.0.0.3")]
+    added, statuses = flood_web(hub, 1, kind, 6, in_full[:1])
+    more, more_statuses = flood_web(hub, 2, kind, 20, in_full[1:])
     before_client = first.split("{}")[0].split("] ", 1)[1]
     assert [line.split(" ", 2)[2] for line in (added + more).splitlines() if before_client in line] == in_full
 
