@@ -348,8 +348,9 @@ def test_a_hub_without_a_key_claims_no_password_for_it(page, start_hub, tmp_path
         text = text[text.index(start) + len(start) :]
         return shell_words(text[: text.index(end)])
 
-    # The checklist's remedy and the start-up line name both ways to install the response.
+    # The checklist's remedy and the line of the listener's first try name both ways to install the response.
     fix = next(check["fix"] for check in get(hub, "/api/status").json["checks"] if check["id"] == "certificates")
+    hub.wait_for(r"certificate: run Vornholt-BACnet-SC-Hub .* <response\.zip> and then restart the hub")
     for hint, start in [(fix, "Run Vornholt-BACnet-SC-Hub "), (hub.output, "certificate: run Vornholt-BACnet-SC-Hub ")]:
         assert words_between(hint, start, ", have") == expected
         assert words_between(hint, "or with Vornholt-BACnet-SC-Hub ", " <response.zip> and then restart the hub") == (
