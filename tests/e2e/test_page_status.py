@@ -142,7 +142,9 @@ def test_a_hub_that_stops_is_reported_until_it_is_back(page, start_hub):
     assert hub.stop() == 0
     page.wait_for("#offline", "The hub is not responding.")
     assert page.times_asked(STATUS) >= 2
-    assert page.text(".is-stale [data-stale]").startswith("As of ") and page.text("#livedot") == "Offline"
+    assert page.text(".is-stale [data-stale]").startswith("As of ")
+    # The connection log's own poll says so, in its own time.
+    page.wait_for("#livedot", "Offline")
     assert page.count("#livedot .vq-status--error") == 1
 
     start_hub("--http-port", hub.http_port)
