@@ -376,6 +376,7 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
             client.sendall(b"get /metrics HTTP/1.1\r\n\r\n")
             assert client.recv(4096).startswith(b"HTTP/1.1 501 ")
     assert get(hub, "/metrics").status == 200
+    hub.wait_for(r"(?s)(FAILED before the hub saw a certificate: .*){2}")
     # The start-up lines of each of the library's contexts show; its note of each head it is handed is no fault to tell.
     assert hub.output.count("lws: LWS: ") == 2
     assert "adopt_socket_readbuf" not in hub.output, hub.output[-4000:]
