@@ -1,5 +1,6 @@
 // A global operator new that counts the allocations of each thread and can be told to fail one, for the test programs
-// that link it. The sanitizers bring allocators of their own: under them it is not built, and counts and fails nothing.
+// that link it. AddressSanitizer keeps its checks of the memory that it hands out through malloc; the thread
+// sanitizer brings an allocator of its own, and under it this is not built, and counts and fails nothing.
 
 #pragma once
 
@@ -7,7 +8,7 @@
 
 namespace QVRBACnetStack::FailingAllocator {
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(__SANITIZE_THREAD__)
 inline constexpr bool kIsReplaced = true;
 #else
 inline constexpr bool kIsReplaced = false;
@@ -19,5 +20,15 @@ size_t GetCount();
 void FailAt(size_t nth);
 // Fails no more, and answers whether the allocation asked for has failed.
 bool StopFailing();
+
+// While one lives, this thread's allocations are neither counted nor failed: for a test's own bookkeeping in the
+// middle of an operation that it is failing.
+class Pause {
+ public:
+  Pause();
+  Pause(const Pause&) = delete;
+  Pause& operator=(const Pause&) = delete;
+  ~Pause();
+};
 
 }  // namespace QVRBACnetStack::FailingAllocator

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "log/LineLimiter.h"
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 #include "stack/log/BACnetStackLog.h"
@@ -86,11 +87,29 @@ void RefusedFrame(benchmark::State& state) {
   QVRLog::LimitPeerDrivenLogLines(nullptr);
 }
 
+// A line of a kind not seen before, once the log's table of kinds has seen a thousand whose minutes are over, as a
+// flood of lines that are each a kind of their own drives it: the place is found without a look at the others.
+void LineOfANewKind(benchmark::State& state) {
+  static const char kFormat[] = "Invalid bvlcFunction=[%u]";
+  QVRLog::LineLimiter lines;
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  uint64_t kind = 0;
+  const auto line = [&] {
+    QVRLog::LineText text("Invalid bvlcFunction=[13]");
+    benchmark::DoNotOptimize(lines.Admit(
+        {kFormat, kind++, kFormat}, 0, [](int, const char*) {}, "", text, now));
+    if (kind % QVRLog::LineLimiter::kKinds == 0) now += std::chrono::minutes(1);
+  };
+  for (size_t seen = 0; seen < QVRLog::LineLimiter::kKinds; ++seen) line();
+  for ([[maybe_unused]] auto iteration : state) line();
+}
+
 BENCHMARK(IdleTick)->Arg(2)->Arg(1000);
 BENCHMARK(RelayedFrame)->Arg(2)->Arg(1000);
 BENCHMARK(ReadProperty);
 BENCHMARK(RefusedFrame);
 BENCHMARK(CountedLogLine)->Arg(0)->Arg(1);
+BENCHMARK(LineOfANewKind);
 
 }  // namespace
 }  // namespace QVRBACnetStack

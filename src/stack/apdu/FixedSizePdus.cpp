@@ -82,7 +82,7 @@ BACnetSegmentACKPDU::BACnetSegmentACKPDU(bool negative, bool server, uint8_t inv
 
 bool BACnetSegmentACKPDU::SetSegmentAck(bool negative, bool server, uint8_t invokeId, uint8_t sequenceNumber,
                                         uint8_t windowSize) {
-  valid_ = SetActualWindowSize(windowSize);
+  valid_ = StoreWindowSize(windowSize, Log());
   if (!valid_) return Log().Error("Failed to set the actualWindowSize");
   negative_ = negative;
   server_ = server;
@@ -91,8 +91,11 @@ bool BACnetSegmentACKPDU::SetSegmentAck(bool negative, bool server, uint8_t invo
   return true;
 }
 
-bool BACnetSegmentACKPDU::SetActualWindowSize(uint8_t size) {
-  if (!IsWindowSize(size)) return Log().Error("Invalid actualWindowSize, must be from 1 - 127");
+bool BACnetSegmentACKPDU::SetActualWindowSize(uint8_t size) { return StoreWindowSize(size, Log()); }
+
+// A refused size is the line of the setter that was handed it.
+bool BACnetSegmentACKPDU::StoreWindowSize(uint8_t size, LogSite site) {
+  if (!IsWindowSize(size)) return site.Error("Invalid actualWindowSize, must be from 1 - 127");
   windowSize_ = size;
   return true;
 }
@@ -115,8 +118,14 @@ size_t BACnetSegmentACKPDU::Encode(MutableOctets output, BACnetStackErrorContain
 }
 
 std::unique_ptr<BACnetPDU> BACnetSegmentACKPDU::Clone() const {
-  if (auto clone = TryMake<BACnetSegmentACKPDU>(*this)) return clone;
-  return Log().Error("Out of memory when cloning BACnetSegmentACKPDU");
+  auto clone = TryMake<BACnetSegmentACKPDU>();
+  if (!clone) return Log().Error("Out of memory when cloning BACnetSegmentACKPDU");
+  if (!clone->SetSegmentAck(negative_, server_, invokeId_, sequenceNumber_, windowSize_)) {
+    return Log().Error("Failed to copy the values over to the new segmentAck");
+  }
+  // The setter makes any five fields valid; the clone of an empty object stays as invalid as it is.
+  clone->valid_ = valid_;
+  return clone;
 }
 
 bool BACnetSegmentACKPDU::GetAttributes(RenderAttributes& attributes) const {

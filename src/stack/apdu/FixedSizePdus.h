@@ -55,6 +55,8 @@ class BACnetSegmentACKPDU final : public BACnetPDU {
  private:
   static const Header kHeader;
 
+  bool StoreWindowSize(uint8_t size, LogSite site);
+
   bool negative_ = false;
   bool server_ = false;
   uint8_t sequenceNumber_ = 0;

@@ -132,6 +132,7 @@ class BACnetInterface {
   void InstallTransactionHooks();
 
   // The steps of a tick. Each answers whether it did any work.
+  bool RunTick();
   bool ReceiveFrame();
   bool RunMstpLinks();
   bool RunMstpLink(BACnetDataLinkMSTP& link);

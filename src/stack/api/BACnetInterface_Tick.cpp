@@ -1,3 +1,5 @@
+#include <new>
+
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 #include "stack/api/BACnetInterface.h"
@@ -33,8 +35,19 @@ using Processing = ReportsAs<"QVRBACnetStack::BACnetInterface::Process">;
 
 }  // namespace
 
-// A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
+// Each step answers running out of memory itself. Should one miss it, the host still gets its tick back, and the stack
+// its next: the step's work is lost, as is a frame that met it.
 bool BACnetInterface::Tick() {
+  try {
+    return RunTick();
+  } catch (const std::bad_alloc&) {
+    Ticking().Error("Out of memory in a step of the tick, which was left unfinished");
+    return false;
+  }
+}
+
+// A hub ticks once for every frame that it relays, so each step must cost next to nothing while it has nothing to do.
+bool BACnetInterface::RunTick() {
   const uint64_t relayedBefore = dataLinkLayer_->CountFramesRelayedInTransit();
   const bool received = ReceiveFrame();
   const bool onlyRelayed = received && dataLinkLayer_->CountFramesRelayedInTransit() != relayedBefore;
@@ -105,9 +118,16 @@ void BACnetInterface::ProcessForPort(Octets frame, Octets source, Octets localEn
   if (!AcceptsFrame(frame)) return;
   if (frame.size() > kReceiveBufferLength) {
     Log().Error("BACnetInterface::ProcessForPort() - a supplied length exceeds its buffer's declared capacity");
-  } else if (!dataLinkLayer_->ProcessIncomingPacketForPort(frame, source, localEndpoint, networkPortInstance)) {
-    Log().Error("Failed to processIncomingPacketForPort");
+    return;
   }
+  bool isProcessed = false;
+  try {
+    isProcessed = dataLinkLayer_->ProcessIncomingPacketForPort(frame, source, localEndpoint, networkPortInstance);
+  } catch (const std::bad_alloc&) {
+    Log().Error("Out of memory while processing a received frame, which is dropped");
+    return;
+  }
+  if (!isProcessed) Log().Error("Failed to processIncomingPacketForPort");
 }
 
 bool BACnetInterface::AcceptsFrame(Octets frame, const LogSite& site) const {

@@ -47,8 +47,8 @@ class BACnetStackMessageGenerator {
                                                                            ErrorClass errorClass, ErrorCode code);
 
   // True when the link has taken it.
-  static bool SendCOVNotification(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
-                                  const BACnetStackCOVSubscription& subscription);
+  static bool SendCOVNotification(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                  BACnetDataLinkLayer& dataLinkLayer, const BACnetStackCOVSubscription& subscription);
   static bool SendCOVNotificationUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,
                                                const BACnetStackCOVSubscription& subscription);
   // Empties the queue into as many notifications as the subscriber's APDU length needs. False for an empty queue.

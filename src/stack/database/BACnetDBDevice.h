@@ -306,6 +306,9 @@ class BACnetDBDevice {
  private:
   friend class NetworkPortActiveValuesGuard;
 
+  // The body of GetGeneratedPropertyValue.
+  PropertyResult BuildGeneratedPropertyValue(const ObjectContext& context, const PropertyRead& read);
+
   static constexpr uint32_t kMaxSubscriptionLifetime = 8 * 60 * 60;  // seconds
 
   struct CommunicationControl {

@@ -133,6 +133,19 @@ PropertyResult BACnetDBDevice::GetGeneratedPropertyValue(BACnetObjectIdentifier 
                                                          const BACnetStackCallbacks& callbacks,
                                                          const PropertyRead& read) {
   const ObjectContext context{*this, callbacks, object};
+  PropertyResult result = PropertyResult::declined;
+  // A builder that runs out of memory without answering it fails the read, rather than the request's processing.
+  const bool isBuilt = TryAllocate([&] { result = BuildGeneratedPropertyValue(context, read); });
+  if (isBuilt && !(result.IsFailed() && read.isAnswerLost)) return result;
+  read.value.Reset();
+  return Abort(read.error, AbortReason::outOfResources,
+               "Out of memory reading property=[%u] of objectType=[%u], objectInstance=[%u]",
+               static_cast<unsigned>(read.property), static_cast<unsigned>(object.GetObjectType()),
+               object.GetInstance());
+}
+
+PropertyResult BACnetDBDevice::BuildGeneratedPropertyValue(const ObjectContext& context, const PropertyRead& read) {
+  const BACnetObjectIdentifier object = context.object;
   PropertyResult result = ReadCommonProperty(context, read);
   // Where these two decline, the host answers and no state is asked.
   if (read.property == PropertyId::statusFlags || read.property == PropertyId::currentCommandPriority) return result;

@@ -168,6 +168,7 @@ bool BACnetDataLink::DeliverInternally(BACnetDBDevice& device, const BACnetNetwo
 
 bool BACnetDataLink::SendOutgoingPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
                                         BACnetPacket& packet, bool broadcast) {
+  if (!callbacks_) return Log().Error("Callbacks does not exist");
   if (!packet.IsValid()) return Log().Error("Outgoing packet is invalid");
   if (!IsReady()) return Log().Error("Send message callback does not exist");
   const Octets peer = parameters.GetConnectionString();

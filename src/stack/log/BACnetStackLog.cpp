@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "log/LineText.h"
 #include "log/PeerDrivenLimit.h"
@@ -70,9 +71,10 @@ void WriteLine(LogKind kind, const char* method, const char* file, int line, QVR
   const std::string_view message = text.Failed() ? "<debug message formatting failed>" : text.Get();
   if (traceHook) {
     const char* format = text.Format() ? text.Format() : "";
-    const std::string written(message);
-    traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? written.c_str() : format,
-              written.c_str());
+    // Copied without allocating: a test may be failing allocations while the line is written.
+    char written[kMessageSize + 1];
+    std::snprintf(written, sizeof written, "%.*s", static_cast<int>(message.size()), message.data());
+    traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? written : format, written);
   }
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];
@@ -160,7 +162,7 @@ const char* GetProjectPath(const char* path) {
 
 }  // namespace
 
-void SetLogTraceHook(LogTraceHook hook) { traceHook = hook; }
+LogTraceHook SetLogTraceHook(LogTraceHook hook) { return std::exchange(traceHook, hook); }
 
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
   va_list arguments;

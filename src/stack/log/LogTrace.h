@@ -6,6 +6,7 @@ namespace QVRBACnetStack {
 // message was made before it was handed over) and the message as written. A test program sets one to record who
 // writes what; none is set otherwise.
 using LogTraceHook = void (*)(const char* method, const char* file, int line, const char* format, const char* message);
-void SetLogTraceHook(LogTraceHook hook);
+// Answers the hook that it replaces, for a test that passes the lines on.
+LogTraceHook SetLogTraceHook(LogTraceHook hook);
 
 }  // namespace QVRBACnetStack

@@ -161,6 +161,12 @@ bool BACnetBusinessLogic::GetProperty(BACnetDBDevice& device, const BACnetStackC
   if (result.IsDeclined() && object.GetObjectType() == ObjectType::networkPort) {
     ipLink = GetIPv4DataLinkForNetworkPort(device, receivingLink, object);
     result = ReadFromDataLink(ipLink, read);
+    if (result.IsFailed() && read.isAnswerLost) {
+      read.value.Reset();
+      Log().Error("Out of memory reading property=[%u] of objectType=[%u], objectInstance=[%u]",
+                  static_cast<unsigned>(read.property), static_cast<unsigned>(object.GetObjectType()),
+                  object.GetInstance());
+    }
   }
   if (result.IsDeclined()) result = ReadFromHost(context, read, refusal);
   if (result.IsDeclined()) result = ReadStoredValue(context, read);

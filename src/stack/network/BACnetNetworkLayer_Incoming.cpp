@@ -1,5 +1,6 @@
 // A received NPDU on its way up: past the router, into the network parameters, and to the devices that it is for.
 #include "stack/database/BACnetDatabase.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/messages/FixedMessages.h"
@@ -189,15 +190,19 @@ bool BACnetNetworkLayer::IsRejectForUnknownNetworkMessage(const BACnetStackError
 
 std::vector<BACnetDBDevice*> BACnetNetworkLayer::GetDevicesToRespond(const BACnetNPDU& npdu) const {
   std::vector<BACnetDBDevice*> devices;
-  const uint16_t dnet = npdu.GetDestinationNetwork();
-  if (dnet == kGlobalBroadcastNetwork) {
-    for (BACnetDBDevice& device : database_->GetDevices()) devices.push_back(&device);
-  } else if (IsVirtualNetwork(dnet)) {
-    AddVirtualDevicesToRespond(npdu, devices);
-  } else if (BACnetDBDevice* device = GetDefaultDevice(); device && IsForMainDevice(npdu)) {
-    devices.push_back(device);
-  }
-  return devices;
+  const bool isListed = TryAllocate([&] {
+    const uint16_t dnet = npdu.GetDestinationNetwork();
+    if (dnet == kGlobalBroadcastNetwork) {
+      for (BACnetDBDevice& device : database_->GetDevices()) devices.push_back(&device);
+    } else if (IsVirtualNetwork(dnet)) {
+      AddVirtualDevicesToRespond(npdu, devices);
+    } else if (BACnetDBDevice* device = GetDefaultDevice(); device && IsForMainDevice(npdu)) {
+      devices.push_back(device);
+    }
+  });
+  if (isListed) return devices;
+  Log().Error("Out of memory listing the devices that a message is for; it is dropped");
+  return {};
 }
 
 bool BACnetNetworkLayer::IsForMainDevice(const BACnetNPDU& npdu) const {

@@ -14,7 +14,7 @@ static bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACne
 
 // Appends the elements from `first` up to `end`, or none of them.
 static PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end,
-                                     const ElementMaker& makeElement) {
+                                     const ElementMaker& makeElement, CopyFailure copyFailure) {
   const size_t sizeBefore = read.value.GetSize();
   for (size_t position = first; position < end; ++position) {
     if (AppendElement(read.value, makeElement(position))) continue;
@@ -22,6 +22,10 @@ static PropertyResult AppendElements(const PropertyRead& read, size_t first, siz
       read.value.Reset();
     } else {
       read.value.KeepObjectRange(0, sizeBefore);
+    }
+    if (copyFailure == CopyFailure::leftToCaller) {
+      if (!read.error.IsSet()) read.error.SetAbort(AbortReason::outOfResources);
+      return PropertyResult::failed;
     }
     return AbortUnlessSet({read.error, InArrayRule()}, AbortReason::outOfResources,
                           "failed to copy the %zu array elements (out of memory)", end - first);
@@ -50,12 +54,13 @@ uint8_t PriorityAt(size_t position) { return static_cast<uint8_t>(position + kHi
 
 }  // namespace
 
-PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement) {
-  if (!read.arrayIndex) return AppendElements(read, 0, count, makeElement);
+PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement,
+                         CopyFailure copyFailure) {
+  if (!read.arrayIndex) return AppendElements(read, 0, count, makeElement, copyFailure);
   const size_t index = *read.arrayIndex;
   if (index == 0) return read.Answer<BACnetPrimitiveUINT>(static_cast<uint32_t>(count));
   if (index > count) return read.Refuse(ErrorCode::invalidArrayIndex);
-  return AppendElements(read, index - 1, index, makeElement);
+  return AppendElements(read, index - 1, index, makeElement, copyFailure);
 }
 
 PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count, const ElementMaker& makeElement,

@@ -17,9 +17,13 @@ namespace BACnetStackObjectHelpers {
 // Makes the value of the element at a position from 0; null when it cannot.
 using ElementMaker = std::function<std::unique_ptr<BACnetObjectBase>(size_t position)>;
 
+// Whether an element that cannot be copied is told by the array rule, or only recorded for a caller that tells it.
+enum class CopyFailure { told, leftToCaller };
+
 // The rule for every BACnetARRAY (clause 12.1.5): index 0 reads the size, index n the n-th element, and no index all
 // of them, as a list is read too. A failed read appends nothing.
-PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement);
+PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement,
+                         CopyFailure copyFailure = CopyFailure::told);
 
 // The same, but a lack of memory is the error resources/other, with a log line that names the property and reports
 // under the caller: the object's property read.
@@ -28,26 +32,34 @@ PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t
 
 // Of a container whose elements `makeValue` turns into owned values.
 template <class Elements, class MakeValue>
-PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements, MakeValue makeValue) {
+PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements, MakeValue makeValue,
+                                CopyFailure copyFailure = CopyFailure::told) {
   // Positions only ascend, so a set or list is walked once.
   auto element = std::begin(elements);
   size_t reached = 0;
-  return ReadArray(read, std::size(elements), [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
-    std::advance(element, position - std::exchange(reached, position));
-    return makeValue(*element);
-  });
+  return ReadArray(
+      read, std::size(elements),
+      [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
+        std::advance(element, position - std::exchange(reached, position));
+        return makeValue(*element);
+      },
+      copyFailure);
 }
 
 // Of a container of BACnet values.
 template <class Elements>
-PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements) {
-  return GetArrayProperty(read, elements, [](const BACnetObjectBase& element) { return element.Clone(); });
+PropertyResult GetArrayProperty(const PropertyRead& read, const Elements& elements,
+                                CopyFailure copyFailure = CopyFailure::told) {
+  return GetArrayProperty(
+      read, elements, [](const BACnetObjectBase& element) { return element.Clone(); }, copyFailure);
 }
 
 // Of a container of plain elements, each the argument of a new Value: GetArrayPropertyAs<BACnetPrimitiveUINT>(...).
 template <class Value, class Elements>
-PropertyResult GetArrayPropertyAs(const PropertyRead& read, const Elements& elements) {
-  return GetArrayProperty(read, elements, [](const auto& element) { return TryMake<Value>(element); });
+PropertyResult GetArrayPropertyAs(const PropertyRead& read, const Elements& elements,
+                                  CopyFailure copyFailure = CopyFailure::told) {
+  return GetArrayProperty(
+      read, elements, [](const auto& element) { return TryMake<Value>(element); }, copyFailure);
 }
 
 // Command_Time_Array, Last_Command_Time, Value_Source and Value_Source_Array; it declines any other property. The

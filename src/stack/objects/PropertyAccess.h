@@ -47,11 +47,15 @@ struct PropertyRead {
   // A peer's ReadProperty or ReadPropertyMultiple, rather than the stack's own read for its tick, its samples or its
   // checks: a note that only tells a peer's request apart is written for these alone.
   bool forPeer = false;
+  // An answer that these could not append, for lack of memory: the reader of the property, which knows which object
+  // it read, tells it, since the builder that gave the answer writes no line for it.
+  mutable bool isAnswerLost = false;
 
   // Each appends one value. When memory runs out the read aborts with out-of-resources.
   PropertyResult AnswerWith(std::unique_ptr<BACnetObjectBase> element) const {
-    if (!value.InsertObjectAndTakeControl(std::move(element))) return Abort(error, AbortReason::outOfResources);
-    return PropertyResult::served;
+    if (value.InsertObjectAndTakeControl(std::move(element))) return PropertyResult::served;
+    isAnswerLost = true;
+    return Abort(error, AbortReason::outOfResources);
   }
   template <class T, class... Arguments>
   PropertyResult Answer(Arguments&&... arguments) const {

@@ -1,5 +1,8 @@
 #include "stack/transaction/BACnetRespondingStateMachine.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include "stack/apdu/Pdus.h"
 #include "stack/encoding/EnumNames.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -169,10 +172,15 @@ bool BACnetRespondingStateMachine::SendSegmentAck(const Event& event, const Reco
 
 void BACnetRespondingStateMachine::SendAbort(const Event& event, uint8_t invokeId, AbortReason reason,
                                              FailureTexts texts, const LogSite& site) {
-  const std::string prepare =
-      texts.prepare ? texts.prepare
-                    : "Failed to prepare abort " + std::string(NameMapOf(reason).Find(static_cast<uint32_t>(reason)));
-  Send(event, TryMake<BACnetAbortPDU>(reason, /*server=*/true, invokeId), {prepare.c_str(), texts.process}, site);
+  // Made without allocating, since the abort may be for a lack of memory.
+  char prepare[128];
+  const std::string_view name = NameMapOf(reason).Find(static_cast<uint32_t>(reason));
+  if (texts.prepare) {
+    std::snprintf(prepare, sizeof prepare, "%s", texts.prepare);
+  } else {
+    std::snprintf(prepare, sizeof prepare, "Failed to prepare abort %.*s", static_cast<int>(name.size()), name.data());
+  }
+  Send(event, TryMake<BACnetAbortPDU>(reason, /*server=*/true, invokeId), {prepare, texts.process}, site);
 }
 
 void BACnetRespondingStateMachine::AbortTransaction(const Event& event, Record& record, AbortReason reason,

@@ -20,6 +20,7 @@ constinit const Schema BACnetMessageClass::kSchema{
     .badTag = {"Failed to decode tag", kRecordNothing},
     .unknownArm = "Invalid context tag choice=[%u]",
     .noArm = "No choice is valid for encoding",
+    .comparesEveryArm = true,
 };
 
 bool BACnetMessageClass::GetElements(RenderElementList& elements) const {

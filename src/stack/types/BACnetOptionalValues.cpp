@@ -54,13 +54,12 @@ static constexpr Schema Primitive(const char* name, Datatype datatype, Arms arms
 
 // CHOICE { null NULL, value [n] <a constructed value> }
 static constexpr Schema Bracketed(const char* name, Datatype datatype, Arms arms,
-                                  const char* noArm = "No %s choice selected", const char* cloneFailed = kSilent) {
+                                  const char* noArm = "No %s choice selected") {
   return {.name = name,
           .datatype = datatype,
           .noInput = kSilent,
           .noRoom = kSilent,
           .invalid = "Invalid %s",
-          .cloneFailed = cloneFailed,
           .rendersTags = false,
           .arms = arms,
           .badTag = kSilent,
@@ -128,9 +127,25 @@ constinit const Schema BACnetOptionalOctetString::kSchema =
 constinit const Schema BACnetOptionalPriorityFilter::kSchema = Primitive(
     "BACnetOptionalPriorityFilter", Datatype::optionalPriorityFilter, kPrimitiveArms<BACnetPriorityFilterBitString>);
 
-constinit const Schema BACnetOptionalAny::kSchema =
-    Bracketed("BACnetOptionalAny", Datatype::optionalAny, kAnyArms, "BACnetOptionalAny has no choice set",
-              "BACnetOptionalAny: the value could not be copied");
+constinit const Schema BACnetOptionalAny::kSchema = [] {
+  Schema schema =
+      Bracketed("BACnetOptionalAny", Datatype::optionalAny, kAnyArms, "BACnetOptionalAny has no choice set");
+  // The assignment tells a value that it could not copy, and Clone answers the invalid copy.
+  schema.clonesIncompletely = true;
+  return schema;
+}();
+
+BACnetOptionalAny::BACnetOptionalAny(const BACnetOptionalAny& other) : BACnetOptionalAny() { *this = other; }
+
+BACnetOptionalAny& BACnetOptionalAny::operator=(const BACnetOptionalAny& other) {
+  if (this == &other) return *this;
+  static_cast<BACnetOptional<BACnetOptionalAny, BACnetAbstractSyntaxType>&>(*this) = other;
+  if (other.IsValue() && !IsValue()) {
+    Log().InClass(typeid(*this), "operator =").Error("BACnetOptionalAny: the value could not be copied");
+    SetValid(false);
+  }
+  return *this;
+}
 constinit const Schema BACnetOptionalDateTime::kSchema =
     Bracketed("BACnetOptionalDateTime", Datatype::optionalDateTime, kDateTimeArms);
 constinit const Schema BACnetOptionalDateTimePattern::kSchema =

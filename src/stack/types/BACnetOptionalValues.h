@@ -120,6 +120,14 @@ class BACnetOptionalPriorityFilter
 class BACnetOptionalAny : public BACnetOptional<BACnetOptionalAny, BACnetAbstractSyntaxType> {
  public:
   static const Schema kSchema;
+
+  BACnetOptionalAny() = default;
+  // A value that cannot be copied leaves the copy invalid.
+  BACnetOptionalAny(const BACnetOptionalAny& other);
+  BACnetOptionalAny& operator=(const BACnetOptionalAny& other);
+  BACnetOptionalAny(BACnetOptionalAny&&) noexcept = default;
+  BACnetOptionalAny& operator=(BACnetOptionalAny&&) noexcept = default;
+  ~BACnetOptionalAny() override = default;
 };
 
 // The date is specific or wholly unspecified.

@@ -4,8 +4,10 @@
 #include "stack/apdu/BACnetConfirmedRequestPDU.h"
 #include "stack/apdu/BACnetErrorPDU.h"
 #include "stack/apdu/BACnetUnconfirmedRequestPDU.h"
+#include "stack/apdu/FixedSizePdus.h"
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
+#include "support/Hex.h"
 #include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
@@ -88,6 +90,31 @@ TEST(PduEncoding, TooLittleRoomIsSaidBeforeAnEmptyPdu) {
   }
 }
 
+// Each PDU of a fixed size refuses too little room in its own words, under its own Encode, with abort 4.
+TEST(PduEncoding, EachFixedSizePduRefusesTooLittleRoomAsItself) {
+  LogCapture log;
+  BACnetErrorPDU error;
+  ASSERT_TRUE(DecodeAll(error, "50 01 0C 91 02 91 20"));
+  const BACnetSegmentACKPDU segmentAck(false, true, 1, 2, 3);
+  const BACnetRejectPDU reject(RejectReason::invalidTag, 1);
+  const BACnetAbortPDU abort(AbortReason::other, true, 1);
+  const struct {
+    const ICodable* pdu;
+    size_t room;
+    const char* method;
+    const char* text;
+  } rows[] = {
+      {&segmentAck, 3, "QVRBACnetStack::BACnetSegmentACKPDU::Encode", "Not enough bytes to encode a segment ack pdu"},
+      {&error, 5, "QVRBACnetStack::BACnetErrorPDU::Encode", "Not enough space to encode this object"},
+      {&reject, 2, "QVRBACnetStack::BACnetRejectPDU::Encode", "Not enough space to encode this object"},
+      {&abort, 2, "QVRBACnetStack::BACnetAbortPDU::Encode", "Not enough space to encode this object"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Encoded(*row.pdu, row.room), "abort 4") << row.method;
+    EXPECT_EQ(ReporterOf(log.Take(), row.text), row.method);
+  }
+}
+
 TEST(ErrorPdu, CarriesTheErrorInTheFormOfItsService) {
   constexpr std::string_view kRemoveFailed = "50 05 09 0E 91 05 91 51 0F 19 02";
   const BACnetChangeListError error(ConfirmedService::removeListElement, ErrorClass::services,
@@ -120,6 +147,28 @@ TEST(ConfirmedRequestPdu, HeaderRefusalsAreLinesOfTheDecoding) {
     EXPECT_EQ(ReporterOf(log.Take(), ""), "QVRBACnetStack::BACnetConfirmedRequestPDU::DecodeHeaderAndServiceRequest")
         << hex;
   }
+}
+
+// A window outside 1..127 is the line of the setter that was given it, and a decoded one is the setter's too.
+TEST(SegmentAck, ARefusedWindowIsTheLineOfTheSetterGivenIt) {
+  constexpr std::string_view kRefused = "Invalid actualWindowSize, must be from 1 - 127";
+  LogCapture log;
+  BACnetSegmentACKPDU ack;
+  EXPECT_FALSE(ack.SetSegmentAck(false, true, 5, 2, 0));
+  EXPECT_FALSE(ack.IsValid());
+  std::string lines = log.Take();
+  EXPECT_EQ(ReporterOf(lines, kRefused), "QVRBACnetStack::BACnetSegmentACKPDU::SetSegmentAck") << lines;
+  EXPECT_EQ(ReporterOf(lines, "Failed to set the actualWindowSize"),
+            "QVRBACnetStack::BACnetSegmentACKPDU::SetSegmentAck");
+
+  EXPECT_FALSE(ack.SetActualWindowSize(128));
+  EXPECT_EQ(ReporterOf(log.Take(), kRefused), "QVRBACnetStack::BACnetSegmentACKPDU::SetActualWindowSize");
+
+  BACnetStackErrorContainer error;
+  EXPECT_EQ(ack.Decode(Hex("41 05 02 00"), error), 0U);
+  lines = log.Take();
+  EXPECT_EQ(ReporterOf(lines, kRefused), "QVRBACnetStack::BACnetSegmentACKPDU::SetActualWindowSize") << lines;
+  EXPECT_EQ(ReporterOf(lines, "Decoded invalid actual window size"), "QVRBACnetStack::BACnetSegmentACKPDU::Decode");
 }
 
 }  // namespace

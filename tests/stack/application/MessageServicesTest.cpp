@@ -1,6 +1,7 @@
 // Time synchronization, text messages, private transfer, WriteGroup, and the notifications of other devices.
 
 #include "ServiceTest.h"
+#include "allocator/FailingAllocator.h"
 #include "stack/objects/EventNotificationHook.h"
 #include "stack/objects/StateRoles.h"
 #include "stack/objects/TimeChangeRecorder.h"
@@ -114,6 +115,38 @@ TEST_F(MessageServicesTest, TheHostMayRefuseAConfirmedText) {
   EXPECT_EQ(send(), "error 5/29");
   EXPECT_EQ(host.Ask("10 05 " + text), "");
   EXPECT_EQ(received, "hihihihi");
+}
+
+// A text is acknowledged once the host has it: memory that runs out for the acknowledgement leaves the host told and
+// the requester aborted, never acknowledged without the host.
+TEST_F(MessageServicesTest, AConfirmedTextIsAcknowledgedAfterTheHostHasIt) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
+  size_t received = 0;
+  host.callbacks.HookTextMessage = [&](const BACnetTextMessage&, const PeerFields&, ErrorAnswer&) {
+    ++received;
+    return true;
+  };
+  bool toldThenAborted = false;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    const size_t before = received;
+    std::string answer;
+    FailingAllocator::FailAt(nth);
+    try {
+      answer = host.Request(ConfirmedService::confirmedTextMessage, "0C 02 00 00 05 29 01 3B 00 68 69");
+    } catch (const std::bad_alloc&) {
+      // the fake host's own
+    }
+    const bool hasFailed = FailingAllocator::StopFailing();
+    const bool told = received != before;
+    if (answer == "ok") {
+      EXPECT_TRUE(told);
+    }
+    toldThenAborted |= told && answer == "abort 9";
+    if (!hasFailed) break;
+    ASSERT_LT(nth, 300u);
+  }
+  EXPECT_TRUE(toldThenAborted);
 }
 
 TEST_F(MessageServicesTest, NoPrivateServiceIsKnown) {

@@ -48,6 +48,15 @@ TEST(MstpPacket, KeepsTheLinksApduLimitThroughCloneAndReset) {
   EXPECT_EQ(packet.GetMaxApduLength(), BACnetMSTPPacket::kMaxApduLength);
 }
 
+// A link that was never given its callbacks says so before it looks at what it was asked to send.
+TEST(MstpPacket, ALinkWithoutCallbacksSendsNothing) {
+  LogCapture log;
+  BACnetDataLinkMSTP link;
+  BACnetMSTPPacket packet;
+  EXPECT_FALSE(link.SendOutgoingPacket(BACnetNetworkParameters(), nullptr, packet, false));
+  EXPECT_EQ(log.TakeMessages(), std::vector<std::string>{"Error: Callbacks does not exist"});
+}
+
 TEST_F(MstpLink, InPacketModeFramesGoThroughTheHostsCallbacks) {
   RegisterSerialEntries(2);
   EXPECT_FALSE(link.GetEngine());

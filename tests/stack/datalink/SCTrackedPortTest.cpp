@@ -70,6 +70,45 @@ TEST_F(SCTrackedPort, ListsThePeersAndThenThoseThatLeft) {
   EXPECT_EQ(ToHex(refused[0].GetPeerUuid()), Uuid(6));
 }
 
+// A peer's reads are answered with the list's octets, kept until a peer comes or goes; a ReadRange takes its elements.
+TEST_F(SCTrackedPort, TheListOfPeersIsNewAfterEachComingAndGoing) {
+  EnableHubFunction();
+  const auto vmacs = [this] {
+    std::string listed;
+    for (const auto& peer : ReadPortAs<BACnetSCHubFunctionConnection>(scHubFunctionConnectionStatus)) {
+      listed += std::to_string(peer.GetPeerVmac().back()) + std::to_string(int(peer.GetConnectionState())) + " ";
+    }
+    return listed;
+  };
+  EXPECT_EQ(vmacs(), "");
+  Join(1);
+  Join(2);
+  EXPECT_EQ(vmacs(), "11 21 ");
+  EXPECT_EQ(vmacs(), "11 21 ");
+  EXPECT_EQ(Read(kScPortObject, scHubFunctionConnectionStatus, 1), "error 2/50") << "a list is not an array";
+  Join(3);
+  EXPECT_EQ(vmacs(), "11 21 31 ");
+  Report(Connection(2), Status::closed);
+  const std::string listed = ReadPort(scHubFunctionConnectionStatus);
+  EXPECT_EQ(vmacs(), "11 31 20 ");
+
+  const std::string range =
+      Request(ConfirmedService::readRange, PropertyReferenceHex(kScPortObject, scHubFunctionConnectionStatus));
+  EXPECT_THAT(range, HasSubstr("5E " + listed + " 5F")) << "the same elements, each encoded as the read encodes it";
+}
+
+// Over 64 KB: the answer could never be sent, and is refused as before, until peers leave.
+TEST_F(SCTrackedPort, AListTooLongToKeepIsAnsweredElementByElement) {
+  constexpr unsigned kPeers = 1100;
+  EnableHubFunction(kPeers);
+  for (unsigned client = 1; client <= kPeers; ++client) Join(client);
+  EXPECT_EQ(ReadPort(scHubFunctionConnectionStatus), "abort 4");
+  EXPECT_EQ(ReadPort(scHubFunctionConnectionStatus), "abort 4");
+  for (unsigned client = 1; client <= kPeers - 2; ++client) Report(Connection(client), Status::closed);
+  const auto peers = ReadPortAs<BACnetSCHubFunctionConnection>(scHubFunctionConnectionStatus);
+  EXPECT_EQ(peers.size(), 2 + SCConnectionHistory::kCapacity);
+}
+
 TEST_F(SCTrackedPort, TellsHowTheHubConnectionFaredInLocalTime) {
   constexpr int32_t kUtcOffset = -60;
   ASSERT_TRUE(stack.SetPropertyEnabled(kDevice, kDeviceObject, utcOffset, true));

@@ -1,3 +1,4 @@
+#include "allocator/FailingAllocator.h"
 #include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/reporting/CovFixture.h"
@@ -230,6 +231,46 @@ TEST_F(CovMultiple, TheQueueIsSplitToFitTheSubscriberAndAValueThatNeverFitsIsDro
   EXPECT_GT(invokeId, 1u);
 }
 
+// Whichever allocation fails while waiting changes are sent, each is sent once: in the notification that ran out of
+// memory or, left queued, in the next one, unless a line says that it was dropped or not sent with its notification.
+TEST_F(CovMultiple, AWaitingChangeThatRunsOutOfMemoryIsSentLaterUnlessALineSaysOtherwise) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
+  Subscribe(Of(kInput, kTimestampedValue), "19 00 2A 27 10 39 0A");  // for 10,000 seconds
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  float value = 30;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    const float first = ++value, second = ++value;
+    EXPECT_EQ(AfterValue(first) + AfterValue(second), "");
+    log.Take();
+    FailingAllocator::FailAt(nth);
+    bool hostFailed = false;
+    try {
+      host.Advance(10);
+    } catch (const std::bad_alloc&) {
+      hostFailed = true;  // the fake host's own callbacks allocate too
+    }
+    const bool hasFailed = FailingAllocator::StopFailing();
+    const std::string lines = log.Take();
+    // The host's failure ends the tick, and the stack's guard around it says so.
+    const bool mayBeLost =
+        hostFailed || lines.find("dropping") != std::string::npos || lines.find("not sent") != std::string::npos ||
+        lines.find("Failed to process") != std::string::npos || lines.find("left unfinished") != std::string::npos;
+    const std::string sent = host.TakeApdus() + " " + AfterSeconds(10);
+    for (const float change : {first, second}) {
+      if (!mayBeLost) {
+        EXPECT_EQ(count(sent, Real(change)), 1u) << "[" << lines << "] " << sent;
+      }
+    }
+    if (!hasFailed) break;
+    ASSERT_LT(nth, 300u);
+  }
+}
+
 // A subscriber that no link of this node reaches is told of by the variant that is handed no link.
 TEST_F(CovMultiple, ASubscriberThatNoLinkReachesIsALineOfTheLinkVariant) {
   for (const auto& [type, line, reporter] : std::initializer_list<std::tuple<DataLinkType, const char*, std::string>>{
@@ -240,11 +281,30 @@ TEST_F(CovMultiple, ASubscriberThatNoLinkReachesIsALineOfTheLinkVariant) {
     subscriber.address.SetDataLinkType(type);
     subscriber.address.SetNetworkPortInstance(9);  // a port that no link serves
     BACnetStackCOVNotificationQueue queue;
+    ASSERT_TRUE(queue.InsertCOVQueuedNotificationAndTakeControl(
+        {{kInput, presentValue},
+         std::make_unique<BACnetAbstractSyntaxType>(std::make_unique<BACnetPrimitiveREAL>(1))}));
     log.Take();
     EXPECT_FALSE(BACnetStackMessageGenerator::SendCOVNotificationMultiple(device, host.stack.GetDataLinkLayer(),
                                                                           subscriber, 0, queue));
     EXPECT_EQ(ReporterOf(log.Take(), line), "QVRBACnetStack::BACnetStackMessageGenerator::" + reporter);
+    EXPECT_EQ(queue.GetCount(), 1u);  // for when a link of that type is there
   }
+}
+
+TEST_F(CovMultiple, AQueuedChangeWithoutAValueStaysQueued) {
+  CovSubscriber subscriber;
+  subscriber.address.SetDataLinkType(DataLinkType::ipv4);
+  BACnetStackCOVNotificationQueue queue;
+  ASSERT_TRUE(queue.InsertCOVQueuedNotificationAndTakeControl({{kInput, presentValue}, nullptr}));
+  BACnetDataLink& link = *host.stack.GetDataLinkLayer().GetDataLinks(DataLinkType::ipv4).front();
+  log.Take();
+  EXPECT_FALSE(
+      BACnetStackMessageGenerator::SendCOVNotificationMultipleUsingDataLink(device, link, subscriber, 0, queue));
+  EXPECT_EQ(ReporterOf(log.Take(), "queued COV notification has no property value - leaving it queued"),
+            "FillCOVNotificationMultipleRequest");
+  EXPECT_EQ(queue.GetCount(), 1u);
+  EXPECT_EQ(host.TakeApdus(), "");
 }
 
 }  // namespace

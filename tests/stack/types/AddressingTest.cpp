@@ -27,8 +27,11 @@ TEST(AddressBinding, BindsOnlyADevice) {
   ExpectRefusals<BACnetAddressBinding>({{"C4 00 00 00 07 21 05 61 2A", "reject 0", "objectType=[0] is not Device"}});
   BACnetAddressBinding binding(7, 5, Hex("2A"));
   EXPECT_EQ(Encoded(binding), "C4 02 00 00 07 21 05 61 2A");
+  LogCapture log;
   EXPECT_FALSE(binding.SetAddressBinding(4194304, 5, Hex("2A")));
   EXPECT_FALSE(binding.IsValid());
+  EXPECT_EQ(ReporterOf(log.Take(), "The device instance=[4194304] is out of range"),
+            "QVRBACnetStack::BACnetAddressBinding::SetDeviceIdentifier");
 }
 
 TEST(HostAddress, IsNothingAnIpAddressOrAName) {

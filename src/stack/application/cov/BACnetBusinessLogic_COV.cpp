@@ -162,7 +162,7 @@ void ChangeOfValueCheck::Notify(BACnetStackCOVSubscription& subscription, const 
     Helper::CaptureValueSourceCOVBaseline(object, subscription);
   }
   if (!subscription.SetValue(value)) Here().Error("failed to store the value being reported");
-  BACnetStackMessageGenerator::SendCOVNotification(object.device, dataLinkLayer, subscription);
+  BACnetStackMessageGenerator::SendCOVNotification(object.callbacks, object.device, dataLinkLayer, subscription);
 }
 
 // True when it found a subscription due.

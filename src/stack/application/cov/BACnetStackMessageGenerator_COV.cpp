@@ -38,32 +38,51 @@ BACnetDataLink* ChooseDataLink(const BACnetDataLinkLayer& dataLinkLayer, const B
   return LogSite::As(linkVariant).Error("DataLink does not exist");
 }
 
-// Each puts a notification into its PDU, or answers null. `kind` is for the log.
+// A notification's packet and PDU, made before its request is, so that running out of memory for them leaves queued
+// changes where they are.
+template <class Request>
+struct Envelope {
+  using Pdu = std::conditional_t<std::is_base_of_v<BACnetConfirmedServiceRequest, Request>, BACnetConfirmedRequestPDU,
+                                 BACnetUnconfirmedRequestPDU>;
+  std::unique_ptr<BACnetPacket> packet;
+  std::unique_ptr<Pdu> pdu;
+};
 
-std::unique_ptr<BACnetPDU> MakePDU(std::unique_ptr<BACnetConfirmedServiceRequest> request, BACnetDBDevice& device,
-                                   const BACnetNetworkParameters& subscriber, const char* kind, const LogSite& site) {
-  auto pdu = TryMake<BACnetConfirmedRequestPDU>();
-  if (!pdu) return site.Error("Can not create BACnetConfirmedRequestPDU. Out of memory?");
+template <class Request>
+std::optional<Envelope<Request>> MakeEnvelope(const BACnetNetworkParameters& subscriber, const char* noPacket,
+                                              const LogSite& site) {
+  Envelope<Request> envelope{BACnetPacket::CreateForDataLinkType(subscriber.GetDataLinkType()), nullptr};
+  if (!envelope.packet) return site.Error("%s", noPacket);
+  envelope.pdu = TryMake<typename Envelope<Request>::Pdu>();
+  if (envelope.pdu) return envelope;
+  if constexpr (std::is_same_v<typename Envelope<Request>::Pdu, BACnetConfirmedRequestPDU>) {
+    return site.Error("Can not create BACnetConfirmedRequestPDU. Out of memory?");
+  } else {
+    return site.Error("Could not create BACnetUnconfirmedRequestPDU. Out of memory?");
+  }
+}
+
+// The PDU takes the request. `kind` is for the log.
+bool TakeRequest(BACnetConfirmedRequestPDU& pdu, std::unique_ptr<BACnetConfirmedServiceRequest> request,
+                 BACnetDBDevice& device, const BACnetNetworkParameters& subscriber, const char* kind,
+                 const LogSite& site) {
   const uint8_t maxApduCode = BACnetConfirmedRequestPDU::MaxApduLengthValueToEnum(GetLinkMaxApduLength(subscriber));
-  if (pdu->SetConfirmedRequestAndTakeControl(maxApduCode, device.GetInvokeId(), std::move(request))) return pdu;
+  if (pdu.SetConfirmedRequestAndTakeControl(maxApduCode, device.GetInvokeId(), std::move(request))) return true;
   return site.Error("the confirmed %s notification is invalid and was not sent", kind);
 }
 
-std::unique_ptr<BACnetPDU> MakePDU(std::unique_ptr<BACnetUnconfirmedServiceRequest> request, BACnetDBDevice&,
-                                   const BACnetNetworkParameters&, const char* kind, const LogSite& site) {
-  auto pdu = TryMake<BACnetUnconfirmedRequestPDU>();
-  if (!pdu) return site.Error("Could not create BACnetUnconfirmedRequestPDU. Out of memory?");
-  if (pdu->SetServiceRequestAndTakeControl(std::move(request))) return pdu;
+bool TakeRequest(BACnetUnconfirmedRequestPDU& pdu, std::unique_ptr<BACnetUnconfirmedServiceRequest> request,
+                 BACnetDBDevice&, const BACnetNetworkParameters&, const char* kind, const LogSite& site) {
+  if (pdu.SetServiceRequestAndTakeControl(std::move(request))) return true;
   return site.Error("the unconfirmed %s notification is invalid and was not sent", kind);
 }
 
 // The link completes the parameters as it sends, so it gets a copy.
-bool Send(std::unique_ptr<BACnetPDU> pdu, BACnetDBDevice& device, BACnetDataLink& link,
-          BACnetNetworkParameters subscriber, const char* failure, const LogSite& site) {
-  if (!pdu) return false;
-  const auto packet = BACnetPacket::CreateForDataLinkType(subscriber.GetDataLinkType());
-  if (!packet) return site.Error("Unable to create an outgoing packet. Out of memory?");
-  if (packet->InsertAPDUAndTakeOwnership(std::move(pdu)) && link.ProcessOutgoingPacket(&device, subscriber, *packet)) {
+template <class Request>
+bool Send(Envelope<Request> envelope, BACnetDBDevice& device, BACnetDataLink& link, BACnetNetworkParameters subscriber,
+          const char* failure, const LogSite& site) {
+  if (envelope.packet->InsertAPDUAndTakeOwnership(std::move(envelope.pdu)) &&
+      link.ProcessOutgoingPacket(&device, subscriber, *envelope.packet)) {
     return true;
   }
   return site.Error("%s", failure);
@@ -74,6 +93,9 @@ bool SendNotification(const ObjectContext& object, BACnetDataLink& link, const B
                       const LogSite& site = {}) {
   const CovTerms& terms = subscription.GetTerms();
   const CovSubscriber& subscriber = terms.subscriber;
+  auto envelope =
+      MakeEnvelope<Request>(subscriber.address, "Unable to create an outgoing packet. Out of memory?", site);
+  if (!envelope) return false;
   const uint32_t timeRemaining = GetTimeRemaining(terms.expiryTime, static_cast<int64_t>(object.callbacks.Now()));
   auto request = TryMake<Request>(subscriber.processIdentifier, object.GetDeviceInstance(),
                                   object.object.GetObjectType(), object.GetInstance(), timeRemaining);
@@ -82,8 +104,9 @@ bool SendNotification(const ObjectContext& object, BACnetDataLink& link, const B
     return site.Error("failed to add property values to the %s COV notification",
                       subscriber.confirmed ? "confirmed" : "unconfirmed");
   }
-  return Send(MakePDU(std::move(request), object.device, subscriber.address, "COV", site), object.device, link,
-              subscriber.address, "Failed to process the outgoing COV notification", site);
+  return TakeRequest(*envelope->pdu, std::move(request), object.device, subscriber.address, "COV", site) &&
+         Send(std::move(*envelope), object.device, link, subscriber.address,
+              "Failed to process the outgoing COV notification", site);
 }
 
 // COV-multiple
@@ -111,6 +134,7 @@ struct Batch {
 
 std::unique_ptr<BACnetCovValue> MakeCovValue(const BACnetStackCOVQueuedNotification& change, int32_t utcOffset,
                                              const LogSite& site) {
+  if (!change.value) return site.Error("queued COV notification has no property value - leaving it queued");
   auto clone = CloneValue(*change.value);
   if (!clone)
     return site.Error("Can not clone BACnetAbstractSyntaxType for cov value, Out of memory - leaving it queued");
@@ -120,18 +144,27 @@ std::unique_ptr<BACnetCovValue> MakeCovValue(const BACnetStackCOVQueuedNotificat
   return value;
 }
 
-// Moves one object's changes into its entry. True when the next one does not fit any more.
-bool FillEntry(Batch& batch, BACnetStackCOVNotificationQueue::Changes& changes, BACnetCovNotification& entry,
-               const LogSite& site) {
-  for (; !changes.empty(); changes.pop_front()) {
-    const BACnetStackCOVQueuedNotification& change = changes.front();
+// What one object's changes gave its entry.
+struct Filled {
+  size_t taken = 0;   // changes done with, from the front: conveyed, or dropped
+  bool full = false;  // the next one does not fit any more
+};
+
+// Copies one object's changes into its entry. They leave the queue only once the entry is in the notification.
+Filled FillEntry(Batch& batch, const BACnetStackCOVNotificationQueue::Changes& changes, BACnetCovNotification& entry,
+                 const LogSite& site) {
+  Filled filled;
+  for (const BACnetStackCOVQueuedNotification& change : changes) {
     auto value = MakeCovValue(change, batch.utcOffset, site);
-    if (!value) return false;
+    if (!value) return filled;
 
     const size_t needed =
         batch.request.GetMinimumMemoryCount() + entry.GetMinimumMemoryCount() + value->GetMinimumMemoryCount();
     if (needed > batch.budget) {
-      if (entry.GetCovValueCount() != 0 || batch.request.GetCovNotificationCount() != 0) return true;
+      if (entry.GetCovValueCount() != 0 || batch.request.GetCovNotificationCount() != 0) {
+        filled.full = true;
+        return filled;
+      }
       site.Error(
           "COV-multiple value of propertyIdentifier=[%u] needs %zu octets, more than the %zu a notification to this "
           "subscriber can carry - dropping it",
@@ -141,8 +174,9 @@ bool FillEntry(Batch& batch, BACnetStackCOVNotificationQueue::Changes& changes, 
     } else {
       site.Error("BACnetCovValue refused as invalid - dropping this queued notification");
     }
+    ++filled.taken;
   }
-  return false;
+  return filled;
 }
 
 }  // namespace
@@ -158,9 +192,18 @@ static bool FillCOVNotificationMultipleRequest(Batch& batch, BACnetStackCOVNotif
                  static_cast<unsigned>(object.GetObjectType()), object.GetInstance());
       continue;
     }
-    const bool full = FillEntry(batch, changes, *entry, site);
-    if (entry->GetCovValueCount() != 0) batch.request.InsertCovNotificationAndTakeControl(std::move(entry));
-    if (full) return true;
+    const int64_t latestBefore = batch.latestChange;
+    const Filled filled = FillEntry(batch, changes, *entry, site);
+    if (entry->GetCovValueCount() != 0 && !batch.request.InsertCovNotificationAndTakeControl(std::move(entry))) {
+      site.Error(
+          "Can not add the BACnetCovNotification for objectType=[%u], objectInstance=[%u], Out of memory - "
+          "leaving its values queued",
+          static_cast<unsigned>(object.GetObjectType()), object.GetInstance());
+      batch.latestChange = latestBefore;
+      continue;
+    }
+    changes.erase(changes.begin(), std::next(changes.begin(), static_cast<std::ptrdiff_t>(filled.taken)));
+    if (filled.full) return true;
   }
   return false;
 }
@@ -186,6 +229,9 @@ bool SendQueue(BACnetDBDevice& device, BACnetDataLink& link, const CovSubscriber
                BACnetStackCOVNotificationQueue& queue, const LogSite& site = {}) {
   const int32_t utcOffset = device.GetUtcOffset(link.GetCallbacks());
   for (bool more = true; more;) {
+    auto envelope =
+        MakeEnvelope<Request>(subscriber.address, "unable to create an outgoing packet. Out of memory?", site);
+    if (!envelope) return false;
     auto request = TryMake<Request>(subscriber.processIdentifier, device.GetDeviceInstance(), timeRemaining,
                                     TimeIfAny(queue.GetLatestChangeTime()), utcOffset);
     if (!request) return site.Error("Can not create %s, Out of memory", Request::kSchema.name);
@@ -193,8 +239,8 @@ bool SendQueue(BACnetDBDevice& device, BACnetDataLink& link, const CovSubscriber
     more = FillCOVNotificationMultipleRequest(batch, queue);
     SetCOVNotificationMultipleTimestampToConveyedChange(batch);
     if (request->GetCovNotificationCount() == 0) return false;
-    if (!Send(MakePDU(std::move(request), device, subscriber.address, "COV-multiple", site), device, link,
-              subscriber.address, "Failed to process the outgoing packet", site)) {
+    if (!TakeRequest(*envelope->pdu, std::move(request), device, subscriber.address, "COV-multiple", site) ||
+        !Send(std::move(*envelope), device, link, subscriber.address, "Failed to process the outgoing packet", site)) {
       return false;
     }
   }
@@ -228,8 +274,10 @@ void BACnetStackMessageGenerator::SendSubscribeCOVPropertyMultipleErrorFirstFail
   SendError(request, BACnetSubscribeCOVPropertyMultipleError(subscription));
 }
 
-bool BACnetStackMessageGenerator::SendCOVNotification(BACnetDBDevice& device, BACnetDataLinkLayer& dataLinkLayer,
+bool BACnetStackMessageGenerator::SendCOVNotification(const BACnetStackCallbacks& callbacks, BACnetDBDevice& device,
+                                                      BACnetDataLinkLayer& dataLinkLayer,
                                                       const BACnetStackCOVSubscription& subscription) {
+  if (!callbacks.CallbackGetSystemTime) return Log().Error("Callback to get the system time does not exist");
   BACnetDataLink* link =
       ChooseDataLink(dataLinkLayer, subscription.GetTerms().subscriber.address,
                      "QVRBACnetStack::BACnetStackMessageGenerator::SendCOVNotificationUsingDataLink");
@@ -255,8 +303,7 @@ bool BACnetStackMessageGenerator::SendCOVNotificationMultiple(BACnetDBDevice& de
                          "QVRBACnetStack::BACnetStackMessageGenerator::SendCOVNotificationMultipleUsingDataLink")) {
     return SendCOVNotificationMultipleUsingDataLink(device, *link, subscriber, timeRemaining, queue);
   }
-  queue.Clear();  // or every tick would try again, while the queue grows
-  return false;
+  return false;  // the changes wait for a link of the subscriber's type
 }
 
 bool BACnetStackMessageGenerator::SendCOVNotificationMultipleUsingDataLink(BACnetDBDevice& device, BACnetDataLink& link,

@@ -43,8 +43,8 @@ static Failed AbortWithoutAnswer(const ServiceContext& context) {
 
 namespace {
 
-// The four ways to answer. Each makes the answer before the service runs, so that nothing is done that could not be
-// acknowledged.
+// The ways to answer. A service that changes something makes its answer before it runs, so that nothing is done that
+// could not be acknowledged; one that only hands the host what it was told is acknowledged once the host has it.
 
 // Process(context, request)
 template <class Request, auto Process>
@@ -52,6 +52,16 @@ Answer SimpleAck(const ServiceContext& context, const Request& request) {
   auto ack = TryMake<BACnetSimpleACKPDU>(Request::kService, context.invokeId);
   if (!ack) return AbortWithoutAnswer(context);
   Process(context, request);
+  return ack;
+}
+
+// Process(context, request), and a Simple-ACK only when it recorded no failure.
+template <class Request, auto Process>
+Answer SimpleAckAfter(const ServiceContext& context, const Request& request) {
+  Process(context, request);
+  if (context.error.IsSet()) return nullptr;
+  auto ack = TryMake<BACnetSimpleACKPDU>(Request::kService, context.invokeId);
+  if (!ack) return AbortWithoutAnswer(context);
   return ack;
 }
 
@@ -99,9 +109,10 @@ constexpr Service Row() {
 }
 
 constexpr Service kServices[] = {
-    Row<SimpleAck<BACnetConfirmedCOVNotificationRequest, BACnetCOVNotificationProcessor::Process>>(),
-    Row<SimpleAck<BACnetConfirmedCOVNotificationMultipleRequest, BACnetCOVNotificationProcessor::ProcessMultiple>>(),
-    Row<SimpleAck<BACnetConfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessConfirmed>>(),
+    Row<SimpleAckAfter<BACnetConfirmedCOVNotificationRequest, BACnetCOVNotificationProcessor::Process>>(),
+    Row<SimpleAckAfter<BACnetConfirmedCOVNotificationMultipleRequest,
+                       BACnetCOVNotificationProcessor::ProcessMultiple>>(),
+    Row<SimpleAckAfter<BACnetConfirmedEventNotificationRequest, BACnetEventNotificationProcessor::ProcessConfirmed>>(),
     Row<AnswersItself<BACnetAcknowledgeAlarmRequest, BACnetAcknowledgeAlarmProcessor::Process>>(),
     Row<AnswersItself<BACnetSubscribeCOVRequest, BACnetSubscribeCOVProcessor::Process>>(),
     Row<AnswersItself<BACnetSubscribeCOVPropertyRequest, BACnetSubscribeCOVPropertyProcessor::Process>>(),
@@ -119,7 +130,7 @@ constexpr Service kServices[] = {
     Row<BuildsAnswer<BACnetWritePropertyMultipleRequest, BACnetWritePropertyMultipleProcessor::Process>>(),
     Row<SimpleAck<BACnetDeviceCommunicationControlRequest, BACnetDeviceCommunicationControlProcessor::Process>>(),
     Row<BuildsAnswer<BACnetConfirmedPrivateTransferRequest, BACnetPrivateTransferProcessor::ProcessConfirmed>>(),
-    Row<SimpleAck<BACnetConfirmedTextMessageRequest, BACnetTextMessageProcessor::ProcessConfirmed>>(),
+    Row<SimpleAckAfter<BACnetConfirmedTextMessageRequest, BACnetTextMessageProcessor::ProcessConfirmed>>(),
     Row<AnswersItself<BACnetReinitializeDeviceRequest, BACnetReinitializeDeviceProcessor::Process>>(),
     Row<ComplexAck<BACnetReadRangeRequest, BACnetReadRangeProcessor::Process>>(),
     Row<SimpleAck<BACnetLifeSafetyOperationRequest, BACnetLifeSafetyOperationProcessor::Process>>(),

@@ -11,6 +11,7 @@
 namespace QVRBACnetStack {
 namespace {
 
+using BACnetStackObjectHelpers::CopyFailure;
 using BACnetStackObjectHelpers::ReadArray;
 
 bool HasEmptyArrayDefault(ObjectType type, PropertyId property) {
@@ -40,13 +41,17 @@ PropertyResult BuildDefaultDnsServerArray(const PropertyRead& read) {
   static constexpr std::array<uint8_t, BACnetHostAddress::kIpv6Length> kZeros{};
   const Octets address =
       Octets(kZeros).first(read.property == PropertyId::ipDnsServer ? BACnetHostAddress::kIpv4Length : kZeros.size());
-  const PropertyResult result = ReadArray(read, 1, [&](size_t) { return TryMake<BACnetPrimitiveOctSTRING>(address); });
-  return result.IsDeclined() ? PropertyResult(Abort(read.error, AbortReason::other)) : result;
+  const PropertyResult result = ReadArray(
+      read, 1, [&](size_t) { return TryMake<BACnetPrimitiveOctSTRING>(address); }, CopyFailure::leftToCaller);
+  if (result.IsDeclined()) return PropertyResult(Abort(read.error, AbortReason::other));
+  return CheckArrayElementInserted(result, read);
 }
 
 PropertyResult BuildDefaultEventTimeStamps(const PropertyRead& read) {
-  return CheckArrayElementInserted(
-      ReadArray(read, BACnetEventTransitionBits::kBitCount, [](size_t) { return MakeUnspecifiedTimeStamp(); }), read);
+  return CheckArrayElementInserted(ReadArray(
+                                       read, BACnetEventTransitionBits::kBitCount,
+                                       [](size_t) { return MakeUnspecifiedTimeStamp(); }, CopyFailure::leftToCaller),
+                                   read);
 }
 
 PropertyResult BuildDefaultArray(ObjectType type, const PropertyRead& read) {
@@ -69,7 +74,10 @@ namespace {
 PropertyResult ReadStoredArray(const BACnetAbstractSyntaxType& stored, const PropertyRead& read) {
   if (!CheckIndex(read, stored.GetSize())) return PropertyResult::failed;
   return CheckArrayElementInserted(
-      ReadArray(read, stored.GetSize(), [&](size_t position) { return stored.GetObjectAt(position)->Clone(); }), read);
+      ReadArray(
+          read, stored.GetSize(), [&](size_t position) { return stored.GetObjectAt(position)->Clone(); },
+          CopyFailure::leftToCaller),
+      read);
 }
 
 }  // namespace
@@ -85,11 +93,21 @@ static PropertyResult ReadHostArray(const ObjectContext& context, const Property
     const bool served = GetValueUsingCallbacks(context, read.property, read.arrayIndex, profile, read.value, refusal);
     return served ? PropertyResult::served : PropertyResult::declined;
   }
+  // Each element is asked into a container of its own, so that the host's refusal and a copy that runs out of memory
+  // are told apart.
   for (uint32_t position = 0; position < size; ++position) {
-    if (GetValueUsingCallbacks(context, read.property, position + 1, profile, read.value, refusal)) continue;
-    Here().Error("error occurred when trying to get the value at index=[%u]", position + 1);
-    read.value.Reset();
-    return SetErrorFromHostErrorCode(read.error, refusal.code, ErrorCode::valueNotInitialized);
+    BACnetAbstractSyntaxType element;
+    if (!GetValueUsingCallbacks(context, read.property, position + 1, profile, element, refusal)) {
+      Here().Error("error occurred when trying to get the value at index=[%u]", position + 1);
+      read.value.Reset();
+      return SetErrorFromHostErrorCode(read.error, refusal.code, ErrorCode::valueNotInitialized);
+    }
+    for (size_t part = 0; part < element.GetSize(); ++part) {
+      if (read.value.InsertObjectAndTakeControl(element.GetObjectAt(part)->Clone())) continue;
+      Here().Error("failed to copy the value at index=[%u] (out of memory)", position + 1);
+      read.value.Reset();
+      return Abort(read.error, AbortReason::outOfResources);
+    }
   }
   read.value.SetValid(true);
   return PropertyResult::served;

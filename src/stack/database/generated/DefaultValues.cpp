@@ -1,6 +1,7 @@
 #include "stack/database/generated/DefaultValues.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "stack/api/ApiVersion.h"
 #include "stack/database/BACnetDBDevice.h"
@@ -83,9 +84,8 @@ bool InsertBits(BACnetAbstractSyntaxType& value, IsSet isSet) {
 
 template <class Primitive>
 static bool InsertEmpty(BACnetAbstractSyntaxType& value) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDeviceProperty">;
   auto empty = TryMake<Primitive>();
-  if (!empty) return Here().Error("out of memory");
+  if (!empty) return false;
   empty->SetValid(true);
   return value.InsertObjectAndTakeControl(std::move(empty));
 }
@@ -103,65 +103,44 @@ static bool InsertAddressBindings(BACnetAbstractSyntaxType& value, const DABTabl
   return true;
 }
 
-bool GetDefaultPropertyValue(BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property,
-                             Datatype datatype, BACnetAbstractSyntaxType& value) {
-  const ObjectType type = object.GetObjectType();
-  if (type == ObjectType::device && GetDefaultDeviceProperty(device, property, value)) return true;
-  for (const UnassignedReference& reference : kUnassignedReferences) {
-    if (reference.holder == type && reference.property == property) {
-      return InsertUnassignedObjectReference(value, reference.target);
-    }
-  }
-  switch (property) {
-    case PropertyId::accessEventAuthenticationFactor:
-      return value.Emplace<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets());
-    case PropertyId::objectName:
-      return InsertObjectName(value, object);
-    case PropertyId::statusFlags:
-      return value.Emplace<BACnetStatusFlags>(false, false, false, false);
-    case PropertyId::units:
-      return value.Emplace<BACnetPrimitiveENUM>(EngineeringUnits::noUnits);
-    case PropertyId::interfaceValue:
-      return value.Emplace<BACnetPrimitiveNULL>();
-    default:
-      return GetDefaultDatatypeValue(datatype, value);
-  }
-}
-
-bool GetDefaultDeviceProperty(BACnetDBDevice& device, PropertyId property, BACnetAbstractSyntaxType& value) {
+// Nullopt for a property that has no default here; false when memory runs out, which is told.
+static std::optional<bool> InsertDeviceDefault(BACnetDBDevice& device, PropertyId property,
+                                               BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDeviceProperty">;
+  const auto told = [](bool inserted) { return inserted || Here().Error("out of memory"); };
   switch (property) {
     case PropertyId::objectName:
-      return InsertText(value, "Vornholt BACnet Device");
+      return told(InsertText(value, "Vornholt BACnet Device"));
     case PropertyId::vendorName:
-      return InsertText(value, "Vornholt");
+      return told(InsertText(value, "Vornholt"));
     case PropertyId::vendorIdentifier:
-      return value.Emplace<BACnetPrimitiveUINT>(kVendorIdentifier);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kVendorIdentifier));
     case PropertyId::modelName:
-      return InsertText(value, "QVR BACnet Stack");
+      return told(InsertText(value, "QVR BACnet Stack"));
     case PropertyId::firmwareRevision:
-      return InsertFirmwareRevision(value);
+      return told(InsertFirmwareRevision(value));
     case PropertyId::applicationSoftwareVersion:
-      return InsertText(value, "v1");
+      return told(InsertText(value, "v1"));
 
     case PropertyId::protocolVersion:
-      return value.Emplace<BACnetPrimitiveUINT>(kProtocolVersion);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kProtocolVersion));
     case PropertyId::protocolRevision:
-      return value.Emplace<BACnetPrimitiveUINT>(kProtocolRevision);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kProtocolRevision));
     case PropertyId::protocolObjectTypesSupported:
-      return InsertBits<kObjectTypeCount>(
-          value, [&](size_t type) { return device.IsObjectTypeSupported(static_cast<ObjectType>(type)); });
+      return told(InsertBits<kObjectTypeCount>(
+          value, [&](size_t type) { return device.IsObjectTypeSupported(static_cast<ObjectType>(type)); }));
     case PropertyId::protocolServicesSupported:
-      return InsertBits<kServicesSupportedBitCount>(
-          value, [&](size_t service) { return device.GetServicesSupported()[service]; });
+      return told(InsertBits<kServicesSupportedBitCount>(
+          value, [&](size_t service) { return device.GetServicesSupported()[service]; }));
 
     case PropertyId::maxApduLengthAccepted:
-      return value.Emplace<BACnetPrimitiveUINT>(kMaxApduLengthAccepted);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kMaxApduLengthAccepted));
     case PropertyId::segmentationSupported:
-      return value.Emplace<BACnetPrimitiveENUM>(Segmentation::noSegmentation);
+      return told(value.Emplace<BACnetPrimitiveENUM>(Segmentation::noSegmentation));
     case PropertyId::apduTimeout:
-      return value.Emplace<BACnetPrimitiveUINT>(kApduTimeout);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kApduTimeout));
     case PropertyId::numberOfApduRetries:
-      return value.Emplace<BACnetPrimitiveUINT>(kNumberOfApduRetries);
+      return told(value.Emplace<BACnetPrimitiveUINT>(kNumberOfApduRetries));
 
     case PropertyId::deviceAddressBinding:
       return InsertAddressBindings(value, device.GetAddressBindings());
@@ -169,12 +148,46 @@ bool GetDefaultDeviceProperty(BACnetDBDevice& device, PropertyId property, BACne
       return InsertDeviceAddressProxyTable(device, value);
 
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
-bool GetDefaultDatatypeValue(Datatype datatype, BACnetAbstractSyntaxType& value) {
-  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDatatypeValue">;
+bool GetDefaultPropertyValue(BACnetDBDevice& device, BACnetObjectIdentifier object, PropertyId property,
+                             Datatype datatype, BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultPropertyValue">;
+  const auto told = [](bool inserted) { return inserted || Here().Error("out of memory"); };
+  const ObjectType type = object.GetObjectType();
+  // A Device default that memory ran out for is not answered with its datatype's default instead.
+  if (type == ObjectType::device) {
+    if (const std::optional<bool> answered = InsertDeviceDefault(device, property, value)) return *answered;
+  }
+  for (const UnassignedReference& reference : kUnassignedReferences) {
+    if (reference.holder == type && reference.property == property) {
+      return told(InsertUnassignedObjectReference(value, reference.target));
+    }
+  }
+  switch (property) {
+    case PropertyId::accessEventAuthenticationFactor:
+      return told(value.Emplace<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets()));
+    case PropertyId::objectName:
+      return told(InsertObjectName(value, object));
+    case PropertyId::statusFlags:
+      return told(value.Emplace<BACnetStatusFlags>(false, false, false, false));
+    case PropertyId::units:
+      return told(value.Emplace<BACnetPrimitiveENUM>(EngineeringUnits::noUnits));
+    case PropertyId::interfaceValue:
+      return told(value.Emplace<BACnetPrimitiveNULL>());
+    default:
+      return GetDefaultDatatypeValue(datatype, value);
+  }
+}
+
+bool GetDefaultDeviceProperty(BACnetDBDevice& device, PropertyId property, BACnetAbstractSyntaxType& value) {
+  return InsertDeviceDefault(device, property, value).value_or(false);
+}
+
+// False when memory runs out; nullopt for a datatype that has no default.
+static std::optional<bool> InsertDatatypeDefault(Datatype datatype, BACnetAbstractSyntaxType& value) {
   switch (datatype) {
     case Datatype::null:
       return value.Emplace<BACnetPrimitiveNULL>();
@@ -205,8 +218,15 @@ bool GetDefaultDatatypeValue(Datatype datatype, BACnetAbstractSyntaxType& value)
     case Datatype::dateTime:
       return value.Emplace<BACnetDateTime>(UnspecifiedDateTime());
     default:
-      return Here().Error("unable to create a default value for datatype=[%u]", unsigned(datatype));
+      return std::nullopt;
   }
+}
+
+bool GetDefaultDatatypeValue(Datatype datatype, BACnetAbstractSyntaxType& value) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetDefaultDatatypeValue">;
+  const std::optional<bool> inserted = InsertDatatypeDefault(datatype, value);
+  if (!inserted) return Here().Error("unable to create a default value for datatype=[%u]", unsigned(datatype));
+  return *inserted || Here().Error("out of memory");
 }
 
 std::unique_ptr<BACnetObjectBase> MakeUnspecifiedTimeStamp() {

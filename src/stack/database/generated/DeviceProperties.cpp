@@ -15,6 +15,7 @@
 namespace QVRBACnetStack {
 namespace {
 
+using BACnetStackObjectHelpers::CopyFailure;
 using BACnetStackObjectHelpers::GetArrayProperty;
 using BACnetStackObjectHelpers::GetArrayPropertyAs;
 using Recipients = std::vector<BACnetRecipient>;
@@ -28,13 +29,14 @@ Recipients* FindTimeSynchronizationRecipients(BACnetDBDevice& device, PropertyId
 }
 
 PropertyResult BuildObjectList(const BACnetDBDevice& device, const PropertyRead& read) {
-  return CheckArrayElementInserted(GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, device.GetObjects()),
-                                   read);
+  return CheckArrayElementInserted(
+      GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, device.GetObjects(), CopyFailure::leftToCaller), read);
 }
 
 PropertyResult BuildConfigurationFiles(const BACnetDBDevice& device, const PropertyRead& read) {
   const auto makeFile = [](uint32_t file) { return TryMake<BACnetPrimitiveObjectIdentifier>(ObjectType::file, file); };
-  return CheckArrayElementInserted(GetArrayProperty(read, device.GetConfigurationFiles(), makeFile), read);
+  return CheckArrayElementInserted(
+      GetArrayProperty(read, device.GetConfigurationFiles(), makeFile, CopyFailure::leftToCaller), read);
 }
 
 // A host that keeps the revision across restarts knows better than the counter.
@@ -158,7 +160,8 @@ PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRe
     case PropertyId::timeSynchronizationRecipients:
     case PropertyId::utcTimeSynchronizationRecipients:
       return CheckArrayElementInserted(
-          GetArrayProperty(read, *FindTimeSynchronizationRecipients(device, read.property)), read);
+          GetArrayProperty(read, *FindTimeSynchronizationRecipients(device, read.property), CopyFailure::leftToCaller),
+          read);
     case PropertyId::activeCovSubscriptions:
       return BuildActiveCOVSubscriptionsWithinLimit(context, read);
     case PropertyId::activeCovMultipleSubscriptions:

@@ -135,7 +135,7 @@ PropertyResult GetIpv6BbmdNetworkPortProperty(const ObjectContext& context, cons
   const BACnetDataLinkIPv6* link = GetIpv6DataLinkForNetworkPort(context.device, context.GetInstance());
   if (!link) return PropertyResult::served;
   for (const BACnetDataLinkIPv6::ForeignDevice& entry : link->GetForeignDeviceTable()) {
-    if (read.Answer<BACnetFDTEntry>(entry.address, entry.timeToLive, link->GetRemainingSeconds(entry)).IsFailed()) {
+    if (!read.value.Emplace<BACnetFDTEntry>(entry.address, entry.timeToLive, link->GetRemainingSeconds(entry))) {
       return Abort({read.error, Here()}, AbortReason::outOfResources,
                    "Failed to insert FDT entry (allocation or insert failure)");
     }

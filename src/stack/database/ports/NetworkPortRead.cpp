@@ -65,9 +65,11 @@ bool ReportsRenewalFailure(const ObjectContext& context, const Port& port) {
 
 }  // namespace
 
-static PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Port& port,
+static PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, const Port* found,
                                                  const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortAPDULength">;
+  if (!found) return Declined(Here().Error("networkPort %u does not exist", context.GetInstance()));
+  const Port& port = *found;
   switch (port.GetNetworkType()) {
     case NetworkType::ethernet:
     case NetworkType::ipv4:
@@ -89,8 +91,8 @@ static PropertyResult BuildNetworkPortAPDULength(const ObjectContext& context, c
 
 static PropertyResult AnswerMacAddress(const PropertyRead& read, Octets mac, const char* failure,
                                        const LogSite& site = {}) {
-  if (read.Answer<BACnetPrimitiveOctSTRING>(mac).IsServed()) return PropertyResult::served;
-  return site.Error("%s", failure);
+  if (read.value.Emplace<BACnetPrimitiveOctSTRING>(mac)) return PropertyResult::served;
+  return Abort({read.error, site}, AbortReason::outOfResources, "%s", failure);
 }
 
 static PropertyResult BuildMstpMacAddress(const ObjectContext& context, const Port& port, const PropertyRead& read) {
@@ -148,9 +150,11 @@ static PropertyResult BuildIpv4MacAddress(const ObjectContext& context, const Pr
   return read.Answer<BACnetPrimitiveOctSTRING>(mac);
 }
 
-static PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Port& port,
+static PropertyResult BuildNetworkPortMACAddress(const ObjectContext& context, const Port* found,
                                                  const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">;
+  if (!found) return Declined(Here().Error("networkPort %u does not exist", context.GetInstance()));
+  const Port& port = *found;
   constexpr size_t kIpv6VmacLength = 3;  // clause H.7.2
   const NetworkType type = port.GetNetworkType();
   if (type == NetworkType::mstp) return BuildMstpMacAddress(context, port, read);
@@ -209,9 +213,10 @@ static PropertyResult BuildPendingNetworkPortOctetStringArray(const ObjectContex
                    index, static_cast<unsigned>(read.property));
     }
     const Octets element = written ? Octets(*written) : active->GetValue();
-    if (read.Answer<BACnetPrimitiveOctSTRING>(element).IsFailed()) {
-      return Here().Error("Out of memory building a pending networkPort array property %u",
-                          static_cast<unsigned>(read.property));
+    if (!read.value.Emplace<BACnetPrimitiveOctSTRING>(element)) {
+      return Abort({read.error, Here()}, AbortReason::outOfResources,
+                   "Out of memory building a pending networkPort array property %u",
+                   static_cast<unsigned>(read.property));
     }
   }
   read.value.SetValid(true);
@@ -268,8 +273,9 @@ static PropertyResult ReadHostNPort(const ObjectContext& context, const Port* po
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   const BACnetHostNPort* pending = port ? FindIn(port->GetPending().hostNPorts, read.property) : nullptr;
   if (!pending) return BuildNetworkPortFdBbmdAddress(context, read);
-  if (read.AnswerCopyOf(*pending).IsServed()) return PropertyResult::served;
-  return Here().Error("Out of memory building the pending %s", NameOf(read.property).c_str());
+  if (read.value.InsertObjectAndTakeControl(pending->Clone())) return PropertyResult::served;
+  return Abort({read.error, Here()}, AbortReason::outOfResources, "Out of memory building the pending %s",
+               NameOf(read.property).c_str());
 }
 
 // Until a multicast address is activated, the default group goes with whatever UDP port the host uses.
@@ -318,11 +324,9 @@ static PropertyResult ReadWithoutPort(const ObjectContext& context, const Proper
       return ReadHostNPort(context, nullptr, read);
     // Each builder refuses a missing port itself, and leaves the container clear.
     case PropertyId::apduLength:
-      return Declined(ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortAPDULength">().Error(
-          "networkPort %u does not exist", context.GetInstance()));
+      return BuildNetworkPortAPDULength(context, nullptr, read);
     case PropertyId::macAddress:
-      return Declined(ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildNetworkPortMACAddress">().Error(
-          "networkPort %u does not exist", context.GetInstance()));
+      return BuildNetworkPortMACAddress(context, nullptr, read);
     default:
       return FailWithoutPort(context, {read.error, Here()});
   }
@@ -347,12 +351,12 @@ PropertyResult ReadNetworkPortProperty(const ObjectContext& context, const Prope
 
   switch (read.property) {
     case PropertyId::apduLength:
-      return BuildNetworkPortAPDULength(context, *port, read);
+      return BuildNetworkPortAPDULength(context, port, read);
     case PropertyId::bacnetIpGlobalAddress:
     case PropertyId::fdBbmdAddress:
       return ReadHostNPort(context, port, read);
     case PropertyId::macAddress:
-      return BuildNetworkPortMACAddress(context, *port, read);
+      return BuildNetworkPortMACAddress(context, port, read);
     default:
       return ReadOtherProperty(context, *port, read);
   }

@@ -60,26 +60,23 @@ bool ReadActiveAddress(const ObjectContext& context, PropertyId ipProperty, Prop
   return true;
 }
 
-}  // namespace
-
 // The first BACnet/IP port that carries BACnet.
-static std::optional<StateEntry<Ipv4Port>> FindForeignDeviceNetworkPort(const BACnetDBDevice& device,
-                                                                        std::optional<uint32_t> only) {
+std::optional<StateEntry<Ipv4Port>> FindForeignDeviceNetworkPort(const BACnetDBDevice& device,
+                                                                 std::optional<uint32_t> only) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::FindForeignDeviceNetworkPort">;
   for (const auto [object, port] : device.GetStates<Port>()) {
     if (only && only != object.GetInstance()) continue;
     auto* ipv4Port = dynamic_cast<Ipv4Port*>(&port);
     if (!ipv4Port) {
-      Log().Notice("NetworkPort object %u is not of ipv4 type", object.GetInstance());
+      Here().Notice("NetworkPort object %u is not of ipv4 type", object.GetInstance());
     } else if (!port.IsBacnetApplication()) {
-      Log().Notice("NetworkPort object %u is not protocolLevel bacnetApplication", object.GetInstance());
+      Here().Notice("NetworkPort object %u is not protocolLevel bacnetApplication", object.GetInstance());
     } else {
       return StateEntry<Ipv4Port>{object, *ipv4Port};
     }
   }
   return std::nullopt;
 }
-
-namespace {
 
 void SetMode(BACnetDBDevice& device, const StateEntry<Ipv4Port>& port, IPMode mode, bool fdRenewalFailed) {
   port.state.SetBacnetIpMode(mode);

@@ -99,6 +99,9 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   // Moves whenever the configuration of a role, a connection's state, a history or the failed-connection log changes,
   // and never for a frame that is only relayed.
   uint64_t GetStatusRevision() const { return statusRevision_ + hubConnector_.GetFailedConnectionLog().GetRevision(); }
+  // The same less the failed-connection log, which a reset numbers from 0 again: this one only grows, through a reset
+  // too, and moves with every peer that the hub function admits or loses.
+  uint64_t GetConnectionRevision() const { return statusRevision_; }
   void NoteStatusChange() { ++statusRevision_; }
   // Tells the log and the host, unless the states are equal.
   template <class State>

@@ -137,6 +137,12 @@ void BACnetDataLinkSC::AddressNetworkLayerReplyAsLocalBroadcast(BACnetNetworkPar
 
 bool BACnetDataLinkSC::SendPacket(const BACnetNetworkParameters& parameters, BACnetDBDevice* device,
                                   BACnetPacket& packet, const BACnetNetworkParameters& asGiven) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
+  // Checked again here, for whatever sends without the outgoing processing's own check.
+  if (IsOutOfService()) {
+    Here().Notice("Suppressing BACnet/SC send because the Secure Connect Network Port is out of service");
+    return false;
+  }
   if (auto* scPacket = dynamic_cast<BACnetSCPacket*>(&packet)) {
     return SendSCPacket(parameters, device, *scPacket, asGiven);
   }

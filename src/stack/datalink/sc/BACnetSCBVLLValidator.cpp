@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack::BACnetSCBVLLValidator {
@@ -30,10 +31,14 @@ bool IsUnderstoodDataOption(const BACnetSCHeaderOption& option) {
 }
 
 void RecordRefusedConnectRequest(BACnetDataLinkSC& link, std::string_view connectionString,
-                                 const std::optional<SCNodeDescription>& peer, const SCRefusal& refusal) {
+                                 const std::optional<SCNodeDescription>& peer, const SCRefusal& refusal,
+                                 const LogSite& site = {}) {
   if (link.IsInitiatorConnection(connectionString)) return;
-  link.GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(
-      connectionString, peer, {ErrorClass::communication, refusal.code, refusal.details}, link.GetCallbacks().Now());
+  const bool isRecorded = TryAllocate([&] {
+    link.GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(
+        connectionString, peer, {ErrorClass::communication, refusal.code, refusal.details}, link.GetCallbacks().Now());
+  });
+  if (!isRecorded) site.Error("Out of memory recording a refused connection request");
 }
 
 }  // namespace
@@ -94,12 +99,16 @@ SCRefusal ClassifyDecodeFailure(const BvlcHeader& header, size_t frameLength, co
   return {ErrorCode::messageIncomplete, "Message is truncated or malformed"};
 }
 
-BACnetSCBVLCResult MakeNak(BvlcFunction function, const std::optional<BACnetSCVmac>& originator,
-                           const SCRefusal& refusal) {
-  BACnetSCBVLCResult nak;
-  nak.SetNak(function, refusal.headerMarker, ErrorClass::communication, refusal.code, refusal.details);
-  if (originator && originator != kBroadcastVmac) nak.SetDestinationVirtualAddress(*originator);
+std::optional<BACnetSCBVLCResult> MakeNak(BvlcFunction function, const SCRefusal& refusal) {
+  std::optional<BACnetSCBVLCResult> nak(std::in_place);
+  if (!nak->SetNak(function, refusal.headerMarker, ErrorClass::communication, refusal.code, refusal.details)) {
+    return std::nullopt;
+  }
   return nak;
+}
+
+bool AddressNak(BACnetSCBVLCResult& nak, const std::optional<BACnetSCVmac>& originator) {
+  return !originator || originator == kBroadcastVmac || nak.SetDestinationVirtualAddress(*originator);
 }
 
 bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SCRefusal& refusal,
@@ -107,9 +116,19 @@ bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SC
   if (const auto* request = refused.As<BACnetSCConnectRequest>()) {
     RecordRefusedConnectRequest(link, connectionString, request->GetNode(), refusal);
   }
-  BACnetSCBVLCResult nak = MakeNak(refused.GetFunction(), refused.GetOriginatingVirtualAddress(), refusal);
-  SetReplyOriginatingAddress(link, refused, nak);
-  return link.SendControlMessage(nak, refused.GetMessageId(), connectionString);
+  std::optional<BACnetSCBVLCResult> nak = MakeNak(refused.GetFunction(), refusal);
+  if (!nak) return Log().Error("Out of memory when creating BVLCResult NAK");
+  if (!AddressNak(*nak, refused.GetOriginatingVirtualAddress())) return false;
+  SetReplyOriginatingAddress(link, refused, *nak);
+  return link.SendControlMessage(*nak, refused.GetMessageId(), connectionString);
+}
+
+bool SendResultNak(BACnetDataLinkSC& link, const BvlcHeader& refused, const SCRefusal& refusal,
+                   std::string_view connectionString) {
+  std::optional<BACnetSCBVLCResult> nak = MakeNak(refused.function, refusal);
+  if (!nak) return Log().Error("Out of memory when creating BVLCResult NAK");
+  if (!AddressNak(*nak, refused.originatingVmac)) return false;
+  return link.SendControlMessage(*nak, refused.messageId, connectionString);
 }
 
 bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::string_view connectionString,
@@ -133,8 +152,7 @@ bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::
   if (header->function == BvlcFunction::connectRequest) {
     RecordRefusedConnectRequest(link, connectionString, std::nullopt, refusal);
   }
-  BACnetSCBVLCResult nak = MakeNak(header->function, header->originatingVmac, refusal);
-  return link.SendControlMessage(nak, header->messageId, connectionString);
+  return SendResultNak(link, *header, refusal, connectionString);
 }
 
 bool Discard(const char* notice, const LogSite& site) {

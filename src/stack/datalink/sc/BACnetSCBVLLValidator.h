@@ -43,14 +43,19 @@ std::optional<SCRefusal> CheckDataOptions(const BACnetSCBVLL& message);
 // Why a frame did not decode, given what its decoding recorded.
 SCRefusal ClassifyDecodeFailure(const BvlcHeader& header, size_t frameLength, const BACnetStackErrorContainer& error);
 
-// Addressed to the node that originated the refused message, if that named one.
-BACnetSCBVLCResult MakeNak(BvlcFunction function, const std::optional<BACnetSCVmac>& originator,
-                           const SCRefusal& refusal);
+// Nothing when memory runs out.
+std::optional<BACnetSCBVLCResult> MakeNak(BvlcFunction function, const SCRefusal& refusal);
+// Addresses the NAK to the node that originated the refused message, if that named one. False when the address is
+// refused, which its setter has told; the NAK is then not to be sent.
+bool AddressNak(BACnetSCBVLCResult& nak, const std::optional<BACnetSCVmac>& originator);
 // Both also enter a refused Connect-Request in the failed-connection log. True when the frame has been dealt with.
 bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SCRefusal& refusal,
                    std::string_view connectionString);
 bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::string_view connectionString,
                                      const BACnetStackErrorContainer& error);
+// The NAK of a frame that did not decode, as far as its header tells; it enters nothing in the log.
+bool SendResultNak(BACnetDataLinkSC& link, const BvlcHeader& refused, const SCRefusal& refusal,
+                   std::string_view connectionString);
 
 // Says why a frame is dropped without a NAK, and answers that it has been dealt with.
 bool Discard(const char* notice, const LogSite& site = {});

@@ -31,6 +31,7 @@ std::unique_ptr<BACnetObjectBase> BACnetConstructed::Clone() const {
     copy->SetValid(false);
     return copy;
   }
+  if (!isMade && GetSchema().isCopyNotMadeSilent) return nullptr;
   if (!copying.HasToldRowLine()) Reporter(GetSchema(), "Clone").Say(GetSchema().cloneFailed);
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "stack/encoding/BACnetTag.h"
+#include "stack/encoding/codec/BACnetConstructed.h"
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/rendering/RenderElementList.h"
@@ -76,6 +77,9 @@ size_t MeasureFields(const Schema& schema, const ICodable& owner) {
 }
 
 bool AreFieldsEqual(const Schema& schema, const ICodable& left, const ICodable& right) {
+  if (schema.comparesEveryArm) {
+    return std::ranges::all_of(schema.arms, [&](const Field& arm) { return IsFieldEqual(arm, left, right); });
+  }
   if (schema.IsChoice()) {
     const Field* arm = FindChosenArm(schema, left);
     if (arm != FindChosenArm(schema, right)) return false;
@@ -120,7 +124,12 @@ bool HasRequiredFields(const Schema& schema, const ICodable& owner) {
 bool IsWholeCopy(const Schema& schema, const ICodable& source, const ICodable& copy) {
   return std::ranges::all_of(GetRowsInUse(schema, source), [&](const Field& field) {
     if (field.group) return IsWholeCopy(*field.group, source, copy);
-    return !HoldsValidValue(field, source) || HoldsValidValue(field, copy);
+    if (!HoldsValidValue(field, source)) return true;
+    if (!HoldsValidValue(field, copy)) return false;
+    // A member held by value keeps its valid flag through a copy that lost a part of it.
+    const auto* from = dynamic_cast<const BACnetConstructed*>(BoundField(field, source).Get());
+    const auto* to = dynamic_cast<const BACnetConstructed*>(BoundField(field, copy).Get());
+    return !from || !to || IsWholeCopy(from->GetSchema(), *from, *to);
   });
 }
 

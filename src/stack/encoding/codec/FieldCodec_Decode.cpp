@@ -188,7 +188,9 @@ class Decoder {
     return report_.Refuse(refusal, RejectReason::invalidTag, reader_.GetError(), numbers);
   }
 
-  bool RefuseForMemory(const Field& field) const { return Refuse({field.noMemory, AbortReason::outOfResources}); }
+  bool RefuseForMemory(const Field& field) const {
+    return report_.Refuse(field.noMemory, AbortReason::outOfResources, reader_.GetError());
+  }
 
   const Schema& schema_;
   ICodable& owner_;

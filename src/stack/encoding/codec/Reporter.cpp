@@ -1,30 +1,40 @@
 #include "stack/encoding/codec/Reporter.h"
 
-#include <string>
+#include <algorithm>
+#include <cstdio>
+#include <span>
 #include <string_view>
 
 namespace QVRBACnetStack {
 inline namespace codec {
 namespace {
 
-// The texts are data, which no compiler checks, so they never reach printf as a format.
-std::string Expand(std::string_view text, std::string_view className, Numbers numbers) {
-  std::string line;
+// The texts are data, which no compiler checks, so they never reach printf as a format. Written into `line` without
+// allocating, since a line may tell that memory ran out; cut at its end.
+void Expand(std::span<char> line, std::string_view text, std::string_view className, Numbers numbers) {
+  size_t used = 0;
+  const auto append = [&](std::string_view part) {
+    const size_t taken = std::min(part.size(), line.size() - 1 - used);
+    std::copy_n(part.begin(), taken, line.begin() + used);
+    used += taken;
+  };
   uint64_t number = numbers.value;
   while (!text.empty()) {
     if (text.starts_with("%s")) {
-      line += className;
+      append(className);
       text.remove_prefix(2);
     } else if (text.starts_with("%u")) {
-      line += std::to_string(number);
+      char digits[24];
+      append({digits, static_cast<size_t>(
+                          std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(number)))});
       number = numbers.index;
       text.remove_prefix(2);
     } else {
-      line += text.front();
+      append(text.substr(0, 1));
       text.remove_prefix(1);
     }
   }
-  return line;
+  line[used] = '\0';
 }
 
 }  // namespace
@@ -42,13 +52,11 @@ Failed Reporter::Refuse(const Refusal& refusal, Reason usual, BACnetStackErrorCo
 
 Failed Reporter::Write(const char* text, const char* suffix, Numbers numbers) const {
   if (!text) return {};
-  TryAllocate([&] {
-    const std::string method = std::string("QVRBACnetStack::") + className_ + "::" + method_;
-    Log(schema_.where)
-        .Named(method.c_str())
-        .OfKind(text, suffix)
-        .Error("%s%s", Expand(text, schema_.name, numbers).c_str(), suffix);
-  });
+  char method[256];
+  std::snprintf(method, sizeof method, "QVRBACnetStack::%s::%s", className_, method_);
+  char line[256];
+  Expand(line, text, schema_.name, numbers);
+  Log(schema_.where).Named(method).OfKind(text, suffix).Error("%s%s", line, suffix);
   return {};
 }
 

@@ -120,7 +120,8 @@ struct Field {
   // No line when the field fails to encode for lack of room.
   constexpr Field QuietWhenOutOfRoom() const { return With(&Field::quietWhenOutOfRoom, true); }
   // The line when memory for the field's value runs out while it is decoded; usually "Out of memory".
-  constexpr Field OnNoMemory(const char* text) const { return With(&Field::noMemory, text); }
+  // Usually with the abort out-of-resources; a value whose owner tells it its own way may record nothing.
+  constexpr Field OnNoMemory(Refusal refusal) const { return With(&Field::noMemory, refusal); }
   // The line, as the schema's `copiedBy`, when Clone cannot copy the field's value, or the item "%u" of its list.
   // It stands in for the schema's `copyFailed` and `cloneFailed`.
   constexpr Field OnCopyFailed(const char* text) const { return With(&Field::copyFailed, text); }
@@ -189,7 +190,7 @@ struct Field {
   const char* encodeFailed = kSilent;
   const char* logName = nullptr;
   const char* missing = nullptr;
-  const char* noMemory = "Out of memory";
+  Refusal noMemory = "Out of memory";
   const char* copyFailed = kSilent;
   Reason decodeReason;
   Refusal contextTag;
@@ -223,6 +224,9 @@ struct Schema {
   // Encode refuses an invalid value before it looks at the room.
   bool checksValidityFirst = false;
   const char* cloneFailed = kSilent;
+  // Clone answers null with no line when it cannot allocate the copy itself, and writes `cloneFailed` only for a copy
+  // that is not whole.
+  bool isCopyNotMadeSilent = false;
   // Copying the value, an owned member's value cannot be cloned: the line, as the method `copiedBy`. The copy is
   // invalid; Clone gives it, rather than null, where `clonesIncompletely`.
   const char* copyFailed = "failed to clone value";
@@ -263,6 +267,9 @@ struct Schema {
   bool sizedByEveryArm = false;
   // Two values without an arm are not equal.
   bool unchosenIsUnequal = false;
+  // Where the arms are members: two values are equal only when every arm is, present in both or in neither, not only
+  // the chosen one.
+  bool comparesEveryArm = false;
   // The owner's octet that holds the chosen arm's tag number, kNoArm for none (ChoiceOctet in Fields.h). Reset and
   // Decode fill it; a setter chooses an arm by it, whether or not that arm's value is valid, and may leave the other
   // arms as they were.

@@ -55,12 +55,15 @@ bool BACnetStackAccessDoor::WritePresentValue(std::optional<DoorValue> value, ui
   return true;
 }
 
+// Each slot write checks its priority, as the Present_Value write does before it chooses one.
 bool BACnetStackAccessDoor::WriteArraySlotValue(uint8_t priority, DoorValue value, const CommandOrigin& origin) {
+  if (!IsCommandPriority(priority)) return Log().Error("access door priority=[%u] is out of range", priority);
   return WriteSlot(priority, TryMake<BACnetDoorValue>(value), origin) ||
          Log().Error("out of memory when writing the access door priority array");
 }
 
 bool BACnetStackAccessDoor::WriteArraySlotNull(uint8_t priority, const CommandOrigin& origin) {
+  if (!IsCommandPriority(priority)) return Log().Error("access door priority=[%u] is out of range", priority);
   return WriteSlot(priority, TryMake<BACnetPrimitiveNULL>(), origin) ||
          Log().Error("out of memory when relinquishing the access door priority array");
 }

@@ -62,7 +62,9 @@ void BACnetStackLightingOutput::StartTrimFade(float previousTrackingValue) {
 
 // The effective value
 
+// A priority is checked where a slot is written: a warn writes none.
 bool BACnetStackLightingOutput::WriteArraySlotReal(uint8_t priority, float level, const CommandOrigin& origin) {
+  if (!CheckPriority(priority)) return false;
   const float previousValue = GetEffectiveValue();
   const uint8_t previousPriority = GetActivePriority();
   if (!StoreCommand(priority, TryMake<BACnetPrimitiveREAL>(level), origin)) return false;
@@ -71,6 +73,7 @@ bool BACnetStackLightingOutput::WriteArraySlotReal(uint8_t priority, float level
 }
 
 bool BACnetStackLightingOutput::WriteArraySlotNull(uint8_t priority, const CommandOrigin& origin) {
+  if (!CheckPriority(priority)) return false;
   const float previousValue = GetEffectiveValue();
   const uint8_t previousPriority = GetActivePriority();
   if (!StoreRelinquish(priority, origin)) return false;

@@ -41,7 +41,7 @@ std::optional<float> GetLevelAfterStep(LightingOperation step, float level, floa
 bool BACnetStackLightingOutput::WritePresentValue(std::optional<float> value, uint8_t priority, bool& blink,
                                                   const CommandOrigin& origin) {
   const std::optional<LightingOperation> special = value ? FindSpecialOperation(*value) : std::nullopt;
-  if ((value && !special && !kLightingLevels.Contains(*value)) || !CheckPriority(priority)) return false;
+  if (value && !special && !kLightingLevels.Contains(*value)) return false;
 
   Command command{priority, origin, blink, Note()};
   CompleteEgress(priority);
@@ -70,7 +70,7 @@ bool BACnetStackLightingOutput::ApplyLightingCommand(const BACnetLightingCommand
     return Log().Error("Lighting_Command operation=[%u] is not defined", unsigned(operation));
   }
   const Parameters parameters = GetParameters(written);
-  if (!CheckPriority(parameters.priority) || !AreParametersUsable(written, parameters)) return false;
+  if (!IsCommandPriority(parameters.priority) || !AreParametersUsable(written, parameters)) return false;
 
   Command command{static_cast<uint8_t>(parameters.priority), origin, blink, Note()};
   if (!Execute(operation, parameters, command)) return false;

@@ -163,7 +163,8 @@ PropertyResult BACnetStackNetworkPortSC::ReadMirror(const PropertyRead& read) co
     case scHubFunctionBinding:
       return AnswerBinding(read, hubFunctionBinding_);
     case scHubFunctionConnectionStatus:
-      return AnswerList(read, hubFunctionConnections_);
+      return hubFunctionConnectionsAnswer_.Answer(
+          read, [this](const PropertyRead& whole) { return AnswerList(whole, hubFunctionConnections_); });
     case scDirectConnectAcceptUris:
       return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
     case scDirectConnectBinding:
@@ -325,6 +326,7 @@ bool BACnetStackNetworkPortSC::SetSCDirectConnectAcceptUris(const std::vector<st
 void BACnetStackNetworkPortSC::SetSCHubFunctionConnectionStatus(
     std::vector<BACnetSCHubFunctionConnection> connections) {
   hubFunctionConnections_ = std::move(connections);
+  hubFunctionConnectionsAnswer_.Forget();
 }
 
 void BACnetStackNetworkPortSC::SetSCDirectConnectConnectionStatus(std::vector<BACnetSCDirectConnection> connections) {

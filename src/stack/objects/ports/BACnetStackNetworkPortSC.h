@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
+#include "stack/objects/ports/PortAnswers.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
@@ -152,6 +153,7 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   std::vector<std::string> hubFunctionAcceptUris_;
   std::string hubFunctionBinding_;
   std::vector<BACnetSCHubFunctionConnection> hubFunctionConnections_;
+  mutable KeptListAnswer hubFunctionConnectionsAnswer_;
   std::vector<std::string> directConnectAcceptUris_;
   std::string directConnectBinding_;
   std::vector<BACnetSCDirectConnection> directConnections_;

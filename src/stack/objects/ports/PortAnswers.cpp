@@ -1,5 +1,6 @@
 #include "stack/objects/ports/PortAnswers.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/EnumNames.h"
 
 namespace QVRBACnetStack {
@@ -21,6 +22,57 @@ PropertyResult AnswerWith(const PropertyRead& read, std::unique_ptr<BACnetObject
     site.Error("Out of memory building %.*s", length, name.data());
   }
   return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
+}
+
+void KeptListAnswer::Forget() {
+  state_ = State::none;
+  octets_ = {};
+}
+
+PropertyResult KeptListAnswer::Answer(const PropertyRead& read, const Fill& fill, const LogSite& site) {
+  const bool isFresh = read.value.GetSize() == 0 && read.value.GetEncodedBuffer().IsEmpty();
+  if (!read.forPeer || !isFresh || state_ == State::tooLong) return fill(read);
+  if (state_ == State::none) {
+    BACnetAbstractSyntaxType elements;
+    const PropertyRead whole{read.property, read.arrayIndex, elements, read.error, read.profile, read.forPeer};
+    if (const PropertyResult result = fill(whole); !result.IsServed()) {
+      read.isAnswerLost = whole.isAnswerLost;
+      return result;
+    }
+    Keep(elements);
+    if (state_ != State::kept) {
+      read.value = std::move(elements);
+      return PropertyResult::served;
+    }
+  }
+  if (!read.value.GetEncodedBuffer().Insert(octets_)) {
+    const std::string_view name = NameMapOf(read.property).Find(static_cast<uint32_t>(read.property));
+    site.Error("Out of memory building %.*s", static_cast<int>(name.size()), name.data());
+    return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
+  }
+  read.value.SetValid(true);
+  return PropertyResult::served;
+}
+
+// A list that cannot be encoded here, or kept for lack of memory, is tried again at the next read; its answer will
+// say why.
+void KeptListAnswer::Keep(const BACnetAbstractSyntaxType& elements) {
+  std::vector<uint8_t> octets;
+  if (!TryAllocate([&] { octets.resize(kMaxBufferLength); })) return;
+  BACnetStackErrorContainer error;
+  const size_t length = elements.Encode(octets, error);
+  if (error.IsAbort(AbortReason::segmentationNotSupported)) {
+    state_ = State::tooLong;
+    return;
+  }
+  if (error.IsSet() || !TryAllocate([&] {
+        octets.resize(length);
+        octets.shrink_to_fit();
+      })) {
+    return;
+  }
+  octets_ = std::move(octets);
+  state_ = State::kept;
 }
 
 }  // namespace QVRBACnetStack

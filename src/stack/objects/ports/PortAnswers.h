@@ -2,6 +2,9 @@
 
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/PropertyAccess.h"
 
@@ -28,5 +31,26 @@ PropertyResult AnswerList(const PropertyRead& read, const std::vector<Element>& 
   read.value.SetValid(true);
   return PropertyResult::served;
 }
+
+// The answer to a peer's read of a list that is read far more often than it changes, and may hold thousands of
+// elements, as the hub function's connections do: the octets of the whole list are kept from the first such read until
+// `Forget`, so that a read costs one copy of them, not a copy and an encoding of every element. The stack's own reads,
+// which look at the elements (those of a ReadRange), and a list too long for one buffer are answered element by
+// element, by `fill`, which answers as AnswerList does.
+class KeptListAnswer {
+ public:
+  using Fill = std::function<PropertyResult(const PropertyRead&)>;
+
+  void Forget();
+  PropertyResult Answer(const PropertyRead& read, const Fill& fill, const LogSite& site = {});
+
+ private:
+  enum class State : uint8_t { none, kept, tooLong };
+
+  void Keep(const BACnetAbstractSyntaxType& elements);
+
+  State state_ = State::none;
+  std::vector<uint8_t> octets_;
+};
 
 }  // namespace QVRBACnetStack

@@ -61,8 +61,13 @@ static bool AppendSubscription(const Store::Context& context, int64_t now, Liste
   using Here = ReportsAs<
       "QVRBACnetStack::BACnetStackActiveCOVMultipleSubcriptions::BuildActiveCOVMultipleSubscriptionsProperty">;
   const auto& [subscriber, expiryTime, maxNotificationDelay] = context.GetTerms();
-  auto subscription = TryMake<BACnetCOVMultipleSubscription>(MakeRecipientProcess(subscriber), subscriber.confirmed,
-                                                             GetTimeRemaining(expiryTime, now), maxNotificationDelay);
+  // The recipient allocates too, before the subscription is made.
+  std::unique_ptr<BACnetCOVMultipleSubscription> subscription;
+  TryAllocate([&] {
+    subscription =
+        std::make_unique<BACnetCOVMultipleSubscription>(MakeRecipientProcess(subscriber), subscriber.confirmed,
+                                                        GetTimeRemaining(expiryTime, now), maxNotificationDelay);
+  });
   if (!subscription) return Here().Error("not enough memory to create BACnetCOVMultipleSubscription");
   for (const auto& [object, references] : context.GetReferences()) {
     if (!AppendSpecification(object, references, increments, *subscription)) return false;

@@ -92,10 +92,16 @@ bool BACnetStackActiveCOVSubscriptions::GetActiveCOVSubscriptions(int64_t now, L
     for (const auto& [process, subscription] : bucket) {
       const CovTerms& terms = subscription.GetTerms();
       if (HasExpired(terms.expiryTime, now)) continue;
-      if (!list.Emplace<BACnetCOVSubscription>(MakeRecipientProcess(terms.subscriber), MakeListedReference(terms),
-                                               terms.subscriber.confirmed, GetTimeRemaining(terms.expiryTime, now),
-                                               increments.Get(terms.monitored, terms.covIncrement))) {
-        return false;
+      // The recipient and the reference allocate too, before the entry is made.
+      bool isListed = false;
+      TryAllocate([&] {
+        isListed = list.Emplace<BACnetCOVSubscription>(
+            MakeRecipientProcess(terms.subscriber), MakeListedReference(terms), terms.subscriber.confirmed,
+            GetTimeRemaining(terms.expiryTime, now), increments.Get(terms.monitored, terms.covIncrement));
+      });
+      if (!isListed) {
+        return Log().Error("Out of memory when listing the COV subscription of subscriberProcessIdentifier=[%u]",
+                           terms.subscriber.processIdentifier);
       }
     }
   }

@@ -13,11 +13,18 @@ using AsSetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationClass::S
 using AsRemoveProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationClass::RemoveProperty">;
 
 PropertyResult ReadPriorities(const PropertyRead& read, std::span<const uint8_t> priorities, const LogSite& site = {}) {
-  return BACnetStackObjectHelpers::ReadArray(read, priorities.size(), [&](size_t position) {
-    auto priority = TryMake<BACnetPrimitiveUINT>(priorities[position]);
-    if (!priority) site.Error("error occurred when inserting priorty offset=[%zu] to result value", position);
-    return priority;
-  });
+  // One line for a priority that cannot be made or appended, which the array rule leaves to its caller.
+  size_t reached = 0;
+  const PropertyResult result = BACnetStackObjectHelpers::ReadArray(
+      read, priorities.size(),
+      [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
+        return TryMake<BACnetPrimitiveUINT>(priorities[reached = position]);
+      },
+      BACnetStackObjectHelpers::CopyFailure::leftToCaller);
+  if (result.IsFailed() && read.error.GetKind() == OutcomeKind::abort) {
+    site.Error("error occurred when inserting priorty offset=[%zu] to result value", reached);
+  }
+  return result;
 }
 
 }  // namespace

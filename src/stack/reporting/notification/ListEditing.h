@@ -21,11 +21,16 @@ struct Names {
 template <class Entry>
 PropertyResult Read(const PropertyRead& read, const std::vector<Entry>& entries, const char* elementName,
                     const LogSite& site = {}) {
-  return BACnetStackObjectHelpers::ReadArray(read, entries.size(), [&](size_t position) {
-    std::unique_ptr<BACnetObjectBase> copy = entries[position].Clone();
-    if (!copy) site.Error("error occurred when inserting %s offset=[%zu] to result value", elementName, position);
-    return copy;
-  });
+  // One line for an element that cannot be copied or appended, which the array rule leaves to its caller.
+  size_t reached = 0;
+  const PropertyResult result = BACnetStackObjectHelpers::ReadArray(
+      read, entries.size(),
+      [&](size_t position) -> std::unique_ptr<BACnetObjectBase> { return entries[reached = position].Clone(); },
+      BACnetStackObjectHelpers::CopyFailure::leftToCaller);
+  if (result.IsFailed() && read.error.GetKind() == OutcomeKind::abort) {
+    site.Error("error occurred when inserting %s offset=[%zu] to result value", elementName, reached);
+  }
+  return result;
 }
 
 template <class Entry>

@@ -24,7 +24,6 @@ std::optional<BACnetPrimitiveTIME> LocalTimeOfDay(std::optional<int64_t> timeVal
 constinit const Schema BACnetCovValue::kSchema{
     .name = "BACnetCovValue",
     .datatype = Datatype::covValue,
-    .cloneFailed = "Out of memory when cloning %s",
     .fields = {
         Context<&BACnetCovValue::propertyIdentifier_>(0, "", "Failed to decode propertyIdentifier",
                                                       "Failed to encode the propertyIdentifier"),
@@ -34,7 +33,7 @@ constinit const Schema BACnetCovValue::kSchema{
             .Optional(),
         Context<&BACnetCovValue::value_>(kValueTag, kValueName, "Failed to decode propertyValue",
                                          "Failed to encode the propertyValue")
-            .DecodedBy<&BACnetCovValue::ReadValue>()
+            .OnNoMemory("Failed to create BACnetAbstractSyntaxType when decoding BACnetPropertyValue, out of memory")
             .OnMissing("Value does not exist"),
         Context<&BACnetCovValue::timeOfChange_>(3, "TimeOfChange", "timeOfChange is present but malformed",
                                                 "Failed to encode the timeOfChange")
@@ -64,8 +63,18 @@ bool BACnetCovValue::SetCovValue(PropertyId property, std::unique_ptr<BACnetAbst
 }
 
 std::unique_ptr<BACnetObjectBase> BACnetCovValue::Clone() const {
+  auto copy = TryMake<BACnetCovValue>();
+  if (!copy) return Log().Error("Out of memory when cloning BACnetCovValue");
   if (!value_) return Log().Error("Cannot clone a BACnetCovValue with no property value");
-  return BACnetConstructed::Clone();
+  std::optional<uint32_t> arrayIndex;
+  if (propertyArrayIndex_.IsValid()) arrayIndex = propertyArrayIndex_.GetValue();
+  if (!copy->SetCovValue(PropertyId{propertyIdentifier_.GetValue()}, CloneOf(*value_), arrayIndex)) {
+    return Log().Error("Failed to set the cov value of the cloned object");
+  }
+  copy->timeOfChange_ = timeOfChange_;
+  // A container that ran out of memory while it copied its values is left empty and invalid.
+  copy->SetValid(IsValid() && (copy->value_->IsValid() || !value_->IsValid()));
+  return copy;
 }
 
 size_t BACnetCovValue::GetMinimumMemoryCount() const {
@@ -80,14 +89,6 @@ bool BACnetCovValue::GetElements(RenderElementList& elements) const {
   BACnetConstructed::GetElements(elements);
   if (!value_) elements.AddElement(kNothing, kValueName, kValueTag);
   return true;
-}
-
-bool BACnetCovValue::ReadValue(FieldReader& reader) {
-  const LogSite site = Log().InClass(typeid(*this), "Decode");
-  value_ = TryMake<BACnetAbstractSyntaxType>();
-  if (value_) return reader.Read(*value_, kValueTag);
-  return Abort({reader.GetError(), site}, AbortReason::outOfResources,
-               "Failed to create BACnetAbstractSyntaxType when decoding BACnetPropertyValue, out of memory");
 }
 
 }  // namespace QVRBACnetStack

@@ -34,8 +34,6 @@ class BACnetCovValue : public Constructed<BACnetCovValue> {
   bool GetElements(RenderElementList& elements) const override;
 
  private:
-  bool ReadValue(FieldReader& reader);
-
   BACnetPropertyIdentifier propertyIdentifier_;
   BACnetPrimitiveUINT propertyArrayIndex_;
   Owned<BACnetAbstractSyntaxType> value_;

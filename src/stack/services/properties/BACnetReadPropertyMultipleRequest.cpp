@@ -10,6 +10,7 @@ constinit const Schema BACnetReadPropertyMultipleRequest::kSchema{
     .datatype = Datatype::readPropertyMultipleRequest,
     .noInput = {"ReadPropertyMultiple request with no service parameters", RejectReason::missingRequiredParameter},
     .cloneFailed = "Failed to copy the list of read access specifications",
+    .isCopyNotMadeSilent = true,
     .fields = {
         Application<&BACnetReadPropertyMultipleRequest::specifications_>("").LoggedAs("listOfReadAccessSpecifications"),
     }};

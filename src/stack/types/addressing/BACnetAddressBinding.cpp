@@ -23,7 +23,11 @@ BACnetAddressBinding::BACnetAddressBinding(uint32_t deviceInstance, uint16_t net
 
 bool BACnetAddressBinding::SetAddressBinding(uint32_t deviceInstance, uint16_t networkNumber, Octets macAddress) {
   MarkInvalid();
-  if (!AssignDevice(deviceIdentifier_, deviceInstance)) return false;
+  // A refused instance is the line of the device identifier's setter, which the binding sets as a whole.
+  if (!AssignDevice(deviceIdentifier_, deviceInstance,
+                    Log().Named("QVRBACnetStack::BACnetAddressBinding::SetDeviceIdentifier"))) {
+    return false;
+  }
   if (!deviceAddress_.SetAddress(networkNumber, macAddress)) return Log().Error("Failed to set the address");
   return MarkValid();
 }

@@ -20,9 +20,9 @@ constinit const Schema BACnetChannelValue::kSchema{
         {
             AnyPrimitiveArm("Value", "Failed to decode application value")
                 .OnUnknownTag("Unsupported application primitive tag=[%u]"),
-            ContextArm<BACnetLightingCommand>(lightingCommand, "Value"),
-            ContextArm<BACnetxyColor>(xyColor, "Value"),
-            ContextArm<BACnetColorCommand>(colorCommand, "Value"),
+            ContextArm<BACnetLightingCommand>(lightingCommand, "Value").OnNoMemory(kSilent),
+            ContextArm<BACnetxyColor>(xyColor, "Value").OnNoMemory(kSilent),
+            ContextArm<BACnetColorCommand>(colorCommand, "Value").OnNoMemory(kSilent),
         },
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
     .unknownArm = "Invalid BACnetChannelValue context tag=[%u]",

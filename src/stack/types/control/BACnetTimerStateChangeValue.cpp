@@ -22,10 +22,10 @@ constinit const Schema BACnetTimerStateChangeValue::kSchema{
         {
             AnyPrimitiveArm("Value", "Failed to decode application value")
                 .OnUnknownTag("Unsupported application primitive tag=[%u]"),
-            ContextArm<BACnetPrimitiveNULL>(noValue, "Value"),
-            ContextArm<BACnetAbstractSyntaxType>(constructedValue, "Value"),
-            ContextArm<BACnetDateTime>(datetime, "Value"),
-            ContextArm<BACnetLightingCommand>(lightingCommand, "Value"),
+            ContextArm<BACnetPrimitiveNULL>(noValue, "Value").OnNoMemory(kSilent),
+            ContextArm<BACnetAbstractSyntaxType>(constructedValue, "Value").OnNoMemory(kSilent),
+            ContextArm<BACnetDateTime>(datetime, "Value").OnNoMemory(kSilent),
+            ContextArm<BACnetLightingCommand>(lightingCommand, "Value").OnNoMemory(kSilent),
         },
     .badTag = {"Failed to decode the choice tag", RejectReason::other},
     .unknownArm = "Invalid BACnetTimerStateChangeValue context tag=[%u]",

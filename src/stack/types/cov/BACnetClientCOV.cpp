@@ -18,6 +18,7 @@ constinit const Schema BACnetClientCOV::kSchema{
     .badTag = {"Failed to decode tag", UnlessSet(RejectReason::invalidTag)},
     .wrongTagClass = "BACnetClientCOV must be an application-tagged REAL or NULL",
     .unknownArm = "Failed to decode tag",
+    .comparesEveryArm = true,
 };
 
 }  // namespace QVRBACnetStack

@@ -11,7 +11,26 @@
 
 namespace QVRBACnetStack {
 
-// One parameter: an application-tagged primitive, or a constructed value [0]. A schema lists the two in that order.
+// The lines of a parameter, each in the words of its family.
+struct ExtendedParameterTexts {
+  const char* primitiveNotDecoded;
+  const char* primitiveNotEncoded;
+  // "%u" is the application tag that names no primitive.
+  const char* noPrimitiveForTag;
+  const char* primitiveNotCopied;
+  // The constructed value [0]: its rendered name, the name in "Failed to decode <name>", and the line when its copy
+  // runs out of memory.
+  const char* constructedName;
+  const char* constructedLoggedAs;
+  const char* constructedNotCopied;
+  const char* tagNotDecoded;
+  // "%u" is the context tag that stands where the opening tag [0] belongs.
+  const char* notOpeningTag;
+  // Encode of a valid parameter that holds neither.
+  const char* noAlternative;
+};
+
+// One parameter: an application-tagged primitive, or a constructed value [0], which its schema lists in that order.
 class ExtendedParameterBase : public BACnetChoice {
  public:
   // Null unless a primitive is held. An Unsigned of more than four octets is a BACnetPrimitiveUINT64.
@@ -24,6 +43,20 @@ class ExtendedParameterBase : public BACnetChoice {
  protected:
   static constexpr uint8_t kConstructedTag = 0;
 
+  // The schema of a parameter whose constructed value [0] is a `Constructed`: `schema` names the class and its
+  // datatype. Clone answers a copy that could not copy its value, invalid.
+  template <class Constructed, const ExtendedParameterTexts& kTexts>
+  static constexpr Schema ParameterSchema(Schema schema) {
+    schema.typeName = "ExtendedParameter";
+    schema.clonesIncompletely = true;
+    schema.arms = kArms<Constructed, kTexts>;
+    schema.badTag = {kTexts.tagNotDecoded, UnlessSet(RejectReason::invalidTag)};
+    schema.unknownArm = kTexts.notOpeningTag;
+    schema.noArm = kTexts.noAlternative;
+    schema.comparesEveryArm = true;
+    return schema;
+  }
+
   // A refused value stays with the caller, and the parameter as it was. `kind` names the parameter in the log.
   bool HoldPrimitive(std::unique_ptr<BACnetPrimitiveBase>& primitive, const char* kind, const LogSite& site = {});
   template <class T>
@@ -34,10 +67,27 @@ class ExtendedParameterBase : public BACnetChoice {
   }
 
  private:
+  template <class Constructed, const ExtendedParameterTexts& kTexts>
+  static constexpr std::initializer_list<Field> kArms = {
+      AnyPrimitiveArm("Value", kTexts.primitiveNotDecoded, kTexts.primitiveNotEncoded)
+          .OnUnknownTag(kTexts.noPrimitiveForTag)
+          .OnCopyFailed(kTexts.primitiveNotCopied),
+      ContextArm<Constructed>(kConstructedTag, kTexts.constructedName)
+          .LoggedAs(kTexts.constructedLoggedAs)
+          .OnCopyFailed(kTexts.constructedNotCopied),
+  };
+
   size_t DecodeWideUnsigned(Octets input, BACnetStackErrorContainer& error);
 };
 
 inline constexpr const char* kExtendedParameterNotEncoded = "Failed to encode the parameter at offset=[%u]";
+
+// The words of an Extended arm: the names of its type [1], and the lines of reading its parameters [2].
+struct ExtendedArmTexts {
+  const char* typeName;
+  const char* typeLoggedAs;
+  TrailingListTexts parameters;
+};
 
 // The fields of an Extended arm, on top of its ParameterArm, and how its parameters [2] are coded.
 template <class Arm, class Parameter, const ListCopyTexts& kCopyTexts>
@@ -93,22 +143,32 @@ class ExtendedArm : public Arm {
     if (!CopyItems(other.parameters_, parameters_, this->GetSchema(), kCopyTexts)) this->Reset();
   }
 
-  template <const TrailingListTexts& kReadTexts>
+  template <const ExtendedArmTexts& kTexts>
   bool ReadParameters(FieldReader& reader) {
-    return ReadTrailingList(parameters_, reader, this->GetSchema(), kReadTexts);
+    return ReadTrailingList(parameters_, reader, this->GetSchema(), kTexts.parameters);
   }
   bool WriteParameters(FieldWriter& writer) const {
     return WriteTrailingList(parameters_, writer, this->GetSchema(), kExtendedParameterNotEncoded);
   }
 
+  template <const ExtendedArmTexts& kTexts>
+  static constexpr std::initializer_list<Field> kFields = {
+      VendorIdRow<&ExtendedArm::vendorId_>(),
+      Context<&ExtendedArm::extendedType_>(1, kTexts.typeName).LoggedAs(kTexts.typeLoggedAs),
+      Context<&ExtendedArm::parameters_>(kTrailingListTag, "Parameter")
+          .RenderItems()
+          .template DecodedBy<&ExtendedArm::template ReadParameters<kTexts>>()
+          .template EncodedBy<&ExtendedArm::WriteParameters>(),
+  };
+
  protected:
-  // The row of the parameters in the schema; `kReadTexts` are the lines of reading them.
-  template <const TrailingListTexts& kReadTexts>
-  static constexpr Field ParametersRow() {
-    return Context<&ExtendedArm::parameters_>(kTrailingListTag, "Parameter")
-        .RenderItems()
-        .template DecodedBy<&ExtendedArm::template ReadParameters<kReadTexts>>()
-        .template EncodedBy<&ExtendedArm::WriteParameters>();
+  // The schema of the arm: `schema` names the class, its datatype and its type. Clone answers a copy whose parameters
+  // could not be copied, reset and invalid.
+  template <const ExtendedArmTexts& kTexts>
+  static constexpr Schema ArmSchema(Schema schema) {
+    schema.clonesIncompletely = true;
+    schema.fields = kFields<kTexts>;
+    return schema;
   }
 };
 

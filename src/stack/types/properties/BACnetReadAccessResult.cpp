@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetReadAccessResult.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/properties/ElementwiseClone.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -14,7 +15,6 @@ constexpr uint8_t kResultsTag = 1;
 constinit const Schema BACnetReadAccessResult::kSchema{
     .name = "BACnetReadAccessResult",
     .datatype = Datatype::readAccessResult,
-    .cloneFailed = "Out of memory when cloning BACnetReadAccessResult",
     .fields = {
         Context<&BACnetReadAccessResult::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetReadAccessResult::results_>(kResultsTag, "ListOfResults")
@@ -23,6 +23,16 @@ constinit const Schema BACnetReadAccessResult::kSchema{
             .EncodedBy<&BACnetReadAccessResult::WriteResults>()
             .QuietWhenOutOfRoom(),
     }};
+
+std::unique_ptr<BACnetObjectBase> BACnetReadAccessResult::Clone() const {
+  auto copy = TryMake<BACnetReadAccessResult>();
+  if (!copy) return Log().Error("Out of memory when cloning BACnetReadAccessResult");
+  copy->SetObjectIdentifier(objectIdentifier_.GetValue());
+  if (results_.IsEmpty()) copy->SetValid(copy->objectIdentifier_.IsValid());
+  return CloneElementsInto(std::move(copy), results_, &BACnetReadAccessResult::InsertReadResultAndTakeControl,
+                           "Out of memory when cloning a BACnetReadResult",
+                           "Failed to insert a cloned BACnetReadResult");
+}
 
 bool BACnetReadAccessResult::SetObjectIdentifier(BACnetObjectIdentifier object) {
   objectIdentifier_.SetValue(object);

@@ -11,6 +11,9 @@ class BACnetReadAccessResult : public Constructed<BACnetReadAccessResult>, publi
  public:
   static const Schema kSchema;
 
+  // Element by element, through the setters; null when any element cannot be copied.
+  std::unique_ptr<BACnetObjectBase> Clone() const override;
+
   BACnetReadAccessResult() = default;
   // Stays invalid for an identifier that does not fit.
   BACnetReadAccessResult(ObjectType type, uint32_t instance) {

@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/properties/ElementwiseClone.h"
 
 namespace QVRBACnetStack {
 
@@ -9,12 +10,21 @@ namespace QVRBACnetStack {
 constinit const Schema BACnetReadAccessSpecification::kSchema{
     .name = "BACnetReadAccessSpecification",
     .datatype = Datatype::readAccessSpecification,
-    .cloneFailed = "Out of memory when cloning BACnetReadAccessSpecification",
     .fields = {
         Context<&BACnetReadAccessSpecification::objectIdentifier_>(0, "").LoggedAs("objectIdentifier"),
         Context<&BACnetReadAccessSpecification::references_>(1, "ListOfPropertyReferences")
             .LoggedAs("listOfPropertyReferences"),
     }};
+
+std::unique_ptr<BACnetObjectBase> BACnetReadAccessSpecification::Clone() const {
+  auto copy = TryMake<BACnetReadAccessSpecification>();
+  if (!copy) return Log().Error("Out of memory when cloning BACnetReadAccessSpecification");
+  copy->SetObjectIdentifier(objectIdentifier_.GetValue());
+  if (references_.IsEmpty()) copy->SetValid(IsValid() && copy->objectIdentifier_.IsValid());
+  return CloneElementsInto(
+      std::move(copy), references_, &BACnetReadAccessSpecification::InsertPropertyReferenceAndTakeControl,
+      "Out of memory when cloning a BACnetPropertyReference", "Failed to insert a cloned BACnetPropertyReference");
+}
 
 bool BACnetReadAccessSpecification::SetObjectIdentifier(BACnetObjectIdentifier object) {
   objectIdentifier_.SetValue(object);

@@ -13,6 +13,9 @@ class BACnetReadAccessSpecification : public Constructed<BACnetReadAccessSpecifi
  public:
   static const Schema kSchema;
 
+  // Element by element, through the setters; null when any element cannot be copied.
+  std::unique_ptr<BACnetObjectBase> Clone() const override;
+
   BACnetReadAccessSpecification() = default;
   // Stays invalid for an identifier that does not fit.
   BACnetReadAccessSpecification(ObjectType type, uint32_t instance) {

@@ -5,7 +5,6 @@ namespace QVRBACnetStack {
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using enum PropertyId;
 
 class BinaryLightingOutputTest : public LightFixture<BACnetStackBinaryLightingOutput> {
@@ -65,26 +64,13 @@ TEST_F(BinaryLightingOutputTest, WarnsBeforeItGoesDark) {
 
 // A priority outside 1..16 is refused where a slot would be written; a stop, which writes none, is no refusal.
 TEST_F(BinaryLightingOutputTest, APriorityOutOfRangeIsRefusedByTheSlotWrite) {
-  const struct {
-    std::optional<BinaryLightingPV> value;
-    const char* refusedBy;
-  } cases[] = {
-      {BinaryLightingPV::on, "BACnetStackBinaryLightingOutput::WriteArraySlotPV"},
-      {std::nullopt, "BACnetStackBinaryLightingOutput::WriteArraySlotNull"},
-      {BinaryLightingPV::stop, nullptr},
-  };
-  log.Take();
-  for (const auto& [value, refusedBy] : cases) {
-    bool blink = false;
-    EXPECT_EQ(light.WritePresentValue(value, 17, blink, {}), refusedBy == nullptr);
-    const std::string lines = log.Take();
-    if (!refusedBy) {
-      EXPECT_EQ(lines, "");
-      continue;
-    }
-    EXPECT_THAT(lines, HasSubstr(std::string("::QVRBACnetStack::") + refusedBy + "() in file: "));
-    EXPECT_THAT(lines, HasSubstr("binary lighting output priority=[17] is out of range"));
-  }
+  ExpectRefusedBySlotWriters<BinaryLightingPV>(
+      {
+          {BinaryLightingPV::on, "BACnetStackBinaryLightingOutput::WriteArraySlotPV"},
+          {std::nullopt, "BACnetStackBinaryLightingOutput::WriteArraySlotNull"},
+          {BinaryLightingPV::stop, nullptr},
+      },
+      "binary lighting output priority=[17] is out of range");
 }
 
 TEST_F(BinaryLightingOutputTest, CountsStrikesAndBurningTime) {

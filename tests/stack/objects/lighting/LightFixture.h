@@ -46,6 +46,29 @@ class LightFixture : public testing::Test {
     host.Run();
   }
 
+  // A Present_Value written at priority 17, and the slot writer that refuses it: none where nothing is written.
+  template <class Value>
+  struct OutOfRangePriority {
+    std::optional<Value> value;
+    const char* refusedBy;
+  };
+  // Each refusal is the line `refusal` under the writer named; a write that no writer refuses passes without a line.
+  template <class Value>
+  void ExpectRefusedBySlotWriters(std::initializer_list<OutOfRangePriority<Value>> cases, const std::string& refusal) {
+    log.Take();
+    for (const auto& [value, refusedBy] : cases) {
+      bool blink = false;
+      EXPECT_EQ(light.WritePresentValue(value, 17, blink, {}), refusedBy == nullptr);
+      const std::string lines = log.Take();
+      if (!refusedBy) {
+        EXPECT_EQ(lines, "");
+        continue;
+      }
+      EXPECT_THAT(lines, testing::HasSubstr(std::string("::QVRBACnetStack::") + refusedBy + "() in file: "));
+      EXPECT_THAT(lines, testing::HasSubstr(refusal));
+    }
+  }
+
   LogCapture log;
   FakeHost host;
   uint64_t milliseconds = 0;

@@ -77,6 +77,19 @@ TEST_F(LightingOutputTest, RefusesWhatIsOutOfRangeAndStaysAsItWas) {
   EXPECT_EQ(Read(minActualValue), Real(20));
 }
 
+// A priority outside 1..16 is refused where a slot would be written; a warn, which writes none, is no refusal.
+TEST_F(LightingOutputTest, APriorityOutOfRangeIsRefusedByTheSlotWrite) {
+  ExpectRefusedBySlotWriters<float>(
+      {
+          {50.0F, "BACnetStackLightingOutput::WriteArraySlotReal"},
+          {-4.0F, "BACnetStackLightingOutput::WriteArraySlotReal"},  // RESTORE_ON writes Last_On_Value
+          {std::nullopt, "BACnetStackLightingOutput::WriteArraySlotNull"},
+          {-1.0F, nullptr},  // WARN
+      },
+      "lighting output priority=[17] is out of range");
+  EXPECT_EQ(Read(presentValue), Real(0.0F));
+}
+
 TEST_F(LightingOutputTest, FadesAndRampsUntilDoneOrStopped) {
   Order("09 01 " + Field(1, 50) + " 4A 07 D0 59 08");
   Wait(1000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stack/types/events/event/EventArms.h"
 #include "stack/types/events/notification/AnyValueArms.h"
 #include "stack/types/events/notification/BACnetNotificationParametersChangeOfReliability.h"
 #include "stack/types/events/notification/BACnetNotificationParametersExtended.h"
@@ -179,6 +180,45 @@ TEST(NotificationParameters, CommandFailureNeedsBothValuesAndLeavesARefusedOneWi
 
   EXPECT_TRUE(arm.SetFeedbackValueAndTakeControl(AnyReal(0)));
   EXPECT_EQ(Encoded(arm), "0E 44 3F 80 00 00 0F 1A 04 80 2E 44 00 00 00 00 2F");
+}
+
+// The first valid alternative is the one written, but two values are the same only when both alternatives are.
+template <class Value, class Bits, class Number>
+void ExpectEqualOnlyWithEveryAlternative(Bits Value::*bits, Number Value::*number) {
+  struct Row {
+    std::vector<bool> leftBits, rightBits;  // empty: not given
+    std::optional<float> leftNumber, rightNumber;
+    bool equal;
+  };
+  const Row rows[] = {
+      {{true, false}, {true, false}, std::nullopt, std::nullopt, true},
+      {{true, false}, {true, false}, 1.0f, 1.0f, true},
+      {{true, false}, {true, false}, 1.0f, 2.0f, false},
+      {{true, false}, {true, false}, 1.0f, std::nullopt, false},
+      {{true, false}, {}, std::nullopt, 1.0f, false},
+      {{}, {}, 1.0f, 1.0f, true},
+      {{true, false}, {false, true}, 1.0f, 1.0f, false},
+  };
+  for (const Row& row : rows) {
+    Value left, right;
+    if (!row.leftBits.empty()) (left.*bits).SetValue(row.leftBits);
+    if (!row.rightBits.empty()) (right.*bits).SetValue(row.rightBits);
+    if (row.leftNumber) (left.*number).SetValue(*row.leftNumber);
+    if (row.rightNumber) (right.*number).SetValue(*row.rightNumber);
+    ASSERT_TRUE(left.Revalidate() && right.Revalidate());
+    EXPECT_EQ(left.IsEqual(right), row.equal) << Encoded(left) << " / " << Encoded(right);
+    EXPECT_EQ(right.IsEqual(left), row.equal) << Encoded(left) << " / " << Encoded(right);
+    const auto copy = left.Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsEqual(left)) << Encoded(left);
+  }
+}
+
+TEST(NotificationParameters, TwoAlternativeValuesAreEqualOnlyWhenBothAlternativesAre) {
+  ExpectEqualOnlyWithEveryAlternative(&BACnetNotificationParametersChangeOfValueNewValue::changedBits,
+                                      &BACnetNotificationParametersChangeOfValueNewValue::changedValue);
+  ExpectEqualOnlyWithEveryAlternative(&BACnetEventParameterChangeOfValueCovCriteria::bitmask,
+                                      &BACnetEventParameterChangeOfValueCovCriteria::referencedPropertyIncrement);
 }
 
 TEST(NotificationParameters, ADiscreteNewValueKeepsItsOwnPrimitiveAndRefusesOtherKinds) {

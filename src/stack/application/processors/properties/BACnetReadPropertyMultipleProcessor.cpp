@@ -60,7 +60,15 @@ bool ObjectReader::Read(const BACnetPropertyReference& reference) {
 
 bool ObjectReader::ReadSeveral(PropertyId special) {
   BACnetDBDevice::PropertySet properties;
-  if (!context_.device.GetPropertiesForSpecialIdentifier(object_, special, properties)) {
+  bool isListed = false;
+  if (!TryAllocate(
+          [&] { isListed = context_.device.GetPropertiesForSpecialIdentifier(object_, special, properties); })) {
+    return Abort(
+        {context_.error, Here()}, AbortReason::outOfResources,
+        "Out of memory listing the properties for propertyIdentifier=[%u], objectType=[%u], objectInstance=[%u]",
+        static_cast<unsigned>(special), TypeNumber(), object_.GetInstance());
+  }
+  if (!isListed) {
     Here().Error("unable to get the property list for propertyIdentifier=[%u], objectType=[%u], objectInstance=[%u]",
                  static_cast<unsigned>(special), TypeNumber(), object_.GetInstance());
     return AnswerWithError(special, {ErrorClass::property, ErrorCode::other});

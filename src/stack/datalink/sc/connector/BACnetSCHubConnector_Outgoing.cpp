@@ -57,8 +57,10 @@ bool BACnetSCHubConnector::SendAddressResolutionRequest(const BACnetSCVmac& vmac
 // NAKs
 
 bool BACnetSCHubConnector::SendBvlcResultNak(const Hub& hub, const BvlcHeader& refused, const SCRefusal& refusal) {
-  BACnetSCBVLCResult nak = BACnetSCBVLLValidator::MakeNak(refused.function, refused.originatingVmac, refusal);
-  return SendMessage(hub, nak, refused.messageId);
+  std::optional<BACnetSCBVLCResult> nak = BACnetSCBVLLValidator::MakeNak(refused.function, refusal);
+  if (!nak) return Log().Error("Out of memory when creating BVLC-Result NAK");
+  if (!BACnetSCBVLLValidator::AddressNak(*nak, refused.originatingVmac)) return false;
+  return SendMessage(hub, *nak, refused.messageId);
 }
 
 bool BACnetSCHubConnector::SendIncomingOptionNAK(const Hub& hub, const BACnetSCBVLL& refused,
@@ -69,10 +71,10 @@ bool BACnetSCHubConnector::SendIncomingOptionNAK(const Hub& hub, const BACnetSCB
       "errorCode=[%u] errorDetails=[%s]",
       GetBvlcFunctionName(refused.GetFunction()), refused.GetMessageId(), refusal.headerMarker,
       static_cast<unsigned>(ErrorClass::communication), static_cast<unsigned>(refusal.code), refusal.details);
-  const BvlcHeader header{.function = refused.GetFunction(),
-                          .messageId = refused.GetMessageId(),
-                          .originatingVmac = refused.GetOriginatingVirtualAddress()};
-  return SendBvlcResultNak(hub, header, refusal);
+  std::optional<BACnetSCBVLCResult> nak = BACnetSCBVLLValidator::MakeNak(refused.GetFunction(), refusal);
+  if (!nak) return Log().Error("Out of memory when creating BVLCResult NAK");
+  if (!BACnetSCBVLLValidator::AddressNak(*nak, refused.GetOriginatingVirtualAddress())) return false;
+  return SendMessage(hub, *nak, refused.GetMessageId());
 }
 
 void BACnetSCHubConnector::ClassifyAndSendDecodeFailureNak(const Hub& hub, Octets frame,

@@ -3,6 +3,7 @@
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/hub/BACnetSCHubFunctionManager.h"
 #include "stack/datalink/sc/messages/BACnetSCBVLCResult.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -12,8 +13,14 @@ namespace QVRBACnetStack {
 void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view connectionString) {
   const ReportingScope scope;
   const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
-  if (!callbacks.CallbackGetSystemTime || connectWaits_.Track(connectionString, callbacks.Now(), maximumPeers_)) return;
-  Log().Error("Hub function connect wait table is full (%zu); connection not timed", connectWaits_.size());
+  if (!callbacks.CallbackGetSystemTime) return;
+  bool isTracked = false;
+  if (!TryAllocate([&] { isTracked = connectWaits_.Track(connectionString, callbacks.Now(), maximumPeers_); })) {
+    Log().Error("Out of memory timing a new connection; connection not timed");
+    return;
+  }
+  if (!isTracked)
+    Log().Error("Hub function connect wait table is full (%zu); connection not timed", connectWaits_.size());
 }
 
 bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
@@ -104,10 +111,14 @@ bool BACnetSCHubFunctionManager::ClashesWithThisNode(const SCNodeDescription& no
 bool BACnetSCHubFunctionManager::RefuseConnection(const BACnetSCConnectRequest& request,
                                                   std::string_view connectionString, const SCConnectionError& error) {
   BACnetSCBVLCResult nak;
-  nak.SetNak(BvlcFunction::connectRequest, 0, error.errorClass, error.errorCode, error.details);
-  const bool sent = link_->SendControlMessage(nak, request.GetMessageId(), connectionString);
-  link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(connectionString, request.GetNode(),
-                                                                                   error, link_->GetCallbacks().Now());
+  const bool sent = nak.SetNak(BvlcFunction::connectRequest, 0, error.errorClass, error.errorCode, error.details)
+                        ? link_->SendControlMessage(nak, request.GetMessageId(), connectionString)
+                        : Log().Error("Out of memory when creating BVLC-Result NAK");
+  const bool isRecorded = TryAllocate([&] {
+    link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(
+        connectionString, request.GetNode(), error, link_->GetCallbacks().Now());
+  });
+  if (!isRecorded) Log().Error("Out of memory recording a refused connection request");
   CloseUnadmitted(connectionString);
   return sent;
 }
@@ -149,9 +160,13 @@ void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, s
   connectWaits_.Remove(connectionString);
   const Peer* peer = peers_.FindByConnection(connectionString);
   if (!peer) return;
-  SCConnectionRecord record = peer->ToRecord();
-  record.End(link_->GetLocalTime(), std::move(error));
-  history_.Add(std::move(record));
+  // The peer leaves the table also when its record cannot be kept.
+  const bool isRecorded = TryAllocate([&] {
+    SCConnectionRecord record = peer->ToRecord();
+    record.End(link_->GetLocalTime(), std::move(error));
+    history_.Add(std::move(record));
+  });
+  if (!isRecorded) Log().Error("Out of memory keeping the record of a closed connection");
   peers_.Remove(*peer);
   link_->NoteStatusChange();
 }

@@ -1,5 +1,6 @@
 #include "stack/datalink/sc/messages/BACnetSCAddressResolutionACK.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/text/Utf8.h"
 #include "stack/log/BACnetStackLog.h"
@@ -37,7 +38,11 @@ bool BACnetSCAddressResolutionACK::DecodePayload(OctetReader& reader, BACnetStac
     rest.remove_prefix(std::min(rest.size(), uri.size() + sizeof(kSeparator)));
     if (uri.empty()) continue;
     if (IsPrintable(uri)) {
-      uris_.emplace_back(uri);
+      if (!TryAllocate([&] { uris_.emplace_back(uri); })) {
+        return Log()
+            .InClass(typeid(*this), "Decode")
+            .Error("Out of memory holding an Address-Resolution-ACK WebSocket-URI");
+      }
     } else {
       Log()
           .InClass(typeid(*this), "Decode")

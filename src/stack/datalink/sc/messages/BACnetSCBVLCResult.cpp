@@ -1,5 +1,6 @@
 #include "stack/datalink/sc/messages/BACnetSCBVLCResult.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/text/Utf8.h"
@@ -12,9 +13,10 @@ constexpr size_t kErrorLength = 5;
 
 }  // namespace
 
-void BACnetSCBVLCResult::SetNak(BvlcFunction resultFor, uint8_t errorHeaderMarker, ErrorClass errorClass,
+bool BACnetSCBVLCResult::SetNak(BvlcFunction resultFor, uint8_t errorHeaderMarker, ErrorClass errorClass,
                                 ErrorCode errorCode, std::string_view errorDetails) {
-  payload_ = {resultFor, kNak, errorHeaderMarker, errorClass, errorCode, std::string(errorDetails)};
+  return TryAllocate(
+      [&] { payload_ = {resultFor, kNak, errorHeaderMarker, errorClass, errorCode, std::string(errorDetails)}; });
 }
 
 bool BACnetSCBVLCResult::DecodePayload(OctetReader& reader, BACnetStackErrorContainer& error) {

@@ -12,8 +12,9 @@ namespace QVRBACnetStack {
 //                                '- only in a NAK ----------------------------------------------------------'
 class BACnetSCBVLCResult final : public BvlcMessage<BvlcFunction::result, BACnetSCPayloadMessage> {
  public:
-  // The marker is that of the header option that is to blame, or 0.
-  void SetNak(BvlcFunction resultFor, uint8_t errorHeaderMarker, ErrorClass errorClass, ErrorCode errorCode,
+  // The marker is that of the header option that is to blame, or 0. False, with the result unchanged, when memory runs
+  // out for the details.
+  bool SetNak(BvlcFunction resultFor, uint8_t errorHeaderMarker, ErrorClass errorClass, ErrorCode errorCode,
               std::string_view errorDetails);
 
   BvlcFunction GetResultForFunction() const { return payload_.resultFor; }

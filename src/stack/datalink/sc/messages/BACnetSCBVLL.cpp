@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/messages/BACnetSCBVLL.h"
 
+#include <cstdio>
+
 #include "stack/datalink/sc/messages/Messages.h"
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
@@ -49,9 +51,12 @@ bool DecodeOptions(OctetReader& reader, BACnetSCHeaderOptions& options, const Op
     if (options.size() == BACnetSCBVLL::kMaxOptionsInList) {
       return site.Error("More than %u %s options in one list", BACnetSCBVLL::kMaxOptionsInList, names.lower);
     }
-    size_t length = 0;
-    TryAllocate([&] { length = options.emplace_back().Decode(reader.GetRest()); });
+    BACnetSCHeaderOption option;
+    const size_t length = option.Decode(reader.GetRest());
     if (length == 0) return site.Error("Failed to decode a %s option", names.lower);
+    if (!TryAllocate([&] { options.push_back(std::move(option)); })) {
+      return site.Error("Out of memory when storing a decoded %s option", names.lower);
+    }
     reader.Read(length);
   } while (options.back().HasMoreOptions());
   return true;
@@ -253,8 +258,10 @@ bool BACnetSCBVLL::GetAttributes(RenderAttributes& attributes) const {
 
 std::string BACnetSCBVLL::OctetText(uint8_t octet) { return OctetsToHexString({&octet, 1}); }
 
-std::string BACnetSCBVLL::OwnMethodName(const char* method) const {
-  return "QVRBACnetStack::" + GetTypeName() + "::" + method;
+BACnetSCBVLL::MethodName BACnetSCBVLL::OwnMethodName(const char* method) const {
+  MethodName name;
+  std::snprintf(name.text, sizeof name.text, "QVRBACnetStack::BACnetSC%s::%s", GetBvlcFunctionName(function_), method);
+  return name;
 }
 
 // Messages with a payload

@@ -64,9 +64,14 @@ class BACnetSCBVLL : public ICodable, public IRenderable {
 
   // "0x0A"
   static std::string OctetText(uint8_t octet);
+  // A method's name made without allocating, since the line may tell that memory ran out.
+  struct MethodName {
+    const char* c_str() const { return text; }
+    char text[96];
+  };
   // How the log names `method` of this message's own class, "QVRBACnetStack::BACnetSCConnectAccept::Decode": for a
   // line written by a step, or by a class that several messages share.
-  std::string OwnMethodName(const char* method) const;
+  MethodName OwnMethodName(const char* method) const;
 
  private:
   struct Header {

@@ -1,5 +1,6 @@
 #include "stack/datalink/sc/messages/BACnetSCHeaderOption.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/log/BACnetStackLog.h"
 
@@ -25,7 +26,9 @@ size_t BACnetSCHeaderOption::Decode(Octets input) {
                        reader.GetRest().size(), length);
   }
   const Octets data = reader.Read(length);
-  data_.assign(data.begin(), data.end());
+  if (!TryAllocate([&] { data_.assign(data.begin(), data.end()); })) {
+    return Log().Error("Out of memory when decoding the data of a headerOption");
+  }
   return reader.GetPosition();
 }
 

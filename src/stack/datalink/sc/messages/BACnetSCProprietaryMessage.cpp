@@ -1,5 +1,6 @@
 #include "stack/datalink/sc/messages/BACnetSCProprietaryMessage.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/log/BACnetStackLog.h"
 
@@ -16,8 +17,8 @@ bool BACnetSCProprietaryMessage::DecodePayload(OctetReader& reader, BACnetStackE
   payload_.vendorIdentifier = reader.ReadUInt16();
   payload_.function = reader.ReadUInt8();
   const Octets data = reader.ReadRest();
-  payload_.data.assign(data.begin(), data.end());
-  return true;
+  if (TryAllocate([&] { payload_.data.assign(data.begin(), data.end()); })) return true;
+  return Log().InClass(typeid(*this), "Decode").Error("Out of memory holding the Proprietary Message payload");
 }
 
 bool BACnetSCProprietaryMessage::EncodePayload(OctetWriter& writer) const {

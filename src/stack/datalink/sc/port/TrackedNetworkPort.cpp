@@ -167,9 +167,14 @@ bool TrackedNetworkPort::SyncTrackedBACnetSCNetworkPort() {
 void TrackedNetworkPort::Attach(Port& port) {
   writtenSettings_.reset();
   writtenRevision_.reset();
-  port.SetListSource([&link = *link_, &port](PropertyId list) {
+  // The hub function's list, which may hold thousands of peers, changes only with the connection revision: it is
+  // built again only after that has moved, and the port keeps what it encodes to until then.
+  port.SetListSource([&link = *link_, &port, builtRevision = std::optional<uint64_t>()](PropertyId list) mutable {
     if (list == PropertyId::scHubFunctionConnectionStatus) {
+      const uint64_t revision = link.GetConnectionRevision();
+      if (builtRevision == revision) return;
       port.SetSCHubFunctionConnectionStatus(BuildHubFunctionConnectionStatusList(link));
+      builtRevision = revision;
     } else if (list == PropertyId::scDirectConnectConnectionStatus) {
       port.SetSCDirectConnectConnectionStatus(BuildDirectConnectionStatusList(link));
     } else if (list == PropertyId::scFailedConnectionRequests) {

@@ -16,7 +16,8 @@ struct BACnetSCWebsocket;
 // the link, status from the link to the port. Each operation is true at once for a link that serves no port.
 //
 // All three run with every tick, and so for every relayed frame. Unless something has changed they only compare, and
-// the status lists, which grow with the peers, are built when a client reads them.
+// the status lists, which grow with the peers, are built when a client reads them, the hub function's once for each
+// change of its peers.
 class TrackedNetworkPort {
  public:
   // Both maximum lengths, both hub URIs and the five times.

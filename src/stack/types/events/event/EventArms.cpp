@@ -35,6 +35,7 @@ constinit const Schema CovCriteria::kSchema{
     .badTag = {"Failed to decode tag", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = "invalid tag for %s",
     .noArm = "Invalid %s, must have bitmask or referencedPropertyIncrement",
+    .comparesEveryArm = true,
 };
 
 constinit const Schema BACnetEventParameterChangeOfBitstring::kSchema{

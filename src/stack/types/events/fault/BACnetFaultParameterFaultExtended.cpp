@@ -7,26 +7,24 @@ namespace {
 
 using FaultExtended = BACnetFaultParameterFaultExtended;
 
-constexpr TrailingListTexts kListTexts{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
-    .itemNotDecoded = "failed to decode an fault-extended fault parameter",
-    .itemNotStored = "failed to store a decoded fault-extended fault parameter",
+constexpr ExtendedArmTexts kArmTexts{
+    .typeName = "ExtendedFaultType",
+    .typeLoggedAs = "extendedFaultType",
+    .parameters =
+        {
+            .noMemoryForItem = "Out of memory when decoding the parameters of the fault-extended fault parameters",
+            .itemNotDecoded = "failed to decode an fault-extended fault parameter",
+            .itemNotStored = "failed to store a decoded fault-extended fault parameter",
+        },
 };
 
 }  // namespace
 
-constinit const Schema FaultExtended::kSchema{
+constinit const Schema FaultExtended::kSchema = ArmSchema<kArmTexts>({
     .name = "BACnetFaultParameterFaultExtended",
     .datatype = Datatype::faultParameter,
     .typeName = "FaultExtended",
-    .clonesIncompletely = true,
-    .fields =
-        {
-            VendorIdRow<&FaultExtended::vendorId_>(),
-            Context<&FaultExtended::extendedType_>(1, "ExtendedFaultType").LoggedAs("extendedFaultType"),
-            ParametersRow<kListTexts>(),
-        },
-};
+});
 
 bool FaultExtended::InsertParameterAndTakeControl(std::unique_ptr<BACnetEventParameterExtendedParameter> parameter) {
   if (!parameter) return Log().Error("no parameter to insert into the fault-extended fault parameters");

@@ -26,6 +26,7 @@ constinit const Schema OutOfRangeValue::kSchema{
     .badTag = {"Failed to decode tag", kRecordNothing},
     .unknownArm = "invalid tag for %s",
     .noArm = "Invalid %s, must have real, unsigned, double, or integer",
+    .comparesEveryArm = true,
 };
 
 bool OutOfRangeValue::SetReal(float value) {

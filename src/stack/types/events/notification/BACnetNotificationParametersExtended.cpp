@@ -10,34 +10,36 @@ namespace {
 using Extended = BACnetNotificationParametersExtended;
 using ExtendedParameter = BACnetNotificationParametersExtendedParameter;
 
-constexpr TrailingListTexts kListTexts{
-    .noMemoryForItem = "Out of memory when decoding the parameters of the extended notification parameters",
-    .itemNotDecoded = "failed to decode an extended notification parameter",
-    .itemNotStored = "failed to store a decoded extended notification parameter",
+constexpr ExtendedParameterTexts kParameterTexts{
+    .primitiveNotDecoded = "Failed to decode the primitive of an extended notification parameter",
+    .primitiveNotEncoded = "Failed to encode the primitive of an extended notification parameter",
+    .noPrimitiveForTag = "No alternative of the extended notification parameter CHOICE for application tagNumber=[%u]",
+    .primitiveNotCopied = "Out of memory when copying the primitive of an extended notification parameter",
+    .constructedName = "PropertyValue",
+    .constructedLoggedAs = "the property-value of an extended notification parameter",
+    .constructedNotCopied = "Out of memory when copying the property-value of an extended notification parameter",
+    .tagNotDecoded = "Failed to decode the tag of an extended notification parameter",
+    .notOpeningTag = "Expected the property-value [0] opening tag, got context tagNumber=[%u]",
+    .noAlternative = "An extended notification parameter is valid but holds no CHOICE alternative",
+};
+
+constexpr ExtendedArmTexts kArmTexts{
+    .typeName = "ExtendedEventType",
+    .typeLoggedAs = "extendedEventType",
+    .parameters =
+        {
+            .noMemoryForItem = "Out of memory when decoding the parameters of the extended notification parameters",
+            .itemNotDecoded = "failed to decode an extended notification parameter",
+            .itemNotStored = "failed to store a decoded extended notification parameter",
+        },
 };
 
 }  // namespace
 
-constinit const Schema ExtendedParameter::kSchema{
+constinit const Schema ExtendedParameter::kSchema = ParameterSchema<BACnetDeviceObjectPropertyValue, kParameterTexts>({
     .name = "BACnetNotificationParametersExtendedParameter",
     .datatype = Datatype::notificationParametersExtendedParameter,
-    .typeName = "ExtendedParameter",
-    .clonesIncompletely = true,
-    .arms =
-        {
-            AnyPrimitiveArm("Value", "Failed to decode the primitive of an extended notification parameter",
-                            "Failed to encode the primitive of an extended notification parameter")
-                .OnUnknownTag(
-                    "No alternative of the extended notification parameter CHOICE for application tagNumber=[%u]")
-                .OnCopyFailed("Out of memory when copying the primitive of an extended notification parameter"),
-            ContextArm<BACnetDeviceObjectPropertyValue>(kConstructedTag, "PropertyValue")
-                .LoggedAs("the property-value of an extended notification parameter")
-                .OnCopyFailed("Out of memory when copying the property-value of an extended notification parameter"),
-        },
-    .badTag = {"Failed to decode the tag of an extended notification parameter", UnlessSet(RejectReason::invalidTag)},
-    .unknownArm = "Expected the property-value [0] opening tag, got context tagNumber=[%u]",
-    .noArm = "An extended notification parameter is valid but holds no CHOICE alternative",
-};
+});
 
 bool ExtendedParameter::SetPrimitiveAndTakeControl(std::unique_ptr<BACnetPrimitiveBase>&& primitive) {
   return HoldPrimitive(primitive, "extended notification parameter");
@@ -58,18 +60,11 @@ bool ExtendedParameter::GetElements(RenderElementList& elements) const {
   return GetArm() && ExtendedParameterBase::GetElements(elements);
 }
 
-constinit const Schema Extended::kSchema{
+constinit const Schema Extended::kSchema = ArmSchema<kArmTexts>({
     .name = "BACnetNotificationParametersExtended",
     .datatype = Datatype::notificationParametersExtended,
     .typeName = "Extended",
-    .clonesIncompletely = true,
-    .fields =
-        {
-            VendorIdRow<&Extended::vendorId_>(),
-            Context<&Extended::extendedType_>(1, "ExtendedEventType").LoggedAs("extendedEventType"),
-            ParametersRow<kListTexts>(),
-        },
-};
+});
 
 bool Extended::InsertParameterAndTakeControl(std::unique_ptr<ExtendedParameter>&& parameter) {
   if (!parameter || !parameter->IsValid())

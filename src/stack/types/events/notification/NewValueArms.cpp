@@ -31,6 +31,7 @@ constinit const Schema NewValue::kSchema{
     .badTag = {"Failed to decode tag", UnlessSet(RejectReason::invalidTag)},
     .unknownArm = "invalid tag for %s",
     .noArm = "Invalid %s, must have changedBits or changedValue",
+    .comparesEveryArm = true,
 };
 
 bool NewValue::GetElements(RenderElementList& elements) const {
@@ -56,6 +57,7 @@ constinit const Schema DiscreteNewValue::kSchema{
     .arms =
         {
             AnyPrimitiveArm("", "Failed to decode the primitive", "Failed to encode primitive")
+                .OnNoMemory({"Not enough memory to create primitive", kRecordNothing})
                 .OnCopyFailed("failed to clone the primitive when copying "
                               "BACnetNotificationParametersChangeOfDiscreteValueNewValue"),
             ContextArm<BACnetDateTime>(kDatetimeTag, "", "Failed to decode the datetime", "Failed to encode datetime"),

@@ -9,7 +9,7 @@
 
 namespace QVRBACnetStack {
 
-// The changed bits or the changed number. The first valid one is chosen.
+// The changed bits or the changed number. The first valid one is chosen and written; equality weighs both.
 class BACnetNotificationParametersChangeOfValueNewValue
     : public Constructed<BACnetNotificationParametersChangeOfValueNewValue, PrimitiveChoice> {
  public:

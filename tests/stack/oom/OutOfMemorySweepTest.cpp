@@ -1,0 +1,740 @@
+// Every class that a factory makes, and the stack itself fed recorded frames and conversations with a device, run
+// once with each of their allocations failing in turn (or a share of them, chosen by a seed that the run prints). At
+// each failure no exception may leave the stack, nor reach only the guard around its tick, a decoded value, copy or
+// clone is whole or says that it is invalid, and the first line that the failure wrote is the convention's "Out of
+// memory", a line of the reporter table or a class's own words.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <variant>
+
+#include "allocator/FailingAllocator.h"
+#include "stack/apdu/BACnetPDU.h"
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/encoding/BACnetStackUnknownAPDU.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/primitives/Primitives.h"
+#include "stack/oom/Samples.h"
+#include "stack/oom/Sweep.h"
+#include "stack/profile/ObjectProfile.h"
+#include "stack/services/BACnetConfirmedServiceACK.h"
+#include "stack/services/BACnetConfirmedServiceRequest.h"
+#include "stack/services/BACnetUnconfirmedServiceRequest.h"
+#include "stack/services/cov/BACnetCovNotification.h"
+#include "stack/services/cov/BACnetCovValue.h"
+#include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/control/BACnetChannelValue.h"
+#include "stack/types/control/BACnetLightingCommand.h"
+#include "stack/types/control/BACnetTimerStateChangeValue.h"
+#include "stack/types/events/notification/NewValueArms.h"
+#include "stack/types/properties/BACnetPropertyReference.h"
+#include "stack/types/properties/BACnetReadAccessResult.h"
+#include "stack/types/properties/BACnetReadAccessSpecification.h"
+#include "stack/types/properties/lists/BACnetReadResult.h"
+#include "support/FakeScHost.h"
+#include "support/LogCapture.h"
+
+namespace QVRBACnetStack::OutOfMemorySweep {
+namespace {
+
+using Octets8 = std::vector<uint8_t>;
+
+class OutOfMemory : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sweeper_ = new Sweeper;
+    std::printf("Out-of-memory sweep: seed %llu (STACK_OOM_SWEEP_SEED=%llu runs the same allocations again)\n",
+                static_cast<unsigned long long>(sweeper_->GetSeed()),
+                static_cast<unsigned long long>(sweeper_->GetSeed()));
+  }
+  static void TearDownTestSuite() {
+    delete sweeper_;
+    sweeper_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
+  }
+
+  // The faults, at most a few of each operation told, and the totals.
+  void Sweep(const std::function<std::vector<Operation>()>& make) {
+    std::vector<std::string> faults;
+    size_t faulty = 0;
+    const Totals before = sweeper_->GetTotals();
+    {
+      // The stack's lines go to a file rather than to the test's output.
+      LogCapture log;
+      const std::vector<Operation> operations = make();
+      for (const Operation& operation : operations) {
+        std::vector<std::string> found = sweeper_->Run(operation);
+        faulty += !found.empty();
+        for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
+        log.Take();
+      }
+    }
+    const Totals& after = sweeper_->GetTotals();
+    std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
+                after.allocations - before.allocations, after.failures - before.failures);
+    std::string told;
+    for (const std::string& fault : faults) told += "\n  " + fault;
+    EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
+  }
+
+  static Sweeper* sweeper_;
+};
+
+Sweeper* OutOfMemory::sweeper_ = nullptr;
+
+// Values
+
+std::unique_ptr<BACnetObjectBase> Make(Family family, unsigned code) {
+  switch (family) {
+    case Family::value: {
+      std::unique_ptr<BACnetObjectBase> value = BACnetAbstractSyntaxType::ObjectFactory(Datatype(code));
+      return dynamic_cast<const BACnetStackUnknownAPDU*>(value.get()) ? nullptr : std::move(value);
+    }
+    case Family::unconfirmedRequest:
+      return BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService(code));
+    case Family::confirmedRequest:
+      return BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService(code));
+    case Family::acknowledgement:
+      return BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService(code));
+    case Family::error:
+      return BACnetErrorBase::BACnetErrorFactory(ConfirmedService(code));
+    case Family::pdu:
+      break;
+  }
+  return nullptr;
+}
+
+const char* NameOf(Family family) {
+  constexpr const char* kNames[] = {"value", "unconfirmed request", "confirmed request", "acknowledgement", "error",
+                                    "PDU"};
+  return kNames[static_cast<size_t>(family)];
+}
+
+// A PDU and a value alike: what the checks need of each.
+template <class T>
+struct Kind;
+
+template <>
+struct Kind<BACnetObjectBase> {
+  static std::unique_ptr<BACnetObjectBase> New(const Sample& sample) { return Make(sample.family, sample.code); }
+  static bool IsEqual(const BACnetObjectBase& one, const BACnetObjectBase& other) {
+    return one.IsEqual(other) && other.IsEqual(one);
+  }
+};
+
+template <>
+struct Kind<BACnetPDU> {
+  static std::unique_ptr<BACnetPDU> New(const Sample& sample) {
+    return BACnetPDU::BACnetPDUFactory(PduType(sample.code));
+  }
+  static bool IsEqual(const BACnetPDU&, const BACnetPDU&) { return true; }
+};
+
+template <class T>
+Octets8 EncodingOf(const T& value) {
+  Octets8 encoding(1 << 16);
+  BACnetStackErrorContainer error;
+  encoding.resize(value.Encode(encoding, error));
+  return encoding;
+}
+
+// Whole: the same octets, and equal where the class compares; else invalid.
+template <class T>
+std::string Judge(const T& made, const T& source, const Octets8& encoding, const char* what) {
+  if (!made.IsValid()) return {};
+  if (EncodingOf(made) != encoding) return std::string("a valid ") + what + " encodes " + ToHex(EncodingOf(made));
+  if (!Kind<T>::IsEqual(made, source)) return std::string("a valid ") + what + " is not equal to its source";
+  return {};
+}
+
+template <class T>
+std::shared_ptr<T> Decoded(const Sample& sample) {
+  std::shared_ptr<T> value = Kind<T>::New(sample);
+  if (!value) return nullptr;
+  BACnetStackErrorContainer error;
+  value->Decode(Hex(sample.hex), error);
+  return value;
+}
+
+template <class T>
+void AddOperations(const Sample& sample, const std::string& name, std::vector<Operation>& operations) {
+  const std::shared_ptr<T> source = Decoded<T>(sample);
+  if (!source) return;
+  const auto encoding = std::make_shared<Octets8>(EncodingOf(*source));
+  const auto octets = std::make_shared<Octets8>(Hex(sample.hex));
+
+  operations.push_back({name + " Decode", [=] {
+                          auto value = std::make_shared<std::unique_ptr<T>>();
+                          auto used = std::make_shared<size_t>(0);
+                          return Trial{[=] {
+                                         *value = Kind<T>::New(sample);
+                                         BACnetStackErrorContainer error;
+                                         if (*value) *used = (*value)->Decode(*octets, error);
+                                       },
+                                       [=]() -> std::string {
+                                         if (!*value) return {};
+                                         if (*used != octets->size() && (*value)->IsValid())
+                                           return "valid after decoding " + std::to_string(*used) + " of " +
+                                                  std::to_string(octets->size()) + " octets";
+                                         return Judge(**value, *source, *encoding, "decoded value");
+                                       }};
+                        }});
+  if (!source->IsValid()) return;
+  operations.push_back({name + " Encode", [=] {
+                          auto output = std::make_shared<Octets8>(encoding->size() + 64);
+                          auto used = std::make_shared<size_t>(0);
+                          return Trial{[=] {
+                                         BACnetStackErrorContainer error;
+                                         *used = source->Encode(*output, error);
+                                       },
+                                       [=]() -> std::string {
+                                         if (*used == 0) return {};
+                                         output->resize(*used);
+                                         return *output == *encoding ? "" : "encodes " + ToHex(*output);
+                                       }};
+                        }});
+  operations.push_back(
+      {name + " Clone", [=] {
+         auto clone = std::make_shared<std::unique_ptr<T>>();
+         return Trial{[=] { *clone = source->Clone(); },
+                      [=]() -> std::string { return *clone ? Judge(**clone, *source, *encoding, "clone") : ""; }};
+       }});
+  if constexpr (std::is_same_v<T, BACnetObjectBase>) {
+    // A container's copy copies what it holds.
+    const auto held = std::make_shared<BACnetAbstractSyntaxType>(source->Clone());
+    operations.push_back({name + " copy", [=] {
+                            auto copy = std::make_shared<std::optional<BACnetAbstractSyntaxType>>();
+                            return Trial{[=] { copy->emplace(*held); },
+                                         [=]() -> std::string {
+                                           if (!*copy || !(*copy)->IsValid()) return {};
+                                           if (!(*copy)->IsEqual(*held)) return "a valid copy is not equal";
+                                           return {};
+                                         }};
+                          }});
+  }
+}
+
+TEST_F(OutOfMemory, EveryClassThatAFactoryMakes) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Sample& sample : kSamples) {
+      const std::string name = std::string(NameOf(sample.family)) + " " + std::to_string(sample.code);
+      if (sample.family == Family::pdu) {
+        AddOperations<BACnetPDU>(sample, name, operations);
+      } else {
+        AddOperations<BACnetObjectBase>(sample, name, operations);
+      }
+    }
+    return operations;
+  });
+}
+
+// Setters
+
+// A fresh value that `set` fills: when it answers true, the value is the one that it gives with no failure; when it
+// answers false, the value is not valid.
+template <class T>
+Operation Setting(std::string name, std::function<bool(T&)> set) {
+  const auto expected = std::make_shared<T>();
+  EXPECT_TRUE(set(*expected)) << name;
+  const auto encoding = std::make_shared<Octets8>(EncodingOf(*expected));
+  return {std::move(name), [=] {
+            auto value = std::make_shared<T>();
+            auto answer = std::make_shared<bool>(false);
+            return Trial{[=] { *answer = set(*value); },
+                         [=]() -> std::string {
+                           if (!*answer) return value->IsValid() ? "valid after its setter refused" : "";
+                           if (!value->IsValid()) return "invalid after its setter succeeded";
+                           return Judge<BACnetObjectBase>(*value, *expected, *encoding, "value");
+                         }};
+          }};
+}
+
+TEST_F(OutOfMemory, Setters) {
+  Sweep([] {
+    const auto command = std::make_shared<BACnetLightingCommand>();
+    BACnetStackErrorContainer error;
+    command->Decode(Hex("09 01 1C 42 C8 00 00 2C 3F 80 00 00"), error);
+    const auto any = std::make_shared<BACnetOptionalAny>();
+    any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
+    return std::vector<Operation>{
+        Setting<BACnetChannelValue>(
+            "BACnetChannelValue::SetLightingCommand",
+            [command](BACnetChannelValue& value) { return value.SetLightingCommand(*command); }),
+        Setting<BACnetTimerStateChangeValue>("BACnetTimerStateChangeValue::SetNoValue",
+                                             [](BACnetTimerStateChangeValue& value) { return value.SetNoValue(); }),
+        Setting<BACnetReadAccessSpecification>(
+            "BACnetReadAccessSpecification::InsertPropertyReferenceAndTakeControl",
+            [](BACnetReadAccessSpecification& value) {
+              value.SetObjectIdentifier({ObjectType::analogInput, 1});
+              return value.InsertPropertyReferenceAndTakeControl(
+                         TryMake<BACnetPropertyReference>(PropertyId::presentValue)) &&
+                     value.InsertPropertyReferenceAndTakeControl(
+                         TryMake<BACnetPropertyReference>(PropertyId::priorityArray, 3u));
+            }),
+        Setting<BACnetCovValue>("BACnetCovValue::SetCovValue",
+                                [](BACnetCovValue& value) {
+                                  auto container = TryMake<BACnetAbstractSyntaxType>();
+                                  return container && container->Emplace<BACnetPrimitiveREAL>(21.5f) &&
+                                         value.SetCovValue(PropertyId::presentValue, std::move(container), 2u);
+                                }),
+        Setting<BACnetOptionalAny>("BACnetOptionalAny::operator=",
+                                   [any](BACnetOptionalAny& value) {
+                                     value = *any;
+                                     return value.IsValid();
+                                   }),
+        Setting<BACnetReadAccessResult>(
+            "BACnetReadAccessResult::InsertReadResultAndTakeControl",
+            [](BACnetReadAccessResult& value) {
+              // A result that cannot be made is inserted as none, which the insertion refuses.
+              auto container = TryMake<BACnetAbstractSyntaxType>();
+              const bool isFilled = container && container->Emplace<BACnetPrimitiveREAL>(20.0f);
+              value.SetObjectIdentifier({ObjectType::analogValue, 1});
+              const bool isFirstInserted = value.InsertReadResultAndTakeControl(
+                  isFilled ? TryMake<BACnetReadResult>(PropertyId::presentValue, std::move(container)) : nullptr);
+              return isFirstInserted &&
+                     value.InsertReadResultAndTakeControl(TryMake<BACnetReadResult>(
+                         PropertyId::units, BACnetError(ErrorClass::property, ErrorCode::unknownProperty)));
+            }),
+        Setting<BACnetCovNotification>("BACnetCovNotification::InsertCovValueAndTakeControl",
+                                       [](BACnetCovNotification& value) {
+                                         value = BACnetCovNotification(ObjectType::analogInput, 1);
+                                         auto container = TryMake<BACnetAbstractSyntaxType>();
+                                         return container && container->Emplace<BACnetPrimitiveREAL>(21.5f) &&
+                                                value.InsertCovValueAndTakeControl(TryMake<BACnetCovValue>(
+                                                    PropertyId::presentValue, std::move(container)));
+                                       }),
+        Setting<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(
+            "BACnetNotificationParametersChangeOfDiscreteValueNewValue::SetDatetime",
+            [](BACnetNotificationParametersChangeOfDiscreteValueNewValue& value) {
+              return value.SetDatetime(BACnetPrimitiveDATE(124, 5, 31, 5), BACnetPrimitiveTIME(12, 0, 0, 0));
+            }),
+        Setting<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(
+            "BACnetNotificationParametersChangeOfDiscreteValueNewValue::SetPrimitiveAndTakeControl",
+            [](BACnetNotificationParametersChangeOfDiscreteValueNewValue& value) {
+              auto text = TryMake<BACnetPrimitiveCharSTRING>("a new value that is longer than a short string");
+              return text && value.SetPrimitiveAndTakeControl(std::move(text));
+            }),
+    };
+  });
+}
+
+// Frames
+
+// The fake host's own bookkeeping is no part of the stack: its callbacks run with every allocation succeeding.
+template <class Entry>
+void RunsInHost(Entry& entry) {
+  if (!entry) return;
+  entry = [inner = std::move(entry)](auto&&... arguments) -> decltype(auto) {
+    const FailingAllocator::Pause pause;
+    return inner(std::forward<decltype(arguments)>(arguments)...);
+  };
+}
+
+void RunInHost(BACnetStackCallbacks& callbacks) {
+  RunsInHost(callbacks.CallbackReceiveMessageForPort);
+  RunsInHost(callbacks.CallbackSendMessageForPort);
+  RunsInHost(callbacks.CallbackGetSystemTime);
+  RunsInHost(callbacks.CallbackGetSystemTimeMilliseconds);
+  RunsInHost(callbacks.CallbackSetSystemTime);
+  RunsInHost(callbacks.CallbackGetPropertyBitString);
+  RunsInHost(callbacks.CallbackGetPropertyBool);
+  RunsInHost(callbacks.CallbackGetPropertyCharString);
+  RunsInHost(callbacks.CallbackGetPropertyDate);
+  RunsInHost(callbacks.CallbackGetPropertyDouble);
+  RunsInHost(callbacks.CallbackGetPropertyEnum);
+  RunsInHost(callbacks.CallbackGetPropertyOctetString);
+  RunsInHost(callbacks.CallbackGetPropertyInt);
+  RunsInHost(callbacks.CallbackGetPropertyReal);
+  RunsInHost(callbacks.CallbackGetPropertyTime);
+  RunsInHost(callbacks.CallbackGetPropertyUInt);
+  RunsInHost(callbacks.CallbackGetPropertyObjectIdentifier);
+  RunsInHost(callbacks.CallbackGetPropertyLightingCommand);
+  RunsInHost(callbacks.CallbackGetPropertyAuthenticationFactorFormat);
+  RunsInHost(callbacks.CallbackGetListOfEnumerations);
+  RunsInHost(callbacks.CallbackGetListElevatorGroupLandingCallStatus);
+  RunsInHost(callbacks.CallbackGetSequenceLiftAssignedLandingCall);
+  RunsInHost(callbacks.CallbackGetSequenceLiftRegisteredCarCall);
+  RunsInHost(callbacks.CallbackGetSequenceLiftLandingDoorStatus);
+  RunsInHost(callbacks.CallbackSetPropertyBitString);
+  RunsInHost(callbacks.CallbackSetPropertyBool);
+  RunsInHost(callbacks.CallbackSetPropertyCharString);
+  RunsInHost(callbacks.CallbackSetPropertyDate);
+  RunsInHost(callbacks.CallbackSetPropertyDouble);
+  RunsInHost(callbacks.CallbackSetPropertyEnum);
+  RunsInHost(callbacks.CallbackSetPropertyOctetString);
+  RunsInHost(callbacks.CallbackSetPropertyInt);
+  RunsInHost(callbacks.CallbackSetPropertyReal);
+  RunsInHost(callbacks.CallbackSetPropertyTime);
+  RunsInHost(callbacks.CallbackSetPropertyUInt);
+  RunsInHost(callbacks.CallbackSetPropertyObjectIdentifier);
+  RunsInHost(callbacks.CallbackSetPropertyLightingCommand);
+  RunsInHost(callbacks.CallbackSetPropertyNull);
+  RunsInHost(callbacks.CallbackSetElevatorGroupLandingCallControl);
+  RunsInHost(callbacks.CallbackCreateObject);
+  RunsInHost(callbacks.CallbackDeleteObject);
+  RunsInHost(callbacks.CallbackReinitializeDevice);
+  RunsInHost(callbacks.CallbackDeviceCommunicationControl);
+  RunsInHost(callbacks.CallbackLifeSafetyOperation);
+  RunsInHost(callbacks.CallbackAcknowledgeAlarm);
+  RunsInHost(callbacks.CallbackReadFile);
+  RunsInHost(callbacks.CallbackWriteFile);
+  RunsInHost(callbacks.CallbackReadFileRecord);
+  RunsInHost(callbacks.CallbackWriteFileRecord);
+  RunsInHost(callbacks.CallbackPrepareBackup);
+  RunsInHost(callbacks.CallbackCompleteBackup);
+  RunsInHost(callbacks.CallbackPrepareRestore);
+  RunsInHost(callbacks.CallbackCompleteRestore);
+  RunsInHost(callbacks.CallbackNetworkPortCommand);
+  RunsInHost(callbacks.CallbackValidateNetworkPortChanges);
+  RunsInHost(callbacks.CallbackInitiateWebsocket);
+  RunsInHost(callbacks.CallbackDisconnectWebsocket);
+  RunsInHost(callbacks.CallbackSCStartListening);
+  RunsInHost(callbacks.CallbackSCStopListening);
+  RunsInHost(callbacks.CallbackBACnetSCStateChange);
+}
+
+// Hands the stack a frame, made beforehand, and runs it to rest.
+void Deliver(FakeHost& host, const FakeHost::Frame& frame) {
+  {
+    const FailingAllocator::Pause pause;
+    host.Queue(frame);
+  }
+  host.Run();
+}
+
+// A step of a recorded exchange: a frame that a peer sends, or so many seconds that pass.
+using Step = std::variant<uint64_t, FakeHost::Frame>;
+
+void Play(FakeHost& host, const std::vector<Step>& steps) {
+  for (const auto& step : steps) {
+    if (const auto* seconds = std::get_if<uint64_t>(&step)) {
+      host.Advance(*seconds);
+    } else {
+      Deliver(host, std::get<FakeHost::Frame>(step));
+    }
+  }
+}
+
+// The inputs of a fuzz corpus, each cut into its pieces: a selector and the octets.
+using Pieces = std::vector<std::pair<uint8_t, Octets8>>;
+
+std::vector<std::pair<std::string, Pieces>> Corpus(const char* name) {
+  std::vector<std::pair<std::string, Pieces>> inputs;
+  const std::filesystem::path folder = std::filesystem::path(STACK_FUZZ_CORPORA) / name;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const Octets8 data{std::istreambuf_iterator<char>(file), {}};
+    Pieces pieces;
+    for (size_t at = 0; at + 3 <= data.size();) {
+      const size_t length = std::min<size_t>(size_t{data[at + 1]} << 8 | data[at + 2], data.size() - at - 3);
+      pieces.emplace_back(data[at], Octets8(data.begin() + at + 3, data.begin() + at + 3 + length));
+      at += 3 + length;
+    }
+    inputs.emplace_back(std::string(name) + " " + entry.path().filename().string(), std::move(pieces));
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+// A hub that two devices have joined; each piece is a frame from one of four clients, after up to 7 seconds.
+TEST_F(OutOfMemory, FramesThroughTheHub) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (auto& [name, input] : Corpus("ScHubFrames")) {
+      const auto pieces = std::make_shared<Pieces>(std::move(input));
+      operations.push_back({name, [pieces] {
+                              auto host = std::make_shared<FakeScHost>();
+                              host->StartHub();
+                              host->Join(1);
+                              host->Join(2);
+                              RunInHost(host->callbacks);
+                              auto frames = std::make_shared<std::vector<std::pair<uint8_t, FakeHost::Frame>>>();
+                              for (const auto& [selector, octets] : *pieces) {
+                                const std::string connection = FakeScHost::Connection(1 + selector % 4);
+                                frames->emplace_back(selector >> 5,
+                                                     FakeHost::Frame{.octets = octets,
+                                                                     .peer = {connection.begin(), connection.end()},
+                                                                     .port = FakeScHost::kScPort,
+                                                                     .localEndpoint = {FakeScHost::kAcceptUri.begin(),
+                                                                                       FakeScHost::kAcceptUri.end()}});
+                              }
+                              return Trial{[host, frames] {
+                                for (const auto& [pause, frame] : *frames) {
+                                  host->Advance(pause);
+                                  Deliver(*host, frame);
+                                }
+                              }};
+                            }});
+    }
+    return operations;
+  });
+}
+
+// A node joined to its primary hub hears frames from the hub that it answers, refuses with a BVLC-Result NAK or drops.
+TEST_F(OutOfMemory, FramesThroughAHubConnector) {
+  static const std::string kPrimary = "wss://primary";
+  const std::string node = FakeScHost::Vmac(7);
+  const std::string all = "FF FF FF FF FF FF";
+  const std::vector<std::string> frames = {
+      "05 08 00 07" + node,
+      "02 08 00 07" + node,
+      "01 08 00 07" + node + "01 80 0A",
+      FakeScHost::ConnectRequest(node, FakeScHost::Uuid(7)),
+      "0D 08 00 07" + node,
+      "06 00 00 07",
+      "06 00 00 07 01",
+      "0A 10 00 07 00",
+      "0A 02 00 07 46",
+      "01 09 00 07" + node + "54 01 00 10 08",
+      "00 00",
+      "01 0C 00 07" + node + all + "01 80 0A",
+      "0B 00 00 07 01 02 03",
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const std::string& frame : frames) {
+      operations.push_back(
+          {"from the hub " + frame, [frame] {
+             auto host = std::make_shared<FakeScHost>();
+             host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+             host->AddScDevice();
+             host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
+             host->Run();
+             host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected),
+                                                    0);
+             host->Run();
+             // The Connect-Accept answers the message ID of the node's Connect-Request.
+             const std::string sent = host->TakeEvents();
+             const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+             const auto heard = [&](std::string_view hex) {
+               return FakeHost::Frame{
+                   .octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
+             };
+             Deliver(*host, heard("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " +
+                                  FakeScHost::Uuid(100) + " 18 00 05 D9"));
+             host->TakeEvents();
+             RunInHost(host->callbacks);
+             return Trial{[host, received = heard(frame)] { Deliver(*host, received); }};
+           }});
+    }
+    return operations;
+  });
+}
+
+// A device on BACnet/IP with an object of every type, which executes every service, and whose host's callbacks run
+// with every allocation succeeding.
+std::shared_ptr<FakeHost> MakeDevice() {
+  constexpr uint16_t kHighestObjectType = 64;
+  auto host = std::make_shared<FakeHost>();
+  host->AddIpDevice();
+  host->AcceptWrites();
+  for (uint16_t type = 0; type <= kHighestObjectType; ++type) {
+    host->stack.AddObject(FakeHost::kDevice, {static_cast<ObjectType>(type), 1});
+  }
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+// Each piece whose selector's low two bits are 0 is a frame from one of eight peers, one whose bits are 3 lets up to a
+// minute pass.
+TEST_F(OutOfMemory, FramesThroughADevice) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (auto& [name, input] : Corpus("StackFrames")) {
+      const auto pieces = std::make_shared<Pieces>(std::move(input));
+      operations.push_back(
+          {name, [pieces] {
+             auto host = MakeDevice();
+             // A pause in seconds, or a frame.
+             auto steps = std::make_shared<std::vector<Step>>();
+             for (const auto& [selector, octets] : *pieces) {
+               if ((selector & 3) == 3) steps->emplace_back(uint64_t{octets.empty() ? 1u : octets[0] % 60u});
+               if ((selector & 3) != 0) continue;
+               const uint8_t sender = 2 + (selector >> 2 & 7);
+               const bool broadcast = selector & 0x20;
+               steps->emplace_back(FakeHost::Frame{
+                   .octets = octets,
+                   .peer = {0xC0, 0xA8, 0x01, sender, 0xBA, 0xC0},
+                   .localEndpoint = Hex(broadcast ? FakeHost::kIpBroadcastAddress : FakeHost::kOwnIpAddress)});
+             }
+             return Trial{[host, steps] { Play(*host, *steps); }};
+           }});
+    }
+    return operations;
+  });
+}
+
+// Conversations with the device that reach into its services: each step is an APDU from one peer, or "+N", N seconds.
+// The objects are instance 1 of each type, the device 389022 (object identifier 02 05 EF 9E).
+struct Conversation {
+  std::string name;
+  std::vector<std::string> steps;
+  // With every optional property of every object enabled.
+  bool isEveryPropertyEnabled = false;
+};
+
+// A segmented ReadPropertyMultiple of every property of instance 1 of each type from `first` to `last`, and the
+// Segment-ACKs that fetch its segments.
+Conversation ReadingEveryProperty(uint8_t invokeId, uint16_t first, uint16_t last) {
+  // The logs, which the stack holds no state for here, abort the read.
+  constexpr uint16_t kLogs[] = {20, 25, 27};
+  char header[32];
+  std::snprintf(header, sizeof header, "02 75 %02X 0E", invokeId);
+  std::string request = header;
+  for (uint16_t type = first; type <= last; ++type) {
+    if (std::ranges::find(kLogs, type) != std::end(kLogs)) continue;
+    const uint32_t identifier = uint32_t{type} << 22 | 1;
+    char specification[48];
+    std::snprintf(specification, sizeof specification, " 0C %02X %02X %02X %02X 1E 09 08 1F", identifier >> 24,
+                  identifier >> 16 & 0xFF, identifier >> 8 & 0xFF, identifier & 0xFF);
+    request += specification;
+  }
+  Conversation conversation{
+      "ReadPropertyMultiple of every property of types " + std::to_string(first) + " to " + std::to_string(last),
+      {request},
+      /*isEveryPropertyEnabled=*/true};
+  for (unsigned sequence = 0; sequence < 16; ++sequence) {
+    char ack[16];
+    std::snprintf(ack, sizeof ack, "40 %02X %02X 01", invokeId, sequence);
+    conversation.steps.emplace_back(ack);
+  }
+  return conversation;
+}
+
+const std::vector<Conversation> kConversations = {
+    ReadingEveryProperty(0x30, 0, 15),
+    ReadingEveryProperty(0x31, 16, 31),
+    ReadingEveryProperty(0x32, 32, 47),
+    ReadingEveryProperty(0x33, 48, 64),
+    {"ReadProperty of a value and of a priority array",
+     {"00 05 01 0C 0C 00 80 00 01 19 55", "00 05 02 0C 0C 00 80 00 01 19 57",
+      "00 05 03 0C 0C 00 80 00 01 19 57 29 08"}},
+    {"ReadProperty of the object list, segmented",
+     {"02 70 04 0C 0C 02 05 EF 9E 19 4C", "40 04 00 01", "40 04 01 01", "40 04 02 01", "40 04 03 01", "40 04 04 01",
+      "40 04 05 01", "40 04 06 01", "40 04 07 01", "40 04 08 01"}},
+    {"ReadPropertyMultiple of every property of several objects",
+     {"00 05 05 0E 0C 00 00 00 01 1E 09 08 1F 0C 01 40 00 01 1E 09 08 1F 0C 04 40 00 01 1E 09 08 1F 0C 05 00 00 01 1E "
+      "09 "
+      "08 1F 0C 03 C0 00 01 1E 09 08 1F 0C 01 80 00 01 1E 09 08 1F"}},
+    {"ReadPropertyMultiple of required and optional properties, segmented",
+     {"02 73 06 0E 0C 02 05 EF 9E 1E 09 69 09 50 1F 0C 0E 00 00 01 1E 09 08 1F", "40 06 00 01", "40 06 01 01",
+      "40 06 02 01", "40 06 03 01", "40 06 04 01", "40 06 05 01", "40 06 06 01", "40 06 07 01"}},
+    {"ReadPropertyMultiple of properties and objects that do not exist",
+     {"00 05 07 0E 0C 00 80 00 07 1E 09 55 1F 0C 00 80 00 01 1E 09 55 09 57 29 03 09 57 29 11 0A 02 00 1F"}},
+    {"WriteProperty of a value at a priority, and its relinquishment",
+     {"00 05 08 0F 0C 00 80 00 01 19 55 3E 44 42 28 00 00 3F 49 08", "00 05 09 0C 0C 00 80 00 01 19 57",
+      "00 05 0A 0F 0C 00 80 00 01 19 55 3E 00 3F 49 08"}},
+    {"WritePropertyMultiple of two objects",
+     {"00 05 0B 10 0C 00 80 00 01 1E 09 55 2E 44 41 20 00 00 2F 39 0A 09 1C 2E 75 04 00 61 62 63 2F 1F 0C 01 40 00 01 "
+      "1E 09 55 2E 91 01 2F 1F"}},
+    {"WriteProperty of a weekly schedule and a date list",
+     {"00 05 0C 0F 0C 04 40 00 01 19 7B 3E 0E B4 08 00 00 00 44 41 A0 00 00 B4 11 00 00 00 00 0F 0E 0F 0E 0F 0E 0F 0E "
+      "0F 0E 0F 0E 0F 3F",
+      "00 05 0D 0F 0C 01 80 00 01 19 17 3E 0C 7C 05 01 FF 1E A4 7C 05 01 FF A4 7C 05 1F FF 1F 2B 05 FF FF 3F",
+      "00 05 0E 0C 0C 01 80 00 01 19 17"}},
+    {"WriteProperty of a recipient list",
+     {"00 05 0F 0F 0C 03 C0 00 01 19 66 3E 82 07 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 05 21 07 10 82 05 E0 3F",
+      "00 05 10 0C 0C 03 C0 00 01 19 66"}},
+    {"SubscribeCOV, a change, and notifications over time",
+     {"00 05 11 05 09 12 1C 00 80 00 01 29 01 39 3C", "00 05 12 05 09 13 1C 00 00 00 01 29 00 39 3C",
+      "00 05 13 0F 0C 00 80 00 01 19 55 3E 44 42 C8 00 00 3F", "+1", "00 05 14 0C 0C 02 05 EF 9E 19 98",
+      "00 05 1B 1A 0C 02 05 EF 9E 19 98 3E 21 01 31 05 3F", "+10", "+10", "+30"}},
+    {"SubscribeCOVPropertyMultiple, a change, and its subscriptions",
+     {"00 05 1A 1E 09 15 19 00 29 3C 39 05 4E 0C 00 80 00 01 1E 0E 09 55 0F 1C 3F 80 00 00 29 01 1F 4F",
+      "00 05 1C 0F 0C 00 80 00 01 19 55 3E 44 41 00 00 00 3F", "+6", "00 05 1D 0C 0C 02 05 EF 9E 1A 01 E1"}},
+    {"SubscribeCOVProperty with an increment, and a change",
+     {"00 05 15 1C 09 14 1C 00 80 00 01 29 00 39 3C 4E 09 55 4F 5C 3F 80 00 00",
+      "00 05 16 0F 0C 00 80 00 01 19 55 3E 44 40 00 00 00 3F", "+1"}},
+    {"CreateObject with initial values, and its reading",
+     {"00 05 17 0A 0E 09 02 0F 1E 09 4D 2E 75 05 00 41 42 43 44 2F 09 55 2E 44 3F 80 00 00 2F 1F",
+      "00 05 18 0E 0C 00 80 00 02 1E 09 08 1F"}},
+    {"A segmented WriteProperty",
+     {"0C 05 19 00 01 0F 0C 00 80 00 01 19 1C 3E 75 21 00 61 62 63 64 65 66 67 68",
+      "08 05 19 01 01 0F 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76 77 78 79 7A 30 31 32 33 34 35 3F"}},
+};
+
+std::vector<uint8_t> IpFrameOf(std::string_view apdu) {
+  const bool confirmed = (Hex(apdu).front() >> 4) == 0;
+  std::vector<uint8_t> frame = Hex(confirmed ? "81 0A 00 00 01 04" : "81 0A 00 00 01 00");
+  const std::vector<uint8_t> octets = Hex(apdu);
+  frame.insert(frame.end(), octets.begin(), octets.end());
+  frame[2] = static_cast<uint8_t>(frame.size() >> 8);
+  frame[3] = static_cast<uint8_t>(frame.size());
+  return frame;
+}
+
+// The device, whose host serves and takes the values that the conversations read, write and subscribe to.
+std::shared_ptr<FakeHost> MakeServingDevice(bool isEveryPropertyEnabled) {
+  using enum PropertyId;
+  constexpr BACnetObjectIdentifier kValue{ObjectType::analogValue, 1};
+  constexpr BACnetObjectIdentifier kInput{ObjectType::analogInput, 1};
+  const std::shared_ptr<FakeHost> host = MakeDevice();
+  const FailingAllocator::Pause pause;
+  BACnetDBDevice& device = host->Device();
+  for (BACnetObjectIdentifier object : device.GetObjects()) {
+    const ObjectProfile* profile = isEveryPropertyEnabled ? ObjectProfile::Of(object.GetObjectType()) : nullptr;
+    if (!profile) continue;
+    profile->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
+      if (profile->Has(property)) device.SetPropertyEnabled(object, property, true);
+    });
+  }
+  const auto allow = [&](BACnetObjectIdentifier object, std::initializer_list<PropertyId> properties) {
+    for (const PropertyId property : properties) {
+      device.SetPropertyEnabled(object, property, true);
+      device.SetPropertyWritable(object, property, true);
+    }
+  };
+  allow(kValue, {presentValue, description, priorityArray, relinquishDefault});
+  allow({ObjectType::binaryValue, 1}, {presentValue});
+  allow({ObjectType::schedule, 1}, {weeklySchedule});
+  allow({ObjectType::calendar, 1}, {dateList});
+  allow({ObjectType::notificationClass, 1}, {recipientList});
+  device.SetPropertySubscribable(kValue, presentValue, true);
+  device.SetPropertySubscribable(kInput, presentValue, true);
+  host->Serve(kValue, presentValue, 20.0f);
+  host->Serve(kValue, relinquishDefault, 0.0f);
+  for (uint32_t slot = 1; slot <= 16; ++slot) host->Serve(kValue, priorityArray, true, slot);  // each slot NULL
+  host->Serve(kInput, presentValue, 21.5f);
+  host->Serve({ObjectType::binaryValue, 1}, presentValue, FakeHost::Enumerated{0});
+  return host;
+}
+
+TEST_F(OutOfMemory, ServicesOfADevice) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Conversation& conversation : kConversations) {
+      // A pause in seconds, or a frame.
+      auto steps = std::make_shared<std::vector<Step>>();
+      for (const std::string& step : conversation.steps) {
+        if (step.starts_with('+')) {
+          steps->emplace_back(uint64_t{std::strtoull(std::string(step.substr(1)).c_str(), nullptr, 10)});
+        } else {
+          steps->emplace_back(FakeHost::Frame{.octets = IpFrameOf(step),
+                                              .peer = Hex(FakeHost::kPeerIpAddress),
+                                              .localEndpoint = Hex(FakeHost::kOwnIpAddress)});
+        }
+      }
+      operations.push_back({conversation.name, [steps, all = conversation.isEveryPropertyEnabled] {
+                              auto host = MakeServingDevice(all);
+                              return Trial{[host, steps] { Play(*host, *steps); }};
+                            }});
+    }
+    return operations;
+  });
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack::OutOfMemorySweep

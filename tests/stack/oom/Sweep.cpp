@@ -1,0 +1,201 @@
+#include "stack/oom/Sweep.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <random>
+#include <regex>
+#include <span>
+#include <string_view>
+
+#include "allocator/FailingAllocator.h"
+#include "stack/log/LogTrace.h"
+
+namespace QVRBACnetStack::OutOfMemorySweep {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kDefaultBudget = 200;
+#else
+constexpr size_t kDefaultBudget = 1000;
+#endif
+
+Sweeper* current = nullptr;
+LogTraceHook passedOn = nullptr;
+
+uint64_t ReadSeed() {
+  if (const char* given = std::getenv("STACK_OOM_SWEEP_SEED"); given && *given) return std::strtoull(given, nullptr, 0);
+  return std::random_device()() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+size_t ReadBudget() {
+  const char* given = std::getenv("STACK_OOM_SWEEP_POINTS");
+  if (!given || !*given) return kDefaultBudget;
+  if (std::string_view(given) == "all") return SIZE_MAX;
+  return std::max<size_t>(1, std::strtoull(given, nullptr, 10));
+}
+
+// As scripts/check-log-reporters compares them: every integer conversion as %u.
+std::string Normalized(const std::string& text) {
+  static const std::regex kInteger("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|z|j|t)?[diu]");
+  return std::regex_replace(text, kInteger, "%u");
+}
+
+std::set<std::string> ReadTable() {
+  std::set<std::string> texts;
+  std::ifstream table(STACK_LOG_REPORTERS_TABLE);
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line.starts_with('#')) continue;
+    texts.insert(Normalized(line.substr(0, line.find('\t'))));
+  }
+  return texts;
+}
+
+// The convention's words for a value that memory ran out for, which every value and list writes alike under its own
+// name, so that they tell no owner and the reporter table does not hold them.
+constexpr std::string_view kConventionWords[] = {"Out of memory", "out of memory"};
+
+// The lines of the guard around a tick and around a received frame, which catches what no step answered.
+bool IsGuardLine(const std::string& text) {
+  return text == "Out of memory in a step of the tick, which was left unfinished" ||
+         text == "Out of memory while processing a received frame, which is dropped";
+}
+
+// Lines that a failed allocation writes in words of their own, which are the ones that their classes are given: the
+// shared copy's line for a member whose value cannot be cloned, which is all that it knows, a generic decoding that
+// finds no primitive or no value for its datatype, a list that refuses to take a copied or decoded element, a network
+// layer message or a Segment-ACK that could not be made, and a value read from the host or made by the stack that
+// could not be appended to a property's answer.
+constexpr std::string_view kOwnWords[] = {
+    "failed to clone value",
+    "failed to clone/insert list entry index=[%u]",
+    "Invalid primitive choice",
+    "failed to create an object of datatype=[%u]",
+    "Failed to store a copied fault-extended fault parameter",
+    "Failed to store a copied extended event parameter",
+    "failed to store a decoded fault-extended fault parameter",
+    "failed to insert decoded eventSummary index=[%u]",
+    "Failed to create the network layer message of type=[%u], statusCode=[%u]",
+    "Failed to prepare SegmentACK",
+    "Failed to prepare final SegmentACK",
+    "Failed to InsertObjectAndTakeOwnership",
+    "Failed to encode the %s",
+    "Failed to InsertObjectAndTakeOwnership, objectType=[%u], objectInstance[%u]",
+};
+
+bool IsOneOf(const std::string& text, std::span<const std::string_view> texts) {
+  return std::ranges::find(texts, text) != texts.end();
+}
+
+}  // namespace
+
+Sweeper::Sweeper() : seed_(ReadSeed()), budget_(ReadBudget()), table_(ReadTable()) {
+  current = this;
+  passedOn = SetLogTraceHook(&Sweeper::OnLine);
+}
+
+Sweeper::~Sweeper() {
+  SetLogTraceHook(passedOn);
+  current = nullptr;
+}
+
+void Sweeper::OnLine(const char* method, const char* file, int line, const char* format, const char* message) {
+  const FailingAllocator::Pause pause;
+  if (current && current->isRecording_) current->lines_.push_back({method, format, message});
+  if (passedOn) passedOn(method, file, line, format, message);
+}
+
+std::vector<size_t> Sweeper::ChoosePoints(const std::string& name, size_t allocations) const {
+  // STACK_OOM_SWEEP_ONLY="operation@N" runs that failure alone, for a debugger.
+  if (const char* only = std::getenv("STACK_OOM_SWEEP_ONLY"); only && *only) {
+    const std::string_view given(only);
+    const size_t at = given.rfind('@');
+    if (given.substr(0, at) != name) return {};
+    return {static_cast<size_t>(std::strtoull(only + at + 1, nullptr, 10))};
+  }
+  std::vector<size_t> points(allocations);
+  for (size_t index = 0; index < allocations; ++index) points[index] = index + 1;
+  if (allocations <= budget_) return points;
+  // Each operation takes its own share, so that one seed covers different allocations of different operations.
+  std::mt19937_64 random(seed_ ^ std::hash<std::string>()(name));
+  std::shuffle(points.begin(), points.end(), random);
+  points.resize(budget_);
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+// A message that a row's pattern fits whole, its numbers as the row's %u: the row of a line whose format builds its
+// text with %s, as a list's element names its property and its position.
+bool Sweeper::IsTableText(const Line& line) const {
+  static const std::regex kNumber("[0-9]+");
+  return table_.contains(Normalized(line.format)) || table_.contains(line.message) ||
+         table_.contains(std::regex_replace(line.message, kNumber, "%u"));
+}
+
+std::string Sweeper::CheckLines(const std::set<std::string>& whole) const {
+  for (const Line& line : lines_) {
+    if (whole.contains(line.method + '\t' + line.format)) continue;
+    const std::string format = Normalized(line.format);
+    if (IsOneOf(format, kConventionWords) || IsOneOf(format, kOwnWords) || IsTableText(line)) return {};
+    return "the first line that the failure wrote, \"" + line.method + " - " + line.message +
+           "\", is neither the convention's \"Out of memory\" nor a line of the reporter table or a class's own words";
+  }
+  return {};
+}
+
+std::vector<std::string> Sweeper::Run(const Operation& operation) {
+  std::vector<std::string> faults;
+  const auto fault = [&](size_t nth, const std::string& what) {
+    faults.push_back(operation.name + ", allocation " + std::to_string(nth) + ": " + what);
+  };
+
+  // Whole, to count its allocations and to learn the lines that it writes anyway.
+  Trial trial = operation.prepare();
+  lines_.clear();
+  isRecording_ = true;
+  const size_t before = FailingAllocator::GetCount();
+  trial.act();
+  const size_t allocations = FailingAllocator::GetCount() - before;
+  isRecording_ = false;
+  std::set<std::string> whole;
+  for (const Line& line : lines_) whole.insert(line.method + '\t' + line.format);
+  if (std::string wrong = trial.check(); !wrong.empty()) fault(0, "with no failure, " + wrong);
+  ++totals_.operations;
+  totals_.allocations += allocations;
+
+  for (const size_t nth : ChoosePoints(operation.name, allocations)) {
+    trial = operation.prepare();
+    lines_.clear();
+    isRecording_ = true;
+    FailingAllocator::FailAt(nth);
+    std::string escaped;
+    try {
+      trial.act();
+    } catch (const std::bad_alloc&) {
+      escaped = "std::bad_alloc left the stack";
+    } catch (...) {
+      escaped = "an exception left the stack";
+    }
+    const bool hasFailed = FailingAllocator::StopFailing();
+    isRecording_ = false;
+    if (!hasFailed) continue;  // this run took another path, with fewer allocations
+    ++totals_.failures;
+    if (!escaped.empty()) {
+      fault(nth, escaped);
+      continue;
+    }
+    if (std::string wrong = trial.check(); !wrong.empty()) fault(nth, wrong);
+    if (std::string wrong = CheckLines(whole); !wrong.empty()) fault(nth, wrong);
+    // Sound, but a step that should have answered the failure did not: STACK_OOM_SWEEP_ONLY and a debugger's catch
+    // throw find which.
+    if (std::ranges::any_of(lines_, [](const Line& line) { return IsGuardLine(line.message); })) {
+      fault(nth, "no step answered the failure, only the guard around the tick or the received frame");
+    }
+  }
+  lines_.clear();
+  return faults;
+}
+
+}  // namespace QVRBACnetStack::OutOfMemorySweep

@@ -1,0 +1,74 @@
+// Runs an operation again and again, each time with one more of its allocations failing, as SQLite's tests do, and
+// tells what each run left that is wrong: an exception out of the stack or one that only its outermost guard caught, a
+// value that is not what it should be, or a line that is not the one its owner writes when memory runs out.
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace QVRBACnetStack::OutOfMemorySweep {
+
+// One run: `act` runs with an allocation failing; `check` runs after it, with every allocation succeeding, and
+// answers what is wrong with what `act` left, or nothing.
+struct Trial {
+  std::function<void()> act;
+  std::function<std::string()> check = [] { return std::string(); };
+};
+
+// Makes a fresh trial, while every allocation succeeds.
+using Prepare = std::function<Trial()>;
+
+struct Operation {
+  std::string name;
+  Prepare prepare;
+};
+
+// What the sweep ran, for its closing line.
+struct Totals {
+  size_t operations = 0;
+  size_t allocations = 0;  // that the operations made, counted once each
+  size_t failures = 0;     // runs with one of them failing
+};
+
+// Chooses, from the seed, which failures an operation runs with where it makes more allocations than the budget;
+// STACK_OOM_SWEEP_SEED gives the seed, STACK_OOM_SWEEP_POINTS the budget ("all" for every allocation).
+class Sweeper {
+ public:
+  Sweeper();
+  Sweeper(const Sweeper&) = delete;
+  Sweeper& operator=(const Sweeper&) = delete;
+  ~Sweeper();
+
+  // Runs it once whole, then once with each chosen allocation failing. Answers a line for each fault.
+  std::vector<std::string> Run(const Operation& operation);
+
+  uint64_t GetSeed() const { return seed_; }
+  const Totals& GetTotals() const { return totals_; }
+
+ private:
+  struct Line {
+    std::string method;
+    std::string format;
+    std::string message;
+  };
+
+  static void OnLine(const char* method, const char* file, int line, const char* format, const char* message);
+  std::vector<size_t> ChoosePoints(const std::string& name, size_t allocations) const;
+  // The first line that only the failure wrote must be the convention's "Out of memory", a line of the reporter table
+  // or a class's own words.
+  std::string CheckLines(const std::set<std::string>& whole) const;
+  bool IsTableText(const Line& line) const;
+
+  uint64_t seed_;
+  size_t budget_;
+  std::set<std::string> table_;
+  std::vector<Line> lines_;
+  bool isRecording_ = false;
+  Totals totals_;
+};
+
+}  // namespace QVRBACnetStack::OutOfMemorySweep
