@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-/// Token buckets for the new connections of a listening port, one for each source address and one for all of them,
-/// checked as a connection arrives, before the handshake that it would cost. A rate is in connection attempts a
-/// second, which is also the size of a burst; 0 is no limit.
+/// Token buckets for the new connections of a listening port, one for each source (its `SourceNetwork`) and one for
+/// all of them, checked as a connection arrives, before the handshake that it would cost. A rate is in connection
+/// attempts a second, which is also the size of a burst; 0 is no limit.
 class ConnectionRate {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -40,4 +40,5 @@ class ConnectionRate {
   uint32_t totalRate_ = 0;
   TokenBucket totalBucket_;
   std::unordered_map<std::string, TokenBucket> addressBuckets_;
+  TimePoint nextSweep_{};  // before it, no entry of a full table can be idle
 };

@@ -62,7 +62,6 @@ struct LineLimiter::Kind {
   // A place that a new kind may take: nothing held back, and no period running.
   void Take(const LineKey& taken) {
     key = taken;
-    used = true;
     level = 0;
     write = nullptr;
     periodStart.reset();
@@ -70,7 +69,6 @@ struct LineLimiter::Kind {
   }
 
   LineKey key;
-  bool used = false;
   int level = 0;
   Writer write = nullptr;
   std::optional<TimePoint> periodStart;  // of the running period, if any
@@ -82,6 +80,12 @@ struct LineLimiter::Kind {
   // Made when the kind first holds a line back, and kept: the table's thousand kinds, most of which never do, cost the
   // hub no more than their keys and periods.
   std::unique_ptr<HeldBack> held;
+  // Where the table keeps it: the next place of its chain in the index, and its neighbours in the order in which
+  // periods began.
+  Place nextInChain = kNoPlace;
+  Place earlier = kNoPlace;
+  Place later = kNoPlace;
+  bool ordered = false;
 };
 
 namespace {
@@ -116,10 +120,8 @@ class CountLine {
 
 }  // namespace
 
-LineLimiter::LineLimiter(std::chrono::seconds period) : period_(period) {
-  kinds_.resize(kKinds + 1);
-  kinds_.back().used = true;
-}
+LineLimiter::LineLimiter(std::chrono::seconds period)
+    : period_(period), kinds_(kKinds + 1), chains_(kChains, kNoPlace) {}
 
 LineLimiter::~LineLimiter() = default;
 
@@ -139,6 +141,7 @@ LineLimiter::Kind* LineLimiter::Admit(const LineKey& key, int level, Writer writ
   }
   // The period is over: what it held back is counted, and this line begins the next.
   if (kind.heldBack != 0) WriteCount(kind);
+  if (&kind != &kinds_.back()) BeginPeriod(static_cast<Place>(&kind - kinds_.data()));
   // Its count goes where its first line went: the further kinds that share a place may be the library's or the hub's.
   kind.level = level;
   kind.write = write;
@@ -167,27 +170,63 @@ void LineLimiter::WriteCountsDue(TimePoint now) {
       nextDue_ = std::min(nextDue_, *kind.periodStart + period_);
       continue;
     }
-    // The period ends with its count, so that the next line of the kind is written in full.
+    // Its period is over, and ends with this count: the kind's next line begins another and is written in full. The
+    // kind keeps its place, and what it made for its lines held back, until a new kind needs the place.
     WriteCount(kind);
-    kind.periodStart.reset();
   }
 }
 
 LineLimiter::Kind& LineLimiter::Find(const LineKey& key, TimePoint now) {
-  const size_t start = HashOf(key) % kKinds;
-  Kind* free = nullptr;
-  for (size_t probe = 0; probe < kKinds; ++probe) {
-    Kind& kind = kinds_[(start + probe) % kKinds];
-    if (kind.used && kind.key == key) return kind;
-    // A place once taken stays taken, so that the kinds further along the probe are still found.
-    if (!free && kind.used && kind.heldBack == 0 && !IsRunning(kind, now)) free = &kind;
-    if (kind.used) continue;
-    if (!free) free = &kind;
-    break;
+  const size_t chain = HashOf(key) % kChains;
+  for (Place place = chains_[chain]; place != kNoPlace; place = kinds_[place].nextInChain) {
+    if (kinds_[place].key == key) return kinds_[place];
   }
-  if (!free) return kinds_.back();
-  free->Take(key);
-  return *free;
+  const Place place = FreePlace(now);
+  if (place == kNoPlace) return kinds_.back();
+  Kind& kind = kinds_[place];
+  kind.Take(key);
+  kind.nextInChain = chains_[chain];
+  chains_[chain] = place;
+  return kind;
+}
+
+LineLimiter::Place LineLimiter::FreePlace(TimePoint now) {
+  if (neverTaken_ < kKinds) return neverTaken_++;
+  // Periods end in the order in which they began: when the first is still running, so are all the others.
+  const Place place = first_;
+  if (place == kNoPlace || IsRunning(kinds_[place], now)) return kNoPlace;
+  // Its count is due, since its period is over.
+  if (kinds_[place].heldBack != 0) WriteCount(kinds_[place]);
+  Unchain(place);
+  Unorder(place);
+  return place;
+}
+
+void LineLimiter::Unchain(Place place) {
+  Place* link = &chains_[HashOf(kinds_[place].key) % kChains];
+  while (*link != place) link = &kinds_[*link].nextInChain;
+  *link = kinds_[place].nextInChain;
+  kinds_[place].nextInChain = kNoPlace;
+}
+
+void LineLimiter::BeginPeriod(Place place) {
+  Unorder(place);
+  Kind& kind = kinds_[place];
+  kind.earlier = last_;
+  kind.later = kNoPlace;
+  kind.ordered = true;
+  (last_ == kNoPlace ? first_ : kinds_[last_].later) = place;
+  last_ = place;
+}
+
+void LineLimiter::Unorder(Place place) {
+  Kind& kind = kinds_[place];
+  if (!kind.ordered) return;
+  (kind.earlier == kNoPlace ? first_ : kinds_[kind.earlier].later) = kind.later;
+  (kind.later == kNoPlace ? last_ : kinds_[kind.later].earlier) = kind.earlier;
+  kind.earlier = kNoPlace;
+  kind.later = kNoPlace;
+  kind.ordered = false;
 }
 
 bool LineLimiter::IsRunning(const Kind& kind, TimePoint now) const {

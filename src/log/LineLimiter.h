@@ -23,8 +23,8 @@ class LineLimiter {
   using TimePoint = std::chrono::steady_clock::time_point;
   // Writes a count line, without its line end, at the level of the lines that it counts.
   using Writer = void (*)(int level, const char* line);
-  // At most this many kinds at once; kinds past these share one count. A kind whose period is over, with nothing
-  // held back, gives up its place to a new one.
+  // At most this many kinds at once; kinds past these share one count. A kind whose period is over gives up its place
+  // to a new one, once its count is written.
   static constexpr size_t kKinds = 1024;
   // A period writes this many different texts of a kind in full.
   static constexpr size_t kTextsInFull = 4;
@@ -51,21 +51,41 @@ class LineLimiter {
   Kind* Admit(const LineKey& key, int level, Writer write, std::string_view sender, LineText& text, TimePoint now);
   // What the kind's line in full began with, up to its text, for its count; out of memory, the count may go without.
   static void Keep(Kind& kind, std::string_view lead);
-  // The kind's line was not written after all, so the next one is.
+  // The kind's line was not written after all, so the next one is. Its place stays where its period began among the
+  // others, and is given up in turn.
   static void Forget(Kind& kind);
 
   void WriteCountsDue(TimePoint now);
   bool IsHoldingBack() const { return holding_.load(std::memory_order_relaxed) != 0; }
 
  private:
+  // A place in `kinds_`, or none.
+  using Place = uint32_t;
+  static constexpr Place kNoPlace = UINT32_MAX;
+  // Chains of the index: twice as many as places, so that a chain is short.
+  static constexpr size_t kChains = 2 * kKinds;
+
   Kind& Find(const LineKey& key, TimePoint now);
+  // A place for a new kind: one never taken, else the one whose period began first, if it is over.
+  Place FreePlace(TimePoint now);
+  void Unchain(Place place);
+  // Moves the kind, whose period begins, to the end of the order in which periods began.
+  void BeginPeriod(Place place);
+  void Unorder(Place place);
   bool IsRunning(const Kind& kind, TimePoint now) const;
   // False when memory ran out for what the kind keeps of its lines held back: the line is then written in full.
   bool Hold(Kind& kind, std::string_view sender, LineText& text, uint64_t textHash);
   void WriteCount(Kind& kind);
 
   std::chrono::seconds period_;
-  std::vector<Kind> kinds_;
+  std::vector<Kind> kinds_;  // the places, and last the one that the kinds past them share
+  // Finds a kind's place by its key without looking at the others: the first place of each chain.
+  std::vector<Place> chains_;
+  // The places from this one on were never taken.
+  Place neverTaken_ = 0;
+  // The places taken, in the order in which their periods began: the first is the first to be over.
+  Place first_ = kNoPlace;
+  Place last_ = kNoPlace;
   std::atomic<size_t> holding_ = 0;  // kinds with a count not yet written
   TimePoint nextDue_ = TimePoint::max();
 };

@@ -140,3 +140,34 @@ bool IsReadableByOthers(const std::string& path) {
   if (stat(path.c_str(), &status) != 0) return false;
   return (status.st_mode & S_IROTH) != 0 || ((status.st_mode & S_IRGRP) != 0 && !IsPrivateGroup(status.st_gid));
 }
+
+namespace {
+
+std::string UserName(uid_t id) {
+  const passwd* const user = getpwuid(id);
+  return user ? user->pw_name : std::to_string(id);
+}
+
+std::string GroupName(gid_t id) {
+  const group* const found = getgrgid(id);
+  return found ? found->gr_name : std::to_string(id);
+}
+
+}  // namespace
+
+std::optional<ReadDenial> FindReadDenial(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    close(descriptor);
+    return std::nullopt;
+  }
+  if (errno != EACCES) return std::nullopt;
+  ReadDenial denial{.user = UserName(geteuid()), .owner = {}, .mode = 0, .ownedByUser = false};
+  // A file whose status cannot be read lies in a folder that this user may not enter.
+  if (struct stat status; stat(path.c_str(), &status) == 0) {
+    denial.owner = UserName(status.st_uid) + ":" + GroupName(status.st_gid);
+    denial.mode = status.st_mode & 0777;
+    denial.ownedByUser = status.st_uid == geteuid();
+  }
+  return denial;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// Why a file was not read.
@@ -50,3 +51,14 @@ bool IsStandardOutputFile(const std::string& path);
 /// Whether users other than the file's owner may read it: everyone, or a group other than one user's private group.
 /// False when that cannot be found out.
 bool IsReadableByOthers(const std::string& path);
+
+/// Why this process may not read a file that is there: the permissions, not a fault of the file.
+struct ReadDenial {
+  std::string user;          ///< whom this process runs as
+  std::string owner;         ///< "root:root"; empty when a folder above the file is what this user may not enter
+  unsigned mode = 0;         ///< the file's permission bits, 0 to 0777
+  bool ownedByUser = false;  ///< the file belongs to `user`, who may change its mode without sudo
+};
+
+/// None when the file can be opened for reading, is not there, or is refused for another reason.
+std::optional<ReadDenial> FindReadDenial(const std::string& path);

@@ -14,10 +14,14 @@ size_t FreeInHeap() {
 
 }  // namespace
 
+void GiveBackFreedMemory() { malloc_trim(0); }
+
+void KeepLargeBlocksOutOfHeaps() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 FreedMemory::FreedMemory(Clock clock, Measure measure, GiveBack giveBack)
     : clock_(std::move(clock)),
       measure_(measure ? std::move(measure) : FreeInHeap),
-      giveBack_(giveBack ? std::move(giveBack) : [] { malloc_trim(0); }) {}
+      giveBack_(giveBack ? std::move(giveBack) : GiveBackFreedMemory) {}
 
 // The free blocks stay free after they are given back, as far as the allocator counts: what counts is how many more
 // lie free than when it last gave back.

@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <functional>
 
+/// Gives the system back what the process has freed, now, from the heaps of every thread. It can take some
+/// milliseconds.
+void GiveBackFreedMemory();
+
+/// From now on blocks of a megabyte or more are had from the system and given back as each is freed. Else, once one
+/// such block has been freed, the C library keeps the next ones in the heap of their thread, where a thread other than
+/// the main one keeps them after they are freed, whatever is given back.
+void KeepLargeBlocksOutOfHeaps();
+
 /// Gives the system back the memory that the process has freed, once a good deal of it lies unused: the allocator
 /// keeps what thousands of closed connections held, between the blocks still in use, for as long as the process runs.
 /// Main thread only.

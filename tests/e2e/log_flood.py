@@ -58,6 +58,9 @@ class WebKind:
     config: str = ""
     status: int = 0
     arguments: tuple = field(default_factory=tuple)
+    # The hub reads a sent file one at a time, and answers 503 to one sent while another is read, with no line of the
+    # kind: such requests go one after another.
+    one_at_a_time: bool = False
 
 
 DEVICE_KINDS = [
@@ -125,6 +128,7 @@ WEB_KINDS = [
         "damaged import with HubKey",
         "POST /api/hub/import HTTP/1.1\r\nHost: {host}\r\nAuthorization: HubKey -\r\nContent-Length: 3\r\n\r\nabc",
         status=400,
+        one_at_a_time=True,
     ),
     WebKind(
         "inspect without HubKey",
@@ -217,7 +221,7 @@ def flood_web(hub, senders, kind, requests, awaited=()):
     mark = len(settled_output(hub))
     request = kind.request.format(host=f"127.0.0.1:{hub.http_port}")
     statuses = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(4, senders)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=1 if kind.one_at_a_time else max(4, senders)) as pool:
         each = [WEB_SENDERS[n % senders] for n in range(requests)]
         for status in pool.map(lambda sender: ask_raw(hub, sender, request), each, chunksize=50):
             statuses[status] = statuses.get(status, 0) + 1

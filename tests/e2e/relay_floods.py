@@ -12,23 +12,29 @@ returns once the hub has dealt with all of it, and add a row to FLOODS:
 
     Flood("name", flood, config="hub.conf text", arguments=("--option", "value"), prepare=function_of_setting)
 
-`prepare(setting)` runs before the idle heartbeats, for a state that the flood needs. `Setting` gives the hub, the
-authority that issued every certificate, the hub's folder, and `device()`, which joins another device. For a
-device's request to the hub's own device, `requests(apdu, ...)` makes the flood: the APDUs, after their header
-00 05 ii, are sent in turn, pipelined, `count` in all.
+`prepare(setting)` runs before the idle heartbeats, for a state that the flood needs, and `after=function_of_setting`
+once the heartbeats are no longer timed; `with_joined(devices, flood)` gives both for a flood that runs while many
+devices are joined. `Setting` gives the hub, the authority that issued every certificate, the hub's folder, and
+`device()`, which joins another device. For a device's request to the hub's own device, `requests(apdu, ...)` makes the
+flood: the APDUs, after their header 00 05 ii, are sent in turn, pipelined, `count` in all.
 """
 
 import argparse
+import base64
 import contextlib
 import math
 import multiprocessing
 import os
 import resource
 import socket
+import selectors
 import ssl
+import struct
 import sys
 import tempfile
+import threading
 import time
+import uuid
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -38,7 +44,7 @@ from bacnet_client import Client  # noqa: E402
 from hub_process import LISTENING, Hub  # noqa: E402
 from log_flood import KINDS, PASSWORD, _password, confirmed  # noqa: E402
 from pki import PEM, Authority  # noqa: E402
-from sc_device import Device, Function, Message, Network  # noqa: E402
+from sc_device import BROADCAST, HELLO_OPTION, HUB_SUBPROTOCOL, Device, Function, Message, Network  # noqa: E402
 
 # The hub's own device, its BACnet/SC Network Port and its Files.
 GENERATE_CSR_FILE = "0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"
@@ -58,6 +64,10 @@ def read_file_size(instance):
 MEASURING_VMAC = bytes.fromhex("02 FF FF FF FF FE")
 
 WRITE_FILE_1 = "07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F"
+# Of the Network Port, the status of every connection that the hub function holds, alone and among all of the port's
+# properties.
+READ_HUB_FUNCTION_CONNECTIONS = "0C 0C 0E 00 00 02 1B 40 00 11"
+READ_ALL_OF_THE_NETWORK_PORT = "0E 0C 0E 00 00 02 1E 09 08 1F"
 
 
 @dataclass
@@ -66,6 +76,7 @@ class Setting:
     authority: Authority
     folder: Path
     network: Network
+    memory: tuple = ()  # the hub's resident memory in MB before a flood, and at its highest while it ran
 
     def device(self):
         tls = self.authority.issue("flooding device").tls_context(trusting=self.authority)
@@ -218,10 +229,11 @@ def _client_tls(chain):
     return context
 
 
-def _handshakes(port, chain, head, count, made, go):
+def _handshakes(port, chain, head, count, made, go, source="127.0.0.1"):
     """One local client, in a process of its own: once `go` is set, a TLS handshake, `head` if any, and a close at
-    once, again and again, until the clients together have made `count.value` connections."""
+    once, again and again, until the clients together have made `count.value` connections, all from `source`."""
     context = _client_tls(chain)
+    host = "::1" if ":" in source else "127.0.0.1"
     go.wait()
     while True:
         with made.get_lock():
@@ -229,7 +241,8 @@ def _handshakes(port, chain, head, count, made, go):
                 return
             made.value += 1
         try:
-            with socket.create_connection(("127.0.0.1", port), timeout=30) as raw, context.wrap_socket(raw) as tls:
+            raw = socket.create_connection((host, port), timeout=30, source_address=(source, 0))
+            with raw, context.wrap_socket(raw) as tls:
                 if head:
                     tls.sendall(head)
         except (OSError, ssl.SSLError):
@@ -246,8 +259,8 @@ class _Clients:
     """Local clients that make TLS connections and leave them at once, on the web port ("http") or, with a device's
     certificate, on the BACnet/SC port ("sc"). They start before the idle heartbeats, and begin when the flood does."""
 
-    def __init__(self, port, head, clients):
-        self.port, self.head, self.clients = port, head, clients
+    def __init__(self, port, head, clients, sources):
+        self.port, self.head, self.clients, self.sources = port, head, clients, sources
 
     def prepare(self, setting):
         chain = _chain(setting, "leaving client") if self.port == "sc" else None
@@ -255,7 +268,10 @@ class _Clients:
         spawn = multiprocessing.get_context("spawn")
         self.count, self.made, self.go = spawn.Value("i", 0), spawn.Value("i", 0), spawn.Event()
         arguments = (number, chain, self.head, self.count, self.made, self.go)
-        self.processes = [spawn.Process(target=_handshakes, args=arguments) for _ in range(self.clients)]
+        self.processes = [
+            spawn.Process(target=_handshakes, args=(*arguments, self.sources[n % len(self.sources)]))
+            for n in range(self.clients)
+        ]
         for process in self.processes:
             process.start()
 
@@ -266,9 +282,10 @@ class _Clients:
             process.join()
 
 
-def handshakes(port, head=b"", clients=6):
-    """The flood and its preparation: `clients` clients that make TLS connections and leave them at once."""
-    clients = _Clients(port, head, clients)
+def handshakes(port, head=b"", clients=6, sources=("127.0.0.1",)):
+    """The flood and its preparation: `clients` clients that make TLS connections and leave them at once, taking
+    their source addresses from `sources` in turn."""
+    clients = _Clients(port, head, clients, sources)
     return {"run": clients.flood, "prepare": clients.prepare}
 
 
@@ -320,6 +337,537 @@ def heads_an_octet_at_a_time(setting, count):
         client.close()
 
 
+def octet_heads_from(sources, rate=100, seconds=12):
+    """Heads an octet at a time for `seconds`, from each of `sources` as many new connections a second as the web
+    port's limit for one address lets in (`rate`): each adds an octet each round until the hub answers or closes it."""
+
+    def flood(setting, count):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, len(sources) * rate * 12 + 256)), hard))
+        clients, opened, most = {}, 0, count * len(sources)  # each with the octets it sends next
+        before, most_held = resident_mb(setting.hub), 0
+        start = time.monotonic()
+        while (now := time.monotonic()) < start + seconds:
+            while opened < min(most, (now - start) * rate * len(sources)):
+                client = socket.socket()
+                client.bind((sources[opened % len(sources)], 0))
+                client.setblocking(False)
+                client.connect_ex(("127.0.0.1", setting.hub.http_port))
+                clients[client] = b"GET / HTTP/1.1\r\nX-A: "
+                opened += 1
+            for client, octets in list(clients.items()):
+                try:
+                    client.send(octets)
+                    clients[client] = b"a"
+                except BlockingIOError:
+                    pass
+                except OSError:  # closed by the hub
+                    client.close()
+                    del clients[client]
+            time.sleep(0.001)
+            if int(now - start) != int(time.monotonic() - start):
+                most_held = max(most_held, resident_mb(setting.hub))
+        print(f"  {opened} connections opened, {len(clients)} still open at the end; resident memory of the hub "
+              f"{before:.1f} MB before, at most {most_held:.1f} MB while they came", flush=True)
+        for client in clients:
+            client.close()
+
+    return flood
+
+
+def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1"):
+    """`requests` (method, path, body) sent by `clients` threads, each from the address that `source` gives it, on
+    connections of their own; a 503, which says that the hub is busy with another, is sent again until it is answered
+    otherwise. Gives the statuses of the answers, and keeps the hub's resident memory before and at its highest while
+    they ran for `memory_after`."""
+    import http.client
+    import threading
+
+    pending, statuses, lock, done = list(requests), [], threading.Lock(), threading.Event()
+
+    def client(number):
+        while True:
+            with lock:
+                if not pending:
+                    return
+                method, path, body = pending.pop()
+            while True:
+                connection = http.client.HTTPConnection(
+                    "127.0.0.1", setting.hub.http_port, timeout=60, source_address=(source(number), 0)
+                )
+                try:
+                    connection.request(method, path, body, {"Authorization": "HubKey -"})
+                    status = connection.getresponse().status
+                except OSError:
+                    status = 0
+                finally:
+                    connection.close()
+                if status not in (0, 503):
+                    break
+                time.sleep(1)  # within the 60 requests a minute that one address may send
+            with lock:
+                statuses.append(status)
+
+    highest = before = resident_mb(setting.hub)
+
+    def watch():
+        nonlocal highest
+        while not done.wait(0.05):
+            highest = max(highest, resident_mb(setting.hub))
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    threads = [threading.Thread(target=client, args=(number,)) for number in range(clients)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    done.set()
+    watcher.join()
+    setting.memory = (before, highest)
+    print(f"  answers {sorted(set(statuses))}", flush=True)
+    return statuses
+
+
+def memory_after(setting):
+    """Once the flood has ended, and the heartbeats are no longer timed: the hub's resident memory 12 s later."""
+    time.sleep(12)  # for the hub to give back what it freed
+    before, highest = setting.memory
+    print(f"  resident memory of the hub: {before:.1f} MB before, {highest:.1f} MB at most, "
+          f"{resident_mb(setting.hub):.1f} MB 12 s after", flush=True)
+
+
+def inspections(make_file, name, addresses, each, path="/api/inspect"):
+    """`each` inspections of the file that `make_file` gives from each of `addresses` loopback addresses, within the
+    limits of 20 a minute from one address and 60 in all, or installs of it to `path`; `count` is not used."""
+
+    def flood(setting, count):
+        requests = [("POST", f"{path}?name={name}", make_file())] * (addresses * each)
+        _web_requests(setting, requests, clients=addresses, source=lambda client: f"127.0.0.{2 + client}")
+
+    return flood
+
+
+def unfinished_handshakes(port, count=3000):
+    """`count` connections to `port` ("http" or "sc") that each send a TLS client's first flight and never answer the
+    hub's: all held at once, then closed. Prints the hub's resident memory before, while they are held, and after."""
+
+    def flood(setting, _):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 1024)), hard))
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        context = _client_tls(None)
+        before = resident_mb(setting.hub)
+        held = []
+        try:
+            for _ in range(count):
+                raw = socket.create_connection(("127.0.0.1", number), timeout=30)
+                raw.setblocking(False)
+                tls = context.wrap_socket(raw, do_handshake_on_connect=False)
+                with contextlib.suppress(ssl.SSLWantReadError):
+                    tls.do_handshake()  # the first flight, and no more
+                held.append(tls)
+            time.sleep(1)
+            during = resident_mb(setting.hub)
+            time.sleep(10)  # past the time that a handshake may take
+            late = resident_mb(setting.hub)
+        finally:
+            for tls in held:
+                tls.close()
+        time.sleep(2)
+        after = resident_mb(setting.hub)
+        print(f"  resident memory of the hub: {before:.1f} MB before, {during:.1f} MB with {len(held)} handshakes "
+              f"unfinished, {late:.1f} MB 11 s later, {after:.1f} MB 2 s after they closed", flush=True)
+
+    return flood
+
+
+def _large_pem():
+    """4 MB of certificates."""
+    with tempfile.TemporaryDirectory() as folder:
+        pem = Authority(Path(folder)).issue("inspected device").certificate_pem
+    return pem * (4_000_000 // len(pem))
+
+
+def _zip_bomb():
+    """Some 16 KB of zip that unpack to 16 MB."""
+    import io
+    import zipfile
+
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        archive.writestr("cert1/issuer/iss-1.pem", bytes(16_000_000))
+    return packed.getvalue()
+
+
+def _gets(port, path, count, made, answers):
+    """One client, in a process of its own, that asks for `path` again as soon as it is answered, on the same
+    connection while the hub keeps it open, until the clients together have sent `count`; puts on `answers` how many
+    of each status it was given, and the octets of the longest answer."""
+    import collections
+    import http.client
+
+    statuses, longest = collections.Counter(), 0
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    while True:
+        with made.get_lock():
+            if made.value >= count:
+                break
+            made.value += 1
+        try:
+            connection.request("GET", path, headers={"Host": "127.0.0.1"})
+            response = connection.getresponse()
+            longest = max(longest, len(response.read()))
+            statuses[response.status] += 1
+        except (OSError, http.client.HTTPException) as error:
+            statuses[type(error).__name__] += 1
+            connection.close()  # opened again by the next request
+    answers.put((dict(statuses), longest))
+
+
+def _hold_joined(port, authority_pem, chain, devices, first_vmac, pipe):
+    """`devices` joined devices, in a process of their own, held until told to end."""
+    tls = _tls(authority_pem, chain)
+    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
+    pipe.send("joined")
+    pipe.recv()
+    for device in joined:
+        device.tls.close()
+
+
+class _Joined:
+    """`devices` devices that join before the idle heartbeats, from processes of `per_process` each, and stay joined
+    while the flood runs: what the hub answers of its devices grows with their number."""
+
+    def __init__(self, devices, per_process=250):
+        self.devices, self.per_process = devices, per_process
+        self.pipes, self.processes = [], []
+
+    def prepare(self, setting):
+        if not self.devices:
+            return
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, self.per_process + 256)), hard))
+        identity = setting.authority.issue("joined device")
+        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+        chain = str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
+        spawn = multiprocessing.get_context("spawn")
+        for first in range(0, self.devices, self.per_process):
+            ours, theirs = multiprocessing.Pipe()
+            arguments = (setting.hub.sc_port, setting.authority.certificate_pem.decode(), chain,
+                         min(self.per_process, self.devices - first), 0x06_00_00_00_00_01 + first, theirs)
+            self.processes.append(spawn.Process(target=_hold_joined, args=arguments, daemon=True))
+            self.processes[-1].start()
+            self.pipes.append(ours)
+        for pipe in self.pipes:
+            assert pipe.recv() == "joined"
+
+    def release(self, setting):
+        for pipe in self.pipes:
+            pipe.send("end")
+        for process in self.processes:
+            process.join(30)
+
+
+class _Polled:
+    """`count` GETs of `path` by `clients` clients, each in a process of its own, that ask again as soon as they are
+    answered, while `joined` other devices are joined."""
+
+    def __init__(self, path, clients, joined):
+        self.path, self.clients, self.joined = path, clients, _Joined(joined)
+
+    def flood(self, setting, count):
+        spawn = multiprocessing.get_context("spawn")
+        made, answers = spawn.Value("i", 0), spawn.Queue()
+        processes = [
+            spawn.Process(target=_gets, args=(setting.hub.http_port, self.path, count, made, answers))
+            for _ in range(self.clients)
+        ]
+        for process in processes:
+            process.start()
+        statuses, longest = {}, 0
+        for _ in processes:
+            theirs, their_longest = answers.get()
+            longest = max(longest, their_longest)
+            for status, times in theirs.items():
+                statuses[status] = statuses.get(status, 0) + times
+        for process in processes:
+            process.join()
+        print(f"  answers {dict(sorted(statuses.items(), key=str))}, the longest {longest / 1000:.0f} KB", flush=True)
+
+
+def with_joined(devices, flood):
+    """`flood` with `devices` devices joined before the idle heartbeats, and held until they are no longer timed."""
+    joined = _Joined(devices)
+    return {"run": flood, "prepare": joined.prepare, "after": joined.release}
+
+
+def polled(path, clients=6, joined=0):
+    """The flood, its preparation and its end: `count` GETs of `path` by `clients` clients that ask again as soon as
+    they are answered, with `joined` devices joined."""
+    polls = _Polled(path, clients, joined)
+    return {"run": polls.flood, "prepare": polls.joined.prepare, "after": polls.joined.release}
+
+
+class _RawDevice:
+    """A joined device on a TLS socket of its own, as a small controller is: it writes frames in batches and reads them
+    one at a time, as they come."""
+
+    def __init__(self, port, tls, vmac):
+        self.tls = tls.wrap_socket(socket.create_connection(("127.0.0.1", port), timeout=120))
+        self.close_frame = "none"  # the code and reason of the hub's close frame, once read
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.tls.sendall(
+            f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
+            f"Sec-WebSocket-Protocol: {HUB_SUBPROTOCOL}\r\n\r\n".encode()
+        )
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):  # an octet at a time, so that no frame is read with it
+            head += self._exactly(1)
+        assert b" 101 " in head.split(b"\r\n")[0], head
+        payload = vmac + uuid.uuid4().bytes + struct.pack(">HH", 1600, 1497)
+        self.write([Message(Function.CONNECT_REQUEST, 1, payload, destination_options=HELLO_OPTION).encode()])
+        while (answer := self.read()).function != Function.CONNECT_ACCEPT:
+            pass
+        self.hub_vmac = answer.payload[:6]
+
+    @staticmethod
+    def frame(message, first=0x82):
+        """A WebSocket frame, by default a whole binary message, masked with a key of zeros (RFC 6455, 5.3)."""
+        short = len(message) < 126
+        length = bytes([0x80 | len(message)]) if short else bytes([0x80 | 126]) + struct.pack(">H", len(message))
+        return bytes([first]) + length + bytes(4) + message
+
+    def write(self, messages):
+        self.tls.sendall(b"".join(map(self.frame, messages)))
+
+    def _exactly(self, count):
+        octets = b""
+        while len(octets) < count:
+            if not (more := self.tls.recv(count - len(octets))):
+                raise ConnectionError("the hub closed the connection")
+            octets += more
+        return octets
+
+    def read_frame(self):
+        """The opcode and payload of the next frame: the hub's are unmasked, and never fragmented here."""
+        header = self._exactly(2)
+        length = header[1] & 0x7F
+        if length >= 126:
+            length = int.from_bytes(self._exactly(2 if length == 126 else 8), "big")
+        return header[0] & 0x0F, self._exactly(length)
+
+    def read(self):
+        return Message.decode(self.read_frame()[1])
+
+
+WHO_IS = bytes.fromhex("01 00 10 08")  # a local broadcast of an unconfirmed Who-Is, for every device
+
+
+def _receivers(port, authority_pem, chain, devices, expected, first_vmac, pipe):
+    """`devices` joined devices, in a process of their own, that read one frame at a time from each as it comes, and
+    report how many of the storm's Who-Is each got, and how many came out of order."""
+    tls = _tls(authority_pem, chain)
+    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
+    pipe.send("joined")
+    selector = selectors.DefaultSelector()
+    counts = {device: [0, 0] for device in joined}  # Who-Is seen, out of order
+    for device in joined:
+        device.tls.setblocking(False)
+        selector.register(device.tls, selectors.EVENT_READ, device)
+    deadline = time.monotonic() + 300
+    waiting = set(joined)
+    while waiting and time.monotonic() < deadline:
+        ready = [device for device in waiting if device.tls.pending()]
+        ready += [key.data for key, _ in selector.select(0 if ready else 1) if key.data in waiting]
+        for device in set(ready):
+            try:
+                device.tls.setblocking(True)
+                message = device.read()
+            except (ssl.SSLWantReadError, BlockingIOError):
+                continue
+            finally:
+                device.tls.setblocking(False)
+            if message.payload == WHO_IS:
+                seen = counts[device]
+                seen[1] += message.message_id != (seen[0] + 1) % 0x10000
+                seen[0] += 1
+                if seen[0] == expected:
+                    waiting.discard(device)
+    pipe.send(list(counts.values()))
+
+
+def _joiners(port, authority_pem, chain, devices, first_vmac, go, pipe):
+    """`devices` devices, in a process of their own, that join at once when `go` is set, each on a thread of its own;
+    report when each had its Connect-Accept, and how many failed."""
+    tls = _tls(authority_pem, chain)
+    joined, failed = [], []
+
+    def join(number):
+        try:
+            device = _RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big"))
+            joined.append((time.monotonic(), device))
+        except OSError as error:
+            failed.append(error)
+
+    go.wait()
+    threads = [threading.Thread(target=join, args=(number,)) for number in range(devices)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    pipe.send(([when for when, _ in joined], len(failed)))
+    pipe.recv()  # held joined until the count is taken
+
+
+class _Rejoin:
+    """`devices` devices join at once, as after an outage, from processes of `per_process` each; prints how many joined
+    a second."""
+
+    def __init__(self, devices, per_process=25):
+        self.devices, self.per_process = devices, per_process
+
+    def prepare(self, setting):
+        identity = setting.authority.issue("rejoining device")
+        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+        chain = str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
+        spawn = multiprocessing.get_context("spawn")
+        self.go, self.pipes, self.processes = spawn.Event(), [], []
+        for first in range(0, self.devices, self.per_process):
+            ours, theirs = multiprocessing.Pipe()
+            arguments = (setting.hub.sc_port, setting.authority.certificate_pem.decode(), chain,
+                         min(self.per_process, self.devices - first), 0x05_00_00_00_00_01 + first, self.go, theirs)
+            self.processes.append(spawn.Process(target=_joiners, args=arguments, daemon=True))
+            self.processes[-1].start()
+            self.pipes.append(ours)
+        time.sleep(3)  # for the processes to start
+
+    def flood(self, setting, count):
+        start = time.monotonic()
+        self.go.set()
+        joined, failed = [], 0
+        for pipe in self.pipes:
+            times, failures = pipe.recv()
+            joined += times
+            failed += failures
+        for pipe in self.pipes:
+            pipe.send("end")
+        for process in self.processes:
+            process.join(30)
+        took = max(joined) - start if joined else math.nan
+        print(f"  {len(joined)} of {self.devices} joined in {took:.2f} s ({len(joined) / took:.0f} a second), "
+              f"{failed} failed", flush=True)
+
+
+def rejoin(devices):
+    again = _Rejoin(devices)
+    return {"run": again.flood, "prepare": again.prepare}
+
+
+class _Storm:
+    """One device pipelines `broadcasts` Who-Is to everyone, `per_write` a write, while `receivers` other devices are
+    joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client asks for
+    /health on a new connection every 50 ms. Prints what the receivers got and how long /health took. The devices
+    join before the idle heartbeats.
+
+    The measuring device is joined too, and gets every broadcast: its answer leaves behind those that were sent to it
+    before, and waits for it to read them. So the web port's answer shows the main loop's turns better than the
+    heartbeat, which shows how far a device that reads in Python falls behind the storm."""
+
+    def __init__(self, receivers, broadcasts, per_write=500, per_process=25):
+        self.receivers, self.broadcasts = receivers, broadcasts
+        self.per_write, self.per_process = per_write, per_process
+
+    def prepare(self, setting):
+        identity = setting.authority.issue("storm device")
+        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+        chain = str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
+        authority_pem = setting.authority.certificate_pem.decode()
+        spawn = multiprocessing.get_context("spawn")
+        self.pipes, self.processes = [], []
+        for first in range(0, self.receivers, self.per_process):
+            ours, theirs = multiprocessing.Pipe()
+            devices = min(self.per_process, self.receivers - first)
+            first_vmac = 0x03_00_00_00_00_01 + first
+            arguments = (setting.hub.sc_port, authority_pem, chain, devices, self.broadcasts, first_vmac, theirs)
+            self.processes.append(spawn.Process(target=_receivers, args=arguments, daemon=True))
+            self.processes[-1].start()
+            self.pipes.append(ours)
+        for pipe in self.pipes:
+            assert pipe.recv() == "joined"
+        self.sender = _RawDevice(setting.hub.sc_port, _tls(authority_pem, chain), bytes.fromhex("04 00 00 00 00 01"))
+
+    def flood(self, setting, count):
+        done = threading.Event()
+        threading.Thread(target=_drain, args=(self.sender, done), daemon=True).start()
+        health = []
+        prober = threading.Thread(target=_probe_health, args=(setting.hub.http_port, done, health), daemon=True)
+        prober.start()
+        frames = [Message(Function.ENCAPSULATED_NPDU, n % 0x10000, WHO_IS, destination=BROADCAST).encode()
+                  for n in range(1, self.broadcasts + 1)]
+        for start in range(0, len(frames), self.per_write):
+            self.sender.write(frames[start : start + self.per_write])
+        got = [counts for pipe in self.pipes for counts in pipe.recv()]
+        done.set()
+        prober.join()
+        for process in self.processes:
+            process.join(30)
+        whole = sum(seen == self.broadcasts for seen, _ in got)
+        disordered = sum(out_of_order for _, out_of_order in got)
+        median, p99, most = summary(health)
+        print(f"  {whole} of {len(got)} receivers got all {self.broadcasts} broadcasts, {disordered} out of order; "
+              f"GET /health on a new connection: {median:.1f} ms median, {p99:.1f} ms p99, {most:.1f} ms at most "
+              f"({len(health)} asked)", flush=True)
+
+
+def broadcast_storm(receivers, broadcasts):
+    storm = _Storm(receivers, broadcasts)
+    return {"run": storm.flood, "prepare": storm.prepare}
+
+
+def endless_message(setting, count, fragments=20000, octets=1000):
+    """A joined device sends a binary message in `fragments` fragments of `octets` each, and never its last; prints how
+    far it got before the hub closed the connection, and with what code."""
+    authority_pem = setting.authority.certificate_pem.decode()
+    tls = _tls(authority_pem, _chain(setting, "endless sender"))
+    device = _RawDevice(setting.hub.sc_port, tls, bytes.fromhex("05 00 00 00 00 01"))
+    threading.Thread(target=_drain, args=(device, threading.Event()), daemon=True).start()
+    first, more = (_RawDevice.frame(bytes(octets), first=opcode) for opcode in (0x02, 0x00))  # binary, continuation
+    pieces = [first] + [more] * (fragments - 1)
+    sent = 0
+    with contextlib.suppress(OSError):
+        for start in range(0, fragments, 100):
+            device.tls.sendall(b"".join(pieces[start : start + 100]))
+            sent += len(pieces[start : start + 100])
+    deadline = time.monotonic() + 10
+    while device.close_frame == "none" and time.monotonic() < deadline:
+        time.sleep(0.01)
+    print(f"  the device wrote {sent * octets / 1e6:.1f} MB in {sent} fragments before it saw the hub's close: "
+          f"{device.close_frame}", flush=True)
+
+
+def _drain(device, done):
+    """Reads and drops what the hub sends a device, so that its answers never fill the socket."""
+    with contextlib.suppress(OSError):
+        while not done.is_set():
+            opcode, payload = device.read_frame()
+            if opcode == 0x08:
+                device.close_frame = f"{int.from_bytes(payload[:2], 'big')} {payload[2:].decode()!r}"
+                return
+
+
+def _probe_health(port, done, samples):
+    while not done.is_set():
+        start = time.perf_counter()
+        with socket.create_connection(("127.0.0.1", port), timeout=30) as client:
+            client.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            while client.recv(65536):
+                pass
+        samples.append((time.perf_counter() - start) * 1000)
+        time.sleep(0.05)
+
+
 @dataclass
 class Flood:
     name: str
@@ -327,6 +875,7 @@ class Flood:
     config: str = ""
     arguments: tuple = ()
     prepare: object = None  # prepare(setting)
+    after: object = None  # after(setting), once the heartbeats are no longer timed
 
 
 _WITH_PASSWORD = f"dcc-password = {PASSWORD}\n"
@@ -334,6 +883,7 @@ _WEB_UNLIMITED = ("--http-rate-limit", "0", "--http-rate-limit-total", "0")
 _HTTPS = ("--http-tls", *_WEB_UNLIMITED)
 _SC_DEFAULT_LIMITS = ("--sc-rate-limit", "10", "--sc-rate-limit-total", "50")
 _BAD_HEAD = b"GET / HTTP/1.1\r\n\r\n"  # no Host: 400
+_MANY_DEVICES = ("--sc-max-hub-connections", "256")
 _HEALTH = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 FLOODS = [
     Flood("generate-csr-file", requests(GENERATE_CSR_FILE)),
@@ -376,6 +926,49 @@ FLOODS = [
     Flood("sc: handshake, leave, default limits", **handshakes("sc"), arguments=_SC_DEFAULT_LIMITS),
     Flood("https: 3,000 heads held, then closed", held_heads("http"), arguments=_HTTPS),
     Flood("sc: 3,000 heads held, then closed", held_heads("sc")),
+    # Many sources, each within its own limits: the loop's share of each pass must not grow with their number.
+    Flood("web heads an octet at a time from 1 address, default limits", octet_heads_from(["127.0.0.1"])),
+    Flood("web heads an octet at a time from 3 addresses, default limits",
+          octet_heads_from(["127.0.0.1", "127.0.0.2", "127.0.0.3"])),
+    Flood("https: handshake, leave, from 6 addresses, default limits",
+          **handshakes("http", sources=[f"127.0.0.{n}" for n in range(2, 8)]), arguments=("--http-tls",)),
+    Flood("https: handshake, leave, from ::1, default limits", **handshakes("http", sources=["::1"]),
+          arguments=("--http-tls", "--http-bind", "::1")),
+    Flood("https: 3,000 handshakes unfinished, then closed", unfinished_handshakes("http"), arguments=_HTTPS),
+    Flood("sc: 3,000 handshakes unfinished, then closed", unfinished_handshakes("sc")),
+    # Files for the web page's inspector, and what its page asks for: each costs in proportion to what it reads.
+    Flood(
+        "web: 60 inspections of 4 MB of PEM from 12 addresses",
+        inspections(_large_pem, "large.pem", 12, 5),
+        after=memory_after,
+    ),
+    Flood("web: 20 inspections of a zip that unpacks to 16 MB", inspections(_zip_bomb, "bomb.zip", 1, 20), after=memory_after),
+    Flood(
+        "web: 50 installs of a zip that unpacks to 16 MB",
+        inspections(_zip_bomb, "bomb.zip", 1, 50, path="/api/hub/import"),
+        after=memory_after,
+    ),
+    Flood("web: /api/setup/info asked by 6 clients at once", **polled("/api/setup/info"), arguments=_WEB_UNLIMITED),
+    Flood("a message in 20,000 fragments that never ends", endless_message),
+    Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
+    Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
+    Flood("sc: 500 devices join at once", **rejoin(500), arguments=("--sc-max-hub-connections", "600")),
+    # What a web client may ask again and again of a hub that a thousand devices have joined: what the answer says of
+    # each device is written again only when that device changes.
+    *[
+        Flood(f"web: {path} asked by 6 clients at once, 1,000 devices joined", **polled(path, joined=1000),
+              arguments=(*_WEB_UNLIMITED, "--sc-max-hub-connections", "1100"))
+        for path in ("/health", "/metrics", "/api/status", "/api/setup/info", "/api/diagnostics", "/api/report", "/")
+    ],
+    # What a device may ask again and again of such a hub, whose answer lists every device.
+    *[
+        Flood(f"{what}, 1,000 devices joined", **with_joined(1000, requests(apdu)),
+              arguments=("--sc-max-hub-connections", "1100"))
+        for what, apdu in (
+            ("read SC_Hub_Function_Connection_Status", READ_HUB_FUNCTION_CONNECTIONS),
+            ("ReadPropertyMultiple of all of the Network Port", READ_ALL_OF_THE_NETWORK_PORT),
+        )
+    ],
 ]
 
 
@@ -466,7 +1059,10 @@ def measure(flood, count, samples):
                 idle = heartbeats.count(samples)
                 start = time.monotonic()
                 during = heartbeats.during(lambda: flood.run(setting, count))
-                return idle, during, time.monotonic() - start
+                took = time.monotonic() - start
+                if flood.after:
+                    flood.after(setting)
+                return idle, during, took
             finally:
                 heartbeats.close()
         finally:

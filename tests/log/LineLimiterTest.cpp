@@ -288,8 +288,8 @@ TEST_F(LineLimiterTest, TheFurtherKindsCountGoesWhereItsMinutesFirstLineWent) {
                                "elsewhere: 2 more lines of further kinds in the last minute, not written one by one")));
 }
 
-// A kind whose minute is over, and counted, gives up its place: however many kinds the program has written, a new
-// one is written in full the first time and counted by its own text. A kind that still owes a count keeps its place.
+// A kind whose minute is over, and counted, gives up its place: however many kinds the program has written, a new one
+// is written in full the first time and counted by its own text.
 TEST_F(LineLimiterTest, AKindWhoseMinuteIsOverGivesUpItsPlace) {
   for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, start));
   // Each place holds a line back, from a sender, and is counted: what it kept of them is not the next kind's.
@@ -308,6 +308,25 @@ TEST_F(LineLimiterTest, AKindWhoseMinuteIsOverGivesUpItsPlace) {
   lines.WriteCountsDue(later + 60s);
   EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, "new")), Pair(kWarning, Count(1, "new")),
                                    Pair(kWarning, Count(1, "new"))));
+}
+
+// A new kind takes the place of the kind whose minute ended first, never that of a kind still in its minute, however
+// the kinds' minutes interleave. A kind that owes a count writes it as it gives up its place.
+TEST_F(LineLimiterTest, ANewKindTakesAPlaceWhoseMinuteIsOver) {
+  constexpr unsigned kHalf = LineLimiter::kKinds / 2;
+  for (unsigned line = 1; line <= LineLimiter::kKinds; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, start));
+  ASSERT_FALSE(Line({kFile, LineLimiter::kKinds, kDecode}, start, "old"));
+  const TimePoint later = start + 61s;
+  for (unsigned line = 1; line <= kHalf; ++line) ASSERT_TRUE(Line({kFile, line, kDecode}, later));
+  for (unsigned line = 1; line <= kHalf; ++line) EXPECT_TRUE(Line({kOtherFile, line, kDecode}, later + 1s));
+  EXPECT_THAT(written, ElementsAre(Pair(kWarning, Count(1, "bad", ", from old"))));
+  // Every place is in its minute now: the kinds keep holding their lines back, and the next new kind shares a count.
+  for (unsigned line = 1; line <= kHalf; ++line) {
+    EXPECT_FALSE(Line({kFile, line, kDecode}, later + 2s));
+    EXPECT_FALSE(Line({kOtherFile, line, kDecode}, later + 2s));
+  }
+  EXPECT_TRUE(Line({kOtherFile, kHalf + 1, kDecode}, later + 2s));
+  EXPECT_FALSE(Line({kOtherFile, kHalf + 2, kDecode}, later + 2s));
 }
 
 TEST_F(LineLimiterTest, ACountQuotesTheStartOfALongText) {

@@ -9,9 +9,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
+#include "hub/support/LoopbackEnds.h"
 #include "platform/Descriptor.h"
 #include "platform/net/PollList.h"
 
@@ -88,9 +88,12 @@ class LwsContextTest : public testing::Test {
     return octets;
   }
 
-  // With the clock moved on by `step` before each pass.
+  // With the clock moved on by `step` before each pass. A pass can end at once, while an octet that the hub leaves
+  // in the socket keeps it readable and the next waits for the hub's delayed acknowledgement: the passes go on for
+  // some seconds as well as for their number.
   void ServiceUntil(const std::function<bool()>& done, std::chrono::milliseconds step = 0ms) {
-    for (int pass = 0; pass < 1000 && !done(); ++pass) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (int pass = 0; (pass < 1000 || std::chrono::steady_clock::now() < deadline) && !done(); ++pass) {
       now_ += step;
       context_->Service();
       pollList_.SocketWait(1ms, true);
@@ -98,32 +101,52 @@ class LwsContextTest : public testing::Test {
     ASSERT_TRUE(done());
   }
 
+  // Loopback can hand what a client sent to the hub's socket a moment after the send returns, when the machine is
+  // busy: a check of what the hub holds first waits, without serving, for what was sent to be there.
+  static void AwaitArrival(const std::function<bool()>& arrived) { ASSERT_TRUE(LoopbackEnds::Await(arrived)); }
+
+  // Waits, without serving, for what the hub wrote to the clients to reach them: its answers, and the ends of those
+  // that it closed.
+  static void AwaitWhatTheHubSent(const std::vector<Descriptor>& clients) {
+    AwaitArrival([&] {
+      return std::ranges::all_of(clients, [](const Descriptor& client) {
+        const int hubEnd = HubEndOf(client);
+        return hubEnd >= 0 ? LoopbackEnds::Delivered(hubEnd) : IsReadable(client);
+      });
+    });
+  }
+
+  // Serves until the hub has taken the first line of each client's head, and has nothing left to do. A head once
+  // taken stays so until more of it comes: each client is looked for once it has been.
+  void ServiceUntilHeld(const std::vector<Descriptor>& clients) {
+    size_t held = 0;
+    ServiceUntil([&] {
+      while (held < clients.size() && LowWaterAtHub(clients[held]) == 3) ++held;
+      return held == clients.size();
+    });
+    while (context_->HasPendingWork()) context_->Service();
+  }
+
   size_t CountReadable(const std::vector<Descriptor>& clients) {
     return std::ranges::count_if(clients, [](const Descriptor& client) { return IsReadable(client); });
   }
 
   // The hub's end of a client's connection, in this same process; -1 once the hub has closed it.
-  static int HubEndOf(const Descriptor& client) {
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    getsockname(client.Get(), reinterpret_cast<sockaddr*>(&local), &size);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      const int descriptor = std::stoi(entry.path().filename());
-      sockaddr_in peer{};
-      size = sizeof peer;
-      if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
-          peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr) {
-        return descriptor;
-      }
-    }
-    return -1;
-  }
+  static int HubEndOf(const Descriptor& client) { return LoopbackEnds::ServerEndOf(client.Get()); }
 
   // What the hub has still to read of what a client sent.
   static int UnreadAtHub(const Descriptor& client) {
     int unread = -1;
     ioctl(HubEndOf(client), FIONREAD, &unread);
     return unread;
+  }
+
+  // The hub's end reads as readable only once this many octets wait: one more than the hub has looked at.
+  static int LowWaterAtHub(const Descriptor& client) {
+    int octets = -1;
+    socklen_t size = sizeof octets;
+    getsockopt(HubEndOf(client), SOL_SOCKET, SO_RCVLOWAT, &octets, &size);
+    return octets;
   }
 
   // Clients whose heads the screen has answered.
@@ -179,14 +202,20 @@ TEST_F(LwsContextTest, AnAnsweredPeerThatSendsWithoutEndIsReadAtAPaceAndClosedAt
 TEST_F(LwsContextTest, AnsweredPeersShareOneBudgetEachWakeAndTakeTurnsAtIt) {
   constexpr size_t kSent = LwsContext::kMostDroppedInOneRead * 3 / 2;
   const std::vector<Descriptor> clients = Answered(6);
-  for (const Descriptor& client : clients) Send(client, std::string(kSent, 'x'));
+  // How much loopback lets in before the hub reads is the kernel's to judge, and varies on a busy machine: a buffer of
+  // the test's own takes all that each sends, so that what each read and each wake take is the hub's alone.
+  for (const Descriptor& client : clients) {
+    constexpr int kRoom = 1 << 20;
+    ASSERT_EQ(setsockopt(HubEndOf(client), SOL_SOCKET, SO_RCVBUF, &kRoom, sizeof kRoom), 0);
+    Send(client, std::string(kSent, 'x'));
+  }
   const auto unread = [&] {
     std::vector<int> octets;
     for (const Descriptor& client : clients) octets.push_back(UnreadAtHub(client));
     return octets;
   };
-  // A read's worth reaches the hub, and the rest follows as the hub reads.
-  ASSERT_THAT(unread(), testing::Each(LwsContext::kMostDroppedInOneRead));
+  AwaitArrival(
+      [&] { return std::ranges::all_of(unread(), [&](int octets) { return octets == static_cast<int>(kSent); }); });
 
   // Each wake reads two of them, and the next wake the next two.
   for (int wake = 0; wake < 3; ++wake) {
@@ -211,17 +240,43 @@ TEST_F(LwsContextTest, AtMostABoundOfPeersAreAnsweredAtOnceAndTheOldestCloseFirs
 
 // Each wake takes only what has come since the last: looking at the whole head each time would cost thousands of
 // such heads megabytes a wake.
+// Each octet is taken as it comes, but for the last in the socket: a read that emptied it would have the kernel
+// acknowledge at once.
 TEST_F(LwsContextTest, AHeadThatComesAnOctetAtATimeIsTakenAsItComes) {
   const Descriptor client = Connect("GET / HTTP/1.1\r\n");
+  ServiceUntil([&] { return UnreadAtHub(client) == 2; });  // The line break that may end the head waits.
   for (const char octet : std::string("X-A: ") + std::string(200, 'a')) {
+    const int held = UnreadAtHub(client);
     Send(client, std::string(1, octet));
-    ServiceUntil([&] { return UnreadAtHub(client) == 0; });
+    AwaitArrival([&] { return UnreadAtHub(client) == held + 1; });
+    ServiceUntil([&] { return UnreadAtHub(client) == 1; });
   }
   Send(client, "\r\n");
+  AwaitArrival([&] { return UnreadAtHub(client) == 3; });
   ServiceUntil([&] { return UnreadAtHub(client) == 2; });  // A line break at the end may end the head: it waits.
   Send(client, "\r\n");
   ServiceUntil([&] { return IsReadable(client); });
   EXPECT_EQ(ReadAll(client), kAnswer);
+}
+
+// However many heads grow at once, a pass looks at a share of them, and the rest in the passes that follow at once.
+TEST_F(LwsContextTest, HeadsThatGrowTogetherAreLookedAtAShareEachPassInTurn) {
+  std::vector<Descriptor> clients;
+  for (int count = 0; count < 300; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
+  ServiceUntilHeld(clients);
+
+  // Each holds the line break that may end its head. Looked at, all but the last octet are taken.
+  for (const Descriptor& client : clients) Send(client, "X");
+  const auto holding = [&](int octets) {
+    return std::ranges::count_if(clients, [&](const Descriptor& client) { return UnreadAtHub(client) == octets; });
+  };
+  const auto lookedAt = [&] { return holding(1); };
+  AwaitArrival([&] { return holding(3) == static_cast<ptrdiff_t>(clients.size()); });
+  context_->Service();
+  EXPECT_LE(lookedAt(), 100);
+  EXPECT_TRUE(context_->HasPendingWork());
+  for (int pass = 0; pass < 10 && context_->HasPendingWork(); ++pass) context_->Service();
+  EXPECT_EQ(lookedAt(), static_cast<ptrdiff_t>(clients.size()));
 }
 
 // RFC 9112, 9.6: had the hub closed at once, the client's send would fail before it came to read the answer.
@@ -247,21 +302,22 @@ TEST_F(LwsContextTest, AClientThatSendsItsWholeRequestBeforeReadingGetsTheAnswer
 TEST_F(LwsContextTest, HundredsOfSlowHeadsAreScreenedAFewEachPassAndThoseThatTimeOutCloseAFewEachPass) {
   std::vector<Descriptor> clients;
   for (int count = 0; count < 400; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
-  for (int pass = 0; pass < 100; ++pass) context_->Service();
+  ServiceUntilHeld(clients);
   for (const Descriptor& client : clients) Send(client, "\r\n");
   // Heads that end together are judged a few in each pass too.
+  AwaitArrival([&] { return std::ranges::all_of(clients, [](auto& client) { return UnreadAtHub(client) == 4; }); });
   context_->Service();
-  poll(nullptr, 0, 50);
+  AwaitWhatTheHubSent(clients);
   EXPECT_LT(CountReadable(clients), clients.size());
   ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
   for (const Descriptor& client : clients) EXPECT_EQ(ReadAll(client), kAnswer);
 
   clients.clear();
   for (int count = 0; count < 40; ++count) clients.push_back(Connect("GET / HTTP/1.1\r\n"));
-  for (int pass = 0; pass < 10; ++pass) context_->Service();
+  ServiceUntilHeld(clients);  // Each head's time runs from when the hub took its connection.
   now_ += 11s;
   context_->Service();
-  poll(nullptr, 0, 50);
+  AwaitWhatTheHubSent(clients);
   EXPECT_LT(CountReadable(clients), clients.size());
   ServiceUntil([&] { return CountReadable(clients) == clients.size(); });
   for (const Descriptor& client : clients) EXPECT_EQ(ReadAll(client), "");

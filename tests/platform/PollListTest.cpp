@@ -43,6 +43,14 @@ TEST(PollList, BreaksAStreakOfReadyWaitsUnlessTrafficFlows) {
   EXPECT_TRUE(SleepsWholeTimeout(list));
   for (int wait = 0; wait < 100; ++wait) list.SocketWait(kForever, false);
   list.SocketWait(kForever, true);
+
+  // A wait with nothing to watch sleeps too, and the streak starts again after it. The wait above began one.
+  for (int wait = 1; wait < 99; ++wait) list.SocketWait(kForever, false);
+  list.RemovePollDescriptor(ready.Get());
+  list.SocketWait(0ms, false);
+  list.SetPollDescriptor(ready.Get(), POLLIN);
+  list.SocketWait(kForever, false);
+  EXPECT_FALSE(SleepsWholeTimeout(list));
 }
 
 // A flood that keeps one context's descriptor ready must not hold up the other's frames for the whole time-out.

@@ -35,6 +35,7 @@ int firstCalls = 0;
 int secondCalls = 0;
 
 TEST(SslReadHook, EachContextKeepsItsOwnFilterAndAnUnmarkedOneReadsPastThem) {
+  firstCalls = secondCalls = 0;  // The test may be repeated in one run.
   const auto first = Context();
   const auto second = Context();
   const auto unmarked = Context();
@@ -91,5 +92,8 @@ TEST(SslReadHook, ASessionReadsThroughItsReaderUntilItStopsOrEnds) {
   ended.tls.reset();
   EXPECT_TRUE(endedGone);
 }
+
+// A build that hid them would bind libwebsockets to OpenSSL's, and every test above would still pass.
+TEST(SslReadHook, IsWhatTheLibrariesCall) { EXPECT_TRUE(SslReadHook::IsInPlace()); }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "hub/sc_transport/ScAdmission.h"
 
 #include "common/Log.h"
+#include "common/SourceNetwork.h"
 #include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "log/LogSender.h"
@@ -17,8 +18,12 @@ ScAdmission::Verdict ScAdmission::Admit(const std::string& address, size_t openS
     return Verdict::admitted;
   }
   const bool total = verdict == ConnectionRate::Verdict::totalLimit;
+  const char* shared = total ? ""
+                       : SourceNetwork(address).ends_with("/64")
+                           ? "; devices on one IPv6 network (its /64) share it"
+                           : "; devices behind one address, such as a NAT, share it";
   RecordConnectionEvent(ScEventKind::kRateLimited, address, "", "",
-                        Format("%s limit reached (--sc-rate-limit)", total ? "total" : "per-address"));
+                        Format("%s limit reached (--sc-rate-limit)%s", total ? "total" : "per-address", shared));
   rate_.WarnOfRefusal(verdict, address, listenUri, "SC", "--sc-rate-limit", "the TLS handshake");
   return total ? Verdict::totalLimit : Verdict::perAddressLimit;
 }

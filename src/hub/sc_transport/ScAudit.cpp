@@ -100,12 +100,13 @@ size_t BvlcHeaderLength(Octets frame) {
   return header ? header->length.value_or(0) : 0;
 }
 
-void PeekConnectRequest(ScPeerInfo& peer, Octets frame) {
-  if (!HasFunction(frame, BvlcFunction::connectRequest)) return;
+bool PeekConnectRequest(ScPeerInfo& peer, Octets frame) {
+  if (!HasFunction(frame, BvlcFunction::connectRequest)) return false;
   const Octets request = Payload(frame);
-  if (request.size() < kScVmacLength + kScUuidLength) return;
+  if (request.size() < kScVmacLength + kScUuidLength) return false;
   peer.vmac = HexGroups(request, {1, 1, 1, 1, 1, 1}, ':');
   peer.uuid = HexGroups(request.subspan(kScVmacLength), {4, 2, 2, 2, 6}, '-');
+  return true;
 }
 
 bool IsDisconnectAck(Octets frame) { return HasFunction(frame, BvlcFunction::disconnectAck); }

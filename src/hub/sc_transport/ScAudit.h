@@ -13,8 +13,8 @@ struct ScTransportStats;
 /// The length of a BVLC-SC message's header with its options (clause AB.2.1), or 0 when it is incomplete.
 size_t BvlcHeaderLength(std::span<const uint8_t> frame);
 
-/// When a frame from the peer is a Connect-Request, notes its VMAC and UUID.
-void PeekConnectRequest(ScPeerInfo& peer, std::span<const uint8_t> frame);
+/// When a frame from the peer is a Connect-Request, notes its VMAC and UUID, and says so.
+bool PeekConnectRequest(ScPeerInfo& peer, std::span<const uint8_t> frame);
 
 /// When a frame for the peer answers its Connect-Request, records that the device was accepted or refused. Gives the
 /// refusal in words short enough for a close frame (RFC 6455, 5.5.1), empty unless the frame refuses it.

@@ -27,6 +27,7 @@ enum class CloseCode : uint16_t {
   unsupportedData = 1003,
   invalidPayload = 1007,
   policyViolation = 1008,
+  messageTooBig = 1009,
 };
 
 /// How a peer's close frame breaks RFC 6455 (5.5.1, 7.4, 8.1): the code and reason of the close that fails it.
@@ -110,7 +111,8 @@ struct ScConnection {
   std::chrono::steady_clock::time_point connectedSince;
 
   std::vector<uint8_t> receiveBuffer;
-  bool discarding = false;  ///< The message being received is too long.
+  bool discarding = false;   ///< The message being received is too long.
+  size_t messageOctets = 0;  ///< Of the message being received so far, kept or discarded.
   bool frameSeen = false;
   bool paused = false;
   bool toReadAgain = false;            ///< Its TLS may hold records that it read ahead.

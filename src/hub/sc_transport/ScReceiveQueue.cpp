@@ -17,8 +17,13 @@ void ScReceiveQueue::PushFrame(const std::shared_ptr<ScConnection>& connection, 
 
 bool ScReceiveQueue::PopFrame(ScReceivedFrame& frame) {
   if (turns_.empty()) return false;
+  if (turnLeft_ != 0 && (turnSends_ >= kMostSendsInATurn || turnTime_ >= kLongestTurn)) PassTurn();
   ScConnection& source = *turns_.front();
-  if (turnLeft_ == 0) turnLeft_ = std::min(source.waiting.size(), kMostFramesInATurn);
+  if (turnLeft_ == 0) {
+    turnLeft_ = std::min(source.waiting.size(), kMostFramesInATurn);
+    turnSends_ = 0;
+    turnTime_ = {};
+  }
   ScWaitingFrame& oldest = source.waiting.front();
   frame.sequence = oldest.sequence;
   frame.payload = std::move(oldest.payload);
@@ -33,6 +38,14 @@ bool ScReceiveQueue::PopFrame(ScReceivedFrame& frame) {
   turns_.pop_front();
   if (!source.waiting.empty()) turns_.push_back(frame.connection);
   return true;
+}
+
+// While a turn lasts its connection has frames left: as many as the turn has yet to take, or more.
+void ScReceiveQueue::PassTurn() {
+  turnLeft_ = 0;
+  std::shared_ptr<ScConnection> source = std::move(turns_.front());
+  turns_.pop_front();
+  turns_.push_back(std::move(source));
 }
 
 size_t ScReceiveQueue::WaitingFrames(std::string_view connectionString) const {

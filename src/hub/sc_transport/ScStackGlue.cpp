@@ -88,22 +88,23 @@ uint16_t ScStackGlue::CopyFrame(const ScReceivedFrame& frame, uint8_t* message, 
                                 uint8_t* sourceUriLength, uint8_t stringCapacity, uint32_t* networkPortInstance) const {
   const std::string& name = frame.ConnectionString();
   if (frame.payload.size() > messageCapacity) {
-    std::fprintf(stderr,
-                 "BACnet/SC: dropping %zu-byte frame from \"%s\" - exceeds the stack's receive buffer (%u bytes)\n",
-                 frame.payload.size(), name.c_str(), messageCapacity);
+    Print(LogLevel::warning, stderr,
+          "BACnet/SC: dropping %zu-byte frame from \"%s\" - exceeds the stack's receive buffer (%u bytes)\n",
+          frame.payload.size(), name.c_str(), messageCapacity);
     return 0;
   }
   if (name.size() > stringCapacity || frame.SourceUri().size() > stringCapacity) {
-    std::fprintf(stderr,
-                 "BACnet/SC: dropping frame - connection string too long for the stack's buffer (source \"%s\", %zu "
-                 "bytes; max %u)\n",
-                 name.c_str(), name.size(), stringCapacity);
+    Print(LogLevel::warning, stderr,
+          "BACnet/SC: dropping frame - connection string too long for the stack's buffer (source \"%s\", %zu "
+          "bytes; max %u)\n",
+          name.c_str(), name.size(), stringCapacity);
     return 0;
   }
 
   const auto length = static_cast<uint16_t>(frame.payload.size());
   if (logMessages_) {
-    std::printf("RX %u bytes from SC peer \"%s\" (Network Port %u)\n", length, name.c_str(), networkPortInstance_);
+    Print(LogLevel::info, stdout, "RX %u bytes from SC peer \"%s\" (Network Port %u)\n", length, name.c_str(),
+          networkPortInstance_);
   }
   std::copy(frame.payload.begin(), frame.payload.end(), message);
   CopyString(name, connectionString, connectionStringLength);
@@ -152,8 +153,8 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
     return 0;
   }
   if (logMessages_) {
-    std::printf("TX %u bytes to SC peer \"%s\" (Network Port %u)\n", length, std::string(name).c_str(),
-                networkPortInstance_);
+    Print(LogLevel::info, stdout, "TX %u bytes to SC peer \"%s\" (Network Port %u)\n", length,
+          std::string(name).c_str(), networkPortInstance_);
   }
   return length;
 }

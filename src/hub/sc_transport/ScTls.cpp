@@ -8,8 +8,11 @@
 #include <chrono>
 #include <ctime>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/CertText.h"
@@ -18,6 +21,8 @@
 #include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/certs/CertificateUsage.h"
+#include "hub/certs/FileAccessAdvice.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -115,8 +120,12 @@ void LogFirstIssuer(const std::string& path) {
     LogCertificateDiagnostics("CA certificate (\"" + path + "\")", issuer.get(), false);
     return;
   }
+  // TLS reads the CAs it trusts from this file alone, and sets up without any when it holds none in PEM.
   Log(LogLevel::warning,
-      "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis", path.c_str());
+      "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis. TLS trusts no "
+      "CA from it, so every device is refused: the Status page's checklist, \"Certificate chain valid\", says what "
+      "to put there",
+      path.c_str());
 }
 
 // OpenSSL would wait on a FIFO for ever, and read a device without end.
@@ -162,16 +171,33 @@ bool HasCurrentNamesake(const CertStore::RevocationLists& lists, const X509_CRL*
   });
 }
 
-void LogRevocationList(X509_CRL* list, const CertStore::RevocationLists& lists, const char* role) {
+// As the checklist warns of it: a day is what an operator has to fetch the CA's next list.
+bool IsDueWithinADay(const X509_CRL* list) {
+  const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(list);
+  int days = 0;
+  int seconds = 0;
+  return nextUpdate && ASN1_TIME_diff(&days, &seconds, nullptr, nextUpdate) && days == 0;
+}
+
+struct RevocationListLine {
+  LogLevel level;
+  std::string text;
+  bool operator==(const RevocationListLine&) const = default;
+};
+
+RevocationListLine DescribeRevocationList(X509_CRL* list, const CertStore::RevocationLists& lists, const char* role) {
   const bool expired = HasExpired(list);
   const bool replaced = expired && HasCurrentNamesake(lists, list);
-  Log(expired && !replaced ? LogLevel::warning : LogLevel::info,
-      "SC revocation (%s): CRL from \"%s\", %d certificate(s) revoked, next update %s%s", role,
-      CommonName(X509_CRL_get_issuer(list), "?").c_str(), std::max(0, sk_X509_REVOKED_num(X509_CRL_get_REVOKED(list))),
-      DaysFromNowText(X509_CRL_get0_nextUpdate(list)).c_str(),
-      replaced  ? " - expired, and not used: the file holds a current list from this issuer"
-      : expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed"
-                : "");
+  const bool dueSoon = !expired && IsDueWithinADay(list);
+  return {(expired && !replaced) || dueSoon ? LogLevel::warning : LogLevel::info,
+          Format("SC revocation (%s): CRL from \"%s\", %d certificate(s) revoked, next update %s%s", role,
+                 CommonName(X509_CRL_get_issuer(list), "?").c_str(),
+                 std::max(0, sk_X509_REVOKED_num(X509_CRL_get_REVOKED(list))),
+                 DaysFromNowText(X509_CRL_get0_nextUpdate(list)).c_str(),
+                 replaced  ? " - expired, and not used: the file holds a current list from this issuer"
+                 : expired ? " - EXPIRED: every certificate from this issuer is refused until a new CRL is installed"
+                 : dueSoon ? CertStore::kListDueWithinADay
+                           : "")};
 }
 
 // Marks a session whose failed handshake is on record, so that it is recorded once.
@@ -222,8 +248,9 @@ const HandshakeAdvice kHandshakeAdvice[] = {
      "the device sent no certificate. Install the device's own certificate and private key on the device"},
     {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
       "alert decrypt error"},
-     "the device did not accept the hub's certificate. Install the hub's CA (iss-1.pem) on the device as the issuer "
-     "it trusts, and check the device's clock"},
+     "the device did not accept the hub's certificate. Install the CA certificate that the page's Add a device names "
+     "(iss-1.pem, or the root above an issuing CA) on the device as the issuer it trusts, and check the device's "
+     "clock"},
     {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
      "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
     {{"http request"},
@@ -231,7 +258,8 @@ const HandshakeAdvice kHandshakeAdvice[] = {
     {{"unexpected eof"},
      "the connection closed during the handshake. Usual causes: the device sent no certificate (install its "
      "certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), or it did not trust the hub's "
-     "certificate (install iss-1.pem as its issuer). The device's own log usually says which"},
+     "certificate (install the CA certificate that the page's Add a device names as its issuer). The device's own "
+     "log usually says which"},
 };
 
 std::string AdviceOn(const std::string& reason) {
@@ -243,9 +271,10 @@ std::string AdviceOn(const std::string& reason) {
   }
   return {};
 }
+// The address comes last, so that the line reads as it always has up to it.
 constexpr char kRejectedCertificate[] =
     "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
-    "presented cert subject CN=\"%s\" issuer CN=\"%s\"";
+    "presented cert subject CN=\"%s\" issuer CN=\"%s\", from %s";
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -261,6 +290,30 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
                 kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail).c_str());
   RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
+}
+
+void FreeHubChain(void*, void* chain, CRYPTO_EX_DATA*, int, long, void*) {
+  OpenSsl::FreeOwnedCertificates(static_cast<STACK_OF(X509)*>(chain));
+}
+
+// The CAs after the hub's certificate in its file, kept with the context that sends them.
+int HubChainIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeHubChain);
+  return index;
+}
+
+// A peer of the hub's own CA that sends its certificate alone is verified with the CAs that the hub sends: they are
+// offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer.
+int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
+  STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(verification);
+  const OpenSsl::BorrowedX509StackPtr untrusted(sent ? sk_X509_dup(sent) : sk_X509_new_null());
+  if (!untrusted) return X509_verify_cert(verification);
+  auto* chain = static_cast<STACK_OF(X509)*>(hubChain);
+  for (int index = 0; index < sk_X509_num(chain); ++index) sk_X509_push(untrusted.get(), sk_X509_value(chain, index));
+  X509_STORE_CTX_set0_untrusted(verification, untrusted.get());
+  const int verified = X509_verify_cert(verification);
+  X509_STORE_CTX_set0_untrusted(verification, sent);
+  return verified;
 }
 
 std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
@@ -281,6 +334,17 @@ std::string CertificateSteps(const ScTlsFiles& files) {
          InstallResponseWays(files.toolOptions);
 }
 
+std::string DeniedCertificateFile(const ScTlsFiles& files) {
+  for (const auto& [what, path, secret] : {std::tuple{"the hub's certificate", files.certificate, false},
+                                           {"the hub's private key", files.key, true},
+                                           {"the issuer (CA) certificates", files.issuers, false}}) {
+    if (const std::optional<FileAccessAdvice> advice = AdviseOnReadDenial(path, secret)) {
+      return advice->Cause(what, path) + ". " + advice->fix;
+    }
+  }
+  return {};
+}
+
 std::string MissingCertificateFiles(const ScTlsFiles& files) {
   std::string missing;
   for (const auto& [label, path] : {std::pair{"cert", files.certificate}, {"key", files.key}, {"ca", files.issuers}}) {
@@ -292,13 +356,79 @@ std::string MissingCertificateFiles(const ScTlsFiles& files) {
   return missing;
 }
 
+// TLS takes a certificate that its issuers do not lead to, and every device then refuses it: said once here, with
+// what OpenSSL says. Dates have lines of their own, so they are left out.
+void LogUnverifiedChain(const ScTlsFiles& files, X509* certificate) {
+  const OpenSsl::StorePtr store(X509_STORE_new());
+  const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
+  if (!store || !context || X509_STORE_load_file(store.get(), files.issuers.c_str()) != 1) return ERR_clear_error();
+  CertStore::TrustIssuersAsAnchors(store.get());
+  X509_STORE_set_flags(store.get(), X509_V_FLAG_NO_CHECK_TIME);
+  const CertStore::CertificateList chain = CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate));
+  const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
+  if (!untrusted) return;
+  for (const OpenSsl::X509Ptr& link : chain) sk_X509_push(untrusted.get(), link.get());
+  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) return ERR_clear_error();
+  X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
+  if (X509_verify_cert(context.get()) == 1) return;
+  const int code = X509_STORE_CTX_get_error(context.get());
+  // A usage that the certificate lacks is mended by the CA alone, with the line that it must sign it with.
+  std::string usage;
+  if (code == X509_V_ERR_INVALID_PURPOSE) {
+    const std::string shortfall = PurposeShortfallText(context.get(), X509_PURPOSE_SSL_SERVER);
+    if (!shortfall.empty()) usage = ", since " + shortfall;
+    if (X509_STORE_CTX_get_error_depth(context.get()) == 0 && shortfall.find("Extended Key Usage") != shortfall.npos)
+      usage += "; " + UsageLineAdvice(kHubUsageLine);
+  }
+  // Past the first link, the CA whose issuer is missing is one of those after the hub's certificate in its file.
+  const bool issuerMissing =
+      code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
+  const X509* failed = issuerMissing && X509_STORE_CTX_get_error_depth(context.get()) > 0
+                           ? X509_STORE_CTX_get_current_cert(context.get())
+                           : nullptr;
+  const std::string issuedBy =
+      failed ? "the last CA certificate after it, \"" + LogSafeText(NameText(X509_get_subject_name(failed))) +
+                   "\", issued by \"" + LogSafeText(NameText(X509_get_issuer_name(failed))) + "\""
+             : "issued by \"" + LogSafeText(NameText(X509_get_issuer_name(certificate))) + "\"";
+  Log(LogLevel::warning,
+      "cert diagnostics: the hub's certificate (\"%s\") does not verify against the CA certificates in \"%s\" "
+      "(%s, %s) - devices refuse it%s. The Status page's checklist, \"Certificate chain valid\", says what to put "
+      "where",
+      files.certificate.c_str(), files.issuers.c_str(), X509_verify_cert_error_string(code), issuedBy.c_str(),
+      usage.c_str());
+  ERR_clear_error();
+}
+
+// A CA may hand back its own certificate before the hub's: the hub's is in the file, but TLS takes the first one.
+void LogHubCertificateOutOfPlace(const ScTlsFiles& files, const OpenSsl::KeyPtr& key) {
+  const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(files.certificate));
+  for (size_t index = 1; index < certificates.size(); ++index) {
+    if (!CertStore::CertificateMatchesKey(certificates[index].get(), key)) continue;
+    Log(LogLevel::error,
+        "cert diagnostics: \"%s\" holds the certificate of the private key \"%s\" as certificate %zu of the file, "
+        "after \"%s\", and TLS takes the first one as the hub's. Put the hub's certificate first, and the CA "
+        "certificates after it; installing the CA's response again on the Hub certificate page puts them in that "
+        "order",
+        files.certificate.c_str(), files.key.c_str(), index + 1,
+        LogSafeText(NameText(X509_get_subject_name(certificates.front().get()))).c_str());
+    break;
+  }
+  ERR_clear_error();
+}
+
 bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
   const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(files.key);
   const bool mismatch = certificate && key && !CertStore::CertificateMatchesKey(certificate.get(), key);
   if (writeLines) {
     LogIdentity(files, certificate.get(), key != nullptr, mismatch);
+    if (mismatch) LogHubCertificateOutOfPlace(files, key);
+    // An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own.
+    for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate))) {
+      LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", link.get(), false);
+    }
     LogFirstIssuer(files.issuers);
+    if (certificate && !mismatch) LogUnverifiedChain(files, certificate.get());
   }
   ERR_clear_error();
   return !mismatch;
@@ -313,6 +443,9 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
   ERR_clear_error();
   reason = IrregularFile(files);
   if (!reason.empty()) return false;
+  // Told as such, not as a key that cannot be read or has another password.
+  reason = DeniedCertificateFile(files);
+  if (!reason.empty()) return false;
   reason = LoadIntoContext(context.get(), files);
   if (const unsigned long error = ERR_peek_last_error(); error != 0 && !reason.empty()) {
     char text[256];
@@ -326,10 +459,12 @@ bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason) {
 // A list from another CA, or one that the clock or a signature rules out, keeps out every device of a CA that the
 // hub trusts, as surely as one that ran out.
 void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::string& path, const std::string& issuersPath,
-                       const char* role) {
+                       const std::string& certificatePath, const char* role) {
   if (issuersPath.empty()) return;
-  const CertStore::IssuerRevocation revocation =
-      CertStore::ListsOfIssuers(lists, CertStore::FindPemCertificates(ReadWholeFile(issuersPath)));
+  const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
+  const CertStore::CertificateList signers =
+      CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, signers, issuers);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
@@ -339,43 +474,133 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
       continue;
     }
     Log(LogLevel::error, "SC revocation (%s): %s. %s", role,
-        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers)).c_str(),
+        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers, revocation.rootIssuers)).c_str(),
         LogSafeText(CertStore::ListRefusalFix(issuer, now, path)).c_str());
   }
 }
 
-bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role, const std::string& issuersPath) {
+namespace {
+
+// The listener tries again every 5 s, and a hub connection at each attempt, with the file as it was: a refusal is
+// written once for each role, and again when what it says changes, once a list was taken, or after a reload. So are
+// the lines of the lists taken: a hub connection that cannot reach its hub would write them at every attempt.
+struct RevocationRefusals {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> lastByRole;
+  std::map<std::string, std::vector<RevocationListLine>, std::less<>> takenByRole;
+};
+
+RevocationRefusals& TheRevocationRefusals() {
+  static RevocationRefusals refusals;
+  return refusals;
+}
+
+void RefuseRevocationList(const char* role, const std::string& text) {
+  RevocationRefusals& refusals = TheRevocationRefusals();
+  {
+    const std::lock_guard lock(refusals.mutex);
+    std::string& last = refusals.lastByRole[role];
+    if (last == text) return;
+    last = text;
+  }
+  Log(LogLevel::error, "%s", text.c_str());
+}
+
+void ForgetRevocationRefusal(const char* role) {
+  RevocationRefusals& refusals = TheRevocationRefusals();
+  const std::lock_guard lock(refusals.mutex);
+  refusals.lastByRole.erase(role);
+}
+
+// A line's text counts its days, so a list that comes due is told again, as a warning.
+void TellTakenLists(const char* role, std::vector<RevocationListLine> lines) {
+  RevocationRefusals& refusals = TheRevocationRefusals();
+  {
+    const std::lock_guard lock(refusals.mutex);
+    std::vector<RevocationListLine>& last = refusals.takenByRole[role];
+    if (last == lines) return;
+    last = lines;
+  }
+  for (const RevocationListLine& line : lines) Log(line.level, "%s", line.text.c_str());
+}
+
+void ForgetTakenLists(const char* role) {
+  RevocationRefusals& refusals = TheRevocationRefusals();
+  const std::lock_guard lock(refusals.mutex);
+  refusals.takenByRole.erase(role);
+}
+
+}  // namespace
+
+void TellRevocationRefusalsAgain() {
+  RevocationRefusals& refusals = TheRevocationRefusals();
+  const std::lock_guard lock(refusals.mutex);
+  refusals.lastByRole.clear();
+  refusals.takenByRole.clear();
+}
+
+bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role, const std::string& issuersPath,
+                        const std::string& certificatePath) {
   if (!context || path.empty()) return true;
 
   // A file that is there but cannot be read must not pass for none, nor may a FIFO or a device stop the hub.
   std::string content;
   const ReadFailure failure = ReadRegularFile(path, content);
-  if (failure == ReadFailure::absent) return true;
+  if (failure == ReadFailure::absent) {
+    ForgetRevocationRefusal(role);
+    ForgetTakenLists(role);
+    return true;
+  }
   if (failure == ReadFailure::notRegular) {
-    Log(LogLevel::error,
-        "SC revocation (%s): %s - refusing to start TLS until it is replaced by a file of CRLs or removed", role,
-        ReadFailureText(failure, path).c_str());
+    RefuseRevocationList(
+        role, Format("SC revocation (%s): %s - refusing to start TLS until it is replaced by a file of CRLs or removed",
+                     role, ReadFailureText(failure, path).c_str()));
+    return false;
+  }
+  // The list is sound, most often: only who may read it is wrong.
+  if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(path, /*secret=*/false)) {
+    RefuseRevocationList(role,
+                         Format("SC revocation (%s): %s - refusing to start TLS until the hub may read it. %s", role,
+                                denied->Cause("the revocation-list file", path).c_str(), denied->fix.c_str()));
     return false;
   }
 
   bool anyAdded = false;
   const CertStore::RevocationLists lists = CertStore::ParseRevocationLists(content);
+  std::vector<RevocationListLine> taken;
   for (const OpenSsl::CrlPtr& list : lists) {
-    LogRevocationList(list.get(), lists, role);
+    taken.push_back(DescribeRevocationList(list.get(), lists, role));
     anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
   ERR_clear_error();
+  TellTakenLists(role, std::move(taken));
 
   if (!anyAdded) {
-    Log(LogLevel::error,
-        "SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or "
-        "removed",
-        role, path.c_str());
+    RefuseRevocationList(role, Format("SC revocation (%s): \"%s\" exists but holds no CRL (PEM or DER) - refusing to "
+                                      "start TLS until it is fixed or removed: %s. %s",
+                                      role, path.c_str(), LogSafeText(CertStore::NoListText(content)).c_str(),
+                                      CertStore::NoListFix(content, path).c_str()));
     return false;
   }
-  LogRefusedIssuers(lists, path, issuersPath, role);
+  ForgetRevocationRefusal(role);
+  LogRefusedIssuers(lists, path, issuersPath, certificatePath, role);
   RequireRevocationCheck(context);
   return true;
+}
+
+void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath) {
+  if (!context) return;
+  CertStore::TrustIssuersAsAnchors(SSL_CTX_get_cert_store(context));
+  CertStore::CertificateList chain = CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath));
+  if (chain.empty()) return;
+  OpenSsl::X509StackPtr stack(sk_X509_new_null());
+  if (!stack) return;
+  for (OpenSsl::X509Ptr& link : chain) {
+    if (sk_X509_push(stack.get(), link.get()) > 0) link.release();
+  }
+  FreeHubChain(nullptr, SSL_CTX_get_ex_data(context, HubChainIndex()), nullptr, 0, 0, nullptr);
+  if (SSL_CTX_set_ex_data(context, HubChainIndex(), stack.get()) != 1) return;
+  SSL_CTX_set_cert_verify_callback(context, VerifyWithHubChain, stack.release());
 }
 
 void RequireRevocationCheck(SSL_CTX* context) {
@@ -403,10 +628,25 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
   LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(code), kRejectedCertificate}, &sender, LogLevel::warning,
-                kRejectedCertificate, error, code, cause.c_str(), subject.c_str(), issuer.c_str());
+                kRejectedCertificate, error, code, cause.c_str(), subject.c_str(), issuer.c_str(), address.c_str());
   MarkReported(session);
   RecordConnectionEvent(ScEventKind::kTlsRefused, address, subject, issuer,
                         Format("%s (OpenSSL verify error %d)%s", error, code, cause.c_str()));
+}
+
+std::string DialledHubCertificateRefusal(SSL* session) {
+  const long code = session ? SSL_get_verify_result(session) : X509_V_OK;
+  if (code == X509_V_OK) return {};
+  // Its certificate is not kept as the peer's once it is refused, but the chain that it sent is.
+  STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
+  const X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
+  constexpr const char* kUnknown = "<unknown>";
+  return Format(
+      "TLS handshake REJECTED - the hub's certificate failed verification: \"%s\" (OpenSSL error code %ld); "
+      "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
+      X509_verify_cert_error_string(code), code,
+      certificate ? CommonName(X509_get_subject_name(certificate), kUnknown).c_str() : kUnknown,
+      certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown).c_str() : kUnknown);
 }
 
 void RecordHandshakeFailures(SSL_CTX* context) {

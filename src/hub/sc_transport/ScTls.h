@@ -9,6 +9,10 @@
 // What the transport checks, loads and reports about certificates. Both roles trust alike: TLS 1.3 only, a peer
 // certificate that chains to the issuers file and is not revoked, and no check of the names in it.
 
+/// Why the hub may not read its certificate, key or issuers file, though it is there, and the commands that let it:
+/// they are to be kept, not made anew. Empty when it may read them all.
+std::string DeniedCertificateFile(const ScTlsFiles& files);
+
 /// The list of the certificate, key and issuers files that cannot be opened; empty when all is well.
 std::string MissingCertificateFiles(const ScTlsFiles& files);
 
@@ -22,15 +26,28 @@ bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines);
 bool PrecheckCertificates(const ScTlsFiles& files, std::string& reason);
 
 /// Has a context check its peers against the lists in a file. No file means no check; a file without a list fails.
-/// With `issuersPath`, the trusted CAs' file, it also says which CAs' devices the lists keep out.
+/// With `issuersPath`, the trusted CAs' file, it also says which CAs' devices the lists keep out, counting the CAs
+/// after the hub's certificate in `certificatePath`.
 bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* role,
-                        const std::string& issuersPath = {});
+                        const std::string& issuersPath = {}, const std::string& certificatePath = {});
+
+/// Has the next refusal of each role's revocation list written again, though it says what the last one said: a run of
+/// retries with the same file writes its refusal once.
+void TellRevocationRefusalsAgain();
+
+/// Has a context take a peer whose chain reaches any certificate of the issuers file, an issuing CA below a root
+/// included, and complete a peer's chain with the CAs after the hub's certificate in `certificatePath`.
+void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath);
 
 /// Makes a context refuse every peer for whose issuer it holds no revocation list.
 void RequireRevocationCheck(SSL_CTX* context);
 
 /// Records why OpenSSL refused a device's certificate.
 void LogClientCertificateFailure(X509_STORE_CTX* verification);
+
+/// Why this hub refused the certificate of the hub that it dialled, as the refusal of a device's is told; empty when it
+/// refused none.
+std::string DialledHubCertificateRefusal(SSL* session);
 
 /// Has a listening context record each handshake that fails before a device's certificate is checked: a device that
 /// sends none, does not trust the hub, or speaks no TLS 1.3 leaves no other trace.

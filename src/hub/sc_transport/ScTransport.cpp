@@ -105,9 +105,10 @@ lws_context_creation_info ScTransport::ContextInfo() {
 }
 
 void ScTransport::Service() {
+  DialWhenFilesSaved();
   DialWhenLookedUp();
   WriteQueuedFrames();
-  if (!listener_ && !wantedListenUri_.empty()) StartListening(wantedListenUri_);
+  if (!listener_ && !wantedListenUri_.empty() && !FilesBeingSaved()) StartListening(wantedListenUri_);
   if (listener_) {
     CloseIdleConnections();
     // Each record taken notes its connection; now and then every connection is looked at all the same.
@@ -152,6 +153,13 @@ bool ScTransport::FilesReady(FileLock& hold, std::string& reason) const {
   return !filesCheck_ || filesCheck_(hold, reason);
 }
 
+void ScTransport::DialWhenFilesSaved() {
+  if (dialsAwaitingFiles_.empty() || FilesBeingSaved()) return;
+  for (const std::string& uri : std::exchange(dialsAwaitingFiles_, {})) {
+    if (!Connect(uri)) OnHubConnectionFailed(AwaitedHub(uri), nullptr, "refused before it was dialled");
+  }
+}
+
 bool ScTransport::ReloadTls() {
   {
     // The listener's restart checks the files again, under a hold of its own.
@@ -166,14 +174,20 @@ bool ScTransport::ReloadTls() {
   if (!wantedListenUri_.empty()) RestartListener();
   for (const auto& [uri, hub] : hubConnections_) {
     if (!hub->connection->handle && !hub->AwaitsDial()) continue;
-    std::printf("BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
+    Print(LogLevel::info, stdout,
+          "BACnet/SC: reloading certificates - closing hub connection %s (the stack re-dials it)\n", uri.c_str());
     Disconnect(uri);
   }
   return true;
 }
 
 void ScTransport::Disconnect(std::string_view connectionString) {
-  if (const ConnectionPtr* connection = FindConnection(connectionString)) {
+  if (const auto awaiting = std::ranges::find(dialsAwaitingFiles_, connectionString);
+      awaiting != dialsAwaitingFiles_.end()) {
+    const std::string uri = *awaiting;
+    dialsAwaitingFiles_.erase(awaiting);
+    OnHubConnectionFailed(AwaitedHub(uri), nullptr, "closed before the hub was dialled");
+  } else if (const ConnectionPtr* connection = FindConnection(connectionString)) {
     (*connection)->RequestClose(CloseCode::normal, WhyTheStackCloses(**connection));
   } else if (const auto hub = hubConnections_.find(connectionString);
              hub != hubConnections_.end() && hub->second->AwaitsDial()) {
@@ -187,7 +201,8 @@ void ScTransport::Disconnect(std::string_view connectionString) {
 void ScTransport::Shutdown(std::chrono::milliseconds wait) {
   wantedListenUri_.clear();
   const std::vector<ConnectionPtr> live = LiveConnections();
-  if (!live.empty()) std::printf("BACnet/SC: closing %zu connection(s) - the hub is stopping\n", live.size());
+  if (!live.empty())
+    Print(LogLevel::info, stdout, "BACnet/SC: closing %zu connection(s) - the hub is stopping\n", live.size());
   for (const ConnectionPtr& connection : live) {
     connection->RequestClose(CloseCode::goingAway, "hub shutting down");
     // The peer's close frame must be read.
@@ -197,11 +212,13 @@ void ScTransport::Shutdown(std::chrono::milliseconds wait) {
 
   CloseListener();
   while (!hubConnections_.empty()) DestroyHubContext(hubConnections_.begin()->first);
+  dialsAwaitingFiles_.clear();
   received_.Clear();
   framingFaults_.clear();
   paused_.clear();
   toReadAgain_.clear();
   toWrite_.clear();
+  transmitBacklog_ = false;
 }
 
 std::vector<ScTransport::ConnectionPtr> ScTransport::LiveConnections() const {
@@ -216,16 +233,22 @@ std::vector<ScTransport::ConnectionPtr> ScTransport::LiveConnections() const {
 ScTransportStats ScTransport::GetStats() const {
   ScTransportStats stats = stats_;
   stats.openConnections = connections_.size();
-  stats.acceptedPeers =
-      std::ranges::count_if(connections_, [](const auto& entry) { return entry.second->peer.accepted; });
+  GetPeers();
+  stats.acceptedPeers = acceptedPeers_;
   return stats;
 }
 
-std::vector<ScPeerInfo> ScTransport::GetPeers() const {
-  std::map<uint64_t, const ScPeerInfo*> byClientNumber;
-  for (const auto& [handle, connection] : connections_) byClientNumber[connection->clientNumber] = &connection->peer;
+ScPeerList ScTransport::GetPeers() const {
+  if (!std::exchange(peersChanged_, false)) return peers_;
+  std::vector<const ScConnection*> byNumber;
+  byNumber.reserve(connections_.size());
+  for (const auto& [handle, connection] : connections_) byNumber.push_back(connection.get());
+  std::ranges::sort(byNumber, {}, &ScConnection::clientNumber);
 
-  std::vector<ScPeerInfo> peers;
-  for (const auto& [number, peer] : byClientNumber) peers.push_back(*peer);
-  return peers;
+  auto peers = std::make_shared<std::vector<ScPeerInfo>>();
+  peers->reserve(byNumber.size());
+  for (const ScConnection* connection : byNumber) peers->push_back(connection->peer);
+  acceptedPeers_ = std::ranges::count_if(*peers, &ScPeerInfo::accepted);
+  peers_ = std::move(peers);
+  return peers_;
 }

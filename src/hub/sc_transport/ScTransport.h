@@ -54,6 +54,11 @@ class ScTransport {
   /// its certificates, and a dial fails.
   using FilesCheck = std::function<bool(FileLock& hold, std::string& reason)>;
   void SetFilesCheck(FilesCheck check) { filesCheck_ = std::move(check); }
+  /// Called each time the listener has set up its TLS from the files: at its start, and at each reload.
+  void OnListenerTlsSetUp(std::function<void()> callback) { onListenerTlsSetUp_ = std::move(callback); }
+  /// Whether the files are being saved right now, for a moment: meanwhile a dial waits for a later pass, and the
+  /// listener starts no earlier, so that no pass waits for the files.
+  void SetFilesBeingSaved(std::function<bool()> saving) { filesBeingSaved_ = std::move(saving); }
   /// Looks at each device's upgrade request before the library reads it, as the web server looks at its requests:
   /// the library reads the request as it gives it, or the device gets its answer. Set before the listener starts.
   void SetHeadScreen(LwsContext::HeadScreen screen) { headScreen_ = std::move(screen); }
@@ -107,6 +112,8 @@ class ScTransport {
 
   bool HasReceivedFrames() const { return received_.Size() != 0; }
   bool PopReceivedFrame(ScReceivedFrame& frame);
+  /// How long the stack took over the frame popped last, charged to its connection's turn.
+  void ChargeReceiveTurn(std::chrono::nanoseconds spent) { received_.ChargeTime(spent); }
   /// A popped frame's buffer, for a later frame to be received into.
   void RecycleFrameBuffer(std::vector<uint8_t> buffer);
   size_t WaitingFrames(std::string_view connectionString) const { return received_.WaitingFrames(connectionString); }
@@ -115,14 +122,16 @@ class ScTransport {
   /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
 
-  /// Whether a frame sent since the queued frames were last written found its transmit queue half full: time to write,
-  /// not to tick.
+  /// Whether a frame sent since the queued frames were last written found its transmit queue half full, so many frames
+  /// were sent since that a broadcast's copies should leave before more are made, or the last call of the writes left
+  /// some for the next: time to write, not to tick.
   bool HasTransmitBacklog() const { return transmitBacklog_; }
 
   // For operators.
 
   ScTransportStats GetStats() const;
-  std::vector<ScPeerInfo> GetPeers() const;
+  /// The same list until a device comes, goes, or sends or is answered its Connect-Request.
+  ScPeerList GetPeers() const;
 
   /// Frames received plus frames sent: it changes exactly when traffic flows.
   uint64_t FrameCount() const { return stats_.framesReceived + stats_.framesSent; }
@@ -138,6 +147,8 @@ class ScTransport {
   std::vector<ConnectionPtr> LiveConnections() const;
   static lws_context_creation_info ContextInfo();
   bool FilesReady(FileLock& hold, std::string& reason) const;
+  bool FilesBeingSaved() const { return filesBeingSaved_ && filesBeingSaved_(); }
+  void DialWhenFilesSaved();
 
   // ScTransport_Listener.cpp
   bool FailToListen(const std::string& reason, ScListenFailure failure = {});
@@ -154,11 +165,13 @@ class ScTransport {
   void ReportUncheckedReads(const ClientFrameCheck* frameCheck);
   static void OnFramingFault(void* handle, const char* fault);
   void RefuseFraming(ScConnection& connection, const char* fault);
+  int CloseOnEndlessMessage(ScConnection& connection) const;
   void OnClosed(lws* handle);
 
   // ScTransport_Dialler.cpp
   bool CreateHubContext(ScHubConnection& hub);
   bool RefuseConnect(const std::string& uri, const std::string& reason);
+  static ConnectionPtr AwaitedHub(const std::string& uri);
   bool Dial(ScHubConnection& hub, const WssUri& target, const std::string& address);
   void DialWhenLookedUp();
   void DialNextAddress(ScHubConnection& hub);
@@ -190,6 +203,9 @@ class ScTransport {
 
   ScTlsFiles files_;
   FilesCheck filesCheck_;
+  std::function<void()> onListenerTlsSetUp_;
+  std::function<bool()> filesBeingSaved_;
+  std::vector<std::string> dialsAwaitingFiles_;  // hubs to dial once the files are saved
   LwsContext::HeadScreen headScreen_;
   std::string subprotocol_;
   std::unique_ptr<Protocols> protocols_;  // Null until `Configure`.
@@ -201,6 +217,7 @@ class ScTransport {
   std::string listenUri_;
   std::string wantedListenUri_;
   bool startFailureReported_ = false;
+  bool revocationListRefused_ = false;  // by the TLS set-up of the last start of the listener
   bool uncheckedReadsReported_ = false;
   ScListenFailure listenFailure_;
   QVRLog::Throttle startThrottle_;
@@ -212,6 +229,10 @@ class ScTransport {
   uint64_t nextClientNumber_ = 1;
   std::unordered_map<lws*, ConnectionPtr> connections_;
   std::unordered_map<uint64_t, ConnectionPtr> byClientNumber_;
+  // The list for operators, made again only after a change to it.
+  mutable bool peersChanged_ = true;
+  mutable ScPeerList peers_;
+  mutable uint64_t acceptedPeers_ = 0;  // in it
   std::map<std::string, std::unique_ptr<ScHubConnection>, std::less<>> hubConnections_;
 
   size_t ingressCeiling_;
@@ -226,6 +247,9 @@ class ScTransport {
   std::vector<ConnectionPtr> toClose_;
   std::vector<std::pair<ConnectionPtr, const char*>> framingFaults_;
   bool transmitBacklog_ = false;
+  size_t sentSinceWrite_ = 0;  // Frames queued for sending since the queues were last written.
+  uint64_t framesQueued_ = 0;  // In all: what a received frame cost in copies is the rise between two pops.
+  uint64_t framesQueuedAtPop_ = 0;
 
   ScTransportStats stats_;
 };

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 /// The transport's counters since start, and how many connections it holds now.
 struct ScTransportStats {
@@ -31,4 +33,10 @@ struct ScPeerInfo {
   std::string uuid;
   bool accepted = false;
   std::chrono::system_clock::time_point connectedAt;
+
+  bool operator==(const ScPeerInfo&) const = default;
 };
+
+/// The listener's WebSockets at one moment, in the order in which they were opened. Shared, never changed: a list
+/// that thousands of devices make is copied only when one of them comes, goes or is accepted.
+using ScPeerList = std::shared_ptr<const std::vector<ScPeerInfo>>;

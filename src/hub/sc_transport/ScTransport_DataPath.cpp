@@ -25,10 +25,19 @@ constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
 
 constexpr size_t kTransmitBacklog = 32;
+// A broadcast is one frame in and a copy out for every other device: the copies that one pass makes are bounded
+// apart from the frames that it takes, so that the others' frames, the writes and the web port come between those of
+// a storm. Relayed unicast frames, one copy each, seldom come near it between two writes.
+constexpr size_t kMostSendsBetweenWrites = 4096;
+constexpr std::chrono::microseconds kLongestWriting{2000};
+constexpr size_t kWritesBetweenClockReads = 16;
 // A pass reads as many frames as it then hands to the stack: enough spares for some thousand small ones.
 constexpr size_t kSpareOctets = 256 * 1024;
 constexpr int kMostReadAgainRounds = 8;  // Each takes one more record of every connection; the rest waits a pass.
 constexpr size_t kTransmitQueueFull = 64;
+// A message longer than the hub takes is discarded and the connection kept; one longer than any BVLC-SC message can
+// be (its lengths have 16 bits) is no message at all, and ends the connection, whatever its fragments.
+constexpr size_t kLongestMessage = UINT16_MAX;
 
 bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
   return connection.waitingFrames >= mark.ofConnection || inAll >= mark.inAll;
@@ -57,11 +66,12 @@ const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::strin
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
   if (connection->phase != Phase::open) return kKeepConnection;
   if (!lws_frame_is_binary(connection->handle)) {
-    std::fprintf(stderr, "BACnet/SC: peer \"%s\" sent a non-binary frame - closing (1003)\n",
-                 connection->peer.name.c_str());
+    Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) sent a non-binary frame - closing (1003)\n",
+          connection->peer.name.c_str(), connection->peer.address.c_str());
     return connection->CloseNow(CloseCode::unsupportedData, "binary only");
   }
 
+  if ((connection->messageOctets += fragment.size()) > kLongestMessage) return CloseOnEndlessMessage(*connection);
   std::vector<uint8_t>& buffer = connection->receiveBuffer;
   if (buffer.capacity() == 0 && !spareBuffers_.empty()) {
     buffer = std::move(spareBuffers_.back());
@@ -76,6 +86,7 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
   if (!connection->discarding) buffer.insert(buffer.end(), fragment.begin(), fragment.end());
 
   if (!lws_is_final_fragment(connection->handle)) return kKeepConnection;
+  connection->messageOctets = 0;
   if (std::exchange(connection->discarding, false) || QueueReceivedFrame(connection)) return kKeepConnection;
   return connection->CloseNow(CloseCode::policyViolation, "receive queue full");
 }
@@ -86,6 +97,15 @@ void ScTransport::ReportOversizedFrame(const ScConnection& connection) const {
               "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
               "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)",
               ingressCeiling_, connection.peer.name.c_str());
+}
+
+int ScTransport::CloseOnEndlessMessage(ScConnection& connection) const {
+  LogFromPeer(connection.LogSender(), LogLevel::warning,
+              "BACnet/SC: closing \"%s\" - it sent a message of more than %zu octets, longer than any BVLC-SC message "
+              "(1009)",
+              connection.peer.name.c_str(), kLongestMessage);
+  connection.receiveBuffer.clear();
+  return connection.CloseNow(CloseCode::messageTooBig, "message too long");
 }
 
 bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
@@ -169,10 +189,12 @@ void ScTransport::ReadRecordsReadAhead() {
 }
 
 bool ScTransport::PopReceivedFrame(ScReceivedFrame& frame) {
+  // The stack has handled the frame popped before: what it sent then is charged to that frame's turn.
+  received_.ChargeSends(framesQueued_ - std::exchange(framesQueuedAtPop_, framesQueued_));
   if (!received_.PopFrame(frame)) return false;
   // Peeked only now, so that the audit trail names the very request that the stack answers next.
   ScConnection& source = *frame.connection;
-  if (!source.dialled && !source.peer.accepted) PeekConnectRequest(source.peer, frame.payload);
+  if (!source.dialled && !source.peer.accepted && PeekConnectRequest(source.peer, frame.payload)) peersChanged_ = true;
   ResumeReadFlowControl();
   return true;
 }
@@ -191,9 +213,11 @@ void ScTransport::RecycleFrameBuffer(std::vector<uint8_t> buffer) {
 bool ScTransport::SendFrame(std::string_view connectionString, std::span<const uint8_t> frame) {
   const ConnectionPtr* connection = FindConnection(connectionString);
   if (!connection) return false;
+  const bool wasAccepted = (*connection)->peer.accepted;
   if (std::string refusal = LogAudit((*connection)->peer, frame, stats_); !refusal.empty()) {
     (*connection)->connectRefusal = std::move(refusal);
   }
+  peersChanged_ = peersChanged_ || (*connection)->peer.accepted != wasAccepted;
   if (IsDisconnectAck(frame)) (*connection)->disconnectAcknowledged = true;
   return EnqueueTransmit(*connection, frame);
 }
@@ -216,16 +240,27 @@ bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<con
 
   if (queue.Frames() == 0) toWrite_.push_back(connection);
   queue.Append(frame, connection->dialled);
-  if (queue.Frames() >= kTransmitBacklog) transmitBacklog_ = true;
+  ++framesQueued_;
+  if (queue.Frames() >= kTransmitBacklog || ++sentSinceWrite_ >= kMostSendsBetweenWrites) transmitBacklog_ = true;
   return true;
 }
 
 // A socket nearly always has room, so it is written without first asking for a writeable callback: that would cost
-// each frame several system calls and a turn of the event loop.
+// each frame several system calls and a turn of the event loop. A write costs a system call whatever it holds, so
+// after a broadcast every device's costs one: the writes of one call are bounded in time, and those left over go
+// first in the next, before anything more is sent.
 void ScTransport::WriteQueuedFrames() {
-  for (const ConnectionPtr& connection : toWrite_) WriteWaitingFrames(*connection);
-  toWrite_.clear();
+  sentSinceWrite_ = 0;
   transmitBacklog_ = false;
+  if (toWrite_.empty()) return;
+  const auto end = clock_() + kLongestWriting;
+  size_t written = 0;
+  for (; written < toWrite_.size(); ++written) {
+    if (written != 0 && written % kWritesBetweenClockReads == 0 && clock_() >= end) break;
+    WriteWaitingFrames(*toWrite_[written]);
+  }
+  toWrite_.erase(toWrite_.begin(), toWrite_.begin() + static_cast<std::ptrdiff_t>(written));
+  transmitBacklog_ = !toWrite_.empty();
 }
 
 void ScTransport::WriteWaitingFrames(ScConnection& connection) {
@@ -241,8 +276,8 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   const std::span<uint8_t> octets = queue.WireOctets();
   const int written = lws_write(connection.handle, octets.data(), octets.size(), LWS_WRITE_HTTP);
   if (written < static_cast<int>(octets.size())) {
-    std::fprintf(stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n",
-                 connection.Label().c_str(), written, octets.size());
+    Print(LogLevel::warning, stderr, "BACnet/SC: short/failed write to %s (%s) (%d of %zu bytes) - closing\n",
+          connection.Label().c_str(), connection.peer.address.c_str(), written, octets.size());
     connection.Drop("a write to it failed");
   } else {
     stats_.framesSent += queue.Frames();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/SentChain.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
@@ -20,19 +22,28 @@ namespace {
 __attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::fprintf(stderr, "BACnet/SC: %s\n", FormatList(format, arguments).c_str());
+  Print(LogLevel::warning, stderr, "BACnet/SC: %s\n", FormatList(format, arguments).c_str());
   va_end(arguments);
   return false;
 }
 
 bool IsControlOctet(unsigned char octet) { return std::iscntrl(octet); }
 
+// The library's own reason for a certificate that this hub refused is only "connect SSL err 1" and an empty OpenSSL
+// error.
+std::string FailureReason(lws* handle, const void* in) {
+  std::string refusal = DialledHubCertificateRefusal(handle ? lws_get_ssl(handle) : nullptr);
+  return refusal.empty() ? std::string(in ? static_cast<const char*>(in) : "") : refusal;
+}
+
 // The library ignores a failure here, so a bad revocation file has to fail every verification instead.
-void SetUpConnectorTls(SSL_CTX* context, const std::string& revocationList) {
+void SetUpConnectorTls(SSL_CTX* context, const ScTlsFiles& files) {
   InstallTlsKeyLogCallback(context);
+  TrustIssuersAsAnchors(context, files.certificate);
+  CertStore::SendIssuersOnPath(context, files.issuers);
   // The other hub's close codes that the library does not know are hidden from it, as a device's are.
   ClientFrameCheck::CheckSessionsOf(context, ClientFrameCheck::Sender::hub);
-  if (!LoadRevocationList(context, revocationList, "connector")) RequireRevocationCheck(context);
+  if (!LoadRevocationList(context, files.revocationList, "connector")) RequireRevocationCheck(context);
 }
 
 }  // namespace
@@ -40,10 +51,18 @@ void SetUpConnectorTls(SSL_CTX* context, const std::string& revocationList) {
 bool ScTransport::Connect(const std::string& uri) {
   const std::string shown = LogSafeText(uri);
   if (!protocols_) return FailToConnect("Connect(\"%s\") requested before Configure()", shown.c_str());
+  // The files are read when they are whole, in a later pass: the dial's outcome comes as a status event in any case.
+  if (FilesBeingSaved()) {
+    WriteQueuedFrames();
+    DestroyHubContext(uri);
+    if (std::ranges::find(dialsAwaitingFiles_, uri) == dialsAwaitingFiles_.end()) dialsAwaitingFiles_.push_back(uri);
+    return true;
+  }
 
   // Held until the context has read the files.
   FileLock hold;
   if (std::string reason; !FilesReady(hold, reason)) return RefuseConnect(shown, reason);
+  if (const std::string denied = DeniedCertificateFile(files_); !denied.empty()) return RefuseConnect(shown, denied);
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return RefuseConnect(shown, "certificate file(s) missing/unreadable: " + missing + ". " + CertificateSteps(files_));
   }
@@ -65,7 +84,9 @@ bool ScTransport::Connect(const std::string& uri) {
   connectRefusalReason_.clear();
 
   // A busy stack dials again in the very pass in which it said goodbye on the earlier connection.
-  WriteQueuedFrames();
+  if (const auto earlier = hubConnections_.find(uri); earlier != hubConnections_.end()) {
+    WriteWaitingFrames(*earlier->second->connection);
+  }
   DestroyHubContext(uri);
   auto& hub = hubConnections_[uri] =
       std::make_unique<ScHubConnection>(ScHubConnection{*this, std::make_shared<ScConnection>(), nullptr});
@@ -83,9 +104,17 @@ bool ScTransport::Connect(const std::string& uri) {
     DestroyHubContext(uri);
     return FailToConnect("Connect(\"%s\"): lws_client_connect_via_info failed immediately", shown.c_str());
   }
-  std::printf("BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n", shown.c_str(),
-              subprotocol_.c_str());
+  Print(LogLevel::info, stdout, "BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n",
+        shown.c_str(), subprotocol_.c_str());
   return true;
+}
+
+// The connection of a dial that waited for the files, for its status event.
+ScTransport::ConnectionPtr ScTransport::AwaitedHub(const std::string& uri) {
+  auto connection = std::make_shared<ScConnection>();
+  connection->dialled = true;
+  connection->peer.name = uri;
+  return connection;
 }
 
 // No socket was opened, so without an event the connection log would not show why this hub reaches no other. The stack
@@ -175,19 +204,20 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
-      SetUpConnectorTls(static_cast<SSL_CTX*>(user), files_.revocationList);
+      SetUpConnectorTls(static_cast<SSL_CTX*>(user), files_);
       break;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
       if (!hub.untried.empty()) {
         // The library would have tried the next address itself, had it looked the name up.
-        std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") to %s failed: %s - trying the next address of the hub\n",
-                     connection->peer.name.c_str(), PeerAddressText(handle).c_str(),
-                     LogSafeText(in ? static_cast<const char*>(in) : "").c_str());
+        Print(LogLevel::warning, stderr,
+              "BACnet/SC: Connect(\"%s\") to %s failed: %s - trying the next address of the hub\n",
+              connection->peer.name.c_str(), PeerAddressText(handle).c_str(),
+              LogSafeText(FailureReason(handle, in)).c_str());
         connection->handle = nullptr;
         hub.redial = true;
         break;
       }
-      OnHubConnectionFailed(connection, handle, in ? static_cast<const char*>(in) : "");
+      OnHubConnectionFailed(connection, handle, FailureReason(handle, in));
       break;
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
       hub.untried.clear();
@@ -229,10 +259,14 @@ void ScTransport::OnHubConnected(const ConnectionPtr& connection, lws* handle) {
 
 void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* handle, const std::string& reason) {
   const std::string& uri = connection->peer.name;
-  const std::string address = PeerAddressText(handle);
+  std::string address = PeerAddressText(handle);
+  // A connection that never opened has no peer to ask: the address is the one that was dialled.
+  if (const std::optional<WssUri> dialled = ParseWssUri(uri); dialled && address.starts_with("?:")) {
+    address = LogSafeText(dialled->host) + ":" + std::to_string(dialled->port);
+  }
   const std::string shown = LogSafeText(reason);
-  std::fprintf(stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(),
-               shown.c_str());
+  Print(LogLevel::warning, stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(),
+        shown.c_str());
   RecordConnectionEvent(ScEventKind::kConnector, address, "", "", "connecting to " + uri + " failed: " + shown);
   received_.QueueStatusEvent(connection, ScWebSocketStatus::closedWithError, 0);
   connection->OnSocketGone();
@@ -240,7 +274,8 @@ void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* ha
 
 void ScTransport::OnHubConnectionClosed(const ConnectionPtr& connection) {
   received_.QueueStatusEvent(connection, ScWebSocketStatus::closed, connection->peerCloseCode);
-  std::printf("BACnet/SC: hub connection \"%s\" (%s) closed (closeCode=%u) - %s\n", connection->peer.name.c_str(),
-              connection->peer.address.c_str(), connection->peerCloseCode, connection->HowItEnded().c_str());
+  Print(LogLevel::info, stdout, "BACnet/SC: hub connection \"%s\" (%s) closed (closeCode=%u) - %s\n",
+        connection->peer.name.c_str(), connection->peer.address.c_str(), connection->peerCloseCode,
+        connection->HowItEnded().c_str());
   connection->OnSocketGone();
 }

@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/HubKeyPassword.h"
+#include "hub/certs/SentChain.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
 #include "hub/sc_transport/ScTls.h"
@@ -57,8 +58,8 @@ bool WriteBadRequest(lws* handle, const std::string& body) {
 }
 
 void LogConnected(const ScPeerInfo& peer) {
-  std::printf("BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
-              peer.address.c_str());
+  Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
+        peer.address.c_str());
   Log(LogLevel::info, "SC audit: peer \"%s\" connected from %s, certificate \"%s\"", peer.name.c_str(),
       peer.address.c_str(), peer.certificateSubject.c_str());
   RecordConnectionEvent(ScEventKind::kConnected, peer.address, peer.certificateSubject, "",
@@ -68,8 +69,8 @@ void LogConnected(const ScPeerInfo& peer) {
 void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
   const ScPeerInfo& peer = connection.peer;
   const std::string howItEnded = connection.HowItEnded();
-  std::printf("BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n", peer.name.c_str(),
-              peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
+  Print(LogLevel::info, stdout, "BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n",
+        peer.name.c_str(), peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
   Log(LogLevel::info,
       "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" "
       "- %s",
@@ -79,8 +80,8 @@ void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
 }
 
 void ReportFramingFault(const ScConnection& connection, const char* fault) {
-  std::fprintf(stderr, "BACnet/SC: peer \"%s\" (%s) broke the WebSocket framing (%s) - closing (1002)\n",
-               connection.peer.name.c_str(), connection.peer.address.c_str(), fault);
+  Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) broke the WebSocket framing (%s) - closing (1002)\n",
+        connection.peer.name.c_str(), connection.peer.address.c_str(), fault);
 }
 
 }  // namespace
@@ -101,6 +102,11 @@ bool ScTransport::StartListening(const std::string& uri) {
   if (std::string reason; !FilesReady(hold, reason)) {
     return FailToListen("cannot start listening on " + uri + ": " + reason, {unfinishedChange, 0, reason});
   }
+  // A file that the hub may not read is kept: only its owner or mode is wrong.
+  if (const std::string denied = DeniedCertificateFile(files_); !denied.empty()) {
+    return FailToListen("cannot start listening on " + uri + ": " + denied + " (the hub retries every 5 s)",
+                        {fileAccess, 0, denied});
+  }
   if (const std::string missing = MissingCertificateFiles(files_); !missing.empty()) {
     return FailToListen("cannot start listening on " + uri + ": certificate file(s) missing/unreadable: " + missing +
                             ". " + CertificateSteps(files_),
@@ -118,12 +124,19 @@ bool ScTransport::StartListening(const std::string& uri) {
                         {certificates, 0, locked});
   }
   const std::string host = parsed->host == "0.0.0.0" ? "" : parsed->Address();
+  revocationListRefused_ = false;
   if (int socketError = 0; !CreateListener(host, parsed->port, socketError)) {
     if (socketError != 0) {
       const std::string problem = ListenErrorText(socketError, host, parsed->port);
       return FailToListen(
           Format("cannot listen on %s: %s - retrying every %d s", uri.c_str(), problem.c_str(), kRetrySeconds),
-          {port, socketError, problem});
+          {port, socketError, problem, ListenPermissionFix(socketError, parsed->port, "sc-port")});
+    }
+    if (revocationListRefused_) {
+      return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the revocation list "
+                                 "%s (see the messages above) - retrying every %d s",
+                                 uri.c_str(), files_.revocationList.c_str(), kRetrySeconds),
+                          {revocationList, 0, "the revocation-list file " + files_.revocationList + " can't be used"});
     }
     return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the certificate files "
                                "or the revocation list (see the messages above) - retrying every %d s",
@@ -132,6 +145,7 @@ bool ScTransport::StartListening(const std::string& uri) {
   }
 
   listenUri_ = uri;
+  if (onListenerTlsSetUp_) onListenerTlsSetUp_();
   startFailureReported_ = false;
   listenFailure_ = {};
   startThrottle_.Reset();
@@ -151,7 +165,8 @@ bool ScTransport::StartListening(const std::string& uri) {
 bool ScTransport::FailToListen(const std::string& reason, ScListenFailure failure) {
   const bool newCause = failure.cause != listenFailure_.cause || failure.socketError != listenFailure_.socketError;
   listenFailure_ = std::move(failure);
-  if (!std::exchange(startFailureReported_, true) || newCause) std::fprintf(stderr, "BACnet/SC: %s\n", reason.c_str());
+  if (!std::exchange(startFailureReported_, true) || newCause)
+    Print(LogLevel::error, stderr, "BACnet/SC: %s\n", reason.c_str());
   return false;
 }
 
@@ -194,20 +209,22 @@ void ScTransport::StopListening(const std::string& uri) {
 }
 
 void ScTransport::StopListener() {
-  std::printf("BACnet/SC: no longer listening on %s\n", listenUri_.c_str());
+  Print(LogLevel::info, stdout, "BACnet/SC: no longer listening on %s\n", listenUri_.c_str());
   EndAcceptedConnections("hub stopped listening", "it stopped listening");
   CloseListener();
 }
 
 void ScTransport::RestartListener() {
   const std::string uri = wantedListenUri_;
-  std::printf("BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
+  Print(LogLevel::info, stdout, "BACnet/SC: reloading certificates - restarting the listener on %s\n", uri.c_str());
   EndAcceptedConnections("hub reloading its certificates", "it restarted its listener to use new certificates");
   CloseListener();
   startThrottle_.Reset();
+  TellRevocationRefusalsAgain();  // the files have changed
   if (StartListening(uri)) return;
-  std::printf("BACnet/SC: could not restart the listener on %s with the new certificates - retrying every %d s\n",
-              uri.c_str(), kRetrySeconds);
+  Print(LogLevel::warning, stdout,
+        "BACnet/SC: could not restart the listener on %s with the new certificates - retrying every %d s\n",
+        uri.c_str(), kRetrySeconds);
 }
 
 // As at shutdown, each device is told with a close frame, after what waits for it: typically the acknowledgement of
@@ -254,14 +271,16 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
       RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
+      TrustIssuersAsAnchors(static_cast<SSL_CTX*>(user), files_.certificate);
+      CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), files_.issuers);
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.
       DisableSessionResumption(static_cast<SSL_CTX*>(user));
-      return LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener", files_.issuers)
-                 ? 0
-                 : kRefuse;
+      revocationListRefused_ = !LoadRevocationList(static_cast<SSL_CTX*>(user), files_.revocationList, "listener",
+                                                   files_.issuers, files_.certificate);
+      return revocationListRefused_ ? kRefuse : 0;
     case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
       return ConfirmUpgrade(handle);
     case LWS_CALLBACK_ESTABLISHED:
@@ -317,11 +336,13 @@ int ScTransport::OnEstablished(lws* handle) {
   const std::string requested = RequestedSubprotocols(handle);
   if (!ListContains(requested, subprotocol_) || lws_get_protocol(handle)->name != subprotocol_) {
     const std::string shown = LogSafeText(requested);
-    std::fprintf(stderr, "BACnet/SC: rejecting connection - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
-                 shown.c_str(), subprotocol_.c_str());
+    const std::string address = PeerAddressText(handle);
+    Print(LogLevel::warning, stderr,
+          "BACnet/SC: rejecting connection from %s - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
+          address.c_str(), shown.c_str(), subprotocol_.c_str());
     const bool directConnect = ListContains(requested, kDirectConnectSubprotocol);
     const std::string asked = requested.empty() ? "asked for no subprotocol" : "asked for \"" + shown + "\"";
-    RecordConnectionEvent(ScEventKind::kSubprotocol, PeerAddressText(handle), "", "",
+    RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
                           asked + "; this hub speaks \"" + subprotocol_ + "\" - closed with code 1002");
     return CloseWith(
         handle, CloseCode::protocolError,
@@ -343,6 +364,7 @@ int ScTransport::OnEstablished(lws* handle) {
   }
   connections_.emplace(handle, connection);
   byClientNumber_.emplace(connection->clientNumber, connection);
+  peersChanged_ = true;
   ++stats_.connects;
   LogConnected(connection->peer);
 
@@ -399,6 +421,7 @@ void ScTransport::RefuseFraming(ScConnection& connection, const char* fault) {
 void ScTransport::OnClosed(lws* handle) {
   const ConnectionPtr connection = std::move(connections_.extract(handle).mapped());
   byClientNumber_.erase(connection->clientNumber);
+  peersChanged_ = true;
   connection->OnSocketGone();
 
   const uint16_t code = connection->peerCloseCode;

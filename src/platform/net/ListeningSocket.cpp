@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Process.h"
+
 namespace {
+
+constexpr uint16_t kFirstUnprivilegedPort = 1024;
 
 void SetOption(int socket, int level, int option, int value) {
   setsockopt(socket, level, option, &value, sizeof value);
@@ -87,13 +91,25 @@ std::string ListenErrorText(int error, const std::string& host, uint16_t port) {
     case EACCES:
     case EPERM:
       return "this program has no permission to listen on port " + portText +
-             (port < 1024 ? " (ports below 1024 need administrator rights)" : "");
+             (port < kFirstUnprivilegedPort ? " (a port below 1024 needs root or the capability CAP_NET_BIND_SERVICE)"
+                                            : "");
     case EADDRNOTAVAIL:
     case EAFNOSUPPORT:
       return "\"" + host + "\" is not an address of this computer";
     default:
       return "port " + portText + " cannot be opened (" + std::strerror(error) + ")";
   }
+}
+
+std::string ListenPermissionFix(int error, uint16_t port, const std::string& setting) {
+  if (error != EACCES && error != EPERM) return {};
+  if (port >= kFirstUnprivilegedPort) return "Set another " + setting + " in the hub's config file";
+  const std::string program = OwnProgramPath();
+  return "The hub's service has that capability for such a port (run it with --install-service: the manual, section "
+         "6). Run from a shell, give the program the capability with sudo setcap cap_net_bind_service=+ep " +
+         (program.empty() ? std::string("<program>") : program) +
+         " (again after each new build or install of it), or set " + setting +
+         " to 1024 or above in the hub's config file";
 }
 
 ListeningSocket::ListeningSocket(Descriptor socket) : socket_(std::move(socket)), spare_(OpenSpare()) {}

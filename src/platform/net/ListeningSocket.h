@@ -18,6 +18,10 @@ PeerAddress PeerAddressOf(int socket);
 /// Why a port could not be listened on, for the operator: "port 4443 is already in use by another program".
 std::string ListenErrorText(int error, const std::string& host, uint16_t port);
 
+/// What to do about a port that this program may not listen on, named by the setting that chose it ("sc-port"): for
+/// one below 1024, the capability that it needs and how to give it. Empty for other errors.
+std::string ListenPermissionFix(int error, uint16_t port, const std::string& setting);
+
 /// A non-blocking TCP server socket. libwebsockets' own binds every interface, or none, when asked for some addresses.
 class ListeningSocket {
  public:

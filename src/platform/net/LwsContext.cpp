@@ -3,12 +3,15 @@
 #include <libwebsockets.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/ProcessorTime.h"
 #include "platform/net/EventLoop.h"
 #include "platform/net/HeadEnd.h"
 #include "platform/net/ListeningSocket.h"
@@ -24,9 +27,13 @@ constexpr int kMostAcceptsInOnePass = 32;
 // handshakes as the pass accepts. One a pass takes as many a second as more would, with each frame held up by one.
 constexpr int kMostTlsAcceptsInOnePass = 1;
 constexpr unsigned kClientDescriptors = 8;
-constexpr rlim_t kHighestDescriptor = 70'000;   // Room for the 65535 connections that a hub can be set to.
-constexpr size_t kMostHeldConnections = 4096;   // Any more go to the library as they come.
-constexpr std::chrono::seconds kHoldLimit{10};  // The library's own limit for a head.
+constexpr rlim_t kHighestDescriptor = 70'000;  // Room for the 65535 connections that a hub can be set to.
+constexpr size_t kMostHeldConnections = 4096;  // Any more go to the library as they come.
+// How long a new connection has for its handshake and head. The library would close every connection due in one pass,
+// and thousands would stall the relay: a listener with a screen closes them itself, a few each pass, and gives the
+// library's own limit two seconds more.
+constexpr std::chrono::seconds kHoldLimit{10};
+constexpr unsigned kLibraryHoldSeconds = 12;
 // RFC 9112, 9.6: after its answer to a refused head the hub reads for this long before it closes, so that a client
 // that sends its whole request before it reads does not see its send fail and never read the answer.
 constexpr std::chrono::seconds kAnswerLinger{2};
@@ -37,8 +44,24 @@ constexpr size_t kMostDroppedInOnePeriod = 256 << 10;
 constexpr int kMostClosesInOnePass = 32;
 // Handing a connection to the library, which reads its head at once, costs some hundred microseconds.
 constexpr int kMostReleasesInOnePass = 32;
+// Looking at what a held head has had since costs a few microseconds; thousands of heads that grow an octet at a time
+// would otherwise fill every pass. Those that have to wait for a later pass wait their turn, unwatched.
+constexpr int kMostHeadLooksInOnePass = 64;
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// The listeners together spend at most half of the loop's time on TLS handshakes, however many sources they come
+// from: after one that took some processor time, the next waits as long. One on P-384 takes some milliseconds. A
+// larger share would hold other devices' frames up; a smaller one would keep devices that rejoin after an outage
+// waiting (some 60 joins a second with a quarter). Only the main thread services contexts.
+constexpr int kRestPerHandshake = 1;
+std::chrono::steady_clock::time_point nextHandshake;
+
+bool MayHandshake(std::chrono::steady_clock::time_point now) { return now >= nextHandshake; }
+
+void Handshook(std::chrono::microseconds cost) {
+  nextHandshake = std::chrono::steady_clock::now() + kRestPerHandshake * cost;
+}
 
 // The library allocates and clears tables for as many descriptors as the process may open, which can be a billion.
 lws_context* CreateWithModestTables(const lws_context_creation_info& info) {
@@ -68,6 +91,10 @@ std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const l
 
   server->acceptWatch_ = std::make_unique<ReadWatch>(*server->loop_, server->socket_->Handle(),
                                                      [self = server.get()] { self->AcceptConnections(); });
+  // Made with the listener, so that a rest from handshakes later costs the hub no new descriptor.
+  server->restTimer_ = std::make_unique<Descriptor>(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  server->restWatch_ = std::make_unique<ReadWatch>(*server->loop_, server->restTimer_->Get(),
+                                                   [self = server.get()] { self->EndRest(); });
   return server->acceptWatch_->IsActive() ? std::move(server) : nullptr;
 }
 
@@ -82,9 +109,12 @@ std::unique_ptr<LwsContext> LwsContext::CreateClient(PollList& pollList, const l
 LwsContext::LwsContext() = default;
 
 LwsContext::~LwsContext() {
+  restWatch_.reset();
   turns_.clear();
   laterTurns_.clear();
+  headTurns_.clear();
   held_.clear();
+  settled_.clear();
   answered_.clear();
   acceptWatch_.reset();
   socket_.reset();
@@ -97,6 +127,7 @@ LwsContext::~LwsContext() {
 }
 
 bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
+  headLooksLeft_ = kMostHeadLooksInOnePass;
   loop_ = EventLoop::Create(pollList);
   if (!loop_) return false;
 
@@ -107,6 +138,7 @@ bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
   info.gid = -1;
   info.http_proxy_address = ":0";  // Port 0 is no proxy; without an address the library obeys $http_proxy.
   info.options |= LWS_SERVER_OPTION_LIBUV | LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+  if (screen_) info.timeout_secs_ah_idle = kLibraryHoldSeconds;
 
   // Each global TLS initialisation moves the slot in which every TLS session keeps its connection, which would crash
   // the handshakes that other contexts have under way. So only the first context gets the option; every vhost does.
@@ -125,18 +157,43 @@ bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
 void LwsContext::AcceptConnections() {
   int handshakes = 0;
   for (int count = 0; count < kMostAcceptsInOnePass && handshakes < kMostTlsAcceptsInOnePass; ++count) {
+    // Connections wait in the backlog, at no cost to the hub, until handshakes may take more of the loop's time.
+    if (tlsHeads_ && !MayHandshake(std::chrono::steady_clock::now())) return RestFromHandshakes();
     auto arrival = socket_->Accept();
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
-    if (tlsHeads_) ++handshakes;
-    if (screen_ && tlsHeads_) {
-      HoldTls(std::move(arrival->socket), std::move(arrival->peer.host));
+    if (tlsHeads_) {
+      ++handshakes;
+      const std::chrono::microseconds used = ThreadProcessorTime();
+      if (screen_) {
+        HoldTls(std::move(arrival->socket), std::move(arrival->peer.host));
+      } else {
+        lws_adopt_socket_vhost(vhost_, arrival->socket.Release());
+      }
+      Handshook(ThreadProcessorTime() - used);
     } else if (screen_ && held_.size() < kMostHeldConnections) {
       Hold(std::move(arrival->socket), std::move(arrival->peer.host));
     } else {
       lws_adopt_socket_vhost(vhost_, arrival->socket.Release());  // Closes the socket when it fails.
     }
   }
+}
+
+// The listening socket is not watched until the rest is over; a timer wakes the loop then, as the socket would.
+void LwsContext::RestFromHandshakes() {
+  if (!restWatch_) return;
+  const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::max(nextHandshake - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(1)));
+  const itimerspec wake{
+      {}, {static_cast<time_t>(rest.count() / 1'000'000'000), static_cast<long>(rest.count() % 1'000'000'000)}};
+  if (!restWatch_->IsActive() || timerfd_settime(restTimer_->Get(), 0, &wake, nullptr) != 0) return;
+  acceptWatch_->Pause();
+}
+
+void LwsContext::EndRest() {
+  uint64_t expirations = 0;
+  if (read(restTimer_->Get(), &expirations, sizeof expirations) < 0 && errno != EAGAIN) return;
+  acceptWatch_->Resume();
 }
 
 // The head comes ciphered: the session holds it once TLS is up, under the same deadline.
@@ -149,32 +206,62 @@ void LwsContext::HoldTls(Descriptor socket, std::string peer) {
 
 void LwsContext::Hold(Descriptor socket, std::string peer) {
   HeldConnection& held = held_.emplace_back();
+  held.place = std::prev(held_.end());
   held.socket = std::move(socket);
   held.peer = std::move(peer);
   held.deadline = clock_() + kHoldLimit;
   held.watch = Watch(held);
-  held.isComplete = !held.watch->IsActive();
-  hasSettledHeld_ = hasSettledHeld_ || held.isComplete;
+  if (!held.watch->IsActive()) Settle(held);
 }
 
 std::unique_ptr<ReadWatch> LwsContext::Watch(HeldConnection& held) {
   return std::make_unique<ReadWatch>(*loop_, held.socket.Get(), [this, &held] {
     if (held.isAnswered) return TakeTurn(held);
-    ReadHead(held);
-    hasSettledHeld_ = hasSettledHeld_ || held.isComplete || held.failed;
+    if (headLooksLeft_ == 0) return WaitForTurn(held, headTurns_);
+    --headLooksLeft_;
+    LookAtHead(held);
   });
 }
 
-// Takes what has come of the head, but for the line breaks at its end (see `HeldHead`).
+void LwsContext::LookAtHead(HeldConnection& held) {
+  ReadHead(held);
+  if (held.isComplete || held.failed) Settle(held);
+}
+
+// Its socket is not watched again until the connection is handed on or answered: octets that follow the head would
+// keep it readable.
+void LwsContext::Settle(HeldConnection& held) {
+  held.isComplete = true;
+  if (held.watch) held.watch->Pause();
+  settled_.splice(settled_.end(), held_, held.place);
+}
+
+// Those that waited longest first, each once; each is watched again once it has been looked at.
+void LwsContext::TakeWaitingHeadTurns() {
+  while (headLooksLeft_ > 0 && !headTurns_.empty()) {
+    HeldConnection& held = *headTurns_.front();
+    LeaveTurns(held);
+    held.watch->Resume();
+    --headLooksLeft_;
+    LookAtHead(held);
+  }
+}
+
+// Takes what has come of the head, but for the line breaks at its end (see `HeldHead`), and never the last octet in
+// the socket: a read that empties a socket whose last segment was small has the kernel acknowledge at once, which
+// costs many times the read, and a head that comes an octet at a time would pay it for each octet.
 void LwsContext::ReadHead(HeldConnection& held) {
   if (held.isComplete || held.failed) return;
-  char buffer[kMostHeadOctets];
-  const ssize_t size = recv(held.socket.Get(), buffer, held.head.Room(), MSG_PEEK);
-  if (size < 0) {
-    held.failed = !IsTransient(errno);
+  char buffer[kMostHeadOctets + 1];
+  const size_t kept = held.keptInSocket;
+  const ssize_t size = recv(held.socket.Get(), buffer, kept + held.head.Room(), MSG_PEEK);
+  if (size < 0 || static_cast<size_t>(size) < kept) {
+    held.failed = size >= 0 || !IsTransient(errno);
     return;
   }
-  const size_t taken = held.head.Take({buffer, static_cast<size_t>(size)});
+  const size_t inSocket = kept + held.head.Take({buffer + kept, static_cast<size_t>(size) - kept});
+  held.keptInSocket = held.head.Untaken() == 0 && inSocket > 0 ? 1 : 0;
+  const size_t taken = inSocket - held.keptInSocket;
   if (taken > 0 && recv(held.socket.Get(), buffer, taken, 0) != static_cast<ssize_t>(taken)) {
     held.failed = true;
     return;
@@ -183,7 +270,7 @@ void LwsContext::ReadHead(HeldConnection& held) {
   held.failed = held.head.GetState() == HeldHead::State::stopped;
   held.isComplete = held.head.GetState() != HeldHead::State::coming;
   // Octets that are left stay readable: the socket is to become readable again only once more have come.
-  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.head.Untaken() + 1);
+  if (!held.isComplete) held.isComplete = !SetLowWater(held, held.keptInSocket + held.head.Untaken() + 1);
 }
 
 void LwsContext::TakeTurn(HeldConnection& held) {
@@ -218,6 +305,7 @@ void LwsContext::EndWake() {
   for (HeldConnection* held : laterTurns_) held->turnList = &turns_;
   turns_.splice(turns_.end(), laterTurns_);
   wakeBudget_ = kMostDroppedInOneWake;
+  headLooksLeft_ = kMostHeadLooksInOnePass;
 }
 
 void LwsContext::DropInput(HeldConnection& held) {
@@ -260,40 +348,38 @@ bool LwsContext::SetLowWater(HeldConnection& held, size_t octets) {
   return setsockopt(held.socket.Get(), SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value) == 0;
 }
 
+// A few in each pass, in the order in which they settled or their time ran out: thousands can end together.
 void LwsContext::ReleaseHeld() {
-  // The first held has the first deadline.
-  const auto now = clock_();
-  if (!hasSettledHeld_ && now < held_.front().deadline) return;
-  hasSettledHeld_ = false;
   int closes = 0;
-  int releases = 0;
-  for (auto held = held_.begin(); held != held_.end();) {
-    const bool hasHead = held->isComplete && !held->failed;
-    const bool isOver = held->failed || now >= held->deadline;
-    // A head that has not come in time is closed, as the library would close it; a few in each pass. So many heads
-    // are judged and handed on or answered in each pass too: thousands can end together.
-    if (hasHead ? releases == kMostReleasesInOnePass : !isOver || closes == kMostClosesInOnePass) {
-      ++held;
-      continue;
-    }
-    if (!hasHead) {
+  for (int releases = 0; !settled_.empty() && releases < kMostReleasesInOnePass;) {
+    const auto held = settled_.begin();
+    if (held->failed) {
+      if (closes == kMostClosesInOnePass) break;
       ++closes;
     } else if (++releases; SetLowWater(*held, 1) && !Release(*held)) {
-      answered_.splice(answered_.end(), held_, held++);
+      answered_.splice(answered_.end(), settled_, held);
       continue;
     }
-    held = held_.erase(held);
+    settled_.erase(held);
   }
-  // Those left over are taken in the next pass.
-  hasSettledHeld_ = closes == kMostClosesInOnePass || releases == kMostReleasesInOnePass;
+  // A head that has not come in time is closed, as the library would close it. The first held has the first deadline.
+  for (const auto now = clock_(); closes < kMostClosesInOnePass && HasExpiredHead(now); ++closes) {
+    LeaveTurns(held_.front());
+    held_.pop_front();
+  }
+}
+
+bool LwsContext::HasExpiredHead(std::chrono::steady_clock::time_point now) const {
+  return !held_.empty() && now >= held_.front().deadline;
 }
 
 bool LwsContext::Release(HeldConnection& held) {
-  // The head with the line breaks that end it, which are still in the socket.
+  // The head with the line breaks that end it, which are still in the socket, after the last octet taken.
   const std::string& taken = held.head.Taken();
   const size_t untaken = held.head.Untaken();
   std::string head = taken;
   head.resize(head.size() + untaken);
+  if (char last; held.keptInSocket > 0 && recv(held.socket.Get(), &last, 1, 0) != 1) return true;  // closed
   if (untaken > 0 &&
       recv(held.socket.Get(), head.data() + taken.size(), untaken, MSG_PEEK) != static_cast<ssize_t>(untaken)) {
     return true;  // closed
@@ -380,10 +466,11 @@ void LwsContext::Service() {
     lws_cancel_service(context_);
   }
   TakeWaitingTurns();
+  TakeWaitingHeadTurns();
   loop_->RunOnce();
-  if (!held_.empty()) ReleaseHeld();
+  if (!settled_.empty() || !held_.empty()) ReleaseHeld();
   if (!answered_.empty()) CloseAnswered();
-  if (tlsHeads_ && !tlsHeads_->sessions.empty()) CloseLateTlsHeads();
+  if (tlsHeads_ && (!tlsHeads_->handshaking.empty() || !tlsHeads_->sessions.empty())) CloseLateTlsHeads();
   if (tlsHeads_ && !tlsHeads_->answered.empty()) LingerAfterTlsAnswers();
   EndWake();
 }
@@ -402,12 +489,23 @@ void LwsContext::LingerAfterTlsAnswers() {
   tlsHeads_->answered.clear();
 }
 
+// A few each pass, those due first: sessions that the library has not read from since their handshakes, then heads
+// that have not come. A session whose handshake has not finished can always go; the others only when the library is
+// seen to read through the hold, lest a library that reads past it lose every connection.
 void LwsContext::CloseLateTlsHeads() {
   const auto now = clock_();
-  std::list<TlsHeadHold*>& sessions = tlsHeads_->sessions;
+  int closes = 0;
+  for (std::list<TlsHeadHold*>& handshaking = tlsHeads_->handshaking;
+       !handshaking.empty() && now >= handshaking.front()->Deadline() && closes < kMostClosesInOnePass; ++closes) {
+    if (TlsHeadHold& hold = *handshaking.front(); hold.HandshakeFinished() && !tlsHeads_->readsPassTheHold) {
+      hold.WaitForHead();
+    } else {
+      hold.Expire();
+    }
+  }
   if (!tlsHeads_->readsPassTheHold) return;
-  for (int closes = 0; !sessions.empty() && now >= sessions.front()->Deadline(); ++closes) {
-    if (closes == kMostClosesInOnePass) return;
+  for (std::list<TlsHeadHold*>& sessions = tlsHeads_->sessions;
+       !sessions.empty() && now >= sessions.front()->Deadline() && closes < kMostClosesInOnePass; ++closes) {
     sessions.front()->Expire();
   }
 }
@@ -417,6 +515,10 @@ void LwsContext::ReadAgain(int descriptor) {
   lws_service_fd(context_, &readable);
 }
 
-bool LwsContext::HasPendingWork() const { return loop_->HasPendingWork() || HasBufferedInput(); }
+// Held heads that wait for their turn, or to be handed on or closed, are not left for the next wake.
+bool LwsContext::HasPendingWork() const {
+  return loop_->HasPendingWork() || HasBufferedInput() || !headTurns_.empty() || !settled_.empty() ||
+         (!held_.empty() && HasExpiredHead(clock_()));
+}
 
 bool LwsContext::HasBufferedInput() const { return lws_service_adjust_timeout(context_, 1, 0) == 0; }

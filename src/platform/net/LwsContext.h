@@ -100,7 +100,8 @@ class LwsContext {
     HeldHead head{kMostHeadOctets};
     std::unique_ptr<ReadWatch> watch;
     bool isComplete = false;
-    size_t lowWater = 1;  // octets that must be waiting before the socket reads as readable
+    size_t lowWater = 1;      // octets that must be waiting before the socket reads as readable
+    size_t keptInSocket = 0;  // the last octet taken of the head, while it is the last in the socket
     bool failed = false;
     bool isAnswered = false;  // what the peer still sends is read and dropped until it closes or the time is up
     size_t droppedInPeriod = 0;
@@ -109,14 +110,20 @@ class LwsContext {
     // While it waits for its turn at being read, the list that it waits in, and its place there; its watch is paused.
     std::list<HeldConnection*>* turnList = nullptr;
     std::list<HeldConnection*>::iterator turn;
+    std::list<HeldConnection>::iterator place;  // in `held_` while its head is coming, then in `settled_`
   };
 
   void AcceptConnections();
   void Hold(Descriptor socket, std::string peer);
   std::unique_ptr<ReadWatch> Watch(HeldConnection& held);
+  void RestFromHandshakes();
+  void EndRest();
   void HoldTls(Descriptor socket, std::string peer);
   void CloseLateTlsHeads();
   void LingerAfterTlsAnswers();
+  void LookAtHead(HeldConnection& held);
+  void Settle(HeldConnection& held);
+  void TakeWaitingHeadTurns();
   static void ReadHead(HeldConnection& held);
   static bool SetLowWater(HeldConnection& held, size_t octets);
   // An answered connection whose peer has sent more: read now while the wake has budget left, else in a later turn.
@@ -130,6 +137,7 @@ class LwsContext {
   void Adopt(HeldConnection& held, const std::string& readFirst);
   // To the library, answered, or closed.
   void ReleaseHeld();
+  bool HasExpiredHead(std::chrono::steady_clock::time_point now) const;
   // False when the connection has been answered, and is to stay until the peer has seen the answer.
   bool Release(HeldConnection& held);
   void Answer(HeldConnection& held, const std::string& answer);
@@ -143,18 +151,25 @@ class LwsContext {
   lws_vhost* vhost_ = nullptr;
   std::unique_ptr<ListeningSocket> socket_;
   std::unique_ptr<ReadWatch> acceptWatch_;
+  // Wakes the loop once handshakes may take more of its time.
+  std::unique_ptr<Descriptor> restTimer_;
+  std::unique_ptr<ReadWatch> restWatch_;
   Admission admit_;
   HeadScreen screen_;
   std::unique_ptr<TlsHeadsWaiting> tlsHeads_;  // for a listener with TLS
   TlsOnPlainPort tlsOnPlainPort_;
-  std::list<HeldConnection> held_;      // in the order of their deadlines
-  std::list<HeldConnection> answered_;  // likewise
+  std::list<HeldConnection> held_;      // whose heads are coming, in the order of their deadlines
+  std::list<HeldConnection> settled_;   // whose heads have come, or who failed, in the order in which they did
+  std::list<HeldConnection> answered_;  // in the order of their deadlines
   // Answered connections with octets waiting that a wake had no budget left for, in the order of their turns; and
   // those read in this wake that may have more, whose next turn comes after theirs.
   std::list<HeldConnection*> turns_;
   std::list<HeldConnection*> laterTurns_;
   size_t wakeBudget_ = kMostDroppedInOneWake;
-  bool hasSettledHeld_ = false;  // some held connection has its head, or has failed
+  // Held heads whose sockets became readable after the pass had looked at as many as it may, in the order of their
+  // turns; and how many more this pass may look at.
+  std::list<HeldConnection*> headTurns_;
+  int headLooksLeft_ = 0;
   std::chrono::steady_clock::time_point nextWake_;
   Clock clock_ = std::chrono::steady_clock::now;
   uint64_t droppedOctets_ = 0;

@@ -26,7 +26,8 @@ void PollList::RemovePollDescriptor(int descriptor) {
 }
 
 bool PollList::SocketWait(std::chrono::milliseconds timeout, bool resetStreak) {
-  if (resetStreak) readyStreak_ = 0;
+  // A wait with nothing to watch sleeps, which ends any streak.
+  if (resetStreak || descriptors_.empty()) readyStreak_ = 0;
   // After a long streak the descriptors that were ready in the last wait rest for one: one that stays ready without
   // being served cannot make the loop spin, and any other still wakes it at once. Were the whole wait slept instead, a
   // flood on one port would hold up the frames of the other for that long, every hundred passes.

@@ -1,6 +1,8 @@
 // SSL_read and SSL_pending are defined here, in the program, so that libwebsockets' calls come here first: the
 // dynamic linker binds the library's calls to the program's definitions, and these call OpenSSL's. The build keeps
-// this file in every program that links the platform library.
+// this file in every program that links the platform library. Both must stay in the program's dynamic symbol table,
+// whatever visibility the build gives other symbols: a hidden one binds the library to OpenSSL's, and the listeners
+// would see nothing that a session reads. `IsInPlace` tells.
 
 #include "platform/net/SslReadHook.h"
 
@@ -91,7 +93,12 @@ void SslReadHook::StopReadingThrough(SSL* tls) {
   delete reader;
 }
 
-extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
+bool SslReadHook::IsInPlace() {
+  return dlsym(RTLD_DEFAULT, "SSL_read") == reinterpret_cast<void*>(&SSL_read) &&
+         dlsym(RTLD_DEFAULT, "SSL_pending") == reinterpret_cast<void*>(&SSL_pending);
+}
+
+extern "C" [[gnu::visibility("default")]] int SSL_read(SSL* tls, void* buffer, int capacity) {
   SslReadHook::Reader* reader = SslReadHook::ReaderOf(tls);
   const int read = reader ? reader->Read(tls, buffer, capacity) : SslReadHook::OpenSslRead()(tls, buffer, capacity);
   const SslReadHook::Filter filter = FilterOf(tls);
@@ -99,7 +106,7 @@ extern "C" int SSL_read(SSL* tls, void* buffer, int capacity) {
 }
 
 // The library reads again at once only while this says that more is waiting: what a reader keeps counts.
-extern "C" int SSL_pending(const SSL* tls) {
+extern "C" [[gnu::visibility("default")]] int SSL_pending(const SSL* tls) {
   const SslReadHook::Reader* reader = SslReadHook::ReaderOf(tls);
   return OpenSslPending()(tls) + (reader ? reader->Waiting() : 0);
 }

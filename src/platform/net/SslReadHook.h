@@ -29,6 +29,10 @@ class SslReadHook {
   /// OpenSSL's own `SSL_read`.
   static Read OpenSslRead();
 
+  /// Whether the libraries that the program loads call its own `SSL_read` and `SSL_pending`. When not, the program
+  /// was built without them in its dynamic symbol table, and must not run: the listeners would see nothing.
+  static bool IsInPlace();
+
   /// Every session of `context` reads through `filter`, from the next read on; null for none.
   static void FilterReadsOf(SSL_CTX* context, Filter filter);
 

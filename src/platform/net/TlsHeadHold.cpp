@@ -17,8 +17,14 @@ constexpr int kEndOfSession = 0;
 
 TlsHeadHold::TlsHeadHold(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting)
-    : tls_(tls), screen_(screen), peer_(std::move(peer)), deadline_(deadline), waiting_(&waiting), listener_(waiting) {
-  place_ = waiting.sessions.insert(waiting.sessions.end(), this);
+    : tls_(tls),
+      screen_(screen),
+      peer_(std::move(peer)),
+      deadline_(deadline),
+      waiting_(&waiting),
+      listener_(waiting),
+      list_(&waiting.handshaking) {
+  place_ = list_->insert(list_->end(), this);
 }
 
 TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
@@ -31,8 +37,14 @@ void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::st
 }
 
 void TlsHeadHold::StopWaiting() {
-  if (waiting_) waiting_->sessions.erase(place_);
+  if (waiting_) list_->erase(place_);
   waiting_ = nullptr;
+}
+
+void TlsHeadHold::WaitForHead() {
+  if (!waiting_ || list_ == &waiting_->sessions) return;
+  waiting_->sessions.splice(waiting_->sessions.end(), waiting_->handshaking, place_);
+  list_ = &waiting_->sessions;
 }
 
 void TlsHeadHold::Expire() {
@@ -41,7 +53,9 @@ void TlsHeadHold::Expire() {
 }
 
 int TlsHeadHold::Read(SSL* tls, void* buffer, int capacity) {
+  // The library reads only once the handshake has finished.
   if (waiting_) waiting_->readsPassTheHold = true;
+  WaitForHead();
   if (state_ == State::gathering) {
     if (const int read = Gather(tls); state_ == State::gathering) return read;
   }

@@ -15,6 +15,9 @@ class TlsHeadHold;
 
 /// The sessions of one listener whose heads are still coming, in the order of their deadlines.
 struct TlsHeadsWaiting {
+  /// Those that the library has not read from yet, as their handshakes may not have finished; then those that it
+  /// has, which wait for their heads.
+  std::list<TlsHeadHold*> handshaking;
   std::list<TlsHeadHold*> sessions;
   /// Whether the library reads them through the program's `SSL_read` at all: until it is seen to, none is closed for
   /// its time, lest a library that reads past the hold lose every connection after 10 s.
@@ -31,7 +34,8 @@ class TlsHeadHold final : public SslReadHook::Reader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// `screen` and `waiting` must outlive the session.
+  /// `screen` and `waiting` must outlive the session. Its handshake is to have finished, and its head come, by
+  /// `deadline`.
   static void Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                      TlsHeadsWaiting& waiting);
   /// Null when the session has none, or no longer needs it.
@@ -45,7 +49,11 @@ class TlsHeadHold final : public SslReadHook::Reader {
   int Waiting() const override { return state_ == State::serving ? static_cast<int>(octets_.size()) : 0; }
 
   Clock::time_point Deadline() const { return deadline_; }
-  /// The head has not come in time: the session's socket is shut, which the library sees and closes.
+  bool HandshakeFinished() const { return SSL_is_init_finished(tls_) == 1; }
+  /// Its handshake has finished: from now on the session is closed for its time only while the library is seen to
+  /// read through holds.
+  void WaitForHead();
+  /// The handshake or the head has not come in time: the session's socket is shut, which the library sees and closes.
   void Expire();
 
  private:
@@ -65,6 +73,7 @@ class TlsHeadHold final : public SslReadHook::Reader {
   Clock::time_point deadline_;
   TlsHeadsWaiting* waiting_;  // null once the head has come
   TlsHeadsWaiting& listener_;
+  std::list<TlsHeadHold*>* list_;  // the list of `waiting_` that holds it
   std::list<TlsHeadHold*>::iterator place_;
   State state_ = State::gathering;
   std::string octets_;  // the head as it comes, then what the library is still to read

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <sstream>
 
 #include "common/Text.h"
@@ -54,20 +55,45 @@ TEST(Admission, WarnsOnceAMinuteWithACountOfTheRest) {
                                  rate("a"), busy, "1 more like \"" + busy + "\"" + counted + "c", busy));
 }
 
-// A flood that one address's limit refuses hides no refusal by the total limit, which every client meets.
-TEST(Admission, RefusalsByTheTotalLimitAreNotCountedAsRefusalsByAnAddresssLimit) {
+// What a fresh admission writes, at one instant, while `admit` uses it.
+std::string WrittenWhile(const std::function<void(ScAdmission&)>& admit) {
   QVRLog::LimitPeerDrivenLogLines(LimitClock);
   limitNow = kStart;
   ScAdmission admission;
   internal::CaptureStderr();
-  admission.SetRateLimits(1, 0);
-  for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("a", 0, "uri", kStart);
-  admission.SetRateLimits(0, 1);
-  for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("b", 0, "uri", kStart);
+  admit(admission);
   QVRLog::LimitPeerDrivenLogLines(nullptr);
-  const std::string written = internal::GetCapturedStderr();
+  return internal::GetCapturedStderr();
+}
+
+// A flood that one address's limit refuses hides no refusal by the total limit, which every client meets.
+TEST(Admission, RefusalsByTheTotalLimitAreNotCountedAsRefusalsByAnAddresssLimit) {
+  const std::string written = WrittenWhile([](ScAdmission& admission) {
+    admission.SetRateLimits(1, 0);
+    for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("a", 0, "uri", kStart);
+    admission.SetRateLimits(0, 1);
+    for (int attempt = 0; attempt < 3; ++attempt) admission.Admit("b", 0, "uri", kStart);
+  });
   EXPECT_THAT(written, HasSubstr("from a on uri - per-address limit of 1 attempt(s)/sec reached"));
+  // The setting alone does not say that devices behind a NAT all arrive from its one address.
+  EXPECT_THAT(written, HasSubstr("see --sc-rate-limit) - every connection from a counts against this one limit, so "
+                                 "devices behind one address (a NAT, a TCP forward) share it: raise sc-rate-limit"));
+  EXPECT_THAT(written, Not(HasSubstr("from b counts")));
   EXPECT_THAT(written, HasSubstr("from b on uri - total limit of 1 attempt(s)/sec reached"));
+}
+
+// An IPv6 host may take any address of its /64, so the limit is the network's: the refusal names it, not the address.
+TEST(Admission, AnIpv6AddressesLimitIsItsNetworksAndTheRefusalSaysSo) {
+  const std::string written = WrittenWhile([](ScAdmission& admission) {
+    admission.SetRateLimits(1, 0);
+    EXPECT_EQ(admission.Admit("2001:db8::5", 0, "uri", kStart), ScAdmission::Verdict::admitted);
+    EXPECT_EQ(admission.Admit("2001:db8::6", 0, "uri", kStart), ScAdmission::Verdict::perAddressLimit);
+  });
+  EXPECT_THAT(written,
+              HasSubstr("from 2001:db8::6 on uri - per-address limit of 1 attempt(s)/sec reached (refused before the "
+                        "TLS handshake; see --sc-rate-limit) - every connection from 2001:db8::/64, the /64 of "
+                        "2001:db8::6, counts against this one limit, so devices on that IPv6 network, as those behind "
+                        "one address (a NAT, a TCP forward), share it: raise sc-rate-limit"));
 }
 
 TEST(Audit, HeaderLengthStaysInsideTheFrame) {

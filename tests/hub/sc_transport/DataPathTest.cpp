@@ -2,6 +2,7 @@
 
 #include "TransportFixture.h"
 #include "hub/sc_transport/ScStackGlue.h"
+#include "hub/support/LoopbackEnds.h"
 
 namespace {
 
@@ -44,6 +45,24 @@ TEST_F(DataPath, TakesWholeBinaryMessagesUpToTheCeiling) {
   EXPECT_EQ(hub_.GetStats().octetsReceived, 6144U + 14);
 }
 
+// One longer than a BVLC-SC message can be is no message, however it is cut up: it never ends until it is closed.
+TEST_F(DataPath, DiscardsAMessageAboveTheCeilingAndClosesOneAboveAnyBvlcMessage) {
+  hub_.SetIngressCeiling(6144);
+  RawClient device = Join();
+  const std::string fragment(4369, 'x');  // 15 of them make 65535 octets, the longest that a BVLC-SC message can be
+  std::string message = RawClient::Frame(fragment, RawClient::kBinary);
+  for (int more = 1; more < 14; ++more) message += RawClient::Frame(fragment, RawClient::kContinuation);
+  device.Write(message + RawClient::Frame(fragment, RawClient::kFinal | RawClient::kContinuation));
+  device.Send("kept");
+  EXPECT_EQ(NextFrame(hub_), "kept");
+
+  // Its octet after those, with no more behind it to make the close a reset.
+  device.Write(message + RawClient::Frame(fragment, RawClient::kContinuation) +
+               RawClient::Frame("x", RawClient::kContinuation));
+  EXPECT_EQ(device.Receive(), "close 1009 message too long");
+  EXPECT_EQ(hub_.GetStats().framesReceived, 1U);
+}
+
 TEST_F(DataPath, RelaysABurstWholeAndInOrder) {
   RawClient sender = Join();
   RawClient receiver = Join();
@@ -54,6 +73,25 @@ TEST_F(DataPath, RelaysABurstWholeAndInOrder) {
   }
   EXPECT_EQ(hub_.GetStats().framesSent, 20200U);
   EXPECT_EQ(hub_.GetStats().disconnects, 0U);
+}
+
+// A broadcast costs a write to every device: when writing takes long, a pass writes a share of them, the rest go first
+// in the next, and nothing more is sent meanwhile.
+TEST_F(DataPath, WritesInTurnWhenWritingTakesLong) {
+  std::vector<RawClient> devices;
+  for (int count = 0; count < 40; ++count) devices.push_back(Join());
+  for (int number = 1; number <= 40; ++number) ASSERT_TRUE(Send(hub_, Name(number), std::to_string(number)));
+  clockStep_ = std::chrono::milliseconds(1);  // The share is the writes of 2 ms, and the clock is read every 16.
+  hub_.ServiceDataPath();
+  EXPECT_EQ(hub_.GetStats().framesSent, 32U);
+  EXPECT_TRUE(hub_.HasTransmitBacklog());
+  ASSERT_TRUE(Send(hub_, Name(1), "again"));
+  hub_.ServiceDataPath();
+  EXPECT_EQ(hub_.GetStats().framesSent, 41U);
+  EXPECT_FALSE(hub_.HasTransmitBacklog());
+  clockStep_ = {};
+  for (int number = 1; number <= 40; ++number) EXPECT_EQ(devices[number - 1].Receive(), std::to_string(number));
+  EXPECT_EQ(devices[0].Receive(), "again");
 }
 
 TEST_F(DataPath, TakesEveryRecordThatArrivesInOneSegment) {
@@ -111,6 +149,14 @@ TEST_F(DataPath, DropsAPeerThatStopsReadingAndNoOther) {
   const RawClient stuck = Join();
   RawClient healthy = Join();
   const std::string message(1500, 'x');
+  // What the hub's socket holds goes on to the device until its buffer is full, which on a busy machine can be some
+  // time after the hub wrote it: the frames that overfill the queue are sent only once it is, so that the close frame
+  // finds no room either.
+  const int hubEnd = LoopbackEnds::ServerEndOf(stuck.Socket());
+  ASSERT_TRUE(RunUntil([&] {
+    if (LoopbackEnds::Unsent(hubEnd) == 0) Send(hub_, Name(1), message);
+    return LoopbackEnds::Stalled(hubEnd);
+  }));
   while (Send(hub_, Name(1), message)) hub_.Service();
   EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 1U);
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");

@@ -55,6 +55,26 @@ TEST_F(Dialler, DialsAHubByNameOnceItsAddressIsFound) {
   EXPECT_EQ(NextFrame(hub_), "by name");
 }
 
+// As while a new key is saved: the dial waits for a later pass, and no pass waits for the files.
+TEST_F(Dialler, ADialWaitsWhileTheFilesAreBeingSaved) {
+  bool saving = true;
+  dialler_.SetFilesBeingSaved([&saving] { return saving; });
+  int checks = 0;
+  dialler_.SetFilesCheck([&checks](FileLock&, std::string&) { return ++checks > 0; });
+  ASSERT_TRUE(dialler_.Connect(uri_));
+  dialler_.Disconnect(uri_);
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 4 0");
+
+  ASSERT_TRUE(dialler_.Connect(uri_));
+  for (int pass = 0; pass < 100; ++pass) dialler_.Service();
+  EXPECT_EQ(checks, 0);
+  ScStatusEvent event;
+  EXPECT_FALSE(dialler_.PopStatusEvent(event));
+  saving = false;
+  EXPECT_EQ(NextStatus(dialler_), uri_ + " 2 0");
+  EXPECT_EQ(checks, 1);
+}
+
 TEST_F(Dialler, ReportsEveryCloseAsOrderly) {
   ASSERT_EQ(Dial(), "2 0");
   now_ += 10s;
@@ -72,7 +92,11 @@ TEST_F(Dialler, TrustsOnlyItsOwnIssuers) {
   ASSERT_TRUE(hub_.ReloadTls());
 
   EXPECT_EQ(Dial(), "4 0");
-  EXPECT_THAT(Events(), Contains(StartsWith("connector: connecting to " + uri_ + " failed: ")));
+  EXPECT_THAT(Events(),
+              Contains(StartsWith("connector: connecting to " + uri_ +
+                                  " failed: TLS handshake REJECTED - the hub's certificate failed "
+                                  "verification: \"unable to get local issuer certificate\" (OpenSSL error "
+                                  "code 20); presented cert subject CN=\"127.0.0.1\" issuer CN=\"Public CA\"")));
   EXPECT_EQ(hub_.GetStats().connects, 0U);
 }
 
@@ -90,6 +114,15 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
     folder_.Write("device/crl.pem", content);
     EXPECT_EQ(Dial(), outcome) << content;
   }
+  // Each attempt reads the file again, and one that cannot reach its hub comes every few seconds: a list is told once
+  // while the file stays as it was.
+  std::filesystem::remove(folder_.Path("device/crl.pem"));
+  EXPECT_EQ(Dial(), "2 0");
+  folder_.Write("device/crl.pem", TestPki::RevocationListPem(authority_, {}));
+  internal::CaptureStdout();
+  for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(Dial(), "2 0");
+  EXPECT_THAT(internal::GetCapturedStdout(), AllOf(HasSubstr("SC revocation (connector): CRL from \"Test CA\""),
+                                                   Not(ContainsRegex("CRL from(.|\n)*CRL from"))));
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
@@ -101,7 +134,12 @@ TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr("is not a valid wss://host:port/path URI")) << uri;
   }
   hub_.StopListening(uri_);
-  EXPECT_THAT(Dial(), AnyOf("4 0", "refused"));
+  internal::CaptureStderr();
+  const std::string outcome = Dial();
+  const std::string told = internal::GetCapturedStderr();
+  EXPECT_THAT(outcome, AnyOf("4 0", "refused"));
+  // A hub that never answered has no peer address to give: it is named by the one that was dialled.
+  if (outcome == "4 0") EXPECT_THAT(told, AllOf(HasSubstr(" (peer 127.0.0.1:"), Not(HasSubstr("?:?"))));
   ScStatusEvent event;
   EXPECT_FALSE(dialler_.PopStatusEvent(event));
 }

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <thread>
+#include <tuple>
 
 #include "TransportFixture.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/TlsKeyLog.h"
+#include "hub/support/LoopbackEnds.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 
@@ -55,8 +58,8 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const int length = i2d_X509_NAME(X509_get_subject_name(authority_.certificate.get()), &issuer);
   const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
   OPENSSL_free(issuer);
-  EXPECT_THAT(hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device", "device",
-                                                     issuerName, "", "", false, _)));
+  EXPECT_THAT(*hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
+                                                      "device", issuerName, "", "", false, _)));
 }
 
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
@@ -105,13 +108,13 @@ TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
 TEST_F(Listener, ServesBothAddressFamiliesAndNamesAnIpv4PeerPlainly) {
   ASSERT_TRUE(hub_.StartListening("wss://0.0.0.0:" + std::to_string(port_) + "/"));
   const RawClient device = Join();
-  EXPECT_THAT(hub_.GetPeers().at(0).address, StartsWith("127.0.0.1:"));
+  EXPECT_THAT(hub_.GetPeers()->at(0).address, StartsWith("127.0.0.1:"));
 
   if (!ListeningSocket::Open("::1", FreePort())) GTEST_SKIP() << "this computer has no IPv6";
   const std::string ipv6Uri = "wss://[::1]:" + std::to_string(port_) + "/x";
   ASSERT_TRUE(dialler_.Connect(ipv6Uri));
   EXPECT_EQ(NextStatus(dialler_), ipv6Uri + " 2 0");
-  EXPECT_THAT(hub_.GetPeers().at(1).address, StartsWith("::1:"));
+  EXPECT_THAT(hub_.GetPeers()->at(1).address, StartsWith("::1:"));
 }
 
 TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
@@ -136,9 +139,11 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
     hub_.Service();
   }
   const std::string reported = internal::GetCapturedStderr();
+  // The list's own refusal, which each retry meets again, is written once too.
   EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: lws_create_context failed for " + uri_ + ": TLS could not"),
-                              Not(ContainsRegex("TLS could not.*TLS could not"))));
-  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::certificates);
+                              Not(ContainsRegex("TLS could not.*TLS could not")), HasSubstr("holds no CRL"),
+                              Not(ContainsRegex("holds no CRL(.|\n)*holds no CRL"))));
+  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::revocationList);
 
   hub_.Configure(hubFiles_, kHubSubprotocol);
   now_ += 4s;
@@ -162,28 +167,55 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
   const std::string junk = folder_.Write("junk.pem", "junk");
   const std::string lockedKey = folder_.Write("locked.pem", device_.KeyPem(folder_.Path()));
   const std::string lockedKeyCertificate = folder_.Write("locked-certificate.pem", device_.CertificatePem());
-  for (const auto& [files, complaint] : std::vector<std::pair<ScTlsFiles, std::string>>{
+  const std::string caFirst =
+      folder_.Write("ca-first.pem", ReadWholeFile(hubFiles_.issuers) + ReadWholeFile(hubFiles_.certificate));
+  using enum ScListenFailure::Cause;
+  for (const auto& [files, complaint, cause] : std::vector<std::tuple<ScTlsFiles, std::string, ScListenFailure::Cause>>{
            {{"", hubFiles_.certificate, "absent", "", "--sc-cert-dir '/h b'"},
             "missing/unreadable: key=\"absent\", ca=\"\". Get the hub certificate: run Vornholt-BACnet-SC-Hub "
             "--sc-cert-dir '/h b' --generate-csr, have your Certificate Authority sign hub-cari-request.zip, then "
             "install its response on the hub's web page (Hub certificate, step 4), which needs no restart, or with "
-            "Vornholt-BACnet-SC-Hub --sc-cert-dir '/h b' --import-cari <response.zip> and then restart the hub"},
-           {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""}, "DOES NOT MATCH the public key"},
-           {{hubFiles_.issuers, junk, hubFiles_.key, ""}, "TLS could not be set up from the certificate files"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk}, "exists but holds no CRL (PEM or DER)"},
+            "Vornholt-BACnet-SC-Hub --sc-cert-dir '/h b' --import-cari <response.zip> and then restart the hub",
+            certificates},
+           {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""},
+            "DOES NOT MATCH the public key",
+            certificates},
+           // The CA's certificate before the hub's: the hub's is there, where TLS does not take it.
+           {{hubFiles_.issuers, caFirst, hubFiles_.key, ""},
+            "\"" + caFirst + "\" holds the certificate of the private key \"" + hubFiles_.key +
+                "\" as certificate 2 of the file, after \"CN=",
+            certificates},
+           {{hubFiles_.issuers, junk, hubFiles_.key, ""},
+            "TLS could not be set up from the certificate files",
+            certificates},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk},
+            "exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or removed: it holds no "
+            "revocation list (CRL) in PEM or DER form. Copy your Certificate Authority's revocation list",
+            revocationList},
+           // The CA's certificate saved in the list's place is named as what it is.
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, hubFiles_.issuers},
+            "exists but holds no CRL (PEM or DER) - refusing to start TLS until it is fixed or removed: it holds the "
+            "certificate of the CA \"CN=",
+            revocationList},
            {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, junk + "/x"},
-            "exists but holds no CRL (PEM or DER)"},
-           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, "/dev/zero"}, "is not a regular file"},
-           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""}, "cert=\"/dev/zero\" (not a regular file)"},
+            "exists but holds no CRL (PEM or DER)",
+            revocationList},
+           {{hubFiles_.issuers, hubFiles_.certificate, hubFiles_.key, "/dev/zero"},
+            "is not a regular file",
+            revocationList},
+           {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""},
+            "cert=\"/dev/zero\" (not a regular file)",
+            certificates},
            // Told before the library tries the key, which it would at every retry, logging its own refusal.
            {{hubFiles_.issuers, lockedKeyCertificate, lockedKey, ""},
-            "listening on " + uri_ + ": the hub's private key \"" + lockedKey + "\" is encrypted, and "}}) {
+            "listening on " + uri_ + ": the hub's private key \"" + lockedKey + "\" is encrypted, and ",
+            certificates}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
     EXPECT_FALSE(transport.StartListening(uri_));
     EXPECT_THAT(internal::GetCapturedStderr(), HasSubstr(complaint));
-    EXPECT_EQ(transport.ListenFailure().cause, ScListenFailure::Cause::certificates);
+    EXPECT_EQ(transport.ListenFailure().cause, cause) << complaint;
   }
 }
 
@@ -201,13 +233,15 @@ TEST_F(Listener, ReloadRefusesAFifoWithoutWaitingOnIt) {
 
 TEST_F(Listener, UsesAnEncryptedKeyInBothRolesOnceItsPasswordIsKnown) {
   const std::string password = folder_.Path();  // Not one that the process may remember.
+  std::string message;
+  // As at the hub's start, nothing is known of a key that holds no password: the process forgets one that it knew.
+  ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, "", false, message));
   folder_.Write("hub/certificate.pem", device_.CertificatePem());
   folder_.Write("hub/key.pem", device_.KeyPem(password));
   EXPECT_FALSE(hub_.ReloadTls());
   EXPECT_FALSE(hub_.Connect(uri_));
   EXPECT_THAT(hub_.ConnectRefusal(), HasSubstr("key.pem\" is encrypted, and no password was given for it"));
 
-  std::string message;
   ASSERT_TRUE(LoadHubKeyPassword(hubFiles_.key, password, false, message));
   ASSERT_TRUE(hub_.ReloadTls());
   ASSERT_TRUE(hub_.Connect(uri_));
@@ -219,7 +253,9 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
   hub_.SetRateLimits(1, 0);
   const RawClient first = Join();
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "rate-limited: per-address limit reached (--sc-rate-limit)");
+  EXPECT_EQ(Events().back(),
+            "rate-limited: per-address limit reached (--sc-rate-limit); devices behind one address, such as a NAT, "
+            "share it");
 
   now_ += 1s;
   const RawClient second = Join();
@@ -229,17 +265,24 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
 }
 
 // Each client taken costs the loop the first flight of its handshake: a crowd of them, or one that leaves and comes
-// again at once, must not keep the loop from relaying for a whole pass.
+// again at once, must not keep the loop from relaying for a whole pass. Between two, the loop rests from them.
 TEST_F(Listener, TakesAFewNewClientsInEachPass) {
   std::vector<RawClient> clients;
   for (int client = 0; client < 5; ++client) clients.push_back(Client(deviceFiles_));
   const auto taken = [this] {
     return std::ranges::count_if(Events(), [](const auto& e) { return e.starts_with("tcp:"); });
   };
+  ASSERT_TRUE(LoopbackEnds::Await([this] { return LoopbackEnds::WaitingToBeAccepted(port_) == 5; }))
+      << "the hub's ends of the connections never came up";
   hub_.Service();
   EXPECT_EQ(taken(), 1);
-  hub_.Service();
-  EXPECT_EQ(taken(), 2);
+  for (int pass = 0; pass < 1000 && taken() < 5; ++pass) {
+    const auto before = taken();
+    hub_.Service();
+    EXPECT_LE(taken() - before, 1);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(taken(), 5);
 }
 
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
@@ -422,7 +465,7 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
   EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
-  EXPECT_EQ(hub_.GetPeers().at(0).name, Name(2));
+  EXPECT_EQ(hub_.GetPeers()->at(0).name, Name(2));
 }
 
 // Of two lists from the CA, OpenSSL checks against the current one, so the old one is no cause for alarm.
@@ -441,7 +484,7 @@ TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
   EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
-  EXPECT_EQ(hub_.GetPeers().size(), 1U);
+  EXPECT_EQ(hub_.GetPeers()->size(), 1U);
 }
 
 // A list of another CA keeps out every device of the CA that the hub trusts, and the console says which CA that is.
@@ -493,9 +536,14 @@ TEST_F(Listener, AuditNamesTheConnectRequestThatTheStackAnswered) {
            "\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff\x06\x40\x05\xd9"s;
   };
   RawClient device = Join();
+  // Operators are given the same list until it changes, and a list once given never changes.
+  const ScPeerList joined = hub_.GetPeers();
+  EXPECT_EQ(hub_.GetPeers(), joined);
   device.Write(RawClient::Frame(request(1)) + RawClient::Frame(request(2)) + RawClient::Frame(request(3)));
 
   NextFrame(hub_);
+  EXPECT_EQ(hub_.GetPeers()->at(0).vmac, "02:00:00:00:00:01");
+  EXPECT_EQ(joined->at(0).vmac, "");
   Send(hub_, Name(1), "\0\0\0\1\x06\x01\0\0\x07\0\x97in\nuse"s);
   EXPECT_EQ(Events().back(),
             "refused: Connect-Request refused: \"in\\x0ause\", error class 7 code 151 (VMAC 02:00:00:00:00:01)");
@@ -503,7 +551,8 @@ TEST_F(Listener, AuditNamesTheConnectRequestThatTheStackAnswered) {
   Send(hub_, Name(1), "\x07");
   EXPECT_EQ(Events().back(), "accepted: VMAC 02:00:00:00:00:02, UUID 00112233-4455-6677-8899-aabbccddeeff");
   NextFrame(hub_);
-  EXPECT_EQ(hub_.GetPeers().at(0).vmac, "02:00:00:00:00:02");
+  EXPECT_THAT(*hub_.GetPeers(), ElementsAre(Field(&ScPeerInfo::accepted, true)));
+  EXPECT_EQ(hub_.GetPeers()->at(0).vmac, "02:00:00:00:00:02");
   EXPECT_EQ(hub_.GetStats().connectRequestsRefused, 1U);
   EXPECT_EQ(hub_.GetStats().acceptedPeers, 1U);
 }

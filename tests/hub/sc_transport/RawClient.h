@@ -47,6 +47,8 @@ class RawClient {
   /// What is left up to the end of the stream.
   std::string ReceiveRest();
 
+  int Socket() const { return socket_.Get(); }
+
  private:
   bool WouldBlock(int result);
   bool ReadUntil(const std::function<bool()>& enough);

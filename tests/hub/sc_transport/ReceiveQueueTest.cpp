@@ -68,6 +68,42 @@ TEST_F(ReceiveQueue, AFloodersTurnEndsAtItsShare) {
   EXPECT_EQ(Pop(), "a" + std::to_string(share) + "a" + std::to_string(share + 1) + "a" + std::to_string(share + 2));
 }
 
+TEST_F(ReceiveQueue, ATurnEndsOnceItsFramesHaveMadeTheirShareOfCopies) {
+  Queue("a1 a2 a3 b1");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.ChargeSends(ScReceiveQueue::kMostSendsInATurn - 1);
+  EXPECT_EQ(Pop(1), "a2");
+  queue.ChargeSends(1);
+  EXPECT_EQ(Pop(), "b1a3");
+
+  // What the last frame of a turn made is not charged to the next.
+  Queue("a1 b1 b2");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.ChargeSends(ScReceiveQueue::kMostSendsInATurn);
+  EXPECT_EQ(Pop(), "b1b2");
+}
+
+TEST_F(ReceiveQueue, ATurnEndsOnceItsFramesHaveTakenTheirShareOfTime) {
+  const auto share = ScReceiveQueue::kLongestTurn;
+  Queue("a1 a2 a3 b1");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.ChargeTime(share - std::chrono::nanoseconds(1));
+  EXPECT_EQ(Pop(1), "a2");
+  queue.ChargeTime(std::chrono::nanoseconds(1));
+  EXPECT_EQ(Pop(), "b1a3");
+
+  // A turn that ended with its frames leaves none of its time to the next.
+  Queue("a1 a2 b1");
+  EXPECT_EQ(Pop(1), "a1");
+  queue.ChargeTime(share - std::chrono::nanoseconds(1));
+  EXPECT_EQ(Pop(1), "a2");
+  Queue("a3 a4");
+  EXPECT_EQ(Pop(2), "b1a3");
+  queue.ChargeTime(std::chrono::nanoseconds(1));
+  Queue("b2");
+  EXPECT_EQ(Pop(), "a4b2");
+}
+
 TEST_F(ReceiveQueue, ForgettingAConnectionInItsTurnGivesTheNextAWholeTurn) {
   Queue("a1 a2 b1 b2 b3 c1");
   EXPECT_EQ(Pop(1), "a1");

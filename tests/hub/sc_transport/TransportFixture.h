@@ -15,7 +15,8 @@
 
 using Texts = std::vector<std::string>;
 
-/// A listening transport on loopback with a clock that stands still, a second one to dial it, and a main loop.
+/// A listening transport on loopback with a clock that stands still unless told to step, a second one to dial it, and
+/// a main loop.
 class TransportFixture : public testing::Test {
  protected:
   TransportFixture();
@@ -52,8 +53,9 @@ class TransportFixture : public testing::Test {
   const std::string uri_ = "wss://127.0.0.1:" + std::to_string(port_) + "/";
 
   std::chrono::steady_clock::time_point now_;
+  std::chrono::microseconds clockStep_{0};  ///< How far the hub's clock moves each time it is read.
   PollList pollList_;
-  ScTransport hub_{pollList_, [this] { return now_; }};
+  ScTransport hub_{pollList_, [this] { return now_ += clockStep_; }};
   ScTransport dialler_{pollList_};
 
   /// Stands in for the stack: called once in every pass.
