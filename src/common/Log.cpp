@@ -1,10 +1,13 @@
 #include "common/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
+#include "common/LogLineDating.h"
+#include "common/Text.h"
 #include "log/LineText.h"
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
@@ -23,6 +26,7 @@ struct LevelStyle {
 
 bool colourOnOutput = false;
 bool colourOnError = false;
+std::atomic<bool> markingLevels = false;
 
 LevelStyle StyleOf(LogLevel level) {
   switch (level) {
@@ -112,6 +116,27 @@ void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, 
   WriteLimited(&key, level, format, arguments);
   va_end(arguments);
 }
+
+void Print(LogLevel level, FILE* stream, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = FormatList(format, arguments);
+  va_end(arguments);
+  if (markingLevels.load(std::memory_order_relaxed)) {
+    const char mark[] = {LogLineDating::kLevelMark, static_cast<char>('0' + static_cast<int>(level))};
+    std::string marked;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+      marked.append(mark, sizeof mark).append(text, start, end - start);
+      start = end;
+    }
+    text.swap(marked);
+  }
+  // One write, so that no other line lands inside it.
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void MarkPrintedLevels(bool on) { markingLevels.store(on, std::memory_order_relaxed); }
 
 std::string PlainLogLine(LogLevel level, const std::string& message) {
   return std::string(TimeNow().text) + " [" + StyleOf(level).word + "] " + message + "\n";

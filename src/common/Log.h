@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "log/LineKey.h"
@@ -30,6 +31,13 @@ void LogPeerDriven(LogLevel level, const char* format, ...) __attribute__((forma
 void LogFromPeerAs(const QVRLog::LineKey& key, const QVRLog::LogSender* sender, LogLevel level, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+/// Writes a text as it stands, printf-style, to `stream`: the console shows it without time or level, as the messages
+/// of start-up and of connections are shown. The log file gives each of its lines the time and `level`.
+void Print(LogLevel level, FILE* stream, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+/// While the log file runs, `Print` marks each line with its level for it.
+void MarkPrintedLevels(bool on);
+
 /// The line that `Log` writes, without colour, for text that goes straight into the log file.
 std::string PlainLogLine(LogLevel level, const std::string& message);
 
@@ -48,3 +56,4 @@ using QVRExampleHelper::LogFromPeer;
 using QVRExampleHelper::LogFromPeerAs;
 using QVRExampleHelper::LogPeerDriven;
 using QVRExampleHelper::PlainLogLine;
+using QVRExampleHelper::Print;

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-/// From now on copies all that goes to standard output and standard error into a rotating file, without colours.
+/// From now on copies all that goes to standard output and standard error into a rotating file, without colours, and
+/// each line there with its time and level.
 /// False, after an error line, when the console stays the only place.
 bool StartLogFile(const std::string& path, uint64_t maxSize, unsigned maxFiles);
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "common/RotatingFile.h"
 #include "common/Text.h"
@@ -283,6 +284,9 @@ TEST_F(LogFileTest, HeavyOutputSurvivesAConsoleThatHasGone) {
     kept += Content(suffix);
   }
   EXPECT_GT(kept.size(), 3 * kMaxSize);
+  // Each line with its time and level.
+  kept =
+      std::regex_replace(kept, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[INFO\] )", std::regex::multiline), "");
   EXPECT_TRUE(printed.ends_with(kept));
   EXPECT_FALSE(std::filesystem::exists(path + ".4"));
 }

@@ -78,9 +78,17 @@ class Page:
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
 
     def open(self, hub, path="/", first=""):
-        """Loads a page of the hub, running the script `first` before the page's own."""
+        """Loads a page of the hub, running the script `first` before the page's own. A path that differs from the
+        open page's only in its fragment moves within that page, as a link does, and loads nothing."""
+        self._loading(first, lambda: self.driver.get(f"http://127.0.0.1:{hub.http_port}{path}"))
+
+    def reload(self, first=""):
+        """Loads the open page anew, as the browser's reload does."""
+        self._loading(first, self.driver.refresh)
+
+    def _loading(self, first, load):
         added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TEST_HOOKS + first})
-        self.driver.get(f"http://127.0.0.1:{hub.http_port}{path}")
+        load()
         self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
 
     def run(self, script, *arguments):

@@ -16,6 +16,8 @@ TIMEOUT = 30
 # The last line of start-up.
 STARTED = r"update check: (off|asking)"
 LISTENING = "listening for WebSocket/TLS connections"
+# What a line of the log file begins with: its time and level.
+LOG_STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[(?:DEBUG|INFO|OK|WARNING|ERROR)\] "
 
 
 def hub_program():

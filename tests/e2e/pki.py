@@ -46,22 +46,29 @@ class Identity:
         protection = serialization.BestAvailableEncryption(password.encode()) if password else None
         return self.key.private_bytes(PEM, serialization.PrivateFormat.PKCS8, protection or serialization.NoEncryption())
 
-    def install_as_hub(self, folder, password=None):
-        """Makes `folder` a hub's certificate folder, with the flat file names, that trusts this identity's issuer."""
+    def install_as_hub(self, folder, password=None, trusting=None):
+        """Makes `folder` a hub's certificate folder, with the flat file names, that trusts this identity's issuer, or
+        the authority `trusting` above it, which then gets the CAs between them after the hub's certificate."""
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / "operational-certificate.pem").write_bytes(self.certificate_pem)
+        (folder / "operational-certificate.pem").write_bytes(self.chain_pem if trusting else self.certificate_pem)
         (folder / "private-key.pem").write_bytes(self.key_pem(password))
-        (folder / "issuer-certificate.pem").write_bytes(self.issuer.certificate_pem)
+        (folder / "issuer-certificate.pem").write_bytes((trusting or self.issuer).certificate_pem)
 
-    def tls_context(self, server=False, trusting=None):
-        """For mutual TLS 1.3 with peers of this identity's issuer, or of the authority `trusting`."""
+    @property
+    def chain_pem(self):
+        """The certificate, then the issuing CAs up to the root, which TLS leaves out."""
+        return self.certificate_pem + self.issuer.intermediates_pem
+
+    def tls_context(self, server=False, trusting=None, send_chain=False):
+        """For mutual TLS 1.3 with peers of this identity's issuer, or of the authority `trusting`. With `send_chain`
+        the issuing CAs go with the certificate."""
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER if server else ssl.PROTOCOL_TLS_CLIENT)
         context.minimum_version = ssl.TLSVersion.TLSv1_3
         context.check_hostname = False
         context.verify_mode = ssl.CERT_REQUIRED
         context.load_verify_locations(cadata=(trusting or self.issuer).certificate_pem.decode())
         path = self.issuer.folder / f"{self.certificate.serial_number:x}.pem"
-        path.write_bytes(self.certificate_pem + self.key_pem())
+        path.write_bytes((self.chain_pem if send_chain else self.certificate_pem) + self.key_pem())
         context.load_cert_chain(path)
         return context
 
@@ -69,13 +76,15 @@ class Identity:
 class Authority:
     """A certificate authority. `folder` takes the files that Python's TLS library insists on."""
 
-    def __init__(self, folder, name="Test CA", days=3650):
-        """Its certificate has expired when `days` is negative."""
+    def __init__(self, folder, name="Test CA", days=3650, parent=None):
+        """Its certificate has expired when `days` is negative. With a `parent`, it is an issuing CA that the parent
+        signed; else a root."""
         self.folder = folder
         self.folder.mkdir(parents=True, exist_ok=True)
         self.name = _name(name)
         self.key = _new_key()
-        self.certificate = self._certify(
+        self.parent = parent
+        self.certificate = (parent or self)._certify(
             self.name,
             self.key.public_key(),
             days,
@@ -85,6 +94,11 @@ class Authority:
     @property
     def certificate_pem(self):
         return self.certificate.public_bytes(PEM)
+
+    @property
+    def intermediates_pem(self):
+        """The certificates of this CA and those above it, but for the root's."""
+        return self.certificate_pem + self.parent.intermediates_pem if self.parent else b""
 
     def issue(self, common_name, days=365):
         """A new key and its certificate, which has expired when `days` is negative."""

@@ -16,13 +16,15 @@ from pathlib import Path
 import pytest
 from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
-from hub_process import LISTENING, hub_environment, hub_program
+from hub_process import LISTENING, hub_environment, hub_program, wait_until
 from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
 
 PORT = "cert1/device-389022/port-2"
 NEW_KEY = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-noenc"]
+# As a site's CA signs: openssl's own 30 days would be within the checks' warning of an end that is near.
+CA_DAYS, HUB_DAYS = ["-days", "3650"], ["-days", "365"]
 
 
 def openssl(*arguments, stdin=None):
@@ -40,10 +42,19 @@ def mode(path):
 class OpenSslCa:
     """Answers the hub's CARI request as a Certificate Authority would."""
 
-    def __init__(self, folder, name):
+    def __init__(self, folder, name, root=None):
+        """With a `root`, an issuing CA that the root signed."""
         self.folder = folder
         self.certificate, self.key = folder / f"{name}.pem", folder / f"{name}.key"
-        openssl("req", "-x509", *NEW_KEY, "-subj", f"/CN={name}", "-keyout", self.key, "-out", self.certificate)
+        subject = ["-subj", f"/CN={name}", "-keyout", self.key]
+        if root:
+            request = openssl("req", *NEW_KEY, *subject)
+            extensions = folder / "ca-extensions"
+            extensions.write_text("basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n")
+            signer = ["-CA", root.certificate, "-CAkey", root.key, "-extfile", extensions, *CA_DAYS]
+            self.certificate.write_bytes(openssl("x509", "-req", *signer, stdin=request))
+        else:
+            openssl("req", "-x509", *NEW_KEY, *subject, *CA_DAYS, "-out", self.certificate)
         self.pem = self.certificate.read_bytes()
 
     def sign(self, usage="serverAuth,clientAuth", form="PEM", more=""):
@@ -52,12 +63,12 @@ class OpenSslCa:
         extensions = self.folder / "extensions"
         extensions.write_text(f"extendedKeyUsage={usage}\n{more}")
         signer = ["-CA", self.certificate, "-CAkey", self.key]
-        return openssl("x509", "-req", *signer, "-extfile", extensions, "-outform", form, stdin=csr)
+        return openssl("x509", "-req", *signer, "-extfile", extensions, *HUB_DAYS, "-outform", form, stdin=csr)
 
     def respond(self, certificate=None, issuers=None, compression=zipfile.ZIP_DEFLATED):
         with zipfile.ZipFile(self.folder / "response.zip", "w", compression) as response:
             response.writestr(f"{PORT}/opr-hub.pem", certificate or self.sign())
-            for slot, issuer in enumerate(issuers or [self.pem], 1):
+            for slot, issuer in enumerate([self.pem] if issuers is None else issuers, 1):
                 response.writestr(f"cert1/issuer/iss-{slot}.pem", issuer)
         return "response.zip"
 
@@ -148,7 +159,7 @@ def test_the_readme_and_the_report_give_commands_for_this_hub_that_work_from_any
     response = tmp_path / OpenSslCa(tmp_path, "Signer").respond()
     installed = run_from_elsewhere(*commands(result.stdout)[0], response).stdout
     # With one issuer in the zip, slot 2 holds the same certificate as slot 1.
-    assert "  cert1/issuer/iss-2.pem   the same certificate as iss-1.pem, since the zip holds one issuer\n" in installed
+    assert "  cert1/issuer/iss-2.pem   the same as iss-1.pem, since the zip holds one issuer file\n" in installed
     assert (certs / "cert1/issuer/iss-2.pem").read_bytes() == (certs / "cert1/issuer/iss-1.pem").read_bytes()
 
 
@@ -234,8 +245,28 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
             device("lost")
         hub.wait_for('REJECTED - client certificate failed verification: "certificate revoked"')
 
+        # Issuer files replaced by hand are read at a restart: until then the hub serves what it read, and says so.
+        other = Authority(tmp_path / "other", "Other CA")
+        slots = [certs / f"cert1/issuer/iss-{slot}.pem" for slot in (1, 2)]
+        kept = [slot.read_bytes() for slot in slots]
+        for slot in slots:
+            slot.write_bytes(other.certificate_pem)
+        rows = wait_until(lambda: (rows := checklist(hub)).get("served") and rows)
+        device("kept")
+        assert rows["served"]["status"] == "warn" and "restart the hub to use the new files" in rows["served"]["fix"]
+        assert (rows["chain"]["status"], rows["listening"]["status"]) == ("fail", "warn")
+        assert "no device could connect after a restart" in rows["listening"]["detail"]
+        health = get(hub, "/health")
+        assert health.status == 200 and health.json["problem"].startswith("Certificate files in use: ")
+        assert "it still serves the certificate and key" in get(hub, "/api/setup/info").json["servedFiles"]
+        assert "\nCertificate files in use: The hub's certificate files in " in get(hub, "/api/report").text
+        for slot, pem in zip(slots, kept):
+            slot.write_bytes(pem)
+        wait_until(lambda: "served" not in checklist(hub))
+        assert get(hub, "/api/setup/info").json["servedFiles"] == ""
+
         # Another CA's list in its place keeps out every device of the site's CA, and the hub says so everywhere.
-        (certs / "issuer-crl.pem").write_bytes(Authority(tmp_path / "other", "Other CA").revocation_list())
+        (certs / "issuer-crl.pem").write_bytes(other.revocation_list())
         hub.wait_for('there is no revocation list from "CN=Building 7 CA" in issuer-crl.pem, a CA that the hub trusts')
         with pytest.raises(Exception):
             device("kept")
@@ -287,6 +318,45 @@ def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
     result = run_hub("--generate-csr", "--cert-hub-uri", "wss://10.1:4443/")
     assert result.returncode == 1 and result.stderr.startswith('Error: "10.1" in "wss://10.1:4443/" is not a full IPv4')
     assert not certs.exists()
+
+
+def own_address():
+    """An IPv4 address of one of this computer's adapters, loopback aside."""
+    shown = subprocess.run(["ip", "-4", "-o", "addr", "show", "scope", "global"], capture_output=True, text=True).stdout
+    found = re.search(r"inet (\d+\.\d+\.\d+\.\d+)/", shown)
+    return found.group(1) if found else pytest.skip("this computer has no adapter but loopback")
+
+
+@pytest.mark.parametrize(
+    "uri, arguments, warnings",
+    [
+        # An address of no adapter here, as --ip-address would refuse it; the request is made all the same.
+        ("wss://198.51.100.250:4443/", [], ["--cert-hub-uri wss://198.51.100.250:4443/: no network adapter on this"]),
+        ("wss://127.0.0.1:4444/", [], ["--cert-hub-uri wss://127.0.0.1:4444/ names port 4444, but the hub listens on "]),
+        ("wss://hubhost:4443/", [], []),
+        # The request takes a URI without a port, which devices dial on wss's own.
+        ("wss://127.0.0.1/", [], ["--cert-hub-uri wss://127.0.0.1/ names no port, so devices dial 443, but the hub "]),
+        # An address of another adapter than the one that the hub names to devices.
+        ("wss://{own}:4443/", ["--ip-address", "lo"], ["--cert-hub-uri wss://{own}:4443/ names an address of this "
+                                                       "computer, but the hub tells devices to dial wss://127.0.0.1"]),
+        ("wss://{own}:4443/", ["--ip-address", "{own}"], []),
+    ],
+)
+def test_generate_csr_checks_the_uri_that_devices_will_dial(run_hub, certs, uri, arguments, warnings):
+    if "{own}" in uri:
+        own = own_address()
+        uri, arguments = uri.format(own=own), [word.format(own=own) for word in arguments]
+        warnings = [warning.format(own=own) for warning in warnings]
+    result = run_hub("--generate-csr", "--cert-hub-uri", uri, *arguments, "--log-file", "tool.log")
+    assert result.returncode == 0 and (certs / PORT / "csr-hub.pem").exists()
+    told = re.findall(r"\nWarning: (.*)", result.stdout)
+    assert [line[: len(start)] for line, start in zip(told, warnings)] == warnings and len(told) == len(warnings)
+    # In the log file every line of a warning is one, with the level in place of the console's "Warning: ".
+    logged = (certs.parent / "tool.log").read_text()
+    assert [line for line in told if f"[WARNING] {line}\n" not in logged] == []
+    if warnings and "adapter" in warnings[0]:
+        assert f"make the key and the request again: rm {certs}/{PORT}/key-hub.pem" in result.stdout
+        assert re.search(r"\[WARNING\] Devices that dial 198\.51\.100\.250 reach this hub only", logged)
 
 
 @pytest.mark.parametrize("name", ["é" * 64, "é" + "n" * 69])
@@ -367,6 +437,96 @@ def test_a_refused_import_changes_nothing(run_hub, certs, ca):
     # Left to itself, OpenSSL asks for a password when a block claims to be encrypted.
     claim = b"-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC," + b"0" * 32 + b"\n\n"
     assert "is not a certificate" in refusal(ca.respond(issuers=[ca.pem.replace(b"-----\n", claim, 1)]))
+
+
+def test_a_hub_certificate_without_server_auth_is_told_the_line_that_its_ca_must_use(run_hub, start_hub, certs, ca):
+    assert run_hub("--import-cari", ca.respond()).returncode == 0
+    # Copied into the folder by hand, past the install's checks.
+    (certs / PORT / "opr-hub.pem").write_bytes(ca.sign(usage="clientAuth"))
+    hub = start_hub()
+    hub.wait_for(
+        r"\[WARNING\] cert diagnostics: the hub's certificate .* - devices refuse it, since its Extended Key Usage has "
+        r"no serverAuth; the CA must sign it with the line extendedKeyUsage=serverAuth,clientAuth \(for openssl"
+    )
+
+
+ISSUED = '(issued by "CN=Issuing CA")'
+TO_THE_CA = "made from THIS hub's request"
+
+
+@pytest.mark.parametrize(
+    "shape, told",
+    [
+        ("issuing CA as issuer", None),
+        ("issuing CA and root as issuers", None),
+        ("issuing CA and root in iss-1.pem", None),
+        ("root as issuer, issuing CA after the hub's certificate", None),
+        ("root as issuer, issuing CA before the hub's certificate", None),
+        ("root as issuer, no issuing CA", f"no issuer certificate in the zip signed the hub's certificate {ISSUED}"),
+        ("chain to another root", 'the last CA certificate after the hub\'s in "cert1/device-389022/port-2/opr-hub.pem"'),
+        ("issuing CA after the hub's certificate, no issuer", '"CN=Issuing CA", is issued by "CN=Signer"'),
+    ],
+    ids=lambda value: value if isinstance(value, str) and len(value) < 60 else "",
+)
+def test_a_two_level_ca_installs_as_the_site_packs_it(run_hub, ca, tmp_path, shape, told):
+    issuing = OpenSslCa(tmp_path, "Issuing CA", root=ca)
+    hub = issuing.sign(more="subjectAltName=IP:127.0.0.1\n")
+    other_root = OpenSslCa(tmp_path, "Other Root")
+    certificate, issuers = {
+        "issuing CA as issuer": (hub, [issuing.pem]),
+        "issuing CA and root as issuers": (hub, [issuing.pem, ca.pem]),
+        "issuing CA and root in iss-1.pem": (hub, [issuing.pem + ca.pem]),
+        "root as issuer, issuing CA after the hub's certificate": (hub + issuing.pem, [ca.pem]),
+        "root as issuer, issuing CA before the hub's certificate": (issuing.pem + hub, [ca.pem]),
+        "root as issuer, no issuing CA": (hub, [ca.pem]),
+        "chain to another root": (hub + issuing.pem, [other_root.pem]),
+        "issuing CA after the hub's certificate, no issuer": (hub + issuing.pem, []),
+    }[shape]
+    response = ca.respond(certificate, issuers)
+    report = run_hub("--inspect", response, "--ip-address", "127.0.0.1").stdout
+    result = run_hub("--import-cari", response, "--ip-address", "127.0.0.1")
+    if told is None:
+        assert "[PASS] Installs on this hub" in report and "[FAIL]" not in report, report
+        assert result.returncode == 0, result.stderr
+        # The hub's file keeps the chain that came in the zip, the hub's certificate first as TLS sends it, and the
+        # trusted issuers are the zip's.
+        installed = (tmp_path / "certs" / PORT / "opr-hub.pem").read_bytes()
+        assert installed == (hub + issuing.pem if issuing.pem in certificate else hub)
+        assert (tmp_path / "certs/cert1/issuer/iss-1.pem").read_bytes() == issuers[0]
+        return
+    # The CA signed this hub's request: only the zip lacks a certificate.
+    assert told in report and "Put the certificate of the CA " in report, report
+    assert TO_THE_CA not in report and "device's CSR" not in report
+    assert result.returncode == 1 and told in result.stderr
+    assert "Put the certificate of the CA " in result.stderr and TO_THE_CA not in result.stderr
+    # The step after the refusal is as much of the error in the log file.
+    run_hub("--import-cari", response, "--ip-address", "127.0.0.1", "--log-file", "tool.log")
+    assert re.search(r"\[ERROR\] Put the certificate of the CA ", (tmp_path / "tool.log").read_text())
+
+
+def test_moving_a_two_level_ca_to_its_root_keeps_the_issuing_cas_devices(run_hub, ca, tmp_path):
+    issuing = OpenSslCa(tmp_path, "Issuing CA", root=ca)
+    hub = issuing.sign()
+    assert run_hub("--import-cari", ca.respond(hub, [issuing.pem])).returncode == 0
+    # The issuing CA now comes after the hub's certificate, so no device of it is refused: nothing to ask.
+    result = run_hub("--import-cari", ca.respond(hub + issuing.pem, [ca.pem]))
+    assert result.returncode == 0 and "replaces the trusted issuer" not in result.stdout + result.stderr
+    # Back to the issuing CA alone drops the root, and the devices of any other CA below it, but not the issuing CA's.
+    result = run_hub("--import-cari", ca.respond(hub, [issuing.pem]))
+    assert result.returncode == 1
+    assert (
+        'replaces the trusted issuer "CN = Signer" with "CN = Issuing CA" ("CN = Signer" signed "CN = Issuing CA", '
+        'whose devices stay trusted): any device with a certificate from "CN = Signer" itself or from another CA below '
+        'it will be refused until it gets one from "CN = Issuing CA". Nothing was changed.'
+    ) in result.stderr
+
+    # With three levels the root is above the issuing CA through the CA between them, which the hub's file held.
+    lower = OpenSslCa(tmp_path, "Lower CA", root=issuing)
+    hub = lower.sign()
+    assert run_hub("--import-cari", ca.respond(hub + lower.pem + issuing.pem, [ca.pem])).returncode == 0
+    result = run_hub("--import-cari", ca.respond(hub, [lower.pem]))
+    assert result.returncode == 1
+    assert '("CN = Signer" is above "CN = Lower CA", whose devices stay trusted)' in result.stderr
 
 
 MISPLACED = "the zip's certificates are in the wrong places: "
@@ -464,7 +624,14 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")
     assert first.stop() == 0
-    start_hub(config="sc-key-password = wrong\n").wait_for(r"\[ERROR\] certificates: no password that unlocks")
+    # The closing line asks for the setting that is there to be corrected, not to be set.
+    wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n")
+    wrong.wait_for(r"\[ERROR\] certificates: no password that unlocks .* restarted with sc-key-password in the config "
+                   r"file corrected to the key's password")
+    assert "Type the key's password below for this run, and correct sc-key-password" in wrong.output
+    # The file gets each piece of the output after the console.
+    logged = certs.parent / "hub.log"
+    wait_until(lambda: re.search(r"\[ERROR\] sc-key-password in the config file does not unlock ", logged.read_text()))
 
 
 def interrupt_commit(certs, certificate, journal):
@@ -570,7 +737,11 @@ def test_migration_copies_an_older_folder_once(run_hub, certs):
     "files, error",
     [
         (["readme.txt"], "already uses the CARI layout or has no certificates."),
-        (["hub.crt", "hub.key"], '"./certs/ca.crt" is missing - nothing to migrate.'),
+        (
+            ["hub.crt", "hub.key"],
+            '"./certs/ca.crt" is missing - nothing to migrate. It holds the issuer (CA) certificate: the certificate '
+            "of the CA that signed the hub's certificate. Put that file in place",
+        ),
         (["operational-certificate.pem", "hub.key"], '"./certs/issuer-certificate.pem" is missing'),
         (["hub.crt", "hub.key", "ca.crt/a-folder"], 'could not read "./certs/ca.crt".\nNothing was migrated'),
         (["hub.crt", "hub.key", "ca.crt", "cert1"], 'could not rename "./certs/cert1.migrating" to "./certs/cert1"'),
@@ -582,6 +753,17 @@ def test_a_failed_migration_leaves_the_folder_as_it_was(run_hub, certs, files, e
     result = run_hub("--migrate-certs")
     assert result.returncode == 1 and error in result.stderr
     assert sorted(certs.rglob("*")) == before
+
+
+def test_a_failed_migration_is_an_error_in_the_log_file(run_hub, certs):
+    write_older_folder(certs, "hub.crt", "hub.key", "ca.crt/a-folder")
+    assert run_hub("--migrate-certs", "--log-file", "tool.log").returncode == 1
+    logged = (certs.parent / "tool.log").read_text()
+    # The level stands once, where the console's "Error: " stood.
+    assert re.findall(r"\[(\w+)\] (could not read|Nothing was migrated)", logged) == [
+        ("ERROR", "could not read"),
+        ("ERROR", "Nothing was migrated"),
+    ]
 
 
 def test_the_hub_on_an_older_folder_that_lacks_a_file_names_the_way_out(start_hub, certs):

@@ -10,7 +10,7 @@ import threading
 
 import pytest
 
-from hub_process import LISTENING, wait_until
+from hub_process import LISTENING, LOG_STAMP, wait_until
 from sc_device import Function, Message
 from web_client import get
 
@@ -111,7 +111,13 @@ def test_log_file_holds_the_console_output_without_colours(start_on_terminal, tm
     plain = hub.output
     for code in ["0", "31", "32", "33"]:
         plain = plain.replace(f"\033[{code}m", "")
-    assert (tmp_path / "hub.log").read_text() == plain
+    # Each line that the console shows without its time and level has them in the file.
+    shown = [line for line in plain.splitlines() if line]
+    kept = (tmp_path / "hub.log").read_text().splitlines()
+    assert len(kept) == len(shown)
+    for console, file in zip(shown, kept):
+        assert file == console or re.fullmatch(LOG_STAMP + re.escape(console), file), (console, file)
+    assert any(file != console for console, file in zip(shown, kept))
 
 
 def test_a_terminal_that_closes_stops_the_hub_cleanly(start_on_terminal, hub_identity, open_device, tmp_path):
@@ -136,7 +142,7 @@ def test_a_log_file_removed_or_renamed_under_the_hub_is_made_anew(start_hub, hub
     hub.wait_for(r'\[log-file\] "hub.log" was removed or renamed; writing to it anew')
     assert log.exists()  # while the hub is quiet
     assert hub.stop() == 0
-    assert log.read_text() == "FYI: stopped.\n"
+    assert re.fullmatch(LOG_STAMP + r"FYI: stopped\.\n", log.read_text())
     assert not renamed or "update check: off" in old.read_text()
 
 
@@ -189,5 +195,5 @@ def test_a_full_disk_says_so_once_and_the_log_counts_what_it_lost(start_on_termi
 
     text = (small_disk / "hub.log").read_text()
     assert re.match(rf".* \[WARNING\] log file: {missing} line\(s\) are missing here; they could not be written \(No "
-                    r"space left on device\)\n--- Health/metrics snapshot", text)
+                    r"space left on device\)\n" + LOG_STAMP + "--- Health/metrics snapshot", text)
     assert int(missing) >= 10 and text.endswith("FYI: stopped.\n")

@@ -186,6 +186,17 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
     hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match")
 
 
+# The request there is about to be replaced, and its key already may be: in one read, so that the loop has not yet taken
+# the key's end when the read comes, it is refused, and read once Command is IDLE.
+def test_the_request_is_not_read_while_its_key_is_made(connect):
+    hub, client = connect()
+    read_request = bytes.fromhex("06 C4 02 80 00 02 0E 31 00 21 10 0F")
+    answers = pipelined(client, bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), read_request)
+    assert answers == ["20 00 0F", "50 01 06 91 05 91 05"]  # SERVICES / FILE_ACCESS_DENIED
+    wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
+    assert pipelined(client, read_request)[0].startswith("30 00 06")
+
+
 # A check that costs the loop more than it can spare is refused, and the next one waits until the loop has caught up.
 def test_a_costly_check_is_refused_and_the_next_waits_its_turn(connect, authority):
     hub, client = connect()

@@ -64,6 +64,11 @@ def request_for(key, subject="CN=device"):
     return x509.CertificateSigningRequestBuilder(name).sign(key, hashes.SHA256())
 
 
+def bundle(form):
+    """An empty PKCS#7 bundle as openssl makes one, in PEM or DER."""
+    return subprocess.run(["openssl", "crl2pkcs7", "-nocrl", "-outform", form], capture_output=True, check=True).stdout
+
+
 def zipped(files):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
@@ -119,7 +124,44 @@ def test_a_certificate_is_verified_through_the_chain_in_its_file(inspect, instal
     assert "All checks passed." in inspect(device + middle.certificate_pem)
 
 
-def test_usages_and_unprintable_extensions(inspect, installed_ca):
+@pytest.mark.parametrize("root_is_issuer", [False, True], ids=["issuing CA as issuer", "root as issuer"])
+def test_a_two_level_ca_is_judged_as_the_hubs_tls_judges_it(inspect, tmp_path, root_is_issuer):
+    root = Authority(tmp_path / "root", "Site Root CA")
+    issuing = Authority(tmp_path / "issuing", "Site Issuing CA", parent=root)
+    hub = issuing.issue("hub")
+    hub.install_as_hub(tmp_path / "certs", trusting=root if root_is_issuer else None)
+    # A device that sends its certificate alone is completed with the issuing CA after the hub's, as TLS does.
+    assert "All checks passed." in inspect(issuing.issue("device").certificate_pem)
+    assert "All checks passed." in inspect(issuing.issue("device").chain_pem)
+    other = Authority(tmp_path / "other", "Site Issuing CA", parent=Authority(tmp_path / "other root", "Other Root"))
+    assert "-> This certificate was not signed by a CA this hub trusts." in inspect(other.issue("device").chain_pem)
+
+    hub_file = inspect((tmp_path / "certs/operational-certificate.pem").read_bytes())
+    assert "[FAIL]" not in hub_file
+    assert ("it is the CA after the hub's own certificate in opr-hub.pem" in hub_file) == root_is_issuer
+    # A response that makes the issuing CA the issuer brings it as one, whatever the hub's file sends now.
+    files = {f"{PORT}/opr-hub.pem": hub.certificate_pem, "cert1/issuer/iss-1.pem": issuing.certificate_pem}
+    response = inspect(zipped(files))
+    assert ("[INFO] One of this hub's issuers: not yet - this zip is the CA's response" in response) == root_is_issuer
+    assert "after the hub's own certificate" not in response
+    # The hub's own certificate is renewed from the hub's request, not a device's.
+    expired = issuing._certify_node(hub.certificate.subject, hub.key.public_key(), -1).public_bytes(Encoding.PEM)
+    report = inspect(expired)
+    assert "Sign a new certificate from the hub's request (hub-cari-request.zip" in report
+    assert "device's CSR" not in report
+
+    # With three levels, a hub's file that leaves out the middle one is told which CA it lacks, not sent to the CA.
+    policy = Authority(tmp_path / "policy", "Site Policy CA", parent=root)
+    lower = Authority(tmp_path / "lower", "Site Lower CA", parent=policy)
+    hub = lower.issue("hub")
+    hub.install_as_hub(tmp_path / "certs", trusting=root)
+    (tmp_path / "certs/operational-certificate.pem").write_bytes(hub.certificate_pem + lower.certificate_pem)
+    report = inspect(hub.certificate_pem + lower.certificate_pem)
+    assert ('-> OpenSSL refuses it because the last CA certificate of its chain, "CN=Site Lower CA", was issued by '
+            '"CN=Site Policy CA", which the hub holds nowhere. Put that CA\'s certificate after the last one') in report
+
+
+def test_usages_and_unprintable_extensions(inspect, installed_ca, tmp_path):
     extensions = [
         x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]),
         x509.KeyUsage(False, False, False, False, True, False, False, False, False),
@@ -143,6 +185,15 @@ def test_usages_and_unprintable_extensions(inspect, installed_ca):
     report = inspect(certificate.public_bytes(Encoding.PEM))
     assert "(verify error 26)\n         -> OpenSSL refuses it because its Key Usage has no digitalSignature." in report
     assert "[PASS] Extended Key Usage: clientAuth yes" in report and "[FAIL] Key Usage: no digitalSignature" in report
+
+    # A certificate for the hub's key is the hub's, whatever file it came in: it must serve devices too.
+    hub = installed_ca.issue("hub")
+    hub.install_as_hub(tmp_path / "certs")
+    client_only = [x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CLIENT_AUTH])]
+    certificate = installed_ca._certify(hub.certificate.subject, hub.key.public_key(), 100, client_only)
+    report = inspect(certificate.public_bytes(Encoding.PEM))
+    assert "[FAIL] Extended Key Usage: serverAuth NO, clientAuth yes" in report
+    assert "extendedKeyUsage=serverAuth,clientAuth" in report and ACCEPTED not in report
 
     # Every bit that the certificate holds is named, not only the one that TLS 1.3 needs.
     both = [x509.KeyUsage(True, False, False, False, True, False, False, False, False)]
@@ -185,8 +236,15 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert "Lists of every CA" not in inspect(crl + other.revocation_list())
     (tmp_path / "certs/issuer-certificate-2.pem").unlink()
 
+    # A file of no list keeps the hub from listening, and is told as what it holds: the CA's certificate, say.
     (tmp_path / "certs/issuer-crl.pem").write_text("damaged")
-    assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
+    assert "issuer-crl.pem: it holds no revocation list (CRL) in PEM or DER form, so the hub does not listen" in inspect(
+        good.certificate_pem
+    )
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(installed_ca.certificate_pem)
+    assert 'issuer-crl.pem: it holds the certificate of the CA "CN=Test CA", not its revocation list' in inspect(
+        good.certificate_pem
+    )
 
     # A damaged list neither hides the one after it nor passes unremarked.
     damaged = b"-----BEGIN X509 CRL-----\n!!!!\n-----END X509 CRL-----\n"
@@ -251,6 +309,12 @@ def test_requests(inspect):
         (block("EC PRIVATE KEY"), "[FAIL] Parses: a PRIVATE KEY block"),
         (block("X509 CRL"), "[FAIL] Parses: a X509 CRL block"),
         (block("PUBLIC KEY"), '[INFO] Recognised: a "PUBLIC KEY" block'),
+        # As a CA may send its chain: the command that takes the certificates out, for the bundle's own form.
+        (bundle("PEM"), "-> It holds certificates, as a CA may send its chain: take them out with \"openssl pkcs7 "
+                        "-print_certs -in file.p7b | sed -n '/-----BEGIN/,/-----END/p' > file.pem\""),
+        (bundle("DER"), "[INFO] Recognised: a PKCS#7 (.p7b) bundle - not a certificate, CSR, key or CRL\n         -> "
+                        "It holds certificates, as a CA may send its chain: take them out with \"openssl pkcs7 "
+                        "-print_certs -inform DER -in file.p7b | sed -n '/-----BEGIN/,/-----END/p' > file.pem\""),
         (zipped({"cert1/../x": ""}), "[FAIL] Readable zip: unsafe path in the zip"),
         (zipped({f"{PORT}/key-a.pem": block("X")}), "[FAIL] Has CSRs"),
         (zipped({"stray.pem": block("X")}), "== stray.pem (unknown)"),

@@ -1,11 +1,15 @@
 """The lines that devices and web clients drive: the first of each kind in full, then a count once a minute that says
 which text it counts and who sent the lines."""
 
+import contextlib
 import re
+import socket
 
 import pytest
 
+from hub_process import LISTENING, LOG_STAMP
 from log_flood import KINDS, DeviceKind, confirmed, flood_devices, flood_web
+from pki import Authority
 
 # Who sent a password that fails: the device in full in the line, and in its count.
 FIRST_DEVICE = 'device VMAC {vmac}, certificate CN "device 1", 127.0.0.1:{port}'
@@ -127,3 +131,54 @@ def test_a_kind_of_web_refusal_is_written_once_then_counted_with_its_clients(sta
     clock.advance(61)
     count = statuses[status] + more_statuses.get(status, 0) - 2
     hub.wait_for(re.escape(count_line(in_full[0], count, ["127.0.0.2", "127.0.0.3"], texts=True)))
+
+
+# How a plain line tells the log file its level, on its way there.
+LEVEL_MARK = "\x1e"
+
+
+def test_every_line_of_the_log_file_is_dated_and_levelled(start_hub, authority, hub_identity, open_device, tmp_path):
+    """A week later the file is all there is: each line says when it was written and how much it matters, and which
+    peer drove it, whoever wrote it: the hub, the stack, the TLS library or a plain print."""
+    strangers = Authority(tmp_path / "stranger")
+    # A hub of another CA that this one dials, whose certificate it refuses.
+    other_hub = socket.create_server(("127.0.0.1", 0))
+    hub = start_hub(
+        "--log-file", "hub.log", "--log-messages", "on", "--sc-hub-uri", f"wss://127.0.0.1:{other_hub.getsockname()[1]}/"
+    )
+    other_hub.settimeout(10)
+    with other_hub, other_hub.accept()[0] as raw, contextlib.suppress(OSError):
+        strangers.issue("other hub").tls_context(server=True).wrap_socket(raw, server_side=True).recv(1)
+    hub.wait_for("the hub's certificate failed verification")
+    device = open_device(hub).join()
+    device.send_raw(b"\x01\x0c\x00\x01\x02")  # An Encapsulated-NPDU cut short in its addresses, which the stack logs.
+    device.leave()
+    hub.wait_for("the device asked to disconnect")
+    # A device whose certificate is of another CA, from an address of its own.
+    stranger = strangers.issue("stranger").tls_context(trusting=authority)
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10, source_address=("127.0.0.7", 0)) as raw:
+        with contextlib.suppress(OSError), stranger.wrap_socket(raw) as device:
+            device.recv(1)
+    hub.wait_for("SC TLS handshake REJECTED")
+    (tmp_path / "certs" / "issuer-crl.pem").write_bytes(authority.revocation_list(days=0.5))
+    hub.wait_for("reloading certificates - restarting the listener")
+    hub.wait_for(LISTENING, since=hub.output.index("reloading certificates"))
+    assert hub.stop() == 0
+
+    lines = (tmp_path / "hub.log").read_text().splitlines()
+    assert [line for line in lines if not re.match(LOG_STAMP + r"\S", line)] == []
+    text = "\n".join(lines)
+    for seen in ["Vornholt BACnet SC Hub v", "] BACnet/SC: accepted WebSocket connection", "] FYI: stopped.",
+                 "] BACnet/SC: reloading certificates - restarting the listener"]:
+        assert seen in text
+    assert re.search(r"\[ERROR\] ::\w+::\S+\(\) in file: \S+\(\d+\) - Error: ", text)
+    assert re.search(r"\[WARNING\] SC TLS handshake REJECTED - .* issuer CN=\"[^\"]*\", from 127\.0\.0\.7$", text, re.M)
+    assert re.search(r"\[WARNING\] BACnet/SC: Connect\(\"wss://127\.0\.0\.1:\d+/\"\) failed \(peer 127\.0\.0\.1:\d+\): TLS "
+                     r"handshake REJECTED - the hub's certificate failed verification: .* subject CN=\"other hub\"", text)
+    assert re.search(r"\[WARNING\] SC revocation \(listener\): CRL from \"Test CA\", .* 0 day\(s\) from now - DUE", text)
+    # The library's notes on its own working tell an operator nothing.
+    assert "lws:" not in text
+    # The console shows the plain lines as they were written.
+    assert "\nBACnet/SC: accepted WebSocket connection - " in hub.output
+    assert hub.output.endswith("\nFYI: stopped.\n")
+    assert LEVEL_MARK not in hub.output

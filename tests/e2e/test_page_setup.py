@@ -5,6 +5,7 @@ import socket
 import subprocess
 import ssl
 import threading
+import types
 import zipfile
 
 import pytest
@@ -56,7 +57,7 @@ def test_the_guide_takes_a_new_hub_to_an_installed_certificate(page, run_hub, st
     wait_until(lambda: not page.is_shown("#certfirst"))
     # The response held one issuer, which fills both slots: slot 2 is no second CA, and says so.
     assert "(the same as iss-1.pem)" in page.text("[data-name='iss-2.pem']")
-    assert "/iss-2.pem): the same certificate as slot 1, so the hub trusts one CA" in page.text("#issuercerts")
+    assert "/iss-2.pem): the same as slot 1, so it adds no CA to those that the hub trusts" in page.text("#issuercerts")
     page.click("[data-name='iss-1.pem']")
     assert page.downloaded("iss-1.pem") == authority.certificate_pem
     page.click("#uris button")
@@ -311,6 +312,81 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     hub.wait_for(r"\[WARNING\] web page: the hub's new certificate came with new issuers: .*2 of the 2 connected devices")
     wait_until(lambda: "no longer trusts the CA of some devices" in log_text(page))
     page.driver.save_screenshot(str(tmp_path / "issuer-change.png"))
+
+
+@pytest.mark.parametrize(
+    "packing", ["issuing CA as issuer", "root as issuer", "both in iss-1.pem", "three levels", "three levels, issuing CA"]
+)
+def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
+    page, run_hub, start_hub, tmp_path, packing
+):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    root = Authority(tmp_path / "root", name="Site Root CA")
+    middle = Authority(tmp_path / "policy", name="Site Policy CA", parent=root) if "three" in packing else root
+    issuing = Authority(tmp_path / "issuing", name="Site Issuing CA", parent=middle)
+    issuers = {
+        "issuing CA as issuer": None,
+        "root as issuer": [root],
+        "both in iss-1.pem": [types.SimpleNamespace(certificate_pem=issuing.certificate_pem + root.certificate_pem)],
+        "three levels": [root],
+        "three levels, issuing CA": None,
+    }[packing]
+    page.open(hub, "/#certificate/import")
+    page.choose_file("#file", "response.zip", cari_response(hub, issuing, issuers=issuers,
+                                                            chained=packing in ("root as issuer", "three levels")))
+    page.wait_for("#respcheck", "the install's own checks pass")
+    page.click("#install")
+    page.wait_for("#result", "Installed.")
+
+    page.open(hub, "/#devices")
+    if issuers is None:
+        # The buttons below hold the issuing CA: the root comes from the CA alone. The hub knows only the name of the
+        # CA above it, which is not always the root.
+        above = "CN=Site Policy CA" if "three" in packing else "CN=Site Root CA"
+        page.wait_for("#i-trustrow", f"Your CA's root certificate (most often that of {above})")
+        assert f"This hub does not hold the certificate of {above}" in page.text("#trustmsg")
+        assert f"if {above} is not your root but a CA below it, the hub must send it too" in page.text("#trustmsg")
+        assert page.text("#i-trustfrom") == "Your CA"
+    else:
+        page.wait_for("#i-trustrow", "Your CA's root certificate, CN=Site Root CA")
+        # The root alone is offered: iss-1.pem where it holds nothing else, else the hub's copy of it.
+        download = "ca-root.pem" if packing == "both in iss-1.pem" else "iss-1.pem"
+        assert f"{download} below" in page.text("#trustmsg")
+        # Each CA is named by the one that signed it, from the root down.
+        assert {
+            "three levels": "Your CA has 3 levels: CN=Site Root CA signed CN=Site Policy CA, which signed CN=Site Issuing "
+            "CA, which signed this hub's certificate.",
+        }.get(packing, "Your CA has 2 levels: CN=Site Root CA signed CN=Site Issuing CA, which signed this hub's "
+              "certificate.") in page.text("#trustmsg")
+        assert page.text("#i-trustfrom") == "Your CA, or below"
+    assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
+    page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
+
+
+def test_files_replaced_by_hand_are_told_apart_from_those_that_the_hub_serves(
+    page, run_hub, start_hub, tmp_path, authority
+):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    page.choose_file("#file", "response.zip", cari_response(hub, authority))
+    page.click("#install")
+    page.wait_for("#result", "Installed.")
+    hub.wait_for(LISTENING)  # TLS is set up from the installed files before they are replaced
+    other = Authority(tmp_path / "other", name="Other CA")
+    for slot in (1, 2):
+        (tmp_path / f"certs/cert1/issuer/iss-{slot}.pem").write_bytes(other.certificate_pem)
+
+    page.open(hub, "/#certificate")
+    page.reload()  # for what the hub tells now: the page asks once it has loaded, and after an install
+    page.wait_for("#hubstate", "The hub serves other certificate files than the folder holds now.")
+    assert "reads the new files at its next start" in page.text("#hubstate")
+    page.open(hub, "/#devices")
+    page.wait_for("#trustmsg", "These are the folder's files, not yet those in use.")
+    # The certificate in use still lets devices in.
+    assert not page.is_shown("#certfirst")
+    page.driver.save_screenshot(str(tmp_path / "replaced-by-hand.png"))
 
 
 def log_text(page):

@@ -9,10 +9,12 @@ import socket
 import ssl
 import struct
 import subprocess
+import time
 
 import pytest
 
 from hub_process import LISTENING, TIMEOUT, wait_until
+from pki import Authority
 from sc_device import HELLO_OPTION, Function, Message
 from web_client import checklist, get
 
@@ -62,7 +64,10 @@ def test_a_device_given_the_wrong_scheme_or_port_is_told_on_the_console(start_hu
     with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as raw:
         with contextlib.suppress(OSError), anonymous.wrap_socket(raw):
             pass
-    hub.wait_for(rf"began TLS on the web port {hub.http_port}, which serves plain HTTP.*not the web port's")
+    hub.wait_for(
+        rf"began TLS on the web port {hub.http_port}, which serves plain HTTP.*\(sc-port {hub.sc_port}\).*not the "
+        r"web port's"
+    )
 
 
 def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_path):
@@ -73,6 +78,17 @@ def test_the_revocation_list_is_watched(start_hub, authority, hub_identity, tmp_
     revocation_list.unlink()
     hub.wait_for('issuer-crl.pem" removed - reloading BACnet/SC TLS')
     assert "not reloading certificates" not in hub.output
+
+    # A list saved under the name its CA gave it is not read, and a revoked device would join: that is told, once.
+    (tmp_path / "certs" / "ca-crl.pem").write_bytes(authority.revocation_list(authority.issue("stolen")))
+    hub.wait_for(
+        r'\[WARNING\] SC revocation: \./certs/ca-crl\.pem holds a revocation list from "CN=Test CA" \(1 certificate '
+        r"revoked\), but the hub reads revocation lists only from \./certs/issuer-crl\.pem, so the hub does not check "
+        r"revocation\. Move it there: mv "
+    )
+    assert checklist(hub)["revocation"]["status"] == "fail"
+    time.sleep(6)
+    assert hub.output.count("ca-crl.pem holds") == 1
 
 
 def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_next(
@@ -113,6 +129,8 @@ def test_a_fifo_for_a_certificate_file_keeps_tls_off_and_stops_nothing_else(star
     hub.wait_for(re.escape(refusal))
     hub.wait_for("BACnet/SC is NOT listening")
     assert get(hub, "/health").json["sc_hub_function_listening"] is False
+    # The hub's own lines say why; the library's echo of the failure tells nothing more.
+    assert "lws:" not in hub.output
 
 
 def test_the_key_log_is_announced_and_never_joins_other_data(start_hub, run_hub, tmp_path):
@@ -316,6 +334,23 @@ def test_a_hub_that_restarts_gets_its_close_code_back(start_hub, authority, hub_
     hub.wait_for(r"\(127\.0\.0\.1:\d+\) closed \(closeCode=1012\) - the other hub ended it: close code 1012")
 
 
+@pytest.mark.parametrize("root_is_issuer", [False, True], ids=["issuing CA as issuer", "root as issuer"])
+def test_hubs_of_a_two_level_ca_that_trust_its_root_dial_each_other(start_hub, tmp_path, root_is_issuer):
+    """Each sends the issuing CA with its certificate; the other hub here sends its own alone."""
+    root = Authority(tmp_path / "root", "Site Root CA")
+    issuing = Authority(tmp_path / "issuing", "Site Issuing CA", parent=root)
+    issuing.issue("hub").install_as_hub(tmp_path / "certs", trusting=root if root_is_issuer else None)
+    other = issuing.issue("other hub").tls_context(server=True, trusting=root)
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        start_hub("--sc-hub-uri", f"wss://127.0.0.1:{listener.getsockname()[1]}/")
+        listener.settimeout(10)
+        raw, _ = listener.accept()
+        with raw, other.wrap_socket(raw, server_side=True) as connection:
+            connection.settimeout(10)
+            # The hub took this one's certificate, and this one the hub's chain, or it would not ask for the upgrade.
+            assert connection.recv(4096).startswith(b"GET / HTTP/1.1\r\n")
+
+
 def test_an_upgrade_request_too_long_to_keep_is_told_why(start_hub, authority, hub_identity):
     hub = start_hub()
     hub.wait_for(LISTENING)
@@ -377,8 +412,8 @@ def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(star
             assert client.recv(4096).startswith(b"HTTP/1.1 501 ")
     assert get(hub, "/metrics").status == 200
     hub.wait_for(r"(?s)(FAILED before the hub saw a certificate: .*){2}")
-    # The start-up lines of each of the library's contexts show; its note of each head it is handed is no fault to tell.
-    assert hub.output.count("lws: LWS: ") == 2
+    # The library's notes on its own working, and on each head it is handed, are no fault to tell.
+    assert "lws: LWS: " not in hub.output
     assert "adopt_socket_readbuf" not in hub.output, hub.output[-4000:]
     assert hub.output.count("FAILED before the hub saw a certificate: ") == 2  # One for each cause.
 
@@ -395,3 +430,28 @@ def test_a_client_that_offers_only_p384_or_p521_connects_to_both_ports(start_hub
             client = ["openssl", "s_client", "-connect", f"127.0.0.1:{port}", "-brief", "-groups", group]
             told = subprocess.run([*client, *identity], input="", capture_output=True, text=True, timeout=TIMEOUT)
             assert f"Server Temp Key: ECDH, {named}" in told.stderr, (port, told.stderr)
+
+
+# Where the site keeps its issuing CA: after the hub's certificate, as an issuer, or as an issuer with the root as the
+# other. Either way a browser or a device that trusts only the root gets the issuing CA from the hub, and nothing else.
+@pytest.mark.parametrize("issuing_in", ["opr-hub.pem", "iss-1.pem", "iss-1.pem, root in iss-2.pem"])
+def test_a_peer_that_trusts_only_the_root_verifies_both_ports(start_hub, tmp_path, issuing_in):
+    root = Authority(tmp_path / "root", "Site Root CA")
+    issuing = Authority(tmp_path / "issuing", "Site Issuing CA", parent=root)
+    certs = tmp_path / "certs"
+    issuing.issue("hub").install_as_hub(certs, trusting=root if issuing_in == "opr-hub.pem" else None)
+    if issuing_in.endswith("iss-2.pem"):
+        (certs / "issuer-certificate-2.pem").write_bytes(root.certificate_pem)
+    (tmp_path / "root.pem").write_bytes(root.certificate_pem)
+    device = issuing.issue("device")
+    (tmp_path / "device.pem").write_bytes(device.certificate_pem + device.key_pem())
+    hub = start_hub("--http-tls")
+    hub.wait_for(LISTENING)
+    verdicts = {}
+    for port, identity in [(hub.http_port, []), (hub.sc_port, ["-cert", tmp_path / "device.pem"])]:
+        client = ["openssl", "s_client", "-CAfile", tmp_path / "root.pem", "-connect", f"127.0.0.1:{port}"]
+        told = subprocess.run([*client, *identity], input="", capture_output=True, text=True, timeout=TIMEOUT)
+        # The certificates sent after the hub's, and the verdict, which openssl repeats after the handshake.
+        verdicts[port] = list(dict.fromkeys(re.findall(r"^ [1-9] s:.*|Verify return code: .*", told.stdout, re.M)))
+    sent = [" 1 s:CN = Site Issuing CA", "Verify return code: 0 (ok)"]
+    assert verdicts == {hub.http_port: sent, hub.sc_port: sent}

@@ -3,14 +3,17 @@
 import os
 import re
 import resource
+import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
 
-from hub_process import TIMEOUT, hub_program
+from hub_process import LISTENING, TIMEOUT, hub_program
+from web_client import checklist, get
 
 VERSION_LINES = (
     "Vornholt BACnet SC Hub v1.2.1\nQVR BACnet Stack version: 6.1.1.0\nCommon helper (common/) version: 3.1.0\n"
@@ -101,6 +104,16 @@ def test_the_start_line_points_to_the_manual_only_while_the_hub_has_no_certifica
     served = start_hub(folder=tmp_path / "served")
     assert f"{configured}{served.sc_port}/. Certificates: ./certs.\n" in served.output
 
+    # Before the first request no folder is as it should be, and the line gives the command that makes one.
+    (tmp_path / "new").mkdir()
+    new = start_hub(folder=tmp_path / "new", config="")
+    new.wait_for(
+        r'\[INFO\] certificates: the certificate folder "\./certs" does not exist yet, as before the hub\'s first '
+        rf"request\. Next: Vornholt-BACnet-SC-Hub --config {tmp_path}/new/hub\.conf --sc-cert-dir {tmp_path}/new/certs "
+        rf"--generate-csr --cert-hub-uri wss://[0-9.]+:{new.sc_port}/, with the address"
+    )
+    assert "[WARNING] certificates:" not in new.output
+
 
 def test_failed_start_reaches_the_log_file(run_hub, tmp_path):
     assert run_hub("--log-file", "hub.log", "--stage-timeout", "0").returncode == 1
@@ -110,13 +123,14 @@ def test_failed_start_reaches_the_log_file(run_hub, tmp_path):
 def test_log_file_is_written_without_a_console(tmp_path):
     command = [hub_program(), "--log-file", "hub.log", "--stage-timeout", "0"]
     subprocess.run(command, cwd=tmp_path, preexec_fn=lambda: os.closerange(0, 3), timeout=TIMEOUT)
-    assert (tmp_path / "hub.log").read_text().count("Error: --stage-timeout") == 1
+    assert (tmp_path / "hub.log").read_text().count("[ERROR] --stage-timeout") == 1
 
 
 def test_unusable_log_file_does_not_stop_the_hub(start_hub, tmp_path):
     os.mkfifo(tmp_path / "fifo")
     for path, message in [
-        (".", 'could not open --log-file "." for appending'),
+        (".", 'could not open --log-file "." for appending (Is a directory)'),
+        ("logs/hub.log", 'could not open --log-file "logs/hub.log" for appending: its folder "logs" does not exist.'),
         *((path, f'--log-file "{path}" is not a regular file') for path in ["fifo", "/dev/stdout", "/dev/null"]),
     ]:
         hub = start_hub("--log-file", path)
@@ -232,3 +246,83 @@ def test_every_log_line_names_a_method_a_reader_can_find():
         texts = re.findall(rb"[\x20-\x7e]*\{anonymous\}::[\x20-\x7e]*", program.read())
     reporters = {reporter_of(text.decode()) for text in texts}
     assert [reporter for reporter in reporters if "{anonymous}" in reporter] == []
+
+
+@pytest.fixture
+def as_nobody(tmp_path_factory):
+    """A folder that the user nobody can reach and own, and the launcher that runs the hub as that user."""
+    if os.geteuid() != 0:
+        pytest.skip("only root can run the hub as another user, and give it a file that it may not read")
+    launcher = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+    if subprocess.run([*launcher, "test", "-x", hub_program()]).returncode:
+        pytest.skip(f"the user nobody may not run {hub_program()} (chmod o+x the folders above it)")
+    folder = Path(tempfile.mkdtemp(dir="/var/tmp"))
+    folder.chmod(0o755)
+    yield folder, launcher
+    shutil.rmtree(folder)
+
+
+def test_an_issuer_file_that_the_hub_may_not_read_leaves_it_the_other_and_a_warning(start_hub, authority, as_nobody):
+    folder, launcher = as_nobody
+    hub_identity = authority.issue("hub")
+    port, issuers = folder / "certs/cert1/device-389022/port-2", folder / "certs/cert1/issuer"
+    (port / "hub").mkdir(parents=True)
+    issuers.mkdir()
+    (port / "opr-hub.pem").write_bytes(hub_identity.certificate_pem)
+    (port / "key-hub.pem").write_bytes(hub_identity.key_pem())
+    for slot in (1, 2):
+        (issuers / f"iss-{slot}.pem").write_bytes(authority.certificate_pem)
+    subprocess.run(["chown", "-R", "nobody:nogroup", folder / "certs"], check=True)
+    shutil.chown(issuers / "iss-1.pem", "root", "root")
+    (issuers / "iss-1.pem").chmod(0o600)
+
+    # The hub serves with slot 2 alone, and the checklist says so, rather than that it cannot serve.
+    hub = start_hub(folder=folder, launcher=launcher)
+    hub.wait_for(LISTENING)
+    unread = r'the issuer certificate "\./certs/cert1/issuer/iss-1\.pem" can\'t be read: the hub runs as nobody, .*'
+    hub.wait_for(r"\[WARNING\] certificates: " + unread + r'so the hub trusts the CAs in ".*iss-2\.pem" alone')
+    items = checklist(hub)
+    assert [items[name]["status"] for name in ("certificates", "chain", "listening")] == ["warn", "pass", "pass"]
+    assert "sudo chown nobody: " in items["certificates"]["fix"] and get(hub, "/health").status == 200
+    assert hub.stop() == 0
+
+
+def test_a_user_is_told_how_to_read_its_key_and_to_get_a_port_below_1024(start_hub, authority, as_nobody):
+    folder, launcher = as_nobody
+    authority.issue("hub").install_as_hub(folder / "certs")
+    key = folder / "certs" / "private-key.pem"
+    shutil.chown(folder / "certs", "nobody", "nogroup")
+    key.chmod(0o600)  # root's, as a key restored as root is
+
+    # The key is sound, and kept: only who may read it is wrong.
+    hub = start_hub(folder=folder, launcher=launcher)
+    hub.wait_for(
+        r'cannot start listening on .*: the hub\'s private key "\./certs/private-key\.pem" can\'t be read: the hub '
+        r"runs as nobody, and the file belongs to root:root with mode 600 \(permission denied\)\. Keep this key: .* "
+        rf"sudo chown nobody: {key} && sudo chmod 600 {key}"
+    )
+    assert "--generate-csr" not in hub.output[hub.output.index("cannot start listening") :]
+    # Nor can the Hub certificate page tell whether the key has a password.
+    gate = get(hub, "/api/setup/info").json["gate"]
+    assert gate["keyDenied"] and "may not read its private key" in gate["explanation"]
+    assert "no password" not in gate["explanation"]
+    assert hub.stop() == 0
+
+    # The hub's user owns the key: it needs no sudo, and no chown, to read it again.
+    shutil.chown(key, "nobody", "nogroup")
+    key.chmod(0)
+    own = start_hub(folder=folder, launcher=launcher)
+    own.wait_for(
+        r"the hub runs as nobody, who owns the file, but its mode is 000 \(permission denied\)\. Keep this key: .* "
+        rf"Let its owner read it: chmod 600 {key} \(the hub retries"
+    )
+    assert own.stop() == 0
+
+    key.chmod(0o600)
+    low = start_hub("--sc-port", "443", folder=folder, launcher=launcher)
+    low.wait_for(
+        r"\[WARNING\] BACnet/SC is NOT listening: this program has no permission to listen on port 443 \(a port below "
+        r"1024 needs root or the capability CAP_NET_BIND_SERVICE\) - .* give the program the capability with sudo "
+        r"setcap cap_net_bind_service=\+ep "
+    )
+    assert low.stop() == 0

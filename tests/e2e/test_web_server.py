@@ -1,6 +1,7 @@
 """The web server, the status answers and the About area."""
 
 import base64
+import datetime
 import contextlib
 import re
 import socket
@@ -13,6 +14,20 @@ from hub_process import TIMEOUT, wait_until
 from web_client import FROM_PAGE, checklist, get, post
 
 JSON = {"Content-Type": "application/json"}
+
+
+def test_health_follows_the_certificates_to_the_moment_they_end(start_hub, authority, tmp_path):
+    lasting = 8  # seconds
+    identity = authority.issue("hub", days=lasting / 86400)
+    identity.install_as_hub(tmp_path / "certs")
+    hub = start_hub()
+    hub.wait_for(r"\[OK\] BACnet/SC: listening")
+    assert get(hub, "/health").status == 200  # the checked certificates are kept for some seconds
+    ends = identity.certificate.not_valid_after.replace(tzinfo=datetime.timezone.utc).timestamp()
+    time.sleep(max(0, ends - time.time()) + 0.5)
+    health = get(hub, "/health")
+    assert (health.status, health.json["status"]) == (503, "degraded")
+    assert "expired" in health.json["problem"]
 
 
 def test_a_hub_without_certificates_says_what_is_wrong(start_hub):
@@ -254,16 +269,24 @@ def test_a_client_that_sends_its_whole_request_before_reading_gets_the_refusal(s
 def test_a_head_that_never_comes_whole_is_closed_after_10_s(start_hub, authority, hub_identity, scheme):
     hub = start_hub(*(["--http-tls"] if scheme == "https" else []))
     tls = _web_tls(authority, scheme)
-    started = time.monotonic()
-    held = [socket.create_connection(("127.0.0.1", hub.http_port), 20)]  # Not even a TLS handshake over HTTPS.
-    for start in [b"", b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n", b"GET /metrics HTTP/1.1\r\nX-A: 1"]:
-        held.append(_web_client(hub, tls, 20))
-        held[-1].sendall(start)
+    # Each with the times before and after it was set up: on a busy machine a handshake can take a good part of a
+    # second, and the hub's time runs from when it took the connection.
+    held = []
+    for start in [None, b"", b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n", b"GET /metrics HTTP/1.1\r\nX-A: 1"]:
+        began = time.monotonic()
+        if start is None:
+            client = socket.create_connection(("127.0.0.1", hub.http_port), 20)  # Not even a TLS handshake over HTTPS.
+        else:
+            client = _web_client(hub, tls, 20)
+            client.sendall(start)
+        held.append((client, began, time.monotonic()))
     assert get(hub, "/metrics", tls=tls).status == 200
-    for client in held:
+    # The hub's own limit, before the library's at 12 s, which would close every connection due in one pass.
+    for client, began, ready in held:
         with client, contextlib.suppress(ConnectionResetError):
             assert client.recv(4096) == b""
-        assert 9 < time.monotonic() - started < 13
+        closed = time.monotonic()
+        assert closed - began > 9 and closed - ready < 11.5
 
 
 def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):
@@ -319,3 +342,22 @@ def test_outside_numbers_and_headers_are_read_as_written(start_hub, hub_identity
         assert get(hub, f"/api/diagnostics?after={after}").json["events"] == every
     newest = every[-1]["sequence"]
     assert get(hub, f"/api/diagnostics?after={newest}").json["events"] == []
+
+
+def test_the_checklist_and_health_judge_the_issuer_files_as_the_hub_uses_them(
+    start_hub, authority, open_device, tmp_path
+):
+    certs = tmp_path / "certs"
+    authority.issue("Hub").install_as_hub(certs)
+    (certs / "issuer-certificate.pem").rename(certs / "issuer-certificate-2.pem")
+    for first, chain in [(None, "pass"), (b"not a certificate\n", "warn")]:
+        if first is not None:
+            (certs / "issuer-certificate.pem").write_bytes(first)
+        hub = start_hub()
+        open_device(hub).join()
+        checks = checklist(hub)
+        states = [checks[check]["status"] for check in ("certificates", "chain", "listening")]
+        assert states == ["pass", chain, "pass"], checks
+        assert get(hub, "/health").status == 200
+        assert hub.stop() == 0
+    assert "issuer-certificate.pem holds no certificate that the hub can use" in checks["chain"]["detail"]

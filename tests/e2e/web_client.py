@@ -60,12 +60,16 @@ def signing_request(hub):
         return name, request.read(name)
 
 
-def cari_response(hub, authority, with_request=True):
+def cari_response(hub, authority, with_request=True, issuers=None, chained=False):
+    """The authority's response to the hub's request, with the authority as its issuer or the given ones. `chained`
+    puts the authority's certificate after the hub's, and those of any CAs between it and its root."""
     name, request = signing_request(hub)
     content = io.BytesIO()
     with zipfile.ZipFile(content, "w") as response:
         if with_request:
             response.writestr(name, request)
-        response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request))
-        response.writestr("cert1/issuer/iss-1.pem", authority.certificate_pem)
+        chain = authority.intermediates_pem if chained else b""
+        response.writestr(name.replace("/csr-", "/opr-"), authority.sign_request(request) + chain)
+        for slot, issuer in enumerate(issuers or [authority], 1):
+            response.writestr(f"cert1/issuer/iss-{slot}.pem", issuer.certificate_pem)
     return content.getvalue()

@@ -2,7 +2,8 @@
 const ConnectionEvents = (() => {
   const HANDSHAKE_HINT =
     "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
-    "(BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install iss-1.pem as its issuer). " +
+    "(BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install the CA certificate that " +
+    "Add a device names, step 3, as its issuer). " +
     "The device's own log usually says which.";
 
   // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts. A reason
@@ -16,7 +17,8 @@ const ConnectionEvents = (() => {
     {
       pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
       message: (address) => `The device at ${address} didn't accept the hub's certificate and ended the TLS handshake.`,
-      hint: "Install the hub's CA (iss-1.pem) on the device as the issuer it trusts, and check the device's clock.",
+      hint: "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) " +
+        "on the device as the issuer it trusts, and check the device's clock.",
       aboutHub: true,
     },
     {

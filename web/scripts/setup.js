@@ -18,7 +18,8 @@
     ],
     fail: [
       "This hub's certificate has a problem.",
-      "To do: step 1 says what is wrong. Usually the fix is a new certificate from your CA: steps 2 to 4.",
+      "To do: step 1 says what is wrong and what mends it. Where the certificate itself is at fault, steps 2 to 4 " +
+        "get a new one from your CA.",
     ],
     warn: [
       "This hub has a signed certificate, with a warning.",
@@ -38,10 +39,20 @@
     "other key": ["fail", "This hub's certificate is not for its private key.",
       "To do: steps 2 to 4 get the hub's request signed and install the CA's response. BACnet/SC stays off after a " +
         "restart until then."],
+    // The CA signed this hub's request; its certificate is only not first in its file, where TLS takes it.
+    "out of order": ["fail", "This hub's certificate file holds a CA's certificate before the hub's.",
+      "To do: put the hub's certificate first in opr-hub.pem and the CA certificates after it, or install the CA's " +
+        "response again (step 4), which puts them in that order: no new certificate is needed. BACnet/SC stays off " +
+        "until then."],
     // The certificate is sound; the key it belongs to stays locked.
     "locked key": ["fail", "This hub's private key is encrypted, and no password that unlocks it was given.",
       "To do: set sc-key-password in the hub's config file to the key's password, and restart the hub. The " +
         "certificate below needs no change; BACnet/SC stays off until then."],
+    // A file restored or copied as root: the certificate and the key stay as they are.
+    "unreadable": ["fail", "The hub may not read its certificate or its private key.",
+      "To do: the Status page's checklist, under \"Certificates installed\", names the file, its owner and its mode, " +
+        "with the commands that give it to the hub's user. " +
+        "Keep the files: the certificate and the key need no change. BACnet/SC stays off until then."],
   };
 
   let info = null;
@@ -96,7 +107,16 @@
 
   const fieldOf = (item, name) => item?.fields.find((field) => field.name === name)?.value;
 
+  // Files replaced by hand wait for a restart: the hub serves those it read, and step 1 judges those in the folder.
+  function hubStateAlerts(certificate) {
+    const state = hubStateAlert(certificate);
+    if (!info.servedFiles) return state;
+    return [alertBox("warn", "The hub serves other certificate files than the folder holds now.",
+      `${info.servedFiles} Step 1 judges the files in the folder.`), state];
+  }
+
   function hubStateAlert(certificate) {
+    if (info.certificateForOtherKey === "unreadable") return alertBox(...OTHER_KEY_STATES.unreadable);
     if (!certificate) return alertBox("warn", ...CERTIFICATE_STATES.none);
     const status = overallStatus([certificate]);
     const [severity, ...texts] =
@@ -120,12 +140,18 @@
   }
 
   // A response with one issuer fills both slots, so a second slot need not mean a second CA.
-  const SAME_AS_SLOT_1 = ": the same certificate as slot 1, so the hub trusts one CA";
+  // Slot 1 may hold an issuing CA and its root, which the hub trusts both.
+  const SAME_AS_SLOT_1 = ": the same as slot 1, so it adds no CA to those that the hub trusts";
   const issuerViews = ({ slot, path, items, sameAsSlot1 }) =>
     titledItems(`Issuer slot ${slot} (${path})${sameAsSlot1 ? SAME_AS_SLOT_1 : ""}`, items);
 
   // A loopback address is all the hub names when it found no other, or when ip-address chose it.
   function uriNote(uri, index, passedOver) {
+    // A device that checks the hub's name, as it should, refuses the hub at an address that its certificate lacks.
+    if (info.unnamedHost && new URL(uri.replace(/^wss:/, "https:")).hostname === info.unnamedHost) {
+      return `  (the hub's certificate does not name ${info.unnamedHost}, so a device that checks the hub's name ` +
+        "refuses it here: the Status page's checklist says what to do)";
+    }
     if (/^wss:\/\/127\./.test(uri)) {
       if (index !== 0) return "  (only from this computer)";
       return passedOver
@@ -168,6 +194,7 @@
 
   function gateAlert(gate) {
     if (!canInstall(gate)) return alertBox("fail", "Installing is not available here.", gate.explanation);
+    if (gate.keyDenied) return alertBox("warn", "", gate.explanation);
     return alertBox(gate.passwordProtectedKey || !gate.keyPresent ? "info" : "pass", "", gate.explanation);
   }
 
@@ -179,11 +206,46 @@
     fill("gatebanner", gateAlert(gate));
   }
 
+  // A device trusts the root of the site's CA. The hub sends the CAs below it with its own certificate, so the root is
+  // all a device needs, wherever the hub holds it; the issuing CA in iss-1.pem serves only a device that takes a CA
+  // that is not self-signed as the one it trusts.
+  // The download that holds the root alone: iss-1.pem when it holds nothing else of the chain, else the hub's copy.
+  const rootFile = ({ levels }) =>
+    levels.at(-1).file === "iss-1.pem" && !levels.slice(0, -1).some((level) => level.file === "iss-1.pem")
+      ? "iss-1.pem" : "ca-root.pem";
+
+  function deviceTrustViews(trust) {
+    const levels = trust?.levels ?? [];
+    if (levels.length === 0 || (levels.length === 1 && trust.reachesRoot)) return ["The CA's certificate", []];
+    // From the CA that signed the hub's certificate up, as the hub sends them.
+    const belowRoot = levels.slice(0, trust.reachesRoot ? -1 : undefined).map((level) => level.subject);
+    const below = belowRoot.join(", then ");
+    const root = trust.reachesRoot ? levels.at(-1).subject : trust.missingRoot;
+    // The hub knows the CA above the last one that it holds by name alone: most often the root, but a CA of three
+    // levels may have another above it, which the hub must then send too.
+    if (!trust.reachesRoot) {
+      return [`Your CA's root certificate (most often that of ${root})`, alertBox("warn",
+        `This hub does not hold the certificate of ${root}, which signed ${levels.at(-1).subject}.`,
+        "It is most often the root of your CA: get it from whoever runs your CA, and install it on the device as its " +
+          `issuer certificate. The hub sends ` +
+          `${below} with its own certificate, so a device that trusts the root verifies the hub (if ${root} is ` +
+          `not your root but a CA below it, the hub must send it too: it goes after ${below} in opr-hub.pem, with ` +
+          `the root as iss-1.pem, as the manual's section 3 shows). iss-1.pem below holds ` +
+          `${levels.at(-1).subject}, which serves only a device that accepts a CA that is not self-signed as the ` +
+          "one it trusts.")];
+    }
+    const signers = belowRoot.toReversed().join(", which signed ");
+    return [`Your CA's root certificate, ${root}`, alertBox("info",
+      `Your CA has ${levels.length} levels: ${root} signed ${signers}, which signed this hub's certificate.`,
+    `Install the root on the device as its issuer certificate: ${rootFile(trust)} below. The hub sends ${below} ` +
+      "with its own certificate, so a device that trusts the root verifies the hub.")];
+  }
+
   function drawInfo() {
     const { present, path, items } = info.hubCertificate;
     const certificate = present && items[0]?.kind === "certificate" ? items[0] : null;
 
-    fill("hubstate", hubStateAlert(certificate));
+    fill("hubstate", hubStateAlerts(certificate));
     fill("hubfacts", factRows([
       ["Device", `${info.deviceName} (instance ${info.deviceInstance})`],
       ["Software", `${info.app} ${info.version}, QVR BACnet Stack ${info.stack}`],
@@ -201,6 +263,17 @@
     show("iss1derbtn", hasIssuer(1));
     show("iss2btn", hasIssuer(2));
     show("iss2same", info.issuers.some((issuer) => issuer.slot === 2 && issuer.sameAsSlot1));
+    const [trustRow, trustAlert] = deviceTrustViews(info.deviceTrust);
+    fill("i-trustrow", trustRow);
+    // Without the root the files below are not the one that a device trusts: only the CA has it.
+    fill("i-trustfrom", info.deviceTrust && !info.deviceTrust.reachesRoot ? "Your CA" : "Your CA, or below");
+    // The files offered here are the folder's: what the hub trusts and sends until it restarts may be others.
+    fill("trustmsg", info.servedFiles ? alertBox("warn", "These are the folder's files, not yet those in use.",
+      `${info.servedFiles} See the Status page before a device gets them.`) : [], trustAlert);
+    const rootOffered = info.deviceTrust?.reachesRoot && info.deviceTrust.levels.length > 1 &&
+      rootFile(info.deviceTrust) === "ca-root.pem";
+    show("rootbtn", rootOffered);
+    show("rootderbtn", rootOffered);
     fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
       "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
     fill("reqstate", requestAlert(info.hubRequest, info.generateCsrArguments));

@@ -32,7 +32,24 @@ void WarnNotListening(const std::string& certDir, const ScListenFailure& failure
         "every 5 s).",
         failure.text.c_str(),
         failure.socketError == EADDRINUSE ? "Stop the program that holds the port, or give the hub another sc-port"
-                                          : "Give the hub another sc-port, or let it use this one");
+        : !failure.fix.empty()            ? failure.fix.c_str()
+                                          : "Give the hub another sc-port");
+    return;
+  }
+  // The file holds no list at all, and the hub's certificate is not at fault.
+  if (failure.cause == ScListenFailure::Cause::revocationList) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s (see the revocation message above) - this device is UNREACHABLE over BACnet "
+        "until it starts. Mend that file as the message above says, or remove it to stop checking revocation (it "
+        "retries every 5 s).",
+        failure.text.c_str());
+    return;
+  }
+  if (failure.cause == ScListenFailure::Cause::fileAccess) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: the hub may not read its files (see the message above) - this device is "
+        "UNREACHABLE over BACnet until it starts. Give them to the hub's user as that message says (it retries every "
+        "5 s).");
     return;
   }
   if (failure.cause == ScListenFailure::Cause::unfinishedChange) {

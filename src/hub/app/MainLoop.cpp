@@ -23,10 +23,11 @@ namespace {
 constexpr std::chrono::milliseconds kIdleWait{15};
 constexpr std::chrono::seconds kTimeToStartListening{3};
 constexpr std::chrono::milliseconds kTimeToCloseConnections{1000};
-// A pass ticks until the received frames are handled, a destination has a backlog, or for this long, so that the HTTP
-// server, the timers and the console still get their turn.
+// A pass ticks until the received frames are handled, a destination has a backlog, the copies of broadcasts fill a
+// write (see `HasTransmitBacklog`), or for this long, so that the HTTP server, the timers and the console still get
+// their turn. The clock is read after every tick, since one frame may cost a millisecond or more: a request to the
+// hub's own device whose answer is long to make.
 constexpr std::chrono::microseconds kLongestTicking{2000};
-constexpr int kTicksBetweenClockReads = 32;
 // A long run of ticks writes what the stack has sent, and reads what has come since, this often. The answers to the
 // first frames then leave, and come back, while the last are handled; without it every frame in flight gathers in each
 // pass, and every destination gets one write a pass with its share of them. Frames that come for a destination while
@@ -61,18 +62,25 @@ class MainLoop {
     WaitForWork();
   }
 
-  /// A tick takes one frame. A destination with a backlog is written before more is sent to it.
+  /// A tick takes one frame. A destination with a backlog is written before more is sent to it, and writes that the
+  /// last pass left over go before any tick. Each tick's time is charged to the turn of the connection whose frame it
+  /// took, so that a device that pipelines costly requests gives up its turn after a millisecond of them.
   void TickStack() {
-    const auto end = std::chrono::steady_clock::now() + kLongestTicking;
+    if (hub_.transport.HasTransmitBacklog()) return;
+    auto last = std::chrono::steady_clock::now();
+    const auto end = last + kLongestTicking;
     for (int ticks = 1;; ++ticks) {
       BACnetStack_Tick();
+      const auto now = std::chrono::steady_clock::now();
+      hub_.transport.ChargeReceiveTurn(now - std::exchange(last, now));
       if (!hub_.transport.HasReceivedFrames() || hub_.transport.HasTransmitBacklog()) return;
-      if (ticks % kTicksBetweenClockReads == 0 && std::chrono::steady_clock::now() >= end) return;
+      if (now >= end) return;
       if (ticks % kTicksBetweenReads != 0) continue;
       hub_.transport.ServiceDataPath();
       // A hub connection that opened meanwhile is known to the stack before its first frame reaches it; a close follows
       // once the frames that came before it are handled.
       hub_.stackGlue.PushWebSocketStatusToStack(TellStack);
+      last = std::chrono::steady_clock::now();  // charged to no frame
     }
   }
 

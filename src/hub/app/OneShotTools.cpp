@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/Log.h"
 #include "common/Text.h"
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
@@ -106,9 +107,18 @@ std::optional<int> RunOneShotTool(HubContext& hub) {
         !missing.problem.empty() && IsFolder(settings.certDir)) {
       return ExitCode(CertTool::PrintError("%s. Nothing was made.", missing.problem.c_str()));
     }
-    return ExitCode(CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
-                                          CertificateHubUri(settings), HubOptions(settings),
-                                          !settings.certHubUri.empty()));
+    const bool hadKey = PathExists(CertLayout::Detect(settings.certDir, settings.deviceInstance).key);
+    const bool made =
+        CertTool::GenerateCsr(settings.certDir, settings.deviceInstance, settings.deviceName,
+                              CertificateHubUri(settings), HubOptions(settings), !settings.certHubUri.empty());
+    // Said last, where it is read: the request is made all the same, as the address may lead here from elsewhere.
+    if (made && !settings.certHubUri.empty()) {
+      for (const std::string& warning : CertHubUriWarnings(settings, !hadKey)) {
+        // Each line of it is a warning in the log file, as the adapters that it lists are part of it.
+        Print(LogLevel::warning, stdout, "\nWarning: %s\n", warning.c_str());
+      }
+    }
+    return ExitCode(made);
   }
   return std::nullopt;
 }

@@ -3,7 +3,9 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "common/AdapterChoice.h"
 #include "common/Ipv4Text.h"
@@ -13,6 +15,9 @@
 #include "hub/app/EffectiveSettings.h"
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/Messages.h"
+#include "hub/sc_transport/WssUri.h"
+#include "platform/DottedQuad.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -33,6 +38,19 @@ void AddCertificateNames(const std::string& path, std::vector<std::string>& name
 }
 
 bool IsIpv6Address(const std::string& bindAddress) { return bindAddress.find(':') != std::string::npos; }
+
+// A URI without a port, which the request takes, is dialled on wss's own port, 443.
+std::optional<WssUri> DialledUri(const std::string& text) {
+  if (std::optional<WssUri> uri = ParseWssUri(text)) return uri;
+  constexpr std::string_view kScheme = "wss://";
+  if (!text.starts_with(kScheme)) return std::nullopt;
+  const size_t authorityEnd = std::min(text.find('/', kScheme.size()), text.size());
+  const std::string_view authority = std::string_view(text).substr(kScheme.size(), authorityEnd - kScheme.size());
+  const size_t colon = authority.rfind(':');
+  const size_t bracket = authority.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) return std::nullopt;
+  return ParseWssUri(text.substr(0, authorityEnd) + ":443" + text.substr(authorityEnd));
+}
 
 }  // namespace
 
@@ -79,17 +97,67 @@ CertFolderProblem FindCertFolderProblem(const CommandLine& options, const Effect
   }
   const std::string configFolder = std::filesystem::path(settings.configPath).parent_path().string();
   missing.problem += "; the configuration file is " + settings.configPath;
-  if (IsFolder((std::filesystem::path(configFolder) / settings.certDir).string())) {
-    missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
-  }
+  const bool besideConfig = IsFolder((std::filesystem::path(configFolder) / settings.certDir).string());
+  if (besideConfig) missing.problem += Format(", and beside it \"%s\" is there", settings.certDir.c_str());
   // Already there, the folder is missing where the service would look too.
   if (std::error_code unknown; std::filesystem::equivalent(configFolder, here, unknown)) {
     missing.fix = "Give --sc-cert-dir with the hub's certificate folder, or set sc-cert-dir in the configuration file.";
+    missing.firstStart = !besideConfig;
     return missing;
   }
   missing.fix = "Run it in the folder of the configuration file, where the service works (cd " +
                 ShellWord(configFolder) + " first), or give --sc-cert-dir with the hub's certificate folder.";
   return missing;
+}
+
+std::vector<std::string> CertHubUriWarnings(const EffectiveSettings& settings, bool madeRequest) {
+  const std::optional<WssUri> uri = DialledUri(settings.certHubUri);
+  if (!uri) return {};  // the request's own check refuses it
+  std::vector<std::string> warnings;
+  const std::optional<IPv4Address> address = ParseDottedQuad(uri->host);
+  const std::vector<NetworkAdapter> adapters = ListIPv4Adapters();
+  const bool own = address && ((*address)[0] == 127 || std::ranges::any_of(adapters, [&](const NetworkAdapter& each) {
+                                 return each.address == *address;
+                               }));
+  if (address && !own) {
+    NetworkAdapter unused;
+    std::string listed;
+    SelectAdapter(adapters, uri->host, unused, listed);
+    std::string text = "--cert-hub-uri " + settings.certHubUri + ": " + listed + "\nDevices that dial " + uri->host +
+                       " reach this hub only where that address leads here, through a NAT or a forward.";
+    if (madeRequest) {
+      // The key is new and in use nowhere, so it may go.
+      const CertLayout::HubCertPaths paths = CertLayout::Detect(settings.certDir, settings.deviceInstance);
+      const std::string dialled = adapters.empty() ? "<address>" : FormatIPv4Address(adapters.front().address);
+      text += " The request asks for " + uri->host + ". If devices are to dial an address above instead, make the " +
+              "key and the request again: rm " + ShellWord(AbsolutePath(paths.key)) + " " +
+              ShellWord(AbsolutePath(paths.csr)) + ", then run Vornholt-BACnet-SC-Hub " +
+              ToolArguments(HubOptions(settings), "--generate-csr") + " --cert-hub-uri " +
+              Format("wss://%s:%u/", dialled.c_str(), settings.scPort) + ".";
+    }
+    warnings.push_back(std::move(text));
+  }
+  // An address of another adapter: devices are told the one that the hub names, which the request leaves out.
+  const std::string told = DefaultHubUri(settings);
+  if (address && own && (*address)[0] != 127 && !told.starts_with("wss://" + uri->host + ":")) {
+    warnings.push_back(Format(
+        "--cert-hub-uri %s names an address of this computer, but the hub tells devices to dial %s (%s), which this "
+        "request does not name. Set ip-address = %s in the hub's config file (or --ip-address %s), and the hub tells "
+        "them the address of this request.",
+        settings.certHubUri.c_str(), told.c_str(),
+        settings.chosenAdapter ? "the address of ip-address" : "the first network adapter's, as ip-address is not set",
+        uri->host.c_str(), uri->host.c_str()));
+  }
+  if (uri->port != settings.scPort) {
+    const std::string named = ParseWssUri(settings.certHubUri) ? Format("names port %u", uri->port)
+                                                               : std::string("names no port, so devices dial 443");
+    warnings.push_back(Format(
+        "--cert-hub-uri %s %s, but the hub listens on sc-port %u, so devices that dial it reach the hub only through "
+        "a forward from port %u. Set sc-port = %u in the hub's config file (or --sc-port %u), or give devices the "
+        "port %u. The port is not in the certificate: the request needs no change for it.",
+        settings.certHubUri.c_str(), named.c_str(), settings.scPort, uri->port, uri->port, uri->port, settings.scPort));
+  }
+  return warnings;
 }
 
 std::string StatusPageHost(const std::string& bindAddress) {

@@ -12,6 +12,7 @@
 #include "hub/app/StackAdapter.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/WindowsTlsWarning.h"
+#include "platform/net/SslReadHook.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ int RunHub(HubContext& hub) {
   if (!OpenKeyLogWhenAsked(hub)) return EXIT_FAILURE;
   if (!ResolveServingSettings(options, file, hub.settings)) return EXIT_FAILURE;
 
+  if (!SslReadHook::IsInPlace()) {
+    std::fprintf(stderr,
+                 "Error: this build of the hub is broken: libwebsockets reads TLS connections through OpenSSL's "
+                 "SSL_read, not the hub's own, so the hub could not check what devices and web clients send. It does "
+                 "not start. Build it with its SSL_read and SSL_pending exported (see docs/architecture.md).\n");
+    return EXIT_FAILURE;
+  }
   PrintVersion();
   WarnAboutOldWindows();
   if (!WireHub(hub)) return EXIT_FAILURE;

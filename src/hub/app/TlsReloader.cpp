@@ -1,5 +1,7 @@
 #include "hub/app/TlsReloader.h"
 
+#include <algorithm>
+
 #include "common/Log.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
@@ -9,6 +11,8 @@ namespace {
 
 constexpr std::chrono::seconds kRevocationCheckPeriod{5};
 constexpr std::chrono::seconds kRetryDelay{30};
+// What an operator has to fetch the CA's next list, as the TLS set-up and the checklist count it.
+constexpr std::chrono::hours kLastDay{24};
 
 }  // namespace
 
@@ -17,6 +21,7 @@ void TlsReloader::WatchRevocationList(std::string path, TimePoint now) {
   revocationStamp_ = FileStamp(revocationListPath_);
   lastRevocationCheck_ = now;
   ReadRevocationList();
+  LookForUnreadLists();
 }
 
 void TlsReloader::Service(TimePoint now) {
@@ -24,8 +29,9 @@ void TlsReloader::Service(TimePoint now) {
     lastRevocationCheck_ = now;
     CheckRevocationList();
     WarnOfExpiredLists();
+    LookForUnreadLists();
   }
-  if (!tlsReloadPending_ || now < nextAttempt_) return;
+  if (!tlsReloadPending_ || now < nextAttempt_ || (filesBeingSaved_ && filesBeingSaved_())) return;
 
   tlsReloadPending_ = false;
   // A reload asked for while this one readied the files is this one.
@@ -48,20 +54,35 @@ void TlsReloader::CheckRevocationList() {
   RequestReload();
 }
 
-// A list that has run out by the time it is read is reported by the TLS set-up that loads it.
+// A list that is in its last day, or has run out, by the time it is read is reported by the TLS set-up that loads it.
 void TlsReloader::ReadRevocationList() {
   revocation_ = CertStore::ReadRevocationFile(revocationListPath_);
   const auto now = wallClock_();
+  lastDayReported_.clear();
   expiryReported_.clear();
   for (const CertStore::RevocationListDates& list : revocation_.lists) {
+    lastDayReported_.push_back(list.nextUpdate && *list.nextUpdate - now < kLastDay);
     expiryReported_.push_back(list.nextUpdate && *list.nextUpdate <= now);
   }
 }
 
+// In the words of the TLS set-up, which says it when it loads such a list.
+void TlsReloader::WarnOfLastDay(const CertStore::RevocationListDates& list) const {
+  Log(LogLevel::warning, "SC revocation: CRL from \"%s\" in \"%s\", next update %s%s", LogSafeText(list.issuer).c_str(),
+      revocationListPath_.c_str(),
+      DateTimeText(std::chrono::system_clock::to_time_t(*list.nextUpdate), /*withSeconds=*/true).c_str(),
+      CertStore::kListDueWithinADay);
+}
+
+// The lists were read when they changed: a pass only compares their dates with the clock.
 void TlsReloader::WarnOfExpiredLists() {
   const auto now = wallClock_();
   for (size_t index = 0; index < revocation_.lists.size(); ++index) {
     const CertStore::RevocationListDates& list = revocation_.lists[index];
+    if (!lastDayReported_[index] && list.nextUpdate && *list.nextUpdate > now && *list.nextUpdate - now < kLastDay) {
+      lastDayReported_[index] = true;
+      WarnOfLastDay(list);
+    }
     if (expiryReported_[index] || !list.nextUpdate || *list.nextUpdate > now) continue;
     expiryReported_[index] = true;
     Log(LogLevel::warning,
@@ -72,4 +93,19 @@ void TlsReloader::WarnOfExpiredLists() {
         LogSafeText(list.issuer).c_str(), revocationListPath_.c_str(),
         DateTimeText(std::chrono::system_clock::to_time_t(*list.nextUpdate), /*withSeconds=*/true).c_str());
   }
+}
+
+// A list saved beside the file, as the CA named it, is told once, and again when it changes: the hub does not read it.
+void TlsReloader::LookForUnreadLists() {
+  std::vector<CertStore::UnreadRevocationList> found = CertStore::FindUnreadRevocationLists(revocationListPath_);
+  for (const CertStore::UnreadRevocationList& list : found) {
+    const bool told = std::ranges::any_of(unreadLists_, [&list](const CertStore::UnreadRevocationList& known) {
+      return known.path == list.path && known.stamp == list.stamp;
+    });
+    if (told) continue;
+    Log(LogLevel::warning, "SC revocation: %s, so %s. %s", LogSafeText(list.Text(revocationListPath_)).c_str(),
+        revocation_.present ? "those lists are not used" : "the hub does not check revocation",
+        LogSafeText(list.Fix(revocationListPath_, revocation_.present)).c_str());
+  }
+  unreadLists_ = std::move(found);
 }

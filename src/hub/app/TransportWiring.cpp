@@ -28,7 +28,7 @@ constexpr uint64_t kSpareSockets = 16;
 
 // The library writes a line for each head that the server hands it and for some refused TLS handshakes, so peers
 // drive most of its lines. A kind, told by the function that the library names first and by the level, is written in
-// full a few times, so that each context's start-up lines all show, and is then limited as any line a peer drives.
+// full a few times and is then limited as any line a peer drives.
 class LibraryLineKinds {
  public:
   // The kind's number once it is limited; nothing while it is still written freely.
@@ -66,10 +66,12 @@ LibraryLineKinds& TheLibraryLineKinds() {
   return kinds;
 }
 
-// libwebsockets 4.1.6 writes these, the second as an error, each time it is handed the octets of a head that the hub
-// has already taken from the socket, as it is for every web request that comes without TLS: they tell of the library's
-// own working, not of a fault, and would put an error in the log for each request.
-constexpr std::string_view kLibraryChatter[] = {"adopt_socket_readbuf: calling service"};
+// libwebsockets 4.1.6 writes the first, the second as an error, each time it is handed the octets of a head that the
+// hub has already taken from the socket, as it is for every web request that comes without TLS: they tell of the
+// library's own working, not of a fault, and would put an error in the log for each request. The second comes when the
+// hub's own TLS set-up refused the certificate folder, whose line has said why and the next one says what follows.
+constexpr std::string_view kLibraryChatter[] = {"adopt_socket_readbuf: calling service",
+                                                "lws_create_vhost: lws_context_init_server_ssl failed"};
 
 // The library quotes what peers send, so its lines count as outside text.
 void LwsLogBridge(int level, const char* line) {
@@ -81,6 +83,8 @@ void LwsLogBridge(int level, const char* line) {
                   [&](std::string_view chatter) { return text.starts_with(chatter); })) {
     return;
   }
+  // Its verdict on a dialled hub's certificate, which the hub's line of the failed dial gives with the names in it.
+  if (text.starts_with("SSL error: ") && text.find("(preverify_ok=0;") != std::string_view::npos) return;
   const LogLevel hubLevel = level & LLL_ERR ? LogLevel::error : level & LLL_WARN ? LogLevel::warning : LogLevel::info;
   LibraryLineKinds& kinds = TheLibraryLineKinds();
   std::optional<uint64_t> kind;
@@ -128,7 +132,10 @@ bool OpenKeyLogWhenAsked(const HubContext& hub) {
 }
 
 void ConfigureTransport(HubContext& hub) {
-  lws_set_log_level(LLL_ERR | LLL_WARN | LLL_NOTICE, LwsLogBridge);
+  // Its notices tell of its own working (its version, its event library, each context it makes, each client
+  // certificate's name, again at every reload), which the hub's own lines tell better: only its warnings and errors
+  // tell an operator something.
+  lws_set_log_level(LLL_ERR | LLL_WARN, LwsLogBridge);
 
   const EffectiveSettings& settings = hub.settings;
   NameTlsFiles(hub);
@@ -140,6 +147,12 @@ void ConfigureTransport(HubContext& hub) {
   hub.tlsReloader.WatchRevocationList(hub.certificates.Paths().issuerCrl, std::chrono::steady_clock::now());
   hub.certificates.OnTlsReloadWanted([&hub] { hub.tlsReloader.RequestReload(); });
   hub.transport.SetFilesCheck(std::bind_front(&HubCertificates::ReadyForTls, &hub.certificates));
+  hub.transport.OnListenerTlsSetUp([&hub] { hub.certificates.RecordServedFiles(std::chrono::system_clock::now()); });
+  // A new key being made holds the folder's lock while it saves: TLS waits the moment for it, in later passes, rather
+  // than give up for half a minute as though another program were saving.
+  const auto keyBeingSaved = [&hub] { return hub.certificates.MakingKeyRequest(); };
+  hub.transport.SetFilesBeingSaved(keyBeingSaved);
+  hub.tlsReloader.WaitWhile(keyBeingSaved);
   hub.transport.SetHeadScreen(&ScreenUpgradeRequest);
 }
 

@@ -39,11 +39,15 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .certDir = settings.certDir,
           .hubOptions = HubOptions(settings),
           .stagedChanges = hub.certificates.Stage().HasStagedChanges(),
+          .servedFilesDigest = hub.certificates.Served().digest,
+          .servedSince = hub.certificates.Served().since,
           .revocation = hub.tlsReloader.RevocationLists(),
+          .unreadRevocationLists = hub.tlsReloader.UnreadRevocationLists(),
           .listening = hub.transport.IsListening(),
           .listenUri = hub.transport.ListenUri(),
           .listenFailure = hub.transport.ListenFailure(),
           .hubUri = DefaultHubUri(settings),
+          .adapters = ListIPv4Adapters(),
           .connectorUri = settings.hubUri,
           .connectorRefusal = hub.transport.ConnectRefusal(),
           .networkPortInstance = kScNetworkPort,
@@ -57,16 +61,16 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .update = hub.updateChecker.GetStatus()};
 }
 
-std::vector<std::string> ConnectedIssuers(const std::vector<ScPeerInfo>& peers) {
+std::vector<std::string> ConnectedIssuers(const ScPeerList& peers) {
   std::vector<std::string> issuers;
-  for (const ScPeerInfo& peer : peers) issuers.push_back(peer.certificateIssuerName);
+  for (const ScPeerInfo& peer : *peers) issuers.push_back(peer.certificateIssuerName);
   return issuers;
 }
 
 CertPortal::Config PortalConfig(HubContext& hub) {
   return {.hubCertPaths = [&hub] { return hub.certificates.Paths(); },
           .hubUris = [&hub] { return HubUris(DefaultHubUri(hub.settings), hub.settings.scPort); },
-          .connectedDevicesJson = [&hub] { return ConnectedDevicesJson(hub.transport.GetPeers()); },
+          .connectedDevicesJson = {},  // the web interface's, which keeps what it wrote of each device
           .keyPassword = HubKeyPassword,
           .installResponse = std::bind_front(&HubCertificates::InstallResponseHook, &hub.certificates),
           .checkResponse = std::bind_front(&HubCertificates::CheckResponseHook, &hub.certificates),
@@ -96,11 +100,13 @@ QVRSc::HttpServerSettings ServerSettings(HubContext& hub) {
   server.bindAddress = settings.httpBind;
   server.rateLimit = settings.httpRateLimit;
   server.rateLimitTotal = settings.httpRateLimitTotal;
+  server.scPort = settings.scPort;
   if (settings.httpTls) {
     const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
     server.tlsCertPath = settings.httpTlsCert.empty() ? paths.opr : settings.httpTlsCert;
     server.tlsKeyPath = settings.httpTlsKey.empty() ? paths.key : settings.httpTlsKey;
     if (const char* password = HubKeyPassword()) server.tlsKeyPassword = password;
+    server.tlsIssuersPath = hub.certificates.TrustedIssuersPath();
   }
   server.uploadToken = settings.uploadToken;
   server.uploadSlotPath = std::bind_front(&HubCertificates::UploadSlotPath, &hub.certificates);
@@ -132,6 +138,7 @@ void AnnounceStatusPage(const EffectiveSettings& settings) {
 void StartWebServer(HubContext& hub) {
   hub.web.emplace(WebInterface::Sources{
       .takeSnapshot = [&hub] { return TakeSnapshot(hub); },
+      .devices = [&hub] { return hub.transport.GetPeers(); },
       .portal = PortalConfig(hub),
       .allowedHosts = AllowedHostNames(hub.settings, hub.certificates.Paths().opr),
       .stage = hub.certificates.Stage(),

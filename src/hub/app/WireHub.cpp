@@ -8,6 +8,7 @@
 #include "hub/app/UpdateWiring.h"
 #include "hub/app/WebWiring.h"
 #include "hub/app/device/HubDevice.h"
+#include "hub/certs/Messages.h"
 #include "platform/Files.h"
 
 namespace {
@@ -40,9 +41,20 @@ void OpenCertificates(HubContext& hub) {
 void WarnOfMissingCertFolder(const HubContext& hub) {
   const EffectiveSettings& settings = hub.settings;
   if (settings.configPath.empty() || IsFolder(settings.certDir)) return;
-  if (const CertFolderProblem problem = FindCertFolderProblem(hub.commandLine, settings); !problem.problem.empty()) {
-    Log(LogLevel::warning, "certificates: %s. %s", problem.problem.c_str(), problem.fix.c_str());
+  const CertFolderProblem problem = FindCertFolderProblem(hub.commandLine, settings);
+  if (problem.problem.empty()) return;
+  // Run where the service would work, with no certificate folder anywhere in sight, this is a new hub.
+  if (problem.firstStart) {
+    Log(LogLevel::info,
+        "certificates: the certificate folder \"%s\" does not exist yet, as before the hub's first request. Next: "
+        "Vornholt-BACnet-SC-Hub %s --cert-hub-uri %s, with the address or name that devices will dial, makes the "
+        "hub's key and its request in it (the manual, section 3). If the hub's certificates are elsewhere, set "
+        "sc-cert-dir in %s.",
+        settings.certDir.c_str(), ToolArguments(HubOptions(settings), "--generate-csr").c_str(),
+        DefaultHubUri(settings).c_str(), settings.configPath.c_str());
+    return;
   }
+  Log(LogLevel::warning, "certificates: %s. %s", problem.problem.c_str(), problem.fix.c_str());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "hub/certs/CertLayout.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "common/Text.h"
 #include "hub/certs/Messages.h"
+#include "platform/FileReading.h"
 #include "platform/Files.h"
 
 namespace CertLayout {
@@ -249,6 +252,28 @@ std::string JoinPath(const std::string& folder, std::string_view relativeName) {
 std::string DisplayPath(const std::string& base, const std::string& path) {
   const std::string generic = GenericPath(path);
   return PathInside(GenericPath(base), generic).value_or(generic);
+}
+
+std::string TlsFilesDigest(const HubCertPaths& paths) {
+  std::string contents;
+  for (const std::string* path : {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2}) {
+    const std::string content = ReadWholeFile(*path);
+    contents += std::to_string(content.size()) + ":" + content;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(contents.data(), contents.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string HubFileStamps(const HubCertPaths& paths) {
+  std::string stamps;
+  // The request too, which tells a new key from a wrong one.
+  for (const std::string* path :
+       {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey, &paths.csr, &paths.issuerCrl}) {
+    stamps += *path + "|" + FileChangeStamp(*path) + "|";
+  }
+  return stamps;
 }
 
 }  // namespace CertLayout

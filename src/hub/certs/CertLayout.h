@@ -56,6 +56,13 @@ const char* KindName(const HubCertPaths& paths);
 std::string ReadmeText(std::string_view hubOptions);
 
 // The path with every "\" turned into "/".
+// A text that changes whenever one of the hub's own certificate files does: the files a check of them reads.
+std::string HubFileStamps(const HubCertPaths& paths);
+
+// A digest of what TLS reads of the folder: the hub's certificate, its key and the two issuers. Equal digests are the
+// same files, whatever their stamps.
+std::string TlsFilesDigest(const HubCertPaths& paths);
+
 std::string GenericPath(std::string path);
 std::string JoinPath(const std::string& folder, std::string_view relativeName);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/AdapterChoice.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 
@@ -138,7 +139,23 @@ std::string UnnamedDialledHostText(std::string_view hubUri, const CertificateNam
          names.ListText() + ".";
 }
 
-std::string DialledNameFix(std::string_view host) {
+std::string AdapterAddressNamed(const CertificateNames& names, std::span<const NetworkAdapter> adapters) {
+  for (const NetworkAdapter& adapter : adapters) {
+    const std::string octets(adapter.address.begin(), adapter.address.end());
+    if (adapter.address[0] != 127 && std::ranges::find(names.ipAddresses, octets) != names.ipAddresses.end()) {
+      return FormatIPv4Address(adapter.address);
+    }
+  }
+  return {};
+}
+
+std::string DialledNameFix(std::string_view host, std::string_view namedAdapter) {
+  if (!namedAdapter.empty()) {
+    const std::string address(namedAdapter);
+    return "The certificate names " + address + ", an address of this computer: set ip-address = " + address +
+           " in the hub's config file and restart the hub, and devices are told to dial it. Or have devices dial "
+           "another name that the certificate holds.";
+  }
   return "Have devices dial a name that the certificate holds, or get a certificate that names " + std::string(host) +
          ": the manual says how in section 3, \"A request with other names\".";
 }

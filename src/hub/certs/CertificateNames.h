@@ -2,9 +2,12 @@
 
 #include <openssl/x509.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/NetworkAdapters.h"
 
 // The names in a server's certificate that a TLS client holds the address it dialled against.
 struct CertificateNames {
@@ -36,5 +39,10 @@ std::string UnnamedDialledHost(std::string_view hubUri, const CertificateNames& 
 std::string UnnamedDialledHostText(std::string_view hubUri, const CertificateNames& names,
                                    std::string_view certificate);
 
+// An address of one of this computer's adapters that the names hold, loopback aside; empty when they hold none. With
+// ip-address set to it, the hub tells devices to dial an address that its certificate names.
+std::string AdapterAddressNamed(const CertificateNames& names, std::span<const NetworkAdapter> adapters);
+
 // What to do about it, for one that stands apart from the running hub: the checklist names the hub's own steps.
-std::string DialledNameFix(std::string_view host);
+// `namedAdapter` is the address that AdapterAddressNamed finds, if any.
+std::string DialledNameFix(std::string_view host, std::string_view namedAdapter = {});

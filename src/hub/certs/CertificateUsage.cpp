@@ -38,3 +38,9 @@ std::string PurposeShortfallText(X509_STORE_CTX* verification, int purpose) {
   return "the " + shortfall.extension + " of its issuer \"" + NameText(X509_get_subject_name(atFault)) + "\" has no " +
          shortfall.usage;
 }
+
+std::string UsageLineAdvice(const char* line) {
+  return std::string("the CA must sign it with the line ") + line +
+         " (for openssl x509 -req, in the file given to -extfile, or -copy_extensions copy to take it from the "
+         "request; the manual, section 3, \"A CA of your own, made with openssl\")";
+}

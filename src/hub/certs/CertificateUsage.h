@@ -24,3 +24,11 @@ UsageShortfall UsageShortfallOf(X509* certificate, int purpose, bool asIssuer);
 // certificate being verified ("its Key Usage has no digitalSignature") or of the issuer in its chain at fault; empty
 // when its usages are not the cause.
 std::string PurposeShortfallText(X509_STORE_CTX* verification, int purpose);
+
+// The line of the extensions file with which a CA made with openssl gives a certificate its Extended Key Usage, as
+// the manual gives it: a hub accepts devices and dials other hubs, a device only dials.
+inline constexpr char kHubUsageLine[] = "extendedKeyUsage=serverAuth,clientAuth";
+inline constexpr char kDeviceUsageLine[] = "extendedKeyUsage=clientAuth";
+
+// "the CA must sign it with the line <line> (...)": what to ask of the CA for a missing Extended Key Usage.
+std::string UsageLineAdvice(const char* line);

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
+#include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Install.h"
 #include "hub/certs/Messages.h"
@@ -91,7 +92,7 @@ void HubCertificates::DetectLayout(const Settings& settings) {
 void HubCertificates::UnlockKey(const Settings& settings) {
   std::string message;
   const bool usable = LoadHubKeyPassword(paths_.key, settings.keyPassword, settings.mayPrompt, message);
-  LogStep(usable, LogLevel::info, message);
+  LogStep(usable, ConfiguredKeyPasswordIsWrong() ? LogLevel::warning : LogLevel::info, message);
 }
 
 void HubCertificates::MapFiles(const Settings& settings) {
@@ -130,9 +131,10 @@ void HubCertificates::RepairFolder(const Settings& settings) {
 }
 
 bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
-  // A new key being made holds the folder's lock while it saves: TLS waits the moment for it, rather than give up for
-  // half a minute as though another program were saving.
-  keyMaker_.Wait();
+  // The main loop does not wait for it: TLS is to ask again once `MakingKeyRequest` is over.
+  if (MakingKeyRequest()) {
+    return Fail(reason, "a new key pair and certificate signing request (GENERATE_CSR_FILE) are being saved");
+  }
   if (!CertStore::LockFolderForCommit(stage_.Map(), hold, reason)) return false;
   if (CertStore::HasInterruptedChange(stage_.Map()) && !FinishInterruptedChange(reason)) {
     if (std::exchange(reportedProblem_, reason) != reason) Log(LogLevel::error, "certificates: %s", reason.c_str());
@@ -145,7 +147,23 @@ bool HubCertificates::ReadyForTls(FileLock& hold, std::string& reason) {
   CertStore::Stage installed;
   installed.SetFileMap(stage_.Map());
   if (std::string ignored; CertStore::RefreshTrustBundle(installed, paths_.trustedIssuers, ignored)) haveBundle_ = true;
+  TellUnreadIssuer();
   return true;
+}
+
+// The bundle leaves out an issuer file that the hub may not read, and the hub serves with the other: said once.
+void HubCertificates::TellUnreadIssuer() {
+  std::string text;
+  if (const std::string unread = UnreadIssuer(paths_); !unread.empty()) {
+    if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(unread, /*secret=*/false)) {
+      const std::string& other = unread == paths_.issuer1 ? paths_.issuer2 : paths_.issuer1;
+      text = denied->Cause("the issuer certificate", unread) + ", so the hub trusts the CAs in \"" + other +
+             "\" alone: a device whose CA only that file holds is refused. " + denied->fix + ", and restart the hub.";
+    }
+  }
+  if (std::exchange(reportedUnreadIssuer_, text) != text && !text.empty()) {
+    Log(LogLevel::warning, "certificates: %s", text.c_str());
+  }
 }
 
 // TLS that is already running is reloaded, to take up the finished change.

@@ -44,9 +44,9 @@ class HubCertificates {
   // again for each TLS reload.
   const std::string& TrustedIssuersPath() const { return haveBundle_ ? paths_.trustedIssuers : paths_.issuer1; }
 
-  // To run before TLS reads the folder: waits for a new key that is being saved, finishes a change that stopped
-  // part-way, and keeps other commits out while `hold` lives. False, with the reason, when TLS must not read the folder
-  // now; the running TLS stays as it is.
+  // To run before TLS reads the folder: finishes a change that stopped part-way, and keeps other commits out while
+  // `hold` lives. False, with the reason, when TLS must not read the folder now, as while a new key is being made; the
+  // running TLS stays as it is.
   bool ReadyForTls(FileLock& hold, std::string& reason);
 
   // Has a new pending key and its request made, away from the main loop. False, with the reason, when they cannot
@@ -62,6 +62,19 @@ class HubCertificates {
 
   // Drops, with a warning, a change that was staged over BACnet and then left alone for `timeout`.
   void ExpireStage(std::chrono::seconds timeout);
+
+  // What TLS serves: the digest of the folder's files (CertLayout::TlsFilesDigest) when it last set itself up from
+  // them, and when. Files replaced by hand are read only at a restart or a change of the revocation list, so until
+  // then the folder may hold others than those in use.
+  struct ServedFiles {
+    std::string digest;  // empty until TLS has been set up
+    std::chrono::system_clock::time_point since;
+  };
+  // To follow each TLS set-up that succeeded.
+  void RecordServedFiles(std::chrono::system_clock::time_point now) {
+    servedFiles_ = {CertLayout::TlsFilesDigest(paths_), now};
+  }
+  const ServedFiles& Served() const { return servedFiles_; }
 
   // To follow every commit: rebuilds the trust bundle and asks for a TLS reload.
   void UseCommittedFiles();
@@ -90,13 +103,16 @@ class HubCertificates {
   void MapFiles(const Settings& settings);
   void RepairFolder(const Settings& settings);
   bool FinishInterruptedChange(std::string& reason);
+  void TellUnreadIssuer();
   bool WaitsForKeyRequest(std::string& message) const;
 
   std::function<void()> requestTlsReload_;
   CertLayout::HubCertPaths paths_;
   CertStore::Stage stage_;
   bool haveBundle_ = false;
+  ServedFiles servedFiles_;
   FileLock running_;
-  std::string reportedProblem_;  // why an interrupted change could not be finished, as last logged
-  PendingKeyMaker keyMaker_;     // last, so that it is waited for first
+  std::string reportedProblem_;       // why an interrupted change could not be finished, as last logged
+  std::string reportedUnreadIssuer_;  // the issuer file left out of the trust bundle, as last logged
+  PendingKeyMaker keyMaker_;          // last, so that it is waited for first
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
@@ -49,7 +50,8 @@ bool UnlockAtPrompt(const std::string& keyPath, const std::string& pem) {
     const std::optional<std::string> password = AskForPassword(keyPath);
     if (!password) return false;
     if (TryPassword(pem, *password)) return true;
-    std::printf("That password does not unlock the key%s\n", attempt < kPromptTries ? ". Try again." : ".");
+    Print(LogLevel::warning, stdout, "That password does not unlock the key%s\n",
+          attempt < kPromptTries ? ". Try again." : ".");
   }
   return false;
 }
@@ -75,20 +77,35 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
       return Fail(message, "sc-key-password in the config file does not unlock the " + key +
                                ". BACnet/SC can't start until it is corrected.");
     }
-    std::printf("sc-key-password in the config file does not unlock \"%s\".\n", keyPath.c_str());
+    // The prompt gets the hub going for this run; only the file can fix the next start.
+    Print(LogLevel::error, stdout,
+          "sc-key-password in the config file does not unlock \"%s\". Type the key's password below for this run, and "
+          "correct sc-key-password in the config file for the next start.\n",
+          keyPath.c_str());
   }
   if (!console) {
     return Fail(message, key +
                              " is password protected and there is no console to ask on. Put its password in the "
                              "config file as sc-key-password.");
   }
-  if (UnlockAtPrompt(keyPath, pem)) return true;
-  return Fail(message, "no password that unlocks the " + key +
-                           " was entered. BACnet/SC can't start until the hub is restarted with the right password "
-                           "(or sc-key-password is set in the config file).");
+  if (UnlockAtPrompt(keyPath, pem)) {
+    if (configuredPasswordWrong) {
+      message = key +
+                " is unlocked with the password typed at the prompt; sc-key-password in the config file is "
+                "still wrong, so correct it before the next start (a service cannot be asked).";
+    }
+    return true;
+  }
+  return Fail(message, "no password that unlocks the " + key + " was entered. BACnet/SC can't start until the hub is " +
+                           (configuredPasswordWrong
+                                ? "restarted with sc-key-password in the config file corrected to the key's password "
+                                  "(or the right password typed when it asks)."
+                                : "restarted with the right password (or sc-key-password is set in the config file)."));
 }
 
 const char* HubKeyPassword() { return knownPassword ? knownPassword->c_str() : nullptr; }
+
+bool ConfiguredKeyPasswordIsWrong() { return configuredPasswordWrong; }
 
 std::string LockedHubKeyText(const std::string& keyPath) {
   const std::string pem = ReadWholeFile(keyPath);

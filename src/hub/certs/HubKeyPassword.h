@@ -13,6 +13,9 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
 // Null when no password is known.
 const char* HubKeyPassword();
 
+// Whether sc-key-password was given and does not unlock the key, even where a password typed at the prompt did.
+bool ConfiguredKeyPasswordIsWrong();
+
 // Why the encrypted key in `keyPath` stays locked: "the hub's private key "<path>" is encrypted, and no password was
 // given for it (...)". Empty when the file holds no encrypted key, or the known password unlocks it.
 std::string LockedHubKeyText(const std::string& keyPath);

@@ -83,10 +83,7 @@ bool DecodesAs(std::string_view der, Object* (*decode)(Object**, const unsigned 
 }
 
 // A CA may send its certificates as a PKCS#7 bundle; each of them is taken as PEM once taken out of it.
-std::string Pkcs7Advice(std::string_view form) {
-  return " - take its certificates out with " +
-         Quoted(Format("openssl pkcs7 -print_certs %s-in file.p7b -out file.pem", std::string(form).c_str()));
-}
+std::string Pkcs7Advice(bool der) { return " - take its certificates out with " + Quoted(Pkcs7TakeOutCommand(der)); }
 
 // What a DER object that is not of the wanted kind holds, as the operator would know it; empty when none of these.
 std::string DerKindOf(std::string_view der) {
@@ -113,7 +110,7 @@ std::string DerMessage(std::string_view der, std::string_view label) {
   const bool bundle = !request && DecodesAs<PKCS7, PKCS7_free>(der, d2i_PKCS7);
   return "is " + (kind.empty() ? std::string("binary (DER)") : kind + " in DER (binary) form") + ", not " +
          (request ? "a certificate request" : "a certificate") + " in PEM (text), which is all that is taken here" +
-         (bundle ? Pkcs7Advice("-inform DER ") : "");
+         (bundle ? Pkcs7Advice(/*der=*/true) : "");
 }
 
 template <class Write>
@@ -123,6 +120,42 @@ std::string WritePem(Write write) {
 }
 
 }  // namespace
+
+// openssl writes a subject and an issuer line before each certificate, which only the PEM blocks may stand between
+// where the hub takes a File whole.
+std::string Pkcs7TakeOutCommand(bool der) {
+  return Format("openssl pkcs7 -print_certs %s-in file.p7b | sed -n '/-----BEGIN/,/-----END/p' > file.pem",
+                der ? "-inform DER " : "");
+}
+
+std::string Pkcs7TakeOutCommandFor(std::string_view content) {
+  if (ReadPem<OpenSsl::Handle<PKCS7, PKCS7_free>>(content, PEM_read_bio_PKCS7)) return Pkcs7TakeOutCommand(false);
+  return DecodesAs<PKCS7, PKCS7_free>(content, d2i_PKCS7) ? Pkcs7TakeOutCommand(true) : std::string();
+}
+
+std::string AsTlsReadsIt(std::string_view text) {
+  std::string kept;
+  for (size_t begin = text.find(kBegin); begin != kNotFound; begin = text.find(kBegin)) {
+    text.remove_prefix(begin);
+    const size_t labelEnd = text.find(kDashes, kBegin.size());
+    if (labelEnd == kNotFound) break;
+    const std::string_view label = text.substr(kBegin.size(), labelEnd - kBegin.size());
+    const std::string endLine = "-----END " + std::string(label) + "-----";
+    const size_t end = text.find(endLine, labelEnd);
+    if (end == kNotFound) break;
+    const std::string_view block = text.substr(0, end + endLine.size());
+    const OpenSsl::X509Ptr trusted =
+        label == "TRUSTED CERTIFICATE" ? ReadPem<OpenSsl::X509Ptr>(block, PEM_read_bio_X509_AUX) : nullptr;
+    const std::string plain = trusted ? CertificatePem(trusted.get()) : std::string();
+    if (plain.empty()) {
+      kept.append(block).push_back('\n');
+    } else {
+      kept += plain;
+    }
+    text.remove_prefix(block.size());
+  }
+  return kept.empty() || text.find(kBegin) != kNotFound ? kept + std::string(text) : kept;
+}
 
 bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<std::string_view>& blocks,
                     std::string& message) {
@@ -150,7 +183,7 @@ bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<s
     if (found != label) {
       return Fail(message, "holds a " + Quoted(ShownLabel(found)) + " PEM block (only " + allowed +
                                " is allowed here)" +
-                               (found == "PKCS7" && label == "CERTIFICATE" ? Pkcs7Advice("") : ""));
+                               (found == "PKCS7" && label == "CERTIFICATE" ? Pkcs7Advice(/*der=*/false) : ""));
     }
 
     const size_t end = text.find(endLine, labelEnd);

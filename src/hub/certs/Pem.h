@@ -17,6 +17,16 @@ using RevocationLists = std::vector<OpenSsl::CrlPtr>;
 bool SplitPemBlocks(std::string_view text, std::string_view label, std::vector<std::string_view>& blocks,
                     std::string& message);
 
+// The command that takes the certificates out of a PKCS#7 bundle, as a CA may send its chain, in PEM or DER form.
+std::string Pkcs7TakeOutCommand(bool der);
+// That command for the form of the content, empty when the content is no such bundle.
+std::string Pkcs7TakeOutCommandFor(std::string_view content);
+
+// The text as OpenSSL's PEM reader, which TLS uses, takes it: what lies outside its PEM blocks is left out, and a
+// TRUSTED CERTIFICATE block becomes its plain certificate. A text without a "-----BEGIN " line, or from an
+// unterminated block on, stays as it is, for the strict split to judge.
+std::string AsTlsReadsIt(std::string_view text);
+
 // Appends the certificates of such a text. A block that does not parse empties the whole list.
 bool ParsePemCertificates(std::string_view text, CertificateList& certificates, std::string& message);
 

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "common/CertText.h"
 #include "common/OpenSslHandles.h"
+#include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace CertStore {
 namespace {
@@ -87,7 +90,8 @@ bool IssuerLists::ClockSuspect(Clock::time_point now) const {
   return verdict == ListVerdict::notYetValid || (verdict == ListVerdict::expired && LongPast(*Judged(now), now));
 }
 
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers) {
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers,
+                                const CertificateList& above) {
   IssuerRevocation revocation;
   std::vector<const X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
   for (const OpenSsl::X509Ptr& issuer : issuers) {
@@ -112,9 +116,13 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
       revocation.issuers[index].lists.push_back(
           {TimeOf(X509_CRL_get0_lastUpdate(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get())), signedByIssuer});
     }
-    if (std::string text = NameText(name);
-        !trusted && std::ranges::find(revocation.otherIssuers, text) == revocation.otherIssuers.end()) {
-      revocation.otherIssuers.push_back(std::move(text));
+    if (trusted) continue;
+    const bool root = std::ranges::any_of(above, [name](const OpenSsl::X509Ptr& authority) {
+      return X509_NAME_cmp(X509_get_subject_name(authority.get()), name) == 0;
+    });
+    std::vector<std::string>& named = root ? revocation.rootIssuers : revocation.otherIssuers;
+    if (std::string text = NameText(name); std::ranges::find(named, text) == named.end()) {
+      named.push_back(std::move(text));
     }
   }
   ERR_clear_error();
@@ -122,17 +130,24 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
 }
 
 std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
-                            const std::vector<std::string>& otherIssuers) {
+                            const std::vector<std::string>& otherIssuers, const std::vector<std::string>& rootIssuers) {
   const std::string from = "the revocation list from " + Quoted(issuer.issuer);
   const ListDates* list = issuer.Judged(now);
+  std::vector<std::string> whose;
+  if (!otherIssuers.empty()) whose.push_back(QuotedNameList(otherIssuers) + ", which the hub does not trust");
+  // The root's list tells which issuing CAs it revoked, not which devices they did.
+  if (!rootIssuers.empty()) {
+    whose.push_back(QuotedNameList(rootIssuers) + (rootIssuers.size() == 1 ? ", the root" : ", the roots") +
+                    " above it, whose list names the CAs below it that are revoked, not their devices");
+  }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
       return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" +
              ", a CA that the hub trusts, so the hub refuses every device of that CA (\"unable to get certificate "
              "CRL\")" +
-             (otherIssuers.empty()
-                  ? std::string()
-                  : "; its lists are from " + QuotedNameList(otherIssuers) + ", which the hub does not trust");
+             (whose.empty() ? std::string()
+                            : "; its lists are from " + whose.front() +
+                                  (whose.size() > 1 ? ", and from " + whose.back() : std::string()));
     case ListVerdict::notYetValid:
       return from + " was issued on " + When(*list->lastUpdate) +
              ", later than this computer's clock, which says it is " + When(now) +
@@ -187,10 +202,96 @@ const RevocationListDates* RevocationFile::Soonest() const {
   return soonest;
 }
 
+std::string NoListText(std::string_view content) {
+  if (content.find_first_not_of(" \t\r\n") == std::string_view::npos) return "it is empty";
+  if (const OpenSsl::X509Ptr certificate = ParseCertificate(content)) {
+    const std::string name = Quoted(NameText(X509_get_subject_name(certificate.get())));
+    const bool ca = X509_check_ca(certificate.get()) != 0;
+    ERR_clear_error();
+    return ca ? "it holds the certificate of the CA " + name + ", not its revocation list"
+              : "it holds the certificate " + name + ", not a revocation list";
+  }
+  ERR_clear_error();
+  if (ParseRequest(content)) return "it holds a certificate signing request, not a revocation list";
+  ERR_clear_error();
+  if (content.find("PRIVATE KEY-----") != std::string_view::npos)
+    return "it holds a private key, not a revocation list";
+  return "it holds no revocation list (CRL) in PEM or DER form";
+}
+
+std::string NoListFix(std::string_view content, const std::string& path) {
+  const std::string fix =
+      "Copy your Certificate Authority's revocation list (a CRL: openssl ca -gencrl makes one, "
+      "the manual, section 8) over " +
+      path +
+      ", in PEM or DER form, or remove the file to stop "
+      "checking revocation.";
+  // The CA's certificate is what the hub trusts, and it comes with the CA's response.
+  const OpenSsl::X509Ptr certificate = ParseCertificate(content);
+  ERR_clear_error();
+  return certificate ? fix +
+                           " A CA's certificate is not needed there: the hub keeps the CAs it trusts in "
+                           "cert1/issuer/iss-1.pem and iss-2.pem."
+                     : fix;
+}
+
+std::string UnreadRevocationList::Text(const std::string& listPath) const {
+  return path + " holds " + (issuers.size() == 1 ? "a revocation list" : "revocation lists") + " from " +
+         QuotedNameList(issuers) + " (" + std::to_string(revoked) + (revoked == 1 ? " certificate" : " certificates") +
+         " revoked), but the hub reads revocation lists only from " + listPath;
+}
+
+std::string UnreadRevocationList::Fix(const std::string& listPath, bool listPresent) const {
+  const std::string from = ShellWord(AbsolutePath(path));
+  const std::string to = ShellWord(AbsolutePath(listPath));
+  if (!listPresent) {
+    return "Move it there: mv " + from + " " + to + ". The hub takes it up within 5 seconds.";
+  }
+  return "If it is the newer list, copy it over that file: cp " + from + " " + to +
+         " (the hub takes it up within 5 seconds); else move it out of the certificate folder.";
+}
+
+std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath) {
+  constexpr uint64_t kLargestList = 16 << 20;
+  constexpr size_t kMostFiles = 64;  // looked at, in each folder
+  const std::filesystem::path folder = std::filesystem::path(listPath).parent_path();
+  std::vector<UnreadRevocationList> found;
+  for (const std::filesystem::path& place : {folder, folder / "cert1" / "issuer"}) {
+    std::error_code error;
+    size_t looked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(place, error)) {
+      const std::string name = entry.path().filename().string();
+      const bool named = name.ends_with(".crl") || name.ends_with(".pem") || name.ends_with(".der");
+      std::error_code unknown;
+      if (!named || !entry.is_regular_file(unknown) || ++looked > kMostFiles) continue;
+      const std::string path = (place / name).generic_string();
+      std::string content;
+      if (std::filesystem::equivalent(path, listPath, unknown) ||
+          ReadRegularFile(path, content, kLargestList) != ReadFailure::none) {
+        continue;
+      }
+      const RevocationLists lists = ParseRevocationLists(content);
+      ERR_clear_error();
+      if (lists.empty()) continue;
+      UnreadRevocationList unread{path, FileStamp(path), {}, 0};
+      for (const OpenSsl::CrlPtr& list : lists) {
+        std::string issuer = NameText(X509_CRL_get_issuer(list.get()));
+        if (std::ranges::find(unread.issuers, issuer) == unread.issuers.end()) unread.issuers.push_back(issuer);
+        const STACK_OF(X509_REVOKED)* revoked = X509_CRL_get_REVOKED(list.get());
+        unread.revoked += revoked ? static_cast<size_t>(sk_X509_REVOKED_num(revoked)) : 0;
+      }
+      found.push_back(std::move(unread));
+    }
+  }
+  std::ranges::sort(found, {}, &UnreadRevocationList::path);
+  return found;
+}
+
 RevocationFile ReadRevocationFile(const std::string& path) {
   RevocationFile file;
   std::string content;
-  file.present = !path.empty() && ReadRegularFile(path, content) != ReadFailure::absent;
+  const ReadFailure failure = path.empty() ? ReadFailure::absent : ReadRegularFile(path, content);
+  file.present = failure != ReadFailure::absent;
   // The CA of each of `file.lists`, matched as OpenSSL matches a list to a CA: names that print apart may be one.
   std::vector<OpenSsl::NamePtr> issuers;
   for (const OpenSsl::CrlPtr& list : ParseRevocationLists(content)) {
@@ -207,6 +308,13 @@ RevocationFile ReadRevocationFile(const std::string& path) {
     }
   }
   ERR_clear_error();
+  if (failure == ReadFailure::notRegular) {
+    file.instead = "it is not a regular file (a FIFO, a device or a folder)";
+  } else if (failure != ReadFailure::none && failure != ReadFailure::absent) {
+    file.instead = "the hub can't read it";
+  } else if (file.present && file.lists.empty()) {
+    file.instead = NoListText(content);
+  }
   return file;
 }
 

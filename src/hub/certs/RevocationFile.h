@@ -11,6 +11,11 @@
 // on its own, each time it sets up TLS.
 namespace CertStore {
 
+// How a line about a list ends when the list runs out within a day: the time an operator has to fetch the CA's next.
+inline constexpr char kListDueWithinADay[] =
+    " - DUE WITHIN A DAY: from then on every certificate from this issuer is refused until the CA's next CRL is "
+    "installed";
+
 struct RevocationListDates {
   std::string issuer;                                               // on one line: "CN=Site CA"
   std::optional<std::chrono::system_clock::time_point> nextUpdate;  // none: the list never runs out
@@ -21,12 +26,40 @@ struct RevocationFile {
   // One for each CA, the one of its lists that runs longest; empty for a file that holds no list: the hub does not
   // listen then.
   std::vector<RevocationListDates> lists;
+  // For a file that holds no list, what it holds: "it holds the certificate of the CA "CN=Site CA""; see below.
+  std::string instead = {};
 
   // The list whose next update comes first; null when none has one.
   const RevocationListDates* Soonest() const;
 };
 
 RevocationFile ReadRevocationFile(const std::string& path);
+
+// What a revocation-list file that holds no list holds instead, as a clause: "it is empty", "it holds the certificate
+// of the CA "CN=Site CA"", often saved there in place of the list.
+std::string NoListText(std::string_view content);
+
+// What to do about such a file; `path` is the file as the reader knows it.
+std::string NoListFix(std::string_view content, const std::string& path);
+
+// A file in the certificate folder, other than the revocation-list file, that holds revocation lists: saved under
+// another name, as a CA names it, the hub does not read it, and a revoked device still joins.
+struct UnreadRevocationList {
+  std::string path;
+  std::string stamp;                 // as `FileStamp` gives it, to tell a changed file
+  std::vector<std::string> issuers;  // the CA of each list, on one line
+  size_t revoked = 0;                // certificates, in all its lists
+
+  // "./certs/ca-crl.pem holds a revocation list from "CN=Site CA" (1 certificate revoked), but the hub reads
+  // revocation lists only from ./certs/issuer-crl.pem"
+  std::string Text(const std::string& listPath) const;
+  // The command that puts it where the hub reads it; `listPresent`: a file is there already, perhaps the older list.
+  std::string Fix(const std::string& listPath, bool listPresent) const;
+};
+
+// Looks in the folder of `listPath` and in its cert1/issuer/, at files named as revocation lists, certificates or
+// keys are: .crl, .pem and .der.
+std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath);
 
 // One list that names a CA the hub trusts.
 struct ListDates {
@@ -56,10 +89,15 @@ struct IssuerLists {
 struct IssuerRevocation {
   std::vector<IssuerLists> issuers;       // one for each distinct trusted CA, in the order given
   std::vector<std::string> otherIssuers;  // CAs of lists in the file that the hub does not trust
+  // CAs of lists in the file that the hub trusts as the root above an issuing CA: a device is checked against the list
+  // of the CA that signed it, so theirs are not used.
+  std::vector<std::string> rootIssuers = {};
 };
 
-// Matches the lists to the CAs as OpenSSL does, by name, and checks their signatures with the CAs' keys.
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers);
+// Matches the lists to the CAs as OpenSSL does, by name, and checks their signatures with the CAs' keys. A list of one
+// of `above`, the CAs that the hub trusts above those that sign devices, is a root's.
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers,
+                                const CertificateList& above = {});
 
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);
@@ -68,7 +106,8 @@ std::string QuotedNameList(const std::vector<std::string>& names);
 // CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA ("unable to get
 // certificate CRL")". The text names what the clock says where the dates make it a suspect.
 std::string ListRefusalText(const IssuerLists& issuer, std::chrono::system_clock::time_point now,
-                            const std::vector<std::string>& otherIssuers = {});
+                            const std::vector<std::string>& otherIssuers = {},
+                            const std::vector<std::string>& rootIssuers = {});
 
 // What to do about it; `path` is the revocation-list file as the reader knows it.
 std::string ListRefusalFix(const IssuerLists& issuer, std::chrono::system_clock::time_point now,

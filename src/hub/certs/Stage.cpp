@@ -63,6 +63,12 @@ bool Stage::ReadFileContent(uint32_t file, std::string& content) const {
   return ReadWholeFile(InstalledPath(file), content);
 }
 
+bool Stage::ReadsStaged(uint32_t file) const {
+  if (staged_.contains(file)) return true;
+  const uint32_t fallback = FallbackFile(file);
+  return fallback != kNoFile && ReadsStaged(fallback);
+}
+
 std::string Stage::ReadFileText(uint32_t file) const {
   std::string content;
   return ReadFileContent(file, content) ? content : std::string();

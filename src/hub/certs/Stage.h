@@ -76,6 +76,8 @@ class Stage {
 
   bool ReadFileContent(uint32_t file, std::string& content) const;
   std::string ReadFileText(uint32_t file) const;  // empty when it cannot be read
+  // Whether that content is staged, not read from the folder.
+  bool ReadsStaged(uint32_t file) const;
   bool FileStats(uint32_t file, int32_t& size, uint64_t& modified) const;
 
   bool StageWrite(uint32_t file, int32_t start, std::string_view data, int32_t& actualStart, StageError& error);

@@ -17,6 +17,7 @@
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Commit.h"
 #include "hub/certs/DemoIssuers.h"
+#include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -56,7 +57,12 @@ constexpr Purpose kPurposes[] = {{X509_PURPOSE_SSL_SERVER, "TLS server"}, {X509_
 
 std::string UnreadableKeyText(const FileMap& map) {
   if (std::string locked = LockedHubKeyText(map.keyPath); !locked.empty()) return locked;
-  return "could not read this hub's private key " + Quoted(map.keyPath);
+  const std::string text = "could not read this hub's private key " + Quoted(map.keyPath);
+  // The key is sound, and the certificate for it: only who may read it is wrong.
+  if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(map.keyPath, /*secret=*/true)) {
+    return text + ": " + denied->reason + ". " + denied->fix;
+  }
+  return text;
 }
 
 bool HasPublicDemoIssuer(Certificates certificates) {
@@ -78,24 +84,43 @@ std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates
         Format(": it is valid from %s, and this computer's clock says it is %s", known ? DateText(start).c_str() : "?",
                DateTimeText(std::time(nullptr), /*withSeconds=*/false).c_str());
   }
-  // A certificate of another CA than the one installed: both are named, as the error names neither.
-  if ((code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) && own) {
+  // A certificate of another CA than the one installed: both are named, as the error names neither. Past the first
+  // link the chain in the hub's File ends below a CA that is held nowhere.
+  if (code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT) {
     std::string installed;
     for (const OpenSsl::X509Ptr& issuer : issuers) {
       // One issuer often fills both files.
       const std::string name = Quoted(NameText(X509_get_subject_name(issuer.get())));
       if (installed.find(name) == std::string::npos) installed += (installed.empty() ? "" : ", ") + name;
     }
-    text += Format(": it was issued by %s, and the issuer certificates are %s",
-                   Quoted(NameText(X509_get_issuer_name(certificate))).c_str(), installed.c_str());
+    const X509* end = own ? nullptr : X509_STORE_CTX_get_current_cert(context);
+    if (own) {
+      text += Format("%s%s, and the issuer certificates are %s", kIssuedByOther,
+                     Quoted(NameText(X509_get_issuer_name(certificate))).c_str(), installed.c_str());
+    } else if (end) {
+      text += Format("%s%s, was issued by %s, and the issuer certificates are %s", kChainEndIssuedByOther,
+                     Quoted(NameText(X509_get_subject_name(end))).c_str(),
+                     Quoted(NameText(X509_get_issuer_name(end))).c_str(), installed.c_str());
+    }
   }
   // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
   if (code == X509_V_ERR_INVALID_PURPOSE) {
     if (const std::string shortfall = PurposeShortfallText(context, purpose); !shortfall.empty()) {
       text += ": " + shortfall;
+      // The hub's own certificate lacks the usage: the line that gives it both is what the CA must use.
+      if (own && shortfall.find("Extended Key Usage") != std::string::npos)
+        text += "; " + UsageLineAdvice(kHubUsageLine);
     }
   }
   return text;
+}
+
+// A file of the folder is read as the hub's TLS reads it, which passes over text between the blocks, such as the
+// subject and issuer lines that openssl writes before each certificate that it takes out of a bundle, and takes a
+// TRUSTED CERTIFICATE block as a certificate; what is staged, over BACnet or by an upload, is held to the blocks alone.
+std::string TextAsTlsReadsIt(const Stage& stage, uint32_t file) {
+  std::string text = stage.ReadFileText(file);
+  return stage.ReadsStaged(file) ? text : AsTlsReadsIt(text);
 }
 
 // As ParsePemCertificates, looking at the deadline before each certificate: a File of 64 KB holds some 150. False,
@@ -126,6 +151,7 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   if (!untrusted || !store || !context) return Fail(message, "out of memory");
   for (const OpenSsl::X509Ptr& link : chain) sk_X509_push(untrusted.get(), link.get());
   for (const OpenSsl::X509Ptr& issuer : issuers) X509_STORE_add_cert(store.get(), issuer.get());
+  TrustIssuersAsAnchors(store.get());
   if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) {
     return Fail(message, "out of memory");
   }
@@ -155,7 +181,7 @@ bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& 
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
     const size_t first = issuers.size();
-    if (!ParseWithin(deadline, stage.ReadFileText(file), issuers, problem)) {
+    if (!ParseWithin(deadline, TextAsTlsReadsIt(stage, file), issuers, problem)) {
       if (deadline.Passed(message)) return false;
       return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
     }
@@ -177,12 +203,13 @@ bool ReadOperational(const Stage& stage, const Deadline& deadline, CertificateLi
                      std::string& message) {
   const uint32_t file = stage.Map().operationalFile;
   std::string problem = "empty";
-  if (ParseWithin(deadline, stage.ReadFileText(file), certificates, problem) && !certificates.empty()) return true;
+  if (ParseWithin(deadline, TextAsTlsReadsIt(stage, file), certificates, problem) && !certificates.empty()) return true;
   if (deadline.Passed(message)) return false;
   return Fail(message, Format("File %u (operational certificate): %s", file, problem.c_str()));
 }
 
-bool CheckKey(Stage& stage, X509* certificate, std::string& message) {
+bool CheckKey(Stage& stage, Certificates operational, std::string& message) {
+  X509* certificate = operational.front().get();
   stage.SetPendingKeySwap(false);
   const OpenSsl::KeyPtr key = LoadPrivateKey(stage.Map().keyPath);
   if (CertificateMatchesKey(certificate, key)) return true;
@@ -191,6 +218,14 @@ bool CheckKey(Stage& stage, X509* certificate, std::string& message) {
     return true;
   }
   if (!key) return Fail(message, UnreadableKeyText(stage.Map()));
+  // TLS takes the first certificate of the File as the hub's: one of this key after a CA's is only out of order.
+  for (size_t index = 1; index < operational.size(); ++index) {
+    if (!CertificateMatchesKey(operational[index].get(), key)) continue;
+    return Fail(message, Format("File %u (operational certificate) holds the hub's certificate as certificate %zu, "
+                                "after %s: the hub's certificate goes first, then the CA certificates above it",
+                                stage.Map().operationalFile, index + 1,
+                                Quoted(NameText(X509_get_subject_name(certificate))).c_str()));
+  }
   // A CA's certificate is of another key too, but signing a request would not make it fit: it has a place of its own.
   if (X509_check_ca(certificate) != 0) {
     return Fail(message, Format("the operational certificate is a CA certificate, not the hub's own: a CA's "
@@ -241,6 +276,8 @@ bool ReadUploadedRequest(std::string_view content, OpenSsl::RequestPtr& request,
 
 }  // namespace
 
+void TrustIssuersAsAnchors(X509_STORE* store) { X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN); }
+
 std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
   const bool expired = code == X509_V_ERR_CERT_HAS_EXPIRED;
   if ((!expired && code != X509_V_ERR_CERT_NOT_YET_VALID) || X509_STORE_CTX_get_error_depth(context) == 0) return {};
@@ -278,8 +315,7 @@ bool ValidateStage(Stage& stage, std::string& message) {
   const Deadline deadline{stage};
   const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
                      ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
-                     CheckKey(stage, operational.front().get(), message) &&
-                     CheckUse(deadline, operational, issuers, message);
+                     CheckKey(stage, operational, message) && CheckUse(deadline, operational, issuers, message);
   ERR_clear_error();
   return valid;
 }
@@ -306,7 +342,7 @@ bool RefreshTrustBundle(const Stage& stage, const std::string& bundlePath, std::
   for (const uint32_t file : stage.Map().issuerFiles) {
     CertificateList issuers;
     std::string ignored;
-    if (!ParsePemCertificates(stage.ReadFileText(file), issuers, ignored)) continue;
+    if (!ParsePemCertificates(TextAsTlsReadsIt(stage, file), issuers, ignored)) continue;
     for (const OpenSsl::X509Ptr& issuer : issuers) {
       const std::string pem = CertificatePem(issuer.get());
       if (pem.empty()) return Fail(message, "could not write an issuer certificate into the bundle (out of memory?)");

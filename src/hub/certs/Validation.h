@@ -11,6 +11,10 @@
 // Nothing reaches the certificate folder unless the hub could run with it.
 namespace CertStore {
 
+// An issuer certificate is what the site trusts, be it the CA's root or an issuing CA below one: a chain is complete
+// once it reaches a certificate of the store, self-signed or not. Every store that holds the hub's issuers gets it.
+void TrustIssuersAsAnchors(X509_STORE* store);
+
 // Why a certificate cannot be a trusted issuer (basicConstraints CA:TRUE, and keyCertSign where a key usage is
 // given); empty when it can.
 std::string NotACertificateAuthority(X509* certificate);
@@ -22,6 +26,13 @@ inline constexpr char kIssuerOutOfDatesFix[] =
     "The CA must renew its own certificate (for the same key, with a later end date) and send a new response that "
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
     "the CA's certificate is not valid yet, check this computer's clock first.";
+
+// How a refusal of the hub's certificate goes on when the issuers lead to none of the CAs above it: the CA that signed
+// it is named, and its certificate, not a new one, is what the folder lacks.
+inline constexpr char kIssuedByOther[] = ": it was issued by ";
+// The same where the CAs after the hub's certificate in its File end below a CA that neither the File nor the issuers
+// hold, as when a level of a CA of three is left out.
+inline constexpr char kChainEndIssuedByOther[] = ": the last CA certificate after it, ";
 
 // For a verification that failed on a date past the first link: the CA certificate at fault and its date, beginning
 // with kIssuerOutOfDates; empty for any other failure.

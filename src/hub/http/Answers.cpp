@@ -24,8 +24,10 @@ void SendContent(HttpResponse& response, std::string_view contentType, std::stri
   CertPortal::AddNoSniff(response);
 }
 
-void SendPage(HttpResponse& response, std::string_view html) {
-  SendContent(response, "text/html; charset=utf-8", html, kNoStore);
+// A page or an answer about thousands of devices is large: it is moved, not copied.
+void SendPage(HttpResponse& response, std::string html) {
+  SendContent(response, "text/html; charset=utf-8", {}, kNoStore);
+  response.body = std::move(html);
   response.headers.emplace_back("content-security-policy", WebUi::ContentSecurityPolicy());
 }
 
@@ -59,8 +61,9 @@ std::string GetQueryValue(const HttpRequest& request, const std::string& name) {
 
 void AddNoSniff(HttpResponse& response) { response.headers.emplace_back("x-content-type-options", "nosniff"); }
 
-void SendJson(HttpResponse& response, int status, std::string_view body) {
-  SendContent(response, kJsonType, body, kNoStore);
+void SendJson(HttpResponse& response, int status, std::string body) {
+  SendContent(response, kJsonType, {}, kNoStore);
+  response.body = std::move(body);
   response.status = status;
 }
 

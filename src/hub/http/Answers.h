@@ -24,7 +24,7 @@ void SendContent(QVRSc::HttpResponse& response, std::string_view contentType, st
                  std::string_view cacheControl);
 
 // An HTML page, never cached, under the pages' Content-Security-Policy.
-void SendPage(QVRSc::HttpResponse& response, std::string_view html);
+void SendPage(QVRSc::HttpResponse& response, std::string html);
 
 // {"ok":false,"error":...,"fix":...}: a refusal by the About and feedback routes.
 void SendAboutError(QVRSc::HttpResponse& response, int status, const std::string& error, const std::string& fix);
@@ -53,7 +53,7 @@ std::string GetQueryValue(const QVRSc::HttpRequest& request, const std::string& 
 void AddNoSniff(QVRSc::HttpResponse& response);
 
 // JSON that is never cached.
-void SendJson(QVRSc::HttpResponse& response, int status, std::string_view body);
+void SendJson(QVRSc::HttpResponse& response, int status, std::string body);
 
 // {"ok":false,"error":...,"fix":...,"detail":...}: what went wrong in a lower-case phrase, what to do in a sentence.
 void SendError(QVRSc::HttpResponse& response, int status, const std::string& error, const std::string& fix,

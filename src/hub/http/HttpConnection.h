@@ -33,7 +33,11 @@ struct HttpConnection {
 
   std::optional<CertUpload> upload;
   std::optional<ChunkedDecoder> chunks;
+  bool answerAwaited = false;         // the answer is being worked out
+  std::optional<HttpResponse> ready;  // an answer worked out later, to be written when the connection can take it
   ResponseWriter writer;
+
+  bool IsAnswered() const { return answerAwaited || writer.IsPending(); }
 };
 
 }  // namespace QVRSc

@@ -32,6 +32,10 @@ struct HttpResponse {
   std::string contentType = "text/plain";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Set for an answer that is still being worked out away from the main loop, in place of the rest: the server asks
+  // it once a pass until it fills in the answer and gives true, and goes on asking after the client has gone, so that
+  // the work ends.
+  std::function<bool(HttpResponse& answer)> later = {};
 };
 
 // Fills the response and returns true, or returns false for a path that is not its own.

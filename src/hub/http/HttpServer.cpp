@@ -6,6 +6,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "hub/certs/SentChain.h"
 #include "hub/http/HeadScreen.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
@@ -49,10 +50,12 @@ bool HttpServer::Start(HttpServerSettings settings) {
                   "this hub's: stop it, or give this hub another http-port",
                   settings_.port)
             : "";
+    const std::string permission = ListenPermissionFix(socketError, settings_.port, "http-port");
     Log(LogLevel::error,
         "HTTP server: failed to start on %s:%u (%s). This hub's web page, with its health check and certificate "
-        "upload, is NOT available this run%s; BACnet/SC is unaffected.",
-        settings_.bindAddress.c_str(), settings_.port, cause.c_str(), taken.c_str());
+        "upload, is NOT available this run%s; BACnet/SC is unaffected.%s%s",
+        settings_.bindAddress.c_str(), settings_.port, cause.c_str(), taken.c_str(), permission.empty() ? "" : " ",
+        permission.empty() ? "" : (permission + ".").c_str());
     return false;
   }
   if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
@@ -62,10 +65,11 @@ bool HttpServer::Start(HttpServerSettings settings) {
 
 // Most often a BACnet/SC device given the web port's number in the hub's wss:// URI: nothing else would say so.
 void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
+  const std::string scPort = settings_.scPort == 0 ? "" : Format(" %u", settings_.scPort);
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
               "HTTP: %s began TLS on the web port %u, which serves plain HTTP, and was refused. A BACnet/SC device "
-              "dials the hub's own port (sc-port): give it the hub's wss:// URI with that port, not the web port's",
-              peer.c_str(), settings_.port);
+              "dials the hub's own port (sc-port%s): give it the hub's wss:// URI with that port, not the web port's",
+              peer.c_str(), settings_.port, scPort.c_str());
 }
 
 // The library would wait on a FIFO for ever, and read a device without end.
@@ -83,11 +87,14 @@ bool HttpServer::AreTlsFilesRegular() const {
 void HttpServer::Stop() {
   context_.reset();
   connections_.clear();
+  laterAnswers_.clear();
   bodyBytesHeld_ = 0;
 }
 
 void HttpServer::Service() {
-  if (context_) context_->Service();
+  if (!context_) return;
+  context_->Service();
+  AskLaterAnswers();
 }
 
 bool HttpServer::HasPendingWork() const { return context_ && context_->HasPendingWork(); }
@@ -99,9 +106,15 @@ void HttpServer::ApplySettings(HttpServerSettings settings) {
 }
 
 std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
-  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void*, void* in, size_t length) {
+  constexpr auto HttpProtocolCallback = [](lws* handle, lws_callback_reasons reason, void* user, void* in,
+                                           size_t length) {
     if (!handle) return 0;
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
+    if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS) {
+      // A browser that trusts only the site's root needs the issuing CA, wherever the hub keeps it.
+      CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), server->settings_.tlsIssuersPath);
+      return 0;
+    }
     return server->OnHttpEvent(handle, reason, in, length) ? 0 : -1;
   };
   static constexpr lws_protocols kProtocols[] = {{"http", HttpProtocolCallback, 0, kReceiveBufferSize, 0, nullptr, 0},

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ConnectionRate.h"
 #include "hub/http/HttpConnection.h"
@@ -69,6 +71,8 @@ class HttpServer {
   bool AddToHandlerBody(HttpConnection& connection, std::string_view data);
   void ReleaseBody(HttpConnection& connection);
   bool Answer(lws* handle, HttpConnection& connection);
+  bool WriteAnswer(lws* handle, HttpConnection& connection, HttpResponse response);
+  void AskLaterAnswers();
   bool HasRoomFor(const HttpResponse& response) const;
   HttpResponse ResponseFor(const HttpConnection& connection) const;
   HttpResponse Dispatch(const HttpConnection& connection) const;
@@ -82,6 +86,8 @@ class HttpServer {
   std::unique_ptr<LwsContext> context_;
   std::map<lws*, HttpConnection> connections_;
   ConnectionRate connectionRate_;
+  // Answers being worked out, each with its connection, or null once that has closed.
+  std::vector<std::pair<lws*, std::function<bool(HttpResponse&)>>> laterAnswers_;
 
   // These outlast a restart.
   RateLimiter uploadLimiter_{CertUpload::kRates};

@@ -19,9 +19,13 @@ struct HttpServerSettings {
   std::string tlsCertPath;  // HTTPS is on exactly when this is set
   std::string tlsKeyPath;
   std::string tlsKeyPassword;
+  // The CAs that the site trusts: those on the certificate's path that its file lacks are sent after it.
+  std::string tlsIssuersPath;
   // New connections a second from one address, and from all, refused before TLS or the request is read; 0: no limit.
   uint32_t rateLimit = 0;
   uint32_t rateLimitTotal = 0;
+  // The hub's BACnet/SC port, which a device that begins TLS on this plain-HTTP port most likely meant; 0: not known.
+  uint16_t scPort = 0;
 
   // POST /certs/<slot>, which is off without a token. `stageUpload` returns an HTTP status.
   std::string uploadToken;

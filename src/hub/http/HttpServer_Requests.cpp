@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "common/Log.h"
 #include "common/Text.h"
@@ -24,10 +25,19 @@ constexpr uint64_t kAnswerBudget = 16 << 20;  // for the answers that are still 
 constexpr size_t kSmallAnswer = 256 << 10;    // one up to this size is always given
 constexpr std::string_view kUploadFolder = "/certs/";
 
-HttpResponse RefuseHost() {
+// A reverse proxy that passes on the browser's Host is the usual way to get here with a name of the proxy's.
+constexpr char kProxyHost[] =
+    "a reverse proxy must send a Host that names the hub: the address or name it dials the hub by (for nginx, "
+    "proxy_set_header Host $proxy_host), or a name of the hub's computer or certificate";
+
+HttpResponse RefuseHost(const HttpRequest& request) {
   return PlainAnswer(HttpStatus::kForbidden,
                      "refused: the Host header doesn't name this hub. Open it by its IP address "
-                     "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri.\n");
+                     "(http://<address>:<port>/), as localhost, or by the host name in its --cert-hub-uri." +
+                         (request.proxied ? " This request came through a proxy: " + std::string(kProxyHost) +
+                                                " (the manual, section 9, \"The web server\")."
+                                          : std::string()) +
+                         "\n");
 }
 
 HttpResponse RefuseMalformed(int status, const char* fault) {
@@ -66,15 +76,17 @@ bool HttpServer::OnHttpEvent(lws* handle, int reason, const void* in, size_t len
   HttpConnection& connection = found->second;
   switch (reason) {
     case LWS_CALLBACK_HTTP_BODY:
-      return connection.writer.IsPending() || OnBodyChunk(handle, connection, text());
+      return connection.IsAnswered() || OnBodyChunk(handle, connection, text());
     case LWS_CALLBACK_HTTP_BODY_COMPLETION:
-      return connection.writer.IsPending() || Answer(handle, connection);
+      return connection.IsAnswered() || Answer(handle, connection);
     case LWS_CALLBACK_HTTP_WRITEABLE:
+      if (connection.ready) return WriteAnswer(handle, connection, *std::exchange(connection.ready, std::nullopt));
       return !connection.writer.IsPending() || connection.writer.WriteNextPiece(handle);
     case LWS_CALLBACK_CLOSED_HTTP:
     case LWS_CALLBACK_WSI_DESTROY:
       ReleaseBody(connection);
       connections_.erase(found);
+      for (auto& [waiting, later] : laterAnswers_) waiting = waiting == handle ? nullptr : waiting;
       return true;
     default:
       return true;
@@ -131,8 +143,9 @@ bool HttpServer::IsHandlerPath(const std::string& path) const {
 void HttpServer::LogHostRefusal(const HttpRequest& request) {
   LogFromPeer(QVRLog::LogSender(request.peer), LogLevel::warning,
               "HTTP: REFUSED a request from %s with Host \"%s\" - not this hub's address or name (DNS rebinding?). "
-              "Open the hub by its IP address, as localhost, or by the host name in --cert-hub-uri",
-              request.peer.c_str(), LogSafeText(request.host).c_str());
+              "Open the hub by its IP address, as localhost, or by the host name in --cert-hub-uri%s%s",
+              request.peer.c_str(), LogSafeText(request.host).c_str(),
+              request.proxied ? "; it came through a proxy, and " : "", request.proxied ? kProxyHost : "");
 }
 
 // Each fault is a kind of its own.
@@ -205,9 +218,32 @@ void HttpServer::ReleaseBody(HttpConnection& connection) {
 bool HttpServer::Answer(lws* handle, HttpConnection& connection) {
   HttpResponse response = ResponseFor(connection);
   ReleaseBody(connection);
+  if (response.later) {
+    connection.answerAwaited = true;
+    laterAnswers_.emplace_back(handle, std::move(response.later));
+    return true;
+  }
+  return WriteAnswer(handle, connection, std::move(response));
+}
+
+bool HttpServer::WriteAnswer(lws* handle, HttpConnection& connection, HttpResponse response) {
   using Body = ResponseWriter::Body;
   return connection.writer.WriteResponse(handle, HasRoomFor(response) ? std::move(response) : RefuseAsBusy(),
                                          connection.isHead ? Body::described : Body::sent);
+}
+
+// An answer that is ready goes out when its connection can take it, as every other answer is written.
+void HttpServer::AskLaterAnswers() {
+  std::erase_if(laterAnswers_, [this](auto& waiting) {
+    auto& [handle, later] = waiting;
+    HttpResponse response;
+    if (!later(response)) return false;
+    if (const auto found = connections_.find(handle); handle && found != connections_.end()) {
+      found->second.ready = std::move(response);
+      lws_callback_on_writable(handle);
+    }
+    return true;
+  });
 }
 
 // The report on a small zip can run to many megabytes, and is held for as long as its client takes to read it.
@@ -220,7 +256,7 @@ bool HttpServer::HasRoomFor(const HttpResponse& response) const {
 
 HttpResponse HttpServer::ResponseFor(const HttpConnection& connection) const {
   if (connection.route == Route::malformed) return RefuseMalformed(connection.faultStatus, connection.fault);
-  if (connection.route == Route::hostRefused) return RefuseHost();
+  if (connection.route == Route::hostRefused) return RefuseHost(connection.request);
   if (connection.route == Route::handler) return Dispatch(connection);
   if (connection.route == Route::unserved) return RefuseMethod(connection);
   return connection.upload ? connection.upload->Finish() : ServeBuiltIn(connection.request.path);

@@ -37,8 +37,13 @@ bool AuthorizeLocalPage(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& 
                   "Use the page at /" + page + ".");
   }
   if (!request.loopback) {
-    return refuse(request.proxied ? "through a proxy" : "not on loopback", "only from the hub's own computer",
-                  "Open the " + page + " page on the hub's own computer (http://127.0.0.1).");
+    // Through a proxy the request may come from any computer, though its address is this one's.
+    return refuse(request.proxied ? "through a proxy (X-Forwarded-For, X-Real-IP or Forwarded), so it may come from "
+                                    "any computer"
+                                  : "not on loopback",
+                  "only from the hub's own computer",
+                  "Open the " + page + " page on the hub's own computer (http://127.0.0.1)" +
+                      (request.proxied ? ", without the proxy." : "."));
   }
   if (!IsLoopbackHost(request.host)) {
     return refuse(ForeignHostReason(request), kForeignHostError,

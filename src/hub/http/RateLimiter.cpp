@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/SourceNetwork.h"
+
 namespace {
 
 constexpr size_t kMaxClients = 256;
@@ -21,7 +23,7 @@ bool TokenBucket::Take(unsigned perMinute, TimePoint now) {
 bool TokenBucket::IsIdle(TimePoint now) const { return !lastRefill_ || now - *lastRefill_ >= kRefillPeriod; }
 
 bool RateLimiter::Allow(const std::string& address, TokenBucket::TimePoint now, std::string_view& limitName) {
-  TokenBucket* client = BucketOf(address, now);
+  TokenBucket* client = BucketOf(SourceNetwork(address), now);
   if (client && !client->Take(rates_.perClient, now)) {
     limitName = "per-client";
     return false;

@@ -22,7 +22,7 @@ class TokenBucket {
   std::optional<TimePoint> lastRefill_;
 };
 
-// Limits requests for each client address, and for all of them together.
+// Limits requests for each client (its `SourceNetwork`), and for all of them together.
 class RateLimiter {
  public:
   // Requests a minute.

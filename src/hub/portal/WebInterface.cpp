@@ -2,9 +2,7 @@
 
 #include "hub/http/Answers.h"
 #include "hub/portal/EmbeddedFiles.h"
-#include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/status/HealthChecklist.h"
-#include "hub/portal/status/StatusAnswers.h"
 
 using QVRSc::HttpRequest;
 using QVRSc::HttpResponse;
@@ -21,14 +19,24 @@ uint64_t PostBodyLimit(const std::string& path) {
 }  // namespace
 
 CertPortal::Config WebInterface::PortalConfig(CertPortal::Config config) {
+  config.connectedDevicesJson = [this] { return ConnectedDevicesJson(devices_(), deviceJson_); };
   config.unnamedDialledHost = [this] {
     const HubSnapshot hub = takeSnapshot_();
     const CertificateCheck& certificates = certificates_.CheckHubCertificates(hub.certPaths);
     return certificates.hubNames ? UnnamedDialledHost(hub.hubUri, *certificates.hubNames) : std::string();
   };
-  config.certificateForOtherKey = [this] {
-    const CertificateCheck& certificates = certificates_.CheckHubCertificates(takeSnapshot_().certPaths);
+  config.servedFiles = [this] {
+    const HubSnapshot hub = takeSnapshot_();
+    return ServedFilesText(hub, certificates_.CheckHubCertificates(hub.certPaths));
+  };
+  config.certificateForOtherKey = [this, hubPaths = config.hubCertPaths] {
+    const CertLayout::HubCertPaths paths = hubPaths();
+    // The files are sound and stay: only who may read them is wrong.
+    if (AnyHubFileDenied(paths)) return std::string("unreadable");
+    const CertificateCheck& certificates = certificates_.CheckHubCertificates(paths);
     if (!certificates.keyLocked.empty()) return std::string("locked key");
+    // The hub's own certificate is in the file, after a CA's: the file needs only its order put right.
+    if (!certificates.chainOk && certificates.hubCertificatePlace > 1) return std::string("out of order");
     if (certificates.chainOk || !certificates.certificateForAnotherKey) return std::string();
     return std::string(certificates.requestForKey ? "new key" : "other key");
   };
@@ -37,8 +45,10 @@ CertPortal::Config WebInterface::PortalConfig(CertPortal::Config config) {
 
 WebInterface::WebInterface(const Sources& sources)
     : takeSnapshot_(sources.takeSnapshot),
+      devices_(sources.devices),
       certificates_(sources.stage),
-      page_(WebUi::EmbeddedPageFiles(), sources.portal.version, [this] { return PageAreaFragments(CurrentHealth()); }),
+      page_(WebUi::EmbeddedPageFiles(), sources.portal.version,
+            [this] { return PageAreaFragments(CurrentHealth(), deviceRows_); }),
       about_(page_, sources.updates, sources.feedback),
       portal_(PortalConfig(sources.portal), page_) {
   hostCheck_.SetAllowedHosts(sources.allowedHosts);
@@ -82,7 +92,7 @@ std::span<const QVRSc::WebRoute<WebInterface>> WebInterface::OwnRoutes() {
   static constexpr QVRSc::WebRoute<WebInterface> kRoutes[] = {
       {"GET", "/api/status", false,
        [](WebInterface& web, const HttpRequest&, HttpResponse& response) {
-         CertPortal::SendJson(response, HttpStatus::kOk, StatusJson(web.CurrentHealth()));
+         CertPortal::SendJson(response, HttpStatus::kOk, StatusJson(web.CurrentHealth(), web.deviceJson_));
        }},
       {"GET", "/status.js", false,
        [](WebInterface&, const HttpRequest&, HttpResponse& response) {

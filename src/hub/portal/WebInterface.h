@@ -12,9 +12,11 @@
 #include "hub/http/WebRoute.h"
 #include "hub/portal/about/AboutArea.h"
 #include "hub/portal/page/Page.h"
+#include "hub/portal/page/StatusAreas.h"
 #include "hub/portal/setup/Portal.h"
 #include "hub/portal/status/CertificateChecker.h"
 #include "hub/portal/status/HealthModel.h"
+#include "hub/portal/status/StatusAnswers.h"
 
 // Everything that the hub answers over HTTP, put together: the page, the status answers, the About area and the
 // set-up portal.
@@ -23,6 +25,7 @@ class WebInterface {
   // Where it learns about the hub. What is referred to must outlive it.
   struct Sources {
     std::function<HubSnapshot()> takeSnapshot;
+    std::function<ScPeerList()> devices;
     CertPortal::Config portal;
     std::vector<std::string> allowedHosts;
     CertStore::Stage& stage;
@@ -50,6 +53,10 @@ class WebInterface {
   static std::span<const QVRSc::WebRoute<WebInterface>> OwnRoutes();
 
   std::function<HubSnapshot()> takeSnapshot_;
+  std::function<ScPeerList()> devices_;
+  // What the answers and the page write of each device, written again only when the device changes.
+  DeviceJsonTexts deviceJson_;
+  DeviceRowTexts deviceRows_;
   CertificateChecker certificates_;
   CertPortal::HostCheck hostCheck_;
   WebUi::Page page_;

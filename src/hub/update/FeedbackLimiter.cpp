@@ -1,5 +1,7 @@
 #include "hub/update/FeedbackLimiter.h"
 
+#include "common/SourceNetwork.h"
+
 namespace {
 
 constexpr size_t kMaxSendsPerComputer = 3;
@@ -18,7 +20,7 @@ bool FeedbackLimiter::Admit(const std::string& address, TimePoint now) {
   ForgetIdleComputers(now);
   if (allSends_.size() >= kMaxSendsInTotal) return false;
 
-  std::deque<TimePoint>& sends = perComputer_[address];
+  std::deque<TimePoint>& sends = perComputer_[SourceNetwork(address)];
   if (sends.size() >= kMaxSendsPerComputer) return false;
   sends.push_back(now);
   allSends_.push_back(now);

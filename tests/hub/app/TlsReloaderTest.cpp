@@ -51,7 +51,17 @@ TEST_F(TlsReloaderTest, FailedReloadIsRetriedAfterThirtySeconds) {
   EXPECT_EQ(ReloadsBy(99s), 2);
 }
 
-TEST_F(TlsReloaderTest, SaysOnceWhenARevocationListRunsOutAndReadsEachNewList) {
+TEST_F(TlsReloaderTest, AReloadWaitsWhileTheFilesAreBeingSavedAndThenTakesPlace) {
+  bool saving = true;
+  reloader.WaitWhile([&saving] { return saving; });
+  reloader.RequestReload();
+  EXPECT_EQ(ReloadsBy(1s), 0);
+  EXPECT_EQ(ReloadsBy(2s), 0);
+  saving = false;
+  EXPECT_EQ(ReloadsBy(2001ms), 1);
+}
+
+TEST_F(TlsReloaderTest, SaysOnceWhenARevocationListEntersItsLastDayAndWhenItRunsOutAndReadsEachNewList) {
   const auto authority = TestPki::Authority("Site CA");
   auto wallNow = std::chrono::system_clock::now();
   TlsReloader watcher([] { return true; }, [&wallNow] { return wallNow; });
@@ -60,24 +70,41 @@ TEST_F(TlsReloaderTest, SaysOnceWhenARevocationListRunsOutAndReadsEachNewList) {
   ASSERT_EQ(watcher.RevocationLists().lists.size(), 1U);
   EXPECT_EQ(watcher.RevocationLists().lists.front().issuer, "CN=Site CA");
 
+  // The warnings of a pass: "day" for the last day, "expired" for a list that has run out.
   const auto warningsBy = [&](std::chrono::seconds time) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     watcher.Service(TlsReloader::TimePoint(time));
     const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    return output.find("has EXPIRED") == std::string::npos ? 0 : 1;
+    std::string warnings;
+    if (output.find("WARNING") != std::string::npos &&
+        output.find(CertStore::kListDueWithinADay) != std::string::npos) {
+      warnings += "day";
+    }
+    if (output.find("has EXPIRED") != std::string::npos) warnings += "expired";
+    return warnings;
   };
-  EXPECT_EQ(warningsBy(5s), 0);
-  wallNow += std::chrono::days(366);
-  EXPECT_EQ(warningsBy(10s), 1);
-  EXPECT_EQ(warningsBy(15s), 0);
+  EXPECT_EQ(warningsBy(5s), "");
+  wallNow += std::chrono::days(363) + std::chrono::hours(23);
+  EXPECT_EQ(warningsBy(10s), "");
+  wallNow += std::chrono::hours(2);
+  EXPECT_EQ(warningsBy(15s), "day");
+  EXPECT_EQ(warningsBy(20s), "");
+  wallNow += std::chrono::days(1);
+  EXPECT_EQ(warningsBy(25s), "expired");
+  EXPECT_EQ(warningsBy(30s), "");
 
-  // A list that has run out when it is put in place is reported by the TLS set-up that loads it.
+  // A list that is in its last day, or has run out, when it is put in place is reported by the TLS set-up that loads
+  // it.
+  wallNow -= std::chrono::days(1);
+  folder.Write("crl.pem", TestPki::RevocationListPem(authority, {}));
+  EXPECT_EQ(warningsBy(35s), "");
+  EXPECT_EQ(warningsBy(40s), "");
   folder.Write("crl.pem", TestPki::RevocationListDer(authority, {}));
-  EXPECT_EQ(warningsBy(20s), 0);
+  EXPECT_EQ(warningsBy(45s), "");
   EXPECT_TRUE(watcher.RevocationLists().present);
   folder.Write("crl.pem", "junk");
-  EXPECT_EQ(warningsBy(25s), 0);
+  EXPECT_EQ(warningsBy(50s), "");
   EXPECT_TRUE(watcher.RevocationLists().lists.empty());
 }
 

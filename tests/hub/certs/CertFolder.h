@@ -40,7 +40,9 @@ const TestCa& DemoCa();
 struct CertFolder {
   static constexpr uint32_t kDeviceInstance = 7;
 
-  explicit CertFolder(CertStore::StageClocks clocks = {});
+  // The check's processor time stands still unless a test gives it a clock, so that a slow build (the sanitizers')
+  // never reaches its limit.
+  explicit CertFolder(CertStore::StageClocks clocks = {.processor = [] { return std::chrono::microseconds(0); }});
 
   // Takes one of `paths`.
   void Write(const std::string& path, std::string_view content) const;

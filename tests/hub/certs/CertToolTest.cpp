@@ -19,6 +19,10 @@ constexpr char kCertificate[] = "cert1/device-7/port-2/opr-hub.pem";
 constexpr char kIssuer1[] = "cert1/issuer/iss-1.pem";
 constexpr char kIssuer2[] = "cert1/issuer/iss-2.pem";
 
+// A PKCS#7 bundle of no certificates, as openssl crl2pkcs7 -nocrl makes it.
+constexpr char kEmptyBundle[] =
+    "-----BEGIN PKCS7-----\nMCMGCSqGSIb3DQEHAqAWMBQCAQExADALBgkqhkiG9w0BBwExAA==\n-----END PKCS7-----\n";
+
 class ResponseCheckTest : public testing::Test, protected CertFolder {
  protected:
   using Entries = std::map<std::string, std::string>;
@@ -44,11 +48,28 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
        "the zip is packed one folder off: it holds what goes inside cert1/ (issuer/, device-<n>/) without that folder. "
        "Unpack it into a folder named cert1"},
       {{{kCertificate, ca.Issue(TestKey())}, {"opr-x", "junk"}}, "none of the 2 certificate(s) in the zip is for"},
+      // A CA's PKCS#7 bundle of the hub's certificate and its own is for this hub all the same.
+      {{{kCertificate, kEmptyBundle}, {kIssuer1, ca.Pem()}},
+       "\"cert1/device-7/port-2/opr-hub.pem\" in the zip holds a \"PKCS7\" PEM block (only CERTIFICATE is allowed "
+       "here) - take its certificates out with \"openssl pkcs7 -print_certs -in file.p7b | sed -n "
+       "'/-----BEGIN/,/-----END/p' > file.pem\", and put "
+       "them back in its place"},
       {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}},
        "the hub's certificate in the zip expired on 2"},
-      {{{kCertificate, certificate}, {"cert1/issuer/notes.txt", ""}}, "the zip has no issuer certificate"},
+      // The CA that the zip lacks is named: the hub's certificate's issuer, or that of the last CA after it.
+      {{{kCertificate, certificate}, {"cert1/issuer/notes.txt", ""}},
+       "the zip has no issuer certificate (cert1/issuer/iss-*.pem): the hub's certificate is issued by \"CN=Test CA\""},
+      {{{kCertificate, certificate + ca.Pem()}},
+       "the zip has no issuer certificate (cert1/issuer/iss-*.pem): the last CA certificate after the hub's in "
+       "\"cert1/device-7/port-2/opr-hub.pem\", \"CN=Test CA\", is issued by \"CN=Test CA\""},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, "junk"}},
        "\"cert1/issuer/iss-2.pem\" in the zip is not a certificate"},
+      // A CA's chain as a PKCS#7 bundle holds the certificates that belong there.
+      {{{kCertificate, certificate}, {kIssuer1, kEmptyBundle}},
+       "\"cert1/issuer/iss-1.pem\" in the zip is not a certificate: it is a PKCS#7 (.p7b) bundle - take its "
+       "certificates out with \"openssl pkcs7 -print_certs -in file.p7b | sed -n '/-----BEGIN/,/-----END/p' > "
+       "file.pem\", and put them back in its "
+       "place"},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, DemoCa().Pem()}},
        "refused: the zip's issuer certificate is not safe to trust - it is a PUBLIC demo"},
       {{{kCertificate, certificate}, {kIssuer1, ca.Pem()}, {kIssuer2, ca.Issue(TestKey(), {.name = "Device 9"})}},
@@ -73,6 +94,15 @@ TEST_F(ResponseCheckTest, PrefersTheExpectedEntryButFindsTheCertificateAnywhere)
   ASSERT_EQ(Refusal(entries), "");
   EXPECT_EQ(files_.certificatePem, certificate);
   EXPECT_THAT(files_.issuerPems, testing::ElementsAre(ca.Pem()));
+
+  // A CA that puts its own certificate before the hub's made the response for this hub all the same: TLS sends the
+  // first one of the file as the hub's, so that one goes first.
+  const TestCa root("Root CA");
+  const TestCa issuing("Issuing CA", &root);
+  const std::string hub = issuing.Issue(key, {.name = "Hub"});
+  ASSERT_EQ(Refusal({{kCertificate, issuing.Pem() + hub}, {kIssuer1, root.Pem()}}), "");
+  EXPECT_EQ(files_.certificatePem, hub + issuing.Pem());
+  EXPECT_EQ(files_.subject, "CN=Hub");
 }
 
 TEST_F(ResponseCheckTest, MatchesThePendingKeyTooAndTheRequestOnlyWithoutAnyKey) {

@@ -162,17 +162,22 @@ TEST_F(HubCertificatesTest, ANewKeyIsMadeOneAtATimeAndHoldsOffInstallsUntilTheLo
   EXPECT_FALSE(hub_.MakingKeyRequest());
 }
 
-// The key maker holds the folder's lock while it saves: TLS must not take that for another program's and give up.
-TEST_F(HubCertificatesTest, TlsReadiesTheFolderOnceTheKeyBeingMadeIsSaved) {
+// The key maker holds the folder's lock while it saves. The loop never waits for it: TLS is told to ask again.
+TEST_F(HubCertificatesTest, TlsIsRefusedAtOnceWhileAKeyIsMadeAndReadiesTheFolderOnceItsResultIsTaken) {
   const std::string before = ReadWholeFile(paths.csr);
   ASSERT_TRUE(hub_.StartKeyRequest(message_)) << message_;
   FileLock hold;
   std::string reason;
-  EXPECT_TRUE(hub_.ReadyForTls(hold, reason)) << reason;
-  EXPECT_NE(ReadWholeFile(paths.csr), before);
+  EXPECT_FALSE(hub_.ReadyForTls(hold, reason));
+  EXPECT_EQ(reason, "a new key pair and certificate signing request (GENERATE_CSR_FILE) are being saved");
+
+  hub_.WaitForKeyRequest();
+  EXPECT_FALSE(hub_.ReadyForTls(hold, reason));
   const std::optional<CertStore::KeyRequestResult> result = hub_.TakeKeyRequestResult();
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->made) << result->message;
+  EXPECT_NE(ReadWholeFile(paths.csr), before);
+  EXPECT_TRUE(hub_.ReadyForTls(hold, reason)) << reason;
 }
 
 TEST_F(HubCertificatesTest, AnUploadedRequestWaitsForNoOneAndWritesNothingWhileAToolSavesInTheFolder) {
@@ -253,7 +258,7 @@ TEST_F(HubCertificatesTest, AnUploadInDerIsNamedSoAndGetsTheCommandThatConvertsI
        "is a zip file, not a certificate in PEM (text): a CA's response zip is installed whole"},
       {"issuer2", BundleOf(TestCa("Second CA").Pem()),
        "holds a \"PKCS7\" PEM block (only CERTIFICATE is allowed here) - take its certificates out with \"openssl "
-       "pkcs7 -print_certs -in file.p7b -out file.pem\""},
+       "pkcs7 -print_certs -in file.p7b | sed -n '/-----BEGIN/,/-----END/p' > file.pem\""},
       {"issuer2", DerOf(BundleOf(TestCa("Second CA").Pem())),
        "is a PKCS#7 (.p7b) bundle in DER (binary) form, not a certificate in PEM (text), which is all that is taken "
        "here - take its certificates out with \"openssl pkcs7 -print_certs -inform DER -in file.p7b"},

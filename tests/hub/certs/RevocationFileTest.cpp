@@ -10,7 +10,7 @@ namespace {
 // "CN=A in 30 days, CN=B never": what the checklist and the expiry warning judge the file by.
 std::string Summary(const CertStore::RevocationFile& file) {
   const auto now = std::chrono::system_clock::now();
-  std::string summary = file.present ? "" : "absent";
+  std::string summary = file.present ? file.instead : "absent";
   for (const CertStore::RevocationListDates& list : file.lists) {
     if (!summary.empty()) summary += ", ";
     summary += list.issuer;
@@ -50,13 +50,41 @@ TEST(RevocationFile, JudgesEachCaByTheListThatOpenSslChecksAgainst) {
       {expiredA, "CN=A in -2 days"},
       // OpenSSL takes "a" for the same CA as "A".
       {TestPki::RevocationListPem(TestPki::Authority("a"), {}, 30) + expiredA, "CN=a in 30 days"},
-      {"", ""},
-      {"junk", ""},
+      // A file of no list says what it holds instead, as a CA's certificate saved in its place.
+      {"", "it is empty"},
+      {"junk", "it holds no revocation list (CRL) in PEM or DER form"},
+      {a.CertificatePem(), "it holds the certificate of the CA \"CN=A\", not its revocation list"},
+      {TestPki::Issue(a, "Device").CertificatePem(), "it holds the certificate \"CN=Device\", not a revocation list"},
+      {a.KeyPem(), "it holds a private key, not a revocation list"},
   };
   for (const auto& [content, summary] : cases) {
     EXPECT_EQ(Summary(CertStore::ReadRevocationFile(folder.Write("crl.pem", content))), summary) << content;
   }
   EXPECT_EQ(Summary(CertStore::ReadRevocationFile(folder.Path("none.pem"))), "absent");
+}
+
+// A list saved beside the file under the name its CA gave it is found; the file itself, and files of other kinds, are
+// not.
+TEST(RevocationFile, FindsTheListsThatTheHubDoesNotRead) {
+  const auto a = TestPki::Authority("A");
+  const auto device = TestPki::Issue(a, "Device");
+  TemporaryFolder folder;
+  const std::string listPath = folder.Write("issuer-crl.pem", TestPki::RevocationListPem(a, {}));
+  folder.Write("ca-crl.pem", TestPki::RevocationListPem(a, {&device}) + TestPki::RevocationListPem(a, {}));
+  folder.Write("cert1/issuer/revoked.crl", TestPki::RevocationListDer(a, {}));
+  folder.Write("cert1/issuer/iss-1.pem", a.CertificatePem());
+  folder.Write("notes.txt", TestPki::RevocationListPem(a, {}));  // not named as a list
+
+  const std::vector<CertStore::UnreadRevocationList> unread = CertStore::FindUnreadRevocationLists(listPath);
+  ASSERT_EQ(unread.size(), 2U);
+  EXPECT_EQ(unread[0].Text("issuer-crl.pem"),
+            folder.Path("ca-crl.pem") +
+                " holds a revocation list from \"CN=A\" (1 certificate revoked), but the hub reads revocation lists "
+                "only from issuer-crl.pem");
+  EXPECT_EQ(unread[1].path, folder.Path("cert1/issuer/revoked.crl"));
+  EXPECT_THAT(unread[0].Fix(listPath, false), testing::StartsWith("Move it there: mv "));
+  EXPECT_THAT(unread[0].Fix(listPath, true),
+              testing::StartsWith("If it is the newer list, copy it over that file: cp "));
 }
 
 // A list counts for a CA only when it names that CA, carries its signature and is in its dates by the clock given.

@@ -33,6 +33,9 @@ class Validation : public testing::Test, protected CertFolder {
 };
 
 TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
+  // A CA of three levels, below the hub's CA.
+  const TestCa policy("Policy CA", &ca);
+  const TestCa issuing("Issuing CA", &policy);
   const struct {
     uint32_t file;
     std::string content;
@@ -52,6 +55,10 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kIssuer1File, TestCa("Other CA").Pem(),
        "as a TLS server certificate against the issuer certificates (unable to get local issuer certificate: it was "
        "issued by \"CN=Test CA\", and the issuer certificates are \"CN=Other CA\")"},
+      // The File leaves out the middle one: the CA below it, and its issuer, are named.
+      {kOperationalFile, issuing.Issue(key) + issuing.Pem(),
+       "(unable to get local issuer certificate: the last CA certificate after it, \"CN=Issuing CA\", was issued by "
+       "\"CN=Policy CA\", and the issuer certificates are \"CN=Test CA\")"},
       // The hub's own CA stays in File 3, so these would verify: only the kind of certificate is wrong.
       {kIssuer2File, ca.Issue(TestKey(), {.name = "Device 9"}),
        "File 4 (issuer certificate): \"CN=Device 9\" is not a CA certificate (it has no basicConstraints CA:TRUE) - an "
@@ -62,9 +69,15 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       {kOperationalFile, "", "File 1 (operational certificate): empty"},
       {kOperationalFile, ca.Issue(TestKey()), "does not match this hub's private key"},
       {kOperationalFile, ca.Pem(), "is a CA certificate, not the hub's own: a CA's certificate goes in File 3"},
+      // The hub's certificate is there, but TLS would send the CA's as the hub's.
+      {kOperationalFile, ca.Pem() + certificate,
+       "File 1 (operational certificate) holds the hub's certificate as certificate 2, after \"CN=Test CA\": the hub's "
+       "certificate goes first, then the CA certificates above it"},
       {kOperationalFile, ca.Issue(key, {.isCa = true}), "is a CA certificate"},
       {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "serverAuth"}), "as a TLS client certificate"},
-      {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}), "as a TLS server certificate"},
+      {kOperationalFile, ca.Issue(key, {.extendedKeyUsage = "clientAuth"}),
+       "purpose: its Extended Key Usage has no serverAuth; the CA must sign it with the line "
+       "extendedKeyUsage=serverAuth,clientAuth"},
       {kOperationalFile, ca.Issue(key, {.validFromDay = 1}), "(certificate is not yet valid: it is valid from "},
       // The CA's own certificate, with its name and key, out of its dates: the refusal names it, not the hub's.
       {kIssuer1File, CaCertificate({.validFromDay = -30, .validToDay = -1}),
@@ -99,6 +112,29 @@ TEST_F(Validation, AcceptsAnyWayFromTheCertificateToAnIssuer) {
   EXPECT_NE(Refusal(), "");
   StageFile(kIssuer1File, intermediate.Pem());
   EXPECT_EQ(Refusal(), "");
+  // The issuing CA alone is what the site trusts: the root above it need not be there.
+  StageFile(kIssuer2File, intermediate.Pem());
+  EXPECT_EQ(Refusal(), "");
+
+  // The folder's files are read as TLS reads them, past the lines that openssl writes before each certificate that it
+  // takes out of a bundle or prints; a staged File is held to its blocks.
+  stage.DiscardStage();
+  const std::string printed = "subject=CN = Test CA\nissuer=CN = Test CA\n" + ca.Pem() + "\n";
+  Write(paths.issuer1, printed);
+  Write(paths.opr, "Certificate:\n    Data: ...\n" + certificate);
+  EXPECT_EQ(Refusal(), "");
+  ASSERT_TRUE(RefreshTrustBundle(stage, paths.trustedIssuers, message_));
+  EXPECT_EQ(ReadWholeFile(paths.trustedIssuers), ca.Pem());
+  StageFile(kIssuer1File, printed);
+  EXPECT_EQ(Refusal(), "File 3 (issuer certificate): has text outside a PEM block");
+  // As openssl x509 -trustout labels it, which TLS takes as the certificate.
+  stage.DiscardStage();
+  std::string trusted = ca.Pem();
+  trusted.insert(trusted.rfind("CERTIFICATE"), "TRUSTED ").insert(trusted.find("CERTIFICATE"), "TRUSTED ");
+  Write(paths.issuer1, trusted);
+  EXPECT_EQ(Refusal(), "");
+  StageFile(kIssuer1File, trusted);
+  EXPECT_THAT(Refusal(), HasSubstr("holds a \"TRUSTED CERTIFICATE\" PEM block"));
 }
 
 // Each certificate costs a parse, and each issuer a signature check, on the main loop: past a bound the set is

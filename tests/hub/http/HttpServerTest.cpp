@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include "hub/http/Answers.h"
+#include "hub/support/LoopbackEnds.h"
 #include "log/PeerDrivenLimit.h"
 #include "platform/Descriptor.h"
 #include "platform/net/PollList.h"
@@ -75,6 +76,14 @@ class HttpServerTest : public testing::Test {
     };
     settings_.handler = [this](const HttpRequest& request, HttpResponse& response) {
       seen_ = request;
+      if (request.path == "/api/later") {
+        response.later = [this, body = request.body](HttpResponse& ready) {
+          if (++asked_ < 3) return false;
+          CertPortal::SendJson(ready, 200, "worked out: " + body);
+          return true;
+        };
+        return true;
+      }
       CertPortal::SendJson(response, 200, request.path == "/api/large" ? std::string(8 << 20, 'x') : request.body);
       return request.path != "/api/other";
     };
@@ -110,10 +119,25 @@ class HttpServerTest : public testing::Test {
     }
   }
 
-  // Lets the server take in all that it has been sent.
-  void Settle() {
+  // Serves until the condition holds, for 10 s at most.
+  bool ServeUntil(const std::function<bool()>& condition) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; !condition();) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      server_.Service();
+    }
+    return true;
+  }
+
+  // Lets the server take in all that the clients have sent: it waits for that to reach the server, which on a busy
+  // machine can be some time after the send returned, and then lets the server serve a while.
+  void Settle(std::span<const Descriptor> clients = {}) {
+    ASSERT_TRUE(ServeUntil([&] {
+      return std::ranges::all_of(clients,
+                                 [](const Descriptor& client) { return LoopbackEnds::Delivered(client.Get()); });
+    })) << "what was sent never reached the server";
     for (int pass = 0; pass < 5000; ++pass) server_.Service();
   }
+  void Settle(const Descriptor& client) { Settle({&client, 1}); }
 
   // All that the server writes until it closes the connection.
   std::string Receive(const Descriptor& client) {
@@ -159,6 +183,7 @@ class HttpServerTest : public testing::Test {
 
   std::chrono::steady_clock::time_point& now_ = TestNow();
   HttpRequest seen_;
+  int asked_ = 0;  // how often the answer of /api/later was asked for
   HttpServerSettings settings_;
   PollList pollList_;
   HttpServer server_{pollList_, [this] { return now_; }};
@@ -274,7 +299,7 @@ TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
     const Descriptor client = Connect();
     for (const std::string& piece : pieces) {
       Send(client, piece);
-      Settle();
+      Settle(client);
     }
     EXPECT_THAT(Receive(client), HasStatus(status)) << pieces.front();
   }
@@ -304,7 +329,7 @@ TEST_F(HttpServerTest, GivesTheLibraryTheHeadsThatItWouldMisread) {
 TEST_F(HttpServerTest, HalfSentHeadsDoNotKeepWakingTheLoop) {
   std::vector<Descriptor> clients;
   for (int i = 0; i < 200; ++i) Send(clients.emplace_back(Connect()), "GET /health HTTP/1.1\r\nHo");
-  Settle();
+  Settle(clients);
   int wakeUps = 0;
   for (int pass = 0; pass < 100; ++pass) {
     server_.Service();
@@ -340,6 +365,11 @@ TEST_F(HttpServerTest, AProxiedRequestIsNeverLoopback) {
     Exchange(Get("/api/echo", "Host: hub\r\n" + header + "\r\n"));
     EXPECT_TRUE(seen_.proxied && !seen_.loopback) << header;
   }
+  // A proxy that passes the browser's Host on is told what to send instead.
+  EXPECT_THAT(Exchange(Get("/api/echo", "Host: evil\r\nX-Forwarded-For: 10.0.0.1\r\n")),
+              AllOf(HasStatus(403), HasSubstr("This request came through a proxy: a reverse proxy must send a Host "
+                                              "that names the hub")));
+  EXPECT_THAT(Exchange(Get("/api/echo", "Host: evil\r\n")), Not(HasSubstr("proxy")));
 }
 
 // An upgrade is ignored, and the request answered as HTTP/1.1 once its Host has been checked.
@@ -405,7 +435,7 @@ TEST_F(HttpServerTest, ClosesNewConnectionsOverTheirRatesFromOneAddressOrFromAll
 TEST_F(HttpServerTest, ClosesABodyThatTakesOverAMinute) {
   const Descriptor client = Connect();
   Send(client, PostHead("/api/echo", Length(3)) + "a");
-  Settle();
+  Settle(client);
   now_ += 61s;
   const std::string warnings = WarningsOf([&] {
     Send(client, "bc");
@@ -420,18 +450,19 @@ TEST_F(HttpServerTest, HoldsAtMost16MiBOfBodiesAndFreesThoseOfClosedConnections)
   for (int i = 0; i < 4; ++i) {
     Send(unfinished.emplace_back(Connect()), PostHead("/api/echo", Length(kMaxHandlerBody)));
     Send(unfinished.back(), std::string(4 << 20, 'x'));
-    Settle();
+    Settle(unfinished.back());
   }
   EXPECT_THAT(Exchange(Post("/api/echo", "x")), AllOf(HasStatus(503), HasSubstr("retry-after: 10")));
+  const sockaddr_in closed = LoopbackEnds::SourceOf(unfinished.back().Get());
   unfinished.pop_back();
-  Settle();
+  ASSERT_TRUE(ServeUntil([&] { return LoopbackEnds::ServerEnd(closed) < 0; }));
   EXPECT_THAT(Exchange(Post("/api/echo", "x")), HasStatus(200));
 }
 
 TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
   const Descriptor slow = Connect();
   Send(slow, Get("/api/large"));
-  Settle();
+  Settle(slow);
   EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
   EXPECT_TRUE(Receive(slow).ends_with("\r\n\r\n" + std::string(8 << 20, 'x')));
 }
@@ -439,16 +470,36 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
 TEST_F(HttpServerTest, GivesNoLargeAnswerWhile16MiBWaitToBeRead) {
   const Descriptor slow[] = {Connect(), Connect()};
   for (const Descriptor& client : slow) Send(client, Get("/api/large"));
-  Settle();
+  Settle(slow);
   EXPECT_TRUE(Exchange(Get("/api/large")).starts_with("HTTP/1.1 503"));
   EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
   Receive(slow[0]);
   EXPECT_TRUE(Exchange(Get("/api/large")).starts_with("HTTP/1.1 200"));
 }
 
+// As an answer worked out away from the main loop: the server asks for it once a pass, to the end.
+TEST_F(HttpServerTest, GivesAnAnswerWorkedOutLaterOnceItIsReadyAndAsksForItAfterTheClientHasGone) {
+  EXPECT_THAT(Exchange(Post("/api/later", "abc")), AllOf(Answers(200, "worked out: abc"), HasSubstr("nosniff")));
+  EXPECT_EQ(asked_, 3);
+
+  asked_ = 0;
+  {
+    const Descriptor leaving = Connect();
+    Send(leaving, Post("/api/later", "x"));
+    ASSERT_TRUE(ServeUntil([this] { return asked_ > 0; }));
+  }
+  EXPECT_TRUE(ServeUntil([this] { return asked_ == 3; }));
+  Settle();
+  EXPECT_EQ(asked_, 3);
+  EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
+}
+
+// One request a connection: the new connections that the rate limits count are the requests.
 TEST_F(HttpServerTest, IgnoresWhatFollowsTheRequest) {
   for (const std::string& request : {Get("/api/echo"), Post("/api/echo", ""), Post("/api/echo", "abc")}) {
-    EXPECT_THAT(Exchange(request + Get("/health")), HasStatus(200)) << request;
+    const std::string answer = Exchange(request + Get("/health"));
+    EXPECT_THAT(answer, HasStatus(200)) << request;
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << answer;
   }
 }
 

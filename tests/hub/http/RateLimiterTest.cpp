@@ -30,6 +30,13 @@ TEST(RateLimiter, OneGreedyClientDoesNotUseUpTheTotal) {
   EXPECT_EQ(Ask(limiter, "c", 0s), "total");
 }
 
+TEST(RateLimiter, AnIpv6HostIsOneClientAcrossItsSlash64) {
+  RateLimiter limiter({.perClient = 1, .total = 10});
+  EXPECT_EQ(Ask(limiter, "2001:db8::1", 0s), "");
+  EXPECT_EQ(Ask(limiter, "2001:db8::2", 0s), "per-client");
+  EXPECT_EQ(Ask(limiter, "2001:db8:0:1::2", 0s), "");
+}
+
 TEST(RateLimiter, AFullTableTakesANewClientOnlyOnceOthersAreIdle) {
   RateLimiter limiter({.perClient = 1, .total = 1000});
   for (int i = 0; i < 256; ++i) Ask(limiter, std::to_string(i), 0s);

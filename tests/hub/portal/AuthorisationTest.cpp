@@ -14,7 +14,7 @@ using testing::Not;
 constexpr char kRight[] = "HubKey c2VzYW1l";  // "sesame"
 constexpr char kWrong[] = "HubKey Z3Vlc3M=";
 
-enum class From { here, hereUnderAnotherName, network, networkOverTls };
+enum class From { here, hereUnderAnotherName, network, networkOverTls, proxyHere };
 
 QVRSc::HttpRequest Request(From from, const std::string& authorization, const std::string& peer = "peer") {
   QVRSc::HttpRequest request;
@@ -23,6 +23,8 @@ QVRSc::HttpRequest Request(From from, const std::string& authorization, const st
   request.host = from == From::hereUnderAnotherName ? "127.0.0.1.example" : "localhost:8080";
   request.loopback = from == From::here || from == From::hereUnderAnotherName;
   request.https = from == From::networkOverTls;
+  // A proxy on the hub's own computer: its address is loopback, whoever is behind it.
+  request.proxied = from == From::proxyHere;
   return request;
 }
 
@@ -47,6 +49,13 @@ TEST(KeyPasswordRule, WithoutAPasswordOnlyTheHubsOwnPageMayAct) {
   EXPECT_THAT(Check(rule, Request(From::here, "hubkey -")), Refused(403, "this request didn't come from"));
   EXPECT_THAT(Check(rule, Request(From::networkOverTls, "HubKey -")), Refused(403, "not allowed from this computer"));
   EXPECT_THAT(Check(rule, Request(From::hereUnderAnotherName, "HubKey -")), Refused(403, "open this page as"));
+  testing::internal::CaptureStdout();
+  EXPECT_THAT(Check(rule, Request(From::proxyHere, "HubKey -", "127.0.0.1")),
+              testing::AllOf(Refused(403, "not allowed through a proxy"),
+                             HasSubstr("This request came through a proxy (it carries X-Forwarded-For")));
+  // The proxy's address is loopback: the line must not call the request one from off it.
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::AllOf(HasSubstr("the request came through a proxy"), Not(HasSubstr("not on loopback"))));
 }
 
 TEST(KeyPasswordRule, APasswordIsNeededEverywhereAndNeverTakenInClear) {
@@ -95,6 +104,7 @@ TEST(AuthorizeLocalPage, NeedsTheHeaderALocalPeerAndALocalName) {
   EXPECT_THAT(authorize(From::here, ""), Refused(403, "this request didn't come from the about page"));
   EXPECT_THAT(authorize(From::networkOverTls, kRight), Refused(403, "only from the hub's own computer"));
   EXPECT_THAT(authorize(From::hereUnderAnotherName, "HubKey -"), Refused(403, "open this page as"));
+  EXPECT_THAT(authorize(From::proxyHere, "HubKey -"), HasSubstr("(http://127.0.0.1), without the proxy."));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hub/certs/Pem.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "hub/support/TemporaryFolder.h"
@@ -34,13 +36,22 @@ class CertificateCheckerTest : public testing::Test {
       stage_, {[this] { return steady_; }, [this] { return std::chrono::system_clock::now() + clockError_; }}};
 };
 
-TEST_F(CertificateCheckerTest, KeepsAResultForTenSecondsUnlessAFileChanges) {
+TEST_F(CertificateCheckerTest, KeepsAResultForTenSecondsUnlessAFileChangesOrAValidityBeginsOrEnds) {
   EXPECT_TRUE(Check().chainOk);
-  clockError_ = -48h;
+  const int32_t daysLeft = Check().expiries.at(0).daysLeft;
+  clockError_ = 48h;
   steady_ += 9s;
-  EXPECT_FALSE(Check().expiries.at(0).notYetValid);
+  EXPECT_EQ(Check().expiries.at(0).daysLeft, daysLeft);
   steady_ += 1s;
+  EXPECT_EQ(Check().expiries.at(0).daysLeft, daysLeft - 2);
+
+  // The certificates were valid from yesterday, for a year: whichever way the clock passes an edge, it shows at once.
+  clockError_ = -48h;
   EXPECT_TRUE(Check().expiries.at(0).notYetValid);
+  clockError_ = 0h;
+  EXPECT_FALSE(Check().expiries.at(0).notYetValid);
+  clockError_ = 366 * 24h;
+  EXPECT_LT(Check().expiries.at(0).daysLeft, 0);
 
   folder_.Write("private-key.pem", "damaged");
   EXPECT_FALSE(Check().chainOk);
@@ -70,6 +81,56 @@ TEST_F(CertificateCheckerTest, TellsANewKeyWhoseRequestWaitsFromACertificateOfAn
                 CertStore::RequestPem(CertTool::MakeCsr(newKey.key.get(), "Hub", "IP:192.0.2.7", error).get()));
   paths_ = CertLayout::Detect(folder_.Path(), 1);
   EXPECT_TRUE(Check().certificateForAnotherKey && Check().requestForKey);
+}
+
+// Copied by hand with the issuing CA first, the file holds the hub's certificate where TLS does not take it: it is
+// neither another key's nor a new key's, and its names are the hub's.
+TEST_F(CertificateCheckerTest, FindsTheHubsCertificateAfterTheCaBeforeIt) {
+  const TestPki::Identity root = TestPki::Authority("Root");
+  const TestPki::Identity issuing = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Issuing", .isCa = true});
+  const TestPki::Identity hub = TestPki::Issue(issuing, "Hub");
+  folder_.Write("private-key.pem", hub.KeyPem());
+  folder_.Write("operational-certificate.pem", issuing.CertificatePem() + hub.CertificatePem());
+  folder_.Write("issuer-certificate.pem", root.CertificatePem());
+  const CertificateCheck check = Check();
+  EXPECT_FALSE(check.chainOk);
+  EXPECT_FALSE(check.certificateForAnotherKey);
+  EXPECT_EQ(check.hubCertificatePlace, 2u);
+  EXPECT_EQ(check.firstInHubFile, "CN=Issuing");
+  EXPECT_EQ(check.hubIssuer, "CN=Issuing");
+  ASSERT_TRUE(check.hubNames);
+  EXPECT_EQ(check.hubNames->commonName, "Hub");
+}
+
+// A root above an issuing CA, packed either way: the root as the issuer with the issuing CA after the hub's
+// certificate, or the issuing CA alone as the issuer.
+TEST_F(CertificateCheckerTest, ReadsATwoLevelCaPackedEitherWay) {
+  const TestPki::Identity root = TestPki::Authority("Root");
+  const TestPki::Identity issuing = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Issuing", .isCa = true});
+  const TestPki::Identity hub = TestPki::Issue(issuing, "Hub");
+  folder_.Write("private-key.pem", hub.KeyPem());
+  // OpenSSL checks a device against the list of the CA that signed it: the issuing CA's, not the root's, which is the
+  // list of a CA that the hub trusts when the root is the issuer, and of one that it does not trust otherwise.
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(issuing, {}) + TestPki::RevocationListPem(root, {}));
+  for (const bool rootIsIssuer : {true, false}) {
+    folder_.Write("operational-certificate.pem",
+                  hub.CertificatePem() + (rootIsIssuer ? issuing.CertificatePem() : std::string()));
+    folder_.Write("issuer-certificate.pem", (rootIsIssuer ? root : issuing).CertificatePem());
+    steady_ += 10s;
+    const CertificateCheck check = Check();
+    EXPECT_TRUE(check.chainOk) << check.problem;
+    // The issuing CA's dates count as an issuer's, wherever it is.
+    const auto issuingCa = std::ranges::find(check.expiries, "CN=Issuing", &CertificateExpiry::subject);
+    ASSERT_NE(issuingCa, check.expiries.end()) << rootIsIssuer;
+    EXPECT_EQ(issuingCa->name, rootIsIssuer ? "certificate of the issuing CA after the hub's (opr-hub.pem)"
+                                            : "issuer certificate in slot 1");
+    ASSERT_EQ(check.revocation.issuers.size(), 1u);
+    EXPECT_EQ(check.revocation.issuers[0].issuer, "CN=Issuing");
+    EXPECT_EQ(check.revocation.issuers[0].Verdict(std::chrono::system_clock::now()), CertStore::ListVerdict::current);
+    const std::vector<std::string> rootList{"CN=Root"};
+    EXPECT_EQ(check.revocation.rootIssuers, rootIsIssuer ? rootList : std::vector<std::string>());
+    EXPECT_EQ(check.revocation.otherIssuers, rootIsIssuer ? std::vector<std::string>() : rootList);
+  }
 }
 
 }  // namespace

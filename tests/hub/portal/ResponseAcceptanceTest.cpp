@@ -77,6 +77,18 @@ TEST_F(ResponseAcceptanceTest, NamesTheDroppedIssuerAndCountsOnlyItsDevices) {
                         "refused until it gets one from \"CN = New CA\""));
 }
 
+// Trusting an issuing CA where its root was trusted keeps the issuing CA's devices; the root's own are refused.
+TEST_F(ResponseAcceptanceTest, NarrowingFromARootToItsIssuingCaSaysWhoseDevicesStay) {
+  TestPki::Identity issuing = TestPki::NewKey();
+  issuing = TestPki::Certify(issuing, &oldCa_, {.name = "Issuing CA", .isCa = true, .validToDay = 3650});
+  const ResponseVerdict verdict = AcceptResponse(paths_, Response(issuing), hooks_);
+  EXPECT_EQ(verdict.devicesRefused, 2U);
+  EXPECT_THAT(verdict.warning, HasSubstr("replaces the trusted issuer \"CN = Old CA\" with \"CN = Issuing CA\" and "
+                                         "\"CN = Kept CA\" (\"CN = Old CA\" signed \"CN = Issuing CA\", whose "
+                                         "devices stay trusted): 2 of the 3 connected devices hold certificates from "
+                                         "\"CN = Old CA\""));
+}
+
 TEST_F(ResponseAcceptanceTest, ACaOfTheSameNameWithAnotherKeyIsANewIssuer) {
   const ResponseVerdict verdict = AcceptResponse(paths_, Response(TestPki::Authority("Old CA")), hooks_);
   EXPECT_EQ(verdict.devicesRefused, 2U);

@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AllOf;
+using testing::ElementsAre;
 using testing::EndsWith;
+using testing::Eq;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
@@ -40,6 +42,10 @@ class StatusTest : public testing::Test {
 
   HealthModel Model() const { return BuildHealthModel(hub_, certificates_); }
 
+  static ScPeerList Devices(std::vector<ScPeerInfo> devices) {
+    return std::make_shared<const std::vector<ScPeerInfo>>(std::move(devices));
+  }
+
   // "state: detail | fix", or "absent".
   std::string Item(const std::string& id) const {
     for (const CheckItem& item : Model().checks) {
@@ -55,6 +61,17 @@ class StatusTest : public testing::Test {
 
 TEST_F(StatusTest, NamesTheMissingFilesAndTheNextStep) {
   EXPECT_EQ(Model().passCount, 7U);
+  // The hub trusts the CAs of both issuer files, and serves with the one in slot 2 alone.
+  hub_.certPaths.issuer2 = folder_.Write("issuer2", "x");
+  folder_.Write("issuer", "");
+  EXPECT_EQ(Model().passCount, 7U);
+  folder_.Write("issuer2", "");
+  EXPECT_EQ(Item("certificates"),
+            "fail: Missing from certs: the issuer (CA) certificate. | Send the hub's request (hub-cari-request.zip) to "
+            "your Certificate Authority and install its response on the hub's web page (Hub certificate, step 4), "
+            "which needs no restart, or with Vornholt-BACnet-SC-Hub --import-cari <response.zip> and then restart the "
+            "hub.");
+  folder_.Write("issuer", "x");
   hub_.hubOptions = "--config /h/hub.conf --sc-cert-dir /h/certs";
   // Both ways to install, and which of them needs a restart.
   const std::string install =
@@ -100,7 +117,8 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
             "warn: Devices are told to dial wss://192.0.2.7:4443/, but the hub's certificate does not name 192.0.2.7, "
             "so a device that checks the hub's name refuses the connection. The certificate names "
             "\"hub.example.com\". | Have devices dial a name that the certificate holds, or get a certificate that "
-            "names 192.0.2.7. That needs a new key and request, since --sc-cert-dir /h --generate-csr keeps the ones "
+            "names 192.0.2.7. That needs a new key and request, since Vornholt-BACnet-SC-Hub --sc-cert-dir /h "
+            "--generate-csr keeps the ones "
             "that are there. Move those aside (mv " +
                 key + " " + key + ".old; mv " + csr + " " + csr +
                 ".old), run Vornholt-BACnet-SC-Hub --sc-cert-dir /h --generate-csr --cert-hub-uri "
@@ -123,6 +141,16 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
   EXPECT_EQ(Item("listening"),
             "pass: Devices can connect to wss://192.0.2.7:4443/, except those that check the hub's name, which its "
             "certificate does not hold (see below). | ");
+  // A certificate that names another of this computer's addresses needs only the setting that names that one.
+  certificates_.hubNames->ipAddresses = {{"\x0a\x00\x00\x05", 4}, {"\x7f\x00\x00\x01", 4}};
+  hub_.adapters = {{"lo", "", {127, 0, 0, 1}, {}, true}, {"eth1", "", {10, 0, 0, 5}, {}, true}};
+  EXPECT_THAT(
+      Item("dialled-address"),
+      EndsWith("| The certificate names 10.0.0.5, an address of this computer: set ip-address = 10.0.0.5 in the "
+               "hub's config file and restart the hub, and devices are told to dial wss://10.0.0.5:4443/. Or "
+               "have devices dial another name that the certificate holds."));
+  hub_.adapters.pop_back();
+  EXPECT_THAT(Item("dialled-address"), HasSubstr("have your CA sign it")) << "127.0.0.1 reaches no device";
   hub_.hubUri = "wss://HUB.example.com:4443/";
   EXPECT_EQ(Item("dialled-address"), "absent");
 }
@@ -146,6 +174,42 @@ TEST_F(StatusTest, ANewKeyWhoseRequestWaitsIsAWarningUntilARestart) {
   EXPECT_THAT(Item("chain"),
               AllOf(StartsWith("fail: The certificate in "), HasSubstr("so the hub cannot set up BACnet/SC"),
                     EndsWith("use the old certificate again.")));
+}
+
+// Files replaced by hand are read only at a restart: until then the hub serves those it read, and the rows that judge
+// the files now speak of what a restart would bring, not of what devices meet.
+TEST_F(StatusTest, FilesReplacedByHandAreWhatARestartTakesNotWhatTheHubServes) {
+  certificates_.filesDigest = hub_.servedFilesDigest = "read";
+  EXPECT_EQ(Item("served"), "absent");
+  certificates_.filesDigest = "replaced";
+  hub_.servedFilesDigest = "";
+  EXPECT_EQ(Item("served"), "absent") << "before the hub set up its TLS, it serves nothing";
+
+  hub_.servedSince = std::chrono::sys_days(2026y / 12 / 20);
+  hub_.servedFilesDigest = "read";
+  EXPECT_THAT(Item("served"), AllOf(StartsWith("warn: The hub's certificate files in certs changed after BACnet/SC set "
+                                               "up its TLS from them (2026-Dec-20 00:00 UTC): it still serves"),
+                                    HasSubstr("restart the hub to use the new files")));
+  EXPECT_EQ(Model().checks.front().id, "served");
+  EXPECT_THAT(Item("listening"), StartsWith("pass: "));
+
+  // Replaced by files that no device could use, they keep no device out of the running hub.
+  certificates_.chainOk = false;
+  certificates_.problem = "unable to get local issuer certificate";
+  EXPECT_THAT(Item("listening"), AllOf(StartsWith("warn: The hub function listens on wss://0.0.0.0:4443/ with the "
+                                                  "certificate files that it read at 2026-Dec-20 00:00 UTC. With the "
+                                                  "files as they are now, no device could connect after a restart: "),
+                                       HasSubstr("put back the files that the hub read, before it restarts")));
+  bool healthy = false;
+  EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
+              AllOf(StartsWith(R"({"status":"ok",)"), HasSubstr(R"("problem":"Certificate files in use: )")));
+  EXPECT_TRUE(healthy);
+  EXPECT_TRUE(Model().healthy);
+  EXPECT_TRUE(Model().hubCertificateOk) << "Add a device would say that devices can't connect";
+
+  // A new key that waits for its certificate says itself what a restart would do.
+  certificates_.certificateForAnotherKey = certificates_.requestForKey = true;
+  EXPECT_EQ(Item("served"), "absent");
 }
 
 // The listener row promises a connection only to the devices that no row below says are refused, or refuse.
@@ -330,6 +394,56 @@ TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
     hub_.listenFailure = failure;
     EXPECT_THAT(Item("listening"), StartsWith(expected));
   }
+  // A port below 1024 names the capability and how to give it, as the listener found it.
+  hub_.listenFailure = {port, EACCES, "this program has no permission to listen on port 443", "Run it as root"};
+  EXPECT_THAT(Item("listening"), EndsWith("| Run it as root. The hub retries every 5 seconds."));
+  // A revocation-list file that holds no list is no matter of the hub's certificate.
+  hub_.listenFailure = {revocationList, 0, "the revocation-list file certs/issuer-crl.pem can't be used"};
+  hub_.certPaths.issuerCrl = "certs/issuer-crl.pem";
+  hub_.revocation = {true, {}, "it is empty"};
+  EXPECT_THAT(Item("listening"), HasSubstr("| Fix the revocation-list file in the certificate folder (see"));
+  EXPECT_EQ(Model().checks[3].fixLink, "");
+}
+
+// An issuer file that holds no certificate, beside one that serves: the hub trusts the CA of the other alone.
+TEST_F(StatusTest, AnIssuerFileWithoutACertificateIsNamedAndNotSentToTheCa) {
+  hub_.certPaths.issuer2 = folder_.Write("issuer2", "x");
+  certificates_.unusableIssuer = hub_.certPaths.issuer1;
+  certificates_.unusableIssuerReason = "has text outside a PEM block";
+  EXPECT_THAT(Item("chain"),
+              AllOf(StartsWith("warn: The hub's certificate matches its private key and is signed by the issuer in "),
+                    HasSubstr("issuer holds no certificate that the hub can use (has text outside a PEM block)"),
+                    HasSubstr("| Put the CA's certificate in ")));
+  EXPECT_TRUE(Model().healthy);
+  // With no other issuer the chain fails, and the fix is the file's, not the CA's.
+  certificates_ = {false, "File 3 (issuer certificate): has text outside a PEM block", {}};
+  certificates_.hubIssuer = "CN=Site CA";
+  EXPECT_THAT(Item("chain"), HasSubstr("| Put the certificate of the CA that signed the hub's certificate (\"CN=Site "
+                                       "CA\") in "));
+}
+
+// The CA signed this hub's request: the file is only in the wrong order, or lacks a CA, which needs no new certificate.
+TEST_F(StatusTest, AHubCertificateAfterACasInItsFileOrBelowACaLeftOutIsMendedNotSignedAgain) {
+  certificates_ = {false, "the operational certificate is a CA certificate", {}};
+  certificates_.hubCertificatePlace = 2;
+  certificates_.firstInHubFile = "CN=Site Issuing CA";
+  certificates_.requestForKey = true;
+  EXPECT_THAT(Item("chain"),
+              AllOf(HasSubstr("holds the hub's certificate as certificate 2 of the file, after \"CN=Site Issuing CA\""),
+                    HasSubstr("| Put the hub's certificate first in "), Not(HasSubstr("sign"))));
+
+  // A CA of three levels whose middle one is in neither file.
+  certificates_ = {false,
+                   "the operational certificate does not verify as a TLS server certificate against the issuer "
+                   "certificates (unable to get local issuer certificate: the last CA certificate after it, \"CN=Site "
+                   "Issuing CA\", was issued by \"CN=Site Policy CA\", and the issuer certificates are \"CN=Site Root "
+                   "CA\")",
+                   {}};
+  certificates_.hubIssuer = "CN=Site Issuing CA";
+  EXPECT_THAT(Item("chain"),
+              AllOf(HasSubstr("| Put the certificate of the CA that signed the last CA certificate after the hub's "
+                              "(both named above) after that one in "),
+                    Not(HasSubstr("your CA issued"))));
 }
 
 TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealthy) {
@@ -387,6 +501,22 @@ TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealt
   hub_.revocation = {};
   EXPECT_THAT(HealthJson(hub_, certificates_, healthy),
               HasSubstr(R"x("revocation_list":"None (revocation not checked)",)x"));
+
+  hub_.revocation = {true, {}, "it holds the certificate of the CA \"CN=A\", not its revocation list"};
+  EXPECT_THAT(Item("revocation"), StartsWith("fail: certs/issuer-crl.pem holds no CRL (PEM or DER): it holds the "
+                                             "certificate of the CA \"CN=A\", not its revocation list, so"));
+
+  // A list saved under another name is not read: with no file of lists, a revoked device still joins.
+  hub_.revocation = {};
+  hub_.unreadRevocationLists = {{"certs/ca-crl.pem", "", {"CN=A"}, 1}};
+  EXPECT_THAT(Item("revocation"),
+              AllOf(StartsWith("fail: certs/ca-crl.pem holds a revocation list from \"CN=A\" (1 certificate revoked), "
+                               "but the hub reads revocation lists only from certs/issuer-crl.pem. So the hub does not "
+                               "check revocation: a revoked device still joins. | Move it there: mv "),
+                    HasSubstr("/certs/issuer-crl.pem. The hub takes it up within 5 seconds.")));
+  hub_.revocation = {true, {never}};
+  EXPECT_THAT(Item("revocation"), AllOf(StartsWith("warn: 1 revocation list is in use"),
+                                        HasSubstr("| If it is the newer list, copy it over that file: cp ")));
 }
 
 // Each state of the files and the clock in which no device can connect fails its own row and the listener's, and makes
@@ -539,8 +669,8 @@ TEST_F(StatusTest, ListsTheUpdateOnlyWhenTheCheckHasAResult) {
 TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
   hub_.connectionsMax = 2;
   hub_.stats.openConnections = 2;
-  hub_.devices = {{"", "10.0.0.1:1", "CN=a", "a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
-                  {"", "10.0.0.2:2", "", "", "", "", "", false, hub_.now + 5s}};
+  hub_.devices = Devices({{"", "10.0.0.1:1", "CN=a", "a", "CN=CA", "01:02", "u", true, hub_.now - 61s},
+                          {"", "10.0.0.2:2", "", "", "", "", "", false, hub_.now + 5s}});
   const HealthModel model = Model();
   EXPECT_THAT(Item("connections"), StartsWith("warn: 2 of 2 BACnet/SC connections in use"));
   // Never the listening address 0.0.0.0, which no device can dial.
@@ -556,6 +686,73 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                         R"(<td class="mono">waiting for its Connect-Request</td>)"));
   EXPECT_THAT(VersionReportText(model), AllOf(HasSubstr("\nConnections: 2 of 2\n"),
                                               EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
+}
+
+// What was written of each device is kept from one answer to the next: the answers must read as though written anew.
+TEST_F(StatusTest, AnswersFromKeptDeviceTextsAreTheAnswersWrittenAnew) {
+  DeviceJsonTexts json;
+  DeviceRowTexts rows;
+  const auto same = [&] {
+    const HealthModel model = Model();
+    DeviceJsonTexts anew;
+    EXPECT_EQ(StatusJson(model, json), StatusJson(model));
+    EXPECT_EQ(PageAreaFragments(model, rows), PageAreaFragments(model));
+    EXPECT_EQ(ConnectedDevicesJson(model.hub.devices, json), ConnectedDevicesJson(model.hub.devices, anew));
+  };
+  const ScPeerInfo waiting{"c1", "10.0.0.1:1", "CN=a", "a", "CN=CA", "", "", false, hub_.now - 61s};
+  const ScPeerInfo other{"c2", "10.0.0.2:2", "CN=b", "b", "CN=CA", "02:02", "v", true, hub_.now - 5s};
+  hub_.devices = Devices({waiting, other});
+  same();
+  hub_.now += 1h;  // the same devices, an hour on
+  same();
+  EXPECT_THAT(StatusJson(Model(), json), HasSubstr(R"("duration":"1h 1m 1s"})"));
+  ScPeerInfo accepted = waiting;
+  accepted.vmac = "01:02";
+  accepted.uuid = "u";
+  accepted.accepted = true;
+  hub_.devices = Devices({accepted});
+  same();
+  EXPECT_THAT(ConnectedDevicesJson(hub_.devices, json),
+              Eq(R"([{"address":"10.0.0.1:1","subject":"CN=a","vmac":"01:02","uuid":"u","accepted":true}])"));
+  hub_.devices = Devices({});
+  same();
+}
+
+TEST(DeviceTexts, WritesADeviceAgainOnlyWhenItComesOrChanges) {
+  int written = 0;
+  DeviceTexts<std::string> texts([&written](const ScPeerInfo& device) {
+    ++written;
+    return device.name + " " + device.vmac + (device.accepted ? " accepted" : "");
+  });
+  const auto of = [&texts](std::vector<ScPeerInfo> devices) {
+    std::vector<std::string> shown;
+    for (const std::string* text : texts.Of(std::make_shared<const std::vector<ScPeerInfo>>(std::move(devices))))
+      shown.push_back(*text);
+    return shown;
+  };
+  ScPeerInfo a, b;
+  a.name = "a";
+  b.name = "b";
+  ScPeerInfo bAccepted = b;
+  bAccepted.vmac = "02";
+  bAccepted.accepted = true;
+
+  EXPECT_THAT(of({a, b}), ElementsAre("a ", "b "));
+  EXPECT_THAT(of({a, b}), ElementsAre("a ", "b "));
+  EXPECT_EQ(written, 2);
+  EXPECT_THAT(of({bAccepted, a}), ElementsAre("b 02 accepted", "a "));
+  EXPECT_EQ(written, 3);
+  EXPECT_THAT(of({bAccepted}), ElementsAre("b 02 accepted"));
+  EXPECT_THAT(of({a, bAccepted}), ElementsAre("a ", "b 02 accepted"));  // one that left is written anew
+  EXPECT_EQ(written, 4);
+  ScPeerInfo aLater = a;  // whatever of a device changes, it is written again
+  aLater.connectedAt += std::chrono::seconds(1);
+  EXPECT_THAT(of({aLater, bAccepted}), ElementsAre("a ", "b 02 accepted"));
+  EXPECT_EQ(written, 5);
+  // Only a list made by hand names two devices alike.
+  ScPeerInfo twin = a;
+  twin.vmac = "03";
+  EXPECT_THAT(of({a, twin}), ElementsAre("a ", "a 03"));
 }
 
 TEST_F(StatusTest, AHubConnectionThatCannotBeDialledIsNotSaidToBeDialling) {
@@ -604,7 +801,7 @@ TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
 
 TEST_F(StatusTest, NoTextFromOutsideBecomesMarkup) {
   const std::string markup = "\"><x>";
-  hub_.devices = {{markup, markup, markup, markup, markup, markup, markup, true, hub_.now}};
+  hub_.devices = Devices({{markup, markup, markup, markup, markup, markup, markup, true, hub_.now}});
   hub_.identity.deviceName = hub_.certDir = hub_.certPaths.folder = hub_.keyLogPath = markup;
   hub_.listenUri = hub_.hubUri = hub_.connectorUri = markup;
   hub_.update.latestVersion = hub_.update.downloadUrl = markup;

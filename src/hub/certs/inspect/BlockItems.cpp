@@ -1,10 +1,14 @@
 #include "hub/certs/inspect/BlockItems.h"
 
+#include <openssl/pkcs7.h>
+
 #include <algorithm>
 
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/inspect/FieldText.h"
 
 namespace CertInspect {
@@ -85,10 +89,17 @@ void AddEncryptedKey(Findings& findings, const std::string& label) {
               "config file.");
 }
 
+// A CA may send its chain as a PKCS#7 bundle: its certificates are inspected, and installed, once taken out of it.
+std::string Pkcs7Fix(bool der) {
+  return "It holds certificates, as a CA may send its chain: take them out with " +
+         Quoted(CertStore::Pkcs7TakeOutCommand(der)) + ", and inspect or install that file.";
+}
+
 void AddOtherBlock(Findings& findings, const std::string& blockName, const std::string& label) {
   Item& item = findings.Add(Kind::unknown, label);
   item.AddField("PEM block", blockName);
-  item.Inform("Recognised", "a \"" + blockName + "\" block - not a certificate, CSR, key or CRL");
+  item.Inform("Recognised", "a \"" + blockName + "\" block - not a certificate, CSR, key or CRL",
+              blockName == "PKCS7" ? Pkcs7Fix(/*der=*/false) : "");
 }
 
 void AddDamagedBlock(Findings& findings, Kind kind, const std::string& blockName, const std::string& label) {
@@ -96,6 +107,13 @@ void AddDamagedBlock(Findings& findings, Kind kind, const std::string& blockName
 }
 
 }  // namespace
+
+bool AddDerBundle(Findings& findings, std::string_view der, const std::string& label) {
+  if (!ParseDer<OpenSsl::Handle<PKCS7, PKCS7_free>>(d2i_PKCS7, der)) return false;
+  findings.Add(Kind::unknown, label)
+      .Inform("Recognised", "a PKCS#7 (.p7b) bundle - not a certificate, CSR, key or CRL", Pkcs7Fix(/*der=*/true));
+  return true;
+}
 
 void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
   const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl.get());

@@ -18,6 +18,8 @@ void AddPrivateKey(Findings& findings, OpenSsl::KeyPtr key, const std::string& l
 
 // False when the octets are no private key.
 bool AddDerPrivateKey(Findings& findings, std::string_view der, const std::string& label);
+// False when the octets are no PKCS#7 bundle.
+bool AddDerBundle(Findings& findings, std::string_view der, const std::string& label);
 
 // Runs one of OpenSSL's d2i functions on the start of the octets. Null when they are something else.
 template <class Handle>

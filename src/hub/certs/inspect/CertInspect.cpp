@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Json.h"
+#include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/inspect/CertificateChecks.h"
@@ -23,10 +24,7 @@ namespace {
 Check ImportCheck(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   constexpr char kName[] = "Installs on this hub";
   if (std::string reason; !CertTool::WouldImportCari(paths, zip, reason)) {
-    std::string fix = "Use the CARI response your Certificate Authority made from THIS hub's request.";
-    if (CertTool::IsMisplacedResponse(reason)) fix = CertTool::kMisplacedCertificatesFix;
-    if (reason.find(CertStore::kIssuerOutOfDates) != std::string::npos) fix = CertStore::kIssuerOutOfDatesFix;
-    return {kName, Status::fail, "--import-cari would refuse it: " + reason, fix};
+    return {kName, Status::fail, "--import-cari would refuse it: " + reason, CertTool::ResponseRefusalFix(reason)};
   }
   // The install asks before it stops trusting an issuer, and so does this check.
   CertTool::ResponseFiles files;
@@ -122,6 +120,9 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
         findings,
         HubTrust(paths, {.dialledUri = {}, .hubOptions = hubOptions, .missingFolder = {}, .missingFolderFix = {}}),
         asHub);
+  } else if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(path, /*secret=*/false)) {
+    // A file that is there is kept: a new key and certificate in its place would be a new identity.
+    findings.Add(Kind::missing, label).Fail("Readable", denied->Cause("\"" + label + "\"", path), denied->fix + ".");
   } else {
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",

@@ -5,6 +5,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/inspect/FieldText.h"
 
@@ -23,8 +24,9 @@ constexpr int kRenewalWarningDays = 30;
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
 
 // `shortfall`: the usage that the certificate, or an issuer of its chain, lacks for the purpose verified.
-void AddChainFailure(Item& item, const std::string& prefix, int code, const std::string& shortfall) {
-  item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code), VerifyAdvice(code, shortfall));
+void AddChainFailure(Item& item, const std::string& prefix, int code, const std::string& shortfall, bool hubs) {
+  item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code),
+            VerifyAdvice(code, shortfall, hubs));
 }
 
 void AddCaChecks(Item& item, const HubTrust& trust) {
@@ -32,9 +34,15 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
   if (trust.TrustsNow(item.certificate.get())) {
     item.Pass(kIssuer, kInstalled);
   } else if (trust.InResponseMode() && trust.Trusts(item.certificate.get())) {
+    // Before the hub's own chain: a response that makes the issuing CA the issuer may come to a hub that sends it now.
     item.Inform(kIssuer,
                 "not yet - this zip is the CA's response to this hub's request, and installing it makes this CA the "
                 "hub's issuer");
+  } else if (trust.InHubChain(item.certificate.get())) {
+    // An issuing CA below the root that the hub trusts: sent with the hub's certificate, trusted through the root.
+    item.Inform(kIssuer,
+                "no, and it need not be: it is the CA after the hub's own certificate in opr-hub.pem, which the hub "
+                "sends with its own so that a device that trusts the root above it verifies the hub");
   } else if (!trust.HasIssuers()) {
     item.Inform(kIssuer, "not yet - the hub has no issuer installed",
                 "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
@@ -52,13 +60,22 @@ void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& 
   const bool isForThisHub = trust.IsResponseHubCertificate(item.label);
   const Purpose purpose = isForThisHub || asHub ? Purpose::server : Purpose::client;
   std::string shortfall;
-  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall);
+  std::string anchor;
+  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, &anchor);
   if (code == X509_V_OK && isForThisHub) {
     code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore, &shortfall);
   }
-  if (code != X509_V_OK) return AddChainFailure(item, "against the CA in this zip, ", code, shortfall);
-  item.Pass(kSigned, "signed by the CA in this zip (" + NameText(X509_get_issuer_name(certificate)) +
-                         "). Installing makes it this hub's issuer.");
+  if (code != X509_V_OK) {
+    const bool hubs = isForThisHub || asHub || trust.IsHubCertificate(certificate);
+    return AddChainFailure(item, "against the CA in this zip, ", code, shortfall, hubs);
+  }
+  const std::string signer = NameText(X509_get_issuer_name(certificate));
+  if (anchor.empty() || anchor == signer) {
+    return item.Pass(kSigned, "signed by the CA in this zip (" + signer + "). Installing makes it this hub's issuer.");
+  }
+  // A root above the issuing CA that signed it.
+  item.Pass(kSigned, "signed by " + signer + ", which leads to the CA in this zip (" + anchor +
+                         "). Installing makes that CA this hub's issuer.");
 }
 
 bool IsOutsideValidity(int code) {
@@ -71,9 +88,16 @@ bool IsListProblem(int code) {
          code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
 }
 
-void AddRevocationCheck(Item& item, int code, bool asHub) {
+void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
+  // A file of no list at all keeps the hub from listening: no CA's list is what is missing.
+  if (const std::string& instead = trust.CrlFileHoldsNoList(); !instead.empty()) {
+    return item.Fail(kName, "issuer-crl.pem: " + instead + ", so the hub does not listen",
+                     "Copy your Certificate Authority's revocation list over issuer-crl.pem in the hub's certificate "
+                     "folder, in PEM or DER form, or remove the file to stop checking revocation (the manual, section "
+                     "8).");
+  }
   if (IsOutsideValidity(code)) return item.Inform(kName, "not checked: the certificate is outside its validity");
   // The hub does not check its own certificate against its lists: the devices of its CA are what it refuses.
   if (asHub && IsListProblem(code)) {
@@ -97,11 +121,11 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
                   ": it brings the CA's certificate, which the hub then trusts (cert1/issuer/iss-1.pem).");
   } else if (std::string shortfall;
              const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall)) {
-    AddChainFailure(item, "", code, shortfall);
+    AddChainFailure(item, "", code, shortfall, asHub);
   } else {
     item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {
-      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check), asHub);
+      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check), asHub, trust);
     }
   }
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
@@ -109,7 +133,7 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
 
 // A CA's certificate is renewed by the CA itself, and while it is out of its dates no certificate that it signed
 // verifies.
-void AddValidityCheck(Item& item, bool isCa) {
+void AddValidityCheck(Item& item, bool isCa, bool hubs = false) {
   constexpr char kName[] = "Valid now";
   const ASN1_TIME* notBefore = X509_get0_notBefore(item.certificate.get());
   const ASN1_TIME* notAfter = X509_get0_notAfter(item.certificate.get());
@@ -124,7 +148,7 @@ void AddValidityCheck(Item& item, bool isCa) {
               isCa ? "This CA's own certificate has run out, so no certificate that it signed verifies: the CA must "
                      "renew it (for the same key, with a later end date), and the hub and the devices must be given "
                      "the renewed one."
-                   : "Sign a new certificate from the device's CSR.");
+                   : std::string("Sign a new certificate from ") + (hubs ? kHubRequestAgain : "the device's CSR."));
   } else if (left.days >= kRenewalWarningDays) {
     item.Pass(kName, Format("%d days left", left.days));
   } else {
@@ -155,9 +179,11 @@ void AddExtendedKeyUsageCheck(Item& item, bool asHub) {
   if (client && (server || !asHub)) return item.Pass(kName, detail);
   item.Fail(
       kName, detail,
-      asHub ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs)."
-            : "A device certificate needs clientAuth. Have the CA sign a new one from the device's CSR, with "
-              "clientAuth.");
+      asHub
+          ? "A hub certificate needs serverAuth (devices connect to it) and clientAuth (it connects to other hubs): " +
+                UsageLineAdvice(kHubUsageLine) + "."
+          : "A device certificate needs clientAuth. Have the CA sign a new one from the device's CSR: " +
+                UsageLineAdvice(kDeviceUsageLine) + ".");
 }
 
 // KeyUsage ::= BIT STRING, its bits named as in RFC 5280 section 4.2.1.3.
@@ -183,9 +209,9 @@ void AddKeyUsageCheck(Item& item) {
 void AddDialledNameCheck(Item& item, const HubTrust& trust) {
   const std::string host = trust.UnnamedDialledHost(item.certificate.get());
   if (host.empty()) return;
-  item.Warn("Names the address devices dial",
-            UnnamedDialledHostText(trust.DialledUri(), NamesOf(item.certificate.get()), "this certificate"),
-            DialledNameFix(host));
+  const CertificateNames names = NamesOf(item.certificate.get());
+  item.Warn("Names the address devices dial", UnnamedDialledHostText(trust.DialledUri(), names, "this certificate"),
+            DialledNameFix(host, AdapterAddressNamed(names, ListIPv4Adapters())));
 }
 
 // The row that a certificate's acceptance, or an issuer's trust, rests on.
@@ -215,14 +241,18 @@ void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const 
     AddCaChecks(item, trust);
     AddValidityCheck(item, /*isCa=*/true);
   } else {
+    // The hub's own, whichever way it came, must serve as the hub's, and is told to get signed from the hub's
+    // request, not a device's: a certificate for the hub's key is no device's.
+    const bool hubs =
+        asHub || trust.IsResponseHubCertificate(item.label) || trust.IsHubCertificate(item.certificate.get());
     if (trust.InResponseMode()) {
-      AddResponseChainCheck(item, otherCertificates, trust, asHub);
+      AddResponseChainCheck(item, otherCertificates, trust, hubs);
     } else {
-      AddChainChecks(item, otherCertificates, trust, asHub);
+      AddChainChecks(item, otherCertificates, trust, hubs);
     }
     item.Pass("Not a CA certificate", "CA:FALSE - an operational certificate, as it should be");
-    AddValidityCheck(item, /*isCa=*/false);
-    AddExtendedKeyUsageCheck(item, asHub);
+    AddValidityCheck(item, /*isCa=*/false, hubs);
+    AddExtendedKeyUsageCheck(item, hubs);
     AddKeyUsageCheck(item);
     AddDialledNameCheck(item, trust);
   }

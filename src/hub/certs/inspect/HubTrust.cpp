@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "common/CertText.h"
+#include "common/Text.h"
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/RevocationFile.h"
+#include "hub/certs/Validation.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -36,7 +39,15 @@ HubTrust::HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts)
       crls_(CertStore::ParseRevocationLists(ReadWholeFile(paths.issuerCrl))),
       hasCrlFile_(PathExists(paths.issuerCrl)),
       facts_(std::move(facts)),
-      hubKeys_(facts_.dialledUri.empty() ? CertTool::HubKeys{} : CertTool::LoadHubKeys(paths)) {}
+      hubKeys_(CertTool::LoadHubKeys(paths)),
+      hubChain_(CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr))),
+      listSigners_(CertStore::DeviceSigners(issuers_, hubChain_)) {
+  if (hasCrlFile_ && crls_.empty()) noListText_ = CertStore::ReadRevocationFile(paths.issuerCrl).instead;
+}
+
+bool HubTrust::IsHubCertificate(const X509* certificate) const {
+  return CertTool::HubKeyOf(hubKeys_, certificate) != nullptr;
+}
 
 std::string HubTrust::UnnamedDialledHost(const X509* certificate) const {
   if (facts_.dialledUri.empty() || !CertTool::HubKeyOf(hubKeys_, certificate)) return {};
@@ -50,8 +61,10 @@ void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::stri
   // the install's own check.
   if (!CertTool::CheckResponse(paths, zip, files, reasonNotShown)) return;
   response_.certificateEntry = files.zipName;
+  for (OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(files.certificatePem))
+    hubChain_.push_back(std::move(link));
   for (const std::string& pem : files.issuerPems) {
-    if (auto issuer = CertStore::ParseCertificate(pem)) response_.certificates.push_back(std::move(issuer));
+    for (auto& issuer : CertStore::FindPemCertificates(pem)) response_.certificates.push_back(std::move(issuer));
   }
 }
 
@@ -59,10 +72,12 @@ bool HubTrust::Trusts(const X509* certificate) const { return Contains(Anchors()
 
 bool HubTrust::TrustsNow(const X509* certificate) const { return Contains(issuers_, certificate); }
 
+bool HubTrust::InHubChain(const X509* certificate) const { return Contains(hubChain_, certificate); }
+
 HubTrust::ListIssuer HubTrust::IssuerOf(X509_CRL* list) const {
   if (issuers_.empty()) return ListIssuer::noIssuers;
   ListIssuer found = ListIssuer::notTrusted;
-  for (const OpenSsl::X509Ptr& issuer : issuers_) {
+  for (const OpenSsl::X509Ptr& issuer : listSigners_) {
     if (X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) != 0) continue;
     if (X509_CRL_verify(list, X509_get0_pubkey(issuer.get())) == 1) return ListIssuer::trusted;
     found = ListIssuer::otherKey;
@@ -82,7 +97,7 @@ std::string HubTrust::IssuerNames() const {
 
 std::vector<std::string> HubTrust::IssuersWithoutList(const std::vector<X509_CRL*>& lists) const {
   std::vector<std::string> names;
-  for (const OpenSsl::X509Ptr& issuer : issuers_) {
+  for (const OpenSsl::X509Ptr& issuer : listSigners_) {
     const bool listed = std::ranges::any_of(lists, [&issuer](X509_CRL* list) {
       return X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) == 0;
     });
@@ -93,12 +108,13 @@ std::vector<std::string> HubTrust::IssuersWithoutList(const std::vector<X509_CRL
 }
 
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
-                                Revocation revocation, std::string* shortfall) const {
+                                Revocation revocation, std::string* shortfall, std::string* anchor) const {
   const OpenSsl::StorePtr store(X509_STORE_new());
   const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
   if (!store || !context) return X509_V_ERR_OUT_OF_MEM;
 
   for (const auto& anchor : Anchors()) X509_STORE_add_cert(store.get(), anchor.get());
+  CertStore::TrustIssuersAsAnchors(store.get());
   if (revocation == Revocation::check) {
     for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
     X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
@@ -106,21 +122,46 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
     // The validity period has a check of its own, so that an expired certificate is one problem, not two.
     X509_STORE_set_flags(store.get(), X509_V_FLAG_NO_CHECK_TIME);
   }
-  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, otherCertificates) != 1)
-    return X509_V_ERR_OUT_OF_MEM;
+  // As the hub's TLS does, the CAs after the hub's certificate in its file complete a chain that lacks them.
+  const OpenSsl::BorrowedX509StackPtr untrusted(otherCertificates ? sk_X509_dup(otherCertificates)
+                                                                  : sk_X509_new_null());
+  if (!untrusted) return X509_V_ERR_OUT_OF_MEM;
+  for (const OpenSsl::X509Ptr& link : hubChain_) sk_X509_push(untrusted.get(), link.get());
+  if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) return X509_V_ERR_OUT_OF_MEM;
   X509_STORE_CTX_set_purpose(context.get(), static_cast<int>(purpose));
-  if (X509_verify_cert(context.get()) == 1) return X509_V_OK;
+  if (X509_verify_cert(context.get()) == 1) {
+    const STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context.get());
+    if (anchor && sk_X509_num(chain) > 0) {
+      *anchor = NameText(X509_get_subject_name(sk_X509_value(chain, sk_X509_num(chain) - 1)));
+    }
+    return X509_V_OK;
+  }
   const int code = X509_STORE_CTX_get_error(context.get());
   if (shortfall && code == X509_V_ERR_INVALID_PURPOSE) {
     *shortfall = PurposeShortfallText(context.get(), static_cast<int>(purpose));
   }
+  // Past the first link the chain ends below a CA that neither it nor the issuers hold.
+  const X509* end = X509_STORE_CTX_get_current_cert(context.get());
+  if (shortfall && end && X509_STORE_CTX_get_error_depth(context.get()) > 0 &&
+      (code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT)) {
+    *shortfall = Format("the last CA certificate of its chain, \"%s\", was issued by \"%s\"",
+                        NameText(X509_get_subject_name(end)).c_str(), NameText(X509_get_issuer_name(end)).c_str());
+  }
   return code;
 }
 
-std::string VerifyAdvice(int code, const std::string& shortfall) {
+std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
   // OpenSSL names one error for both extensions; the certificate at fault says which it is.
   if (code == X509_V_ERR_INVALID_PURPOSE && !shortfall.empty()) {
     const bool own = shortfall.starts_with("its ");
+    if (own && shortfall.find("Extended Key Usage") != std::string::npos) {
+      // Only a hub's certificate needs serverAuth; a device's needs clientAuth alone.
+      const std::string line = hubs || shortfall.ends_with("serverAuth") ? kHubUsageLine : kDeviceUsageLine;
+      return Format(
+          "OpenSSL refuses it because %s. Have the CA sign a new one with the line %s (for openssl x509 "
+          "-req, in the file given to -extfile; the manual, section 3).",
+          shortfall.c_str(), line.c_str());
+    }
     return "OpenSSL refuses it because " + shortfall + "." +
            (own ? " Have the CA sign a new one with it." : " That CA's certificate must allow it too.");
   }
@@ -129,6 +170,19 @@ std::string VerifyAdvice(int code, const std::string& shortfall) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+      // The CA has done its part: the folder lacks a CA of its chain, as the middle level of a CA of three.
+      if (hubs && !shortfall.empty()) {
+        return "OpenSSL refuses it because " + shortfall +
+               ", which the hub holds nowhere. Put that CA's certificate after the last one in opr-hub.pem, or, where "
+               "it is the root, in iss-1.pem (the manual, \"A CA with a root and an issuing CA\", in section 3). The "
+               "certificates themselves can stay as they are.";
+      }
+      if (hubs) {
+        return "The hub's issuers (iss-1.pem, iss-2.pem) do not lead to the CA that signed this certificate. Install "
+               "the CARI response that it came in, which holds that CA's certificate; for an issuing CA below a root, "
+               "the issuing CA's certificate goes after the hub's in opr-hub.pem (the manual, \"A CA with a root and "
+               "an issuing CA\", in section 3).";
+      }
       return "This certificate was not signed by a CA this hub trusts. Have the hub's Certificate Authority sign the "
              "device's CSR, or add the device's CA to the hub as an issuer (File 4 / POST /certs/issuer2).";
     case X509_V_ERR_UNABLE_TO_GET_CRL:
@@ -137,7 +191,8 @@ std::string VerifyAdvice(int code, const std::string& shortfall) {
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return "The certificate is not valid yet - check the clock on this computer and on the device.";
     case X509_V_ERR_CERT_HAS_EXPIRED:
-      return "The certificate has expired. Have your Certificate Authority sign a new one from the device's CSR.";
+      return std::string("The certificate has expired. Have your Certificate Authority sign a new one from ") +
+             (hubs ? kHubRequestAgain : "the device's CSR.");
     case X509_V_ERR_CRL_HAS_EXPIRED:
       return "The CRL in issuer-crl.pem is past its next-update date. Publish a fresh CRL.";
     case X509_V_ERR_CRL_NOT_YET_VALID:
@@ -150,7 +205,9 @@ std::string VerifyAdvice(int code, const std::string& shortfall) {
       return "The certificate is on the hub's revocation list (issuer-crl.pem). Issue a new one.";
     case X509_V_ERR_INVALID_PURPOSE:
       return "The certificate's Extended Key Usage doesn't allow this use. A device needs clientAuth; a hub needs "
-             "serverAuth and clientAuth. Have the CA sign a new one with the usages it needs.";
+             "serverAuth and clientAuth. Have the CA sign a new one with the usages it needs: the line " +
+             std::string(kDeviceUsageLine) + " for a device, " + kHubUsageLine +
+             " for a hub (for openssl x509 -req, in the file given to -extfile; the manual, section 3).";
     default:
       return "See the OpenSSL error above.";
   }

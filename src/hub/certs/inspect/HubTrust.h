@@ -39,20 +39,28 @@ class HubTrust {
 
   bool HasIssuers() const { return !issuers_.empty(); }
   bool HasCrlFile() const { return hasCrlFile_; }
+  // For a revocation-list file that holds no list, what it holds instead ("it is empty"): the hub does not listen.
+  const std::string& CrlFileHoldsNoList() const { return noListText_; }
   bool InResponseMode() const { return !response_.certificates.empty(); }
   bool IsResponseHubCertificate(const std::string& label) const { return label == response_.certificateEntry; }
 
   // Whether it is one of the issuers installed now.
   bool TrustsNow(const X509* certificate) const;
 
-  // How a revocation list stands to the issuers installed now: OpenSSL takes a list for the CA it names, and refuses
-  // that CA's devices when its key did not sign the list.
+  // Whether it is a CA that the hub's certificate file, or the response's, holds after the hub's own.
+  bool InHubChain(const X509* certificate) const;
+
+  // How a revocation list stands to the issuers installed now (below a root, to the issuing CA): OpenSSL takes a list
+  // for the CA it names, and refuses that CA's devices when its key did not sign the list.
   enum class ListIssuer { noIssuers, notTrusted, trusted, otherKey };
   ListIssuer IssuerOf(X509_CRL* list) const;
   // The installed issuers, each once, on one line and in double quotes.
   std::string IssuerNames() const;
-  // The installed issuers, each once and on one line, that none of `lists` names.
+  // The installed issuers (below a root, the issuing CA), each once and on one line, that none of `lists` names.
   std::vector<std::string> IssuersWithoutList(const std::vector<X509_CRL*>& lists) const;
+
+  // Whether it is for one of the hub's keys, or the key of its request.
+  bool IsHubCertificate(const X509* certificate) const;
 
   // Whether it is one of the hub's issuers or, in response mode, one of the response's.
   bool Trusts(const X509* certificate) const;
@@ -66,8 +74,9 @@ class HubTrust {
 
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
   // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.
+  // On success `anchor` gets the name of the trusted CA that the chain reached.
   int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose, Revocation revocation,
-                        std::string* shortfall = nullptr) const;
+                        std::string* shortfall = nullptr, std::string* anchor = nullptr) const;
 
  private:
   const CertStore::CertificateList& Anchors() const { return InResponseMode() ? response_.certificates : issuers_; }
@@ -75,12 +84,20 @@ class HubTrust {
   CertStore::CertificateList issuers_;
   std::vector<OpenSsl::CrlPtr> crls_;
   bool hasCrlFile_;
+  std::string noListText_;
   ResponseTrust response_;
   HubFacts facts_;
-  CertTool::HubKeys hubKeys_;  // read only when the dialled URI is known
+  CertTool::HubKeys hubKeys_;
+  CertStore::CertificateList hubChain_;
+  CertStore::CertificateList listSigners_;  // the CAs whose lists count: below a root, the issuing CA
 };
 
-// What to do about a verification error. `shortfall` tells what a certificate refused for its purpose lacks.
-std::string VerifyAdvice(int code, const std::string& shortfall = {});
+// What a certificate of the hub is signed from: its request, which --generate-csr keeps.
+inline constexpr char kHubRequestAgain[] =
+    "the hub's request (hub-cari-request.zip, which --generate-csr makes again from the same key).";
+
+// What to do about a verification error. `shortfall` tells what a certificate refused for its purpose lacks; `hubs`
+// whether the certificate is the hub's own.
+std::string VerifyAdvice(int code, const std::string& shortfall = {}, bool hubs = false);
 
 }  // namespace CertInspect

@@ -77,7 +77,7 @@ void InspectDer(Findings& findings, std::string_view der, const std::string& nam
     AddCrl(findings, std::move(list), label);
   } else if (const auto pkcs12 = ParseDer<OpenSsl::Pkcs12Ptr>(d2i_PKCS12, der)) {
     AddPkcs12(findings, pkcs12.get(), name);
-  } else if (!AddDerPrivateKey(findings, der, label)) {
+  } else if (!AddDerPrivateKey(findings, der, label) && !AddDerBundle(findings, der, label)) {
     AddUnrecognised(findings, der, name);
   }
 }

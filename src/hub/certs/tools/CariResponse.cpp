@@ -7,6 +7,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/DemoIssuers.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
@@ -20,6 +21,10 @@ namespace {
 
 constexpr size_t kMaxIssuers = 2;
 constexpr size_t kMaxIssuersTried = 16;
+constexpr size_t kMaxChainLength = 8;
+constexpr char kLastInChain[] = " the last CA certificate after the hub's in";
+constexpr char kPkcs7Command[] = "openssl pkcs7 -print_certs";
+constexpr char kNoIssuer[] = "the zip has no issuer certificate (cert1/issuer/iss-*.pem)";
 
 // One check of one response. It stops at the first problem.
 class ResponseCheck {
@@ -66,9 +71,20 @@ class ResponseCheck {
   }
 
   bool IsForHubKey(const X509* certificate) const {
-    return std::ranges::any_of(keys_, [&](const OpenSsl::KeyPtr& key) {
-      return CertStore::SameKey(X509_get0_pubkey(certificate), key.get());
-    });
+    return certificate && std::ranges::any_of(keys_, [&](const OpenSsl::KeyPtr& key) {
+             return CertStore::SameKey(X509_get0_pubkey(certificate), key.get());
+           });
+  }
+
+  // The certificates of an opr-*.pem entry, PEM or DER. A CA may put its own before the hub's.
+  static CertStore::CertificateList EntryCertificates(std::string_view content) {
+    CertStore::CertificateList certificates = CertStore::FindPemCertificates(content);
+    if (certificates.empty()) certificates.push_back(CertStore::ParseCertificate(content));
+    return certificates;
+  }
+
+  CertStore::CertificateList::iterator FindHubKeysCertificate(CertStore::CertificateList& certificates) const {
+    return std::ranges::find_if(certificates, [&](const OpenSsl::X509Ptr& one) { return IsForHubKey(one.get()); });
   }
 
   bool IsIssuerEntry(const std::string& name) const {
@@ -106,8 +122,8 @@ class ResponseCheck {
     const std::vector<std::string> names = Candidates();
     if (const std::string misplaced = MisplacedHubCertificate(); !misplaced.empty()) {
       const bool found = std::ranges::any_of(names, [&](const std::string& name) {
-        const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(tree_.files.at(name));
-        return certificate && IsForHubKey(certificate.get());
+        CertStore::CertificateList certificates = EntryCertificates(tree_.files.at(name));
+        return FindHubKeysCertificate(certificates) != certificates.end();
       });
       if (!found) return RefuseMisplaced(misplaced, names);
     }
@@ -117,13 +133,59 @@ class ResponseCheck {
                   "Certificate Authority to be signed, not the response that the CA sends back");
     }
     for (const std::string& name : names) {
-      certificate_ = CertStore::ParseCertificate(tree_.files.at(name));
       zipName_ = name;
-      if (certificate_ && IsForHubKey(certificate_.get())) return true;
+      // The hub's certificate is installed first, as TLS sends it, and the CAs in the entry after it.
+      CertStore::CertificateList certificates = EntryCertificates(tree_.files.at(name));
+      const auto own = FindHubKeysCertificate(certificates);
+      if (own == certificates.end()) continue;
+      certificate_ = std::move(*own);
+      certificates.erase(own);
+      return ReadChain(std::move(certificates));
     }
-    return Fail(error_, Format("none of the %zu certificate(s) in the zip is for this hub's key - the response is for "
-                               "another request",
-                               names.size()));
+    if (const std::string bundle = Pkcs7Entry(names); !bundle.empty()) return Fail(error_, bundle);
+    return Fail(error_, Format("none of the %zu certificate(s) in the zip is for this hub's key%s", names.size(),
+                               kForAnotherRequest));
+  }
+
+  // A CA may hand back the hub's certificate and its own as a PKCS#7 bundle, which is not for another request: it
+  // only needs its certificates taken out. Why the first such entry is refused, or empty.
+  std::string Pkcs7Entry(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+      std::vector<std::string_view> blocks;
+      std::string problem;
+      if (CertStore::SplitPemBlocks(tree_.files.at(name), "CERTIFICATE", blocks, problem) ||
+          problem.find(kPkcs7Command) == std::string::npos) {
+        continue;
+      }
+      return Format("%s in the zip %s, and put them back in its place", Quoted(name).c_str(), problem.c_str());
+    }
+    return {};
+  }
+
+  // A CA may hand back its chain as a PKCS#7 bundle, which holds the certificates that belong here.
+  static std::string BundleAdvice(std::string_view content) {
+    const std::string command = CertStore::Pkcs7TakeOutCommandFor(content);
+    if (command.empty()) return {};
+    return ": it is a PKCS#7 (.p7b) bundle - take its certificates out with " + Quoted(command) +
+           ", and put them back in its place";
+  }
+
+  // A CA below a root sends the hub's certificate with its own after it, as TLS sends them, so that a device that
+  // trusts only the root can verify the hub.
+  bool ReadChain(CertStore::CertificateList certificates) {
+    if (certificates.size() > kMaxChainLength) {
+      return Fail(error_, Format("%s holds %zu certificates after the hub's; a CA's chain has at most %zu",
+                                 Quoted(zipName_).c_str(), certificates.size(), kMaxChainLength));
+    }
+    for (size_t index = 0; index < certificates.size(); ++index) {
+      X509* link = certificates[index].get();
+      if (const std::string problem = CertStore::NotACertificateAuthority(link); !problem.empty()) {
+        return Fail(error_,
+                    Format("%s holds, after the hub's certificate, %s", Quoted(zipName_).c_str(), problem.c_str()));
+      }
+      chain_.push_back(std::move(certificates[index]));
+    }
+    return true;
   }
 
   bool CheckExpiry() {
@@ -132,17 +194,29 @@ class ResponseCheck {
            Fail(error_, "the hub's certificate in the zip expired on " + CertDateText(notAfter));
   }
 
+  // An entry may hold the issuing CA and the root above it, which then both go into the slot.
   bool ReadIssuers() {
     for (const auto& [name, content] : tree_.files) {
       if (!IsIssuerEntry(name)) continue;
-      issuers_.push_back(CertStore::ParseCertificate(content));
-      if (!issuers_.back()) return Fail(error_, Quoted(name) + " in the zip is not a certificate");
-      if (const std::string problem = CertStore::NotACertificateAuthority(issuers_.back().get()); !problem.empty()) {
-        return Fail(error_, Quoted(name) + " in the zip: " + problem);
+      CertStore::CertificateList& entry = issuers_.emplace_back(CertStore::FindPemCertificates(content));
+      if (entry.empty()) entry.push_back(CertStore::ParseCertificate(content));
+      if (!entry.front())
+        return Fail(error_, Quoted(name) + " in the zip is not a certificate" + BundleAdvice(content));
+      if (entry.size() > kMaxChainLength) {
+        return Fail(error_, Format("%s in the zip holds %zu certificates; an issuer file holds a CA's chain, of at "
+                                   "most %zu",
+                                   Quoted(name).c_str(), entry.size(), kMaxChainLength));
+      }
+      for (const OpenSsl::X509Ptr& issuer : entry) {
+        if (const std::string problem = CertStore::NotACertificateAuthority(issuer.get()); !problem.empty()) {
+          return Fail(error_, Quoted(name) + " in the zip: " + problem);
+        }
       }
     }
-    if (issuers_.empty()) return Fail(error_, "the zip has no issuer certificate (cert1/issuer/iss-*.pem)");
-    if (std::ranges::any_of(issuers_, IsPublicDemoIssuer, &OpenSsl::X509Ptr::get)) {
+    if (issuers_.empty()) return RefuseWithoutIssuer();
+    if (std::ranges::any_of(issuers_, [](const CertStore::CertificateList& entry) {
+          return std::ranges::any_of(entry, IsPublicDemoIssuer, &OpenSsl::X509Ptr::get);
+        })) {
       return Fail(error_,
                   Format("refused: the zip's issuer certificate is not safe to trust - %s", kPublicDemoIssuerReason));
     }
@@ -152,16 +226,48 @@ class ResponseCheck {
   bool PutSignerFirst() {
     // Such a zip is refused whoever signed, and thousands of signatures could take a minute to try.
     if (issuers_.size() > kMaxIssuersTried) return CheckIssuerCount();
-    const auto signer = std::ranges::find_if(issuers_, [&](const OpenSsl::X509Ptr& issuer) {
-      return X509_check_issued(issuer.get(), certificate_.get()) == X509_V_OK &&
-             X509_verify(certificate_.get(), X509_get0_pubkey(issuer.get())) == 1;
-    });
-    if (signer == issuers_.end()) {
-      return Fail(error_, "no issuer certificate in the zip signed the hub's certificate (issued by " +
-                              Quoted(NameText(X509_get_issuer_name(certificate_.get()))) + ")");
+    // The hub's certificate leads to the signer through the CAs after it in its entry, if any; at the issuer that
+    // they reach, the site's trust begins.
+    X509* link = certificate_.get();
+    for (size_t step = 0; step <= chain_.size(); ++step) {
+      const auto signer = std::ranges::find_if(issuers_, [&](const CertStore::CertificateList& entry) {
+        return std::ranges::any_of(entry, [&](const auto& issuer) { return Signed(issuer, link); });
+      });
+      if (signer != issuers_.end()) {
+        std::rotate(issuers_.begin(), signer, signer + 1);
+        return true;
+      }
+      const auto next = std::ranges::find_if(chain_, [&](const auto& issuer) { return Signed(issuer, link); });
+      if (next == chain_.end()) break;
+      link = next->get();
     }
-    std::rotate(issuers_.begin(), signer, signer + 1);
-    return true;
+    return RefuseUnsigned(link);
+  }
+
+  static bool Signed(const OpenSsl::X509Ptr& issuer, X509* certificate) {
+    return CertStore::SignedBy(certificate, issuer.get());
+  }
+
+  // `top`: the last certificate that the hub's leads to.
+  bool RefuseUnsigned(X509* top) {
+    const std::string issuedBy = Quoted(NameText(X509_get_issuer_name(top)));
+    if (top == certificate_.get()) {
+      return Fail(error_, Format("%s the hub's certificate (issued by %s)", kIssuerMissing, issuedBy.c_str()));
+    }
+    return Fail(error_, Format("%s%s %s, %s (issued by %s)", kIssuerMissing, kLastInChain, Quoted(zipName_).c_str(),
+                               Quoted(NameText(X509_get_subject_name(top))).c_str(), issuedBy.c_str()));
+  }
+
+  // Named by the CA that the hub's certificate, or the last CA after it, says signed it: the one the zip lacks.
+  bool RefuseWithoutIssuer() {
+    X509* top = chain_.empty() ? certificate_.get() : chain_.back().get();
+    const std::string issuedBy = Quoted(NameText(X509_get_issuer_name(top)));
+    if (chain_.empty()) {
+      return Fail(error_, Format("%s: the hub's certificate is issued by %s", kNoIssuer, issuedBy.c_str()));
+    }
+    return Fail(error_, Format("%s: the last CA certificate after the hub's in %s, %s, is issued by %s", kNoIssuer,
+                               Quoted(zipName_).c_str(), Quoted(NameText(X509_get_subject_name(top))).c_str(),
+                               issuedBy.c_str()));
   }
 
   bool CheckIssuerCount() {
@@ -174,8 +280,20 @@ class ResponseCheck {
   bool Describe(ResponseFiles& files) {
     X509* certificate = certificate_.get();
     files.certificatePem = CertStore::CertificatePem(certificate);
+    for (const OpenSsl::X509Ptr& link : chain_) {
+      const std::string pem = CertStore::CertificatePem(link.get());
+      if (pem.empty()) return Fail(error_, "could not convert the certificates to PEM (out of memory?)");
+      files.certificatePem += pem;
+    }
     files.issuerPems.clear();
-    for (const OpenSsl::X509Ptr& issuer : issuers_) files.issuerPems.push_back(CertStore::CertificatePem(issuer.get()));
+    for (const CertStore::CertificateList& entry : issuers_) {
+      std::string& pem = files.issuerPems.emplace_back();
+      for (const OpenSsl::X509Ptr& issuer : entry) {
+        const std::string one = CertStore::CertificatePem(issuer.get());
+        if (one.empty()) return Fail(error_, "could not convert the certificates to PEM (out of memory?)");
+        pem += one;
+      }
+    }
     files.zipName = zipName_;
     files.subject = NameText(X509_get_subject_name(certificate));
     files.issuedBy = NameText(X509_get_issuer_name(certificate));
@@ -192,14 +310,51 @@ class ResponseCheck {
   Cari::Tree tree_;
   std::vector<OpenSsl::KeyPtr> keys_;
   OpenSsl::X509Ptr certificate_;
+  CertStore::CertificateList chain_;  // the CAs after the hub's certificate in its entry
   std::string zipName_;
-  CertStore::CertificateList issuers_;
+  std::vector<CertStore::CertificateList> issuers_;  // of each issuer entry, the certificates that it holds
 };
 
 }  // namespace
 
 bool IsMisplacedResponse(std::string_view reason) {
   return reason.starts_with(kMisplacedCertificates) || reason.starts_with(Cari::kPackedOneFolderOff);
+}
+
+std::string ResponseRefusalFix(std::string_view reason) {
+  if (IsMisplacedResponse(reason)) return kMisplacedCertificatesFix;
+  if (std::string fix = ResponseRefusalNextStep(reason); !fix.empty()) return fix;
+  return "The reason above says what to mend: a certificate that is missing from the zip or in the wrong place is put "
+         "right in the zip; one that the hub can't use is signed again by the CA, from the hub's same request "
+         "(hub-cari-request.zip).";
+}
+
+std::string ResponseRefusalNextStep(std::string_view reason) {
+  if (reason.find(CertStore::kIssuerOutOfDates) != std::string_view::npos) return CertStore::kIssuerOutOfDatesFix;
+  if (reason.find(kPkcs7Command) != std::string_view::npos) {
+    return "Then pack the zip again (the commands are at the end of the manual's \"A CA of your own, made with "
+           "openssl\", in section 3). The certificates themselves need no change.";
+  }
+  if (reason.starts_with(kNoIssuer)) {
+    return "Put the certificate of the CA named last above into the zip as cert1/issuer/iss-1.pem: it is the CA that "
+           "the hub and the devices trust (the manual, \"A CA with a root and an issuing CA\", in section 3). The "
+           "other certificates can stay as they are.";
+  }
+  if (reason.starts_with(kIssuerMissing) && reason.find(kLastInChain) != std::string_view::npos) {
+    return "Put the certificate of the CA that signed the last one (named above, most often the site's root) into "
+           "the zip as cert1/issuer/iss-1.pem: it is the CA that the hub and the devices trust. The other "
+           "certificates can stay as they are.";
+  }
+  if (reason.starts_with(kIssuerMissing)) {
+    return "Put the certificate of the CA that signed the hub's certificate into the zip: as cert1/issuer/iss-1.pem, "
+           "or, for an issuing CA below a root, after the hub's certificate in its opr-hub.pem, with the root as "
+           "cert1/issuer/iss-1.pem (both are shown in the manual, \"A CA with a root and an issuing CA\", in section "
+           "3). The hub's certificate itself can stay as it is.";
+  }
+  if (reason.find(kForAnotherRequest) != std::string_view::npos) {
+    return "Use the CARI response your Certificate Authority made from THIS hub's request.";
+  }
+  return {};
 }
 
 HubKeys LoadHubKeys(const CertLayout::HubCertPaths& paths) {

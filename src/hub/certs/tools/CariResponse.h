@@ -13,8 +13,8 @@ namespace CertTool {
 
 // A CA's response that passed its checks: what to install, and what to show about the hub's new certificate.
 struct ResponseFiles {
-  std::string certificatePem;
-  std::vector<std::string> issuerPems;  // one or two, the signer first
+  std::string certificatePem;           // the hub's, then the CAs that lead from it to the first issuer, if any
+  std::vector<std::string> issuerPems;  // one or two, the signer first; each may hold a root after its CA
   std::string zipName;                  // the zip entry that held the certificate
   std::string subject;
   std::string issuedBy;
@@ -45,9 +45,21 @@ inline constexpr char kMisplacedCertificatesFix[] =
     "Make the zip again with each certificate in its place (the commands are at the end of the manual's \"A CA of your "
     "own, made with openssl\", in section 3), or ask the CA to.";
 
+// How a refusal begins when no issuer in the zip is the CA that the hub's certificate leads to: the zip lacks a
+// certificate, and the CA need sign nothing new.
+inline constexpr char kIssuerMissing[] = "no issuer certificate in the zip signed";
+
+// How a refusal ends when no certificate in the zip is for the hub's keys: only then is it another request's.
+inline constexpr char kForAnotherRequest[] = " - the response is for another request";
+
 // Whether a refusal of CheckResponse is of a zip with its certificates in the wrong places, or all of them one folder
 // too deep or too shallow.
 bool IsMisplacedResponse(std::string_view reason);
+
+// What to do about a response that CheckResponse, or the install's check of its files, refused for `reason`.
+std::string ResponseRefusalFix(std::string_view reason);
+// The step that a refusal's own text does not already give, where one is known for its kind; else empty.
+std::string ResponseRefusalNextStep(std::string_view reason);
 
 // Checks a CARI response against the hub's keys (or, without one, its request). Writes nothing.
 bool CheckResponse(const CertLayout::HubCertPaths& paths, std::string_view zip, ResponseFiles& files,

@@ -1,7 +1,11 @@
 #include <cstdio>
 
+#include "common/CertText.h"
+#include "common/Log.h"
+
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/Commit.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/Install.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
@@ -30,13 +34,16 @@ void PrintInstalled(const CertLayout::HubCertPaths& paths, const std::string& zi
   std::printf("Installed the hub's certificate from %s (%s):\n", zipPath.c_str(), files.zipName.c_str());
   std::printf("  subject      %s\n  issued by    %s\n  expires      %s\n  SHA-256      %s\n", files.subject.c_str(),
               files.issuedBy.c_str(), files.expires.c_str(), files.sha256Fingerprint.c_str());
+  for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(files.certificatePem)) {
+    std::printf("  then         %s, which the hub sends with its certificate\n",
+                NameText(X509_get_subject_name(link.get())).c_str());
+  }
   for (const std::string& path : {paths.opr, paths.issuer1}) {
     std::printf("  %s\n", CertLayout::DisplayPath(paths.folder, path).c_str());
   }
-  // One issuer fills both slots, which then trust one CA, not two.
-  std::printf(
-      "  %s%s\n", CertLayout::DisplayPath(paths.folder, paths.issuer2).c_str(),
-      files.issuerPems.size() == 1 ? "   the same certificate as iss-1.pem, since the zip holds one issuer" : "");
+  // One issuer file fills both slots, which then add no second CA.
+  std::printf("  %s%s\n", CertLayout::DisplayPath(paths.folder, paths.issuer2).c_str(),
+              files.issuerPems.size() == 1 ? "   the same as iss-1.pem, since the zip holds one issuer file" : "");
   std::printf("Restart the hub to use it.\n");
 }
 
@@ -48,7 +55,7 @@ void WarnOfUnnamedDialledHost(const std::string& certificatePem, const std::stri
   const std::string host = UnnamedDialledHost(dialledUri, names);
   if (host.empty()) return;
   std::printf("Warning: %s %s\n", UnnamedDialledHostText(dialledUri, names, "this certificate").c_str(),
-              DialledNameFix(host).c_str());
+              DialledNameFix(host, AdapterAddressNamed(names, ListIPv4Adapters())).c_str());
 }
 
 // A response from another CA makes every device of the CA it replaces fail at its next connection, so it is installed
@@ -104,7 +111,14 @@ bool ImportCari(const CertLayout::HubCertPaths& paths, const std::string& zipPat
   if (!ReadWholeFile(zipPath, zip)) return PrintError("could not read \"%s\".", zipPath.c_str());
   ResponseFiles files;
   std::string message;
-  if (!CheckResponse(paths, zip, files, message)) return PrintError("%s: %s", zipPath.c_str(), message.c_str());
+  if (!CheckResponse(paths, zip, files, message)) {
+    // A refusal whose text does not say what to do is followed by the step that the page and --inspect give.
+    PrintError("%s: %s", zipPath.c_str(), message.c_str());
+    if (const std::string next = ResponseRefusalNextStep(message); !next.empty()) {
+      Print(LogLevel::error, stderr, "%s\n", next.c_str());
+    }
+    return false;
+  }
   // The question is asked only of a response that the install's own checks let through, as the page does.
   if (const IssuerChange change = JudgeIssuerChange(paths, files); change.DropsIssuers()) {
     CertStore::Stage trial = StageFor(paths);

@@ -1,4 +1,10 @@
+#include <openssl/err.h>
+
 #include <cstdio>
+
+#include "common/CertText.h"
+#include "common/Log.h"
+#include "hub/certs/Pem.h"
 
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/ToolOutput.h"
@@ -17,16 +23,25 @@ struct Copy {
   std::string HubCertPaths::*path;
   Need need;
   FileAccess access;
+  const char* holds;  // what a missing required file is, as the older names do not say it
 };
 
 constexpr Copy kCopies[] = {
-    {&HubCertPaths::opr, Need::required, FileAccess::usual},
-    {&HubCertPaths::key, Need::required, FileAccess::ownerOnly},
-    {&HubCertPaths::csr, Need::optional, FileAccess::usual},
-    {&HubCertPaths::issuer1, Need::required, FileAccess::usual},
-    {&HubCertPaths::issuer2, Need::optional, FileAccess::usual},
-    {&HubCertPaths::pendingKey, Need::optional, FileAccess::ownerOnly},
+    {&HubCertPaths::opr, Need::required, FileAccess::usual, "the hub's certificate"},
+    {&HubCertPaths::key, Need::required, FileAccess::ownerOnly, "the hub's private key"},
+    {&HubCertPaths::csr, Need::optional, FileAccess::usual, ""},
+    {&HubCertPaths::issuer1, Need::required, FileAccess::usual,
+     "the issuer (CA) certificate: the certificate of the CA that signed the hub's certificate"},
+    {&HubCertPaths::issuer2, Need::optional, FileAccess::usual, ""},
+    {&HubCertPaths::pendingKey, Need::optional, FileAccess::ownerOnly, ""},
 };
+
+// The CA that signed the hub's certificate, by name, when that certificate can be read: ", "CN=Site CA"".
+std::string SignerOf(const HubCertPaths& paths) {
+  const OpenSsl::X509Ptr certificate = CertStore::ParseCertificate(ReadWholeFile(paths.opr));
+  ERR_clear_error();
+  return certificate ? ", \"" + NameText(X509_get_issuer_name(certificate.get())) + "\"" : "";
+}
 
 // Builds the new tree under another name and renames it as the last step, so the hub never sees half of it.
 class Migration {
@@ -77,8 +92,8 @@ class Migration {
 
   bool AbandonMigration() const {
     RemoveFolderTree(workRoot_);
-    std::fputs("Nothing was migrated: cert1/ was not created. Fix the problem above and run --migrate-certs again.\n",
-               stderr);
+    Print(LogLevel::error, stderr,
+          "Nothing was migrated: cert1/ was not created. Fix the problem above and run --migrate-certs again.\n");
     return false;
   }
 
@@ -99,7 +114,11 @@ bool MigrateCerts(const std::string& folder, uint32_t deviceInstance, const std:
   }
   for (const Copy& copy : kCopies) {
     if (copy.need == Need::optional || PathExists(from.*copy.path)) continue;
-    return PrintError("\"%s\" is missing - nothing to migrate.", (from.*copy.path).c_str());
+    const std::string signer = copy.path == &HubCertPaths::issuer1 ? SignerOf(from) : "";
+    return PrintError(
+        "\"%s\" is missing - nothing to migrate. It holds %s%s. Put that file in place, in PEM, and "
+        "run --migrate-certs again.",
+        (from.*copy.path).c_str(), copy.holds, signer.c_str());
   }
 
   std::printf("Copying the %s certificate files in \"%s\" into the CARI layout (the old files are left as they are):\n",

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/Log.h"
 #include "common/Text.h"
 #include "hub/certs/AtomicFile.h"
 
@@ -14,7 +15,8 @@ bool PrintError(const char* format, ...) {
   va_start(arguments, format);
   const std::string message = FormatList(format, arguments);
   va_end(arguments);
-  std::fprintf(stderr, "Error: %s\n", message.c_str());
+  // Each line of a refusal that runs over several is an error in the log file.
+  Print(LogLevel::error, stderr, "Error: %s\n", message.c_str());
   return false;
 }
 

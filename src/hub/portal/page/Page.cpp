@@ -24,23 +24,25 @@ void ReplaceAll(std::string& text, std::string_view marker, std::string_view rep
 // Replaces each marker that begins with `opening` by what `expand` makes of the rest of it. What is put in is never
 // searched, so text from outside cannot bring markers of its own.
 std::string ExpandMarkers(std::string_view text, std::string_view opening,
-                          const std::function<std::string(std::string_view)>& expand) {
+                          const std::function<void(std::string_view, std::string&)>& expandInto, size_t expected = 0) {
   std::string result;
+  result.reserve(text.size() + expected);
   for (size_t start = text.find(opening); start != std::string_view::npos; start = text.find(opening)) {
     const size_t argument = start + opening.size();
     const size_t end = text.find(kMarkerEnd, argument);
     if (end == std::string_view::npos) break;
-    result.append(text.substr(0, start)).append(expand(text.substr(argument, end - argument)));
+    result.append(text.substr(0, start));
+    expandInto(text.substr(argument, end - argument), result);
     text.remove_prefix(end + kMarkerEnd.size());
   }
   return result.append(text);
 }
 
 // "name", or "name extra classes".
-std::string IconOfMarker(std::string_view argument) {
+void AddIconOfMarker(std::string_view argument, std::string& html) {
   const size_t space = argument.find(' ');
-  if (space == std::string_view::npos) return Icon(argument);
-  return Icon(argument.substr(0, space), argument.substr(space + 1));
+  html +=
+      space == std::string_view::npos ? Icon(argument) : Icon(argument.substr(0, space), argument.substr(space + 1));
 }
 
 std::string VersionButtonHtml(const std::string& version) {
@@ -97,7 +99,7 @@ std::string Page::FillTemplate(const std::string& version) const {
   ReplaceAll(text, "<!--@STYLESHEET@-->", StylesheetLink());
   ReplaceAll(text, "<!--@VORNHOLT_LOGO@-->", files_.logo);
   ReplaceAll(text, "<!--@VERSION_BUTTON@-->", VersionButtonHtml(version));
-  return ExpandMarkers(text, "<!--@ICON:", IconOfMarker);
+  return ExpandMarkers(text, "<!--@ICON:", AddIconOfMarker);
 }
 
 // The provider runs outside the lock, on a copy, so that one set meanwhile waits for nothing.
@@ -109,8 +111,12 @@ std::string Page::ExpandAreas() const {
   }
   std::map<std::string, std::string> fragments;
   if (provider) fragments = provider();
-  return ExpandMarkers(filledTemplate_,
-                       "<!--@AREA:", [&](std::string_view name) { return fragments[std::string(name)]; });
+  // With thousands of devices joined the list of them runs to megabytes, which are written into the page once.
+  size_t expected = 0;
+  for (const auto& [name, fragment] : fragments) expected += fragment.size();
+  return ExpandMarkers(
+      filledTemplate_,
+      "<!--@AREA:", [&](std::string_view name, std::string& html) { html += fragments[std::string(name)]; }, expected);
 }
 
 bool Page::ServeAsset(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {

@@ -29,6 +29,20 @@ Html Text(std::string_view tag, std::string_view classes, std::string_view text)
   return Element(tag, {{"class", classes}}, HtmlEscape(text));
 }
 
+// A list of thousands of devices runs to megabytes: what holds it is written around it in place, into room kept for
+// it and for the panels after it, never by copying it into another text.
+constexpr std::string_view kInnerMark = "<!--inner-->";
+constexpr size_t kRoomAround = 64 << 10;
+constexpr size_t kUptimeRoom = 24;  // "106751d 23h 59m 59s" at the most, and to spare
+
+// `inner` in `shell`, in the place of the mark in it.
+Html Around(Html inner, const Html& shell) {
+  const size_t mark = shell.find(kInnerMark);
+  inner.insert(0, shell, 0, mark);
+  inner.append(shell, mark + kInnerMark.size());
+  return inner;
+}
+
 Html Each(const auto& items, auto toHtml) {
   Html html;
   for (const auto& item : items) html += toHtml(item);
@@ -70,37 +84,56 @@ std::string_view OrElse(const std::string& text, std::string_view fallback) { re
 
 Html Cell(const Html& content) { return "<td>" + content + "</td>"; }
 
-Html DeviceRow(const ScPeerInfo& device, std::chrono::system_clock::time_point now) {
+Html DeviceRow(const ScPeerInfo& device, const Html& duration) {
   Html cells = Cell(device.accepted ? StatusPill("pass", "Connected") : StatusPill("warn", "TLS only"));
   cells += Text("td", "mono", device.address);
   cells += Text("td", "mono", OrElse(device.vmac, "-"));
   cells += Text("td", "mono", OrElse(device.uuid, "waiting for its Connect-Request"));
-  cells += Cell(Element("span", {{"data-cell", "duration"}}, ConnectedForText(device, now)) + "<br>" +
+  cells += Cell(Element("span", {{"data-cell", "duration"}}, duration) + "<br>" +
                 Text("span", "muted", "since " + ConnectedSinceText(device)));
   cells += Cell(HtmlEscape(OrElse(device.certificateSubject, "-")));
   return Element("tr", {{"data-peer", device.address}}, cells);
 }
 
-Html DeviceList(const HubSnapshot& hub) {
-  if (hub.devices.empty()) {
+// Every text from the device is escaped, so none holds the mark.
+DeviceRowHtml MakeDeviceRow(const ScPeerInfo& device) {
+  constexpr std::string_view kDurationMark = "<!--duration-->";
+  const Html row = DeviceRow(device, Html(kDurationMark));
+  const size_t mark = row.find(kDurationMark);
+  return {row.substr(0, mark), row.substr(mark + kDurationMark.size())};
+}
+
+Html DeviceList(const HubSnapshot& hub, DeviceRowTexts& texts) {
+  if (hub.devices->empty()) {
     return Element("p", {{"class", "muted"}}, "None. Devices dial " + Text("span", "mono", hub.hubUri) + ".");
   }
   constexpr const char* kColumns[] = {"Status", "Address", "VMAC", "Device UUID", "Connected", "Certificate subject"};
   const Html headings = Each(kColumns, [](const char* title) { return Element("th", {{"scope", "col"}}, title); });
-  const Html rows = Each(hub.devices, [&hub](const ScPeerInfo& device) { return DeviceRow(device, hub.now); });
+  const std::vector<const DeviceRowHtml*>& made = texts.Of(hub.devices);
+  size_t size = kRoomAround;
+  for (const DeviceRowHtml* row : made) size += row->head.size() + row->tail.size() + kUptimeRoom;
+  Html rows;
+  rows.reserve(size);
+  for (size_t index = 0; index < made.size(); ++index) {
+    rows.append(made[index]->head).append(ConnectedForText((*hub.devices)[index], hub.now)).append(made[index]->tail);
+  }
   const Html table = Element("table", {{"class", "vq-table hub-devices"}},
-                             "<thead><tr>" + headings + "</tr></thead><tbody>" + rows + "</tbody>");
-  return Element(
-      "div",
-      {{"class", "vq-table__scroll"}, {"tabindex", "0"}, {"role", "region"}, {"aria-labelledby", "devices-title"}},
-      table);
+                             "<thead><tr>" + headings + "</tr></thead><tbody>" + Html(kInnerMark) + "</tbody>");
+  return Around(
+      std::move(rows),
+      Element(
+          "div",
+          {{"class", "vq-table__scroll"}, {"tabindex", "0"}, {"role", "region"}, {"aria-labelledby", "devices-title"}},
+          table));
 }
 
-Html DevicesAreaHtml(const HubSnapshot& hub) {
+Html DevicesAreaHtml(const HubSnapshot& hub, DeviceRowTexts& devices) {
   const Html head =
       PanelHead("devices-title", "Connected devices", LinkButton("#devices", Icon("plug") + "Add a device"));
-  const Html list = Element("div", {{"id", "devicelist"}, {"data-hub-uri", hub.hubUri}}, DeviceList(hub));
-  return Element("section", {{"class", "vq-shell__panel"}, {"aria-labelledby", "devices-title"}}, head + list) + "\n";
+  const Html list = Element("div", {{"id", "devicelist"}, {"data-hub-uri", hub.hubUri}}, kInnerMark);
+  return Around(
+      DeviceList(hub, devices),
+      Element("section", {{"class", "vq-shell__panel"}, {"aria-labelledby", "devices-title"}}, head + list) + "\n");
 }
 
 Html StatusRowHtml(const StatusRow& row) {
@@ -188,14 +221,14 @@ Html ChecklistPanel(const HealthModel& model) {
          "\n";
 }
 
-Html StatusAreaHtml(const HealthModel& model) {
-  Html html = AreaStateHtml(model.statusArea.tone, model.statusArea.text);
-  html += OfflineAlert();
-  html += DevicesAreaHtml(model.hub);
+Html StatusAreaHtml(const HealthModel& model, DeviceRowTexts& devices) {
+  Html html = Around(DevicesAreaHtml(model.hub, devices),
+                     AreaStateHtml(model.statusArea.tone, model.statusArea.text) + OfflineAlert() + Html(kInnerMark));
   html += SystemPanel(model);
   html += TrafficPanel(model);
   html += ChecklistPanel(model);
-  return html + Element("p", {{"class", "hub-meta muted"}, {"id", "updated"}}, "Updates every 5 s.") + "\n";
+  html += Element("p", {{"class", "hub-meta muted"}, {"id", "updated"}}, "Updates every 5 s.") + "\n";
+  return html;
 }
 
 Html AddDeviceAreaHtml(const HealthModel& model) {
@@ -230,10 +263,17 @@ Html StatusBannerHtml(const HubSnapshot& hub) {
 
 }  // namespace
 
+DeviceRowTexts::DeviceRowTexts() : DeviceTexts(MakeDeviceRow) {}
+
 std::map<std::string, std::string> PageAreaFragments(const HealthModel& model) {
-  return {
-      {"status", StatusAreaHtml(model)},
-      {"devices", AddDeviceAreaHtml(model)},
-      {"banner", StatusBannerHtml(model.hub)},
-  };
+  DeviceRowTexts devices;
+  return PageAreaFragments(model, devices);
+}
+
+std::map<std::string, std::string> PageAreaFragments(const HealthModel& model, DeviceRowTexts& devices) {
+  std::map<std::string, std::string> fragments;
+  fragments.emplace("status", StatusAreaHtml(model, devices));
+  fragments.emplace("devices", AddDeviceAreaHtml(model));
+  fragments.emplace("banner", StatusBannerHtml(model.hub));
+  return fragments;
 }

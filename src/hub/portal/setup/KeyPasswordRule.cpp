@@ -46,6 +46,15 @@ std::string ExplanationWithoutPassword(const HttpRequest& request, bool keyPrese
                 "). Without a password on it, installing the hub's certificate works only from the hub's own "
                 "computer";
   if (request.loopback) return rule + ", which this is.";
+  // A proxy on the hub's own computer would let any computer that reaches it in as if it were this one.
+  if (request.proxied) {
+    return rule +
+           " (127.0.0.1). This request came through a proxy (it carries X-Forwarded-For, X-Real-IP or Forwarded), so "
+           "the hub can't tell which computer sent it, and counts it as another's. Open this page there, without the "
+           "proxy (or through an SSH tunnel), or protect the key with a password (see the manual, "
+           "\"Password-protected private keys\"), set sc-key-password and restart the hub, and have the proxy reach "
+           "it over HTTPS (--http-tls).";
+  }
   return rule +
          " (127.0.0.1). Open this page there, or protect the key with a password (see the manual, "
          "\"Password-protected private keys\"), set sc-key-password and restart the hub.";
@@ -60,7 +69,17 @@ struct KeyPasswordRule::Refusal {
   std::string fix;
 };
 
-KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent, bool keyEncrypted) const {
+KeyPasswordGate KeyPasswordRule::GateFor(const HttpRequest& request, bool keyPresent, bool keyEncrypted,
+                                         bool keyDenied) const {
+  // A key that the hub may not read is neither with a password nor without one, and no response can be checked
+  // against it until the hub may.
+  if (keyPresent && keyDenied) {
+    return {!KeyPassword().empty(), KeyPassword().empty() && request.loopback, keyPresent,
+            "The hub may not read its private key, so it can't check a response against it. Let the hub's user read "
+            "the key first, as the Status page's checklist says under \"Certificates installed\"; the key itself "
+            "needs no change.",
+            true};
+  }
   if (!KeyPassword().empty()) return {true, false, keyPresent, ExplanationWithPassword(request)};
   // The key has a password that the hub was not given: a response can't be checked against a key that stays locked.
   if (keyPresent && keyEncrypted) {
@@ -96,7 +115,13 @@ std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::Judge(const HttpRequest
   if (!KeyPassword().empty()) return JudgePassword(request, now);
 
   if (!request.loopback) {
-    return Refusal{HttpStatus::kForbidden, "no key password and not on loopback", "not allowed from this computer",
+    return Refusal{HttpStatus::kForbidden,
+                   // The proxy's own address is often this computer's: the line names the proxy, not loopback.
+                   request.proxied ? "no key password, and the request came through a proxy (X-Forwarded-For, "
+                                     "X-Real-IP or Forwarded), so it may come from any computer"
+                                   : "no key password and not on loopback",
+                   // Through a proxy the browser may well be on the hub's own computer: the proxy is what bars it.
+                   request.proxied ? "not allowed through a proxy" : "not allowed from this computer",
                    ExplanationWithoutPassword(request, /*keyPresent=*/true, hubOptions_)};
   }
   if (!IsLoopbackHost(request.host)) {
@@ -110,7 +135,10 @@ std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::Judge(const HttpRequest
 std::optional<KeyPasswordRule::Refusal> KeyPasswordRule::JudgePassword(const HttpRequest& request,
                                                                        RateTable::TimePoint now) {
   if (CrossesNetworkInClear(request)) {
-    return Refusal{HttpStatus::kForbidden, "password over plain HTTP from another computer",
+    return Refusal{HttpStatus::kForbidden,
+                   request.proxied ? "password over plain HTTP from another computer: the request came through a "
+                                     "proxy, which may pass on any computer's"
+                                   : "password over plain HTTP from another computer",
                    "the password can't be sent over plain HTTP from another computer",
                    ExplanationWithPassword(request)};
   }

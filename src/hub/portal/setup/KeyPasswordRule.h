@@ -16,6 +16,7 @@ struct KeyPasswordGate {
   bool allowedWithoutPassword = false;
   bool keyPresent = true;
   std::string explanation;
+  bool keyDenied = false;  // the hub's user may not read the key
 };
 
 // Who may install the hub's certificate: whoever knows the password of its key, or, when the key has none, a page on
@@ -29,7 +30,9 @@ class KeyPasswordRule {
 
   // `keyPresent` tells whether the hub has a private key at all: without one there is no password to speak of.
   // `keyEncrypted`: the key file is encrypted, so without a password the hub cannot read it at all.
-  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true, bool keyEncrypted = false) const;
+  // `keyDenied`: the hub's user may not read the key file, so whether it has a password is not known.
+  KeyPasswordGate GateFor(const QVRSc::HttpRequest& request, bool keyPresent = true, bool keyEncrypted = false,
+                          bool keyDenied = false) const;
 
   // True when the action named `what` may go on. Otherwise the refusal has been logged and `response` holds it.
   bool CheckKeyPassword(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response, const std::string& what,

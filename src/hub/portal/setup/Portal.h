@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/inspect/HubTrust.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "hub/http/HttpMessage.h"
 #include "hub/http/WebRoute.h"
+#include "hub/portal/setup/FileFacts.h"
+#include "hub/portal/setup/FileWorker.h"
 #include "hub/portal/setup/KeyPasswordRule.h"
 #include "hub/portal/setup/RateTable.h"
 #include "hub/portal/setup/ResponseAcceptance.h"
@@ -39,6 +42,8 @@ struct Config {
   // than the certificate and wait for signing, "other key" otherwise, "locked key" while the hub's key is encrypted
   // and no password unlocks it; else empty.
   std::function<std::string()> certificateForOtherKey = {};
+  // What the hub serves while the folder holds files that it has not read yet (ServedFilesText); else empty.
+  std::function<std::string()> servedFiles = {};
 
   std::string productName;
   std::string version;
@@ -80,9 +85,17 @@ class Portal {
   void HubRequest(QVRSc::HttpResponse& response) const;
 
   // Portal_Uploads.cpp
+  // A file to inspect, and what the inspection needs of the hub, taken on the main thread.
+  struct Upload {
+    std::string octets;
+    std::string name;
+    bool forInstall = false;
+    CertLayout::HubCertPaths paths;
+    CertInspect::HubFacts hub;
+  };
   void Inspect(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
   void ImportResponse(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
-  ResponseVerdict JudgeResponse(std::string_view zip) const;
+  AcceptanceHooks Hooks() const;
   void Install(const ResponseVerdict& verdict, const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response);
 
   // Portal_Diagnostics.cpp
@@ -95,6 +108,8 @@ class Portal {
   Clock clock_;
   KeyPasswordRule keyPasswordRule_;
   RateTable inspectTable_{kInspectLimits};
+  mutable FileFacts fileFacts_;
+  FileWorker fileWorker_;  // last, so that its work ends before what it uses goes
 };
 
 }  // namespace CertPortal

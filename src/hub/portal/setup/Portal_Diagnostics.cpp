@@ -94,9 +94,14 @@ void Portal::Diagnostics(const QVRSc::HttpRequest& request, QVRSc::HttpResponse&
   const std::string events = EventsJson(GetQueryNumber(request, "after"));
   // The log explains a failed handshake by this too, while it lasts.
   const std::string unnamedHost = config_.unnamedDialledHost ? config_.unnamedDialledHost() : "";
-  SendJson(
-      response, HttpStatus::kOk,
-      JsonObjectOf({{"events", events}, {"connected", ConnectedDevices()}, {"unnamedHost", JsonString(unnamedHost)}}));
+  // The list of devices can run to megabytes: what comes before it is put in front of it, where it was written.
+  std::string before;
+  JsonAppendField(JsonAppendField(before, "events", events), "connected", "");
+  std::string members = ConnectedDevices();
+  members.insert(0, before);
+  JsonAppendField(members, "unnamedHost", JsonString(unnamedHost));
+  members.insert(0, "{") += "}";
+  SendJson(response, HttpStatus::kOk, std::move(members));
 }
 
 void Portal::SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpResponse& response) const {
@@ -104,10 +109,18 @@ void Portal::SupportReport(const QVRSc::HttpRequest& request, QVRSc::HttpRespons
   std::string report = ReportPreamble();
   report += IdentityLines(config_);
   report += FolderLines(paths, keyPasswordRule_.GateFor(request).passwordProtectedKey, config_.hubOptions);
-  report += CertificateSections(paths, config_.hubOptions);
-  report += Section("Connected devices", ConnectedDevices());
-  report += EventLines();
-  SendContent(response, kPlainTextType, report, kNoStore);
+  // The sections below are the folder's files, which may not be those that the hub serves.
+  if (const std::string served = config_.servedFiles ? config_.servedFiles() : ""; !served.empty()) {
+    report += "Certificate files in use: " + served + "\n\n";
+  }
+  fileFacts_.Look(paths, clock_());
+  report += fileFacts_.Get("reportSections", [&] { return CertificateSections(paths, config_.hubOptions); });
+  // The list of devices can run to megabytes: the report is written around it, where it was written.
+  std::string devices = ConnectedDevices();
+  devices.insert(0, report + "--- Connected devices ---\n") += "\n\n";
+  devices += EventLines();
+  SendContent(response, kPlainTextType, {}, kNoStore);
+  response.body = std::move(devices);
 }
 
 std::string Portal::ConnectedDevices() const {

@@ -1,8 +1,11 @@
 // What the page shows about the hub's certificates, and the files that it offers to save.
 
 #include "common/Base64.h"
+#include "common/CertText.h"
 #include "common/Json.h"
 #include "common/Text.h"
+#include "hub/certs/FileAccessAdvice.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
@@ -31,6 +34,7 @@ std::string GateJson(const KeyPasswordGate& gate, const HttpRequest& request) {
       {"tls", JsonBool(request.https)},
       {"keyPresent", JsonBool(gate.keyPresent)},
       {"explanation", JsonString(gate.explanation)},
+      {"keyDenied", JsonBool(gate.keyDenied)},
   });
 }
 
@@ -73,6 +77,29 @@ std::string IssuersJson(const HubCertPaths& paths, const std::string& hubOptions
   return JsonArray(issuers);
 }
 
+// What a device must trust to verify the hub: the root that the hub's certificate leads to, which the hub may not
+// hold, and the CAs between them, which the hub sends with its own certificate.
+std::string DeviceTrustJson(const HubCertPaths& paths) {
+  const CertStore::HubChain chain = CertStore::ChainAboveHub(paths);
+  std::string levels;
+  for (const CertStore::ChainLink& link : chain.links) {
+    JsonAppend(levels, JsonObjectOf({{"subject", JsonString(NameText(X509_get_subject_name(link.certificate.get())))},
+                                     {"file", JsonString(link.file)}}));
+  }
+  const X509* top = chain.links.empty() ? nullptr : chain.links.back().certificate.get();
+  return JsonObjectOf({
+      {"levels", JsonArray(levels)},
+      {"reachesRoot", JsonBool(chain.ReachesRoot())},
+      // The root above the last CA that the hub holds, when it holds no root.
+      {"missingRoot", JsonString(top && !chain.ReachesRoot() ? NameText(X509_get_issuer_name(top)) : "")},
+  });
+}
+
+std::string RootPem(const HubCertPaths& paths) {
+  const CertStore::HubChain chain = CertStore::ChainAboveHub(paths);
+  return chain.ReachesRoot() ? CertStore::CertificatePem(chain.links.back().certificate.get()) : std::string();
+}
+
 // Empty when the text holds no certificate block.
 std::string FirstCertificateAsDer(std::string_view pem) {
   constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
@@ -89,6 +116,8 @@ std::string IssuerFile(const HubCertPaths& paths, const std::string& name) {
   if (name == "iss-1.pem") return ReadWholeFile(paths.issuer1);
   if (name == "iss-2.pem") return ReadWholeFile(paths.issuer2);
   if (name == "iss-1.cer") return FirstCertificateAsDer(ReadWholeFile(paths.issuer1));
+  if (name == "ca-root.pem") return RootPem(paths);
+  if (name == "ca-root.cer") return FirstCertificateAsDer(RootPem(paths));
   return {};
 }
 
@@ -116,8 +145,18 @@ bool SlotTwoRepeatsSlotOne(const HubCertPaths& paths) {
          CertStore::SameCertificates(ReadWholeFile(paths.issuer2), ReadWholeFile(paths.issuer1));
 }
 
+// Only the gate is the request's own: the rest is kept for a moment, as clients may ask as often as they like.
 void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const {
   const HubCertPaths paths = config_.hubCertPaths();
+  fileFacts_.Look(paths, clock_());
+  const auto kept = [this](const char* name, const std::function<std::string()>& make) -> const std::string& {
+    return fileFacts_.Get(name, make);
+  };
+  const bool hasKey = kept("hasKey", [&] { return JsonBool(HasKey(paths)); }) == JsonBool(true);
+  const bool keyEncrypted = kept("keyEncrypted", [&] { return JsonBool(KeyIsEncrypted(paths)); }) == JsonBool(true);
+  const bool keyDenied = kept("keyDenied", [&] {
+                           return JsonBool(AdviseOnReadDenial(paths.key, /*secret=*/true).has_value());
+                         }) == JsonBool(true);
   const std::string info = JsonObjectOf({
       {"app", JsonString(config_.productName)},
       {"version", JsonString(config_.version)},
@@ -125,17 +164,24 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
       {"deviceName", JsonString(config_.deviceName)},
       {"deviceInstance", std::to_string(config_.deviceInstance)},
       {"scPort", std::to_string(config_.scPort)},
-      {"hubUris", JsonArrayOf(config_.hubUris(), JsonString)},
+      {"hubUris", kept("hubUris", [this] { return JsonArrayOf(config_.hubUris(), JsonString); })},
       {"passedOverAdapter", PassedOverAdapterJson(config_)},
+      {"unnamedHost", JsonString(config_.unnamedDialledHost ? config_.unnamedDialledHost() : std::string())},
       {"certDir", JsonString(paths.folder)},
       {"layout", JsonString(CertLayout::KindName(paths))},
       {"hubPortFolder", JsonString(paths.portFolder)},
-      {"gate", GateJson(keyPasswordRule_.GateFor(request, HasKey(paths), KeyIsEncrypted(paths)), request)},
-      {"hubCertificate", HubCertificateJson(paths, config_.hubOptions)},
+      {"gate", GateJson(keyPasswordRule_.GateFor(request, hasKey, keyEncrypted, keyDenied), request)},
+      {"hubCertificate", kept("hubCertificate", [&] { return HubCertificateJson(paths, config_.hubOptions); })},
       {"certificateForOtherKey",
-       JsonString(config_.certificateForOtherKey ? config_.certificateForOtherKey() : std::string())},
-      {"hubRequest", HubRequestJson(paths)},
-      {"issuers", IssuersJson(paths, config_.hubOptions)},
+       kept("certificateForOtherKey",
+            [this] {
+              return JsonString(config_.certificateForOtherKey ? config_.certificateForOtherKey() : std::string());
+            })},
+      // Not kept: the hub reads its files anew at a reload, though the files stay as they are.
+      {"servedFiles", JsonString(config_.servedFiles ? config_.servedFiles() : std::string())},
+      {"hubRequest", kept("hubRequest", [&] { return HubRequestJson(paths); })},
+      {"issuers", kept("issuers", [&] { return IssuersJson(paths, config_.hubOptions); })},
+      {"deviceTrust", kept("deviceTrust", [&] { return DeviceTrustJson(paths); })},
       {"generateCsrArguments", JsonString(ToolArguments(config_.hubOptions, "--generate-csr"))},
   });
   SendJson(response, HttpStatus::kOk, info);

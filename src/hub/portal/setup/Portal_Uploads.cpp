@@ -57,6 +57,23 @@ void ReportInstalled(const ResponseVerdict& verdict, const std::string& message,
            }));
 }
 
+constexpr char kOutOfMemory[] = "the hub ran out of memory while it read the file";
+
+// While another file is read: one at a time is read, and a request is not kept waiting for a turn.
+void SendBusy(HttpResponse& response) {
+  SendError(response, HttpStatus::kServiceUnavailable, "the hub is reading another file; try again in a moment",
+            "The hub reads one file at a time, so that the devices' traffic never waits for one. Try again in a few "
+            "seconds.");
+  response.headers.emplace_back("retry-after", "2");
+}
+
+// The answer of work that could not be done.
+HttpResponse WorkFailed() {
+  HttpResponse response;
+  SendError(response, HttpStatus::kInternalServerError, kOutOfMemory, "Try again, or with a smaller file.");
+  return response;
+}
+
 }  // namespace
 
 // Any page of the hub may inspect: the file is only read, and nothing of it is kept. The header keeps pages of other
@@ -79,20 +96,37 @@ void Portal::Inspect(const HttpRequest& request, HttpResponse& response) {
                      Format("At most %u files a minute are inspected from one address (%u in total).",
                             kInspectLimits.perAddress, kInspectLimits.total));
   }
-  inspectTable_.Record(request.peer, now);
-  const auto installCheck = [this](std::string_view zip) { return InstallCheckOf(JudgeResponse(zip)); };
+  // A file that is not inspected is not counted. The worker moves on here too, should no answer be awaited.
+  if (!fileWorker_.Service()) return SendBusy(response);
+
   const std::vector<std::string> dialled = config_.hubUris ? config_.hubUris() : std::vector<std::string>{};
-  SendJson(
-      response, HttpStatus::kOk,
-      CertInspect::InspectUploadJson(request.body, GetQueryValue(request, "name"), config_.hubCertPaths(), installCheck,
-                                     GetQueryValue(request, "for") == "install",
-                                     {dialled.empty() ? std::string() : dialled.front(), config_.hubOptions, {}, {}}));
+  Upload upload{.octets = request.body,
+                .name = GetQueryValue(request, "name"),
+                .forInstall = GetQueryValue(request, "for") == "install",
+                .paths = config_.hubCertPaths(),
+                .hub = {dialled.empty() ? std::string() : dialled.front(), config_.hubOptions, {}, {}}};
+  auto answer = std::make_shared<HttpResponse>(WorkFailed());
+  auto inspect = [this, upload = std::move(upload), answer](FileWorker& worker) {
+    // The hub's stage and connections are the main thread's.
+    const auto installCheck = [&](std::string_view zip) {
+      ResponseVerdict verdict = ReadResponse(upload.paths, zip);
+      worker.OnMainThread([&] { JudgeResponse(upload.paths, Hooks(), verdict); });
+      return InstallCheckOf(verdict);
+    };
+    SendJson(*answer, HttpStatus::kOk,
+             CertInspect::InspectUploadJson(upload.octets, upload.name, upload.paths, installCheck, upload.forInstall,
+                                            upload.hub));
+  };
+  if (!fileWorker_.Start(std::move(inspect))) return SendBusy(response);
+  inspectTable_.Record(request.peer, now);
+  response.later = [this, answer](HttpResponse& ready) {
+    if (!fileWorker_.Service()) return false;
+    ready = std::move(*answer);
+    return true;
+  };
 }
 
-// The preview and the install judge a response alike.
-ResponseVerdict Portal::JudgeResponse(std::string_view zip) const {
-  return AcceptResponse(config_.hubCertPaths(), zip, {config_.checkResponse, config_.connectedIssuers});
-}
+AcceptanceHooks Portal::Hooks() const { return {config_.checkResponse, config_.connectedIssuers}; }
 
 void Portal::ImportResponse(const HttpRequest& request, HttpResponse& response) {
   if (!keyPasswordRule_.CheckKeyPassword(request, response, kInstallAction, clock_())) return;
@@ -106,13 +140,30 @@ void Portal::ImportResponse(const HttpRequest& request, HttpResponse& response) 
                      "Use --import-cari <zip> on the command line instead (see the manual).");
   }
 
-  const ResponseVerdict verdict = JudgeResponse(request.body);
-  if (verdict.zipRefused) {
-    const std::string refusal = Format("REFUSED %s - %s", kInstallAction, LogSafeText(verdict.reason).c_str());
-    LogWebPageRefusal(request, refusal, refusal);
-    return SendError(response, verdict.status, verdict.ErrorText(/*preview=*/false), verdict.fix);
+  // The zip is read away from the main loop; what it changes is judged and done on the main loop, as every install.
+  auto verdict = std::make_shared<ResponseVerdict>();
+  verdict->status = HttpStatus::kInternalServerError;
+  verdict->zipRefused = true;
+  verdict->reason = kOutOfMemory;
+  const CertLayout::HubCertPaths paths = config_.hubCertPaths();
+  if (!fileWorker_.Service() ||
+      !fileWorker_.Start([paths, zip = request.body, verdict](FileWorker&) { *verdict = ReadResponse(paths, zip); })) {
+    return SendBusy(response);
   }
-  Install(verdict, request, response);
+  HttpRequest asked = request;
+  asked.body.clear();
+  response.later = [this, verdict, paths, asked = std::move(asked)](HttpResponse& ready) {
+    if (!fileWorker_.Service()) return false;
+    JudgeResponse(paths, Hooks(), *verdict);
+    if (verdict->zipRefused) {
+      const std::string refusal = Format("REFUSED %s - %s", kInstallAction, LogSafeText(verdict->reason).c_str());
+      LogWebPageRefusal(asked, refusal, refusal);
+      SendError(ready, verdict->status, verdict->ErrorText(/*preview=*/false), verdict->fix);
+    } else {
+      Install(*verdict, asked, ready);
+    }
+    return true;
+  };
 }
 
 void Portal::Install(const ResponseVerdict& verdict, const HttpRequest& request, HttpResponse& response) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/SourceNetwork.h"
+
 namespace CertPortal {
 namespace {
 
@@ -12,12 +14,13 @@ constexpr size_t kMaxAddresses = 256;
 
 bool RateTable::IsBlocked(const std::string& address, TimePoint now) {
   ForgetExpired(now);
-  const auto entry = addresses_.find(address);
+  const auto entry = addresses_.find(SourceNetwork(address));
   return total_.size() >= limits_.total || (entry != addresses_.end() && entry->second.size() >= limits_.perAddress);
 }
 
-void RateTable::Record(const std::string& address, TimePoint now) {
+void RateTable::Record(const std::string& peer, TimePoint now) {
   ForgetExpired(now);
+  const std::string address = SourceNetwork(peer);
   if (addresses_.size() >= kMaxAddresses && !addresses_.contains(address)) {
     // The evicted address's attempts still count in the total.
     addresses_.erase(std::ranges::min_element(addresses_, {}, [](const auto& entry) { return entry.second.back(); }));

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kHighestStatus = 599;
 
-constexpr char kRefusedFix[] =
-    "Use the CARI response your Certificate Authority made from THIS hub's request (step 2). The file inspector shows "
-    "what is in the zip.";
-
 using CertStore::CertificateList;
 
 bool Signed(std::string_view issuerNameDer, const CertificateList& authorities) {
@@ -50,10 +46,10 @@ void JudgeIssuerChange(const CertLayout::HubCertPaths& paths, const AcceptanceHo
     return;
   }
   verdict.warning = Format(
-      "installing it replaces the trusted issuer%s %s with %s: %zu of the %zu connected devices "
+      "installing it replaces the trusted issuer%s %s with %s%s: %zu of the %zu connected devices "
       "hold certificates from %s and will be refused until they get certificates from %s",
       change.dropped.size() == 1 ? "" : "s", droppedNames.c_str(), change.IncomingNames().c_str(),
-      verdict.devicesRefused, devices.size(), change.DroppedNames(" or ").c_str(),
+      change.KeptText().c_str(), verdict.devicesRefused, devices.size(), change.DroppedNames(" or ").c_str(),
       change.IncomingNames(" or ").c_str());
 }
 
@@ -78,23 +74,31 @@ std::string ResponseVerdict::ErrorText(bool preview) const {
 
 ResponseVerdict AcceptResponse(const CertLayout::HubCertPaths& paths, std::string_view zip,
                                const AcceptanceHooks& hooks) {
+  ResponseVerdict verdict = ReadResponse(paths, zip);
+  JudgeResponse(paths, hooks, verdict);
+  return verdict;
+}
+
+ResponseVerdict ReadResponse(const CertLayout::HubCertPaths& paths, std::string_view zip) {
   ResponseVerdict verdict;
   if (std::string error; !CertTool::CheckResponse(paths, zip, verdict.files, error)) {
     verdict.status = HttpStatus::kBadRequest;
     verdict.zipRefused = true;
     verdict.reason = std::move(error);
-    verdict.fix = CertTool::IsMisplacedResponse(verdict.reason) ? CertTool::kMisplacedCertificatesFix : kRefusedFix;
-    return verdict;
+    verdict.fix = CertTool::ResponseRefusalFix(verdict.reason) + " The file inspector shows what is in the zip.";
   }
+  return verdict;
+}
 
+void JudgeResponse(const CertLayout::HubCertPaths& paths, const AcceptanceHooks& hooks, ResponseVerdict& verdict) {
+  if (verdict.zipRefused) return;
   verdict.status =
       NormalInstallStatus(hooks.checkResponse ? hooks.checkResponse(verdict.files, verdict.reason) : HttpStatus::kOk);
   if (!verdict.Installs()) {
     verdict.fix = InstallFailureFix(verdict.status, verdict.reason);
-    return verdict;
+    return;
   }
   JudgeIssuerChange(paths, hooks, verdict);
-  return verdict;
 }
 
 }  // namespace CertPortal

@@ -42,4 +42,9 @@ std::string InstallFailureFix(int status, const std::string& reason = {});
 ResponseVerdict AcceptResponse(const CertLayout::HubCertPaths& paths, std::string_view zip,
                                const AcceptanceHooks& hooks);
 
+// The two halves of `AcceptResponse`. The first reads the zip and the hub's files, at a cost that grows with the zip,
+// and may run on any thread; the second asks the hooks, on the main thread, and leaves a refused zip as it is.
+ResponseVerdict ReadResponse(const CertLayout::HubCertPaths& paths, std::string_view zip);
+void JudgeResponse(const CertLayout::HubCertPaths& paths, const AcceptanceHooks& hooks, ResponseVerdict& verdict);
+
 }  // namespace CertPortal

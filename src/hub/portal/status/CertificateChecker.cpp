@@ -2,27 +2,23 @@
 
 #include <openssl/err.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/CertText.h"
 #include "common/TimeText.h"
+#include "hub/certs/FileAccessAdvice.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/tools/CariResponse.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace {
 
 constexpr std::chrono::seconds kCacheLifetime{10};
-
-std::string CacheKey(const CertLayout::HubCertPaths& paths) {
-  std::string key;
-  // The request too, which tells a new key from a wrong one.
-  for (const std::string* path :
-       {&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2, &paths.pendingKey, &paths.csr, &paths.issuerCrl}) {
-    key += *path + "|" + FileChangeStamp(*path) + "|";
-  }
-  return key;
-}
 
 CertificateExpiry ExpiryOf(const X509* certificate, std::time_t now) {
   CertificateExpiry expiry;
@@ -44,6 +40,16 @@ void PairKeys(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
   if (keys.current && !certificates.empty()) {
     check.certificateForAnotherKey = !CertTool::HubKeyOf(keys, certificates.front().get());
   }
+  // Put after a CA's certificate, as a CA may hand them back, the hub's own is there all the same.
+  for (size_t index = 1; check.certificateForAnotherKey && index < certificates.size(); ++index) {
+    if (!CertTool::HubKeyOf(keys, certificates[index].get())) continue;
+    check.certificateForAnotherKey = false;
+    check.hubCertificatePlace = index + 1;
+    check.firstInHubFile = NameText(X509_get_subject_name(certificates.front().get()));
+    // Its names and issuer are the hub's, not those of the CA before it.
+    check.hubNames = NamesOf(certificates[index].get());
+    check.hubIssuer = NameText(X509_get_issuer_name(certificates[index].get()));
+  }
   const OpenSsl::RequestPtr request = CertStore::ParseRequest(ReadWholeFile(paths.csr));
   check.requestForKey = request && CertStore::SameKey(X509_REQ_get0_pubkey(request.get()), keys.current.get());
   ERR_clear_error();
@@ -57,34 +63,94 @@ void JudgeRevocation(const CertLayout::HubCertPaths& paths, CertificateCheck& ch
   for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(paths.issuer2))) {
     issuers.push_back(std::move(issuer));
   }
-  check.revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), issuers);
+  // Below a root, the issuing CA's list is the one that counts.
+  const CertStore::CertificateList signers =
+      CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
+  check.revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), signers, issuers);
   ERR_clear_error();
+}
+
+using WallTime = std::chrono::system_clock::time_point;
+
+// Narrows [from, until) around `now` to the times between which every one of the certificates stays as valid, or as
+// invalid, as it is at `now`.
+void NarrowToValidity(const CertStore::CertificateList& certificates, WallTime now, WallTime& from, WallTime& until) {
+  for (const OpenSsl::X509Ptr& certificate : certificates) {
+    for (const ASN1_TIME* edge : {X509_get0_notBefore(certificate.get()), X509_get0_notAfter(certificate.get())}) {
+      std::tm parts{};
+      if (ASN1_TIME_to_tm(edge, &parts) != 1) continue;
+      const WallTime time = std::chrono::system_clock::from_time_t(timegm(&parts));
+      if (time > now) until = std::min(until, time);
+      if (time <= now) from = std::max(from, time);
+    }
+  }
 }
 
 }  // namespace
 
-const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayout::HubCertPaths& paths) {
-  const std::string key = CacheKey(paths);
-  const auto now = clocks_.steady();
-  if (key == cachedKey_ && now - cachedAt_ < kCacheLifetime) return cached_;
+bool HasIssuerFile(const CertLayout::HubCertPaths& paths) {
+  return FileHasContent(paths.issuer1) || FileHasContent(paths.issuer2);
+}
 
-  cached_ = Examine(paths);
+bool AnyHubFileDenied(const CertLayout::HubCertPaths& paths) {
+  const std::string unreadIssuer = UnreadIssuer(paths);
+  return std::ranges::any_of(
+      std::initializer_list<const std::string*>{&paths.opr, &paths.key, &paths.issuer1, &paths.issuer2},
+      [&](const std::string* path) { return *path != unreadIssuer && FindReadDenial(*path).has_value(); });
+}
+
+// The hub's trust bundle leaves out an issuer file that holds no certificate, so the hub serves with the other one:
+// the chain is judged as the hub uses it, and the file that it leaves out is named.
+void CertificateChecker::CheckWithoutUnusableIssuer(CertificateCheck& check) {
+  const CertStore::FileMap& map = stage_.Map();
+  for (const uint32_t file : map.issuerFiles) {
+    const std::string prefix = "File " + std::to_string(file) + " (issuer certificate): ";
+    if (!check.problem.starts_with(prefix) || map.issuerFiles.size() < 2) continue;
+    CertStore::FileMap others = map;
+    std::erase(others.issuerFiles, file);
+    // A File without a file of its own is shown as the one it falls back to, the unusable one here.
+    for (const uint32_t other : others.issuerFiles) {
+      if (others.fallbackFiles.contains(other) && !PathExists(stage_.InstalledPath(other))) return;
+    }
+    CertStore::Stage probe(clocks_);
+    probe.SetFileMap(std::move(others));
+    if (std::string message; !CertStore::ValidateStage(probe, message)) return;
+    check.chainOk = true;
+    check.unusableIssuer = stage_.InstalledPath(file);
+    check.unusableIssuerReason = check.problem.substr(prefix.size());
+    return;
+  }
+}
+
+const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayout::HubCertPaths& paths) {
+  const std::string key = CertLayout::HubFileStamps(paths);
+  const auto now = clocks_.steady();
+  const WallTime wall = clocks_.wall();
+  if (key == cachedKey_ && now - cachedAt_ < kCacheLifetime && wall >= unchangedFrom_ && wall < unchangedUntil_) {
+    return cached_;
+  }
+
+  unchangedFrom_ = WallTime::min();
+  unchangedUntil_ = WallTime::max();
+  cached_ = Examine(paths, wall);
   // The chain is not checked while a change is staged, so such a result must not outlive the stage.
   cachedKey_ = stage_.HasStagedChanges() ? "" : key;
   cachedAt_ = now;
   return cached_;
 }
 
-CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& paths) {
+CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& paths, WallTime wall) {
   CertificateCheck check;
-  if (FileHasContent(paths.opr) && FileHasContent(paths.issuer1) && !stage_.HasStagedChanges()) {
+  if (FileHasContent(paths.opr) && HasIssuerFile(paths) && !AnyHubFileDenied(paths) && !stage_.HasStagedChanges()) {
     check.chainOk = CertStore::ValidateStage(stage_, check.problem);
+    if (!check.chainOk) CheckWithoutUnusableIssuer(check);
     if (check.chainOk) check.problem.clear();
   }
 
-  const std::time_t now = std::chrono::system_clock::to_time_t(clocks_.wall());
+  const std::time_t now = std::chrono::system_clock::to_time_t(wall);
   const auto addExpiry = [&](const char* name, const std::string& path, std::optional<CertificateNames>* names = {}) {
     const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(path));
+    NarrowToValidity(certificates, wall, unchangedFrom_, unchangedUntil_);
     if (!certificates.empty()) {
       CertificateExpiry& expiry = check.expiries.emplace_back(ExpiryOf(certificates.front().get(), now));
       expiry.name = name;
@@ -97,6 +163,12 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
     ERR_clear_error();
   };
   addExpiry(kHubCertificateName, paths.opr, &check.hubNames);
+  // An issuing CA after the hub's certificate bounds it, and the devices that it signed, as an issuer does.
+  for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr))) {
+    CertificateExpiry& expiry = check.expiries.emplace_back(ExpiryOf(link.get(), now));
+    expiry.name = "certificate of the issuing CA after the hub's (opr-hub.pem)";
+    expiry.subject = NameText(X509_get_subject_name(link.get()));
+  }
   if (!check.chainOk && !check.problem.empty()) {
     PairKeys(paths, check);
     check.keyLocked = LockedHubKeyText(paths.key);
@@ -104,5 +176,6 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
   JudgeRevocation(paths, check);
+  check.filesDigest = CertLayout::TlsFilesDigest(paths);
   return check;
 }

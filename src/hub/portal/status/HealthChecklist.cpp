@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/Validation.h"
 #include "hub/certs/tools/HubRequest.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
@@ -81,8 +84,32 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
   };
   require(paths.opr, "the hub's certificate");
   require(paths.key, "its private key");
-  require(paths.issuer1, "the issuer (CA) certificate");
+  // The hub trusts the CAs of both issuer files; either one alone is enough for it to serve.
+  if (!HasIssuerFile(paths)) require(paths.issuer1, "the issuer (CA) certificate");
 
+  // A file that is there but that the hub may not read is to be kept: its owner or mode is what is wrong.
+  const std::string unreadIssuer = UnreadIssuer(paths);
+  std::optional<Finding> unread;
+  for (const auto& [path, what, secret] : {std::tuple{paths.opr, "The hub's certificate", false},
+                                           {paths.key, "The hub's private key", true},
+                                           {paths.issuer1, "The issuer (CA) certificate", false},
+                                           {paths.issuer2, "The second issuer certificate", false}}) {
+    const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(path, secret);
+    if (!denied) continue;
+    // The hub serves with the other issuer file, and trusts its CAs alone.
+    if (path == unreadIssuer) {
+      const std::string& other = path == paths.issuer1 ? paths.issuer2 : paths.issuer1;
+      unread = Finding{CheckState::warn,
+                       denied->Cause(what, path) + ", so the hub trusts the CAs in " + other +
+                           " alone: a device whose CA only this file holds is refused.",
+                       denied->fix + ", and restart the hub, which reads the issuer files again when it starts."};
+      continue;
+    }
+    return {CheckState::fail, denied->Cause(what, path) + ", so the hub cannot set up BACnet/SC.",
+            denied->fix + ". The hub tries again every 5 seconds."};
+  }
+
+  if (missing.empty() && unread) return *unread;
   if (missing.empty()) {
     return {CheckState::pass,
             "The hub's certificate, its private key and the issuer (CA) certificate are in " + paths.folder + "."};
@@ -117,6 +144,8 @@ bool OnlyDatesFail(const CertificateCheck& certificates) {
                        problem.find("(certificate is not yet valid") != std::string::npos);
 }
 
+std::string AbsolutePathWord(const std::string& path);
+
 std::string Shown(const HubSnapshot& hub, const std::string& path) {
   return CertLayout::DisplayPath(hub.certPaths.folder, path);
 }
@@ -150,7 +179,10 @@ Finding NewKeyWaits(const HubSnapshot& hub) {
 }
 
 Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates) {
-  if (!FileHasContent(hub.certPaths.opr) || !FileHasContent(hub.certPaths.issuer1)) {
+  if (AnyHubFileDenied(hub.certPaths)) {
+    return {CheckState::fail, "Not checked: the hub may not read its files (see above).", "", {}, "certificates"};
+  }
+  if (!FileHasContent(hub.certPaths.opr) || !HasIssuerFile(hub.certPaths)) {
     // The installed-files check tests these two files too, so it has failed already.
     return {CheckState::fail, "Not checked: the certificates are not installed.", "Install them first (see above).",
             ImportStep(), "certificates"};
@@ -169,6 +201,18 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
             "The hub's certificate matches its private key and is signed by the installed issuer; its dates are "
             "judged below."};
   }
+  // The CA signed this hub's request: only the order of the file is wrong.
+  if (!certificates.chainOk && certificates.hubCertificatePlace > 1) {
+    const std::string file = Shown(hub, hub.certPaths.opr);
+    return {CheckState::fail,
+            Format("Problem: %s holds the hub's certificate as certificate %zu of the file, after %s, and TLS sends "
+                   "the first one as the hub's, so the hub cannot set up BACnet/SC.",
+                   file.c_str(), certificates.hubCertificatePlace, Quoted(certificates.firstInHubFile).c_str()),
+            "Put the hub's certificate first in " + file +
+                ", and the CA certificates after it; installing the CA's response again on the Hub certificate page "
+                "puts them in that order. The hub's certificate itself can stay as it is.",
+            HubStep()};
+  }
   if (!certificates.chainOk && certificates.certificateForAnotherKey) {
     if (certificates.requestForKey) return NewKeyWaits(hub);
     return {CheckState::fail,
@@ -178,9 +222,55 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
                 CertTool::kRequestZipName + "), with that CA's certificate.",
             HubStep()};
   }
+  // An issuer file that holds no certificate is the file's fault, not the hub's certificate's: the CA is not needed.
+  for (const auto& [file, path] : {std::pair{3, hub.certPaths.issuer1}, {4, hub.certPaths.issuer2}}) {
+    if (certificates.chainOk || !certificates.problem.starts_with(Format("File %d (issuer certificate): ", file))) {
+      continue;
+    }
+    const std::string signer = certificates.hubIssuer.empty() ? "" : " (" + Quoted(certificates.hubIssuer) + ")";
+    return {CheckState::fail, "Problem: " + certificates.problem + ".",
+            "Put the certificate of the CA that signed the hub's certificate" + signer + " in " + Shown(hub, path) +
+                ", in PEM, as it came in the CA's response (cert1/issuer/iss-1.pem), or remove the file if the other "
+                "issuer file holds it. The hub takes it up at its next start."};
+  }
+  // The hub's certificate is for its key, so the CA has done its part: the folder lacks the CA that signed it, as when
+  // an issuing CA is neither after the hub's certificate nor an issuer.
+  if (!certificates.chainOk && certificates.problem.find(CertStore::kIssuedByOther) != std::string::npos) {
+    const std::string signer = certificates.hubIssuer.empty() ? "" : " (" + Quoted(certificates.hubIssuer) + ")";
+    return {CheckState::fail, "Problem: " + certificates.problem + ".",
+            "Put the certificate of the CA that signed the hub's certificate" + signer + " in " +
+                Shown(hub, hub.certPaths.issuer1) + ", or, for an issuing CA below the root in " +
+                Shown(hub, hub.certPaths.issuer1) + ", after the hub's certificate in " +
+                Shown(hub, hub.certPaths.opr) +
+                " (the manual, \"A CA with a root and an issuing CA\", in section 3); installing the CA's response "
+                "again on the Hub certificate page does the same. The hub's certificate itself can stay as it is.",
+            HubStep()};
+  }
+  // Here too the CA has done its part: a CA between the last one in the hub's file and the issuers is left out.
+  if (!certificates.chainOk && certificates.problem.find(CertStore::kChainEndIssuedByOther) != std::string::npos) {
+    return {CheckState::fail, "Problem: " + certificates.problem + ".",
+            "Put the certificate of the CA that signed the last CA certificate after the hub's (both named above) "
+            "after that one in " +
+                Shown(hub, hub.certPaths.opr) + ", or, where it is the root, in " + Shown(hub, hub.certPaths.issuer1) +
+                " (the manual, \"A CA with a root and an issuing CA\", in section 3); installing the CA's response "
+                "again on the Hub certificate page does the same. The certificates in the files can stay as they are.",
+            HubStep()};
+  }
   if (!certificates.chainOk) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Install a certificate your CA issued for this hub's request, with that CA's certificate.", HubStep()};
+  }
+  if (!certificates.unusableIssuer.empty()) {
+    const CertLayout::HubCertPaths& paths = hub.certPaths;
+    const std::string& bad = certificates.unusableIssuer;
+    const std::string& good = bad == paths.issuer1 ? paths.issuer2 : paths.issuer1;
+    return {CheckState::warn,
+            "The hub's certificate matches its private key and is signed by the issuer in " + Shown(hub, good) + ". " +
+                Shown(hub, bad) + " holds no certificate that the hub can use (" + certificates.unusableIssuerReason +
+                "), so the hub trusts the CA in " + Shown(hub, good) + " alone.",
+            "Put the CA's certificate in " + Shown(hub, bad) + " (with one CA, both files hold the same one: cp " +
+                AbsolutePathWord(good) + " " + AbsolutePathWord(bad) +
+                "), or remove the file. Until then the hub refuses a certificate change made over BACnet."};
   }
   return {CheckState::pass, "The hub's certificate matches its private key and is signed by the installed issuer."};
 }
@@ -356,10 +446,52 @@ Lockout LockoutOf(const HubSnapshot& hub, const CertificateCheck& certificates, 
   return {};
 }
 
+constexpr char kServedFilesName[] = "Certificate files in use";
+
+// The files that TLS was set up from are the folder's no longer: they were replaced by hand, which the hub takes up
+// only at its next start or when the revocation list changes. A new key that waits for signing says so itself.
+bool ServesOtherFiles(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  return hub.listening && !hub.servedFilesDigest.empty() && certificates.filesDigest != hub.servedFilesDigest &&
+         !(certificates.certificateForAnotherKey && certificates.requestForKey);
+}
+
+std::string ServedFilesDetail(const HubSnapshot& hub) {
+  return "The hub's certificate files in " + hub.certPaths.folder +
+         " changed after BACnet/SC set up its TLS from them (" + WhenText(hub.servedSince) +
+         "): it still serves the certificate and key and trusts the issuers that it read then, and reads the new "
+         "files at its next start, or when the revocation list changes.";
+}
+
+Finding CheckServedFiles(const HubSnapshot& hub) {
+  return {CheckState::warn, ServedFilesDetail(hub) + " The other checks judge the files as they are now.",
+          "Where the other checks pass, restart the hub to use the new files; where they do not, mend what they "
+          "find, or put back the files that were there, before the hub restarts. A response installed on the Hub "
+          "certificate page is used at once, without a restart."};
+}
+
+}  // namespace
+
+std::string ServedFilesText(const HubSnapshot& hub, const CertificateCheck& certificates) {
+  return ServesOtherFiles(hub, certificates) ? ServedFilesDetail(hub) : std::string();
+}
+
+namespace {
+
 // `certificateCause` is the failed certificate item that keeps TLS from being set up, if there is one. `unnamed`: the
-// certificate does not name the address devices are told to dial.
+// certificate does not name the address devices are told to dial. `servesOther`: TLS runs on files that are no longer
+// the folder's, which the checks of the certificates cannot see.
 Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certificates,
-                       const std::string& certificateCause, const Lockout& lockout, bool unnamed) {
+                       const std::string& certificateCause, const Lockout& lockout, bool unnamed, bool servesOther) {
+  if (hub.listening && !lockout.names.empty() && servesOther) {
+    return {CheckState::warn,
+            "The hub function listens on " + hub.listenUri + " with the certificate files that it read at " +
+                WhenText(hub.servedSince) + ". With the files as they are now, no device could connect after a " +
+                "restart: " + lockout.reason + " (see " + lockout.names + ").",
+            "Mend that check, or put back the files that the hub read, before it restarts (see \"" +
+                std::string(kServedFilesName) + "\").",
+            {},
+            lockout.cause.empty() ? std::string("served") : lockout.cause};
+  }
   if (hub.listening && !lockout.names.empty()) {
     return {CheckState::fail,
             "The hub function listens on " + hub.listenUri + ", but no device can connect: " + lockout.reason +
@@ -379,8 +511,9 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
             failure.socketError == EADDRINUSE
                 ? "Stop the program that uses the port, or set another sc-port in the hub's config file and restart "
                   "the hub. The hub retries every 5 seconds."
-                : "Set another sc-port in the hub's config file and restart the hub, or let the hub use this port. "
-                  "The hub retries every 5 seconds."};
+            : failure.fix.empty()
+                ? "Set another sc-port in the hub's config file and restart the hub. The hub retries every 5 seconds."
+                : failure.fix + ". The hub retries every 5 seconds."};
   }
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::unfinishedChange) {
     return {CheckState::fail,
@@ -389,8 +522,25 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
             "Make sure the hub can write to its certificate folder (disk space, permissions, a file held open by "
             "another program). The hub tries again every 5 seconds."};
   }
-  return {CheckState::fail,
-          "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.",
+  constexpr char kNotListening[] =
+      "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.";
+  // Neither cause is the hub's certificate, which the Hub certificate steps would have the integrator replace.
+  if (certificateCause == "revocation") {
+    return {CheckState::fail,
+            kNotListening,
+            "Fix the revocation-list file in the certificate folder (see \"Revocation lists current\" below); the hub "
+            "retries every 5 seconds.",
+            {},
+            certificateCause};
+  }
+  if (AnyHubFileDenied(hub.certPaths)) {
+    return {CheckState::fail,
+            kNotListening,
+            "Let the hub read its files (see \"Certificates installed\" above); the hub retries every 5 seconds.",
+            {},
+            certificateCause};
+  }
+  return {CheckState::fail, kNotListening,
           "Fix the certificate checks above; the hub retries every 5 seconds. The console log says why.", HubStep(),
           certificateCause};
 }
@@ -407,9 +557,9 @@ std::string AbsolutePathWord(const std::string& path) {
 std::string NewRequestSteps(const HubSnapshot& hub) {
   const std::string key = AbsolutePathWord(hub.certPaths.key);
   const std::string request = AbsolutePathWord(hub.certPaths.csr);
-  return "That needs a new key and request, since " + ToolArguments(hub.hubOptions, "--generate-csr") +
-         " keeps the ones that are there. Move those aside (mv " + key + " " +
-         AbsolutePathWord(hub.certPaths.key + ".old") + "; mv " + request + " " +
+  return "That needs a new key and request, since Vornholt-BACnet-SC-Hub " +
+         ToolArguments(hub.hubOptions, "--generate-csr") + " keeps the ones that are there. Move those aside (mv " +
+         key + " " + AbsolutePathWord(hub.certPaths.key + ".old") + "; mv " + request + " " +
          AbsolutePathWord(hub.certPaths.csr + ".old") + "), run Vornholt-BACnet-SC-Hub " +
          ToolArguments(hub.hubOptions, "--generate-csr") + " --cert-hub-uri " + ShellWord(hub.hubUri) +
          ", have your CA sign the new request and install its response (Hub certificate, steps 2 to 4). Until "
@@ -430,6 +580,15 @@ bool RequestNames(const std::string& requestPath, const std::string& host) {
 std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const CertificateNames& names) {
   const std::string host = UnnamedDialledHost(hub.hubUri, names);
   if (host.empty()) return std::nullopt;
+  // A certificate that names another address of this computer needs no change: the hub names that one.
+  if (const std::string named = AdapterAddressNamed(names, hub.adapters); !named.empty()) {
+    std::string namedUri = hub.hubUri;
+    namedUri.replace(namedUri.find(host), host.size(), named);
+    return Finding{CheckState::warn, UnnamedDialledHostText(hub.hubUri, names, "the hub's certificate"),
+                   "The certificate names " + named + ", an address of this computer: set ip-address = " + named +
+                       " in the hub's config file and restart the hub, and devices are told to dial " + namedUri +
+                       ". Or have devices dial another name that the certificate holds."};
+  }
   const std::string toDo =
       RequestNames(hub.certPaths.csr, host)
           ? "The hub's request (" + CertLayout::DisplayPath(hub.certPaths.folder, hub.certPaths.csr) + ") names " +
@@ -448,7 +607,9 @@ Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
   std::string fix;
   for (const CertStore::IssuerLists* issuer : refused) {
     detail += (detail.empty() ? "" : " ") +
-              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers)) + ".";
+              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers,
+                                                     certificates.revocation.rootIssuers)) +
+              ".";
     const std::string next = CertStore::ListRefusalFix(*issuer, hub.now, hub.certPaths.issuerCrl);
     if (fix.find(next) == std::string::npos) fix += (fix.empty() ? "" : " ") + next;
   }
@@ -459,8 +620,16 @@ Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
 Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certificates) {
   const CertStore::RevocationFile& file = hub.revocation;
   const std::string& path = hub.certPaths.issuerCrl;
+  if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(path, /*secret=*/false);
+      file.lists.empty() && denied) {
+    return {CheckState::fail,
+            Capitalised(denied->Cause("the revocation-list file", path)) + ", so the hub function does not listen.",
+            denied->fix + ". The hub takes it up within 5 seconds."};
+  }
   if (file.lists.empty()) {
-    return {CheckState::fail, path + " holds no CRL (PEM or DER), so the hub function does not listen.",
+    return {CheckState::fail,
+            path + " holds no CRL (PEM or DER)" + (file.instead.empty() ? "" : ": " + file.instead) +
+                ", so the hub function does not listen.",
             "Copy your Certificate Authority's revocation list there, in PEM or DER form, or remove the file."};
   }
   if (const auto refused = RefusedByLists(hub, certificates); !refused.empty()) {
@@ -480,10 +649,15 @@ Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certific
       soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
     }
   }
-  const std::string unused = trusted.otherIssuers.empty() ? std::string()
-                                                          : " The file also holds lists from " +
-                                                                CertStore::QuotedNameList(trusted.otherIssuers) +
-                                                                ", which the hub does not trust; they are not used.";
+  std::string unused = trusted.otherIssuers.empty()
+                           ? std::string()
+                           : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
+                                 ", which the hub does not trust; they are not used.";
+  if (!trusted.rootIssuers.empty()) {
+    unused += " The list from " + CertStore::QuotedNameList(trusted.rootIssuers) +
+              ", the root above the CA that signs the devices, is not used: each device is checked against the list "
+              "of the CA that signed it.";
+  }
 
   const std::string count =
       std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
@@ -581,8 +755,29 @@ const char* CheckStateWord(CheckState state) {
   return state == CheckState::warn ? "Warning" : "Fail";
 }
 
+// Lists saved beside the file, under the name that the CA gave them: the hub reads none of them.
+Finding WithUnreadLists(const HubSnapshot& hub, Finding finding) {
+  const std::vector<CertStore::UnreadRevocationList>& unread = hub.unreadRevocationLists;
+  if (unread.empty()) return finding;
+  const std::string& path = hub.certPaths.issuerCrl;
+  std::string detail;
+  std::string fix;
+  for (const CertStore::UnreadRevocationList& list : unread) {
+    detail += (detail.empty() ? "" : " ") + list.Text(path) + ".";
+    fix += (fix.empty() ? "" : " ") + list.Fix(path, hub.revocation.present);
+  }
+  if (!hub.revocation.present) {
+    return {CheckState::fail, detail + " So the hub does not check revocation: a revoked device still joins.", fix};
+  }
+  finding.detail += " " + detail;
+  finding.fix += (finding.fix.empty() ? "" : " ") + fix;
+  if (finding.state == CheckState::pass) finding.state = CheckState::warn;
+  return finding;
+}
+
 CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates) {
-  return MakeCheckItem("revocation", "Revocation lists current", CheckRevocation(hub, certificates));
+  const Finding finding = hub.revocation.present ? CheckRevocation(hub, certificates) : Finding{CheckState::pass, ""};
+  return MakeCheckItem("revocation", "Revocation lists current", WithUnreadLists(hub, finding));
 }
 
 bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }
@@ -602,10 +797,14 @@ const CheckItem* LockoutCause(const std::vector<CheckItem>& items) {
 }
 
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates) {
-  std::vector<CheckItem> items = {
-      MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths, hub.hubOptions)),
-      MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates)),
-  };
+  std::vector<CheckItem> items;
+  // First, as it tells how to read the checks of the files that follow it.
+  if (ServesOtherFiles(hub, certificates)) {
+    items.push_back(MakeCheckItem("served", kServedFilesName, CheckServedFiles(hub)));
+  }
+  items.insert(items.end(),
+               {MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths, hub.hubOptions)),
+                MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates))});
   // A certificate file that holds no certificate is missing, or is what the chain check could not read.
   items.push_back(
       MakeCheckItem("expiry", "Certificates not expiring soon",
@@ -613,16 +812,20 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
 
   // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
   // does not stop the listener.
-  const std::optional<CheckItem> revocation =
-      hub.revocation.present ? std::optional(RevocationItem(hub, certificates)) : std::nullopt;
+  const std::optional<CheckItem> revocation = hub.revocation.present || !hub.unreadRevocationLists.empty()
+                                                  ? std::optional(RevocationItem(hub, certificates))
+                                                  : std::nullopt;
   std::string certificateCause = FirstFailure(items, {"certificates", "chain", "expiry"});
-  if (certificateCause.empty() && revocation && revocation->state == CheckState::fail && hub.revocation.lists.empty()) {
+  if (certificateCause.empty() && revocation && revocation->state == CheckState::fail && hub.revocation.present &&
+      hub.revocation.lists.empty()) {
     certificateCause = revocation->id;
   }
   const auto unnamed = certificates.hubNames ? CheckDialledAddress(hub, *certificates.hubNames) : std::nullopt;
   const Lockout lockout = LockoutOf(hub, certificates, items, revocation);
-  items.push_back(MakeCheckItem("listening", "BACnet/SC hub listening",
-                                CheckListening(hub, certificates, certificateCause, lockout, unnamed.has_value())));
+  const bool servesOther = ServesOtherFiles(hub, certificates);
+  items.push_back(
+      MakeCheckItem("listening", "BACnet/SC hub listening",
+                    CheckListening(hub, certificates, certificateCause, lockout, unnamed.has_value(), servesOther)));
   if (unnamed) {
     items.push_back(MakeCheckItem("dialled-address", "Certificate names the address devices dial", *unnamed));
   }

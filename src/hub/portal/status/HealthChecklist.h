@@ -44,5 +44,9 @@ bool RevocationRefuses(const HubSnapshot& hub, const CertificateCheck& certifica
 // some of them may be refused.
 const CheckItem* LockoutCause(const std::vector<CheckItem>& items);
 
+// Where the folder holds other files than those that the hub's TLS was set up from, as after files were replaced by
+// hand: what the hub serves, and when it takes up the new files. Empty otherwise.
+std::string ServedFilesText(const HubSnapshot& hub, const CertificateCheck& certificates);
+
 // Judges whether the hub is set up and running as it should.
 std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const CertificateCheck& certificates);

@@ -30,7 +30,7 @@ std::vector<std::string> NamesFollowed(const std::vector<CheckItem>& checks) {
   return names;
 }
 
-size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(hub.devices, &ScPeerInfo::accepted); }
+size_t AcceptedCount(const HubSnapshot& hub) { return std::ranges::count_if(*hub.devices, &ScPeerInfo::accepted); }
 
 AreaState StatusAreaState(const HubSnapshot& hub, const std::vector<CheckItem>& checks) {
   if (!hub.listening) return {"warn", "Not listening · devices can't connect"};
@@ -78,7 +78,11 @@ std::vector<StatusRow> SystemRows(const HubSnapshot& hub, const std::vector<Chec
       {"connector", "Hub connector", ConnectorText(hub)},
       {"datalink", "Data link", "BACnet/SC only (Network Port " + to_string(hub.networkPortInstance) + ")"},
       {"certdir", "Certificate folder", hub.certDir + " (" + CertLayout::KindName(hub.certPaths) + ")", true},
-      {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList},
+      {"crl", "Certificate revocation list", FileStamp(revocationList).empty() ? kNoRevocationList : revocationList,
+       false, hub.unreadRevocationLists.empty() ? "" : "warn",
+       hub.unreadRevocationLists.empty()
+           ? ""
+           : hub.unreadRevocationLists.front().path + " is not read (see \"Revocation lists current\")"},
       {"staged", "Staged certificate changes",
        hub.stagedChanges ? "Yes, applied on ReinitializeDevice ACTIVATE_CHANGES" : "None"},
       {"keylog", "TLS key log (--sc-keylog-file)",
@@ -129,7 +133,9 @@ HealthModel BuildHealthModel(HubSnapshot snapshot, const CertificateCheck& certi
   const HubSnapshot& hub = model.hub;
   model.checks = HealthChecklist(hub, certificates);
   model.healthy = hub.listening && !LockoutCause(model.checks);
-  model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure);
+  // Checks of files replaced by hand judge what a restart would bring: the certificate in use still serves.
+  model.hubCertificateOk = std::ranges::none_of(model.checks, IsCertificateFailure) ||
+                           std::ranges::find(model.checks, "served", &CheckItem::id) != model.checks.end();
   model.passCount = CountChecks(model.checks, CheckState::pass);
   model.warnCount = CountChecks(model.checks, CheckState::warn);
   model.failCount = CountChecks(model.checks, CheckState::fail);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hub/sc_transport/ScListenFailure.h"
 #include "hub/sc_transport/ScTransportStats.h"
 #include "hub/update/UpdateStatus.h"
+#include "platform/NetworkAdapters.h"
 
 // What the hub is. Fixed from start-up on.
 struct HubIdentity {
@@ -33,18 +35,24 @@ struct HubSnapshot {
   std::string certDir;     // as configured
   std::string hubOptions;  // what a tool run by hand needs to work on this folder (ToolArguments)
   bool stagedChanges = false;
+  // The digest of the files that the listener's TLS was last set up from (CertLayout::TlsFilesDigest), and when;
+  // empty before it was.
+  std::string servedFilesDigest = {};
+  std::chrono::system_clock::time_point servedSince = {};
   CertStore::RevocationFile revocation;
+  std::vector<CertStore::UnreadRevocationList> unreadRevocationLists = {};  // under other names, not read
 
   bool listening = false;
   std::string listenUri;
   ScListenFailure listenFailure;
-  std::string hubUri;            // what devices are told to dial
-  std::string connectorUri;      // the hub that this one dials; empty when it dials none
-  std::string connectorRefusal;  // why it could not even be dialled, while that holds
+  std::string hubUri;                         // what devices are told to dial
+  std::vector<NetworkAdapter> adapters = {};  // this computer's, loopback aside
+  std::string connectorUri;                   // the hub that this one dials; empty when it dials none
+  std::string connectorRefusal;               // why it could not even be dialled, while that holds
   uint32_t networkPortInstance = 0;
   uint32_t connectionsMax = 0;
   ScTransportStats stats;
-  std::vector<ScPeerInfo> devices;
+  ScPeerList devices = std::make_shared<const std::vector<ScPeerInfo>>();
 
   bool keyLogOn = false;
   std::string keyLogPath;

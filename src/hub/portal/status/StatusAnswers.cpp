@@ -45,23 +45,54 @@ std::string StatusRowsJson(const std::vector<StatusRow>& rows) {
   });
 }
 
-std::string DeviceMembers(const ScPeerInfo& device) {
-  std::string members;
+DeviceJson MakeDeviceJson(const ScPeerInfo& device) {
+  DeviceJson json;
+  std::string& members = json.members;
   JsonAppendField(members, "address", JsonString(device.address));
   JsonAppendField(members, "subject", JsonString(device.certificateSubject));
   JsonAppendField(members, "vmac", JsonString(device.vmac));
   JsonAppendField(members, "uuid", JsonString(device.uuid));
   JsonAppendField(members, "accepted", JsonBool(device.accepted));
-  return members;
+  json.sinceAt = members.size();
+  JsonAppendField(members, "since", JsonString(ConnectedSinceText(device)));
+  return json;
 }
 
-std::string TimedDevicesJson(const HubSnapshot& hub) {
-  return JsonArrayOf(hub.devices, [&hub](const ScPeerInfo& device) {
-    std::string members = DeviceMembers(device);
-    JsonAppendField(members, "since", JsonString(ConnectedSinceText(device)));
-    JsonAppendField(members, "duration", JsonString(ConnectedForText(device, hub.now)));
-    return JsonObject(members);
-  });
+// With thousands of devices joined their list runs to megabytes: it is written once into room kept for it and for
+// what `more` adds to each device, and for the answer around it.
+constexpr size_t kRoomAround = 64 << 10;
+constexpr size_t kRoomForMore = 48;
+
+// Each device's object: `members` of its texts, then what `more` adds.
+std::string DevicesJson(const ScPeerList& devices, DeviceJsonTexts& texts, auto members, auto more) {
+  const std::vector<const DeviceJson*>& made = texts.Of(devices);
+  size_t size = kRoomAround;
+  for (const DeviceJson* json : made) size += json->members.size() + kRoomForMore;
+  std::string array;
+  array.reserve(size);
+  array += '[';
+  for (size_t index = 0; index < made.size(); ++index) {
+    array.append(index == 0 ? "{" : ",{").append(members(*made[index]));
+    more(array, (*devices)[index]);
+    array += '}';
+  }
+  array += ']';
+  return array;
+}
+
+std::string TimedDevicesJson(const HubSnapshot& hub, DeviceJsonTexts& texts) {
+  return DevicesJson(
+      hub.devices, texts, [](const DeviceJson& json) { return std::string_view(json.members); },
+      [&hub](std::string& json, const ScPeerInfo& device) {
+        JsonAppendField(json, "duration", JsonString(ConnectedForText(device, hub.now)));
+      });
+}
+
+// The members of an object, put in braces where they are.
+std::string InBraces(std::string members) {
+  members.insert(members.begin(), '{');
+  members += '}';
+  return members;
 }
 
 std::string AreaStateJson(const AreaState& state) {
@@ -85,25 +116,36 @@ const char* UpdateStateName(UpdateState state) {
 
 }  // namespace
 
+DeviceJsonTexts::DeviceJsonTexts() : DeviceTexts(MakeDeviceJson) {}
+
 std::string StatusJson(const HealthModel& model) {
+  DeviceJsonTexts devices;
+  return StatusJson(model, devices);
+}
+
+std::string StatusJson(const HealthModel& model, DeviceJsonTexts& devices) {
   const HubSnapshot& hub = model.hub;
-  return JsonObjectOf({
-      {"version", JsonString(hub.identity.version)},
-      {"healthy", JsonBool(model.healthy)},
-      {"uptimeSeconds", to_string(hub.uptimeSeconds)},
-      {"summary", SummaryJson(model)},
-      {"checks", JsonArrayOf(model.checks, CheckJson)},
-      {"system", StatusRowsJson(model.system)},
-      {"traffic", StatusRowsJson(model.traffic)},
-      {"tiles", StatusRowsJson(model.tiles)},
-      {"trafficNote", JsonString(model.trafficNote)},
-      {"devices", TimedDevicesJson(hub)},
-      {"hubUri", JsonString(hub.hubUri)},
-      {"update", UpdateStatusJson(hub.update, hub.identity.version)},
-      {"hubCertificateOk", JsonBool(model.hubCertificateOk)},
-      {"areaState",
-       JsonObjectOf({{"status", AreaStateJson(model.statusArea)}, {"devices", AreaStateJson(model.devicesArea)}})},
-  });
+  std::string members = TimedDevicesJson(hub, devices);
+  // The list of devices stays where it was written, and the members before it go in front of it.
+  std::string before;
+  JsonAppendField(before, "version", JsonString(hub.identity.version));
+  JsonAppendField(before, "healthy", JsonBool(model.healthy));
+  JsonAppendField(before, "uptimeSeconds", to_string(hub.uptimeSeconds));
+  JsonAppendField(before, "summary", SummaryJson(model));
+  JsonAppendField(before, "checks", JsonArrayOf(model.checks, CheckJson));
+  JsonAppendField(before, "system", StatusRowsJson(model.system));
+  JsonAppendField(before, "traffic", StatusRowsJson(model.traffic));
+  JsonAppendField(before, "tiles", StatusRowsJson(model.tiles));
+  JsonAppendField(before, "trafficNote", JsonString(model.trafficNote));
+  JsonAppendField(before, "devices", "");
+  members.insert(0, before);
+  JsonAppendField(members, "hubUri", JsonString(hub.hubUri));
+  JsonAppendField(members, "update", UpdateStatusJson(hub.update, hub.identity.version));
+  JsonAppendField(members, "hubCertificateOk", JsonBool(model.hubCertificateOk));
+  JsonAppendField(
+      members, "areaState",
+      JsonObjectOf({{"status", AreaStateJson(model.statusArea)}, {"devices", AreaStateJson(model.devicesArea)}}));
+  return InBraces(std::move(members));
 }
 
 // A hub that listens but admits no device, as when devices refuse its certificate or it refuses the devices of every
@@ -113,6 +155,11 @@ std::string HealthJson(const HubSnapshot& hub, const CertificateCheck& certifica
   const CheckItem* refusal = LockoutCause(checks);
   healthy = hub.listening && !refusal;
   const auto revocation = std::ranges::find(checks, "revocation", &CheckItem::id);
+  // Files replaced by hand are not what the hub serves until it restarts: a monitor is told, though the hub is well.
+  const auto served = std::ranges::find(checks, "served", &CheckItem::id);
+  const std::string problem = refusal                  ? refusal->name + ": " + refusal->detail
+                              : served != checks.end() ? served->name + ": " + served->detail
+                                                       : std::string();
   return JsonObjectOf({
       {"status", JsonString(healthy ? "ok" : "degraded")},
       {"version", JsonString(hub.identity.version)},
@@ -122,7 +169,7 @@ std::string HealthJson(const HubSnapshot& hub, const CertificateCheck& certifica
       {"staged_certificate_changes", JsonBool(hub.stagedChanges)},
       {"tls_keylog", JsonBool(hub.keyLogOn)},
       {"revocation_list", JsonString(revocation != checks.end() ? revocation->detail : kNoRevocationList)},
-      {"problem", JsonString(refusal ? refusal->name + ": " + refusal->detail : "")},
+      {"problem", JsonString(problem)},
   });
 }
 
@@ -157,8 +204,10 @@ std::string UpdateStatusJson(const UpdateStatus& update, const std::string& curr
   });
 }
 
-std::string ConnectedDevicesJson(const std::vector<ScPeerInfo>& devices) {
-  return JsonArrayOf(devices, [](const ScPeerInfo& device) { return JsonObject(DeviceMembers(device)); });
+std::string ConnectedDevicesJson(const ScPeerList& devices, DeviceJsonTexts& texts) {
+  return DevicesJson(
+      devices, texts, [](const DeviceJson& json) { return std::string_view(json.members).substr(0, json.sinceAt); },
+      [](std::string&, const ScPeerInfo&) {});
 }
 
 std::vector<std::string> HubUris(const std::string& defaultHubUri, uint16_t scPort) {
