@@ -404,6 +404,14 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     # The report says what the import says of it.
     assert "[FAIL] Installs on this hub: --import-cari would refuse it: " in report
     assert run_hub("--import-cari", "f").returncode == 1
+    # This hub's own response that lacks its CA is mended in the zip, as the install's check says: no other step is
+    # given for its certificates.
+    other_ca = Authority(tmp_path / "other", "Other CA").certificate_pem
+    lacking = zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request), "cert1/issuer/iss-1.pem": other_ca})
+    report = inspect(lacking)
+    assert "[FAIL] Installs on this hub: --import-cari would refuse it: no issuer certificate in the zip signed" in report
+    assert report.count('the check "Installs on this hub" above says what it lacks') == 2
+    assert "install it on the hub's web page" not in report
 
     response = zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request)})
     report = inspect(response)
@@ -423,6 +431,10 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert run_hub("--import-cari", "f").returncode == 0
     # A response is judged by what it installs, and its CA is now the hub's.
     assert "[PASS] One of this hub's issuers: the hub trusts devices this CA signed" in inspect(response)
+    # Nor is the CA of such a response to be added as an issuer over BACnet once the hub has one.
+    report = inspect(lacking)
+    assert "[INFO] One of this hub's issuers: not yet - this zip answers this hub's request" in report
+    assert "To accept devices it signed" not in report
 
 
 @pytest.fixture

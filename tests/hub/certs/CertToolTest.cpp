@@ -103,6 +103,12 @@ TEST_F(ResponseCheckTest, PrefersTheExpectedEntryButFindsTheCertificateAnywhere)
   ASSERT_EQ(Refusal({{kCertificate, issuing.Pem() + hub}, {kIssuer1, root.Pem()}}), "");
   EXPECT_EQ(files_.certificatePem, hub + issuing.Pem());
   EXPECT_EQ(files_.subject, "CN=Hub");
+
+  // A chain of three levels listed from the top down is kept as TLS sends it, each CA after the one that it signed.
+  const TestCa lower("Lower CA", &issuing);
+  const std::string below = lower.Issue(key, {.name = "Hub"});
+  ASSERT_EQ(Refusal({{kCertificate, below + issuing.Pem() + lower.Pem()}, {kIssuer1, root.Pem()}}), "");
+  EXPECT_EQ(files_.certificatePem, below + lower.Pem() + issuing.Pem());
 }
 
 TEST_F(ResponseCheckTest, MatchesThePendingKeyTooAndTheRequestOnlyWithoutAnyKey) {

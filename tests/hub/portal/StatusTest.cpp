@@ -796,6 +796,8 @@ TEST_F(StatusTest, TheBannerAndTheCertificateAlertShowOnlyWhenDue) {
   certificates_.chainOk = false;
   EXPECT_THAT(PageAreaFragments(Model()).at("banner"), HasSubstr(R"(id="keylog-on")"));
   EXPECT_THAT(PageAreaFragments(Model()).at("devices"), HasSubstr(R"(hub-alert" role="status" id="certfirst")"));
+  // A chain that lacks a CA of the folder needs no new certificate.
+  EXPECT_THAT(PageAreaFragments(Model()).at("devices"), HasSubstr("where one is installed, to see in step 1 what"));
   EXPECT_THAT(Item("keylog"), StartsWith("warn"));
 }
 

@@ -20,6 +20,7 @@ constexpr char kChains[] = "chains to the hub's issuer";
 constexpr char kIssuer[] = "One of this hub's issuers";
 constexpr char kInstalled[] = "installed as one (Issuer_Certificate_Files)";
 constexpr int kRenewalWarningDays = 30;
+constexpr char kResponseCheckAbove[] = "the check \"Installs on this hub\" above says what it lacks";
 
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
 
@@ -43,6 +44,9 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
     item.Inform(kIssuer,
                 "no, and it need not be: it is the CA after the hub's own certificate in opr-hub.pem, which the hub "
                 "sends with its own so that a device that trusts the root above it verifies the hub");
+  } else if (trust.RefusesOwnResponse()) {
+    item.Inform(kIssuer, Format("not yet - this zip answers this hub's request, but does not install as it is: %s",
+                                kResponseCheckAbove));
   } else if (!trust.HasIssuers()) {
     item.Inform(kIssuer, "not yet - the hub has no issuer installed",
                 "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
@@ -114,6 +118,10 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   const Purpose purpose = asHub ? Purpose::server : Purpose::client;
   if (!trust.HasIssuers() && trust.FolderIsMissing()) {
     item.Inform(kSigned, "not checked: the hub's certificate folder was not found");
+  } else if (!trust.HasIssuers() && trust.RefusesOwnResponse()) {
+    item.Inform(kSigned, Format("not checked: the hub has no issuer yet, and this zip, which would bring it, does not "
+                                "install as it is: %s",
+                                kResponseCheckAbove));
   } else if (!trust.HasIssuers()) {
     item.Warn(kSigned, "the hub has no issuer certificate to check against",
               "Install the CARI response zip that your Certificate Authority made from the hub's request " +

@@ -12,6 +12,8 @@
 #include "hub/certs/HubChain.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
+#include "hub/certs/cari/CariTree.h"
+#include "hub/certs/cari/CariZip.h"
 #include "platform/FileReading.h"
 #include "platform/Files.h"
 
@@ -30,6 +32,20 @@ CertStore::CertificateList HubIssuers(const CertLayout::HubCertPaths& paths) {
     }
   }
   return issuers;
+}
+
+// An opr-*.pem entry of the zip, PEM or DER, holds a certificate for one of `keys`.
+bool HoldsCertificateOf(const CertTool::HubKeys& keys, std::string_view zip) {
+  Cari::Tree tree;
+  if (std::string error; !Cari::ReadZip(zip, tree, error)) return false;
+  return std::ranges::any_of(tree.files, [&keys](const auto& file) {
+    if (!Cari::FileName(file.first).starts_with("opr-")) return false;
+    CertStore::CertificateList certificates = CertStore::FindPemCertificates(file.second);
+    if (certificates.empty()) certificates.push_back(CertStore::ParseCertificate(file.second));
+    return std::ranges::any_of(certificates, [&keys](const OpenSsl::X509Ptr& certificate) {
+      return certificate && CertTool::HubKeyOf(keys, certificate.get()) != nullptr;
+    });
+  });
 }
 
 }  // namespace
@@ -59,7 +75,10 @@ void HubTrust::ConsiderResponse(const CertLayout::HubCertPaths& paths, std::stri
   std::string reasonNotShown;
   // A response is judged by what installing it makes the hub trust; whether that drops an issuer that devices use is
   // the install's own check.
-  if (!CertTool::CheckResponse(paths, zip, files, reasonNotShown)) return;
+  if (!CertTool::CheckResponse(paths, zip, files, reasonNotShown)) {
+    refusesOwnResponse_ = HoldsCertificateOf(hubKeys_, zip);
+    return;
+  }
   response_.certificateEntry = files.zipName;
   for (OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(files.certificatePem))
     hubChain_.push_back(std::move(link));

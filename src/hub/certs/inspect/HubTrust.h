@@ -42,6 +42,9 @@ class HubTrust {
   // For a revocation-list file that holds no list, what it holds instead ("it is empty"): the hub does not listen.
   const std::string& CrlFileHoldsNoList() const { return noListText_; }
   bool InResponseMode() const { return !response_.certificates.empty(); }
+  // Whether the zip holds a certificate for the hub's key, made from its request, that does not install as it is: what
+  // it lacks is the zip's to mend, as the install's check says, not the hub's issuers.
+  bool RefusesOwnResponse() const { return refusesOwnResponse_; }
   bool IsResponseHubCertificate(const std::string& label) const { return label == response_.certificateEntry; }
 
   // Whether it is one of the issuers installed now.
@@ -86,6 +89,7 @@ class HubTrust {
   bool hasCrlFile_;
   std::string noListText_;
   ResponseTrust response_;
+  bool refusesOwnResponse_ = false;
   HubFacts facts_;
   CertTool::HubKeys hubKeys_;
   CertStore::CertificateList hubChain_;

@@ -229,6 +229,8 @@ class ResponseCheck {
     // The hub's certificate leads to the signer through the CAs after it in its entry, if any; at the issuer that
     // they reach, the site's trust begins.
     X509* link = certificate_.get();
+    // The CAs of the entry that the walk passed, each after the one that it signed.
+    auto onPath = chain_.begin();
     for (size_t step = 0; step <= chain_.size(); ++step) {
       const auto signer = std::ranges::find_if(issuers_, [&](const CertStore::CertificateList& entry) {
         return std::ranges::any_of(entry, [&](const auto& issuer) { return Signed(issuer, link); });
@@ -237,9 +239,12 @@ class ResponseCheck {
         std::rotate(issuers_.begin(), signer, signer + 1);
         return true;
       }
-      const auto next = std::ranges::find_if(chain_, [&](const auto& issuer) { return Signed(issuer, link); });
+      const auto next = std::find_if(onPath, chain_.end(), [&](const auto& issuer) { return Signed(issuer, link); });
       if (next == chain_.end()) break;
-      link = next->get();
+      // A CA may list its chain from the root down: it is kept as TLS sends it, each CA after the one it signed, so
+      // that a device that reads it in order verifies the hub. Others in the entry stay, after them.
+      std::rotate(onPath, next, next + 1);
+      link = (onPath++)->get();
     }
     return RefuseUnsigned(link);
   }

@@ -233,9 +233,10 @@ Html StatusAreaHtml(const HealthModel& model, DeviceRowTexts& devices) {
 
 Html AddDeviceAreaHtml(const HealthModel& model) {
   const std::string classes = Html("vq-alert vq-alert--warning hub-alert") + (model.hubCertificateOk ? " hide" : "");
-  const Html message = "Devices can't connect until the hub has a valid certificate from your CA. " +
+  // Shown as well for a certificate that needs no new one: a CA missing from the folder, or a key it may not read.
+  const Html message = "Devices can't connect until the hub's certificate passes its checks. " +
                        Element("a", {{"href", "#certificate"}}, "Go to Hub certificate") +
-                       " to request and install it.";
+                       " to request and install one, or, where one is installed, to see in step 1 what mends it.";
   return AreaStateHtml(model.devicesArea.tone, model.devicesArea.text) +
          Element("div", {{"class", classes}, {"role", "status"}, {"id", "certfirst"}},
                  AlertContent("alert-triangle", "Set up the hub's certificate first.", message)) +
