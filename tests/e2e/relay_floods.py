@@ -40,6 +40,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 
+import bacnet_client as bacnet  # noqa: E402
 from bacnet_client import Client  # noqa: E402
 from hub_process import LISTENING, Hub  # noqa: E402
 from log_flood import KINDS, PASSWORD, _password, confirmed  # noqa: E402
@@ -186,6 +187,13 @@ def ask(*apdus):
             device.ask_hub(bytes.fromhex("00 05 01") + bytes.fromhex(apdu))
 
     return prepare
+
+
+def keys_one_after_another(setting, count):
+    """New keys and requests, each asked for once the last is saved: meanwhile the hub connector dials as it must."""
+    client = Client(setting.device())
+    for _ in range(count):
+        client.command(bacnet.GENERATE_CSR_FILE)
 
 
 def web_clients(setting, count, first):
@@ -887,6 +895,9 @@ _MANY_DEVICES = ("--sc-max-hub-connections", "256")
 _HEALTH = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 FLOODS = [
     Flood("generate-csr-file", requests(GENERATE_CSR_FILE)),
+    # A hub that it cannot reach: the connector dials again and again, now and then while a key is being saved.
+    Flood("generate-csr-file once saved, again, while dialling", keys_one_after_another,
+          arguments=("--sc-hub-uri", "wss://127.0.0.1:1/")),
     Flood("atomic-write-file", requests(WRITE_FILE_1)),
     Flood("read File_Size of File 1", requests(read_file_size(1))),
     Flood("read File_Size of File 2", requests(read_file_size(2)), prepare=ask(GENERATE_CSR_FILE)),

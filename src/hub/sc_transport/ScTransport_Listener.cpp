@@ -91,6 +91,8 @@ bool ScTransport::StartListening(const std::string& uri) {
   if (!protocols_) return FailToListen("StartListening called before Configure()");
   if (listener_ && listenUri_ == uri) return true;
   if (listener_) StopListener();
+  // As a dial does, it waits for the files to be whole: a later pass starts it.
+  if (FilesBeingSaved()) return false;
   if (!startThrottle_.Allow(clock_())) return false;
 
   const std::optional<WssUri> parsed = ParseWssUri(uri);

@@ -162,6 +162,31 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   EXPECT_FALSE(hub_.IsListening());
 }
 
+// As while a new key is saved: the start waits for a later pass, and neither reads the files nor says it failed.
+TEST_F(Listener, AStartWaitsWhileTheFilesAreBeingSaved) {
+  hub_.StopListening(uri_);
+  bool saving = true;
+  hub_.SetFilesBeingSaved([&saving] { return saving; });
+  // As the hub's own check, which refuses the files while they are being saved.
+  int checks = 0;
+  hub_.SetFilesCheck([&](FileLock&, std::string& reason) {
+    ++checks;
+    reason = "being saved";
+    return !saving;
+  });
+  internal::CaptureStderr();
+  EXPECT_FALSE(hub_.StartListening(uri_));
+  for (int pass = 0; pass < 3; ++pass, now_ += 5s) hub_.Service();
+  EXPECT_EQ(checks, 0);
+  EXPECT_EQ(internal::GetCapturedStderr(), "");
+  EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::none);
+
+  saving = false;
+  hub_.Service();
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(hub_.ListenUri(), uri_);
+}
+
 TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
   hub_.StopListening(uri_);
   const std::string junk = folder_.Write("junk.pem", "junk");
