@@ -37,4 +37,8 @@ def test_a_name_given_belongs_to_the_function_that_gives_it(check, function, fau
 def test_a_listed_pair_that_the_call_graph_shows_needs_no_entry(check):
     assert '"Tag::Decode given in ReadClass" needs no entry' in check.stderr
     assert check.returncode == 1
-    assert "3 faults" in check.stdout
+    assert "4 faults" in check.stdout
+
+
+def test_a_text_that_begins_with_a_hash_is_a_row_of_the_table(check):
+    assert '"#7: cannot encode" reports under Tag::Encode, where it is a line of Tag::Decode' in check.stderr

@@ -122,6 +122,36 @@ TEST_F(SCHubFunction, RefusesClashingNodesAndThoseItHasNoRoomFor) {
   ExpectOperationsOnly(log.Take());
 }
 
+// A refusal whose NAK cannot be made for want of memory says so under the hub function, in the refusal's own words.
+TEST(SCHubFunctionOutOfMemory, ARefusalNamesTheConnectRequestNak) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
+  LogCapture log;
+  std::set<std::string> reporters;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    FakeScHost hub;  // each try from the same state
+    hub.StartHub();
+    const std::string request = FakeScHost::ConnectRequest(kHub, FakeScHost::Uuid(5));
+    log.Take();
+    FailingAllocator::FailAt(nth);
+    try {
+      hub.From(5, request);
+    } catch (const std::bad_alloc&) {
+      // the fake host's own callbacks allocate too
+    }
+    const bool hasFailed = FailingAllocator::StopFailing();
+    const std::string lines = log.Take();
+    EXPECT_THAT(lines, testing::Not(HasSubstr("BVLC-Result NAK")));
+    if (const std::string reporter = ReporterOf(lines, "Out of memory when creating ConnectRequest NAK");
+        !reporter.empty()) {
+      reporters.insert(reporter);
+    }
+    if (!hasFailed) break;
+    ASSERT_LT(nth, 300u);
+  }
+  EXPECT_THAT(reporters, ElementsAre("QVRBACnetStack::BACnetSCHubFunctionManager::ProcessIncomingPacket"));
+}
+
 TEST_F(SCHubFunction, ANodeThatComesBackTakesOverEvenInAFullTable) {
   Join(4);
   EXPECT_EQ(From(9, ConnectRequest(Vmac(9), Uuid(1))), "1: 08 00 00 01 | close 1 | 9: " + kAccept);

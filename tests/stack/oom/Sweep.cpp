@@ -47,7 +47,7 @@ std::set<std::string> ReadTable() {
   std::set<std::string> texts;
   std::ifstream table(STACK_LOG_REPORTERS_TABLE);
   for (std::string line; std::getline(table, line);) {
-    if (line.empty() || line.starts_with('#')) continue;
+    if (line.empty() || line == "#" || line.starts_with("# ")) continue;  // a text may begin with "#"
     texts.insert(Normalized(line.substr(0, line.find('\t'))));
   }
   return texts;

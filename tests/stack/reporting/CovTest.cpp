@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/database/generated/DeviceProperties.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/reporting/CovFixture.h"
 #include "stack/types/addressing/BACnetAddress.h"
 #include "stack/types/control/BACnetShedLevel.h"
@@ -398,6 +400,25 @@ TEST_F(Cov, AValueSourceSubscriptionFollowsTheValueAndItsPriority) {
                                       Value(currentCommandPriority, "21 08")));
   EXPECT_EQ(command(8, 6), "");
   EXPECT_THAT(command(8, 6.5f), HasSubstr(Real(6.5f)));
+}
+
+// The clock is asked for before a link is chosen: without it nothing is sent, and the line is the sender's own.
+TEST_F(Cov, ANotificationWithoutAClockIsRefusedByItsSender) {
+  CovTerms terms;
+  terms.subscriber.address.SetDataLinkType(DataLinkType::ipv4);
+  terms.monitored = {kInput, presentValue};
+  BACnetStackCOVSubscription subscription;
+  ASSERT_TRUE(subscription.SetCOVSubscription(
+      terms, BACnetAbstractSyntaxType(std::make_unique<BACnetPrimitiveREAL>(20)), std::nullopt));
+  BACnetStackCallbacks callbacks = host.callbacks;
+  callbacks.CallbackGetSystemTime = nullptr;
+  host.TakeSent();
+  log.Take();
+  EXPECT_FALSE(
+      BACnetStackMessageGenerator::SendCOVNotification(callbacks, device, host.stack.GetDataLinkLayer(), subscription));
+  EXPECT_EQ(ReporterOf(log.Take(), "Callback to get the system time does not exist"),
+            "QVRBACnetStack::BACnetStackMessageGenerator::SendCOVNotification");
+  EXPECT_EQ(host.TakeApdus(), "");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ bool BACnetSCHubFunctionManager::RefuseConnection(const BACnetSCConnectRequest& 
   BACnetSCBVLCResult nak;
   const bool sent = nak.SetNak(BvlcFunction::connectRequest, 0, error.errorClass, error.errorCode, error.details)
                         ? link_->SendControlMessage(nak, request.GetMessageId(), connectionString)
-                        : Log().Error("Out of memory when creating BVLC-Result NAK");
+                        : Log().Error("Out of memory when creating ConnectRequest NAK");
   const bool isRecorded = TryAllocate([&] {
     link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(
         connectionString, request.GetNode(), error, link_->GetCallbacks().Now());

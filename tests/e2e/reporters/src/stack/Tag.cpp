@@ -23,6 +23,6 @@ bool Tag::Decode() {
   return DecodeLength() && CheckHeader() && ReadClass() && refuse();
 }
 
-bool Tag::Encode() { return CheckHeader() && CheckRoom() && Flush(); }
+bool Tag::Encode() { return CheckHeader() && CheckRoom() && Flush() && Log().Error("#7: cannot encode"); }
 
 }  // namespace QVRBACnetStack
