@@ -172,7 +172,8 @@ std::string DescribeNak(const BACnetSCBVLCResult& nak) {
 
 SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone) {
   const std::string& details = nak.GetErrorDetails();
-  return {nak.GetErrorClass(), nak.GetErrorCode(), details.empty() ? detailsIfNone : details};
+  return SCConnectionError::Of(nak.GetErrorClass(), nak.GetErrorCode(),
+                               details.empty() ? std::string_view(detailsIfNone) : std::string_view(details));
 }
 
 void SetReplyOriginatingAddress(const BACnetDataLinkSC& link, const BACnetSCBVLL& received, BACnetSCBVLL& reply) {
