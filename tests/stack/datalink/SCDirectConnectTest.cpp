@@ -1,4 +1,5 @@
 #include "SCNodeFixture.h"
+#include "allocator/FailingAllocator.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 
 namespace QVRBACnetStack {
@@ -200,6 +201,34 @@ TEST_F(SCDirectConnect, RefusesAVmacThatIsInUse) {
     EXPECT_EQ(ToHex(*Failures().back().peerVmac), vmac);
   }
   EXPECT_EQ(Statuses(), "[wss://seven 1 ][ 1 ]");
+}
+
+// Memory that runs out for a duplicate's NAK is told in the manager's own words, under its method.
+TEST_F(SCDirectConnect, ADuplicateWhoseNakCannotBeMadeIsToldInTheManagersWords) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the sanitizers' allocator cannot be made to fail";
+  Join(1);
+  constexpr const char* kNoNak = "Out of memory when creating direct-connect ConnectRequest NAK";
+  bool isTold = false;
+  for (size_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    log.Take();
+    FailingAllocator::FailAt(nth);
+    try {
+      From(2, ConnectRequest(Vmac(1), Uuid(2)));
+    } catch (const std::bad_alloc&) {
+      // the fake host's own
+    }
+    const bool hasFailed = FailingAllocator::StopFailing();
+    const std::string lines = log.Take();
+    EXPECT_THAT(lines, testing::Not(HasSubstr("Out of memory when creating BVLCResult NAK")));
+    if (lines.find(kNoNak) != std::string::npos) {
+      isTold = true;
+      EXPECT_EQ(ReporterOf(lines, kNoNak), "QVRBACnetStack::BACnetSCDirectConnectManager::ProcessIncomingPacket");
+    }
+    if (!hasFailed) break;
+    ASSERT_LT(nth, 300u);
+  }
+  EXPECT_TRUE(isTold);
 }
 
 TEST_F(SCDirectConnect, ServesOnlyItsPeerAndRefusesBadFrames) {

@@ -413,6 +413,13 @@ void Deliver(FakeHost& host, const FakeHost::Frame& frame) {
   host.Run();
 }
 
+// The host tells the stack that a WebSocket went away: with an error, as a connection that was lost.
+void Report(FakeHost& host, const std::string& connection, BACnetSCWebsocketStatus status) {
+  const uint32_t closeCode = status == BACnetSCWebsocketStatus::closedWithError ? 1006 : 0;
+  host.stack.SetBACnetSCWebSocketStatus(connection, static_cast<uint8_t>(status), closeCode);
+  host.Run();
+}
+
 // A step of a recorded exchange: a frame that a peer sends, or so many seconds that pass.
 using Step = std::variant<uint64_t, FakeHost::Frame>;
 
@@ -477,13 +484,54 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                               }};
                             }});
     }
+    // A joined device and a connection that has not joined go away, cleanly or not.
+    for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
+      for (const unsigned client : {1u, 3u}) {
+        operations.push_back({"WebSocket status " + std::to_string(static_cast<unsigned>(status)) + " of client " +
+                                  std::to_string(client),
+                              [status, client] {
+                                auto host = std::make_shared<FakeScHost>();
+                                host->StartHub();
+                                host->Join(1);
+                                host->Join(2);
+                                RunInHost(host->callbacks);
+                                auto connection = std::make_shared<std::string>(FakeScHost::Connection(client));
+                                return Trial{[host, status, connection] { Report(*host, *connection, status); }};
+                              }});
+      }
+    }
     return operations;
   });
 }
 
-// A node joined to its primary hub hears frames from the hub that it answers, refuses with a BVLC-Result NAK or drops.
+const std::string kPrimary = "wss://primary";
+
+FakeHost::Frame FromTheHub(std::string_view hex) {
+  return FakeHost::Frame{.octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
+}
+
+// A node that its primary hub has accepted.
+std::shared_ptr<FakeScHost> JoinedToAHub() {
+  auto host = std::make_shared<FakeScHost>();
+  host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+  host->AddScDevice();
+  host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
+  host->Run();
+  host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
+  host->Run();
+  // The Connect-Accept answers the message ID of the node's Connect-Request.
+  const std::string sent = host->TakeEvents();
+  const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  Deliver(*host, FromTheHub("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " + FakeScHost::Uuid(100) +
+                            " 18 00 05 D9"));
+  host->TakeEvents();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+// A node joined to its primary hub hears frames from the hub that it answers, refuses with a BVLC-Result NAK or drops,
+// and the hub's WebSocket goes away, cleanly or not.
 TEST_F(OutOfMemory, FramesThroughAHubConnector) {
-  static const std::string kPrimary = "wss://primary";
   const std::string node = FakeScHost::Vmac(7);
   const std::string all = "FF FF FF FF FF FF";
   const std::vector<std::string> frames = {
@@ -498,35 +546,26 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
       "0A 02 00 07 46",
       "01 09 00 07" + node + "54 01 00 10 08",
       "00 00",
+      // A NAK of a frame that the node sent, with its details.
+      "00 00 00 07 01 01 00 00 07 00 93 " +
+          std::string(
+              "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
   };
   Sweep([&] {
     std::vector<Operation> operations;
     for (const std::string& frame : frames) {
-      operations.push_back(
-          {"from the hub " + frame, [frame] {
-             auto host = std::make_shared<FakeScHost>();
-             host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
-             host->AddScDevice();
-             host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
-             host->Run();
-             host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected),
-                                                    0);
-             host->Run();
-             // The Connect-Accept answers the message ID of the node's Connect-Request.
-             const std::string sent = host->TakeEvents();
-             const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
-             const auto heard = [&](std::string_view hex) {
-               return FakeHost::Frame{
-                   .octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
-             };
-             Deliver(*host, heard("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " +
-                                  FakeScHost::Uuid(100) + " 18 00 05 D9"));
-             host->TakeEvents();
-             RunInHost(host->callbacks);
-             return Trial{[host, received = heard(frame)] { Deliver(*host, received); }};
-           }});
+      operations.push_back({"from the hub " + frame, [frame] {
+                              auto host = JoinedToAHub();
+                              return Trial{[host, received = FromTheHub(frame)] { Deliver(*host, received); }};
+                            }});
+    }
+    for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
+      operations.push_back({"the hub's WebSocket status " + std::to_string(static_cast<unsigned>(status)), [status] {
+                              auto host = JoinedToAHub();
+                              return Trial{[host, status] { Report(*host, kPrimary, status); }};
+                            }});
     }
     return operations;
   });

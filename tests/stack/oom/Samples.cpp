@@ -1,5 +1,5 @@
 // The encodings that the sweep decodes, copies, clones and encodes: one for each class that a factory makes, taken
-// from the encodings that the tests of each class check. A class with none here is swept empty.
+// from the encodings that the tests of each class check.
 
 #include "stack/oom/Samples.h"
 
@@ -62,7 +62,7 @@ const std::vector<Sample> kSamples = {
     {Family::value, 87, "09 02 1E 09 08 19 00 29 AA 1F"},
     {Family::value, 88, "09 12 1A 08 41 29 04"},
     {Family::value, 89, "75 0B 00 4F 62 6A 65 63 74 20 30 2C 31"},
-    {Family::value, 92, ""},
+    {Family::value, 92, "0C 00 00 00 01 19 55 4E 91 02 91 20 4F"},
     {Family::value, 93, "09 00 19 00"},
     {Family::value, 94, "24 FF FF FF FF"},
     {Family::value, 95, "0E 0C 02 00 00 07 0F 19 09 29 01 39 3B"},
@@ -89,8 +89,11 @@ const std::vector<Sample> kSamples = {
     {Family::value, 138, "09 02 1B 01 00 00"},
     {Family::value, 139, "0E 09 01 19 00 09 02 19 01 0F"},
     {Family::value, 143, "09 00 19 01 2E A4 7C 05 01 03 B4 0C 00 00 00 2F 3E A4 7C 05 01 03 B4 0C 00 00 00 3F"},
-    {Family::value, 144, ""},
-    {Family::value, 145, ""},
+    {Family::value, 144,
+     "09 03 1E A4 FF FF FF FF B4 FF FF FF FF 1F 2E A4 FF FF FF FF B4 FF FF FF FF 2F 3E 91 07 91 B2 3F 4A 00 78"},
+    {Family::value, 145,
+     "0E A4 46 01 01 04 B4 00 00 00 00 0F 1E 0E 08 0F 19 00 1F 2D 06 01 02 03 04 05 06 3D 10 00 01 02 03 04 05 06 07 "
+     "08 09 0A 0B 0C 0D 0E 0F 4E 91 05 91 00 4F 5A 00 78"},
     {Family::value, 146, "1D 10 20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01"},
     {Family::value, 147, "0E 1C 0A 00 00 01 0F 1A BA C0"},
     {Family::value, 193, "0E A4 FF FF FF FF B4 FF FF FF FF 0F 1E 91 01 91 54 1F 29 55 3A 00 41"},
@@ -113,13 +116,18 @@ const std::vector<Sample> kSamples = {
     {Family::value, 213, "0C 00 00 00 07 1C 00 00 00 01 29 55 39 01 4E 4F"},
     {Family::value, 214, "44 41 AC 00 00 82 05 A0 44 3F 80 00 00"},
     {Family::value, 215, "09 01 1D 08 01 02 03 04 05 06 07 08 29 00"},
-    {Family::value, 216, ""},
+    {Family::value, 216,
+     "09 01 1E A4 7C 01 01 01 B4 0C 00 00 00 1F 2E 31 FF 2F 59 05 6E 91 01 91 02 6F 7E 82 00 80 7F 89 FF 9A AB CD"},
     {Family::value, 217, "0A FF FF 1E 19 01 1F"},
     {Family::value, 218, "10 21 05"},
-    {Family::value, 219, ""},
-    {Family::value, 220, ""},
+    {Family::value, 219,
+     "0E A4 7C 01 01 01 B4 0C 00 00 00 0F 1E 0E 1C 0A 00 00 01 0F 1A 11 5B 21 07 11 10 11 1F 2E 11 21 05 2F 39 02 4A "
+     "00 41"},
+    {Family::value, 220, "0E 1C 0A 00 00 01 0F 1A 11 5B 21 07 11 10 11"},
     {Family::value, 221, "91 00 91 00"},
-    {Family::value, 222, ""},
+    {Family::value, 222,
+     "0E A4 7C 01 01 01 B4 0C 00 00 00 0F 1E 21 00 61 09 1F 2E 11 21 05 2F 3E 09 01 1E A4 7C 01 01 01 B4 0C 00 00 00 "
+     "1F 2E 31 FF 2F 59 05 6E 91 01 91 02 6F 7E 82 00 80 7F 89 FF 9A AB CD 3F 49 00 5A 00 41"},
     {Family::value, 223, "2E 21 05 2F 3E 91 01 91 02 3F 4E 82 00 80 4F"},
     {Family::value, 224, "85 0A 07 92 A0 00 00 40 00 00 80 00"},
     {Family::value, 225, "71 00 75 08 00 77 73 73 3A 2F 2F 68"},
@@ -134,7 +142,9 @@ const std::vector<Sample> kSamples = {
      "0F"},
     {Family::value, 232, "1E A4 7C 05 01 03 B4 0C 00 00 00 1F"},
     {Family::value, 233, "1E A4 7C 05 01 03 B4 0C 00 00 00 1F"},
-    {Family::value, 234, ""},
+    {Family::value, 234,
+     "09 02 1E A4 FF FF FF FF B4 FF FF FF FF 1F 2E A4 FF FF FF FF B4 FF FF FF FF 2F 3E 0E 08 0F 19 00 3F 4D 06 01 02 "
+     "03 04 05 06 5D 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 6E 91 07 91 B2 6F 7A 00 78"},
     {Family::value, 244, "0E A4 7C 05 01 03 B4 0C 00 00 00 0F 1E 2C 40 60 00 00 1F"},
     {Family::unconfirmedRequest, 0, "C4 02 00 00 03 22 05 C4 91 03 22 FF FF"},
     {Family::unconfirmedRequest, 1, "C4 02 00 00 08 C4 00 00 00 01 72 05 41"},
@@ -149,7 +159,7 @@ const std::vector<Sample> kSamples = {
     {Family::unconfirmedRequest, 7, "3D 06 01 02 03 04 05 FF"},
     {Family::unconfirmedRequest, 8, "09 00 1B 3F FF FF"},
     {Family::unconfirmedRequest, 9, "A4 7D 01 01 03 B4 00 00 00 00"},
-    {Family::unconfirmedRequest, 10, ""},
+    {Family::unconfirmedRequest, 10, "09 16 19 08 2E 09 07 21 01 09 06 21 02 09 07 19 03 21 03 2F 39 01"},
     {Family::unconfirmedRequest, 11,
      "09 12 1C 02 00 00 04 29 3C 4E 0C 00 00 00 0A 1E 09 57 19 02 2E 44 41 AC 00 00 2F 3C 0B 00 00 00 1F 4F"},
     {Family::unconfirmedRequest, 13, "21 07 72 00 4D 72 05 53"},

@@ -112,11 +112,12 @@ bool AddressNak(BACnetSCBVLCResult& nak, const std::optional<BACnetSCVmac>& orig
 }
 
 bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SCRefusal& refusal,
-                   std::string_view connectionString) {
+                   std::string_view connectionString, const std::optional<NakNoMemory>& noMemory) {
   if (const auto* request = refused.As<BACnetSCConnectRequest>()) {
     RecordRefusedConnectRequest(link, connectionString, request->GetNode(), refusal);
   }
   std::optional<BACnetSCBVLCResult> nak = MakeNak(refused.GetFunction(), refusal);
+  if (!nak && noMemory) return noMemory->site.Error("%s", noMemory->text);
   if (!nak) return Log().Error("Out of memory when creating BVLCResult NAK");
   if (!AddressNak(*nak, refused.GetOriginatingVirtualAddress())) return false;
   SetReplyOriginatingAddress(link, refused, *nak);
@@ -171,7 +172,8 @@ std::string DescribeNak(const BACnetSCBVLCResult& nak) {
 
 SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone) {
   const std::string& details = nak.GetErrorDetails();
-  return {nak.GetErrorClass(), nak.GetErrorCode(), details.empty() ? detailsIfNone : details};
+  return SCConnectionError::Of(nak.GetErrorClass(), nak.GetErrorCode(),
+                               details.empty() ? std::string_view(detailsIfNone) : std::string_view(details));
 }
 
 void SetReplyOriginatingAddress(const BACnetDataLinkSC& link, const BACnetSCBVLL& received, BACnetSCBVLL& reply) {

@@ -48,9 +48,14 @@ std::optional<BACnetSCBVLCResult> MakeNak(BvlcFunction function, const SCRefusal
 // Addresses the NAK to the node that originated the refused message, if that named one. False when the address is
 // refused, which its setter has told; the NAK is then not to be sent.
 bool AddressNak(BACnetSCBVLCResult& nak, const std::optional<BACnetSCVmac>& originator);
+// The line for a NAK that memory ran out for, where the caller has words of its own for it, under the caller's name.
+struct NakNoMemory {
+  const char* text;
+  LogSite site;
+};
 // Both also enter a refused Connect-Request in the failed-connection log. True when the frame has been dealt with.
 bool SendResultNak(BACnetDataLinkSC& link, const BACnetSCBVLL& refused, const SCRefusal& refusal,
-                   std::string_view connectionString);
+                   std::string_view connectionString, const std::optional<NakNoMemory>& noMemory = std::nullopt);
 bool ClassifyAndSendDecodeFailureNAK(BACnetDataLinkSC& link, Octets frame, std::string_view connectionString,
                                      const BACnetStackErrorContainer& error);
 // The NAK of a frame that did not decode, as far as its header tells; it enters nothing in the log.

@@ -1,12 +1,18 @@
 #include "stack/datalink/sc/ConnectionRecords.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/types/sc/BACnetSCConnectionStatus.h"
 
 namespace QVRBACnetStack {
 
-SCConnectionError SCConnectionError::OfWebsocket(ErrorCode reported, std::string details) {
-  return {ErrorClass::communication, reported == ErrorCode::other ? ErrorCode::websocketError : reported,
-          std::move(details)};
+SCConnectionError SCConnectionError::Of(ErrorClass errorClass, ErrorCode errorCode, std::string_view details) noexcept {
+  SCConnectionError error{errorClass, errorCode, {}};
+  TryAllocate([&] { error.details = details; });
+  return error;
+}
+
+SCConnectionError SCConnectionError::OfWebsocket(ErrorCode reported, std::string_view details) noexcept {
+  return Of(ErrorClass::communication, reported == ErrorCode::other ? ErrorCode::websocketError : reported, details);
 }
 
 BACnetDateTime UnspecifiedDateTime() { return BACnetSCConnectionStatus::GetUnspecifiedDateTime(); }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
@@ -13,8 +14,12 @@ namespace QVRBACnetStack {
 
 // Why a connection failed or ended.
 struct SCConnectionError {
+  // Without memory for the details, the error keeps its class and code alone: a connection that ends has to be let go
+  // of whatever memory is left.
+  static SCConnectionError Of(ErrorClass errorClass, ErrorCode errorCode, std::string_view details) noexcept;
   // For a WebSocket that the host reports closed with an error, and perhaps without a code.
-  static SCConnectionError OfWebsocket(ErrorCode reported, std::string details = "websocket disconnected with errors");
+  static SCConnectionError OfWebsocket(ErrorCode reported,
+                                       std::string_view details = "websocket disconnected with errors") noexcept;
 
   ErrorClass errorClass = ErrorClass::communication;
   ErrorCode errorCode = ErrorCode::other;

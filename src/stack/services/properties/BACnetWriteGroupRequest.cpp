@@ -20,6 +20,7 @@ constinit const Schema Request::kSchema{
     .noInput = "BACnetWriteGroupRequest::Decode - Invalid parameters",
     .invalid = "BACnetWriteGroupRequest::Encode - Invalid request",
     .cloneFailed = "failed to copy the change list",
+    .isCopyNotMadeSilent = true,
     .fields = {
         Context<&Request::groupNumber_>(0, "").LoggedAs("groupNumber"),
         Context<&Request::writePriority_>(1, "")

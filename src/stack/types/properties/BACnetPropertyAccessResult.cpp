@@ -15,6 +15,7 @@ constinit const Schema BACnetPropertyAccessResult::kSchema{
     .noRoom = kSilent,
     .invalid = "Invalid %s",
     .cloneFailed = "Failed to copy the property access result",
+    .isCopyNotMadeSilent = true,
     .fields = {
         Context<&BACnetPropertyAccessResult::objectIdentifier_>(0, "ObjectIdentifier", "object-id"),
         Context<&BACnetPropertyAccessResult::propertyIdentifier_>(1, "PropertyIdentifier", "property-id"),

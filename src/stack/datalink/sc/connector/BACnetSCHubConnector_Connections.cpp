@@ -5,6 +5,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorSM.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -71,7 +72,10 @@ void BACnetSCHubConnector::RecordConnectionError(Hub& hub, SCConnectionError err
   const BACnetStackCallbacks& callbacks = link_->GetCallbacks();
   // Without the host's clock the error is stamped by the local one, not as of 1970.
   const uint64_t now = callbacks.CallbackGetSystemTime ? callbacks.Now() : static_cast<uint64_t>(std::time(nullptr));
-  failedConnections_.RecordFailedHubConnection(hub.uri, hub.peer, error, now);
+  if (!TryAllocate([&] { failedConnections_.RecordFailedHubConnection(hub.uri, hub.peer, error, now); })) {
+    // Whichever step lost the connection, the record is this method's.
+    Log().InClass(typeid(*this), "RecordConnectionError").Error("Out of memory recording a failed connection to a hub");
+  }
   hub.lastError = {std::move(error), now};
 }
 

@@ -221,7 +221,7 @@ void BACnetSCInitiatingPeerConnectionSM::Disconnecting() {
 std::string BACnetSCInitiatingPeerConnectionSM::UriForLog() const { return EscapeForLog(hub_.uri); }
 
 void BACnetSCInitiatingPeerConnectionSM::RecordError(ErrorCode code, const char* details, ErrorClass errorClass) {
-  connector_.RecordConnectionError(hub_, {errorClass, code, details});
+  connector_.RecordConnectionError(hub_, SCConnectionError::Of(errorClass, code, details));
 }
 
 void BACnetSCInitiatingPeerConnectionSM::RecordWebsocketError(const char* details) {

@@ -65,7 +65,11 @@ bool BACnetSCDirectConnectManager::IsDuplicateVmac(const SCNodeDescription& node
 }
 
 bool BACnetSCDirectConnectManager::RefuseDuplicateVmac(const Received& received) {
-  const bool sent = Refuse(received, {ErrorCode::nodeDuplicateVmac, "Direct connect duplicate VMAC"});
+  // A Connect-Request is neither a broadcast nor a response: it always gets its NAK.
+  const bool sent = BACnetSCBVLLValidator::SendResultNak(
+      *link_, received.message, {ErrorCode::nodeDuplicateVmac, "Direct connect duplicate VMAC"},
+      received.connectionString,
+      BACnetSCBVLLValidator::NakNoMemory{"Out of memory when creating direct-connect ConnectRequest NAK", LogSite()});
   Log().Error("Direct connect rejected a duplicate peer VMAC");
   CloseAcceptedSocket(received.connectionString);
   return sent;

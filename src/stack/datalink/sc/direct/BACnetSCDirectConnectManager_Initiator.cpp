@@ -12,7 +12,7 @@ using PeerState = BACnetSCInitiatingPeerConnectionState;
 using Status = BACnetSCWebsocketStatus;
 
 SCConnectionError CommunicationError(ErrorCode code, const char* details) {
-  return {ErrorClass::communication, code, details};
+  return SCConnectionError::Of(ErrorClass::communication, code, details);
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ class BACnetSCHubFunctionManager {
   bool ProcessConnectRequest(const BACnetSCConnectRequest& request, std::string_view connectionString);
   Admission UpsertPeer(std::string_view connectionString, const SCNodeDescription& node);
   bool ClashesWithThisNode(const SCNodeDescription& node) const;
-  bool RefuseConnection(const BACnetSCConnectRequest& request, std::string_view connectionString,
-                        const SCConnectionError& error);
+  // The details are kept as they are until memory for the NAK and the record is asked for, which may run out.
+  bool RefuseConnection(const BACnetSCConnectRequest& request, std::string_view connectionString, ErrorClass errorClass,
+                        ErrorCode errorCode, const char* details);
   static bool IsRefusedAdmission(BvlcFunction function, const Peer* sender);
   // Ends the connect wait, and the connection.
   void CloseUnadmitted(std::string_view connectionString);

@@ -45,12 +45,11 @@ bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequ
     case Admission::alreadyAdmitted:
       return true;
     case Admission::tableFull:
-      return RefuseConnection(
-          request, connectionString,
-          {ErrorClass::resources, ErrorCode::noSpaceToAddListElement, "Hub function peer table full"});
+      return RefuseConnection(request, connectionString, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
+                              "Hub function peer table full");
     case Admission::duplicate:
-      return RefuseConnection(request, connectionString,
-                              {ErrorClass::communication, ErrorCode::nodeDuplicateVmac, "Hub function duplicate VMAC"});
+      return RefuseConnection(request, connectionString, ErrorClass::communication, ErrorCode::nodeDuplicateVmac,
+                              "Hub function duplicate VMAC");
     case Admission::admitted:
       break;
   }
@@ -109,14 +108,15 @@ bool BACnetSCHubFunctionManager::ClashesWithThisNode(const SCNodeDescription& no
 }
 
 bool BACnetSCHubFunctionManager::RefuseConnection(const BACnetSCConnectRequest& request,
-                                                  std::string_view connectionString, const SCConnectionError& error) {
+                                                  std::string_view connectionString, ErrorClass errorClass,
+                                                  ErrorCode errorCode, const char* details) {
   BACnetSCBVLCResult nak;
-  const bool sent = nak.SetNak(BvlcFunction::connectRequest, 0, error.errorClass, error.errorCode, error.details)
+  const bool sent = nak.SetNak(BvlcFunction::connectRequest, 0, errorClass, errorCode, details)
                         ? link_->SendControlMessage(nak, request.GetMessageId(), connectionString)
                         : Log().Error("Out of memory when creating ConnectRequest NAK");
   const bool isRecorded = TryAllocate([&] {
     link_->GetHubConnector().GetFailedConnectionLog().RecordFailedAcceptedConnection(
-        connectionString, request.GetNode(), error, link_->GetCallbacks().Now());
+        connectionString, request.GetNode(), {errorClass, errorCode, details}, link_->GetCallbacks().Now());
   });
   if (!isRecorded) Log().Error("Out of memory recording a refused connection request");
   CloseUnadmitted(connectionString);

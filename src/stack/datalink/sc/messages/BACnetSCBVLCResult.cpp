@@ -42,7 +42,9 @@ bool BACnetSCBVLCResult::DecodePayload(OctetReader& reader, BACnetStackErrorCont
   payload_.errorHeaderMarker = reader.ReadUInt8();
   payload_.errorClass = static_cast<ErrorClass>(reader.ReadUInt16());
   payload_.errorCode = static_cast<ErrorCode>(reader.ReadUInt16());
-  payload_.errorDetails = SanitizeUtf8(AsText(reader.ReadRest()));
+  if (!TryAllocate([&] { payload_.errorDetails = SanitizeUtf8(AsText(reader.ReadRest())); })) {
+    return Log().InClass(typeid(*this), "Decode").Error("Out of memory");
+  }
   return true;
 }
 

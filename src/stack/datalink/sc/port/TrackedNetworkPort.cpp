@@ -3,6 +3,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/port/StatusValues.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 
@@ -142,6 +143,13 @@ void TrackedNetworkPort::TakeOverDirectConnectEnables(const Port& port) {
 // From the link to the port
 
 bool TrackedNetworkPort::SyncTrackedBACnetSCNetworkPort() {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
+  bool isSynced = false;
+  if (TryAllocate([&] { isSynced = Sync(); })) return isSynced;
+  return Here().Error("Out of memory");
+}
+
+bool TrackedNetworkPort::Sync() {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   if (!link_->IsClaimed()) return true;
   BACnetDBDevice* device = FindTrackedDevice(Here());

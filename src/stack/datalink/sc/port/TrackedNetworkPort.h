@@ -30,6 +30,7 @@ class TrackedNetworkPort {
   bool HandleTrackedBACnetSCNetworkPortCommands();
   // Nothing is applied while the port has changes pending.
   bool ApplyTrackedBACnetSCNetworkPortConfiguration();
+  // What memory runs out for is written at the next sync, which the link's loop makes on each tick.
   bool SyncTrackedBACnetSCNetworkPort();
 
  private:
@@ -47,6 +48,7 @@ class TrackedNetworkPort {
   BACnetDBDevice* FindTrackedDevice(const LogSite& site = {}) const;
   Port* FindPort(const BACnetDBDevice& device) const;
 
+  bool Sync();
   void Attach(Port& port);
   void TakeOverDirectConnectEnables(const Port& port);
   bool WriteConfiguration(Port& port);
