@@ -59,6 +59,9 @@ void PairKeys(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
 void JudgeRevocation(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
   std::string content;
   if (paths.issuerCrl.empty() || ReadRegularFile(paths.issuerCrl, content) == ReadFailure::absent) return;
+  // Below a root, the CA that signs the devices is in the hub's own file: one the hub may not read leaves the lists to
+  // be judged by their dates alone, not held against the root.
+  if (FindReadDenial(paths.opr)) return;
   CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(paths.issuer1));
   for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(paths.issuer2))) {
     issuers.push_back(std::move(issuer));
