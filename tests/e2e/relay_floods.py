@@ -524,6 +524,31 @@ def unread_revocation_list(entries=200000):
     return {"run": flood, "prepare": prepare}
 
 
+def polled_with_large_list(entries=200000):
+    """The Status page's answer asked for once a second while the hub uses a large revocation list."""
+
+    def prepare(setting):
+        listed = _revocation_list_of(setting.authority, setting.folder / "ca", entries)
+        mark = len(setting.hub.output)
+        (setting.folder / "certs" / "issuer-crl.pem").write_bytes(listed)
+        setting.hub.wait_for("reloading certificates", since=mark)
+        setting.hub.wait_for(LISTENING, since=setting.hub.output.index("reloading certificates", mark))
+        status(setting)  # the first judges the new list
+
+    def status(setting):
+        with socket.create_connection(("127.0.0.1", setting.hub.http_port), timeout=30) as client:
+            client.sendall(b"GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            while client.recv(65536):
+                pass
+
+    def flood(setting, count):
+        for _ in range(count // 100):
+            status(setting)
+            time.sleep(1)
+
+    return {"run": flood, "prepare": prepare}
+
+
 def _zip_bomb():
     """Some 16 KB of zip that unpack to 16 MB."""
     import io
@@ -985,6 +1010,7 @@ FLOODS = [
     ),
     Flood("web: /api/setup/info asked by 6 clients at once", **polled("/api/setup/info"), arguments=_WEB_UNLIMITED),
     Flood("a revocation list of 200,000 certificates beside issuer-crl.pem", **unread_revocation_list()),
+    Flood("web: /api/status asked each second, a revocation list of 200,000 certificates", **polled_with_large_list()),
     Flood("a message in 20,000 fragments that never ends", endless_message),
     Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
     Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
