@@ -349,3 +349,19 @@ def test_a_hub_certificate_that_the_hub_may_not_read_leaves_the_lists_judged_by_
     assert items["certificates"]["status"] == "fail"
     assert (items["revocation"]["status"], "Root" in items["revocation"]["detail"]) == ("pass", False), items
     assert hub.stop() == 0
+
+
+def test_a_revocation_list_under_another_name_is_named_once_the_hub_may_read_it(start_hub, authority, as_nobody):
+    folder, launcher = as_nobody
+    authority.issue("hub").install_as_hub(folder / "certs")
+    unread = folder / "certs" / "ca-crl.pem"
+    unread.write_bytes(authority.revocation_list())
+    subprocess.run(["chown", "-R", "nobody:nogroup", folder / "certs"], check=True)
+    shutil.chown(unread, "root", "root")
+    unread.chmod(0o600)
+    hub = start_hub(folder=folder, launcher=launcher)
+    hub.wait_for(LISTENING)
+    # Its owner changes, its stamp does not.
+    shutil.chown(unread, "nobody", "nogroup")
+    hub.wait_for(r"\[WARNING\] SC revocation: .*ca-crl\.pem holds a revocation list from \"CN=Test CA\"")
+    assert hub.stop() == 0

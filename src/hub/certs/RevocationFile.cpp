@@ -56,11 +56,12 @@ bool LongPast(const ListDates& list, Clock::time_point now) {
   return now - *list.nextUpdate > span;
 }
 
-// The lists in a file other than the revocation-list file, if it holds any.
-std::optional<UnreadRevocationList> ReadUnreadList(const std::string& path) {
+// The lists in a file other than the revocation-list file, if it holds any; `read`: whether it could be read.
+std::optional<UnreadRevocationList> ReadUnreadList(const std::string& path, bool& read) {
   constexpr uint64_t kLargestList = 16 << 20;
   std::string content;
-  if (ReadRegularFile(path, content, kLargestList) != ReadFailure::none) return std::nullopt;
+  read = ReadRegularFile(path, content, kLargestList) == ReadFailure::none;
+  if (!read) return std::nullopt;
   const RevocationLists lists = ParseRevocationLists(content);
   ERR_clear_error();
   if (lists.empty()) return std::nullopt;
@@ -286,11 +287,13 @@ std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& l
       if (std::filesystem::equivalent(path, listPath, unknown)) continue;
       const std::string changeStamp = FileChangeStamp(path);
       const auto known = looked.find(path);
+      bool read = true;
       LookedAtFile file = known != looked.end() && known->second.changeStamp == changeStamp
                               ? std::move(known->second)
-                              : LookedAtFile{changeStamp, ReadUnreadList(path)};
+                              : LookedAtFile{changeStamp, ReadUnreadList(path, read)};
       if (file.list) found.push_back(*file.list);
-      seen.emplace(path, std::move(file));
+      // One that could not be read is tried again: a chown or chmod leaves its stamp as it was.
+      if (read) seen.emplace(path, std::move(file));
     }
   }
   looked = std::move(seen);
