@@ -19,12 +19,11 @@ std::string LogLineDating::ForConsole(std::string_view output) {
       consoleAfterMark_ = false;  // the level's number
       continue;
     }
-    if (consoleAtLineStart_ && octet == kLevelMark) {
+    if (octet == kLevelMark) {
       consoleAfterMark_ = true;
       continue;
     }
     shown += octet;
-    consoleAtLineStart_ = octet == '\n';
   }
   return shown;
 }
@@ -37,7 +36,8 @@ std::string LogLineDating::ForFile(std::string_view plain) {
       markedLevel_ = octet - '0';
       continue;
     }
-    if (line_.empty() && octet == kLevelMark && markedLevel_ < 0) {
+    if (octet == kLevelMark) {
+      EndUnfinishedLine(dated);
       afterMark_ = true;
       continue;
     }
@@ -45,6 +45,19 @@ std::string LogLineDating::ForFile(std::string_view plain) {
     if (octet == '\n' || line_.size() >= kLongestHeldLine) EndLine(dated);
   }
   return dated;
+}
+
+// A marked line that comes after a question on the console, whose answer the terminal echoed with its end, begins a
+// line of its own.
+void LogLineDating::EndUnfinishedLine(std::string& dated) {
+  if (!line_.empty()) {
+    line_ += '\n';
+    EndLine(dated);
+  } else if (continuing_) {
+    dated += '\n';
+    continuing_ = false;
+    markedLevel_ = -1;
+  }
 }
 
 std::string LogLineDating::Finish() {

@@ -31,9 +31,9 @@ class LogLineDating {
   static LogLevel LevelOf(std::string_view line);
   static std::string_view WithoutLevelWord(std::string_view line, LogLevel level);
   void EndLine(std::string& dated);
+  void EndUnfinishedLine(std::string& dated);
 
-  // The console's side: where the output stands in a line.
-  bool consoleAtLineStart_ = true;
+  // The console's side: the level's number follows.
   bool consoleAfterMark_ = false;
   // The file's side: the line so far, and its marked level, if any.
   std::string line_;

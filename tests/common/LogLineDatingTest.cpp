@@ -44,25 +44,34 @@ TEST(LogLineDating, EveryLineOfTheFileHasItsTimeAndLevel) {
 }
 
 // The pipe hands the text over in pieces wherever they end: a line is dated once, when it ends; an unfinished one at
-// the end. The console shows all as written, but for the marks.
+// the end, or where a marked line follows it, as the refusal follows a question whose answer the terminal echoed. The
+// console shows all as written, but for the marks.
 TEST(LogLineDating, ALineInPiecesIsDatedOnceAndMarksNeverShow) {
   const std::string mark(1, LogLineDating::kLevelMark);
-  const std::string written = mark + "4BACnet/SC: cannot start listening\n" + "Install it? [y/N] ";
-  for (size_t split = 0; split <= written.size(); ++split) {
-    LogLineDating dating;
-    const std::string_view first = std::string_view(written).substr(0, split);
-    const std::string_view second = std::string_view(written).substr(split);
-    std::string shown = dating.ForConsole(first);
-    shown += dating.ForConsole(second);
-    EXPECT_EQ(shown, "BACnet/SC: cannot start listening\nInstall it? [y/N] ");
-    std::string filed = dating.ForFile(first);
-    filed += dating.ForFile(second);
-    filed += dating.Finish();
-    EXPECT_EQ(Undated(filed), "T [ERROR] BACnet/SC: cannot start listening\nT [INFO] Install it? [y/N] \n") << split;
+  const struct {
+    std::string written, shown, filed;
+  } rows[] = {
+      {mark + "4BACnet/SC: cannot start listening\nInstall it? [y/N] ",
+       "BACnet/SC: cannot start listening\nInstall it? [y/N] ",
+       "T [ERROR] BACnet/SC: cannot start listening\nT [INFO] Install it? [y/N] \n"},
+      {"Install it all the same? [y/N] " + mark + "4Error: not installed.\n",
+       "Install it all the same? [y/N] Error: not installed.\n",
+       "T [INFO] Install it all the same? [y/N] \nT [ERROR] not installed.\n"},
+  };
+  for (const auto& row : rows) {
+    for (size_t split = 0; split <= row.written.size(); ++split) {
+      LogLineDating dating;
+      const std::string_view first = std::string_view(row.written).substr(0, split);
+      const std::string_view second = std::string_view(row.written).substr(split);
+      std::string shown = dating.ForConsole(first);
+      shown += dating.ForConsole(second);
+      EXPECT_EQ(shown, row.shown) << split;
+      std::string filed = dating.ForFile(first);
+      filed += dating.ForFile(second);
+      filed += dating.Finish();
+      EXPECT_EQ(Undated(filed), row.filed) << split;
+    }
   }
-  // Only at a line's start is the octet a mark.
-  LogLineDating dating;
-  EXPECT_EQ(dating.ForConsole("a" + mark + "1\n"), "a" + mark + "1\n");
 }
 
 }  // namespace

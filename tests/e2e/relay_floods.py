@@ -30,6 +30,7 @@ import socket
 import selectors
 import ssl
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -41,6 +42,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 
 import bacnet_client as bacnet  # noqa: E402
+from cryptography.hazmat.primitives import serialization  # noqa: E402
 from bacnet_client import Client  # noqa: E402
 from hub_process import LISTENING, Hub  # noqa: E402
 from log_flood import KINDS, PASSWORD, _password, confirmed  # noqa: E402
@@ -495,6 +497,63 @@ def _large_pem():
     with tempfile.TemporaryDirectory() as folder:
         pem = Authority(Path(folder)).issue("inspected device").certificate_pem
     return pem * (4_000_000 // len(pem))
+
+
+def _revocation_list_of(authority, folder, entries):
+    """A CA's list of `entries` revoked certificates, in PEM, made by openssl from a record of its own."""
+    folder.mkdir()
+    (folder / "ca.pem").write_bytes(authority.certificate_pem)
+    key = authority.key.private_bytes(PEM, serialization.PrivateFormat.PKCS8, serialization.NoEncryption())
+    (folder / "ca-key.pem").write_bytes(key)
+    with open(folder / "index.txt", "w") as record:
+        for serial in range(1, entries + 1):
+            record.write(f"R\t491231235959Z\t250101000000Z\t{serial:06X}\tunknown\t/CN=device {serial}\n")
+    (folder / "crlnumber").write_text("01\n")
+    (folder / "ca.cnf").write_text("[ca]\ndefault_ca = own\n[own]\ndatabase = index.txt\ncrlnumber = crlnumber\n"
+                                   "default_md = sha256\ndefault_crl_days = 30\ncertificate = ca.pem\n"
+                                   "private_key = ca-key.pem\n")
+    subprocess.run(["openssl", "ca", "-config", "ca.cnf", "-gencrl", "-out", "list.pem"], cwd=folder, check=True,
+                   capture_output=True)
+    return (folder / "list.pem").read_bytes()
+
+
+def unread_revocation_list(entries=200000):
+    """A large list saved in the certificate folder under its CA's own name, which the hub finds and does not read."""
+
+    def prepare(setting):
+        listed = _revocation_list_of(setting.authority, setting.folder / "ca", entries)
+        (setting.folder / "certs" / "ca-crl.pem").write_bytes(listed)
+        setting.hub.wait_for("ca-crl.pem holds a revocation list")
+
+    def flood(setting, count):
+        time.sleep(count / 100)  # the folder is looked at every 5 s
+
+    return {"run": flood, "prepare": prepare}
+
+
+def polled_with_large_list(entries=200000):
+    """The Status page's answer asked for once a second while the hub uses a large revocation list."""
+
+    def prepare(setting):
+        listed = _revocation_list_of(setting.authority, setting.folder / "ca", entries)
+        mark = len(setting.hub.output)
+        (setting.folder / "certs" / "issuer-crl.pem").write_bytes(listed)
+        setting.hub.wait_for("reloading certificates", since=mark)
+        setting.hub.wait_for(LISTENING, since=setting.hub.output.index("reloading certificates", mark))
+        status(setting)  # the first judges the new list
+
+    def status(setting):
+        with socket.create_connection(("127.0.0.1", setting.hub.http_port), timeout=30) as client:
+            client.sendall(b"GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            while client.recv(65536):
+                pass
+
+    def flood(setting, count):
+        for _ in range(count // 100):
+            status(setting)
+            time.sleep(1)
+
+    return {"run": flood, "prepare": prepare}
 
 
 def _zip_bomb():
@@ -960,6 +1019,8 @@ FLOODS = [
         after=memory_after,
     ),
     Flood("web: /api/setup/info asked by 6 clients at once", **polled("/api/setup/info"), arguments=_WEB_UNLIMITED),
+    Flood("a revocation list of 200,000 certificates beside issuer-crl.pem", **unread_revocation_list()),
+    Flood("web: /api/status asked each second, a revocation list of 200,000 certificates", **polled_with_large_list()),
     Flood("a message in 20,000 fragments that never ends", endless_message),
     Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
     Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),

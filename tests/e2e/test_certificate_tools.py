@@ -16,7 +16,7 @@ from pathlib import Path
 import pytest
 from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
-from hub_process import LISTENING, hub_environment, hub_program, wait_until
+from hub_process import LISTENING, LOG_STAMP, hub_environment, hub_program, wait_until
 from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
@@ -574,7 +574,7 @@ def test_what_each_wrong_turn_with_a_response_is_told(run_hub, ca, wrong_turn, i
     assert ("Warning" in result.stdout) == (wrong_turn == "unnamed")
 
 
-def test_import_installs_another_cas_response_only_when_told_to(run_hub, tmp_path, certs, ca):
+def test_import_installs_another_cas_response_only_when_told_to(run_hub, start_hub, tmp_path, certs, ca):
     assert run_hub("--import-cari", ca.respond()).returncode == 0
     before = snapshot(certs)
     with zipfile.ZipFile(certs / "hub-cari-request.zip") as request:
@@ -606,6 +606,15 @@ def test_import_installs_another_cas_response_only_when_told_to(run_hub, tmp_pat
         f"Error: other.zip: {sentence}. Nothing was changed. To install it all the same, answer yes at the question "
         "on a terminal, or run again with --replace-issuers.\n"
     )
+    # On a terminal it asks, also while a log file takes a copy of the output; the file has the question and the
+    # refusal each on a line of its own.
+    asked = start_hub("--import-cari", "other.zip", "--log-file", "hub.log", terminal=True, wait=False)
+    asked.wait_for(r"Install it all the same\? \[y/N\] ")
+    asked.type("n\n")
+    assert asked.wait_for_exit() == 1 and snapshot(certs) == before
+    assert "Error: other.zip: not installed. Nothing was changed.\n" in asked.output and "\x1e" not in asked.output
+    assert re.search(rf"\n{LOG_STAMP}Install it all the same\? \[y/N\] \n{LOG_STAMP}other\.zip: not installed\.",
+                     (tmp_path / "hub.log").read_text())
     replaced = run_hub("--import-cari", "other.zip", "--replace-issuers")
     assert replaced.returncode == 0 and replaced.stdout.startswith(f"Note: {sentence} (--replace-issuers).\n")
     assert (certs / "cert1/issuer/iss-1.pem").read_bytes() == other.certificate_pem

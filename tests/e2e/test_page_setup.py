@@ -364,6 +364,17 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
 
+def test_add_a_device_offers_the_issuer_that_slot_2_holds_alone(page, start_hub, authority, tmp_path):
+    certs = tmp_path / "certs"
+    authority.issue("Hub").install_as_hub(certs)
+    (certs / "issuer-certificate.pem").rename(certs / "issuer-certificate-2.pem")
+    hub = start_hub()
+    page.open(hub, "/#devices")
+    page.wait_for("#i-trustrow", "The CA's certificate")
+    assert page.is_shown("#iss2btn") and not page.is_shown("#iss1btn")
+    assert "no issuer certificate" not in page.text("#issmsg")
+
+
 def test_files_replaced_by_hand_are_told_apart_from_those_that_the_hub_serves(
     page, run_hub, start_hub, tmp_path, authority
 ):

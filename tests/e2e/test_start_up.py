@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 from hub_process import LISTENING, TIMEOUT, hub_program
+from pki import Authority
 from web_client import checklist, get
 
 VERSION_LINES = (
@@ -326,3 +327,41 @@ def test_a_user_is_told_how_to_read_its_key_and_to_get_a_port_below_1024(start_h
         r"setcap cap_net_bind_service=\+ep "
     )
     assert low.stop() == 0
+
+
+def test_a_hub_certificate_that_the_hub_may_not_read_leaves_the_lists_judged_by_their_dates(
+    start_hub, tmp_path, as_nobody
+):
+    folder, launcher = as_nobody
+    root = Authority(tmp_path / "root", "Site Root CA")
+    issuing = Authority(tmp_path / "issuing", "Site Issuing CA", parent=root)
+    issuing.issue("hub").install_as_hub(folder / "certs", trusting=root)
+    (folder / "certs" / "issuer-crl.pem").write_bytes(issuing.revocation_list())
+    subprocess.run(["chown", "-R", "nobody:nogroup", folder / "certs"], check=True)
+    hub_file = folder / "certs" / "operational-certificate.pem"
+    shutil.chown(hub_file, "root", "root")
+    hub_file.chmod(0o600)
+
+    # Which CA signs the devices below the root is in that file: the root needs no list of its own.
+    hub = start_hub(folder=folder, launcher=launcher)
+    hub.wait_for(r"the hub's certificate \".*operational-certificate\.pem\" can't be read")
+    items = checklist(hub)
+    assert items["certificates"]["status"] == "fail"
+    assert (items["revocation"]["status"], "Root" in items["revocation"]["detail"]) == ("pass", False), items
+    assert hub.stop() == 0
+
+
+def test_a_revocation_list_under_another_name_is_named_once_the_hub_may_read_it(start_hub, authority, as_nobody):
+    folder, launcher = as_nobody
+    authority.issue("hub").install_as_hub(folder / "certs")
+    unread = folder / "certs" / "ca-crl.pem"
+    unread.write_bytes(authority.revocation_list())
+    subprocess.run(["chown", "-R", "nobody:nogroup", folder / "certs"], check=True)
+    shutil.chown(unread, "root", "root")
+    unread.chmod(0o600)
+    hub = start_hub(folder=folder, launcher=launcher)
+    hub.wait_for(LISTENING)
+    # Its owner changes, its stamp does not.
+    shutil.chown(unread, "nobody", "nogroup")
+    hub.wait_for(r"\[WARNING\] SC revocation: .*ca-crl\.pem holds a revocation list from \"CN=Test CA\"")
+    assert hub.stop() == 0

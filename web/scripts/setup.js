@@ -274,7 +274,8 @@
       rootFile(info.deviceTrust) === "ca-root.pem";
     show("rootbtn", rootOffered);
     show("rootderbtn", rootOffered);
-    fill("issmsg", hasIssuer(1) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
+    // Either slot may be the one that holds the CA: the hub trusts what is in the other when one is gone.
+    fill("issmsg", hasIssuer(1) || hasIssuer(2) ? [] : alertBox("info", "The hub has no issuer certificate yet.",
       "It comes with the hub's certificate: set that up first (Hub certificate), then download it here."));
     fill("reqstate", requestAlert(info.hubRequest, info.generateCsrArguments));
     byId("reqdl").disabled = !info.hubRequest.present;

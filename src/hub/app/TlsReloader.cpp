@@ -97,7 +97,8 @@ void TlsReloader::WarnOfExpiredLists() {
 
 // A list saved beside the file, as the CA named it, is told once, and again when it changes: the hub does not read it.
 void TlsReloader::LookForUnreadLists() {
-  std::vector<CertStore::UnreadRevocationList> found = CertStore::FindUnreadRevocationLists(revocationListPath_);
+  std::vector<CertStore::UnreadRevocationList> found =
+      CertStore::FindUnreadRevocationLists(revocationListPath_, lookedAtFiles_);
   for (const CertStore::UnreadRevocationList& list : found) {
     const bool told = std::ranges::any_of(unreadLists_, [&list](const CertStore::UnreadRevocationList& known) {
       return known.path == list.path && known.stamp == list.stamp;

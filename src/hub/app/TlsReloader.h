@@ -53,6 +53,7 @@ class TlsReloader {
   std::vector<bool> lastDayReported_;
   std::vector<bool> expiryReported_;  // one for each list of `revocation_`
   std::vector<CertStore::UnreadRevocationList> unreadLists_;
+  CertStore::LookedAtFiles lookedAtFiles_;  // what the last look at the folder read
   TimePoint lastRevocationCheck_;
   TimePoint nextAttempt_;
   bool tlsReloadPending_ = false;

@@ -56,6 +56,25 @@ bool LongPast(const ListDates& list, Clock::time_point now) {
   return now - *list.nextUpdate > span;
 }
 
+// The lists in a file other than the revocation-list file, if it holds any; `read`: whether it could be read.
+std::optional<UnreadRevocationList> ReadUnreadList(const std::string& path, bool& read) {
+  constexpr uint64_t kLargestList = 16 << 20;
+  std::string content;
+  read = ReadRegularFile(path, content, kLargestList) == ReadFailure::none;
+  if (!read) return std::nullopt;
+  const RevocationLists lists = ParseRevocationLists(content);
+  ERR_clear_error();
+  if (lists.empty()) return std::nullopt;
+  UnreadRevocationList unread{path, FileStamp(path), {}, 0};
+  for (const OpenSsl::CrlPtr& list : lists) {
+    std::string issuer = NameText(X509_CRL_get_issuer(list.get()));
+    if (std::ranges::find(unread.issuers, issuer) == unread.issuers.end()) unread.issuers.push_back(issuer);
+    const STACK_OF(X509_REVOKED)* revoked = X509_CRL_get_REVOKED(list.get());
+    unread.revoked += revoked ? static_cast<size_t>(sk_X509_REVOKED_num(revoked)) : 0;
+  }
+  return unread;
+}
+
 }  // namespace
 
 std::string QuotedNameList(const std::vector<std::string>& names) {
@@ -251,38 +270,33 @@ std::string UnreadRevocationList::Fix(const std::string& listPath, bool listPres
          " (the hub takes it up within 5 seconds); else move it out of the certificate folder.";
 }
 
-std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath) {
-  constexpr uint64_t kLargestList = 16 << 20;
+std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath, LookedAtFiles& looked) {
   constexpr size_t kMostFiles = 64;  // looked at, in each folder
   const std::filesystem::path folder = std::filesystem::path(listPath).parent_path();
   std::vector<UnreadRevocationList> found;
+  LookedAtFiles seen;
   for (const std::filesystem::path& place : {folder, folder / "cert1" / "issuer"}) {
     std::error_code error;
-    size_t looked = 0;
+    size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(place, error)) {
       const std::string name = entry.path().filename().string();
       const bool named = name.ends_with(".crl") || name.ends_with(".pem") || name.ends_with(".der");
       std::error_code unknown;
-      if (!named || !entry.is_regular_file(unknown) || ++looked > kMostFiles) continue;
+      if (!named || !entry.is_regular_file(unknown) || ++count > kMostFiles) continue;
       const std::string path = (place / name).generic_string();
-      std::string content;
-      if (std::filesystem::equivalent(path, listPath, unknown) ||
-          ReadRegularFile(path, content, kLargestList) != ReadFailure::none) {
-        continue;
-      }
-      const RevocationLists lists = ParseRevocationLists(content);
-      ERR_clear_error();
-      if (lists.empty()) continue;
-      UnreadRevocationList unread{path, FileStamp(path), {}, 0};
-      for (const OpenSsl::CrlPtr& list : lists) {
-        std::string issuer = NameText(X509_CRL_get_issuer(list.get()));
-        if (std::ranges::find(unread.issuers, issuer) == unread.issuers.end()) unread.issuers.push_back(issuer);
-        const STACK_OF(X509_REVOKED)* revoked = X509_CRL_get_REVOKED(list.get());
-        unread.revoked += revoked ? static_cast<size_t>(sk_X509_REVOKED_num(revoked)) : 0;
-      }
-      found.push_back(std::move(unread));
+      if (std::filesystem::equivalent(path, listPath, unknown)) continue;
+      const std::string changeStamp = FileChangeStamp(path);
+      const auto known = looked.find(path);
+      bool read = true;
+      LookedAtFile file = known != looked.end() && known->second.changeStamp == changeStamp
+                              ? std::move(known->second)
+                              : LookedAtFile{changeStamp, ReadUnreadList(path, read)};
+      if (file.list) found.push_back(*file.list);
+      // One that could not be read is tried again: a chown or chmod leaves its stamp as it was.
+      if (read) seen.emplace(path, std::move(file));
     }
   }
+  looked = std::move(seen);
   std::ranges::sort(found, {}, &UnreadRevocationList::path);
   return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,9 +58,17 @@ struct UnreadRevocationList {
   std::string Fix(const std::string& listPath, bool listPresent) const;
 };
 
+// Each file that a search read, by path, with its change stamp and the lists it held, if any.
+struct LookedAtFile {
+  std::string changeStamp;  // as `FileChangeStamp` gives it
+  std::optional<UnreadRevocationList> list;
+};
+using LookedAtFiles = std::map<std::string, LookedAtFile>;
+
 // Looks in the folder of `listPath` and in its cert1/issuer/, at files named as revocation lists, certificates or
-// keys are: .crl, .pem and .der.
-std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath);
+// keys are: .crl, .pem and .der. A file that `looked` holds unchanged is not read again, as a large CA's list takes a
+// good part of a second to parse and the hub looks every few seconds; `looked` is then what this search saw.
+std::vector<UnreadRevocationList> FindUnreadRevocationLists(const std::string& listPath, LookedAtFiles& looked);
 
 // One list that names a CA the hub trusts.
 struct ListDates {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "hub/support/TemporaryFolder.h"
 #include "hub/support/TestPki.h"
 
@@ -75,7 +77,8 @@ TEST(RevocationFile, FindsTheListsThatTheHubDoesNotRead) {
   folder.Write("cert1/issuer/iss-1.pem", a.CertificatePem());
   folder.Write("notes.txt", TestPki::RevocationListPem(a, {}));  // not named as a list
 
-  const std::vector<CertStore::UnreadRevocationList> unread = CertStore::FindUnreadRevocationLists(listPath);
+  CertStore::LookedAtFiles looked;
+  const std::vector<CertStore::UnreadRevocationList> unread = CertStore::FindUnreadRevocationLists(listPath, looked);
   ASSERT_EQ(unread.size(), 2U);
   EXPECT_EQ(unread[0].Text("issuer-crl.pem"),
             folder.Path("ca-crl.pem") +
@@ -85,6 +88,18 @@ TEST(RevocationFile, FindsTheListsThatTheHubDoesNotRead) {
   EXPECT_THAT(unread[0].Fix(listPath, false), testing::StartsWith("Move it there: mv "));
   EXPECT_THAT(unread[0].Fix(listPath, true),
               testing::StartsWith("If it is the newer list, copy it over that file: cp "));
+
+  // The hub looks every few seconds: a file as it was is not read again, one that changed is, one removed is gone.
+  looked.at(folder.Path("cert1/issuer/revoked.crl")).list->revoked = 7;
+  folder.Write("ca-crl.pem", a.CertificatePem());
+  folder.Write("cert1/issuer/old.crl", TestPki::RevocationListDer(a, {&device}));
+  std::filesystem::remove(folder.Path("cert1/issuer/iss-1.pem"));
+  const std::vector<CertStore::UnreadRevocationList> again = CertStore::FindUnreadRevocationLists(listPath, looked);
+  ASSERT_EQ(again.size(), 2U);
+  EXPECT_EQ(again[0].path, folder.Path("cert1/issuer/old.crl"));
+  EXPECT_EQ(again[0].revoked, 1U);
+  EXPECT_EQ(again[1].revoked, 7U);
+  EXPECT_FALSE(looked.contains(folder.Path("cert1/issuer/iss-1.pem")));
 }
 
 // A list counts for a CA only when it names that CA, carries its signature and is in its dates by the clock given.

@@ -131,6 +131,13 @@ TEST_F(CertificateCheckerTest, ReadsATwoLevelCaPackedEitherWay) {
     EXPECT_EQ(check.revocation.rootIssuers, rootIsIssuer ? rootList : std::vector<std::string>());
     EXPECT_EQ(check.revocation.otherIssuers, rootIsIssuer ? std::vector<std::string>() : rootList);
   }
+  // The lists are judged once for each state of their files: a new list is judged anew.
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(issuing, {}, -1));
+  steady_ += 10s;
+  const CertificateCheck check = Check();
+  ASSERT_EQ(check.revocation.issuers.size(), 1u);
+  EXPECT_EQ(check.revocation.issuers[0].Verdict(std::chrono::system_clock::now()), CertStore::ListVerdict::expired);
+  EXPECT_EQ(check.revocation.otherIssuers, std::vector<std::string>());
 }
 
 }  // namespace

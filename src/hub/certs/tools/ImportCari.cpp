@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "common/CertText.h"
+#include "common/Console.h"
 #include "common/Log.h"
 
 #include "hub/certs/CertificateNames.h"
@@ -14,7 +15,6 @@
 #include "hub/certs/tools/IssuerChange.h"
 #include "hub/certs/tools/ToolOutput.h"
 #include "platform/FileReading.h"
-#include "platform/Terminal.h"
 
 namespace CertTool {
 namespace {
@@ -66,7 +66,8 @@ bool ConfirmIssuerChange(const std::string& zipPath, const IssuerChange& change,
     std::printf("Note: %s (--replace-issuers).\n", warning.c_str());
     return true;
   }
-  if (IsTerminal(StandardStream::input) && IsTerminal(StandardStream::output)) {
+  // As the console was at the start: a log file turns standard output into its pipe.
+  if (IsInteractiveConsole()) {
     std::printf("%s: %s.\nInstall it all the same? [y/N] ", zipPath.c_str(), warning.c_str());
     std::fflush(stdout);
     char answer[16] = {};

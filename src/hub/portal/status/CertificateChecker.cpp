@@ -56,9 +56,12 @@ void PairKeys(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
 }
 
 // Which CAs the revocation-list file keeps out is a matter of the issuers as much as of the lists.
-void JudgeRevocation(const CertLayout::HubCertPaths& paths, CertificateCheck& check) {
+CertStore::IssuerRevocation JudgeRevocation(const CertLayout::HubCertPaths& paths) {
   std::string content;
-  if (paths.issuerCrl.empty() || ReadRegularFile(paths.issuerCrl, content) == ReadFailure::absent) return;
+  if (paths.issuerCrl.empty() || ReadRegularFile(paths.issuerCrl, content) == ReadFailure::absent) return {};
+  // Below a root, the CA that signs the devices is in the hub's own file: one the hub may not read leaves the lists to
+  // be judged by their dates alone, not held against the root.
+  if (FindReadDenial(paths.opr)) return {};
   CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(paths.issuer1));
   for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(paths.issuer2))) {
     issuers.push_back(std::move(issuer));
@@ -66,8 +69,19 @@ void JudgeRevocation(const CertLayout::HubCertPaths& paths, CertificateCheck& ch
   // Below a root, the issuing CA's list is the one that counts.
   const CertStore::CertificateList signers =
       CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
-  check.revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), signers, issuers);
+  CertStore::IssuerRevocation revocation =
+      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), signers, issuers);
   ERR_clear_error();
+  return revocation;
+}
+
+// What the judgement of the lists reads, as it stands: the files' contents and whether the hub may read them.
+std::string RevocationInputs(const CertLayout::HubCertPaths& paths) {
+  std::string inputs;
+  for (const std::string* path : {&paths.issuerCrl, &paths.issuer1, &paths.issuer2, &paths.opr}) {
+    inputs += *path + "|" + FileChangeStamp(*path) + (FindReadDenial(*path) ? "|denied|" : "|");
+  }
+  return inputs;
 }
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -175,7 +189,12 @@ CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& pat
   }
   addExpiry("issuer certificate in slot 1", paths.issuer1);
   addExpiry("issuer certificate in slot 2", paths.issuer2);
-  JudgeRevocation(paths, check);
+  // A large CA's list takes a good part of a second to parse: it is judged again only once its files change.
+  if (const std::string inputs = RevocationInputs(paths); inputs != revocationInputs_) {
+    revocation_ = JudgeRevocation(paths);
+    revocationInputs_ = inputs;
+  }
+  check.revocation = revocation_;
   check.filesDigest = CertLayout::TlsFilesDigest(paths);
   return check;
 }

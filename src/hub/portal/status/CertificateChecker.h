@@ -77,4 +77,7 @@ class CertificateChecker {
   // The times between which no certificate of the files began or ended its validity: the result holds only there.
   std::chrono::system_clock::time_point unchangedFrom_;
   std::chrono::system_clock::time_point unchangedUntil_;
+  // The revocation lists as last judged, and the state of the files that they were judged from.
+  CertStore::IssuerRevocation revocation_;
+  std::string revocationInputs_;
 };
