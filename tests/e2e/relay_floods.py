@@ -484,10 +484,10 @@ def unfinished_handshakes(port, count=3000):
         finally:
             for tls in held:
                 tls.close()
-        time.sleep(2)
+        time.sleep(12)  # for the hub to see every close, and to give back what it freed
         after = resident_mb(setting.hub)
         print(f"  resident memory of the hub: {before:.1f} MB before, {during:.1f} MB with {len(held)} handshakes "
-              f"unfinished, {late:.1f} MB 11 s later, {after:.1f} MB 2 s after they closed", flush=True)
+              f"unfinished, {late:.1f} MB 11 s later, {after:.1f} MB 12 s after they closed", flush=True)
 
     return flood
 
