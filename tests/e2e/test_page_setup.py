@@ -315,7 +315,15 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
 
 
 @pytest.mark.parametrize(
-    "packing", ["issuing CA as issuer", "root as issuer", "both in iss-1.pem", "three levels", "three levels, issuing CA"]
+    "packing",
+    [
+        "issuing CA as issuer",
+        "root as issuer",
+        "both in iss-1.pem",
+        "three levels",
+        "three levels, issuing CA",
+        "three levels, issuing CA and root",
+    ],
 )
 def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page, run_hub, start_hub, tmp_path, packing
@@ -331,6 +339,7 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
         "both in iss-1.pem": [types.SimpleNamespace(certificate_pem=issuing.certificate_pem + root.certificate_pem)],
         "three levels": [root],
         "three levels, issuing CA": None,
+        "three levels, issuing CA and root": [issuing, root],
     }[packing]
     page.open(hub, "/#certificate/import")
     page.choose_file("#file", "response.zip", cari_response(hub, issuing, issuers=issuers,
@@ -340,7 +349,17 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page.wait_for("#result", "Installed.")
 
     page.open(hub, "/#devices")
-    if issuers is None:
+    if packing == "three levels, issuing CA and root":
+        # The hub holds the root but not the CA between it and the issuing CA, which must be sent.
+        page.wait_for("#i-trustrow", "Your CA's root certificate, most likely CN=Site Root CA")
+        assert "does not hold the certificate of CN=Site Policy CA, which signed CN=Site Issuing CA" in page.text(
+            "#trustmsg"
+        )
+        assert "most likely a CA between that root and CN=Site Issuing CA" in page.text("#trustmsg")
+        assert "put it after CN=Site Issuing CA in iss-1.pem" in page.text("#trustmsg")
+        assert "most often the root" not in page.text("#trustmsg") and "iss-2.pem below" in page.text("#trustmsg")
+        assert page.text("#i-trustfrom") == "Your CA, or the download below"
+    elif issuers is None:
         # The buttons below hold the issuing CA: the root comes from the CA alone. The hub knows only the name of the
         # CA above it, which is not always the root.
         above = "CN=Site Policy CA" if "three" in packing else "CN=Site Root CA"
@@ -359,7 +378,7 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
             "CA, which signed this hub's certificate.",
         }.get(packing, "Your CA has 2 levels: CN=Site Root CA signed CN=Site Issuing CA, which signed this hub's "
               "certificate.") in page.text("#trustmsg")
-        assert page.text("#i-trustfrom") == "Your CA, or below"
+        assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
