@@ -56,6 +56,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .devices = hub.transport.GetPeers(),
           .keyLogOn = TlsKeyLogIsOn(),
           .keyLogPath = TlsKeyLogPath(),
+          .keyPasswordSettingWrong = ConfiguredKeyPasswordIsWrong() && HubKeyPassword() != nullptr,
           .dccPasswordSet = !settings.dccPassword.empty(),
           .httpsOn = settings.httpTls,
           .update = hub.updateChecker.GetStatus()};

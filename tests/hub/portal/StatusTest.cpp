@@ -346,6 +346,17 @@ TEST_F(StatusTest, ALockedKeyAsksForItsPasswordNotForAnotherCertificate) {
             "certificate. | Set sc-key-password in the hub's config file to the key's password, and restart the hub.");
 }
 
+// A password typed at the start unlocked the key: this run serves, the next start would not.
+TEST_F(StatusTest, AWrongKeyPasswordSettingOvercomeAtThePromptIsAWarning) {
+  EXPECT_EQ(Item("key-password"), "absent");
+  hub_.keyPasswordSettingWrong = true;
+  EXPECT_THAT(Item("key-password"),
+              AllOf(StartsWith("warn: sc-key-password in the hub's config file does not unlock its private key ("),
+                    HasSubstr("at its next start, and as a service, which has no terminal to ask on, BACnet/SC would "
+                              "not start. | Correct sc-key-password")));
+  EXPECT_THAT(Item("listening"), StartsWith("pass"));
+}
+
 TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {
   const std::pair<std::vector<CertificateExpiry>, std::string> cases[] = {
       {{}, "warn: Not checked"},

@@ -727,6 +727,16 @@ Finding KeyLogWarning(const std::string& path) {
           "Restart the hub without --sc-keylog-file when you have finished debugging, and delete the file."};
 }
 
+// The prompt got this run going; the next start, and a service, which has no terminal, go by the setting alone.
+Finding KeyPasswordSettingWarning(const HubSnapshot& hub) {
+  return {CheckState::warn,
+          "sc-key-password in the hub's config file does not unlock its private key (" +
+              CertLayout::DisplayPath(hub.certPaths.folder, hub.certPaths.key) +
+              "): this run goes on with the password typed when the hub started, but at its next start, and as a "
+              "service, which has no terminal to ask on, BACnet/SC would not start.",
+          "Correct sc-key-password in the hub's config file to the key's password before the hub next starts."};
+}
+
 Finding CheckDccPassword(const HubSnapshot& hub) {
   if (hub.dccPasswordSet) {
     return {CheckState::pass,
@@ -842,6 +852,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
                                 MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),
                             });
   if (hub.keyLogOn) items.push_back(MakeCheckItem("keylog", "TLS key log off", KeyLogWarning(hub.keyLogPath)));
+  if (hub.keyPasswordSettingWrong) {
+    items.push_back(MakeCheckItem("key-password", "sc-key-password unlocks the key", KeyPasswordSettingWarning(hub)));
+  }
   items.push_back(MakeCheckItem("dcc-password", "BACnet password set", CheckDccPassword(hub)));
   if (hub.update.state == UpdateState::upToDate || hub.update.state == UpdateState::available) {
     items.push_back(MakeCheckItem("update", "Software up to date", CheckUpdate(hub.update, hub.identity.version)));
