@@ -69,9 +69,14 @@ LibraryLineKinds& TheLibraryLineKinds() {
 // libwebsockets 4.1.6 writes the first, the second as an error, each time it is handed the octets of a head that the
 // hub has already taken from the socket, as it is for every web request that comes without TLS: they tell of the
 // library's own working, not of a fault, and would put an error in the log for each request. The second comes when the
-// hub's own TLS set-up refused the certificate folder, whose line has said why and the next one says what follows.
-constexpr std::string_view kLibraryChatter[] = {"adopt_socket_readbuf: calling service",
-                                                "lws_create_vhost: lws_context_init_server_ssl failed"};
+// hub's own TLS set-up refused the certificate folder, whose line has said why and the next one says what follows. The
+// last two come, for the listener and for each dial to another hub, when the issuer file holds no CA that TLS can
+// load: the hub's own diagnostics name the file and what to put there, and one that it may not read is refused before
+// the library sees it.
+constexpr std::string_view kLibraryChatter[] = {
+    "adopt_socket_readbuf: calling service", "lws_create_vhost: lws_context_init_server_ssl failed",
+    "lws_tls_server_vhost_backend_init: SSL_CTX_load_verify_locations unhappy",
+    "Unable to load SSL Client certs file from "};
 
 // The library quotes what peers send, so its lines count as outside text.
 void LwsLogBridge(int level, const char* line) {
