@@ -10,6 +10,7 @@ import zipfile
 
 import pytest
 from cryptography import x509
+from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -381,6 +382,23 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
         assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
+
+
+# The install's checks take a certificate signed with SHA-1, which TLS then refuses to load: the page says so, where it
+# said that the hub used it.
+def test_an_install_that_tls_then_refuses_is_told_on_the_page(page, run_hub, start_hub, tmp_path):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    weak = Authority(tmp_path / "weak", name="Weak CA", digest=hashes.SHA1)
+    page.choose_file("#file", "response.zip", cari_response(hub, weak))
+    page.wait_for("#respcheck", "the install's own checks pass")
+    page.click("#install")
+    page.wait_for("#result", "Installed, but the hub could not set up TLS with the new files.")
+    assert "ca md too weak" in page.text("#result") and "using its new certificate" not in page.text("#result")
+    hub.wait_for("not reloading certificates")
+    page.run("document.getElementById('result').scrollIntoView()")
+    page.driver.save_screenshot(str(tmp_path / "refused-by-tls.png"))
 
 
 def test_add_a_device_offers_the_issuer_that_slot_2_holds_alone(page, start_hub, authority, tmp_path):

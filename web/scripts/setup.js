@@ -463,14 +463,30 @@
     fill("pwstate", answer.status === 200 ? statusWord("pass", "Correct") : statusWord("fail", errorOf(answer)));
   }
 
-  function installedViews({ subject, issuer, notAfter, fingerprint, message }) {
-    const facts = [["Subject", subject], ["Issued by", issuer], ["Valid until", notAfter], ["SHA-256", fingerprint]];
+  const installedFacts = ({ subject, issuer, notAfter, fingerprint }) =>
+    factList([["Subject", subject], ["Issued by", issuer], ["Valid until", notAfter], ["SHA-256", fingerprint]]);
+
+  // `lead` says whether TLS has taken the files yet: the hub sets it up from them a moment after they are written.
+  function installedViews(installed, lead) {
     const next = element("a", { class: "vq-btn vq-btn--structural", href: "#devices" }, "Next: add a device");
     return [
-      alertBox("pass", "Installed. The hub is now using its new certificate.", "",
-        factList(facts), element("p", { class: "muted" }, message)),
+      alertBox("pass", lead, "", installedFacts(installed), element("p", { class: "muted" }, installed.message)),
       element("p", { class: "hub-actions" }, next),
     ];
+  }
+
+  // The install's checks passed on files that TLS then would not load, such as a signature that OpenSSL holds too weak.
+  const refusedViews = (installed, refusal) => alertBox("fail",
+    "Installed, but the hub could not set up TLS with the new files.",
+    `${capitalised(refusal)}. BACnet/SC goes on as it was before the install and tries the files again every 30 ` +
+      "seconds, and at its next start it could not listen with them. Have your CA sign the hub's request again " +
+      "without that fault (for a signature that is too weak, with SHA-256), and install its response here.",
+    installedFacts(installed));
+
+  async function showWhetherTlsTookThem(installed) {
+    await loadInfo();
+    fill("result", info?.tlsRefusal ? refusedViews(installed, info.tlsRefusal)
+      : installedViews(installed, "Installed. The hub is now using its new certificate."));
   }
 
   async function install(confirmed = false) {
@@ -482,9 +498,9 @@
       drawGate();
       return;
     }
-    fill("result", installedViews(answer.json));
+    fill("result", installedViews(answer.json, "Installed. The hub is setting up TLS with its new certificate…"));
     keepUpload(null);
-    setTimeout(loadInfo, TLS_RELOAD_WAIT_MS);
+    setTimeout(() => showWhetherTlsTookThem(answer.json), TLS_RELOAD_WAIT_MS);
   }
 
   // Diagnostics

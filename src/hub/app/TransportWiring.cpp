@@ -16,6 +16,7 @@
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
 #include "hub/http/HeadScreen.h"
+#include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 
 namespace {
@@ -104,13 +105,14 @@ void LwsLogBridge(int level, const char* line) {
   LogFromPeerAs({&kinds, *kind, kLine}, nullptr, hubLevel, kLine, LogSafeText(text).c_str());
 }
 
-void NameTlsFiles(HubContext& hub) {
+ScTlsFiles TlsFilesOf(const HubContext& hub) {
   const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
   const std::string layout = paths.kind == CertLayout::LayoutKind::cari ? "" : CertLayout::KindName(paths);
-  hub.transport.Configure(
-      {hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout},
-      kHubSubprotocol);
+  return {
+      hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout};
 }
+
+void NameTlsFiles(HubContext& hub) { hub.transport.Configure(TlsFilesOf(hub), kHubSubprotocol); }
 
 // A device's upgrade request meets the same screen as the web server's requests: the library's reader of heads is the
 // same, and fails in the same ways.
@@ -163,5 +165,14 @@ void ConfigureTransport(HubContext& hub) {
 
 bool ReloadTransportTls(HubContext& hub) {
   NameTlsFiles(hub);  // The first certificate installed turns the trusted issuers from one file into the bundle.
-  return hub.transport.ReloadTls();
+  if (hub.transport.ReloadTls()) {
+    hub.tlsReloadRefusal.clear();
+    return true;
+  }
+  // The install's checks passed on what TLS then refused, such as a signature that OpenSSL holds too weak: the page
+  // that installed the files says why, as the console does.
+  std::string reason;
+  PrecheckCertificates(TlsFilesOf(hub), reason);
+  hub.tlsReloadRefusal = reason.empty() ? "the certificate folder was being changed; the hub tries again" : reason;
+  return false;
 }

@@ -184,6 +184,7 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
             })},
       // Not kept: the hub reads its files anew at a reload, though the files stay as they are.
       {"servedFiles", JsonString(config_.servedFiles ? config_.servedFiles() : std::string())},
+      {"tlsRefusal", JsonString(config_.tlsRefusal ? config_.tlsRefusal() : std::string())},
       {"hubRequest", kept("hubRequest", [&] { return HubRequestJson(paths); })},
       {"issuers", kept("issuers", [&] { return IssuersJson(paths, config_.hubOptions); })},
       {"deviceTrust", kept("deviceTrust", [&] { return DeviceTrustJson(paths); })},
