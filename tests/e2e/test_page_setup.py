@@ -386,6 +386,7 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
 
 # The install's checks take a certificate signed with SHA-1, which TLS then refuses to load: the page says so, where it
 # said that the hub used it.
+@pytest.mark.filterwarnings("ignore:SHA1 signatures are deprecated")
 def test_an_install_that_tls_then_refuses_is_told_on_the_page(page, run_hub, start_hub, tmp_path):
     assert run_hub("--generate-csr").returncode == 0
     hub = start_hub()
