@@ -76,10 +76,11 @@ class Identity:
 class Authority:
     """A certificate authority. `folder` takes the files that Python's TLS library insists on."""
 
-    def __init__(self, folder, name="Test CA", days=3650, parent=None):
+    def __init__(self, folder, name="Test CA", days=3650, parent=None, digest=hashes.SHA256):
         """Its certificate has expired when `days` is negative. With a `parent`, it is an issuing CA that the parent
-        signed; else a root."""
+        signed; else a root. It signs with `digest`."""
         self.folder = folder
+        self.digest = digest
         self.folder.mkdir(parents=True, exist_ok=True)
         self.name = _name(name)
         self.key = _new_key()
@@ -121,7 +122,7 @@ class Authority:
         for identity in revoked:
             entry = x509.RevokedCertificateBuilder(identity.certificate.serial_number, _in_days(-1))
             builder = builder.add_revoked_certificate(entry.build())
-        return builder.sign(self.key, hashes.SHA256()).public_bytes(encoding)
+        return builder.sign(self.key, self.digest()).public_bytes(encoding)
 
     def _certify_node(self, subject, public_key, days, further_extensions=()):
         extensions = [
@@ -146,4 +147,4 @@ class Authority:
         ]
         for extension in [*extensions, *key_identifiers]:
             builder = builder.add_extension(extension, isinstance(extension, (x509.BasicConstraints, x509.KeyUsage)))
-        return builder.sign(self.key, hashes.SHA256())
+        return builder.sign(self.key, self.digest())

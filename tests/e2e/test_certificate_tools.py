@@ -641,6 +641,15 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     # The file gets each piece of the output after the console.
     logged = certs.parent / "hub.log"
     wait_until(lambda: re.search(r"\[ERROR\] sc-key-password in the config file does not unlock ", logged.read_text()))
+    assert wrong.stop() == 0
+    # A password typed at the prompt gets this run going; the checklist keeps the setting to correct.
+    typed = start_hub(config="sc-key-password = wrong\n", terminal=True, wait=False)
+    typed.wait_for("Enter its password")
+    typed.type("sesame\n")
+    typed.wait_for(LISTENING)
+    row = checklist(typed)["key-password"]
+    assert row["status"] == "warn" and "does not unlock its private key" in row["detail"], row
+    assert "Correct sc-key-password" in row["fix"]
 
 
 def interrupt_commit(certs, certificate, journal):

@@ -10,6 +10,7 @@ import zipfile
 
 import pytest
 from cryptography import x509
+from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -315,7 +316,15 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
 
 
 @pytest.mark.parametrize(
-    "packing", ["issuing CA as issuer", "root as issuer", "both in iss-1.pem", "three levels", "three levels, issuing CA"]
+    "packing",
+    [
+        "issuing CA as issuer",
+        "root as issuer",
+        "both in iss-1.pem",
+        "three levels",
+        "three levels, issuing CA",
+        "three levels, issuing CA and root",
+    ],
 )
 def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page, run_hub, start_hub, tmp_path, packing
@@ -331,6 +340,7 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
         "both in iss-1.pem": [types.SimpleNamespace(certificate_pem=issuing.certificate_pem + root.certificate_pem)],
         "three levels": [root],
         "three levels, issuing CA": None,
+        "three levels, issuing CA and root": [issuing, root],
     }[packing]
     page.open(hub, "/#certificate/import")
     page.choose_file("#file", "response.zip", cari_response(hub, issuing, issuers=issuers,
@@ -340,7 +350,17 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page.wait_for("#result", "Installed.")
 
     page.open(hub, "/#devices")
-    if issuers is None:
+    if packing == "three levels, issuing CA and root":
+        # The hub holds the root but not the CA between it and the issuing CA, which must be sent.
+        page.wait_for("#i-trustrow", "Your CA's root certificate, most likely CN=Site Root CA")
+        assert "does not hold the certificate of CN=Site Policy CA, which signed CN=Site Issuing CA" in page.text(
+            "#trustmsg"
+        )
+        assert "most likely a CA between that root and CN=Site Issuing CA" in page.text("#trustmsg")
+        assert "put it after CN=Site Issuing CA in iss-1.pem" in page.text("#trustmsg")
+        assert "most often the root" not in page.text("#trustmsg") and "iss-2.pem below" in page.text("#trustmsg")
+        assert page.text("#i-trustfrom") == "Your CA, or the download below"
+    elif issuers is None:
         # The buttons below hold the issuing CA: the root comes from the CA alone. The hub knows only the name of the
         # CA above it, which is not always the root.
         above = "CN=Site Policy CA" if "three" in packing else "CN=Site Root CA"
@@ -359,9 +379,27 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
             "CA, which signed this hub's certificate.",
         }.get(packing, "Your CA has 2 levels: CN=Site Root CA signed CN=Site Issuing CA, which signed this hub's "
               "certificate.") in page.text("#trustmsg")
-        assert page.text("#i-trustfrom") == "Your CA, or below"
+        assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
+
+
+# The install's checks take a certificate signed with SHA-1, which TLS then refuses to load: the page says so, where it
+# said that the hub used it.
+@pytest.mark.filterwarnings("ignore:SHA1 signatures are deprecated")
+def test_an_install_that_tls_then_refuses_is_told_on_the_page(page, run_hub, start_hub, tmp_path):
+    assert run_hub("--generate-csr").returncode == 0
+    hub = start_hub()
+    page.open(hub, "/#certificate/import")
+    weak = Authority(tmp_path / "weak", name="Weak CA", digest=hashes.SHA1)
+    page.choose_file("#file", "response.zip", cari_response(hub, weak))
+    page.wait_for("#respcheck", "the install's own checks pass")
+    page.click("#install")
+    page.wait_for("#result", "Installed, but the hub could not set up TLS with the new files.")
+    assert "ca md too weak" in page.text("#result") and "using its new certificate" not in page.text("#result")
+    hub.wait_for("not reloading certificates")
+    page.run("document.getElementById('result').scrollIntoView()")
+    page.driver.save_screenshot(str(tmp_path / "refused-by-tls.png"))
 
 
 def test_add_a_device_offers_the_issuer_that_slot_2_holds_alone(page, start_hub, authority, tmp_path):

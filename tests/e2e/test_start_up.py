@@ -95,7 +95,9 @@ def test_the_adapter_named_may_be_the_loopback_one_and_one_that_is_not_there_is_
         assert hub.stop() == 0
 
 
-def test_the_start_line_points_to_the_manual_only_while_the_hub_has_no_certificate(start_hub, authority, tmp_path):
+def test_the_start_line_points_to_the_manual_only_while_the_hub_has_no_certificate(
+    start_hub, run_hub, authority, tmp_path
+):
     configured = "FYI: BACnet/SC hub function is CONFIGURED on Network Port 2 (BACnet SC), accept URI wss://0.0.0.0:"
     hint = 'The hub has no certificate yet: see the manual, section 3 "Getting the hub\'s certificate".\n'
     without = start_hub()
@@ -105,15 +107,32 @@ def test_the_start_line_points_to_the_manual_only_while_the_hub_has_no_certifica
     served = start_hub(folder=tmp_path / "served")
     assert f"{configured}{served.sc_port}/. Certificates: ./certs.\n" in served.output
 
-    # Before the first request no folder is as it should be, and the line gives the command that makes one.
+    # Before the first request no folder is as it should be, and the line gives the command that makes one. Neither
+    # then nor while the CA has the request is the missing certificate an error, and each line names the next step.
     (tmp_path / "new").mkdir()
-    new = start_hub(folder=tmp_path / "new", config="")
+    new = start_hub("--log-file", "hub.log", folder=tmp_path / "new", config="")
     new.wait_for(
         r'\[INFO\] certificates: the certificate folder "\./certs" does not exist yet, as before the hub\'s first '
         rf"request\. Next: Vornholt-BACnet-SC-Hub --config {tmp_path}/new/hub\.conf --sc-cert-dir {tmp_path}/new/certs "
         rf"--generate-csr --cert-hub-uri wss://[0-9.]+:{new.sc_port}/, with the address"
     )
-    assert "[WARNING] certificates:" not in new.output
+    new.wait_for("BACnet/SC: cannot start listening")
+    assert "[WARNING] certificates:" not in new.output and "layout in" not in new.output
+    assert new.stop() == 0
+    log = (tmp_path / "new" / "hub.log").read_text()
+    assert "[WARNING] BACnet/SC: cannot start listening" in log and "[ERROR]" not in log
+    made = run_hub("--config", "new/hub.conf", "--sc-cert-dir", "new/certs", "--generate-csr")
+    assert made.returncode == 0, made
+    waiting = start_hub("--log-file", "hub.log", folder=tmp_path / "new", config="")
+    waiting.wait_for(r"cannot start listening on .*: certificate file\(s\) missing/unreadable: cert=\S+, ca=\S+\. The "
+                     r"hub's request is made \(--generate-csr wrote hub-cari-request\.zip; .*\): have your "
+                     r"Certificate Authority sign it, then install its response on the hub's web page")
+    assert "--generate-csr" not in waiting.output.split("cannot start listening")[1].split("\n")[0].replace(
+        "--generate-csr wrote", "")
+    waiting.wait_for(r"BACnet/SC is NOT listening: the hub has no certificate yet - .* Take the step that the message "
+                     r"above names")
+    assert waiting.stop() == 0
+    assert "[ERROR]" not in (tmp_path / "new" / "hub.log").read_text() and "Fix the certificates" not in waiting.output
 
 
 def test_failed_start_reaches_the_log_file(run_hub, tmp_path):
@@ -324,7 +343,8 @@ def test_a_user_is_told_how_to_read_its_key_and_to_get_a_port_below_1024(start_h
     low.wait_for(
         r"\[WARNING\] BACnet/SC is NOT listening: this program has no permission to listen on port 443 \(a port below "
         r"1024 needs root or the capability CAP_NET_BIND_SERVICE\) - .* give the program the capability with sudo "
-        r"setcap cap_net_bind_service=\+ep "
+        r"setcap cap_net_bind_service=\+ep .*, or set sc-port to 1024 or above \(in the hub's config file, or "
+        r"--sc-port on its command line, whichever gives it now\)"
     )
     assert low.stop() == 0
 

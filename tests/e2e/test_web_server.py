@@ -289,6 +289,23 @@ def test_a_head_that_never_comes_whole_is_closed_after_10_s(start_hub, authority
         assert closed - began > 9 and closed - ready < 11.5
 
 
+# A browser given http:// for the page shows only that the connection was closed: the console says which URL to use,
+# once a minute however often it is tried.
+def test_plain_http_to_the_https_page_is_told_the_url_to_use(start_hub, hub_identity):
+    hub = start_hub("--http-tls")
+    hub.wait_for("HTTP server: listening on https://")
+    for _ in range(3):
+        with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as browser:
+            browser.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            with contextlib.suppress(OSError):
+                assert browser.recv(4096) == b""
+    hub.wait_for(
+        rf"127\.0\.0\.1 sent plain HTTP to the web port {hub.http_port}, which serves HTTPS only \(http-tls\), and was "
+        rf"refused\. Open the page as https://<the hub's address>:{hub.http_port}/, not http://"
+    )
+    assert hub.output.count("sent plain HTTP to the web port") == 1
+
+
 def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):
     authority.issue("Hub").install_as_hub(tmp_path / "certs", password="open sesame")
     hub = start_hub("--http-tls", config="sc-key-password = open sesame\nhttp-upload-token = t0ken-t0ken-t0ken\n")

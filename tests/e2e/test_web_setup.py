@@ -117,10 +117,13 @@ def test_an_issuer_file_in_der_is_told_to_keep_every_device_out(start_hub, tmp_p
     # Copied by hand as the CA handed it over, in DER: TLS sets up without any CA to trust.
     der = ssl.PEM_cert_to_DER_cert(authority.certificate_pem.decode())
     (tmp_path / "certs/issuer-certificate.pem").write_bytes(der)
-    hub = start_hub()
+    hub = start_hub("--sc-hub-uri", "wss://127.0.0.1:9/")
     hub.wait_for(r'\[WARNING\] cert diagnostics: could not parse ".*issuer-certificate\.pem" as a PEM X\.509 '
                  r"certificate - skipping self-diagnosis\. TLS trusts no CA from it, so every device is refused")
     assert checklist(hub)["listening"]["status"] == "fail" and get(hub, "/health").status == 503
+    # The library's own words for the same file, on the listener and the dial to another hub, add nothing to those.
+    hub.wait_for(r'Connect\("wss://127\.0\.0\.1:9/"\) failed')
+    assert "load_verify_locations" not in hub.output and "Unable to load SSL Client certs" not in hub.output
 
 
 # Copied by hand as openssl takes a CA's certificates out of its bundle, with a subject and an issuer line before each:

@@ -214,6 +214,23 @@
     levels.at(-1).file === "iss-1.pem" && !levels.slice(0, -1).some((level) => level.file === "iss-1.pem")
       ? "iss-1.pem" : "ca-root.pem";
 
+  // The download that holds the root the hub has, where it is a file of its own that holds nothing of the chain.
+  const heldRootFile = ({ heldRoot, levels }) =>
+    heldRoot.file !== "opr-hub.pem" && !levels.some((level) => level.file === heldRoot.file) ? heldRoot.file : "";
+
+  function missingMiddleViews(trust, missing) {
+    const { heldRoot, levels } = trust;
+    const last = levels.at(-1);
+    const download = heldRootFile(trust);
+    return [`Your CA's root certificate, most likely ${heldRoot.subject}`, alertBox("warn",
+      `This hub does not hold the certificate of ${missing}, which signed ${last.subject}.`,
+      `The hub holds the root ${heldRoot.subject} (${heldRoot.file}), so ${missing} is most likely a CA between that ` +
+        `root and ${last.subject}: get its certificate from whoever runs your CA and put it after ${last.subject} in ` +
+        `${last.file}, as the manual's section 3 shows, so that the hub sends it with its own certificate. Until ` +
+        "then a device that trusts the root cannot verify the hub. Install the root on the device as its issuer " +
+        `certificate${download ? `: ${download} below` : ""}.`)];
+  }
+
   function deviceTrustViews(trust) {
     const levels = trust?.levels ?? [];
     if (levels.length === 0 || (levels.length === 1 && trust.reachesRoot)) return ["The CA's certificate", []];
@@ -222,7 +239,9 @@
     const below = belowRoot.join(", then ");
     const root = trust.reachesRoot ? levels.at(-1).subject : trust.missingRoot;
     // The hub knows the CA above the last one that it holds by name alone: most often the root, but a CA of three
-    // levels may have another above it, which the hub must then send too.
+    // levels may have another above it, which the hub must then send too. Where the hub holds a root all the same,
+    // the missing CA most likely lies between that root and the last link.
+    if (!trust.reachesRoot && trust.heldRoot) return missingMiddleViews(trust, root);
     if (!trust.reachesRoot) {
       return [`Your CA's root certificate (most often that of ${root})`, alertBox("warn",
         `This hub does not hold the certificate of ${root}, which signed ${levels.at(-1).subject}.`,
@@ -239,6 +258,12 @@
       `Your CA has ${levels.length} levels: ${root} signed ${signers}, which signed this hub's certificate.`,
     `Install the root on the device as its issuer certificate: ${rootFile(trust)} below. The hub sends ${below} ` +
       "with its own certificate, so a device that trusts the root verifies the hub.")];
+  }
+
+  // Without the root the files below are not the one that a device trusts: only the CA has it.
+  function trustFrom(trust) {
+    const offered = !trust || trust.reachesRoot || (trust.heldRoot && heldRootFile(trust));
+    return offered ? "Your CA, or the download below" : "Your CA";
   }
 
   function drawInfo() {
@@ -265,8 +290,7 @@
     show("iss2same", info.issuers.some((issuer) => issuer.slot === 2 && issuer.sameAsSlot1));
     const [trustRow, trustAlert] = deviceTrustViews(info.deviceTrust);
     fill("i-trustrow", trustRow);
-    // Without the root the files below are not the one that a device trusts: only the CA has it.
-    fill("i-trustfrom", info.deviceTrust && !info.deviceTrust.reachesRoot ? "Your CA" : "Your CA, or below");
+    fill("i-trustfrom", trustFrom(info.deviceTrust));
     // The files offered here are the folder's: what the hub trusts and sends until it restarts may be others.
     fill("trustmsg", info.servedFiles ? alertBox("warn", "These are the folder's files, not yet those in use.",
       `${info.servedFiles} See the Status page before a device gets them.`) : [], trustAlert);
@@ -439,14 +463,30 @@
     fill("pwstate", answer.status === 200 ? statusWord("pass", "Correct") : statusWord("fail", errorOf(answer)));
   }
 
-  function installedViews({ subject, issuer, notAfter, fingerprint, message }) {
-    const facts = [["Subject", subject], ["Issued by", issuer], ["Valid until", notAfter], ["SHA-256", fingerprint]];
+  const installedFacts = ({ subject, issuer, notAfter, fingerprint }) =>
+    factList([["Subject", subject], ["Issued by", issuer], ["Valid until", notAfter], ["SHA-256", fingerprint]]);
+
+  // `lead` says whether TLS has taken the files yet: the hub sets it up from them a moment after they are written.
+  function installedViews(installed, lead) {
     const next = element("a", { class: "vq-btn vq-btn--structural", href: "#devices" }, "Next: add a device");
     return [
-      alertBox("pass", "Installed. The hub is now using its new certificate.", "",
-        factList(facts), element("p", { class: "muted" }, message)),
+      alertBox("pass", lead, "", installedFacts(installed), element("p", { class: "muted" }, installed.message)),
       element("p", { class: "hub-actions" }, next),
     ];
+  }
+
+  // The install's checks passed on files that TLS then would not load, such as a signature that OpenSSL holds too weak.
+  const refusedViews = (installed, refusal) => alertBox("fail",
+    "Installed, but the hub could not set up TLS with the new files.",
+    `${capitalised(refusal)}. BACnet/SC goes on as it was before the install and tries the files again every 30 ` +
+      "seconds, and at its next start it could not listen with them. Have your CA sign the hub's request again " +
+      "without that fault (for a signature that is too weak, with SHA-256), and install its response here.",
+    installedFacts(installed));
+
+  async function showWhetherTlsTookThem(installed) {
+    await loadInfo();
+    fill("result", info?.tlsRefusal ? refusedViews(installed, info.tlsRefusal)
+      : installedViews(installed, "Installed. The hub is now using its new certificate."));
   }
 
   async function install(confirmed = false) {
@@ -458,9 +498,9 @@
       drawGate();
       return;
     }
-    fill("result", installedViews(answer.json));
+    fill("result", installedViews(answer.json, "Installed. The hub is setting up TLS with its new certificate…"));
     keepUpload(null);
-    setTimeout(loadInfo, TLS_RELOAD_WAIT_MS);
+    setTimeout(() => showWhetherTlsTookThem(answer.json), TLS_RELOAD_WAIT_MS);
   }
 
   // Diagnostics

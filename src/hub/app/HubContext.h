@@ -36,6 +36,8 @@ struct HubContext {
   ScTransport transport{pollList};
   ScStackGlue stackGlue{transport, kScNetworkPort};
   TlsReloader tlsReloader{[this] { return ReloadTransportTls(*this); }};
+  /// Why the last reload of BACnet/SC's TLS refused the folder's files; empty once one took them.
+  std::string tlsReloadRefusal;
 
   UpdateChecker updateChecker;
   FeedbackSender feedbackSender;

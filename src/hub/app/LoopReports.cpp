@@ -25,7 +25,7 @@ void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds upt
   std::puts("------------------------------------------------------------------------");
 }
 
-void WarnNotListening(const std::string& certDir, const ScListenFailure& failure) {
+void WarnNotListening(const std::string& certDir, const ScListenFailure& failure, bool noCertificateYet) {
   if (failure.cause == ScListenFailure::Cause::port) {
     Log(LogLevel::warning,
         "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until it starts. %s (it retries "
@@ -57,6 +57,14 @@ void WarnNotListening(const std::string& certDir, const ScListenFailure& failure
         "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until that change is finished (it "
         "retries every 5 s).",
         failure.text.c_str());
+    return;
+  }
+  // Nothing is to be fixed before the hub's first certificate: the line above names the step that is next.
+  if (failure.cause == ScListenFailure::Cause::certificates && noCertificateYet) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: the hub has no certificate yet - this device is UNREACHABLE over BACnet until it "
+        "has one. Take the step that the message above names (Hub certificate on the web page, /setup): the hub "
+        "starts listening once its certificate is installed (it retries every 5 s).");
     return;
   }
   Log(LogLevel::warning,

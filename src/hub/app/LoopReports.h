@@ -10,5 +10,6 @@ struct ScTransportStats;
 /// The answer to the console key "m".
 void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds uptime, uint16_t maxHubConnections);
 
-/// Names the cause that the last start attempt found: the port, or the certificates.
-void WarnNotListening(const std::string& certDir, const ScListenFailure& failure);
+/// Names the cause that the last start attempt found: the port, or the certificates. `noCertificateYet`: the hub's
+/// certificate file is missing, as it is until the CA's response is installed.
+void WarnNotListening(const std::string& certDir, const ScListenFailure& failure, bool noCertificateYet);

@@ -14,6 +14,7 @@
 #include "hub/app/UpdateWiring.h"
 #include "hub/app/device/HubDevice.h"
 #include "log/PeerDrivenLimit.h"
+#include "platform/FileReading.h"
 #include "platform/FreedMemory.h"
 #include "platform/net/HostLookup.h"
 #include "stack/api/BACnetStackApi.h"
@@ -92,7 +93,9 @@ class MainLoop {
   void CheckListening(std::chrono::steady_clock::time_point now) {
     if (listeningChecked_ || now - hub_.hubStartTime < kTimeToStartListening) return;
     listeningChecked_ = true;
-    if (!hub_.transport.IsListening()) WarnNotListening(hub_.settings.certDir, hub_.transport.ListenFailure());
+    if (hub_.transport.IsListening()) return;
+    WarnNotListening(hub_.settings.certDir, hub_.transport.ListenFailure(),
+                     !IsRegularFile(hub_.certificates.Paths().opr));
   }
 
   void HandleConsoleKey() {

@@ -16,6 +16,7 @@
 #include "hub/app/HubContext.h"
 #include "hub/app/OwnNames.h"
 #include "hub/http/HeadScreen.h"
+#include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/TlsKeyLog.h"
 
 namespace {
@@ -69,9 +70,14 @@ LibraryLineKinds& TheLibraryLineKinds() {
 // libwebsockets 4.1.6 writes the first, the second as an error, each time it is handed the octets of a head that the
 // hub has already taken from the socket, as it is for every web request that comes without TLS: they tell of the
 // library's own working, not of a fault, and would put an error in the log for each request. The second comes when the
-// hub's own TLS set-up refused the certificate folder, whose line has said why and the next one says what follows.
-constexpr std::string_view kLibraryChatter[] = {"adopt_socket_readbuf: calling service",
-                                                "lws_create_vhost: lws_context_init_server_ssl failed"};
+// hub's own TLS set-up refused the certificate folder, whose line has said why and the next one says what follows. The
+// last two come, for the listener and for each dial to another hub, when the issuer file holds no CA that TLS can
+// load: the hub's own diagnostics name the file and what to put there, and one that it may not read is refused before
+// the library sees it.
+constexpr std::string_view kLibraryChatter[] = {
+    "adopt_socket_readbuf: calling service", "lws_create_vhost: lws_context_init_server_ssl failed",
+    "lws_tls_server_vhost_backend_init: SSL_CTX_load_verify_locations unhappy",
+    "Unable to load SSL Client certs file from "};
 
 // The library quotes what peers send, so its lines count as outside text.
 void LwsLogBridge(int level, const char* line) {
@@ -99,13 +105,14 @@ void LwsLogBridge(int level, const char* line) {
   LogFromPeerAs({&kinds, *kind, kLine}, nullptr, hubLevel, kLine, LogSafeText(text).c_str());
 }
 
-void NameTlsFiles(HubContext& hub) {
+ScTlsFiles TlsFilesOf(const HubContext& hub) {
   const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
   const std::string layout = paths.kind == CertLayout::LayoutKind::cari ? "" : CertLayout::KindName(paths);
-  hub.transport.Configure(
-      {hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout},
-      kHubSubprotocol);
+  return {
+      hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout};
 }
+
+void NameTlsFiles(HubContext& hub) { hub.transport.Configure(TlsFilesOf(hub), kHubSubprotocol); }
 
 // A device's upgrade request meets the same screen as the web server's requests: the library's reader of heads is the
 // same, and fails in the same ways.
@@ -158,5 +165,14 @@ void ConfigureTransport(HubContext& hub) {
 
 bool ReloadTransportTls(HubContext& hub) {
   NameTlsFiles(hub);  // The first certificate installed turns the trusted issuers from one file into the bundle.
-  return hub.transport.ReloadTls();
+  if (hub.transport.ReloadTls()) {
+    hub.tlsReloadRefusal.clear();
+    return true;
+  }
+  // The install's checks passed on what TLS then refused, such as a signature that OpenSSL holds too weak: the page
+  // that installed the files says why, as the console does.
+  std::string reason;
+  PrecheckCertificates(TlsFilesOf(hub), reason);
+  hub.tlsReloadRefusal = reason.empty() ? "the certificate folder was being changed; the hub tries again" : reason;
+  return false;
 }

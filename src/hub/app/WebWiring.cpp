@@ -56,6 +56,7 @@ HubSnapshot TakeSnapshot(const HubContext& hub) {
           .devices = hub.transport.GetPeers(),
           .keyLogOn = TlsKeyLogIsOn(),
           .keyLogPath = TlsKeyLogPath(),
+          .keyPasswordSettingWrong = ConfiguredKeyPasswordIsWrong() && HubKeyPassword() != nullptr,
           .dccPasswordSet = !settings.dccPassword.empty(),
           .httpsOn = settings.httpTls,
           .update = hub.updateChecker.GetStatus()};
@@ -75,6 +76,7 @@ CertPortal::Config PortalConfig(HubContext& hub) {
           .installResponse = std::bind_front(&HubCertificates::InstallResponseHook, &hub.certificates),
           .checkResponse = std::bind_front(&HubCertificates::CheckResponseHook, &hub.certificates),
           .connectedIssuers = [&hub] { return ConnectedIssuers(hub.transport.GetPeers()); },
+          .tlsRefusal = [&hub] { return hub.tlsReloadRefusal; },
           .productName = kProgramDisplayName,
           .version = kProgramVersion,
           .stackVersion = StackAdapter::VersionText(),

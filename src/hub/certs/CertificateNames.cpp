@@ -153,8 +153,9 @@ std::string DialledNameFix(std::string_view host, std::string_view namedAdapter)
   if (!namedAdapter.empty()) {
     const std::string address(namedAdapter);
     return "The certificate names " + address + ", an address of this computer: set ip-address = " + address +
-           " in the hub's config file and restart the hub, and devices are told to dial it. Or have devices dial "
-           "another name that the certificate holds.";
+           " in the hub's config file (or --ip-address " + address +
+           ") and restart the hub, and devices are told to dial it. Or have devices dial another name that the "
+           "certificate holds.";
   }
   return "Have devices dial a name that the certificate holds, or get a certificate that names " + std::string(host) +
          ": the manual says how in section 3, \"A request with other names\".";

@@ -79,8 +79,12 @@ void HubCertificates::Open(const Settings& settings) {
 void HubCertificates::DetectLayout(const Settings& settings) {
   paths_ = CertLayout::Detect(settings.folder, settings.deviceInstance);
   const bool isCari = paths_.kind == CertLayout::LayoutKind::cari;
-  Log(LogLevel::info, "certificates: %s layout in \"%s\"%s%s", CertLayout::KindName(paths_), settings.folder.c_str(),
-      isCari ? ", hub port folder " : "", paths_.portFolder.c_str());
+  // A tree not made yet has no layout to tell, where the folder holds no more than the running hub's lock: the hub's
+  // request makes it.
+  if (!isCari || IsFolder(paths_.folder + "/cert1")) {
+    Log(LogLevel::info, "certificates: %s layout in \"%s\"%s%s", CertLayout::KindName(paths_), settings.folder.c_str(),
+        isCari ? ", hub port folder " : "", paths_.portFolder.c_str());
+  }
   if (!paths_.note.empty()) Log(LogLevel::warning, "certificates: %s", paths_.note.c_str());
   if (!paths_.wrongFolder.empty()) Log(LogLevel::error, "certificates: %s", paths_.wrongFolder.c_str());
   if (isCari) return;

@@ -86,6 +86,9 @@ HubChain ChainAboveHub(const CertLayout::HubCertPaths& paths) {
     candidates.erase(next);
     link = chain.links.back().certificate.get();
   }
+  for (ChainLink& candidate : candidates) {
+    if (IsSelfSigned(candidate.certificate.get())) chain.otherRoots.push_back(std::move(candidate));
+  }
   return chain;
 }
 

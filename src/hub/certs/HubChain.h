@@ -20,6 +20,9 @@ struct ChainLink {
 // root that signs an issuing CA, two. What a device must trust to verify the hub is the last link, when it is a root.
 struct HubChain {
   std::vector<ChainLink> links;
+  // The roots in the files that the links do not reach. Where the links stop below a CA that the hub lacks, such a
+  // root is most likely the one above it, and the missing CA lies between them.
+  std::vector<ChainLink> otherRoots;
 
   bool ReachesRoot() const;
 };

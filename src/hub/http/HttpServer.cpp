@@ -1,6 +1,8 @@
 #include "hub/http/HttpServer.h"
 
 #include <libwebsockets.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <cerrno>
 
@@ -26,6 +28,31 @@ void AddTlsSettings(const HttpServerSettings& settings, lws_context_creation_inf
   info.ssl_private_key_password = settings.tlsKeyPassword.c_str();
   info.ssl_options_set = SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
   info.alpn = "http/1.1";
+}
+
+// The server whose TLS context it is, for what OpenSSL reports of a handshake.
+int ServerIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// Marks a session whose plain HTTP is on record, so that it is recorded once.
+int ReportedIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// OpenSSL calls this as each SSL_accept returns. A handshake refused for a request line where the client's hello
+// belongs ("GET ", "POST ", "HEAD ", "PUT ") leaves that reason behind; the library then closes without a word.
+void OnHandshakeStep(const SSL* constSession, int where, int result) {
+  if ((where & SSL_CB_ACCEPT_EXIT) == 0 || result > 0 || SSL_is_init_finished(constSession)) return;
+  const unsigned long error = ERR_peek_error();
+  if (ERR_GET_LIB(error) != ERR_LIB_SSL || ERR_GET_REASON(error) != SSL_R_HTTP_REQUEST) return;
+  auto* session = const_cast<SSL*>(constSession);
+  auto* server = static_cast<const HttpServer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), ServerIndex()));
+  if (!server || SSL_get_ex_data(session, ReportedIndex())) return;
+  SSL_set_ex_data(session, ReportedIndex(), session);
+  server->LogPlainHttpOnTlsPort(PeerAddressOf(SSL_get_fd(session)).host);
 }
 
 }  // namespace
@@ -72,6 +99,14 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
               peer.c_str(), settings_.port, scPort.c_str());
 }
 
+// Most often a browser given http:// for the page: it shows only that the connection was closed.
+void HttpServer::LogPlainHttpOnTlsPort(const std::string& peer) const {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was refused. Open "
+              "the page as https://<the hub's address>:%u/, not http://",
+              peer.c_str(), settings_.port, settings_.port);
+}
+
 // The library would wait on a FIFO for ever, and read a device without end.
 bool HttpServer::AreTlsFilesRegular() const {
   if (!IsHttps()) return true;
@@ -112,7 +147,9 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
     auto* server = static_cast<HttpServer*>(lws_context_user(lws_get_context(handle)));
     if (reason == LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS) {
       // A browser that trusts only the site's root needs the issuing CA, wherever the hub keeps it.
-      CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), server->settings_.tlsIssuersPath);
+      auto* context = static_cast<SSL_CTX*>(user);
+      CertStore::SendIssuersOnPath(context, server->settings_.tlsIssuersPath);
+      if (SSL_CTX_set_ex_data(context, ServerIndex(), server) == 1) SSL_CTX_set_info_callback(context, OnHandshakeStep);
       return 0;
     }
     return server->OnHttpEvent(handle, reason, in, length) ? 0 : -1;

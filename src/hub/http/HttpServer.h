@@ -44,6 +44,9 @@ class HttpServer {
   // Whether the main loop must not sleep.
   bool HasPendingWork() const;
 
+  // Over HTTPS, for a client that sent a plain HTTP request where its TLS hello belongs.
+  void LogPlainHttpOnTlsPort(const std::string& peer) const;
+
  private:
   static constexpr std::chrono::seconds kBodyTimeLimit{60};
 

@@ -96,7 +96,7 @@ void LogIdentity(const ScTlsFiles& files, const X509* certificate, bool keyWasRe
   if (!certificate) {
     Log(LogLevel::warning,
         "cert diagnostics: could not parse \"%s\" as a PEM X.509 certificate - skipping self-diagnosis "
-        "(lws_create_context will report whether this actually blocks startup)",
+        "(setting up TLS will say whether the hub can use it)",
         files.certificate.c_str());
     return;
   }
@@ -329,6 +329,12 @@ std::string CertificateSteps(const ScTlsFiles& files) {
            " then moves the files to the current names); or move them all away and make a new request with " +
            "Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr");
   }
+  // --generate-csr makes the key with the request: what is left is the CA's part and the install.
+  if (IsRegularFile(files.key) && !IsRegularFile(files.certificate)) {
+    return "The hub's request is made (--generate-csr wrote hub-cari-request.zip; Hub certificate on the web page "
+           "offers it too): have your Certificate Authority sign it, then install its response " +
+           InstallResponseWays(files.toolOptions);
+  }
   return "Get the hub certificate: run Vornholt-BACnet-SC-Hub " + ToolArguments(files.toolOptions, "--generate-csr") +
          ", have your Certificate Authority sign hub-cari-request.zip, then install its response " +
          InstallResponseWays(files.toolOptions);
@@ -337,7 +343,7 @@ std::string CertificateSteps(const ScTlsFiles& files) {
 std::string DeniedCertificateFile(const ScTlsFiles& files) {
   for (const auto& [what, path, secret] : {std::tuple{"the hub's certificate", files.certificate, false},
                                            {"the hub's private key", files.key, true},
-                                           {"the issuer (CA) certificates", files.issuers, false}}) {
+                                           {"the issuer (CA) certificate file", files.issuers, false}}) {
     if (const std::optional<FileAccessAdvice> advice = AdviseOnReadDenial(path, secret)) {
       return advice->Cause(what, path) + ". " + advice->fix;
     }

@@ -94,7 +94,8 @@ bool ScTransport::Connect(const std::string& uri) {
   hub->connection->peer.name = uri;
   if (!CreateHubContext(*hub)) {
     DestroyHubContext(uri);
-    return FailToConnect("Connect(\"%s\"): lws_create_context failed", shown.c_str());
+    return FailToConnect("Connect(\"%s\"): TLS could not be set up from the certificate files (see the messages above)",
+                         shown.c_str());
   }
   // The library would look a name up itself, and relaying would wait with it.
   if (const std::string address = target->Address(); !HostLookup::IsNumericAddress(address)) {
@@ -102,7 +103,7 @@ bool ScTransport::Connect(const std::string& uri) {
     hub->lookup = HostLookup::Start(address, target->port);
   } else if (!Dial(*hub, *target, address)) {
     DestroyHubContext(uri);
-    return FailToConnect("Connect(\"%s\"): lws_client_connect_via_info failed immediately", shown.c_str());
+    return FailToConnect("Connect(\"%s\"): the connection could not be opened", shown.c_str());
   }
   Print(LogLevel::info, stdout, "BACnet/SC: dialing out to %s (subprotocol \"%s\", TLS 1.3, mutual auth)\n",
         shown.c_str(), subprotocol_.c_str());
@@ -182,7 +183,7 @@ void ScTransport::DialNextAddress(ScHubConnection& hub) {
   const std::string address = hub.untried.front();
   hub.untried.erase(hub.untried.begin());
   if (!Dial(hub, hub.target, address) && hub.connection->phase != ScConnection::Phase::closed && !hub.redial) {
-    OnHubConnectionFailed(hub.connection, nullptr, "lws_client_connect_via_info failed immediately");
+    OnHubConnectionFailed(hub.connection, nullptr, "the connection could not be opened");
   }
 }
 

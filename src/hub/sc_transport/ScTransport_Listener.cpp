@@ -16,6 +16,7 @@
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
 #include "platform/FileLock.h"
+#include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
 
 namespace {
@@ -135,12 +136,12 @@ bool ScTransport::StartListening(const std::string& uri) {
           {port, socketError, problem, ListenPermissionFix(socketError, parsed->port, "sc-port")});
     }
     if (revocationListRefused_) {
-      return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the revocation list "
+      return FailToListen(Format("cannot start listening on %s: TLS could not be set up from the revocation list "
                                  "%s (see the messages above) - retrying every %d s",
                                  uri.c_str(), files_.revocationList.c_str(), kRetrySeconds),
                           {revocationList, 0, "the revocation-list file " + files_.revocationList + " can't be used"});
     }
-    return FailToListen(Format("lws_create_context failed for %s: TLS could not be set up from the certificate files "
+    return FailToListen(Format("cannot start listening on %s: TLS could not be set up from the certificate files "
                                "or the revocation list (see the messages above) - retrying every %d s",
                                uri.c_str(), kRetrySeconds),
                         {certificates, 0, "TLS could not be set up from the certificate files or the revocation list"});
@@ -167,8 +168,11 @@ bool ScTransport::StartListening(const std::string& uri) {
 bool ScTransport::FailToListen(const std::string& reason, ScListenFailure failure) {
   const bool newCause = failure.cause != listenFailure_.cause || failure.socketError != listenFailure_.socketError;
   listenFailure_ = std::move(failure);
+  // Until the CA's response is installed the hub has no certificate, as it should: that is a step to take, not a fault.
+  const bool noCertificateYet =
+      listenFailure_.cause == ScListenFailure::Cause::certificates && !IsRegularFile(files_.certificate);
   if (!std::exchange(startFailureReported_, true) || newCause)
-    Print(LogLevel::error, stderr, "BACnet/SC: %s\n", reason.c_str());
+    Print(noCertificateYet ? LogLevel::warning : LogLevel::error, stderr, "BACnet/SC: %s\n", reason.c_str());
   return false;
 }
 

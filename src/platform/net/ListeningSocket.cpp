@@ -103,13 +103,15 @@ std::string ListenErrorText(int error, const std::string& host, uint16_t port) {
 
 std::string ListenPermissionFix(int error, uint16_t port, const std::string& setting) {
   if (error != EACCES && error != EPERM) return {};
-  if (port >= kFirstUnprivilegedPort) return "Set another " + setting + " in the hub's config file";
+  // The port may come from either place, and the command line wins.
+  const std::string where =
+      " (in the hub's config file, or --" + setting + " on its command line, whichever gives it now)";
+  if (port >= kFirstUnprivilegedPort) return "Set another " + setting + where;
   const std::string program = OwnProgramPath();
   return "The hub's service has that capability for such a port (run it with --install-service: the manual, section "
          "6). Run from a shell, give the program the capability with sudo setcap cap_net_bind_service=+ep " +
          (program.empty() ? std::string("<program>") : program) +
-         " (again after each new build or install of it), or set " + setting +
-         " to 1024 or above in the hub's config file";
+         " (again after each new build or install of it), or set " + setting + " to 1024 or above" + where;
 }
 
 ListeningSocket::ListeningSocket(Descriptor socket) : socket_(std::move(socket)), spare_(OpenSpare()) {}

@@ -82,6 +82,21 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
   for (const auto& [entries, reason] : cases) EXPECT_THAT(Refusal(entries), StartsWith(reason));
 }
 
+// A root as the issuer, with the chain after the hub's certificate one CA short of it: the missing CA goes into the
+// chain, not in the root's place.
+TEST_F(ResponseCheckTest, SendsAMissingMiddleCaToTheChainAndKeepsTheRoot) {
+  const TestCa root("Root CA");
+  const TestCa policy("Policy CA", &root);
+  const TestCa issuing("Issuing CA", &policy);
+  const std::string refusal =
+      Refusal({{kCertificate, issuing.Issue(key, {.name = "Hub"}) + issuing.Pem()}, {kIssuer1, root.Pem()}});
+  EXPECT_THAT(refusal,
+              StartsWith("no issuer certificate in the zip signed the last CA certificate after the hub's in"));
+  EXPECT_THAT(refusal, HasSubstr("\"CN=Issuing CA\" (issued by \"CN=Policy CA\")"));
+  EXPECT_THAT(ResponseRefusalFix(refusal), HasSubstr("where it is a CA below the root, after the last one in the hub's "
+                                                     "certificate file, with the root as cert1/issuer/iss-1.pem"));
+}
+
 TEST_F(ResponseCheckTest, PrefersTheExpectedEntryButFindsTheCertificateAnywhere) {
   Entries entries = {{"cert1/device-1/port-1/opr-a.pem", ca.Issue(TestKey())},
                      {"cert1/device-1/port-1/opr-b.pem", ca.Issue(key, {.name = "B\xC3\xBCro"})},

@@ -127,6 +127,12 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
                 "BACnet/SC off: that certificate is not for the new key (moving the two .old files back undoes "
                 "this).");
   EXPECT_EQ(Model().warnCount, 1U);
+  // A hub that does not listen goes on with nothing.
+  hub_.listening = false;
+  EXPECT_THAT(Item("dialled-address"),
+              EndsWith("Until then the hub cannot listen with its current certificate, which is not for the new key "
+                       "(moving the two .old files back undoes this)."));
+  hub_.listening = true;
   // Once they are taken, the request names the address, and moving the files again would put the key of the
   // certificate in use out of reach: what is left is the signing.
   std::string error;
@@ -147,8 +153,8 @@ TEST_F(StatusTest, WarnsWhenTheCertificateDoesNotNameTheAddressThatDevicesDial) 
   EXPECT_THAT(
       Item("dialled-address"),
       EndsWith("| The certificate names 10.0.0.5, an address of this computer: set ip-address = 10.0.0.5 in the "
-               "hub's config file and restart the hub, and devices are told to dial wss://10.0.0.5:4443/. Or "
-               "have devices dial another name that the certificate holds."));
+               "hub's config file (or --ip-address 10.0.0.5) and restart the hub, and devices are told to dial "
+               "wss://10.0.0.5:4443/. Or have devices dial another name that the certificate holds."));
   hub_.adapters.pop_back();
   EXPECT_THAT(Item("dialled-address"), HasSubstr("have your CA sign it")) << "127.0.0.1 reaches no device";
   hub_.hubUri = "wss://HUB.example.com:4443/";
@@ -338,6 +344,17 @@ TEST_F(StatusTest, ALockedKeyAsksForItsPasswordNotForAnotherCertificate) {
   EXPECT_EQ(Item("chain"),
             "fail: The hub's private key \"k\" is encrypted, and no password was given, so the hub cannot use its "
             "certificate. | Set sc-key-password in the hub's config file to the key's password, and restart the hub.");
+}
+
+// A password typed at the start unlocked the key: this run serves, the next start would not.
+TEST_F(StatusTest, AWrongKeyPasswordSettingOvercomeAtThePromptIsAWarning) {
+  EXPECT_EQ(Item("key-password"), "absent");
+  hub_.keyPasswordSettingWrong = true;
+  EXPECT_THAT(Item("key-password"),
+              AllOf(StartsWith("warn: sc-key-password in the hub's config file does not unlock its private key ("),
+                    HasSubstr("at its next start, and as a service, which has no terminal to ask on, BACnet/SC would "
+                              "not start. | Correct sc-key-password")));
+  EXPECT_THAT(Item("listening"), StartsWith("pass"));
 }
 
 TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {

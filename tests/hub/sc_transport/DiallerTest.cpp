@@ -153,7 +153,7 @@ TEST_F(Dialler, RecordsAHubConnectionRefusedForItsOwnCertificateOncePerReason) {
   EXPECT_EQ(Dial(), "refused");
   EXPECT_THAT(internal::GetCapturedStderr(),
               AllOf(HasSubstr("cannot Connect(\"" + uri_ + "\"): certificate file(s) missing"),
-                    HasSubstr(". Get the hub certificate: run Vornholt-BACnet-SC-Hub --generate-csr, ")));
+                    HasSubstr(". The hub's request is made (--generate-csr wrote hub-cari-request.zip; ")));
   const auto connectorEvents = [this] {
     Texts events = Events();
     std::erase_if(events, [](const std::string& event) { return !event.starts_with("connector: "); });

@@ -140,7 +140,7 @@ TEST_F(Listener, RetriesEveryFiveSecondsAndReportsARunOfFailuresOnce) {
   }
   const std::string reported = internal::GetCapturedStderr();
   // The list's own refusal, which each retry meets again, is written once too.
-  EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: lws_create_context failed for " + uri_ + ": TLS could not"),
+  EXPECT_THAT(reported, AllOf(HasSubstr("BACnet/SC: cannot start listening on " + uri_ + ": TLS could not"),
                               Not(ContainsRegex("TLS could not.*TLS could not")), HasSubstr("holds no CRL"),
                               Not(ContainsRegex("holds no CRL(.|\n)*holds no CRL"))));
   EXPECT_EQ(hub_.ListenFailure().cause, ScListenFailure::Cause::revocationList);
@@ -201,6 +201,12 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
             "--sc-cert-dir '/h b' --generate-csr, have your Certificate Authority sign hub-cari-request.zip, then "
             "install its response on the hub's web page (Hub certificate, step 4), which needs no restart, or with "
             "Vornholt-BACnet-SC-Hub --sc-cert-dir '/h b' --import-cari <response.zip> and then restart the hub",
+            certificates},
+           // The key is made with the request: the CA's answer is what is left.
+           {{hubFiles_.issuers, "absent", hubFiles_.key, ""},
+            "missing/unreadable: cert=\"absent\". The hub's request is made (--generate-csr wrote "
+            "hub-cari-request.zip; Hub certificate on the web page offers it too): have your Certificate Authority "
+            "sign it, then install its response",
             certificates},
            {{hubFiles_.issuers, hubFiles_.certificate, deviceFiles_.key, ""},
             "DOES NOT MATCH the public key",

@@ -346,9 +346,12 @@ std::string ResponseRefusalNextStep(std::string_view reason) {
            "other certificates can stay as they are.";
   }
   if (reason.starts_with(kIssuerMissing) && reason.find(kLastInChain) != std::string_view::npos) {
-    return "Put the certificate of the CA that signed the last one (named above, most often the site's root) into "
-           "the zip as cert1/issuer/iss-1.pem: it is the CA that the hub and the devices trust. The other "
-           "certificates can stay as they are.";
+    // The CA named may be the root, or, where the zip's issuer is the root, a CA between it and the last one.
+    return "Put the certificate of the CA that signed the last one (named above) into the zip: where it is the "
+           "site's root, as cert1/issuer/iss-1.pem, the CA that the hub and the devices trust; where it is a CA below "
+           "the root, after the last one in the hub's certificate file, with the root as cert1/issuer/iss-1.pem (the "
+           "manual, \"A CA with a root and an issuing CA\", in section 3). The other certificates can stay as they "
+           "are.";
   }
   if (reason.starts_with(kIssuerMissing)) {
     return "Put the certificate of the CA that signed the hub's certificate into the zip: as cert1/issuer/iss-1.pem, "

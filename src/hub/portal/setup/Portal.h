@@ -44,6 +44,9 @@ struct Config {
   std::function<std::string()> certificateForOtherKey = {};
   // What the hub serves while the folder holds files that it has not read yet (ServedFilesText); else empty.
   std::function<std::string()> servedFiles = {};
+  // Why BACnet/SC's TLS last refused to take the folder's files, as after an install whose files OpenSSL would not
+  // load; empty once it took them.
+  std::function<std::string()> tlsRefusal = {};
 
   std::string productName;
   std::string version;

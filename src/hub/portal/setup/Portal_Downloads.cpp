@@ -77,21 +77,26 @@ std::string IssuersJson(const HubCertPaths& paths, const std::string& hubOptions
   return JsonArray(issuers);
 }
 
+std::string LinkJson(const CertStore::ChainLink& link) {
+  return JsonObjectOf({{"subject", JsonString(NameText(X509_get_subject_name(link.certificate.get())))},
+                       {"file", JsonString(link.file)}});
+}
+
 // What a device must trust to verify the hub: the root that the hub's certificate leads to, which the hub may not
 // hold, and the CAs between them, which the hub sends with its own certificate.
 std::string DeviceTrustJson(const HubCertPaths& paths) {
   const CertStore::HubChain chain = CertStore::ChainAboveHub(paths);
   std::string levels;
-  for (const CertStore::ChainLink& link : chain.links) {
-    JsonAppend(levels, JsonObjectOf({{"subject", JsonString(NameText(X509_get_subject_name(link.certificate.get())))},
-                                     {"file", JsonString(link.file)}}));
-  }
+  for (const CertStore::ChainLink& link : chain.links) JsonAppend(levels, LinkJson(link));
   const X509* top = chain.links.empty() ? nullptr : chain.links.back().certificate.get();
   return JsonObjectOf({
       {"levels", JsonArray(levels)},
       {"reachesRoot", JsonBool(chain.ReachesRoot())},
-      // The root above the last CA that the hub holds, when it holds no root.
+      // The CA above the last one that the hub's certificate leads to, when that is no root.
       {"missingRoot", JsonString(top && !chain.ReachesRoot() ? NameText(X509_get_issuer_name(top)) : "")},
+      // A root that the hub holds all the same: the missing CA then most likely lies between it and the last link.
+      {"heldRoot",
+       top && !chain.ReachesRoot() && !chain.otherRoots.empty() ? LinkJson(chain.otherRoots.front()) : "null"},
   });
 }
 
@@ -179,6 +184,7 @@ void Portal::SetupInfo(const HttpRequest& request, HttpResponse& response) const
             })},
       // Not kept: the hub reads its files anew at a reload, though the files stay as they are.
       {"servedFiles", JsonString(config_.servedFiles ? config_.servedFiles() : std::string())},
+      {"tlsRefusal", JsonString(config_.tlsRefusal ? config_.tlsRefusal() : std::string())},
       {"hubRequest", kept("hubRequest", [&] { return HubRequestJson(paths); })},
       {"issuers", kept("issuers", [&] { return IssuersJson(paths, config_.hubOptions); })},
       {"deviceTrust", kept("deviceTrust", [&] { return DeviceTrustJson(paths); })},

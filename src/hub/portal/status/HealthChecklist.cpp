@@ -509,10 +509,11 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
             "The hub function is not listening: " + failure.text +
                 ", so no device can connect and the hub is unreachable over BACnet.",
             failure.socketError == EADDRINUSE
-                ? "Stop the program that uses the port, or set another sc-port in the hub's config file and restart "
-                  "the hub. The hub retries every 5 seconds."
+                ? "Stop the program that uses the port, or set another sc-port in the hub's config file (or "
+                  "--sc-port) and restart the hub. The hub retries every 5 seconds."
             : failure.fix.empty()
-                ? "Set another sc-port in the hub's config file and restart the hub. The hub retries every 5 seconds."
+                ? "Set another sc-port in the hub's config file (or --sc-port) and restart the hub. The hub retries "
+                  "every 5 seconds."
                 : failure.fix + ". The hub retries every 5 seconds."};
   }
   if (const ScListenFailure& failure = hub.listenFailure; failure.cause == ScListenFailure::Cause::unfinishedChange) {
@@ -553,7 +554,7 @@ std::string AbsolutePathWord(const std::string& path) {
 }
 
 // --generate-csr keeps a key and a request that are there, so a request with other names needs a new key. Moving the
-// old pair aside does not disturb the running hub, which keeps the certificate it loaded until the new one is in.
+// old pair aside does not disturb a hub that listens, which keeps the certificate it loaded until the new one is in.
 std::string NewRequestSteps(const HubSnapshot& hub) {
   const std::string key = AbsolutePathWord(hub.certPaths.key);
   const std::string request = AbsolutePathWord(hub.certPaths.csr);
@@ -562,9 +563,14 @@ std::string NewRequestSteps(const HubSnapshot& hub) {
          key + " " + AbsolutePathWord(hub.certPaths.key + ".old") + "; mv " + request + " " +
          AbsolutePathWord(hub.certPaths.csr + ".old") + "), run Vornholt-BACnet-SC-Hub " +
          ToolArguments(hub.hubOptions, "--generate-csr") + " --cert-hub-uri " + ShellWord(hub.hubUri) +
-         ", have your CA sign the new request and install its response (Hub certificate, steps 2 to 4). Until "
-         "then the hub goes on with its current certificate, but a restart would leave BACnet/SC off: that "
-         "certificate is not for the new key (moving the two .old files back undoes this).";
+         ", have your CA sign the new request and install its response (Hub certificate, steps 2 to 4). " +
+         (hub.listening ? "Until then the hub goes on with its current certificate, but a restart would leave "
+                          "BACnet/SC off: that certificate is not for the new key (moving the two .old files back "
+                          "undoes this)."
+                        // A hub that does not listen now has no connections to keep, and the moved key keeps it from
+                        // listening with the current certificate once the cause above is mended.
+                        : "Until then the hub cannot listen with its current certificate, which is not for the new "
+                          "key (moving the two .old files back undoes this).");
 }
 
 // Once the steps above are taken, the request names the address: taking them again would move the key of the
@@ -586,7 +592,8 @@ std::optional<Finding> CheckDialledAddress(const HubSnapshot& hub, const Certifi
     namedUri.replace(namedUri.find(host), host.size(), named);
     return Finding{CheckState::warn, UnnamedDialledHostText(hub.hubUri, names, "the hub's certificate"),
                    "The certificate names " + named + ", an address of this computer: set ip-address = " + named +
-                       " in the hub's config file and restart the hub, and devices are told to dial " + namedUri +
+                       " in the hub's config file (or --ip-address " + named +
+                       ") and restart the hub, and devices are told to dial " + namedUri +
                        ". Or have devices dial another name that the certificate holds."};
   }
   const std::string toDo =
@@ -720,6 +727,16 @@ Finding KeyLogWarning(const std::string& path) {
           "Restart the hub without --sc-keylog-file when you have finished debugging, and delete the file."};
 }
 
+// The prompt got this run going; the next start, and a service, which has no terminal, go by the setting alone.
+Finding KeyPasswordSettingWarning(const HubSnapshot& hub) {
+  return {CheckState::warn,
+          "sc-key-password in the hub's config file does not unlock its private key (" +
+              CertLayout::DisplayPath(hub.certPaths.folder, hub.certPaths.key) +
+              "): this run goes on with the password typed when the hub started, but at its next start, and as a "
+              "service, which has no terminal to ask on, BACnet/SC would not start.",
+          "Correct sc-key-password in the hub's config file to the key's password before the hub next starts."};
+}
+
 Finding CheckDccPassword(const HubSnapshot& hub) {
   if (hub.dccPasswordSet) {
     return {CheckState::pass,
@@ -835,6 +852,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
                                 MakeCheckItem("clock", "Clock looks right", CheckClock(hub)),
                             });
   if (hub.keyLogOn) items.push_back(MakeCheckItem("keylog", "TLS key log off", KeyLogWarning(hub.keyLogPath)));
+  if (hub.keyPasswordSettingWrong) {
+    items.push_back(MakeCheckItem("key-password", "sc-key-password unlocks the key", KeyPasswordSettingWarning(hub)));
+  }
   items.push_back(MakeCheckItem("dcc-password", "BACnet password set", CheckDccPassword(hub)));
   if (hub.update.state == UpdateState::upToDate || hub.update.state == UpdateState::available) {
     items.push_back(MakeCheckItem("update", "Software up to date", CheckUpdate(hub.update, hub.identity.version)));

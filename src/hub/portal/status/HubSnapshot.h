@@ -56,6 +56,8 @@ struct HubSnapshot {
 
   bool keyLogOn = false;
   std::string keyLogPath;
+  // sc-key-password does not unlock the hub's key, which the password typed at the start unlocked for this run.
+  bool keyPasswordSettingWrong = false;
   bool dccPasswordSet = false;
   bool httpsOn = false;
   UpdateStatus update;
