@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "benchmarks/RelayBenchDevice.h"
+#include "hub/support/FreePort.h"
 
 namespace RelayBenchmark {
 namespace {
@@ -184,16 +185,10 @@ class TrialCertificates {
   Owned<X509> device_;
 };
 
-uint16_t FreePort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  socklen_t size = sizeof address;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    Fail("no free port");
-  close(probe);
-  return ntohs(address.sin_port);
+uint16_t PortForTheHub() {
+  const uint16_t port = FreePort();
+  if (port == 0) Fail("no free port");
+  return port;
 }
 
 void EndHubAndLeave(int signal) {
@@ -205,12 +200,12 @@ void EndHubAndLeave(int signal) {
 class HubProcess {
  public:
   HubProcess(const std::string& program, const std::filesystem::path& folder, unsigned devices)
-      : log_(folder / "hub.log"), scPort_(FreePort()) {
+      : log_(folder / "hub.log"), scPort_(PortForTheHub()) {
     const std::vector<std::string> arguments{program,
                                              "--sc-port",
                                              std::to_string(scPort_),
                                              "--http-port",
-                                             std::to_string(FreePort()),
+                                             std::to_string(PortForTheHub()),
                                              "--sc-cert-dir",
                                              (folder / "certs").string(),
                                              "--sc-max-hub-connections",

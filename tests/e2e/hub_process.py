@@ -1,6 +1,7 @@
 """A running hub, as a test sees it."""
 
 import contextlib
+import errno
 import itertools
 import os
 import pty
@@ -160,7 +161,13 @@ class Hub:
         with open(f"/proc/{self.process.pid}/fd/0", "wb", buffering=0) as hub_side:
             with open(os.devnull, "rb") as nothing:
                 os.dup2(nothing.fileno(), self.console)
-            hub_side.write(b"\n")  # ends the read that holds the terminal open
+            # Ends the read that holds the terminal open. Output that the hub wrote meanwhile may have ended it first:
+            # then the terminal has hung up already, and takes nothing more.
+            try:
+                hub_side.write(b"\n")
+            except OSError as error:
+                if error.errno != errno.EIO:
+                    raise
         self._reader.join(TIMEOUT)
 
     def close(self):

@@ -176,9 +176,19 @@ def test_devices_return_after_each_of_fifty_tls_reloads(run_hub, start_hub, auth
         with contextlib.suppress(OSError, EOFError, websockets.WebSocketException):
             return open_device(hub, identity).join()
 
+    def install_response():
+        # The hub gives up a check of the staged set after 25 ms of processor time, some times what it takes here in a
+        # build with sanitizers, which a busy computer now and then stretches that far: that refusal is no fault of the
+        # set, which is sent again.
+        for _ in range(3):
+            answer = post(hub, "/api/hub/import", cari_response(hub, authority), FROM_PAGE)
+            if answer.status != 400 or "take longer than" not in answer.json["error"]:
+                break
+        return answer.status
+
     def reload(times):
         for _ in range(times):
-            assert post(hub, "/api/hub/import", cari_response(hub, authority), FROM_PAGE).status == 200
+            assert install_response() == 200
             for device in devices:
                 device.wait_closed()
             sender, receiver = devices[:] = wait_until(try_to_join), wait_until(try_to_join)

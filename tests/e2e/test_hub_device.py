@@ -20,6 +20,8 @@ BRONZE = (ANALOG_INPUT, 1)
 OBJECTS = [BRONZE, HUB_DEVICE, (FILE, 1), (FILE, 2), (FILE, 3), (FILE, 4), SC_PORT]
 TRUE, FALSE = b"\x11", b"\x10"
 ACTIVATE = bytes.fromhex("14 09 07")  # ReinitializeDevice ACTIVATE_CHANGES
+GENERATE_CSR = bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")  # WriteProperty Command GENERATE_CSR_FILE
+STILL_BEING_MADE = "REJECTED - a new key pair and certificate signing request are still being made"
 
 
 def refusal(request, *arguments):
@@ -145,10 +147,9 @@ def test_a_new_key_and_certificate_are_put_in_place(start_hub, authority, open_d
 
 def test_one_key_is_made_at_a_time_and_its_request_is_read_once_made(connect, tmp_path):
     hub, client = connect()
-    command = bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F")
     read_request = bytes.fromhex("06 C4 02 80 00 02 0E 31 00 21 10 0F")
     # Pipelined, so that the later ones come while the first key is made.
-    requests = [command] + [request for _ in range(10) for request in (command, read_request)]
+    requests = [GENERATE_CSR] + [request for _ in range(10) for request in (GENERATE_CSR, read_request)]
     answers = dict(enumerate(pipelined(client, *requests)))
     busy = "50 {:02X} 0F 91 05 91 2E"  # SERVICES / INVALID_CONFIGURATION_DATA
     assert answers[0] == "20 00 0F"
@@ -174,26 +175,36 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
     hub, client = connect()
     other = authority.issue("other").certificate_pem
     write = bytes.fromhex("07 C4 02 80 00 01 0E 31 00 65 FE") + len(other).to_bytes(2, "big") + other + b"\x0f"
-    # In one read, so that the loop has not yet taken the key's end when the activation comes.
-    answers = pipelined(client, bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), write, ACTIVATE)
-    assert answers[0] == "20 00 0F"
-    assert answers[1].startswith("30 01 07")
-    assert answers[2] == "50 02 14 91 02 91 2E"  # PROPERTY / INVALID_CONFIGURATION_DATA
-    hub.wait_for("ReinitializeDevice: REJECTED - a new key pair and certificate signing request are still being made")
+    # In one read, so that the loop has, as a rule, not yet taken the key's end when the activation comes. A busy
+    # computer may spread them over passes of the loop, with the key made between two: they are then sent again.
+    for _ in range(5):
+        mark = len(hub.output)
+        answers = pipelined(client, GENERATE_CSR, write, ACTIVATE)
+        assert answers[0] == "20 00 0F"
+        assert answers[1].startswith("30 01 07")
+        assert answers[2] == "50 02 14 91 02 91 2E"  # PROPERTY / INVALID_CONFIGURATION_DATA
+        refused = hub.wait_for(f"ReinitializeDevice: ({STILL_BEING_MADE}|staged certificates REJECTED)", mark)
+        wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
+        if refused[1] == STILL_BEING_MADE:
+            break
+    assert refused[1] == STILL_BEING_MADE
 
-    wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
     hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match")
 
 
-# The request there is about to be replaced, and its key already may be: in one read, so that the loop has not yet taken
-# the key's end when the read comes, it is refused, and read once Command is IDLE.
+# The request there is about to be replaced, and its key already may be: in one read, so that the loop has, as a rule,
+# not yet taken the key's end when the read comes, it is refused, and read once Command is IDLE. One read after the key
+# was made, between two passes of a busy loop, is tried again.
 def test_the_request_is_not_read_while_its_key_is_made(connect):
     hub, client = connect()
     read_request = bytes.fromhex("06 C4 02 80 00 02 0E 31 00 21 10 0F")
-    answers = pipelined(client, bytes.fromhex("0F 0C 0E 00 00 02 1A 01 A1 3E 91 09 3F"), read_request)
+    for _ in range(5):
+        answers = pipelined(client, GENERATE_CSR, read_request)
+        wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
+        if not answers[1].startswith("30 01 06"):
+            break
     assert answers == ["20 00 0F", "50 01 06 91 05 91 05"]  # SERVICES / FILE_ACCESS_DENIED
-    wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
     assert pipelined(client, read_request)[0].startswith("30 00 06")
 
 

@@ -63,9 +63,9 @@ def test_a_kind_of_request_is_written_once_then_counted_with_its_devices(
         senders = [f'{vmac} 127.0.0.1:{device.local_port()} "{name}"' for vmac, device, name in
                    zip(senders, devices, names)]
 
-    # One device, then two more: the first line of each text in full, and no more within the minute.
-    added = flood_devices(hub, devices[:1], kind, 50, in_full[:1])
-    added += flood_devices(hub, devices[1:], kind, 100, in_full[1:])
+    # One device, then two more, each once the hub has handled all that the one before sent, so that they are held back
+    # in that order: the first line of each text in full, and no more within the minute.
+    added = "".join(flood_devices(hub, [device], kind, 50, in_full[n : n + 1]) for n, device in enumerate(devices))
     assert [line.split(" ", 2)[2] for line in added.splitlines() if first.split("] ")[1][:30] in line] == in_full
 
     clock.advance(61)

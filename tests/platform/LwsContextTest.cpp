@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "hub/support/FreePort.h"
 #include "hub/support/LoopbackEnds.h"
 #include "platform/Descriptor.h"
 #include "platform/net/PollList.h"
@@ -22,15 +23,6 @@ using namespace std::chrono_literals;
 const std::string kAnswer = "HTTP/1.1 505 HTTP Version Not Supported\r\ncontent-length: 0\r\n\r\n";
 
 sockaddr_in Loopback(uint16_t port) { return {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}}; }
-
-uint16_t FreePort() {
-  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), size), 0);
-  getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
 
 // Whatever comes to the library closes without an answer; every head that the screen sees gets `kAnswer`.
 int CloseEverything(lws*, lws_callback_reasons reason, void*, void*, size_t) {

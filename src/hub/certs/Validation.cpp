@@ -38,6 +38,15 @@ struct Deadline {
   std::chrono::microseconds end = stage.ProcessorTimeNow() + kLongestCheck;
 
   bool Expired() const { return stage.ProcessorTimeNow() > end; }
+  // The hub's own key is no part of what was staged: the time that reading it takes, which the derivation of its
+  // password sets, is not charged to the check.
+  template <typename Work>
+  bool Uncharged(const Work& work) {
+    const std::chrono::microseconds start = stage.ProcessorTimeNow();
+    const bool done = work();
+    end += stage.ProcessorTimeNow() - start;
+    return done;
+  }
   bool Passed(std::string& message) const {
     if (!Expired()) return false;
     message = Format(
@@ -312,10 +321,11 @@ std::string NotACertificateAuthority(X509* certificate) {
 bool ValidateStage(Stage& stage, std::string& message) {
   CertificateList issuers;
   CertificateList operational;
-  const Deadline deadline{stage};
+  Deadline deadline{stage};
   const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
                      ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
-                     CheckKey(stage, operational, message) && CheckUse(deadline, operational, issuers, message);
+                     deadline.Uncharged([&] { return CheckKey(stage, operational, message); }) &&
+                     CheckUse(deadline, operational, issuers, message);
   ERR_clear_error();
   return valid;
 }

@@ -1,6 +1,8 @@
 #include "hub/certs/Validation.h"
 
 #include <gmock/gmock.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <memory>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "platform/FileReading.h"
+#include "platform/ProcessorTime.h"
 
 namespace CertStore {
 namespace {
@@ -190,6 +193,27 @@ TEST(ValidationTime, AFileOrAChainThatTakesTooLongIsRefusedWithinIt) {
     eachLook = {};
     EXPECT_TRUE(ValidateStage(folder.stage, message)) << message;
   }
+}
+
+// A site may lock the hub's key with a costly derivation of its password: its reading takes many times the check's
+// time, which bounds only what was staged.
+TEST(ValidationTime, AKeyWhosePasswordIsSlowToDeriveLeavesTheCheckItsTime) {
+  CertFolder folder({.processor = ThreadProcessorTime});
+  const OpenSsl::Handle<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free> info(
+      EVP_PKEY2PKCS8(folder.key.identity.key.get()));
+  X509_ALGOR* derivation = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), 300000, nullptr, 0, nullptr, NID_hmacWithSHA256);
+  const std::string password = "0123456789";
+  const OpenSsl::Handle<X509_SIG, X509_SIG_free> locked(
+      PKCS8_set0_pbe(password.c_str(), static_cast<int>(password.size()), info.get(), derivation));
+  const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
+  ASSERT_TRUE(locked && PEM_write_bio_PKCS8(pem.get(), locked.get()));
+  folder.Write(folder.paths.key, OpenSsl::BioText(pem.get()));
+  std::string message;
+  ASSERT_TRUE(LoadHubKeyPassword(folder.paths.key, password, false, message)) << message;
+
+  folder.StageFile(kOperationalFile, folder.certificate);
+  EXPECT_TRUE(ValidateStage(folder.stage, message)) << message;
+  EXPECT_TRUE(LoadHubKeyPassword(folder.root.Path("missing"), "unused", false, message));
 }
 
 TEST_F(Validation, NotesAfreshWhetherThePendingKeyIsNeeded) {

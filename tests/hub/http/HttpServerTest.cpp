@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include "hub/http/Answers.h"
+#include "hub/support/FreePort.h"
 #include "hub/support/LoopbackEnds.h"
 #include "log/PeerDrivenLimit.h"
 #include "platform/Descriptor.h"
@@ -27,15 +28,6 @@ auto HasStatus(int status) { return StartsWith("HTTP/1.1 " + std::to_string(stat
 auto Answers(int status, const std::string& body) { return AllOf(HasStatus(status), EndsWith("\r\n\r\n" + body)); }
 
 sockaddr_in Address(const char* host, uint16_t port) { return {AF_INET, htons(port), {inet_addr(host)}, {}}; }
-
-uint16_t FreePort() {
-  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address = Address("127.0.0.1", 0);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), size), 0);
-  getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
 
 // Whether some socket listens where a listener with SO_REUSEADDR, as the server's, could not.
 bool IsListenedOnByAnother(const char* host, uint16_t port) {

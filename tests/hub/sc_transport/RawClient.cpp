@@ -18,15 +18,6 @@ size_t Read16(std::string_view octets) {
 
 }  // namespace
 
-uint16_t FreePort() {
-  const Descriptor probe(socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  if (bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0) return 0;
-  getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
-
 RawClient::RawClient(uint16_t port, const ScTlsFiles& identity, RunUntil runUntil, int highestVersion)
     : runUntil_(std::move(runUntil)), socket_(socket(AF_INET, SOCK_STREAM, 0)) {
   const sockaddr_in hub = Loopback(port);

@@ -10,6 +10,7 @@
 
 #include "common/OpenSslHandles.h"
 #include "hub/sc_transport/ScTlsFiles.h"
+#include "hub/support/FreePort.h"
 #include "platform/Descriptor.h"
 
 /// A WebSocket client on bare TLS, which can misbehave as no library would let it.
@@ -59,6 +60,3 @@ class RawClient {
   std::string input_;
   bool ended_ = false;
 };
-
-/// A loopback port that nothing listens on.
-uint16_t FreePort();

@@ -12,6 +12,11 @@ using TimePtr = OpenSsl::Handle<ASN1_TIME, ASN1_TIME_free>;
 
 TimePtr InDays(int days) { return TimePtr(X509_time_adj_ex(nullptr, days, 0, nullptr)); }
 
+// The hub counts the whole days left, rounded down: an end exactly so many days from now would count one day fewer a
+// second later, while the test runs. A few minutes more keep the count, and stay well within the hour that tests move
+// their clocks by.
+TimePtr EndInDays(int days) { return TimePtr(X509_time_adj_ex(nullptr, days, days > 0 ? 5 * 60 : 0, nullptr)); }
+
 void AddExtension(X509* certificate, int nid, const char* value) {
   const OpenSsl::ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, nullptr, nid, value));
   X509_add_ext(certificate, extension.get(), -1);
@@ -47,7 +52,7 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
                              reinterpret_cast<const unsigned char*>(options.name.c_str()), -1, -1, 0);
   X509_set_issuer_name(certificate, X509_get_subject_name(signer.certificate.get()));
   X509_set1_notBefore(certificate, InDays(options.validFromDay).get());
-  X509_set1_notAfter(certificate, InDays(options.validToDay).get());
+  X509_set1_notAfter(certificate, EndInDays(options.validToDay).get());
   X509_set_pubkey(certificate, made.key.get());
   AddExtension(certificate, NID_basic_constraints, options.isCa ? "critical,CA:TRUE" : "CA:FALSE");
   if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
@@ -70,7 +75,7 @@ OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<cons
   OpenSsl::CrlPtr list(X509_CRL_new());
   X509_CRL_set_issuer_name(list.get(), X509_get_subject_name(authority.certificate.get()));
   X509_CRL_set1_lastUpdate(list.get(), InDays(std::min(nextUpdateDay, 0) - 1).get());
-  X509_CRL_set1_nextUpdate(list.get(), InDays(nextUpdateDay).get());
+  X509_CRL_set1_nextUpdate(list.get(), EndInDays(nextUpdateDay).get());
   for (const Identity* identity : revoked) {
     X509_REVOKED* entry = X509_REVOKED_new();
     X509_REVOKED_set_serialNumber(entry, X509_get_serialNumber(identity->certificate.get()));

@@ -25,7 +25,7 @@ struct Options {
   const char* keyUsage = nullptr;
   const char* subjectAltName = nullptr;  ///< As openssl writes it: "DNS:hub.example.com,IP:192.0.2.1".
   int validFromDay = -1;                 ///< Counted from today.
-  int validToDay = 365;
+  int validToDay = 365;                  ///< And a few minutes more, when ahead.
 };
 
 /// A key that has no certificate yet.
@@ -36,7 +36,8 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
 
 Identity Authority(const std::string& commonName);
 Identity Issue(const Identity& authority, const std::string& commonName);
-/// A list whose next update is `nextUpdateDay` days from now, signed by the authority.
+/// A list whose next update is `nextUpdateDay` days from now, and a few minutes more when that is ahead, signed by the
+/// authority.
 OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<const Identity*>& revoked,
                                int nextUpdateDay = 365);
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked,
