@@ -370,6 +370,7 @@ def test_the_work_for_one_file_is_bounded(inspect, ca):
     assert cut_short in report
 
 
+@pytest.mark.filterwarnings("ignore:SHA1 signatures are deprecated")
 def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert run_hub("--generate-csr").returncode == 0
     report = inspect((tmp_path / "certs/hub-cari-request.zip").read_bytes())
@@ -412,6 +413,14 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     assert "[FAIL] Installs on this hub: --import-cari would refuse it: no issuer certificate in the zip signed" in report
     assert report.count('the check "Installs on this hub" above says what it lacks') == 2
     assert "install it on the hub's web page" not in report
+    # A response that OpenSSL's security level holds too weak is refused before anything is installed, as TLS would.
+    weak = Authority(tmp_path / "weak", "Weak CA", digest=hashes.SHA1)
+    report = inspect(zipped(files | {f"{PORT}/opr-hub.pem": weak.sign_request(request),
+                                     "cert1/issuer/iss-1.pem": weak.certificate_pem}))
+    assert '[FAIL] Installs on this hub: --import-cari would refuse it: TLS refuses the certificate "CN=' in report
+    assert 'it is signed with SHA1' in report and 'Have "CN=Weak CA" sign it again with SHA-256' in report
+    assert "[FAIL] Signed by this hub's CA: against the CA in this zip, OpenSSL: \"CA signature digest" in report
+    assert run_hub("--import-cari", "f").returncode == 1
 
     response = zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request)})
     report = inspect(response)

@@ -384,22 +384,21 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
 
-# The install's checks take a certificate signed with SHA-1, which TLS then refuses to load: the page says so, where it
-# said that the hub used it.
+# A response that OpenSSL's security level holds too weak, as one signed with SHA-1, is refused before anything is
+# installed: the certificate at fault is named, and what the CA must do.
 @pytest.mark.filterwarnings("ignore:SHA1 signatures are deprecated")
-def test_an_install_that_tls_then_refuses_is_told_on_the_page(page, run_hub, start_hub, tmp_path):
+def test_a_response_that_tls_would_refuse_is_refused_before_it_installs(page, run_hub, start_hub, tmp_path):
     assert run_hub("--generate-csr").returncode == 0
     hub = start_hub()
     page.open(hub, "/#certificate/import")
     weak = Authority(tmp_path / "weak", name="Weak CA", digest=hashes.SHA1)
     page.choose_file("#file", "response.zip", cari_response(hub, weak))
-    page.wait_for("#respcheck", "the install's own checks pass")
-    page.click("#install")
-    page.wait_for("#result", "Installed, but the hub could not set up TLS with the new files.")
-    assert "ca md too weak" in page.text("#result") and "using its new certificate" not in page.text("#result")
-    hub.wait_for("not reloading certificates")
-    page.run("document.getElementById('result').scrollIntoView()")
-    page.driver.save_screenshot(str(tmp_path / "refused-by-tls.png"))
+    page.wait_for("#respcheck", "TLS refuses the certificate")
+    told = page.text("#respcheck")
+    assert "it is signed with SHA1" in told and 'Have "CN=Weak CA" sign it again with SHA-256' in told
+    assert "the install's own checks pass" not in told and not page.is_shown("#installrow")
+    page.run("document.querySelector('#respcheck .vq-alert').scrollIntoView({block: 'center'})")
+    page.driver.save_screenshot(str(tmp_path / "refused-as-too-weak.png"))
 
 
 def test_add_a_device_offers_the_issuer_that_slot_2_holds_alone(page, start_hub, authority, tmp_path):

@@ -1,6 +1,7 @@
 #include "hub/certs/Validation.h"
 
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,7 @@ bool HasPublicDemoIssuer(Certificates certificates) {
 
 // OpenSSL's error, with what it leaves out: which certificate failed, its dates, and which CAs are installed.
 std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates issuers, int purpose, int code) {
+  if (std::string weak = TooWeakForTlsText(context, code); !weak.empty()) return weak;
   // Past the first link the certificate at fault is a CA's, which the CA must renew.
   if (std::string issuer = IssuerOutOfDatesText(context, code); !issuer.empty()) return issuer;
   std::string text = X509_verify_cert_error_string(code);
@@ -161,6 +163,7 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   for (const OpenSsl::X509Ptr& link : chain) sk_X509_push(untrusted.get(), link.get());
   for (const OpenSsl::X509Ptr& issuer : issuers) X509_STORE_add_cert(store.get(), issuer.get());
   TrustIssuersAsAnchors(store.get());
+  HoldToTlsSecurityLevel(store.get());
   if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) {
     return Fail(message, "out of memory");
   }
@@ -257,7 +260,7 @@ bool CheckUse(const Deadline& deadline, Certificates operational, Certificates i
     std::string problem;
     if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, deadline, problem)) continue;
     if (deadline.Passed(message)) return false;
-    if (IsIssuerOutOfDates(problem)) return Fail(message, problem);
+    if (IsIssuerOutOfDates(problem) || IsTooWeakForTls(problem)) return Fail(message, problem);
     return Fail(message, Format("the operational certificate does not verify as a %s certificate against the issuer "
                                 "certificates (%s)",
                                 purpose.name, problem.c_str()));
@@ -283,9 +286,61 @@ bool ReadUploadedRequest(std::string_view content, OpenSsl::RequestPtr& request,
   return verified || Fail(message, "the certificate signing request's signature doesn't verify");
 }
 
+// The hub sets no level of its own: a new context holds the one that OpenSSL and its configuration give.
+int TlsSecurityLevel() {
+  static const int level = [] {
+    const OpenSsl::Handle<SSL_CTX, SSL_CTX_free> context(SSL_CTX_new(TLS_method()));
+    ERR_clear_error();
+    return context ? SSL_CTX_get_security_level(context.get()) : 1;
+  }();
+  return level;
+}
+
 }  // namespace
 
 void TrustIssuersAsAnchors(X509_STORE* store) { X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN); }
+
+void HoldToTlsSecurityLevel(X509_STORE* store) {
+  X509_VERIFY_PARAM_set_auth_level(X509_STORE_get0_param(store), TlsSecurityLevel());
+}
+
+std::string TooWeakForTlsText(X509_STORE_CTX* context, int code) {
+  if (code != X509_V_ERR_CA_MD_TOO_WEAK && code != X509_V_ERR_EE_KEY_TOO_SMALL && code != X509_V_ERR_CA_KEY_TOO_SMALL) {
+    return {};
+  }
+  X509* certificate = X509_STORE_CTX_get_current_cert(context);
+  if (!certificate) return {};
+  // The bits of security that each level asks for, and the RSA key that gives them.
+  constexpr int kLevelBits[] = {0, 80, 112, 128, 192, 256};
+  constexpr int kLevelRsaBits[] = {0, 1024, 2048, 3072, 7680, 15360};
+  const int level = std::clamp(TlsSecurityLevel(), 0, 5);
+  const std::string name = Quoted(NameText(X509_get_subject_name(certificate)));
+  const char* what = X509_STORE_CTX_get_error_depth(context) == 0 ? "the certificate " : "the CA certificate ";
+  std::string text = Format("%s%s%s at OpenSSL's security level %d (%s): ", kTooWeakForTls, what, name.c_str(), level,
+                            X509_verify_cert_error_string(code));
+  if (code == X509_V_ERR_CA_MD_TOO_WEAK) {
+    int digest = NID_undef;
+    int bits = 0;
+    X509_get_signature_info(certificate, &digest, nullptr, &bits, nullptr);
+    const char* digestName = digest == NID_undef ? "an unknown digest" : OBJ_nid2sn(digest);
+    text += Format(
+        "it is signed with %s, which gives %d bits of security where the level asks for %d. Have %s sign "
+        "it again with SHA-256 (openssl's -sha256)",
+        digestName, bits, kLevelBits[level], Quoted(NameText(X509_get_issuer_name(certificate))).c_str());
+  } else {
+    const EVP_PKEY* key = X509_get0_pubkey(certificate);
+    const int keyBits = key ? EVP_PKEY_get_bits(key) : 0;
+    const bool rsa = key && (EVP_PKEY_is_a(key, "RSA") || EVP_PKEY_is_a(key, "DSA"));
+    text += Format("its key of %d bits gives %d bits of security where the level asks for %d. %s", keyBits,
+                   key ? EVP_PKEY_get_security_bits(key) : 0, kLevelBits[level],
+                   code == X509_V_ERR_EE_KEY_TOO_SMALL ? "Its holder needs a new key, and a certificate for it, "
+                                                       : "The CA needs a new key, and a certificate for it, ");
+    text += rsa ? Format("of at least %d bits", kLevelRsaBits[level])
+                : Format("of at least %d bits (an elliptic curve such as P-256)", 2 * kLevelBits[level]);
+  }
+  ERR_clear_error();
+  return text;
+}
 
 std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
   const bool expired = code == X509_V_ERR_CERT_HAS_EXPIRED;

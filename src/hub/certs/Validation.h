@@ -27,6 +27,19 @@ inline constexpr char kIssuerOutOfDatesFix[] =
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
     "the CA's certificate is not valid yet, check this computer's clock first.";
 
+// What OpenSSL's security level holds too weak, a digest or a key, TLS refuses to load or to verify: every store
+// that judges the hub's files holds them to the level that the hub's TLS runs at, which the system's OpenSSL
+// configuration may raise.
+void HoldToTlsSecurityLevel(X509_STORE* store);
+
+// How a refusal begins when a certificate's digest or key is below that level.
+inline constexpr char kTooWeakForTls[] = "TLS refuses ";
+inline bool IsTooWeakForTls(std::string_view reason) { return reason.starts_with(kTooWeakForTls); }
+
+// For a verification that failed on the security level: the certificate at fault, its digest or key, and what the CA
+// must do; empty for any other failure.
+std::string TooWeakForTlsText(X509_STORE_CTX* context, int code);
+
 // How a refusal of the hub's certificate goes on when the issuers lead to none of the CAs above it: the CA that signed
 // it is named, and its certificate, not a new one, is what the folder lacks.
 inline constexpr char kIssuedByOther[] = ": it was issued by ";

@@ -18,8 +18,9 @@ struct TestKey {
 class TestCa {
  public:
   // A root, or an intermediate when it has a parent.
-  explicit TestCa(const std::string& name = "Test CA", const TestCa* parent = nullptr)
-      : identity_(
+  explicit TestCa(const std::string& name = "Test CA", const TestCa* parent = nullptr, TestKey key = {})
+      : key_(std::move(key)),
+        identity_(
             TestPki::Certify(key_.identity, parent ? &parent->identity_ : nullptr, {.name = name, .isCa = true})) {}
 
   const TestKey& Key() const { return key_; }

@@ -94,6 +94,29 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
   }
 }
 
+// Sound files that OpenSSL's security level holds too weak: TLS would refuse to load them, or devices to verify them.
+TEST_F(Validation, RefusesWhatTlsHoldsTooWeakNamingTheCertificateAndWhatTheCaMustDo) {
+  const TestCa smallKey("Small Key CA", &ca, TestKey{TestPki::Identity{OpenSsl::KeyPtr(EVP_RSA_gen(512)), nullptr}});
+  const struct {
+    std::string content;
+    const char* certificate;
+    const char* cause;
+    const char* fix;
+  } cases[] = {
+      {ca.Issue(key, {.digest = EVP_sha1}), "TLS refuses the certificate \"CN=Test Hub\" at OpenSSL's security level",
+       "(CA signature digest algorithm too weak): it is signed with SHA1",
+       "Have \"CN=Test CA\" sign it again with SHA-256"},
+      {smallKey.Issue(key) + smallKey.Pem(), "TLS refuses the CA certificate \"CN=Small Key CA\"",
+       "(CA certificate key too weak): its key of 512 bits", "The CA needs a new key, and a certificate for it, of at"},
+  };
+  for (const auto& test : cases) {
+    stage.DiscardStage();
+    StageFile(kOperationalFile, test.content);
+    EXPECT_THAT(Refusal(),
+                testing::AllOf(testing::StartsWith(test.certificate), HasSubstr(test.cause), HasSubstr(test.fix)));
+  }
+}
+
 TEST_F(Validation, AcceptsAnyWayFromTheCertificateToAnIssuer) {
   EXPECT_EQ(Refusal(), "");
 

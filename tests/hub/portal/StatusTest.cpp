@@ -284,6 +284,18 @@ TEST_F(StatusTest, ARowThatFollowsFromAnotherCountsUnderItsCause) {
        1,
        0},
       {"an expired certificate", {}, expired, kCertificates, false, "listening=expiry", 1, 0},
+      // Sound files that TLS holds too weak fail the chain's row, which the listener's row names as its cause.
+      {"a digest that TLS refuses",
+       {},
+       {false,
+        "TLS refuses the certificate \"CN=Hub\" at OpenSSL's security level 2 (CA signature digest algorithm "
+        "too weak)",
+        {}},
+       kCertificates,
+       false,
+       "expiry=chain listening=chain",
+       1,
+       0},
       {"a revocation file without a list", {}, certificates_, kCertificates, true, "listening=revocation", 1, 0},
       {"the port taken as well",
        {"opr", "key", "issuer"},

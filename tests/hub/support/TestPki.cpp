@@ -58,7 +58,7 @@ Identity Certify(const Identity& subject, const Identity* issuer, const Options&
   if (options.extendedKeyUsage) AddExtension(certificate, NID_ext_key_usage, options.extendedKeyUsage);
   if (options.keyUsage) AddExtension(certificate, NID_key_usage, options.keyUsage);
   if (options.subjectAltName) AddExtension(certificate, NID_subject_alt_name, options.subjectAltName);
-  X509_sign(certificate, signer.key.get(), EVP_sha256());
+  X509_sign(certificate, signer.key.get(), options.digest());
   return made;
 }
 

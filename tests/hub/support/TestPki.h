@@ -26,6 +26,7 @@ struct Options {
   const char* subjectAltName = nullptr;  ///< As openssl writes it: "DNS:hub.example.com,IP:192.0.2.1".
   int validFromDay = -1;                 ///< Counted from today.
   int validToDay = 365;                  ///< And a few minutes more, when ahead.
+  const EVP_MD* (*digest)() = EVP_sha256;
 };
 
 /// A key that has no certificate yet.

@@ -134,6 +134,7 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
 
   for (const auto& anchor : Anchors()) X509_STORE_add_cert(store.get(), anchor.get());
   CertStore::TrustIssuersAsAnchors(store.get());
+  CertStore::HoldToTlsSecurityLevel(store.get());
   if (revocation == Revocation::check) {
     for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
     X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
@@ -158,6 +159,9 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   const int code = X509_STORE_CTX_get_error(context.get());
   if (shortfall && code == X509_V_ERR_INVALID_PURPOSE) {
     *shortfall = PurposeShortfallText(context.get(), static_cast<int>(purpose));
+  }
+  if (std::string weak = CertStore::TooWeakForTlsText(context.get(), code); shortfall && !weak.empty()) {
+    *shortfall = std::move(weak);
   }
   // Past the first link the chain ends below a CA that neither it nor the issuers hold.
   const X509* end = X509_STORE_CTX_get_current_cert(context.get());
@@ -184,6 +188,8 @@ std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
     return "OpenSSL refuses it because " + shortfall + "." +
            (own ? " Have the CA sign a new one with it." : " That CA's certificate must allow it too.");
   }
+  // The certificate at fault, its digest or key, and what the CA must do.
+  if (CertStore::IsTooWeakForTls(shortfall)) return shortfall + ".";
   switch (code) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:

@@ -256,6 +256,13 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
                 "again on the Hub certificate page does the same. The certificates in the files can stay as they are.",
             HubStep()};
   }
+  // The files are sound, but OpenSSL's security level holds a digest or a key of them too weak: what the CA must do is
+  // in the problem.
+  if (!certificates.chainOk && CertStore::IsTooWeakForTls(certificates.problem)) {
+    return {CheckState::fail, "Problem: " + certificates.problem + ".",
+            "Then install the CA's new response on the Hub certificate page; until then TLS refuses these files.",
+            HubStep()};
+  }
   if (!certificates.chainOk) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Install a certificate your CA issued for this hub's request, with that CA's certificate.", HubStep()};
