@@ -593,13 +593,18 @@ def _gets(port, path, count, made, answers):
 
 
 def _hold_joined(port, authority_pem, chain, devices, first_vmac, pipe):
-    """`devices` joined devices, in a process of their own, held until told to end."""
+    """`devices` joined devices, in a process of their own, held until told to end: "reset" ends each connection with a
+    TCP reset, anything else with a FIN. Neither sends a WebSocket close or a TLS close_notify first, as when a device
+    loses power or its switch restarts."""
     tls = _tls(authority_pem, chain)
     joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
     pipe.send("joined")
-    pipe.recv()
+    how = pipe.recv()
     for device in joined:
+        if how == "reset":
+            device.tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         device.tls.close()
+    pipe.send("closed")
 
 
 class _Joined:
@@ -629,11 +634,26 @@ class _Joined:
         for pipe in self.pipes:
             assert pipe.recv() == "joined"
 
-    def release(self, setting):
+    def release(self, setting, how="end"):
         for pipe in self.pipes:
-            pipe.send("end")
+            pipe.send(how)
+        for pipe in self.pipes:
+            assert pipe.recv() == "closed"
         for process in self.processes:
             process.join(30)
+        self.pipes, self.processes = [], []
+
+
+def joined_close_at_once(devices, how):
+    """`devices` joined devices close at once, with a FIN or ("reset") a TCP reset; the heartbeats are timed for the
+    next 3 s, while the hub lets them go."""
+    joined = _Joined(devices)
+
+    def flood(setting, count):
+        joined.release(setting, how)
+        time.sleep(3)
+
+    return {"run": flood, "prepare": joined.prepare}
 
 
 class _Polled:
@@ -1032,6 +1052,11 @@ FLOODS = [
               arguments=(*_WEB_UNLIMITED, "--sc-max-hub-connections", "1100"))
         for path in ("/health", "/metrics", "/api/status", "/api/setup/info", "/api/diagnostics", "/api/report", "/")
     ],
+    # A rack that loses power or a switch that restarts: every joined device's connection ends together.
+    Flood("sc: 1,000 joined devices close at once", **joined_close_at_once(1000, "end"),
+          arguments=("--sc-max-hub-connections", "1100")),
+    Flood("sc: 1,000 joined devices reset at once", **joined_close_at_once(1000, "reset"),
+          arguments=("--sc-max-hub-connections", "1100")),
     # What a device may ask again and again of such a hub, whose answer lists every device.
     *[
         Flood(f"{what}, 1,000 devices joined", **with_joined(1000, requests(apdu)),

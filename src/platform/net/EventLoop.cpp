@@ -1,6 +1,20 @@
+// The program defines uv_poll_start, uv_poll_stop and uv_close, so that libwebsockets' calls come here first, as its
+// SSL_read calls do (see SslReadHook.cpp): on a paced loop the library's poll callbacks go through `ClosePacing`,
+// which holds back the closes past a run's share. On any other loop, and for the watches of this file, they call
+// libuv's at once.
+
 #include "platform/net/EventLoop.h"
 
+#include <dlfcn.h>
+#include <sys/socket.h>
 #include <uv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/net/PollList.h"
 
@@ -9,7 +23,130 @@ namespace {
 // Closing one handle can close the next, but only a few deep.
 constexpr int kMostClosingRuns = 100;
 
+void* LibuvFunction(const char* name) {
+  void* found = dlsym(RTLD_NEXT, name);
+  if (!found) std::abort();  // No descriptor could be watched at all.
+  return found;
+}
+
+int StartPoll(uv_poll_t* handle, int events, uv_poll_cb callback) {
+  static const auto start = reinterpret_cast<int (*)(uv_poll_t*, int, uv_poll_cb)>(LibuvFunction("uv_poll_start"));
+  return start(handle, events, callback);
+}
+
+int StopPoll(uv_poll_t* handle) {
+  static const auto stop = reinterpret_cast<int (*)(uv_poll_t*)>(LibuvFunction("uv_poll_stop"));
+  return stop(handle);
+}
+
+void CloseHandle(uv_handle_t* handle, uv_close_cb callback) {
+  static const auto close = reinterpret_cast<void (*)(uv_handle_t*, uv_close_cb)>(LibuvFunction("uv_close"));
+  close(handle, callback);
+}
+
+// A reset, or an end with nothing before it: the library would close the connection as soon as it looked.
+bool PeerHasClosed(const uv_poll_t* handle, int status) {
+  if (status < 0) return true;  // libuv's report of POLLERR
+  uv_os_fd_t descriptor = -1;
+  if (uv_fileno(reinterpret_cast<const uv_handle_t*>(handle), &descriptor) != 0) return false;
+  char octet;
+  const ssize_t size = recv(descriptor, &octet, 1, MSG_PEEK | MSG_DONTWAIT);
+  // The library's own pipe is no socket, and never closes this way.
+  return size == 0 || (size < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOTSOCK);
+}
+
 }  // namespace
+
+/// What another library watches on a paced loop, and those of its descriptors that wait for a later run to close.
+class ClosePacing {
+ public:
+  explicit ClosePacing(uv_loop_t* loop) : loop_(loop) { Paced().push_back(this); }
+  ~ClosePacing() { std::erase(Paced(), this); }
+
+  static ClosePacing* Of(const uv_loop_t* loop) {
+    for (ClosePacing* pacing : Paced()) {
+      if (pacing->loop_ == loop) return pacing;
+    }
+    return nullptr;
+  }
+
+  int Start(uv_poll_t* handle, int events, uv_poll_cb callback) {
+    Watched& watched = watched_[handle];
+    watched.callback = callback;
+    watched.events = events;
+    LeaveTurn(watched);  // It wants something else of the descriptor: the library decides what becomes of it.
+    return StartPoll(handle, events, &ClosePacing::OnReady);
+  }
+
+  void Stop(uv_poll_t* handle) {
+    if (const auto found = watched_.find(handle); found != watched_.end()) LeaveTurn(found->second);
+  }
+
+  void Forget(uv_poll_t* handle) {
+    if (const auto found = watched_.find(handle); found != watched_.end()) {
+      LeaveTurn(found->second);
+      watched_.erase(found);
+    }
+  }
+
+  // Before each run: a new share, and those that waited longest are watched again, as many as it allows.
+  void BeginRun() {
+    closesLeft_ = EventLoop::kMostClosesInOneRun;
+    for (int resumed = 0; resumed < closesLeft_ && !turns_.empty(); turns_.pop_front()) {
+      const auto found = watched_.find(turns_.front());
+      if (found == watched_.end() || !found->second.isWaiting) continue;
+      found->second.isWaiting = false;
+      --waiting_;
+      ++resumed;
+      StartPoll(found->first, found->second.events, &ClosePacing::OnReady);
+    }
+  }
+
+  bool HasWaiting() const { return waiting_ > 0; }
+
+ private:
+  struct Watched {
+    uv_poll_cb callback = nullptr;
+    int events = 0;
+    bool isWaiting = false;
+  };
+
+  static std::vector<ClosePacing*>& Paced() {
+    static std::vector<ClosePacing*> paced;
+    return paced;
+  }
+
+  static void OnReady(uv_poll_t* handle, int status, int events) {
+    ClosePacing* pacing = Of(handle->loop);
+    if (!pacing) return;
+    const auto found = pacing->watched_.find(handle);
+    if (found == pacing->watched_.end()) return;
+    if (pacing->closesLeft_ == 0 && PeerHasClosed(handle, status)) return pacing->Wait(handle, found->second);
+    found->second.callback(handle, status, events);  // may close the handle, whose memory lasts until the loop frees it
+    if (uv_is_closing(reinterpret_cast<uv_handle_t*>(handle)) && pacing->closesLeft_ > 0) --pacing->closesLeft_;
+  }
+
+  // Unwatched, as its socket stays readable and would wake the loop.
+  void Wait(uv_poll_t* handle, Watched& watched) {
+    StopPoll(handle);
+    if (watched.isWaiting) return;
+    watched.isWaiting = true;
+    ++waiting_;
+    turns_.push_back(handle);
+  }
+
+  // Its place in `turns_` is passed over when its turn comes.
+  void LeaveTurn(Watched& watched) {
+    if (!std::exchange(watched.isWaiting, false)) return;
+    --waiting_;
+  }
+
+  uv_loop_t* loop_;
+  std::unordered_map<uv_poll_t*, Watched> watched_;
+  std::deque<uv_poll_t*> turns_;
+  size_t waiting_ = 0;
+  int closesLeft_ = EventLoop::kMostClosesInOneRun;
+};
 
 std::unique_ptr<EventLoop> EventLoop::Create(PollList& pollList) {
   auto loop = std::make_unique<uv_loop_t>();
@@ -25,12 +162,23 @@ EventLoop::EventLoop(PollList& pollList, std::unique_ptr<uv_loop_t> loop)
 EventLoop::~EventLoop() {
   pollList_.RemovePollDescriptor(uv_backend_fd(loop_.get()));
   FinishClosing();
+  closePacing_.reset();
   uv_loop_close(loop_.get());
 }
 
-void EventLoop::RunOnce() { uv_run(loop_.get(), UV_RUN_NOWAIT); }
+void EventLoop::PaceCloses() {
+  if (!closePacing_) closePacing_ = std::make_unique<ClosePacing>(loop_.get());
+}
 
-bool EventLoop::HasPendingWork() const { return uv_loop_alive(loop_.get()) && uv_backend_timeout(loop_.get()) == 0; }
+void EventLoop::RunOnce() {
+  if (closePacing_) closePacing_->BeginRun();
+  uv_run(loop_.get(), UV_RUN_NOWAIT);
+}
+
+bool EventLoop::HasPendingWork() const {
+  return (closePacing_ && closePacing_->HasWaiting()) ||
+         (uv_loop_alive(loop_.get()) && uv_backend_timeout(loop_.get()) == 0);
+}
 
 void EventLoop::FinishClosing() {
   for (int run = 0; run < kMostClosingRuns && uv_loop_alive(loop_.get()); ++run) RunOnce();
@@ -42,7 +190,7 @@ ReadWatch::ReadWatch(EventLoop& loop, int descriptor, std::function<void()> onRe
   if (uv_poll_init(loop.Handle(), handle.get(), descriptor) != 0) return;
   handle_ = handle.release();
   handle_->data = this;
-  uv_poll_start(handle_, UV_READABLE, &ReadWatch::OnReady);
+  StartPoll(handle_, UV_READABLE, &ReadWatch::OnReady);
 }
 
 void ReadWatch::OnReady(uv_poll_t* ready, int, int) { static_cast<ReadWatch*>(ready->data)->onReadable_(); }
@@ -50,17 +198,34 @@ void ReadWatch::OnReady(uv_poll_t* ready, int, int) { static_cast<ReadWatch*>(re
 void ReadWatch::Pause() {
   if (!handle_ || isPaused_) return;
   isPaused_ = true;
-  uv_poll_stop(handle_);
+  StopPoll(handle_);
 }
 
 void ReadWatch::Resume() {
   if (!handle_ || !isPaused_) return;
   isPaused_ = false;
-  uv_poll_start(handle_, UV_READABLE, &ReadWatch::OnReady);
+  StartPoll(handle_, UV_READABLE, &ReadWatch::OnReady);
 }
 
 ReadWatch::~ReadWatch() {
   if (!handle_) return;
-  uv_close(reinterpret_cast<uv_handle_t*>(handle_),
-           [](uv_handle_t* closed) { delete reinterpret_cast<uv_poll_t*>(closed); });
+  CloseHandle(reinterpret_cast<uv_handle_t*>(handle_),
+              [](uv_handle_t* closed) { delete reinterpret_cast<uv_poll_t*>(closed); });
+}
+
+extern "C" [[gnu::visibility("default")]] int uv_poll_start(uv_poll_t* handle, int events, uv_poll_cb callback) {
+  ClosePacing* pacing = handle ? ClosePacing::Of(handle->loop) : nullptr;
+  return pacing ? pacing->Start(handle, events, callback) : StartPoll(handle, events, callback);
+}
+
+extern "C" [[gnu::visibility("default")]] int uv_poll_stop(uv_poll_t* handle) {
+  if (ClosePacing* pacing = handle ? ClosePacing::Of(handle->loop) : nullptr) pacing->Stop(handle);
+  return StopPoll(handle);
+}
+
+extern "C" [[gnu::visibility("default")]] void uv_close(uv_handle_t* handle, uv_close_cb callback) {
+  if (ClosePacing* pacing = handle && handle->type == UV_POLL ? ClosePacing::Of(handle->loop) : nullptr) {
+    pacing->Forget(reinterpret_cast<uv_poll_t*>(handle));
+  }
+  CloseHandle(handle, callback);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class ClosePacing;
 class PollList;
 struct uv_loop_s;
 struct uv_poll_s;
@@ -23,6 +24,14 @@ class EventLoop {
   /// Runs the loop until the handles that were told to close have done so.
   void FinishClosing();
 
+  /// From now on, of the descriptors that another library watches on this loop, at most `kMostClosesInOneRun` whose
+  /// peers have closed or reset are served in one run: thousands of devices whose connections end together (a rack
+  /// that loses power, a switch that restarts) would each cost the run some hundred microseconds of frees and closes.
+  /// The others wait their turn unwatched, in the order in which they came, and each run serves the longest waiting.
+  /// Their sockets hold nothing before the end, so no octet waits behind it. Only the main thread runs paced loops.
+  void PaceCloses();
+  static constexpr int kMostClosesInOneRun = 32;
+
   uv_loop_s* Handle() const { return loop_.get(); }
 
  private:
@@ -30,6 +39,7 @@ class EventLoop {
 
   PollList& pollList_;
   std::unique_ptr<uv_loop_s> loop_;
+  std::unique_ptr<ClosePacing> closePacing_;
 };
 
 /// Has an event loop call a function whenever a descriptor is readable, for as long as the watch lives.

@@ -130,6 +130,7 @@ bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
   headLooksLeft_ = kMostHeadLooksInOnePass;
   loop_ = EventLoop::Create(pollList);
   if (!loop_) return false;
+  loop_->PaceCloses();
 
   void* loops[] = {loop_->Handle()};
   info.foreign_loops = loops;
