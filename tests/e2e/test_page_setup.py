@@ -407,8 +407,9 @@ def test_add_a_device_offers_the_issuer_that_slot_2_holds_alone(page, start_hub,
     (certs / "issuer-certificate.pem").rename(certs / "issuer-certificate-2.pem")
     hub = start_hub()
     page.open(hub, "/#devices")
-    page.wait_for("#i-trustrow", "The CA's certificate")
-    assert page.is_shown("#iss2btn") and not page.is_shown("#iss1btn")
+    # The page holds the trust row's text before it has heard from the hub: its download buttons say when it has.
+    wait_until(lambda: page.is_shown("#iss2btn"))
+    assert page.text("#i-trustrow") == "The CA's certificate" and not page.is_shown("#iss1btn")
     assert "no issuer certificate" not in page.text("#issmsg")
 
 
