@@ -310,6 +310,15 @@ def test_a_device_whose_first_record_comes_late_and_in_pieces_joins(start_hub, a
     hub = start_hub("--sc-rate-limit", "0")
     hub.wait_for(LISTENING)
     silent = socket.create_connection(("127.0.0.1", hub.sc_port), timeout=30)
+    taken = time.monotonic()
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=5) as ended:
+        ended.sendall(b"\x16\x03\x01\x02\x00")  # a header, and no more: the hub must not wait out its time
+        ended.shutdown(socket.SHUT_WR)
+        started = time.monotonic()
+        with contextlib.suppress(ConnectionResetError):
+            while ended.recv(4096):
+                pass
+        assert time.monotonic() - started < 2
     tls = authority.issue("device").tls_context(trusting=authority)
     incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
     device = tls.wrap_bio(incoming, outgoing)
@@ -340,7 +349,8 @@ def test_a_device_whose_first_record_comes_late_and_in_pieces_joins(start_hub, a
     head, _, frame = received.partition(b"\r\n\r\n")
     assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
     with silent:
-        assert silent.recv(1) == b""  # closed, 10 s after it was taken
+        assert silent.recv(1) == b""
+        assert 9 < time.monotonic() - taken < 20  # closed once the time for a handshake is up
 
 
 def test_a_hub_that_restarts_gets_its_close_code_back(start_hub, authority, hub_identity):

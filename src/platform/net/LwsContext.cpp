@@ -1,6 +1,7 @@
 #include "platform/net/LwsContext.h"
 
 #include <libwebsockets.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -58,8 +59,9 @@ constexpr uint8_t kHandshakeRecord = 0x16;
 constexpr size_t kLongestRecord = kRecordHeaderOctets + (16U << 10) + 256;
 
 // Whether a client's first record is whole in the socket, so that the library answers it as it takes the socket; also
-// true when what is there is no such record, or the peer has gone, which the library refuses or closes at once.
-// Otherwise `needed` says how many octets must be waiting.
+// true when what is there is no such record, or the peer has ended or reset its side, which the library refuses or
+// closes at once (an ended socket reads as readable whatever its low water). Otherwise `needed` says how many octets
+// must be waiting.
 bool HelloHasCome(int descriptor, size_t& needed) {
   uint8_t header[kRecordHeaderOctets];
   const ssize_t size = recv(descriptor, header, sizeof header, MSG_PEEK | MSG_DONTWAIT);
@@ -68,8 +70,10 @@ bool HelloHasCome(int descriptor, size_t& needed) {
   needed = static_cast<size_t>(size) < sizeof header ? sizeof header
                                                      : sizeof header + (size_t{header[3]} << 8 | size_t{header[4]});
   int waiting = 0;
-  return needed > kLongestRecord || ioctl(descriptor, FIONREAD, &waiting) != 0 ||
-         static_cast<size_t>(waiting) >= needed;
+  if (needed > kLongestRecord || ioctl(descriptor, FIONREAD, &waiting) != 0) return true;
+  if (static_cast<size_t>(waiting) >= needed) return true;
+  pollfd ended{descriptor, POLLRDHUP, 0};
+  return poll(&ended, 1, 0) != 0;
 }
 
 bool SetReceiveLowWater(int descriptor, size_t octets) {
@@ -262,8 +266,10 @@ void LwsContext::HandOnHellos() {
        ++closes) {
     hellosComing_.pop_front();
   }
-  if (hellosCome_.empty() || handshakesLeft_ == 0) return;
+  if (hellosCome_.empty()) return;
+  // The rest's timer wakes the loop for those that wait, whichever took the pass's handshake.
   if (!MayHandshake(std::chrono::steady_clock::now())) return RestFromHandshakes();
+  if (handshakesLeft_ == 0) return;
   ComingHello& come = hellosCome_.front();
   come.watch.reset();  // The library watches the descriptor once this watch has let go of it.
   if (come.lowWater != 1) SetReceiveLowWater(come.socket.Get(), 1);
