@@ -239,9 +239,10 @@ def _client_tls(chain):
     return context
 
 
-def _handshakes(port, chain, head, count, made, go, source="127.0.0.1"):
+def _handshakes(port, chain, head, count, made, go, source="127.0.0.1", late=0.0):
     """One local client, in a process of its own: once `go` is set, a TLS handshake, `head` if any, and a close at
-    once, again and again, until the clients together have made `count.value` connections, all from `source`."""
+    once, again and again, until the clients together have made `count.value` connections, all from `source`; each
+    first record `late` seconds after its connection."""
     context = _client_tls(chain)
     host = "::1" if ":" in source else "127.0.0.1"
     go.wait()
@@ -252,6 +253,7 @@ def _handshakes(port, chain, head, count, made, go, source="127.0.0.1"):
             made.value += 1
         try:
             raw = socket.create_connection((host, port), timeout=30, source_address=(source, 0))
+            time.sleep(late)
             with raw, context.wrap_socket(raw) as tls:
                 if head:
                     tls.sendall(head)
@@ -269,8 +271,8 @@ class _Clients:
     """Local clients that make TLS connections and leave them at once, on the web port ("http") or, with a device's
     certificate, on the BACnet/SC port ("sc"). They start before the idle heartbeats, and begin when the flood does."""
 
-    def __init__(self, port, head, clients, sources):
-        self.port, self.head, self.clients, self.sources = port, head, clients, sources
+    def __init__(self, port, head, clients, sources, late):
+        self.port, self.head, self.clients, self.sources, self.late = port, head, clients, sources, late
 
     def prepare(self, setting):
         chain = _chain(setting, "leaving client") if self.port == "sc" else None
@@ -279,7 +281,7 @@ class _Clients:
         self.count, self.made, self.go = spawn.Value("i", 0), spawn.Value("i", 0), spawn.Event()
         arguments = (number, chain, self.head, self.count, self.made, self.go)
         self.processes = [
-            spawn.Process(target=_handshakes, args=(*arguments, self.sources[n % len(self.sources)]))
+            spawn.Process(target=_handshakes, args=(*arguments, self.sources[n % len(self.sources)], self.late))
             for n in range(self.clients)
         ]
         for process in self.processes:
@@ -292,10 +294,10 @@ class _Clients:
             process.join()
 
 
-def handshakes(port, head=b"", clients=6, sources=("127.0.0.1",)):
+def handshakes(port, head=b"", clients=6, sources=("127.0.0.1",), late=0.0):
     """The flood and its preparation: `clients` clients that make TLS connections and leave them at once, taking
-    their source addresses from `sources` in turn."""
-    clients = _Clients(port, head, clients, sources)
+    their source addresses from `sources` in turn, each sending its first record `late` seconds after connecting."""
+    clients = _Clients(port, head, clients, sources, late)
     return {"run": clients.flood, "prepare": clients.prepare}
 
 
@@ -1014,6 +1016,8 @@ FLOODS = [
     Flood("sc: handshake, bad head, leave", **handshakes("sc", _BAD_HEAD)),
     Flood("sc: handshake, GET /health, leave", **handshakes("sc", _HEALTH)),
     Flood("sc: handshake, leave, default limits", **handshakes("sc"), arguments=_SC_DEFAULT_LIMITS),
+    # Their first records come together, long after their connections were taken.
+    Flood("sc: 24 clients whose first records come 20 ms late", **handshakes("sc", clients=24, late=0.02)),
     Flood("https: 3,000 heads held, then closed", held_heads("http"), arguments=_HTTPS),
     Flood("sc: 3,000 heads held, then closed", held_heads("sc")),
     # Many sources, each within its own limits: the loop's share of each pass must not grow with their number.

@@ -304,6 +304,55 @@ def test_a_device_joins_whatever_records_its_upgrade_request_comes_in(start_hub,
         assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
 
 
+def test_a_device_whose_first_record_comes_late_and_in_pieces_joins(start_hub, authority, hub_identity):
+    """The hub waits for a client's first TLS record that was not there when it took the connection, and closes a
+    connection whose record never comes once the time for a handshake is up."""
+    hub = start_hub("--sc-rate-limit", "0")
+    hub.wait_for(LISTENING)
+    silent = socket.create_connection(("127.0.0.1", hub.sc_port), timeout=30)
+    taken = time.monotonic()
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=5) as ended:
+        ended.sendall(b"\x16\x03\x01\x02\x00")  # a header, and no more: the hub must not wait out its time
+        ended.shutdown(socket.SHUT_WR)
+        started = time.monotonic()
+        with contextlib.suppress(ConnectionResetError):
+            while ended.recv(4096):
+                pass
+        assert time.monotonic() - started < 2
+    tls = authority.issue("device").tls_context(trusting=authority)
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    device = tls.wrap_bio(incoming, outgoing)
+    with pytest.raises(ssl.SSLWantReadError):
+        device.do_handshake()
+    hello = outgoing.read()
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw:
+        raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for piece in (hello[:3], hello[3:40], hello[40:]):  # the record's header, then its body, each late
+            time.sleep(0.2)
+            raw.sendall(piece)
+        while True:
+            try:
+                device.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                raw.sendall(outgoing.read())
+                incoming.write(raw.recv(16384))
+        payload = bytes([2, 0, 0, 0, 0, 9]) + os.urandom(16) + struct.pack(">HH", 1600, 1497)
+        request = _frame(0x82, Message(Function.CONNECT_REQUEST, 1, payload, destination_options=HELLO_OPTION).encode())
+        device.write(UPGRADE + request)
+        received = b""
+        while len(received.partition(b"\r\n\r\n")[2]) < 3:
+            raw.sendall(outgoing.read())
+            incoming.write(raw.recv(16384))
+            with contextlib.suppress(ssl.SSLWantReadError):
+                received += device.read(16384)
+    head, _, frame = received.partition(b"\r\n\r\n")
+    assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
+    with silent:
+        assert silent.recv(1) == b""
+        assert 9 < time.monotonic() - taken < 20  # closed once the time for a handshake is up
+
+
 def test_a_hub_that_restarts_gets_its_close_code_back(start_hub, authority, hub_identity):
     """Close code 1012 (RFC 6455 7.4.1 and IANA's registry), from a hub that this hub dialled."""
     other = authority.issue("other hub").tls_context(server=True)

@@ -1,6 +1,8 @@
 #include "platform/net/LwsContext.h"
 
 #include <libwebsockets.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
@@ -49,6 +51,35 @@ constexpr int kMostReleasesInOnePass = 32;
 constexpr int kMostHeadLooksInOnePass = 64;
 
 bool IsTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// A TLS record (RFC 8446, section 5.1) begins with its type, its version and its 16-bit length; none is longer than
+// 2^14 octets and an expansion of 256.
+constexpr size_t kRecordHeaderOctets = 5;
+constexpr uint8_t kHandshakeRecord = 0x16;
+constexpr size_t kLongestRecord = kRecordHeaderOctets + (16U << 10) + 256;
+
+// Whether a client's first record is whole in the socket, so that the library answers it as it takes the socket; also
+// true when what is there is no such record, or the peer has ended or reset its side, which the library refuses or
+// closes at once (an ended socket reads as readable whatever its low water). Otherwise `needed` says how many octets
+// must be waiting.
+bool HelloHasCome(int descriptor, size_t& needed) {
+  uint8_t header[kRecordHeaderOctets];
+  const ssize_t size = recv(descriptor, header, sizeof header, MSG_PEEK | MSG_DONTWAIT);
+  if (size <= 0) return size == 0 || !IsTransient(errno);
+  if (header[0] != kHandshakeRecord) return true;
+  needed = static_cast<size_t>(size) < sizeof header ? sizeof header
+                                                     : sizeof header + (size_t{header[3]} << 8 | size_t{header[4]});
+  int waiting = 0;
+  if (needed > kLongestRecord || ioctl(descriptor, FIONREAD, &waiting) != 0) return true;
+  if (static_cast<size_t>(waiting) >= needed) return true;
+  pollfd ended{descriptor, POLLRDHUP, 0};
+  return poll(&ended, 1, 0) != 0;
+}
+
+bool SetReceiveLowWater(int descriptor, size_t octets) {
+  const int value = static_cast<int>(octets);
+  return setsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value) == 0;
+}
 
 // The listeners together spend at most half of the loop's time on TLS handshakes, however many sources they come
 // from: after one that took some processor time, the next waits as long. One on P-384 takes some milliseconds. A
@@ -113,6 +144,8 @@ LwsContext::~LwsContext() {
   turns_.clear();
   laterTurns_.clear();
   headTurns_.clear();
+  hellosComing_.clear();
+  hellosCome_.clear();
   held_.clear();
   settled_.clear();
   answered_.clear();
@@ -128,6 +161,7 @@ LwsContext::~LwsContext() {
 
 bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
   headLooksLeft_ = kMostHeadLooksInOnePass;
+  handshakesLeft_ = kMostTlsAcceptsInOnePass;
   loop_ = EventLoop::Create(pollList);
   if (!loop_) return false;
   loop_->PaceCloses();
@@ -156,22 +190,18 @@ bool LwsContext::Start(PollList& pollList, lws_context_creation_info info) {
 }
 
 void LwsContext::AcceptConnections() {
-  int handshakes = 0;
-  for (int count = 0; count < kMostAcceptsInOnePass && handshakes < kMostTlsAcceptsInOnePass; ++count) {
+  for (int count = 0; count < kMostAcceptsInOnePass; ++count) {
     // Connections wait in the backlog, at no cost to the hub, until handshakes may take more of the loop's time.
+    if (tlsHeads_ && handshakesLeft_ == 0) return;
     if (tlsHeads_ && !MayHandshake(std::chrono::steady_clock::now())) return RestFromHandshakes();
     auto arrival = socket_->Accept();
     if (!arrival) return;
     if (admit_ && !admit_(arrival->peer.host)) continue;
-    if (tlsHeads_) {
-      ++handshakes;
-      const std::chrono::microseconds used = ThreadProcessorTime();
-      if (screen_) {
-        HoldTls(std::move(arrival->socket), std::move(arrival->peer.host));
-      } else {
-        lws_adopt_socket_vhost(vhost_, arrival->socket.Release());
-      }
-      Handshook(ThreadProcessorTime() - used);
+    if (size_t needed = 1; tlsHeads_ && !HelloHasCome(arrival->socket.Get(), needed) &&
+                           hellosComing_.size() + hellosCome_.size() < kMostHeldConnections) {
+      WaitForHello(std::move(arrival->socket), std::move(arrival->peer.host), needed);
+    } else if (tlsHeads_) {
+      Handshake(std::move(arrival->socket), std::move(arrival->peer.host), clock_() + kHoldLimit);
     } else if (screen_ && held_.size() < kMostHeldConnections) {
       Hold(std::move(arrival->socket), std::move(arrival->peer.host));
     } else {
@@ -197,9 +227,58 @@ void LwsContext::EndRest() {
   acceptWatch_->Resume();
 }
 
+// The library answers the client's first record as it takes the socket: the handshake's share is charged with that.
+void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline) {
+  --handshakesLeft_;
+  const std::chrono::microseconds used = ThreadProcessorTime();
+  if (screen_) {
+    HoldTls(std::move(socket), std::move(peer), deadline);
+  } else {
+    lws_adopt_socket_vhost(vhost_, socket.Release());  // Closes the socket when it fails.
+  }
+  Handshook(ThreadProcessorTime() - used);
+}
+
+// Clients whose first records come together are answered in turn, within the share, as those that came with their
+// connections are; one whose record does not come within the time for a handshake is closed.
+void LwsContext::WaitForHello(Descriptor socket, std::string peer, size_t needed) {
+  ComingHello& coming = hellosComing_.emplace_back();
+  const auto place = std::prev(hellosComing_.end());
+  coming.socket = std::move(socket);
+  coming.peer = std::move(peer);
+  coming.deadline = clock_() + kHoldLimit;
+  coming.lowWater = SetReceiveLowWater(coming.socket.Get(), needed) ? needed : 1;
+  coming.watch = std::make_unique<ReadWatch>(*loop_, coming.socket.Get(), [this, place] {
+    size_t octets = 1;
+    if (!HelloHasCome(place->socket.Get(), octets)) {
+      if (octets != place->lowWater && SetReceiveLowWater(place->socket.Get(), octets)) place->lowWater = octets;
+      return;
+    }
+    place->watch->Pause();
+    hellosCome_.splice(hellosCome_.end(), hellosComing_, place);
+  });
+  if (!coming.watch->IsActive()) hellosCome_.splice(hellosCome_.end(), hellosComing_, place);
+}
+
+void LwsContext::HandOnHellos() {
+  const auto now = clock_();
+  for (int closes = 0; closes < kMostClosesInOnePass && !hellosComing_.empty() && now >= hellosComing_.front().deadline;
+       ++closes) {
+    hellosComing_.pop_front();
+  }
+  if (hellosCome_.empty()) return;
+  // The rest's timer wakes the loop for those that wait, whichever took the pass's handshake.
+  if (!MayHandshake(std::chrono::steady_clock::now())) return RestFromHandshakes();
+  if (handshakesLeft_ == 0) return;
+  ComingHello& come = hellosCome_.front();
+  come.watch.reset();  // The library watches the descriptor once this watch has let go of it.
+  if (come.lowWater != 1) SetReceiveLowWater(come.socket.Get(), 1);
+  Handshake(std::move(come.socket), std::move(come.peer), come.deadline);
+  hellosCome_.pop_front();
+}
+
 // The head comes ciphered: the session holds it once TLS is up, under the same deadline.
-void LwsContext::HoldTls(Descriptor socket, std::string peer) {
-  const auto deadline = clock_() + kHoldLimit;
+void LwsContext::HoldTls(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline) {
   if (lws* connection = lws_adopt_socket_vhost(vhost_, socket.Release())) {
     TlsHeadHold::Attach(lws_get_ssl(connection), screen_, std::move(peer), deadline, *tlsHeads_);
   }
@@ -307,6 +386,7 @@ void LwsContext::EndWake() {
   turns_.splice(turns_.end(), laterTurns_);
   wakeBudget_ = kMostDroppedInOneWake;
   headLooksLeft_ = kMostHeadLooksInOnePass;
+  handshakesLeft_ = kMostTlsAcceptsInOnePass;
 }
 
 void LwsContext::DropInput(HeldConnection& held) {
@@ -468,7 +548,9 @@ void LwsContext::Service() {
   }
   TakeWaitingTurns();
   TakeWaitingHeadTurns();
+  if (!hellosComing_.empty() || !hellosCome_.empty()) HandOnHellos();
   loop_->RunOnce();
+  if (!hellosCome_.empty()) HandOnHellos();  // those whose records came in this run, if the first left the share
   if (!settled_.empty() || !held_.empty()) ReleaseHeld();
   if (!answered_.empty()) CloseAnswered();
   if (tlsHeads_ && (!tlsHeads_->handshaking.empty() || !tlsHeads_->sessions.empty())) CloseLateTlsHeads();
@@ -519,7 +601,9 @@ void LwsContext::ReadAgain(int descriptor) {
 // Held heads that wait for their turn, or to be handed on or closed, are not left for the next wake.
 bool LwsContext::HasPendingWork() const {
   return loop_->HasPendingWork() || HasBufferedInput() || !headTurns_.empty() || !settled_.empty() ||
-         (!held_.empty() && HasExpiredHead(clock_()));
+         (!held_.empty() && HasExpiredHead(clock_())) ||
+         (!hellosCome_.empty() && MayHandshake(std::chrono::steady_clock::now())) ||
+         (!hellosComing_.empty() && clock_() >= hellosComing_.front().deadline);
 }
 
 bool LwsContext::HasBufferedInput() const { return lws_service_adjust_timeout(context_, 1, 0) == 0; }

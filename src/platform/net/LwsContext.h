@@ -113,12 +113,25 @@ class LwsContext {
     std::list<HeldConnection>::iterator place;  // in `held_` while its head is coming, then in `settled_`
   };
 
+  // A TLS connection whose client's first record has not come with it: the library would answer it in whichever pass
+  // it came, with any others that came then, outside the share of handshakes.
+  struct ComingHello {
+    Descriptor socket;
+    std::string peer;
+    std::chrono::steady_clock::time_point deadline;
+    std::unique_ptr<ReadWatch> watch;
+    size_t lowWater = 1;
+  };
+
   void AcceptConnections();
+  void Handshake(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline);
+  void WaitForHello(Descriptor socket, std::string peer, size_t needed);
+  void HandOnHellos();
   void Hold(Descriptor socket, std::string peer);
   std::unique_ptr<ReadWatch> Watch(HeldConnection& held);
   void RestFromHandshakes();
   void EndRest();
-  void HoldTls(Descriptor socket, std::string peer);
+  void HoldTls(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline);
   void CloseLateTlsHeads();
   void LingerAfterTlsAnswers();
   void LookAtHead(HeldConnection& held);
@@ -158,6 +171,11 @@ class LwsContext {
   HeadScreen screen_;
   std::unique_ptr<TlsHeadsWaiting> tlsHeads_;  // for a listener with TLS
   TlsOnPlainPort tlsOnPlainPort_;
+  // TLS connections whose first record is coming, in the order of their deadlines, and those whose record has come,
+  // in the order in which it did; and how many handshakes the pass may still begin.
+  std::list<ComingHello> hellosComing_;
+  std::list<ComingHello> hellosCome_;
+  int handshakesLeft_ = 0;
   std::list<HeldConnection> held_;      // whose heads are coming, in the order of their deadlines
   std::list<HeldConnection> settled_;   // whose heads have come, or who failed, in the order in which they did
   std::list<HeldConnection> answered_;  // in the order of their deadlines
