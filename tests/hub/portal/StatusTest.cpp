@@ -572,20 +572,23 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        {{"CN=Site CA", {}}},
        {hub, issuer},
        "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
-       "trusts, so the hub refuses every device of that CA (\"unable to get certificate CRL\"); its lists are from "
+       "trusts, so the hub refuses every device of that CA or of a CA below it (\"unable to get certificate CRL\"); "
+       "its lists are from "
        "\"CN=Other CA\", which the hub does not trust. | Add the current revocation list of \"CN=Site CA\" to "
        "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
       {"a clock a year behind the list",
        {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
        {hub, issuer},
        "revocation: fail: The revocation list from \"CN=Site CA\" was issued on 2027-Dec-24 00:00 UTC, later than "
-       "this computer's clock, which says it is 2026-Dec-24 00:00 UTC: the hub refuses every device of that CA (\"CRL "
+       "this computer's clock, which says it is 2026-Dec-24 00:00 UTC: the hub refuses every device of that CA or of a "
+       "CA below it (\"CRL "
        "is not yet valid\"). The clock is most likely behind. | Set this computer's date and time"},
       {"a clock a year ahead of the list",
        {{"CN=Site CA", {list(-24h * 365, -24h * 335)}}},
        {hub, issuer},
        "revocation: fail: The revocation list from \"CN=Site CA\" was due for its next update on 2026-Jan-23 00:00 "
-       "UTC: the hub refuses every device of that CA that connects (\"CRL has expired\"). That is long ago by this "
+       "UTC: the hub refuses every device that connects, of that CA or of a CA below it (\"CRL has expired\"). That is "
+       "long ago by this "
        "computer's clock, which says it is 2026-Dec-24 00:00 UTC: if the clock is ahead, the list may still be "
        "current. | Copy your Certificate Authority's current list over certs/issuer-crl.pem, or remove the file to "
        "stop checking revocation. The hub takes it up within 5 seconds. If this computer's clock is wrong, set it "

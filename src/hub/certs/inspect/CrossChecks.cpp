@@ -55,7 +55,7 @@ void AddListIssuerCheck(Item& item, const HubTrust& trust) {
     case HubTrust::ListIssuer::noIssuers:
       return item.Inform(kName, "the hub has no issuer certificate to check against");
     case HubTrust::ListIssuer::trusted:
-      return item.Pass(kName, "signed by " + issuer + ": the hub checks that CA's devices against it");
+      return item.Pass(kName, "signed by " + issuer + ": the hub checks the certificates that CA issued against it");
     case HubTrust::ListIssuer::otherKey:
       return item.Fail(kName, "it names " + issuer + ", which the hub trusts, but that CA's key did not sign it",
                        "Get the list that the CA issued itself: in issuer-crl.pem this one makes the hub refuse every "

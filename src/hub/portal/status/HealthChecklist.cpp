@@ -387,7 +387,8 @@ const CertStore::IssuerLists* ListsOf(const CertificateCheck& certificates, cons
 }
 
 // Each CA that the hub trusts lets its devices in only while its certificate is in its dates and, with a
-// revocation-list file, a current list of its own is in it: one CA may be kept out by the one, another by the other.
+// revocation-list file, a current list of its own and of each CA above it is in it: one CA may be kept out by the
+// one, another by the other.
 Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certificates) {
   bool byDates = false;
   bool byLists = false;
@@ -395,8 +396,9 @@ Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certi
   for (const CertificateExpiry& expiry : certificates.expiries) {
     if (expiry.name == kHubCertificateName) continue;
     anyIssuer = true;
+    // A CA's devices are kept out by its own list and by that of every CA above it up to the one that the hub trusts.
     const CertStore::IssuerLists* lists = hub.revocation.present ? ListsOf(certificates, expiry) : nullptr;
-    const bool listed = lists && lists->Verdict(hub.now) != CertStore::ListVerdict::current;
+    const bool listed = lists && certificates.revocation.KeptOutBy(*lists, hub.now);
     if (!OutOfDates(expiry) && !listed) return {};
     (OutOfDates(expiry) ? byDates : byLists) = true;
   }
@@ -621,9 +623,7 @@ Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
   std::string fix;
   for (const CertStore::IssuerLists* issuer : refused) {
     detail += (detail.empty() ? "" : " ") +
-              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers,
-                                                     certificates.revocation.rootIssuers)) +
-              ".";
+              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers)) + ".";
     const std::string next = CertStore::ListRefusalFix(*issuer, hub.now, hub.certPaths.issuerCrl);
     if (fix.find(next) == std::string::npos) fix += (fix.empty() ? "" : " ") + next;
   }
@@ -663,15 +663,10 @@ Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certific
       soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
     }
   }
-  std::string unused = trusted.otherIssuers.empty()
-                           ? std::string()
-                           : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
-                                 ", which the hub does not trust; they are not used.";
-  if (!trusted.rootIssuers.empty()) {
-    unused += " The list from " + CertStore::QuotedNameList(trusted.rootIssuers) +
-              ", the root above the CA that signs the devices, is not used: each device is checked against the list "
-              "of the CA that signed it.";
-  }
+  const std::string unused = trusted.otherIssuers.empty() ? std::string()
+                                                          : " The file also holds lists from " +
+                                                                CertStore::QuotedNameList(trusted.otherIssuers) +
+                                                                ", which the hub does not trust; they are not used.";
 
   const std::string count =
       std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
