@@ -616,6 +616,15 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA.",
        "devices refuse the hub's certificate, since the certificate of the CA that signed it (the issuer certificate "
        "in slot 1) is out of its dates"},
+      // The lists of the CAs below it are no help: each link of a device's chain needs its issuer's.
+      {"the trusted root without a list, above the issuing CA that has one",
+       {{"CN=Root", {}}, {"CN=Site CA", {list(-24h, 24h * 30)}, "CN=Root"}},
+       {hub,
+        {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
+        {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
+       "revocation: fail: There is no revocation list from \"CN=Root\" in issuer-crl.pem, a CA that the hub trusts, "
+       "so the hub refuses every device of that CA or of a CA below it (\"unable to get certificate CRL\")",
+       "the revocation list keeps out the devices of every CA that the hub trusts"},
       {"one CA's list missing, the other CA's certificate expired",
        {{"CN=Site CA", {}}, {"CN=Two", {list(-24h, 24h * 30)}}},
        {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
@@ -656,6 +665,12 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
       {"one of two CAs without a list",
        {current, {"CN=Two", {}}},
        {hub, issuer, second},
+       "except those of a CA that the revocation list keeps out"},
+      {"the issuing CA below the root without a list",
+       {{"CN=Root", {list(-24h, 24h * 30)}}, {"CN=Site CA", {}, "CN=Root"}},
+       {hub,
+        {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
+        {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
        "except those of a CA that the revocation list keeps out"},
       {"one of two CAs expired",
        {current, {"CN=Two", {list(-24h, 24h * 30)}}},
