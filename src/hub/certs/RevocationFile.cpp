@@ -179,9 +179,9 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
     case ListVerdict::none:
       return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" + whose +
              ", so the hub refuses " + kEvery + " (\"unable to get certificate CRL\")" +
-             (otherIssuers.empty()
-                  ? std::string()
-                  : "; its lists are from " + QuotedNameList(otherIssuers) + ", which the hub does not trust");
+             (otherIssuers.empty() ? std::string()
+                                   : "; the file's other lists are from " + QuotedNameList(otherIssuers) +
+                                         ", of which the hub holds no CA certificate");
     case ListVerdict::notYetValid:
       return from + " was issued on " + When(*list->lastUpdate) +
              ", later than this computer's clock, which says it is " + When(now) + ": the hub refuses " + kEvery +

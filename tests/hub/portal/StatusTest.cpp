@@ -573,8 +573,8 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        {hub, issuer},
        "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
        "trusts, so the hub refuses every device of that CA or of a CA below it (\"unable to get certificate CRL\"); "
-       "its lists are from "
-       "\"CN=Other CA\", which the hub does not trust. | Add the current revocation list of \"CN=Site CA\" to "
+       "the file's other lists are from \"CN=Other CA\", of which the hub holds no CA certificate. | Add the current "
+       "revocation list of \"CN=Site CA\" to "
        "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
       {"a clock a year behind the list",
        {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
@@ -689,12 +689,13 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_EQ(Model().system.front().value, "OK");
   }
   certificates_.expiries = {hub, issuer};
-  // A list of a CA that the hub does not trust is said to be unused, and judged by no date.
+  // A list of a CA that the hub holds no certificate of is judged by no date: it counts only where a device brings that
+  // CA.
   certificates_.revocation = {{current}, {"CN=Old CA"}};
   hub_.revocation = {true, {{"CN=Old CA", at(-24h)}, {"CN=Site CA", at(24h * 30)}}};
   EXPECT_THAT(Item("revocation"),
-              EndsWith("The file also holds lists from \"CN=Old CA\", which the hub does not trust; they are not "
-                       "used. | "));
+              EndsWith("The file also holds lists from \"CN=Old CA\", of which the hub holds no CA certificate: they "
+                       "count only for a device that sends that CA in its chain, below a CA that the hub trusts. | "));
   EXPECT_TRUE(Model().healthy);
 }
 

@@ -547,7 +547,7 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
       HasSubstr(
           "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
           "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of a CA below it "
-          "(\"unable to get certificate CRL\"); its lists are from \"CN=Other CA\""));
+          "(\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\""));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");

@@ -663,10 +663,12 @@ Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certific
       soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
     }
   }
-  const std::string unused = trusted.otherIssuers.empty() ? std::string()
-                                                          : " The file also holds lists from " +
-                                                                CertStore::QuotedNameList(trusted.otherIssuers) +
-                                                                ", which the hub does not trust; they are not used.";
+  const std::string unused =
+      trusted.otherIssuers.empty()
+          ? std::string()
+          : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
+                ", of which the hub holds no CA certificate: they count only for a device that sends that CA in its "
+                "chain, below a CA that the hub trusts.";
 
   const std::string count =
       std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
