@@ -129,7 +129,14 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
         std::ranges::any_of(trusted, [ca](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), ca) == 0; });
     if (anchor || IsSelfSigned(ca)) continue;
     const auto signer = std::ranges::find_if(authorities, [ca](X509* other) { return SignedBy(ca, other); });
-    if (signer != authorities.end()) revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
+    if (signer == authorities.end()) continue;
+    revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
+    revocation.issuers[index].revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
+      X509_REVOKED* entry = nullptr;
+      return X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
+             X509_CRL_verify(list.get(), X509_get0_pubkey(*signer)) == 1 &&
+             X509_CRL_get0_by_cert(list.get(), &entry, ca) == 1;
+    });
   }
   for (const OpenSsl::CrlPtr& list : lists) {
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
@@ -159,7 +166,7 @@ const IssuerLists* IssuerRevocation::KeptOutBy(const IssuerLists& issuer, Clock:
   const IssuerLists* link = &issuer;
   // The links were made from certificates that sign one another, so they end; the bound keeps a loop of names out.
   for (size_t step = 0; link && step <= issuers.size(); ++step) {
-    if (link->Verdict(now) != ListVerdict::current) return link;
+    if (link->KeepsOut(now)) return link;
     if (link->above.empty()) return nullptr;
     const auto next = std::ranges::find(issuers, link->above, &IssuerLists::issuer);
     link = next == issuers.end() ? nullptr : &*next;
@@ -175,6 +182,10 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
   constexpr char kEvery[] = "every device of that CA or of a CA below it";
   const std::string whose =
       issuer.above.empty() ? ", a CA that the hub trusts" : ", a CA below one that the hub trusts";
+  if (issuer.revoked) {
+    return Quoted(issuer.issuer) + whose + ", is revoked by the list from " + Quoted(issuer.above) +
+           ", so the hub refuses " + kEvery + " (\"certificate revoked\")";
+  }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
       return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" + whose +
@@ -204,6 +215,10 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
 std::string ListRefusalFix(const IssuerLists& issuer, Clock::time_point now, const std::string& path) {
   constexpr char kTakenUp[] = " The hub takes it up within 5 seconds.";
   constexpr char kSetClock[] = "Set this computer's date and time (and keep it synchronised, e.g. with NTP)";
+  if (issuer.revoked) {
+    return "Give the devices below " + Quoted(issuer.issuer) +
+           " certificates from a CA that is not revoked, and the hub too where its own certificate is below it.";
+  }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
       return "Add the current revocation list of " + Quoted(issuer.issuer) + " to " + path +

@@ -90,8 +90,14 @@ struct IssuerLists {
   // CA's list is read for this one. Empty for a CA that the hub trusts as it is installed, the top of every chain
   // through it.
   std::string above = {};
+  // The list of that CA, with its signature, names this one: OpenSSL refuses every device below it.
+  bool revoked = false;
 
   ListVerdict Verdict(std::chrono::system_clock::time_point now) const;
+  // Whether its devices, and those of the CAs below it, are refused for its lists.
+  bool KeepsOut(std::chrono::system_clock::time_point now) const {
+    return revoked || Verdict(now) != ListVerdict::current;
+  }
   // The verdict may be the clock's fault: a list issued after it, or one so long past its next update that the CA
   // would by then have issued the next.
   bool ClockSuspect(std::chrono::system_clock::time_point now) const;
@@ -118,8 +124,9 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);
 
-// Why the devices of a CA are refused, for a verdict other than `current`: "there is no revocation list from "CN=Site
-// CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of a CA below it
+// Why the devices of a CA are refused, for one revoked or with a verdict other than `current`: "there is no revocation
+// list from "CN=Site CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of
+// a CA below it
 // ("unable to get certificate CRL")". The text names what the clock says where the dates make it a suspect.
 std::string ListRefusalText(const IssuerLists& issuer, std::chrono::system_clock::time_point now,
                             const std::vector<std::string>& otherIssuers = {});

@@ -495,8 +495,8 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
     // A list that ran out has a line of its own, which does not suspect the clock.
-    if (verdict == CertStore::ListVerdict::current ||
-        (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now))) {
+    if (!issuer.revoked && (verdict == CertStore::ListVerdict::current ||
+                            (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now)))) {
       continue;
     }
     Log(LogLevel::error, "SC revocation (%s): %s. %s", role,

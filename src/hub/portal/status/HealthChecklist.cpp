@@ -328,7 +328,7 @@ std::vector<const CertStore::IssuerLists*> RefusedByLists(const HubSnapshot& hub
   std::vector<const CertStore::IssuerLists*> refused;
   if (!hub.revocation.present) return refused;
   for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
-    if (issuer.Verdict(hub.now) != CertStore::ListVerdict::current) refused.push_back(&issuer);
+    if (issuer.KeepsOut(hub.now)) refused.push_back(&issuer);
   }
   return refused;
 }
