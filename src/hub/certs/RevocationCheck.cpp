@@ -1,5 +1,6 @@
 #include "hub/certs/RevocationCheck.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -44,8 +45,12 @@ void CheckRevocationOfEveryLink(X509_STORE* store) {
 }
 
 int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context) {
-  if (!ok && IsListError(X509_STORE_CTX_get_error(context)) && AtTrustedTop(context)) {
+  const int error = X509_STORE_CTX_get_error(context);
+  if (!ok && (IsListError(error) || error == X509_V_ERR_CERT_REVOKED) && AtTrustedTop(context)) {
     X509_STORE_CTX_set_error(context, X509_V_OK);
+    // A signature checked with the wrong key leaves its error queued, and the handshake, which goes on, would take it
+    // for its own.
+    ERR_clear_error();
     return 1;
   }
   const auto* session =

@@ -15,7 +15,7 @@ void CheckRevocationOfEveryLink(X509_STORE* store);
 // The verification callback of such a store (and, through the TLS connection, that of the library after it). The CA
 // at the top of a chain is one that the hub trusts as it is installed: OpenSSL would check it too, against the list
 // of a CA above it that the hub may not hold, or a root against its own list, which the CA below it was checked
-// against already. A list that revokes it still counts.
+// against already. Nor does a list that names it revoked: to stop trusting that CA, it is taken out of the hub.
 int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context);
 
 // For a refusal on a revocation list past the first link, the CA of the chain at fault and the CA whose list it was:

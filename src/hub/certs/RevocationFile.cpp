@@ -125,18 +125,19 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
   // With the issuers taken as anchors, a chain ends at the first CA that the hub trusts.
   for (size_t index = 0; index < authorities.size(); ++index) {
     X509* ca = authorities[index];
-    const bool anchor =
-        std::ranges::any_of(trusted, [ca](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), ca) == 0; });
-    if (anchor || IsSelfSigned(ca)) continue;
+    if (IsSelfSigned(ca)) continue;
     const auto signer = std::ranges::find_if(authorities, [ca](X509* other) { return SignedBy(ca, other); });
     if (signer == authorities.end()) continue;
-    revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
-    revocation.issuers[index].revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
+    const bool anchor =
+        std::ranges::any_of(trusted, [ca](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), ca) == 0; });
+    if (!anchor) revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
+    const bool revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
       X509_REVOKED* entry = nullptr;
       return X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
              X509_CRL_verify(list.get(), X509_get0_pubkey(*signer)) == 1 &&
              X509_CRL_get0_by_cert(list.get(), &entry, ca) == 1;
     });
+    if (revoked) revocation.issuers[index].revokedBy = NameText(X509_get_subject_name(*signer));
   }
   for (const OpenSsl::CrlPtr& list : lists) {
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
@@ -182,8 +183,8 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
   constexpr char kEvery[] = "every device of that CA or of a CA below it";
   const std::string whose =
       issuer.above.empty() ? ", a CA that the hub trusts" : ", a CA below one that the hub trusts";
-  if (issuer.revoked) {
-    return Quoted(issuer.issuer) + whose + ", is revoked by the list from " + Quoted(issuer.above) +
+  if (issuer.Revoked()) {
+    return Quoted(issuer.issuer) + whose + ", is revoked by the list from " + Quoted(issuer.revokedBy) +
            ", so the hub refuses " + kEvery + " (\"certificate revoked\")";
   }
   switch (issuer.Verdict(now)) {
@@ -215,7 +216,7 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
 std::string ListRefusalFix(const IssuerLists& issuer, Clock::time_point now, const std::string& path) {
   constexpr char kTakenUp[] = " The hub takes it up within 5 seconds.";
   constexpr char kSetClock[] = "Set this computer's date and time (and keep it synchronised, e.g. with NTP)";
-  if (issuer.revoked) {
+  if (issuer.Revoked()) {
     return "Give the devices below " + Quoted(issuer.issuer) +
            " certificates from a CA that is not revoked, and the hub too where its own certificate is below it.";
   }

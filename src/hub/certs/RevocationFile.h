@@ -90,13 +90,16 @@ struct IssuerLists {
   // CA's list is read for this one. Empty for a CA that the hub trusts as it is installed, the top of every chain
   // through it.
   std::string above = {};
-  // The list of that CA, with its signature, names this one: OpenSSL refuses every device below it.
-  bool revoked = false;
+  // The CA of the hub's chains whose list, with its signature, names this one, on one line; empty when none does.
+  std::string revokedBy = {};
 
+  // Revoked by the CA above it: OpenSSL refuses every device below it. A CA that the hub trusts as it is installed
+  // is not checked against the list of a CA above it, so its devices are let in all the same.
+  bool Revoked() const { return !above.empty() && !revokedBy.empty(); }
   ListVerdict Verdict(std::chrono::system_clock::time_point now) const;
   // Whether its devices, and those of the CAs below it, are refused for its lists.
   bool KeepsOut(std::chrono::system_clock::time_point now) const {
-    return revoked || Verdict(now) != ListVerdict::current;
+    return Revoked() || Verdict(now) != ListVerdict::current;
   }
   // The verdict may be the clock's fault: a list issued after it, or one so long past its next update that the CA
   // would by then have issued the next.

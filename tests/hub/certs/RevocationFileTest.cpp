@@ -176,10 +176,11 @@ TEST(RevocationFile, LinksEachCaBelowTheTrustedOneToTheListOfItsIssuer) {
   EXPECT_EQ(keptOutBy(judge({{&root, {}}, {&impostor, {&policy}}, {&policy, {}}, {&issuing, {}}})), "none");
 
   EXPECT_EQ(keptOutBy(judge({{&policy, {}}, {&issuing, {}}})), "CN=Root");
-  // The CA that the hub trusts is the top of the chain: no list of a CA above it is read for it.
+  // The CA that the hub trusts is the top of the chain: no list of a CA above it keeps it out, though one may name it.
   trusted.emplace_back(X509_dup(policy.certificate.get()));
   const CertStore::IssuerRevocation below = judge({{&root, {&policy}}, {&policy, {}}, {&issuing, {}}});
-  EXPECT_EQ(std::tuple(below.issuers[1].above, below.issuers[1].revoked), std::tuple("", false));
+  EXPECT_EQ(std::tuple(below.issuers[1].above, below.issuers[1].revokedBy), std::tuple("", "CN=Root"));
+  EXPECT_EQ(keptOutBy(below), "none");
 }
 
 }  // namespace

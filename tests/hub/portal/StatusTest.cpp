@@ -673,7 +673,7 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
         {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
        "except those of a CA that the revocation list keeps out"},
       {"the issuing CA below the root revoked by it",
-       {{"CN=Root", {list(-24h, 24h * 30)}}, {"CN=Site CA", {list(-24h, 24h * 30)}, "CN=Root", true}},
+       {{"CN=Root", {list(-24h, 24h * 30)}}, {"CN=Site CA", {list(-24h, 24h * 30)}, "CN=Root", "CN=Root"}},
        {hub,
         {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
         {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
@@ -695,6 +695,16 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_EQ(Model().system.front().value, "OK");
   }
   certificates_.expiries = {hub, issuer};
+  // A CA that the hub trusts as it is installed lets its devices in, though the CA above it revoked it: said so.
+  certificates_.revocation = {{{"CN=Site CA", {list(-24h, 24h * 30)}, "", "CN=Root"}}, {}};
+  hub_.revocation = {true, {{"CN=Site CA", at(24h * 30)}}};
+  EXPECT_THAT(
+      Item("revocation"),
+      AllOf(StartsWith("warn: 1 revocation list is in use"),
+            HasSubstr(". \"CN=Site CA\", which the hub trusts as it is installed, is revoked by the list from "
+                      "\"CN=Root\": the hub still lets in its devices"),
+            HasSubstr("| If the revocation stands, take the revoked CA's certificate out of the hub's issuer")));
+  EXPECT_TRUE(Model().healthy);
   // A list of a CA that the hub holds no certificate of is judged by no date: it counts only where a device brings that
   // CA.
   certificates_.revocation = {{current}, {"CN=Old CA"}};

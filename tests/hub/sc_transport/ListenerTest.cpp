@@ -567,39 +567,45 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
   const std::string admitted = "connected: ";
   const struct {
     const char* what;
-    const TestPki::Identity* trusted;
+    std::string trusted;
     std::string lists;
     std::string deviceOfA, deviceOfB;
     std::string console = {};
   } cases[] = {
-      {"the policy CA revokes B", &site.root, site.Lists({&site.root, &site.policy, &site.a, &site.b}, {&site.b}),
-       admitted,
+      {"the policy CA revokes B", site.root.CertificatePem(),
+       site.Lists({&site.root, &site.policy, &site.a, &site.b}, {&site.b}), admitted,
        "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is revoked by "
        "\"CN=Site Policy CA\""},
-      {"no list from the root", &site.root, site.Lists({&site.policy, &site.a, &site.b}),
+      {"no list from the root", site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
        "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
        "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
        "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
        "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
        "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\" in issuer-crl.pem, a CA "
        "that the hub trusts, so the hub refuses every device of that CA or of a CA below it"},
-      {"no list from the policy CA", &site.root, site.Lists({&site.root, &site.a, &site.b}),
+      {"no list from the policy CA", site.root.CertificatePem(), site.Lists({&site.root, &site.a, &site.b}),
        "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
        "\"CN=Site Policy CA\", which issued \"CN=Issuing A\" of its chain",
        "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
        "\"CN=Site Policy CA\", which issued \"CN=Issuing B\" of its chain",
        "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Policy CA\" in issuer-crl.pem, "
        "a CA below one that the hub trusts"},
-      {"the policy CA trusted, without the root's list", &site.policy, site.Lists({&site.policy, &site.a, &site.b}),
-       admitted, admitted},
-      {"the policy CA trusted, and revoking B", &site.policy, site.Lists({&site.policy, &site.a, &site.b}, {&site.b}),
+      {"the policy CA trusted, without the root's list", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}), admitted, admitted},
+      {"the policy CA trusted beside the root that revoked it",
+       site.policy.CertificatePem() + site.root.CertificatePem(),
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}), admitted,
        admitted,
+       "[WARNING] SC revocation (listener): \"CN=Site Policy CA\", which the hub trusts as it is installed, is revoked "
+       "by the list from \"CN=Site Root\" - its devices are still let in"},
+      {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}, {&site.b}), admitted,
        "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is "
        "revoked by \"CN=Site Policy CA\""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    folder_.Write("hub/issuers.pem", test.trusted->CertificatePem());
+    folder_.Write("hub/issuers.pem", test.trusted);
     folder_.Write("hub/crl.pem", test.lists);
     internal::CaptureStderr();
     ASSERT_TRUE(hub_.ReloadTls());
