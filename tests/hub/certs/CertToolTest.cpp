@@ -44,6 +44,9 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
       {{{std::string("resp/") + kCertificate, certificate}, {std::string("resp/") + kIssuer1, ca.Pem()}},
        "the zip is packed one folder off: its cert1/ folder is inside \"resp/\", where it belongs at the top of the "
        "zip. Unpack it, and in the folder \"resp\" that holds cert1/, run python3 -m zipfile -c response.zip cert1"},
+      // As a Mac packs it, with a copy of the folders under __MACOSX/ that comes first.
+      {{{std::string("resp/") + kCertificate, certificate}, {"__MACOSX/resp/cert1/issuer/._iss-1.pem", "AppleDouble"}},
+       "the zip is packed one folder off: its cert1/ folder is inside \"resp/\""},
       {{{std::string(kCertificate).substr(6), certificate}, {std::string(kIssuer1).substr(6), ca.Pem()}},
        "the zip is packed one folder off: it holds what goes inside cert1/ (issuer/, device-<n>/) without that folder. "
        "Unpack it into a folder named cert1"},
