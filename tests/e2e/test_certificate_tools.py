@@ -6,7 +6,9 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import ssl
+import struct
 import subprocess
 import threading
 import time
@@ -321,10 +323,17 @@ def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
 
 
 def own_address():
-    """An IPv4 address of one of this computer's adapters, loopback aside."""
-    shown = subprocess.run(["ip", "-4", "-o", "addr", "show", "scope", "global"], capture_output=True, text=True).stdout
-    found = re.search(r"inet (\d+\.\d+\.\d+\.\d+)/", shown)
-    return found.group(1) if found else pytest.skip("this computer has no adapter but loopback")
+    """An IPv4 address of one of this computer's adapters, loopback aside, as the kernel tells it (SIOCGIFADDR)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as asking:
+        for _, name in socket.if_nameindex():
+            try:
+                answer = fcntl.ioctl(asking.fileno(), 0x8915, struct.pack("256s", name.encode()[:15]))
+            except OSError:  # an adapter without an IPv4 address
+                continue
+            address = socket.inet_ntoa(answer[20:24])
+            if not address.startswith("127."):
+                return address
+    pytest.skip("this computer has no adapter but loopback")
 
 
 @pytest.mark.parametrize(
