@@ -81,8 +81,9 @@ void NoteMacFiles(Item& item, const Cari::Tree& tree) {
   }
   if (mac.size() > kNamed) named += Format(" and %zu more", mac.size() - kNamed);
   item.Inform("The Mac's own files",
-              named + ": macOS adds these to a zip that it makes (__MACOSX/, ._<name> and .DS_Store keep Finder's "
-                      "attributes and folder settings). They are no part of CARI, and the hub leaves them alone");
+              named +
+                  ": macOS adds these to a zip that it makes (__MACOSX/, ._<name> and .DS_Store keep Finder's "
+                  "attributes and folder settings). They are no part of CARI, and the hub leaves them alone");
 }
 
 void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) {
