@@ -478,14 +478,23 @@ def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_
     )
     for pfx in [plain, export_pfx(""), export_pfx("-certpbe PBE-SHA1-3DES -keypbe PBE-SHA1-3DES")]:
         report = inspect(pfx)
-        assert report.startswith("f is 4 items. All checks passed.")
+        assert report.startswith("f is a PKCS#12 / .pfx file. All checks passed.")
         assert headings(report) == [
             "f (PKCS#12 / .pfx) (pkcs12)",
             "f: certificate (certificate)",
             "f: chain certificate 1 (certificate)",
             "f: private key (private-key)",
         ]
-    assert checks(inspect(export_pfx("", "secret"))) == ["[FAIL] Opens with an empty password"]
+    report = inspect(export_pfx("", "secret"))
+    assert checks(report) == ["[FAIL] Opens with an empty password"]
+    assert report.startswith("f is a PKCS#12 / .pfx file. 1 problem found")
+    # The line that the report gives takes the certificates out, for the inspector to judge.
+    take_out = "openssl pkcs12 -in file.pfx -nokeys -out certificates.pem"
+    assert f"The inspector opens only a .pfx with an empty password, and asks for none. To check its certificates here, take them out with {take_out} (it asks" in report
+    (installed_ca.folder / "file.pfx").write_bytes(export_pfx("", "secret"))
+    subprocess.run([*take_out.split(), "-passin", "pass:secret"], cwd=installed_ca.folder, check=True)
+    assert headings(inspect((installed_ca.folder / "certificates.pem").read_bytes())) == [
+        "f (block 1: CERTIFICATE) (certificate)", "f (block 2: CERTIFICATE) (certificate)"]
 
 
 def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):

@@ -18,9 +18,8 @@ std::string_view HostWithoutPort(std::string_view field) {
     const size_t close = host.find(']');
     if (close == std::string_view::npos) return {};
     host = host.substr(0, close + 1);
-    const bool addressOnly = std::ranges::all_of(host.substr(1, host.size() - 2), [](unsigned char c) {
-      return std::isxdigit(c) || c == ':' || c == '.';
-    });
+    const bool addressOnly = std::ranges::all_of(
+        host.substr(1, host.size() - 2), [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
     return addressOnly && host.size() > 2 ? host : std::string_view();
   }
   host = host.substr(0, host.find(':'));

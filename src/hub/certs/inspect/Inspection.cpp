@@ -181,6 +181,8 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
 }
 
 std::string DetectedText(const ItemList& items) {
+  // A .pfx is one file, whatever it holds: its items follow the one that says whether it opened.
+  if (!items.empty() && items.front().kind == Kind::pkcs12) return "a PKCS#12 / .pfx file";
   if (items.size() != 1) return std::to_string(items.size()) + " items";
   switch (items.front().kind) {
     case Kind::certificate:
