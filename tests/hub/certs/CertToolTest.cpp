@@ -59,9 +59,11 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
        "them back in its place"},
       // A request signed twice, or its certificate copied twice: both are the hub's, and nothing is to be signed.
       {{{kCertificate, certificate + ca.Issue(key, {.validToDay = 400})}, {kIssuer1, ca.Pem()}},
-       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, \"CN=Test Hub\", one valid from "},
+       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, \"CN=Test Hub\", one valid "
+       "from "},
       {{{kCertificate, certificate + certificate}, {kIssuer1, ca.Pem()}},
-       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, and they are one and the same"},
+       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, and they are one and the "
+       "same"},
       {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}},
        "the hub's certificate in the zip expired on 2"},
       // The CA that the zip lacks is named: the hub's certificate's issuer, or that of the last CA after it.

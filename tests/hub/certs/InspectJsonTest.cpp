@@ -87,6 +87,15 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
                              HasSubstr(R"("status":"fail","detail":"not valid until )")));
   EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
               HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
+  // The hub's file with its certificate twice, as when the CA signed its request twice: keep one, sign nothing.
+  const std::string twice = folder_.Write("twice.pem", ClientOnlyCertificate() + ClientOnlyCertificate());
+  EXPECT_THAT(InspectInstalledFile(twice, "hub", true, paths_), testing::Not(HasSubstr("hub's key")));
+  const std::string copied = ClientOnlyCertificate();
+  const std::string copies = folder_.Write("copies.pem", copied + copied);
+  EXPECT_THAT(InspectInstalledFile(copies, "hub", true, paths_),
+              HasSubstr(R"({"name":"One certificate for the hub's key","status":"warn","detail":"it is a copy of )"
+                        R"(hub (block 1: CERTIFICATE), this hub's certificate","fix":"Keep one of them in the file)"));
+  EXPECT_THAT(InspectInstalledFile(copies, "device", false, paths_), testing::Not(HasSubstr("hub's key")));
   const std::string missing =
       InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_, "--sc-cert-dir /h");
   EXPECT_THAT(
