@@ -80,8 +80,9 @@ const ConnectionEvents = (() => {
     },
     {
       pattern: /not yet valid/i,
-      message: "The device's certificate isn't valid yet.",
-      hint: "A clock is wrong. Check the time on the hub and on the device.",
+      message: "The device's certificate isn't valid yet by the hub's clock.",
+      hint: "Its CA dated it ahead, and the hub lets it in from that date on: have the CA sign it again, dated from " +
+        "today, or wait. Where Status says that the hub's clock does not look right, set the clock instead.",
     },
     {
       // The wording depends on the version. The hub adds which usage is missing, from which certificate.

@@ -84,7 +84,11 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
   const std::string path = folder_.Write("installed.pem", ClientOnlyCertificate());
   EXPECT_THAT(InspectInstalledFile(path, "hub", true, paths_),
               testing::AllOf(HasSubstr(R"("status":"fail","detail":"serverAuth NO, clientAuth yes")"),
-                             HasSubstr(R"("status":"fail","detail":"not valid until )")));
+                             HasSubstr(R"("status":"fail","detail":"not valid until )"),
+                             // By a clock that looks right, the CA dated it ahead.
+                             HasSubstr(R"(,"fix":"Its CA dated it ahead: it serves from that date on. Wait until )"
+                                       R"(then, or have the CA sign it again, dated from today, from the hub's same )"),
+                             testing::Not(HasSubstr("clock"))));
   EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
               HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
   // The hub's file with its certificate twice, as when the CA signed its request twice: keep one, sign nothing.
