@@ -100,6 +100,20 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
               HasSubstr(R"({"name":"One certificate for the hub's key","status":"warn","detail":"it is a copy of )"
                         R"(hub (block 1: CERTIFICATE), this hub's certificate","fix":"Keep one of them in the file)"));
   EXPECT_THAT(InspectInstalledFile(copies, "device", false, paths_), testing::Not(HasSubstr("hub's key")));
+  // A missing issuer slot beside one that holds a CA is the other's to fill, by a copy: nothing needs signing.
+  CertLayout::HubCertPaths slots = paths_;
+  slots.issuer1 = folder_.Path() + "/iss-1.pem";
+  slots.issuer2 = folder_.Write("iss-2.pem", "");
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots), HasSubstr(R"("status":"fail")"));
+  const TestPki::Identity ca = TestPki::Certify(TestPki::NewKey(), nullptr, {.name = "Site CA", .isCa = true});
+  folder_.Write("iss-2.pem", ca.CertificatePem());
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots),
+              testing::AllOf(HasSubstr(R"("status":"warn","detail":"\")" + slots.issuer1 +
+                                       R"(\" is missing or empty; )"
+                                       R"(the hub trusts the CA in iss-2.pem alone","fix":"Where the site has one CA, )"
+                                       R"(both issuer slots hold it: cp )" +
+                                       slots.issuer2 + " " + slots.issuer1),
+                             testing::Not(HasSubstr("generate-csr"))));
   const std::string missing =
       InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_, "--sc-cert-dir /h");
   EXPECT_THAT(
