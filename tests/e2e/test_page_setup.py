@@ -381,6 +381,14 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
               "certificate.") in page.text("#trustmsg")
         assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
+    # Trusting a CA above the issuing CA lets in the devices of every CA below it, which step 2 says, with how to
+    # narrow it.
+    if packing in ("root as issuer", "both in iss-1.pem", "three levels"):
+        assert page.text("#i-scope").startswith("The hub lets in a device that any CA below CN=Site Root CA signed, "
+                                                "not only CN=Site Issuing CA.")
+        assert "as cert1/issuer/iss-1.pem, CN=Site Issuing CA alone" in page.text("#i-scope")
+    else:
+        assert page.text("#i-scope") == ""
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
 

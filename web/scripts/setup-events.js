@@ -45,7 +45,8 @@ const ConnectionEvents = (() => {
       pattern: /unable to get (local )?issuer|self.signed/i,
       message: "The device's certificate wasn't signed by this hub's CA.",
       hint: "Get the device a certificate from the same CA as the hub (Add a device, step 2), or add the CA that " +
-        "signed it as the hub's second issuer (File 4).",
+        "signed it as the hub's second issuer, iss-2.pem (over BACnet to File 4, with POST /certs/issuer2, or " +
+        "copied into the certificate folder: the manual's section 3, \"Changing certificates over BACnet\").",
     },
     {
       pattern: /CRL has expired/i,

@@ -55,8 +55,10 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
                     InstallResponseWays(trust.HubOptions()) + ".");
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
-                "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
-                "ReinitializeDevice ACTIVATE_CHANGES.");
+                "To accept devices it signed, add it as the hub's second issuer, iss-2.pem: over BACnet to File 4, "
+                "then ReinitializeDevice ACTIVATE_CHANGES; with POST /certs/issuer2; or copied over "
+                "cert1/issuer/iss-2.pem, then restart the hub (the manual, \"Changing certificates over BACnet\", in "
+                "section 3).");
   }
 }
 
