@@ -273,8 +273,8 @@
     `It trusts ${trusted.subject} (${trusted.file}), so a device of every issuing CA below it connects. To let in ` +
       `only the devices of ${issuing}, make that CA the hub's issuer instead: install a response (Hub certificate, ` +
       `step 4) that holds the hub's certificate and, as cert1/issuer/iss-1.pem, ${issuing} alone. The page says ` +
-      "which devices that keeps out, and asks first. The devices go on trusting the root (the manual, \"A CA with " +
-      "a root and an issuing CA\", in section 3).");
+      "which devices that keeps out, and asks first. The devices go on trusting the root " +
+      "(the manual, \"A CA with a root and an issuing CA\", in section 3).");
   }
 
   // Without the root the files below are not the one that a device trusts: only the CA has it.
