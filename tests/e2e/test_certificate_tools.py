@@ -642,15 +642,27 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")
     assert first.stop() == 0
-    # The closing line asks for the setting that is there to be corrected, not to be set.
-    wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n")
-    wrong.wait_for(r"\[ERROR\] certificates: no password that unlocks .* restarted with sc-key-password in the config "
-                   r"file corrected to the key's password")
-    assert "Type the key's password below for this run, and correct sc-key-password" in wrong.output
+    # Without a terminal nothing is asked: the setting that is there is to be corrected, and a retry cannot unlock the
+    # key, whose certificates need nothing.
+    wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n", wait=False)
+    wrong.wait_for(r"\[ERROR\] certificates: sc-key-password in the config file does not unlock the private key .*"
+                   r"BACnet/SC can't start until it is corrected: set it to the key's password, and restart the hub\.")
+    wrong.wait_for(r"\[WARNING\] BACnet/SC is NOT listening: the hub's private key .* is encrypted, and "
+                   r"sc-key-password in the config file is not its password - .* No certificate needs to change\.")
+    assert "Type the key's password" not in wrong.output and "Enter its password" not in wrong.output
+    assert "Fix the certificates" not in wrong.output and "retries every 5 s" not in wrong.output
     # The file gets each piece of the output after the console.
     logged = certs.parent / "hub.log"
-    wait_until(lambda: re.search(r"\[ERROR\] sc-key-password in the config file does not unlock ", logged.read_text()))
+    wait_until(lambda: re.search(r"\[ERROR\] certificates: sc-key-password in the config file does not unlock ",
+                                 logged.read_text()))
     assert wrong.stop() == 0
+    # On a terminal the prompt gets this run going, and says so.
+    asked = start_hub(config="sc-key-password = wrong\n", terminal=True, wait=False)
+    asked.wait_for("Type the key's password below for this run, and correct sc-key-password")
+    asked.type("\n\n\n")
+    asked.wait_for(r"\[ERROR\] certificates: no password that unlocks .* restarted with sc-key-password in the config "
+                   r"file corrected to the key's password")
+    assert asked.stop() == 0
     # A password typed at the prompt gets this run going; the checklist keeps the setting to correct.
     typed = start_hub(config="sc-key-password = wrong\n", terminal=True, wait=False)
     typed.wait_for("Enter its password")

@@ -543,6 +543,14 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
   }
   constexpr char kNotListening[] =
       "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.";
+  // The password is found once, at the start: the retries cannot unlock the key, and no certificate needs to change.
+  if (hub.listenFailure.cause == ScListenFailure::Cause::keyPassword) {
+    return {CheckState::fail,
+            kNotListening,
+            std::string(kLockedHubKeyFix) + " Retrying cannot unlock the key, and no certificate needs to change.",
+            {},
+            certificateCause};
+  }
   // Neither cause is the hub's certificate, which the Hub certificate steps would have the integrator replace.
   if (certificateCause == "revocation") {
     return {CheckState::fail,
