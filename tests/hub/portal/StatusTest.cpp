@@ -428,6 +428,13 @@ TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
        "fail: The hub function is not listening, so no device "
        "can connect and the hub is unreachable over BACnet. | Fix "
        "the certificate checks above"},
+      // The password is found at the start alone: no retry mends it, and no certificate is at fault.
+      {{keyPassword, 0,
+        "the hub's private key \"k\" is encrypted, and sc-key-password in the config file is not its "
+        "password"},
+       "fail: The hub function is not listening, so no device can connect and the hub is unreachable over BACnet. | "
+       "Set sc-key-password in the hub's config file to the key's password, and restart the hub. Retrying cannot "
+       "unlock the key, and no certificate needs to change."},
   };
   for (const auto& [failure, expected] : cases) {
     hub_.listenFailure = failure;
