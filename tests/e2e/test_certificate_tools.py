@@ -638,6 +638,11 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     assert result.returncode == 1 and result.stderr.startswith("Error: no password that unlocks the private key")
     assert re.findall(r"does not unlock the key(.*)", result.stdout) == [". Try again.", ". Try again.", "."]
     assert run_hub("--import-cari", response, stdin="wrong\nsesame\r\n").returncode == 0
+    # A script with a wrong setting and nothing on its input is told to correct the setting, and asked nothing.
+    (certs.parent / "wrong.conf").write_text("sc-key-password = wrong\n")
+    scripted = run_hub("--config", "wrong.conf", "--import-cari", response)
+    assert scripted.returncode == 1 and "Enter its password" not in scripted.stdout, scripted.stdout
+    assert scripted.stderr.startswith("Error: sc-key-password in the config file does not unlock the private key ")
 
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")
@@ -646,7 +651,8 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     # key, whose certificates need nothing.
     wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n", wait=False)
     wrong.wait_for(r"\[ERROR\] certificates: sc-key-password in the config file does not unlock the private key .*"
-                   r"BACnet/SC can't start until it is corrected: set it to the key's password, and restart the hub\.")
+                   r"BACnet/SC can't start until it is corrected: set it to the key's password, which the hub reads only "
+                   r"as it starts\.")
     wrong.wait_for(r"\[WARNING\] BACnet/SC is NOT listening: the hub's private key .* is encrypted, and "
                    r"sc-key-password in the config file is not its password - .* No certificate needs to change\.")
     assert "Type the key's password" not in wrong.output and "Enter its password" not in wrong.output

@@ -68,12 +68,12 @@ Asked UnlockAtPrompt(const std::string& keyPath, const std::string& pem, bool te
 bool FailWithoutAsking(std::string& message, const std::string& key) {
   if (configuredPasswordWrong) {
     return Fail(message, "sc-key-password in the config file does not unlock the " + key +
-                             ". BACnet/SC can't start until it is corrected: set it to the key's password, and restart "
-                             "the hub.");
+                             ". BACnet/SC can't start until it is corrected: set it to the key's password, which the "
+                             "hub reads only as it starts.");
   }
   return Fail(message, key +
                            " is password protected and there is no console to ask on. Put its password in the "
-                           "config file as sc-key-password, and restart the hub.");
+                           "config file as sc-key-password, which the hub reads only as it starts.");
 }
 
 }  // namespace
