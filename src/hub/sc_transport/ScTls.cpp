@@ -490,15 +490,9 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
   const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
-  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas, issuers);
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
-    if (issuer.above.empty() && !issuer.revokedBy.empty()) {
-      Log(LogLevel::warning,
-          "SC revocation (%s): \"%s\", which the hub trusts as it is installed, is revoked by the list from \"%s\" - "
-          "its devices are still let in; to keep them out, take it out of the hub's issuer files",
-          role, LogSafeText(issuer.issuer).c_str(), LogSafeText(issuer.revokedBy).c_str());
-    }
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
     // A list that ran out has a line of its own, which does not suspect the clock.
     if (!issuer.Revoked() && (verdict == CertStore::ListVerdict::current ||

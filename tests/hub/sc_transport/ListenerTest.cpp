@@ -593,12 +593,36 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
        "a CA below one that the hub trusts"},
       {"the policy CA trusted, without the root's list", site.policy.CertificatePem(),
        site.Lists({&site.policy, &site.a, &site.b}), admitted, admitted},
+      // Trusted beside the root, the policy CA is still checked against the root's list, as a chain up to the root
+      // would be.
       {"the policy CA trusted beside the root that revoked it",
        site.policy.CertificatePem() + site.root.CertificatePem(),
-       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}), admitted,
-       admitted,
-       "[WARNING] SC revocation (listener): \"CN=Site Policy CA\", which the hub trusts as it is installed, is revoked "
-       "by the list from \"CN=Site Root\" - its devices are still let in"},
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+       "revoked by \"CN=Site Root\"",
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+       "revoked by \"CN=Site Root\"",
+       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
+       "list from \"CN=Site Root\""},
+      {"the policy CA trusted beside the root, which has no list",
+       site.policy.CertificatePem() + site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},
+      // The policy CA between them comes from the hub's own chain.
+      {"an issuing CA trusted beside the root, the policy CA between them revoked",
+       site.a.CertificatePem() + site.root.CertificatePem(),
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+       "revoked by \"CN=Site Root\"",
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+       "revoked by \"CN=Site Root\"",
+       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
+       "list from \"CN=Site Root\""},
+      {"an issuing CA trusted beside the root, all current", site.a.CertificatePem() + site.root.CertificatePem(),
+       site.Lists({&site.root, &site.policy, &site.a, &site.b}), admitted, admitted},
       {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
        site.Lists({&site.policy, &site.a, &site.b}, {&site.b}), admitted,
        "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is "
