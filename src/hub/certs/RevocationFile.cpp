@@ -131,13 +131,15 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
     revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
     const bool revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
       X509_REVOKED* entry = nullptr;
-      return X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
+      return !IsDeltaList(list.get()) &&
+             X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
              X509_CRL_verify(list.get(), X509_get0_pubkey(*signer)) == 1 &&
              X509_CRL_get0_by_cert(list.get(), &entry, ca) == 1;
     });
     if (revoked) revocation.issuers[index].revokedBy = NameText(X509_get_subject_name(*signer));
   }
   for (const OpenSsl::CrlPtr& list : lists) {
+    if (IsDeltaList(list.get())) continue;  // as the handshake leaves it unread
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
     bool known = false;
     for (size_t index = 0; index < authorities.size(); ++index) {

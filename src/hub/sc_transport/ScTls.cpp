@@ -187,6 +187,13 @@ struct RevocationListLine {
 };
 
 RevocationListLine DescribeRevocationList(X509_CRL* list, const CertStore::RevocationLists& lists, const char* role) {
+  if (CertStore::IsDeltaList(list)) {
+    return {LogLevel::warning,
+            Format("SC revocation (%s): CRL from \"%s\" is a delta list, the changes since the CA's full list - not "
+                   "read: the CA's full list counts, and what only this one revokes is let in until the CA's next full "
+                   "list is installed",
+                   role, CommonName(X509_CRL_get_issuer(list), "?").c_str())};
+  }
   const bool expired = HasExpired(list);
   const bool replaced = expired && HasCurrentNamesake(lists, list);
   const bool dueSoon = !expired && IsDueWithinADay(list);
@@ -596,7 +603,9 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   std::vector<RevocationListLine> taken;
   for (const OpenSsl::CrlPtr& list : lists) {
     taken.push_back(DescribeRevocationList(list.get(), lists, role));
-    anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
+    // A file of delta lists alone is read as one that lacks the CAs' lists, which keeps their devices out.
+    anyAdded |=
+        CertStore::IsDeltaList(list.get()) || X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
   ERR_clear_error();
   TellTakenLists(role, std::move(taken));

@@ -554,6 +554,24 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
   EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
 }
 
+// OpenSSL would take a delta list, issued after the full one, for the whole list, and let in what the full one revokes.
+TEST_F(Listener, LeavesADeltaListUnreadSoThatTheFullListStillRevokes) {
+  for (const auto& [lists, outcome] :
+       {std::pair{TestPki::RevocationListPem(authority_, {&device_}) + TestPki::DeltaRevocationListPem(authority_),
+                  "tls-refused: certificate revoked (OpenSSL verify error 23)"},
+        {TestPki::DeltaRevocationListPem(authority_),
+         "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)"}}) {
+    folder_.Write("hub/crl.pem", lists);
+    internal::CaptureStderr();
+    ASSERT_TRUE(hub_.ReloadTls());
+    EXPECT_THAT(internal::GetCapturedStderr(),
+                HasSubstr("[WARNING] SC revocation (listener): CRL from \"Test CA\" is a delta list, the changes since "
+                          "the CA's full list - not read"));
+    EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+    EXPECT_EQ(Events().back(), outcome);
+  }
+}
+
 // A site trusts its root, and every CA of it publishes a list: a CA that one above it revoked keeps its devices out,
 // and a CA without a list keeps out every device below it. The CA that the hub trusts is trusted as it is installed.
 TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
