@@ -494,6 +494,25 @@ def unfinished_handshakes(port, count=3000):
     return flood
 
 
+def key_updates(port, where="head", rounds=20000, kind="requested", octets=1):
+    """A TLS client, in a process of its own, that starts a request head (`where` "head") or upgrades to a WebSocket
+    ("websocket"), then `rounds` times asks for a key update, of its own keys or ("requested") of the hub's too, or
+    ("none") for none, each followed by `octets` octets in a record of their own. Prints what the client saw."""
+
+    def flood(setting, count):
+        client = setting.folder / "key_update_storm"
+        if not client.exists():
+            source = Path(__file__).parent / "key_update_storm.c"
+            subprocess.run(["cc", "-O2", "-o", client, source, "-lssl", "-lcrypto"], check=True)
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        chain = [_chain(setting, "updating client")] if port == "sc" else []
+        words = [client, str(number), str(rounds), kind, str(octets), where, *chain]
+        ran = subprocess.run(words, capture_output=True, text=True, timeout=120)
+        print(f"  {ran.stdout.strip() or ran.stderr.strip() or f'the client ended with {ran.returncode}'}", flush=True)
+
+    return flood
+
+
 def _large_pem():
     """4 MB of certificates."""
     with tempfile.TemporaryDirectory() as folder:
@@ -1030,6 +1049,16 @@ FLOODS = [
           arguments=("--http-tls", "--http-bind", "::1")),
     Flood("https: 3,000 handshakes unfinished, then closed", unfinished_handshakes("http"), arguments=_HTTPS),
     Flood("sc: 3,000 handshakes unfinished, then closed", unfinished_handshakes("sc")),
+    # A client that asks for a key update before each octet that it sends: each costs the hub new keys, and a
+    # requested one an update of its own.
+    Flood("https: head, then 20,000 key updates requested", key_updates("http"), arguments=_HTTPS),
+    Flood("https: head, then 20,000 key updates not requested", key_updates("http", kind="unrequested"),
+          arguments=_HTTPS),
+    Flood("https: head in records of one octet", key_updates("http", kind="none"), arguments=_HTTPS),
+    Flood("sc: head, then 20,000 key updates requested", key_updates("sc")),
+    Flood("sc: head in records of one octet", key_updates("sc", kind="none")),
+    Flood("sc: WebSocket, then 20,000 key updates requested", key_updates("sc", "websocket")),
+    Flood("sc: WebSocket, then 20,000 key updates requested, no data", key_updates("sc", "websocket", octets=0)),
     # Files for the web page's inspector, and what its page asks for: each costs in proportion to what it reads.
     Flood(
         "web: 60 inspections of 4 MB of PEM from 12 addresses",

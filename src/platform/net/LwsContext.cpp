@@ -387,6 +387,7 @@ void LwsContext::EndWake() {
   wakeBudget_ = kMostDroppedInOneWake;
   headLooksLeft_ = kMostHeadLooksInOnePass;
   handshakesLeft_ = kMostTlsAcceptsInOnePass;
+  if (tlsHeads_) tlsHeads_->NewPass();
 }
 
 void LwsContext::DropInput(HeldConnection& held) {
@@ -591,6 +592,10 @@ void LwsContext::CloseLateTlsHeads() {
        !sessions.empty() && now >= sessions.front()->Deadline() && closes < kMostClosesInOnePass; ++closes) {
     sessions.front()->Expire();
   }
+}
+
+void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+  if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
 }
 
 void LwsContext::ReadAgain(int descriptor) {
