@@ -407,16 +407,20 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
                 connection = http.client.HTTPConnection(
                     "127.0.0.1", setting.hub.http_port, timeout=60, source_address=(source(number), 0)
                 )
+                wait = 1  # within the 60 requests a minute that one address may send
                 try:
                     connection.request(method, path, body, {"Authorization": "HubKey -"})
-                    status = connection.getresponse().status
+                    response = connection.getresponse()
+                    status = response.status
+                    with contextlib.suppress(TypeError, ValueError):
+                        wait = max(wait, int(response.getheader("retry-after")))  # as the hub asks
                 except OSError:
                     status = 0
                 finally:
                     connection.close()
                 if status not in (0, 503):
                     break
-                time.sleep(1)  # within the 60 requests a minute that one address may send
+                time.sleep(wait)
             with lock:
                 statuses.append(status)
 
@@ -875,8 +879,8 @@ def rejoin(devices):
 
 class _Storm:
     """One device pipelines `broadcasts` Who-Is to everyone, `per_write` a write, while `receivers` other devices are
-    joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client asks for
-    /health on a new connection every 50 ms. Prints what the receivers got and how long /health took. The devices
+    joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client, in a process of
+    its own, asks for /health on a new connection every 50 ms. Prints what the receivers got and how long /health took. The devices
     join before the idle heartbeats.
 
     The measuring device is joined too, and gets every broadcast: its answer leaves behind those that were sent to it
@@ -909,16 +913,14 @@ class _Storm:
     def flood(self, setting, count):
         done = threading.Event()
         threading.Thread(target=_drain, args=(self.sender, done), daemon=True).start()
-        health = []
-        prober = threading.Thread(target=_probe_health, args=(setting.hub.http_port, done, health), daemon=True)
-        prober.start()
+        prober = HealthProbe(setting.hub.http_port)
         frames = [Message(Function.ENCAPSULATED_NPDU, n % 0x10000, WHO_IS, destination=BROADCAST).encode()
                   for n in range(1, self.broadcasts + 1)]
         for start in range(0, len(frames), self.per_write):
             self.sender.write(frames[start : start + self.per_write])
         got = [counts for pipe in self.pipes for counts in pipe.recv()]
         done.set()
-        prober.join()
+        health = prober.stop()
         for process in self.processes:
             process.join(30)
         whole = sum(seen == self.broadcasts for seen, _ in got)
@@ -965,8 +967,10 @@ def _drain(device, done):
                 return
 
 
-def _probe_health(port, done, samples):
-    while not done.is_set():
+def _probe_health(port, pipe):
+    """Times GET /health on a new connection every 50 ms until told to stop, then sends the times."""
+    samples = []
+    while not pipe.poll():
         start = time.perf_counter()
         with socket.create_connection(("127.0.0.1", port), timeout=30) as client:
             client.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
@@ -974,6 +978,25 @@ def _probe_health(port, done, samples):
                 pass
         samples.append((time.perf_counter() - start) * 1000)
         time.sleep(0.05)
+    pipe.send(samples)
+
+
+class HealthProbe:
+    """Times GET /health from a process of its own, so that what the flood's own Python does, on threads that write
+    and read the flood, does not show in the times."""
+
+    def __init__(self, port):
+        self._pipe, theirs = multiprocessing.Pipe()
+        self._process = multiprocessing.get_context("spawn").Process(target=_probe_health, args=(port, theirs),
+                                                                     daemon=True)
+        self._process.start()
+
+    def stop(self):
+        """The times in milliseconds."""
+        self._pipe.send("stop")
+        samples = self._pipe.recv()
+        self._process.join(30)
+        return samples
 
 
 @dataclass
