@@ -464,16 +464,22 @@ def inspections(make_file, name, addresses, each, path="/api/inspect"):
     return flood
 
 
+def open_descriptors(hub):
+    return len(os.listdir(f"/proc/{hub.process.pid}/fd"))
+
+
 def unfinished_handshakes(port, count=3000):
     """`count` connections to `port` ("http" or "sc") that each send a TLS client's first flight and never answer the
-    hub's: all held at once, then closed. Prints the hub's resident memory before, while they are held, and after."""
+    hub's: all held at once, then closed. The hub takes them in turn, a few each pass, and closes each 10 s after it
+    took it, so it never holds all of them: prints its resident memory and open descriptors before, 1 s and 9 s after
+    the connections were made, 2 s after the first had to be closed, and once they had all gone."""
 
     def flood(setting, _):
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 1024)), hard))
         number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
         context = _client_tls(None)
-        before = resident_mb(setting.hub)
+        figures = [(resident_mb(setting.hub), open_descriptors(setting.hub))]
         held = []
         try:
             for _ in range(count):
@@ -483,17 +489,22 @@ def unfinished_handshakes(port, count=3000):
                 with contextlib.suppress(ssl.SSLWantReadError):
                     tls.do_handshake()  # the first flight, and no more
                 held.append(tls)
-            time.sleep(1)
-            during = resident_mb(setting.hub)
-            time.sleep(10)  # past the time that a handshake may take
-            late = resident_mb(setting.hub)
+            for wait in (1, 8, 3):  # the first are closed 10 s after the hub took them
+                time.sleep(wait)
+                figures.append((resident_mb(setting.hub), open_descriptors(setting.hub)))
         finally:
             for tls in held:
                 tls.close()
         time.sleep(12)  # for the hub to see every close, and to give back what it freed
-        after = resident_mb(setting.hub)
-        print(f"  resident memory of the hub: {before:.1f} MB before, {during:.1f} MB with {len(held)} handshakes "
-              f"unfinished, {late:.1f} MB 11 s later, {after:.1f} MB 12 s after they closed", flush=True)
+        figures.append((resident_mb(setting.hub), open_descriptors(setting.hub)))
+        (before, none), *held_figures, (after, left) = figures
+        shown = ", ".join(
+            f"{mb:.1f} MB with {more} more descriptors ({(mb - before) * 1024 / max(more, 1):.0f} KB each)"
+            for mb, more in ((mb, descriptors - none) for mb, descriptors in held_figures)
+        )
+        print(f"  resident memory of the hub: {before:.1f} MB before; 1 s, 9 s and 12 s after the {len(held)} "
+              f"connections were made {shown}; {after:.1f} MB and {left - none} more descriptors 12 s after they "
+              "closed", flush=True)
 
     return flood
 
