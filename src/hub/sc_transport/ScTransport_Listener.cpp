@@ -205,7 +205,7 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& so
 // A device that does this is faulty or hostile: nothing in BACnet/SC asks for new keys.
 void ScTransport::LogTooManyKeyUpdates(const std::string& peer) {
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
-              "BACnet/SC: closing the TLS connection of %s - it asked for more than %u key updates, and then more "
+              "BACnet/SC: closing the TLS connection of %s - it asked for more than %u TLS key updates, and then more "
               "than one a minute, where a peer needs a few in a connection's life (RFC 8446, 4.6.3)",
               peer.c_str(), TlsKeyUpdates::kAtOnce);
 }
