@@ -7,7 +7,8 @@
 // subprotocol and sends nothing more of its own. Then ROUNDS times it sends a KeyUpdate that asks the hub to update its
 // keys too (KIND "requested") or not ("unrequested"), or none ("none"), followed by OCTETS octets of application data
 // in a record of their own: of the head's last line, or of masked empty pings. It reads what the hub sends meanwhile.
-// It prints one line: how many rounds it sent, and whether the hub closed the connection first, with the time taken.
+// It prints one line: how many rounds it sent and in what time, how many updates of its own the hub sent in answer,
+// and whether the hub closed the connection first, or within 3 s.
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <errno.h>
@@ -31,7 +32,16 @@ static double Now(void) {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-static int closed;  // the hub has ended the connection
+static int closed;        // the hub has ended the connection
+static int hubUpdates;    // the key updates that the hub sent, each in answer to one that it handled
+
+static void CountHubUpdates(int writing, int version, int type, const void* octets, size_t length, SSL* tls,
+                            void* argument) {
+  (void)version, (void)tls, (void)argument;
+  if (!writing && type == SSL3_RT_HANDSHAKE && length > 0 && *(const unsigned char*)octets == SSL3_MT_KEY_UPDATE) {
+    ++hubUpdates;
+  }
+}
 
 // Reads and drops what has come; waits for the socket when `wait` is set and nothing has.
 static void Drain(SSL* tls, int wait) {
@@ -130,6 +140,7 @@ int main(int count, char** arguments) {
   }
   SSL* tls = SSL_new(context);
   SSL_set_fd(tls, socket_);
+  SSL_set_msg_callback(tls, CountHubUpdates);
   if (SSL_connect(tls) != 1) {
     ERR_print_errors_fp(stderr);
     return 2;
@@ -168,8 +179,8 @@ int main(int count, char** arguments) {
   }
   const double took = Now() - start;
   // Whether the hub ends the connection soon after.
-  for (const double end = Now() + 1; !closed && Now() < end;) Drain(tls, 1);
-  printf("%d rounds sent in %.2f s; %s\n", sent, took,
+  for (const double end = Now() + 3; !closed && Now() < end;) Drain(tls, 1);
+  printf("%d rounds sent in %.2f s; the hub updated its keys %d times; %s\n", sent, took, hubUpdates,
          sent < rounds ? "the hub closed the connection first" : closed ? "then the hub closed" : "still open");
   return 0;
 }

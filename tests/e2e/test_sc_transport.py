@@ -530,8 +530,8 @@ def test_a_client_that_asks_for_key_updates_again_and_again_is_closed_with_its_l
         mark = len(hub.output)
         words = [client, str(port), "2000", "requested", "1", where, *identity]
         told = subprocess.run(words, capture_output=True, text=True, timeout=TIMEOUT)
-        sent = int(told.stdout.split()[0]) if told.stdout else 0
-        assert "the hub closed the connection first" in told.stdout, (where, told.stdout, told.stderr)
-        assert sent < 200, told.stdout  # what it wrote before it saw the close
+        answered = re.search(r"updated its keys (\d+) times; (.*)", told.stdout)
+        assert answered and "closed" in answered[2], (where, told.stdout, told.stderr)
+        assert int(answered[1]) <= 9, told.stdout  # the one that goes past the bound is still made
         hub.wait_for(line, since=mark)
     joined.heartbeat()
