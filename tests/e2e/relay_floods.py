@@ -396,6 +396,7 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
     import threading
 
     pending, statuses, lock, done = list(requests), [], threading.Lock(), threading.Event()
+    busy = []  # the retry-after of each 503
 
     def client(number):
         while True:
@@ -420,6 +421,9 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
                     connection.close()
                 if status not in (0, 503):
                     break
+                if status == 503:
+                    with lock:
+                        busy.append(wait)
                 time.sleep(wait)
             with lock:
                 statuses.append(status)
@@ -441,7 +445,8 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
     done.set()
     watcher.join()
     setting.memory = (before, highest)
-    print(f"  answers {sorted(set(statuses))}", flush=True)
+    waits = f", after {len(busy)} answers 503 that each said to wait {sorted(set(busy))} s" if busy else ""
+    print(f"  answers {sorted(set(statuses))}{waits}", flush=True)
     return statuses
 
 
