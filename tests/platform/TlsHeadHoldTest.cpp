@@ -61,8 +61,11 @@ TEST(TlsHeadHold, TheHeadsOfAListenerAreReadAFewRecordsAPassAndTheRestWaitsInThe
   EXPECT_GT(second.pair.ServerUnread(), 0U);
 
   waiting.NewPass();
+  EXPECT_TRUE(waiting.recordsLeftBehind) << "the loop is not to wait for the sockets, whose records are in them";
   EXPECT_EQ(second.Read(answer), TlsHeadsWaiting::kMostRecordsOfOneHead);
   for (int pass = 0; pass < 20 && first.screened.empty(); ++pass, waiting.NewPass()) first.Read(answer);
+  waiting.NewPass();
+  EXPECT_FALSE(waiting.recordsLeftBehind);
   const std::string head = std::string(kHeadStart) + std::string(kPadRecords, 'a') + "\r\n\r\n";
   EXPECT_EQ(first.screened, head);
   EXPECT_EQ(std::string(first.read, std::max(answer, 0)), head) << "the library reads the head as it came";

@@ -606,7 +606,7 @@ void LwsContext::ReadAgain(int descriptor) {
 // Held heads that wait for their turn, or to be handed on or closed, are not left for the next wake.
 bool LwsContext::HasPendingWork() const {
   return loop_->HasPendingWork() || HasBufferedInput() || !headTurns_.empty() || !settled_.empty() ||
-         (!held_.empty() && HasExpiredHead(clock_())) ||
+         (tlsHeads_ && tlsHeads_->recordsLeftBehind) || (!held_.empty() && HasExpiredHead(clock_())) ||
          (!hellosCome_.empty() && MayHandshake(std::chrono::steady_clock::now())) ||
          (!hellosComing_.empty() && clock_() >= hellosComing_.front().deadline);
 }

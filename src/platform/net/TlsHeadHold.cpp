@@ -69,8 +69,9 @@ int TlsHeadHold::Read(SSL* tls, void* buffer, int capacity) {
 // left: no poll would show it.
 int TlsHeadHold::Gather(SSL* tls) {
   for (int records = 0; octets_.size() < LwsContext::kMostHeadOctets; ++records) {
-    if (records == TlsHeadsWaiting::kMostRecordsOfOneHead || listener_.recordsLeft <= 0) {
-      if (!SSL_has_pending(tls)) return SslReadHook::ReadLater(tls);
+    if ((records == TlsHeadsWaiting::kMostRecordsOfOneHead || listener_.recordsLeft <= 0) && !SSL_has_pending(tls)) {
+      listener_.leavesRecordsBehind = true;
+      return SslReadHook::ReadLater(tls);
     }
     --listener_.recordsLeft;
     char chunk[LwsContext::kMostHeadOctets];

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Descriptor.h"
@@ -34,7 +35,15 @@ struct TlsHeadsWaiting {
   static constexpr int kMostRecordsInOnePass = 64;
   static constexpr int kMostRecordsOfOneHead = 16;
   int recordsLeft = kMostRecordsInOnePass;
-  void NewPass() { recordsLeft = kMostRecordsInOnePass; }
+  /// Whether the pass that ended left some head records to read: the loop then does not wait for the sockets, as it
+  /// does not for heads without TLS that wait their turn. Their sockets stay ready, and a wait would have the whole
+  /// listener rest after a streak of such waits, the devices' frames with it.
+  bool recordsLeftBehind = false;
+  bool leavesRecordsBehind = false;
+  void NewPass() {
+    recordsLeftBehind = std::exchange(leavesRecordsBehind, false);
+    recordsLeft = kMostRecordsInOnePass;
+  }
 
   /// Told the peer of each session that is ended for its key updates, from its handshake on.
   TlsKeyUpdates::Report tooManyKeyUpdates;
