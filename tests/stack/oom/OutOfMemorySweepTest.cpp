@@ -31,6 +31,7 @@
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
@@ -268,6 +269,10 @@ TEST_F(OutOfMemory, Setters) {
     const auto command = std::make_shared<BACnetLightingCommand>();
     BACnetStackErrorContainer error;
     command->Decode(Hex("09 01 1C 42 C8 00 00 2C 3F 80 00 00"), error);
+    const auto factor =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 3u, Octets8(3000, 0x5A));
+    const auto small =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets8{1, 2});
     const auto any = std::make_shared<BACnetOptionalAny>();
     any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
     return std::vector<Operation>{
@@ -296,6 +301,19 @@ TEST_F(OutOfMemory, Setters) {
                                      value = *any;
                                      return value.IsValid();
                                    }),
+        // A copy that cannot hold the octets is invalid, rather than a valid value that encodes a length it lacks.
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor::operator=",
+                                            [factor, small](BACnetAuthenticationFactor& value) {
+                                              value = *small;
+                                              value = *factor;
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor's copy",
+                                            [factor](BACnetAuthenticationFactor& value) {
+                                              BACnetAuthenticationFactor copy(*factor);
+                                              value = std::move(copy);
+                                              return value.IsValid();
+                                            }),
         Setting<BACnetReadAccessResult>(
             "BACnetReadAccessResult::InsertReadResultAndTakeControl",
             [](BACnetReadAccessResult& value) {
