@@ -692,49 +692,111 @@ TEST_F(OutOfMemory, ConfigurationOfAPort) {
         FakeHost::kDevice, FakeScHost::kScPort,
         {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
   };
-  Sweep([&] {
-    return std::vector<Operation>{
-        operation(
-            "SetBACnetSCCertificateFileObjects", [](FakeScHost&) {}, setFiles,
-            [&](FakeScHost& host, bool answer) -> std::string {
-              BACnetStackNetworkPortSC& port = portOf(host);
-              if (!answer) return port.GetChangesPending() ? "refused, and left the pending changes open" : "";
-              return filesOf(port.GetConfiguration()) == "1 2 3 4 " ? ""
-                                                                    : "pending " + filesOf(port.GetConfiguration());
-            }),
-        operation(
-            "ActivateNetworkPortPendingChanges", [&](FakeScHost& host) { setFiles(host); },
-            [](FakeScHost& host) {
-              return host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
-            },
-            [&](FakeScHost& host, bool answer) -> std::string {
-              BACnetStackNetworkPortSC& port = portOf(host);
-              const std::string active = filesOf(port.GetActiveConfiguration());
-              if (!answer) return active == "- - " ? "" : "refused, and activated " + active;
-              return active == "1 2 3 4 " && !port.GetChangesPending() ? "" : "activated " + active;
-            }),
-        operation(
-            "AddBACnetSCAcceptUri", [](FakeScHost&) {},
-            [](FakeScHost& host) {
-              return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, FakeScHost::kAcceptUri);
-            },
-            [](FakeScHost& host, bool answer) -> std::string {
-              // A URI that the data link took stays there when only the copy into the port failed.
-              const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
-              return !answer || isAdded ? "" : "answered true, and the URI is not there";
-            }),
-        operation(
-            "SetBACnetSCHubConnector", [](FakeScHost&) {},
-            [](FakeScHost& host) {
-              return host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary,
-                                                        "wss://failover");
-            },
-            [](FakeScHost& host, bool answer) -> std::string {
-              const bool isSet = host.Link().GetHubConnector().GetPrimaryWebsocket().uri == kPrimary;
-              if (!answer) return {};
-              return isSet ? "" : "answered true, and the primary hub is not set";
-            }),
+  // A read of one of the port's arrays, whole or by index: the answer that it gives with no failure, or the error
+  // resources, out-of-memory.
+  const auto reading = [&](PropertyId property, std::optional<uint32_t> index) {
+    const std::string name = "a read of " + std::to_string(static_cast<unsigned>(property)) +
+                             (index ? "[" + std::to_string(*index) + "]" : std::string());
+    const auto prepared = [=] {
+      auto host = makeHost();
+      const FailingAllocator::Pause pause;
+      setFiles(*host);
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, "wss://hub-function.example:4443");
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, "wss://direct-connect.example:4443");
+      return host;
     };
+    struct Answer {
+      BACnetAbstractSyntaxType value;
+      BACnetStackErrorContainer error;
+      bool isServed = false;
+    };
+    const auto read = [=](FakeScHost& host, Answer& answer) {
+      const PropertyRead request{property, index, answer.value, answer.error};
+      answer.isServed = portOf(host).GetNetworkPortProperty(request).IsServed();
+    };
+    const auto expected = std::make_shared<Octets8>();
+    {
+      auto host = prepared();
+      Answer answer;
+      read(*host, answer);
+      EXPECT_TRUE(answer.isServed) << name;
+      *expected = EncodingOf(answer.value);
+    }
+    return Operation{name, [=] {
+                       auto host = prepared();
+                       auto answer = std::make_shared<Answer>();
+                       return Trial{[=] { read(*host, *answer); },
+                                    [=]() -> std::string {
+                                      if (answer->isServed) {
+                                        const Octets8 encoding = EncodingOf(answer->value);
+                                        return encoding == *expected ? "" : "served " + ToHex(encoding);
+                                      }
+                                      if (answer->error.GetErrorClass() == ErrorClass::resources &&
+                                          answer->error.GetErrorCode() == ErrorCode::outOfMemory) {
+                                        return {};
+                                      }
+                                      return "failed with class " +
+                                             std::to_string(static_cast<unsigned>(answer->error.GetErrorClass())) +
+                                             " code " + std::to_string(answer->error.GetCode());
+                                    }};
+                     }};
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const PropertyId property : {PropertyId::issuerCertificateFiles, PropertyId::scHubFunctionAcceptUris,
+                                      PropertyId::scDirectConnectAcceptUris}) {
+      for (const std::optional<uint32_t> index :
+           {std::optional<uint32_t>(), std::optional<uint32_t>(0u), std::optional<uint32_t>(1u)}) {
+        operations.push_back(reading(property, index));
+      }
+    }
+    for (Operation& configuring : std::vector<Operation>{
+             operation(
+                 "SetBACnetSCCertificateFileObjects", [](FakeScHost&) {}, setFiles,
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   if (!answer) return port.GetChangesPending() ? "refused, and left the pending changes open" : "";
+                   return filesOf(port.GetConfiguration()) == "1 2 3 4 "
+                              ? ""
+                              : "pending " + filesOf(port.GetConfiguration());
+                 }),
+             operation(
+                 "ActivateNetworkPortPendingChanges", [&](FakeScHost&host) { setFiles(host); },
+                 [](FakeScHost&host) {
+                   return host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                 },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   const std::string active = filesOf(port.GetActiveConfiguration());
+                   if (!answer) return active == "- - " ? "" : "refused, and activated " + active;
+                   return active == "1 2 3 4 " && !port.GetChangesPending() ? "" : "activated " + active;
+                 }),
+             operation(
+                 "AddBACnetSCAcceptUri", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0,
+                                                          FakeScHost::kAcceptUri);
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   // A URI that the data link took stays there when only the copy into the port failed.
+                   const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
+                   return !answer || isAdded ? "" : "answered true, and the URI is not there";
+                 }),
+             operation(
+                 "SetBACnetSCHubConnector", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary,
+                                                             "wss://failover");
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   const bool isSet = host.Link().GetHubConnector().GetPrimaryWebsocket().uri == kPrimary;
+                   if (!answer) return {};
+                   return isSet ? "" : "answered true, and the primary hub is not set";
+                 }),
+         }) {
+      operations.push_back(std::move(configuring));
+    }
+    return operations;
   });
 }
 
@@ -864,6 +926,9 @@ const std::vector<Conversation> kConversations = {
     {"SubscribeCOVProperty with an increment, and a change",
      {"00 05 15 1C 09 14 1C 00 80 00 01 29 00 39 3C 4E 09 55 4F 5C 3F 80 00 00",
       "00 05 16 0F 0C 00 80 00 01 19 55 3E 44 40 00 00 00 3F", "+1"}},
+    {"ReadProperty of a Timer's State_Change_Values, whole, by index and its size",
+     {"00 05 1E 0C 0C 07 C0 00 01 1A 01 8C", "00 05 1F 0C 0C 07 C0 00 01 1A 01 8C 29 02",
+      "00 05 20 0C 0C 07 C0 00 01 1A 01 8C 29 00"}},
     {"CreateObject with initial values, and its reading",
      {"00 05 17 0A 0E 09 02 0F 1E 09 4D 2E 75 05 00 41 42 43 44 2F 09 55 2E 44 3F 80 00 00 2F 1F",
       "00 05 18 0E 0C 00 80 00 02 1E 09 08 1F"}},

@@ -11,8 +11,6 @@
 namespace QVRBACnetStack {
 namespace {
 
-using BACnetStackObjectHelpers::GetArrayPropertyAs;
-
 constexpr BACnetObjectIdentifier kNoFile{ObjectType::file, BACnetObjectIdentifier::kNoInstance};
 
 struct Range {
@@ -53,11 +51,12 @@ static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view b
   return AnswerWith(read, std::move(text));
 }
 
-static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
+static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files,
+                                    const LogSite& site = {}) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
   issuers.fill(kNoFile);
   std::ranges::copy(files.issuerCertificates, issuers.begin());
-  return GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, issuers);
+  return AnswerArrayAs<BACnetPrimitiveObjectIdentifier>(read, issuers, site);
 }
 
 static bool IsUnspecified(const BACnetDateTime& timestamp) {
@@ -160,14 +159,14 @@ PropertyResult BACnetStackNetworkPortSC::ReadMirror(const PropertyRead& read) co
     case scHubFunctionEnable:
       return AnswerAs<BACnetPrimitiveBOOL>(read, hubFunctionEnable_);
     case scHubFunctionAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
     case scHubFunctionBinding:
       return AnswerBinding(read, hubFunctionBinding_);
     case scHubFunctionConnectionStatus:
       return hubFunctionConnectionsAnswer_.Answer(
           read, [this](const PropertyRead& whole) { return AnswerList(whole, hubFunctionConnections_); });
     case scDirectConnectAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
     case scDirectConnectBinding:
       return AnswerBinding(read, directConnectBinding_);
     case scDirectConnectConnectionStatus:
