@@ -20,6 +20,7 @@
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/logic/HostValueReader.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
@@ -423,6 +424,58 @@ void RunInHost(BACnetStackCallbacks& callbacks) {
   RunsInHost(callbacks.CallbackSCStartListening);
   RunsInHost(callbacks.CallbackSCStopListening);
   RunsInHost(callbacks.CallbackBACnetSCStateChange);
+}
+
+// A value that the host serves, longer than a short string: appended whole, or not at all and without the host's
+// refusal.
+TEST_F(OutOfMemory, HostValues) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Datatype datatype :
+         {Datatype::octetString, Datatype::characterString, Datatype::bitString, Datatype::authenticationFactor}) {
+      const auto callbacks = std::make_shared<BACnetStackCallbacks>();
+      const auto lend = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{1});
+        return true;
+      };
+      callbacks->CallbackGetPropertyOctetString = lend;
+      callbacks->CallbackGetPropertyCharString = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{'a'});
+        return true;
+      };
+      callbacks->CallbackGetPropertyBitString = lend;
+      RunInHost(*callbacks);
+      const PropertyAddress address{FakeHost::kDevice, {ObjectType::octetstringValue, 1}, PropertyId::presentValue};
+      const auto read = [callbacks, address, datatype](BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+        return HostValueReader(*callbacks, address, value, refusal).Read(datatype).value_or(false);
+      };
+      const auto expected = std::make_shared<Octets8>();
+      {
+        BACnetAbstractSyntaxType value;
+        HostRefusal refusal;
+        EXPECT_TRUE(read(value, refusal));
+        *expected = EncodingOf(value);
+      }
+      operations.push_back({"the host's value of datatype " + std::to_string(static_cast<unsigned>(datatype)), [=] {
+                              auto value = std::make_shared<BACnetAbstractSyntaxType>();
+                              auto refusal = std::make_shared<HostRefusal>();
+                              auto answer = std::make_shared<bool>(false);
+                              return Trial{[=] { *answer = read(*value, *refusal); },
+                                           [=]() -> std::string {
+                                             if (*answer) {
+                                               return EncodingOf(*value) == *expected
+                                                          ? ""
+                                                          : "answered true with " + ToHex(EncodingOf(*value));
+                                             }
+                                             if (value->GetSize() != 0) return "answered false, and appended";
+                                             return refusal->refused ? "answered false as the host's refusal" : "";
+                                           }};
+                            }});
+    }
+    return operations;
+  });
 }
 
 // Hands the stack a frame, made beforehand, and runs it to rest.
