@@ -31,6 +31,7 @@
 #include "stack/services/cov/BACnetCovNotification.h"
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/types/BACnetOptionalValues.h"
 #include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
@@ -274,6 +275,8 @@ TEST_F(OutOfMemory, Setters) {
         std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 3u, Octets8(3000, 0x5A));
     const auto small =
         std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets8{1, 2});
+    const auto description = std::make_shared<BACnetAbstractSyntaxType>(
+        TryMake<BACnetPrimitiveCharSTRING>("a description longer than a short string"));
     const auto any = std::make_shared<BACnetOptionalAny>();
     any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
     return std::vector<Operation>{
@@ -315,6 +318,12 @@ TEST_F(OutOfMemory, Setters) {
                                               value = std::move(copy);
                                               return value.IsValid();
                                             }),
+        Setting<BACnetWritePropertyMultipleRequest>(
+            "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification",
+            [description](BACnetWritePropertyMultipleRequest& value) {
+              return value.InsertWriteAccessSpecification(ObjectType::analogValue, 1, PropertyId::description,
+                                                          *description, {}, 8u);
+            }),
         Setting<BACnetReadAccessResult>(
             "BACnetReadAccessResult::InsertReadResultAndTakeControl",
             [](BACnetReadAccessResult& value) {
