@@ -93,7 +93,39 @@ bool SCCertificateReferences::NamesCertificate(uint32_t fileInstance) const {
 
 BACnetStackNetworkPortSC::BACnetStackNetworkPortSC(const NetworkPortParameters& parameters)
     : BACnetStackNetworkPortBase(NetworkType::secureConnect, parameters) {
+  SetDefaults();
+}
+
+void BACnetStackNetworkPortSC::SetDefaults() {
+  written_ = {};
+  active_ = {};
+  SetDeviceAddressProxyEnable(false);
+  SetDeviceAddressProxyTimeout(DeviceAddressProxySettings{}.timeout);
+  activeDeviceAddressProxy_ = GetDeviceAddressProxy();
+  changesPending_ = certificateFileChanged_ = directConnectEnableChanged_ = false;
+  restartPortPending_ = restartDeviceDiscoveryPending_ = false;
+  macAddress_.clear();
+  hubConnectorState_ = SCHubConnectorState::noHubConnection;
+  primaryHubConnection_.Reset();
+  failoverHubConnection_.Reset();
+  hubFunctionEnable_ = false;
+  hubFunctionAcceptUris_.clear();
+  hubFunctionBinding_.clear();
+  hubFunctionConnections_.clear();
+  hubFunctionConnectionsAnswer_.Forget();
+  directConnectAcceptUris_.clear();
+  directConnectBinding_.clear();
+  directConnections_.clear();
+  failedConnectionRequests_.clear();
+  discoveredDevices_.clear();
+  currentHealth_.Reset();
+  healthTimestampUnspecified_ = true;
   UpdateCurrentHealth(BACnetSCConnectionStatus::GetUnspecifiedDateTime());
+}
+
+void BACnetStackNetworkPortSC::Reset() {
+  SetDefaults();
+  ResetStoredValues();
 }
 
 // Reading
