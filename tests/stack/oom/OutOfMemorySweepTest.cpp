@@ -591,6 +591,31 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                           return {};
                         }};
          }});
+    // A third device asks to join a hub with room for two: it is refused and its connection closed, told or not.
+    operations.push_back(
+        {"a Connect-Request from client 3 to a full hub", [] {
+           auto host = std::make_shared<FakeScHost>();
+           host->StartHub(2);
+           host->Join(1);
+           host->Join(2);
+           RunInHost(host->callbacks);
+           auto frame = std::make_shared<FakeHost::Frame>(
+               FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
+                               .peer = OctetsOf(FakeScHost::Connection(3)),
+                               .port = FakeScHost::kScPort,
+                               .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
+           return Trial{[host, frame] { Deliver(*host, *frame); },
+                        [host]() -> std::string {
+                          if (host->Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3)))
+                            return "admitted to a full hub";
+                          // A refusal that went out closes the connection; one that memory kept
+                          // from going leaves it to the wait for its Connect-Request.
+                          const std::string events = host->TakeEvents();
+                          const bool isRefused = events.find("3: 00") != std::string::npos;
+                          const bool isClosed = events.find("close 3") != std::string::npos;
+                          return isRefused && !isClosed ? "refused, and its connection left open" : "";
+                        }};
+         }});
     // A joined device and a connection that has not joined go away, cleanly or not.
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       for (const unsigned client : {1u, 3u}) {
