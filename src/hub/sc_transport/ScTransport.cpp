@@ -108,6 +108,7 @@ void ScTransport::Service() {
   DialWhenFilesSaved();
   DialWhenLookedUp();
   WriteQueuedFrames();
+  LookAtSlowReaders();
   if (!listener_ && !wantedListenUri_.empty() && !FilesBeingSaved()) StartListening(wantedListenUri_);
   if (listener_) {
     CloseIdleConnections();
