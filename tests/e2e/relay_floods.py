@@ -754,36 +754,51 @@ class _RawDevice:
 WHO_IS = bytes.fromhex("01 00 10 08")  # a local broadcast of an unconfirmed Who-Is, for every device
 
 
-def _receivers(port, authority_pem, chain, devices, expected, first_vmac, pipe):
-    """`devices` joined devices, in a process of their own, that read one frame at a time from each as it comes, and
-    report how many of the storm's Who-Is each got, and how many came out of order."""
-    tls = _tls(authority_pem, chain)
-    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
-    pipe.send("joined")
+def _frames_as_they_come(waiting, seconds, pace=None):
+    """The (device, opcode, payload) of each frame that the devices in the set `waiting` are sent, one at a time from
+    each as it comes, for at most `seconds`, and at most one each `pace` seconds when given; the opcode is None when a
+    connection ends without a close frame. The caller takes a device out of the set once it has all it waits for."""
     selector = selectors.DefaultSelector()
-    counts = {device: [0, 0] for device in joined}  # Who-Is seen, out of order
-    for device in joined:
+    for device in waiting:
         device.tls.setblocking(False)
         selector.register(device.tls, selectors.EVENT_READ, device)
-    deadline = time.monotonic() + 300
-    waiting = set(joined)
+    deadline = time.monotonic() + seconds
     while waiting and time.monotonic() < deadline:
         ready = [device for device in waiting if device.tls.pending()]
         ready += [key.data for key, _ in selector.select(0 if ready else 1) if key.data in waiting]
         for device in set(ready):
             try:
                 device.tls.setblocking(True)
-                message = device.read()
+                opcode, payload = device.read_frame()
             except (ssl.SSLWantReadError, BlockingIOError):
                 continue
+            except OSError:
+                opcode, payload = None, b""
             finally:
-                device.tls.setblocking(False)
-            if message.payload == WHO_IS:
-                seen = counts[device]
-                seen[1] += message.message_id != (seen[0] + 1) % 0x10000
-                seen[0] += 1
-                if seen[0] == expected:
-                    waiting.discard(device)
+                with contextlib.suppress(OSError):
+                    device.tls.setblocking(False)
+            yield device, opcode, payload
+        if pace:
+            time.sleep(pace)
+
+
+def _receivers(port, authority_pem, chain, devices, expected, first_vmac, pipe):
+    """`devices` joined devices, in a process of their own, that read one frame at a time from each as it comes, and
+    report how many of the storm's Who-Is each got, and how many came out of order."""
+    tls = _tls(authority_pem, chain)
+    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
+    pipe.send("joined")
+    counts = {device: [0, 0] for device in joined}  # Who-Is seen, out of order
+    waiting = set(joined)
+    for device, opcode, payload in _frames_as_they_come(waiting, 300):
+        if opcode is None:
+            waiting.discard(device)
+        elif (message := Message.decode(payload)).payload == WHO_IS:
+            seen = counts[device]
+            seen[1] += message.message_id != (seen[0] + 1) % 0x10000
+            seen[0] += 1
+            if seen[0] == expected:
+                waiting.discard(device)
     pipe.send(list(counts.values()))
 
 
@@ -933,40 +948,19 @@ def _burst_receivers(port, authority_pem, chain, devices, first_vmac, pace, pipe
         pipe.recv()  # "read"
         pace = None
     results = {device: [0, False, "joined"] for device in joined}
-    selector = selectors.DefaultSelector()
-    for device in joined:
-        device.tls.setblocking(False)
-        selector.register(device.tls, selectors.EVENT_READ, device)
-    deadline = time.monotonic() + 240
     waiting = set(joined)
-    while waiting and time.monotonic() < deadline:
-        ready = [device for device in waiting if device.tls.pending()]
-        ready += [key.data for key, _ in selector.select(0 if ready else 1) if key.data in waiting]
-        for device in set(ready):
-            result = results[device]
-            try:
-                device.tls.setblocking(True)
-                opcode, payload = device.read_frame()
-            except (ssl.SSLWantReadError, BlockingIOError):
-                continue
-            except OSError:
-                result[2] = "dropped: no close frame"
-                waiting.discard(device)
-                continue
-            finally:
-                with contextlib.suppress(OSError):
-                    device.tls.setblocking(False)
-            if opcode == 0x08:
-                result[2] = f"closed {int.from_bytes(payload[:2], 'big')} {payload[2:].decode()!r}"
-                waiting.discard(device)
-                continue
-            message = Message.decode(payload)
-            result[0] += message.payload == _PRIVATE_TRANSFER
-            if message.payload == _LAST_WORD:
-                result[1] = True
-                waiting.discard(device)
-        if pace:
-            time.sleep(pace)
+    for device, opcode, payload in _frames_as_they_come(waiting, 240, pace):
+        result = results[device]
+        if opcode in (None, 0x08):
+            code = int.from_bytes(payload[:2], "big")
+            result[2] = "dropped: no close frame" if opcode is None else f"closed {code} {payload[2:].decode()!r}"
+            waiting.discard(device)
+            continue
+        message = Message.decode(payload)
+        result[0] += message.payload == _PRIVATE_TRANSFER
+        if message.payload == _LAST_WORD:
+            result[1] = True
+            waiting.discard(device)
     pipe.send(list(results.values()))
 
 
@@ -981,14 +975,12 @@ class _SlowReceivers:
         self.readers, self.broadcasts, self.per_write = readers, broadcasts, per_write
 
     def prepare(self, setting):
-        identity = setting.authority.issue("burst device")
-        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
-        chain = str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
-        authority_pem = setting.authority.certificate_pem.decode()
+        chain, authority_pem = _chain(setting, "burst device"), setting.authority.certificate_pem.decode()
         spawn = multiprocessing.get_context("spawn")
         self.kinds = {}  # kind: (pipe, process, VMACs)
         first = 0x07_00_00_00_00_01
-        for kind, devices, pace in (("readers", self.readers, None), ("200 a second", 1, 0.005), ("not reading", 1, "never")):
+        kinds = (("readers", self.readers, None), ("200 a second", 1, 0.005), ("not reading", 1, "never"))
+        for kind, devices, pace in kinds:
             ours, theirs = multiprocessing.Pipe()
             arguments = (setting.hub.sc_port, authority_pem, chain, devices, first, pace, theirs)
             process = spawn.Process(target=_burst_receivers, args=arguments, daemon=True)

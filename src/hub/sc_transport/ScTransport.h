@@ -120,7 +120,8 @@ class ScTransport {
   size_t WaitingFrames(std::string_view connectionString) const { return received_.WaitingFrames(connectionString); }
   bool PopStatusEvent(ScStatusEvent& event) { return received_.PopStatusEvent(event); }
 
-  /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
+  /// Queues one message. False when the connection is unknown or closing. A message that is left out, since the
+  /// connection reads more slowly than it is sent, is answered true: the stack could do nothing better with it.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
 
   /// Whether a frame sent since the queued frames were last written found its transmit queue half full, so many frames
