@@ -29,7 +29,7 @@ bool IsDisconnectAck(std::span<const uint8_t> frame);
 // What the transmit queues see of a frame that the stack sends.
 
 /// Whether a frame is a broadcast, which BACnet does not confirm: its destination VMAC is the broadcast VMAC. A frame
-/// that the hub function relays to one device carries no destination VMAC at all (clause AB.5.3), nor do its answers.
+/// that the hub function relays to one device carries no destination VMAC at all (Annex AB), nor do its answers.
 bool IsBroadcast(std::span<const uint8_t> frame);
 
 /// The originating VMAC of a frame, which names the device that sent it through the hub; none on the hub's own.

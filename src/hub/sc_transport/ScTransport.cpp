@@ -219,6 +219,7 @@ void ScTransport::Shutdown(std::chrono::milliseconds wait) {
   paused_.clear();
   toReadAgain_.clear();
   toWrite_.clear();
+  leftOutFor_.clear();
   transmitBacklog_ = false;
 }
 
