@@ -758,6 +758,29 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                                               EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
 }
 
+// A device that reads more slowly than it is sent loses what the hub has no room for, and its row says how much.
+TEST_F(StatusTest, ADeviceThatReadsSlowlyShowsWhatItWasLeftOut) {
+  ScPeerInfo slow{"", "10.0.0.1:1", "CN=a", "a", "CN=CA", "01:02", "u", true, hub_.now - 61s};
+  slow.broadcastsDropped = 1200;
+  slow.unicastsDropped = 1;
+  ScPeerInfo broadcastsOnly = slow;
+  broadcastsOnly.address = "10.0.0.2:2";
+  broadcastsOnly.unicastsDropped = 0;
+  hub_.devices = Devices({slow, broadcastsOnly, {"", "10.0.0.3:3", "CN=b", "b", "CN=CA", "03", "v", true, hub_.now}});
+  const HealthModel model = Model();
+  EXPECT_THAT(
+      PageAreaFragments(model).at("status"),
+      AllOf(HasSubstr(R"(<span>Connected</span></span><br><span class="muted">left out: 1200 broadcasts, 1 )"
+                      R"(unicast</span></td><td class="mono">10.0.0.1:1</td>)"),
+            HasSubstr(R"(<br><span class="muted">left out: 1200 broadcasts</span></td><td class="mono">10.0.0.2:2)"),
+            HasSubstr(R"(<span>Connected</span></span></td><td class="mono">10.0.0.3:3</td>)")));
+  EXPECT_THAT(StatusJson(model), AllOf(HasSubstr(R"("since":"2026-Dec-23 23:58:59 UTC","broadcastsDropped":1200,)"
+                                                 R"("unicastsDropped":1,"duration")"),
+                                       HasSubstr(R"("broadcastsDropped":1200,"duration")"),
+                                       HasSubstr(R"("uuid":"v","accepted":true,"since":"2026-Dec-24 00:00:00 UTC",)"
+                                                 R"("duration")")));
+}
+
 // What was written of each device is kept from one answer to the next: the answers must read as though written anew.
 TEST_F(StatusTest, AnswersFromKeptDeviceTextsAreTheAnswersWrittenAnew) {
   DeviceJsonTexts json;
@@ -849,11 +872,14 @@ TEST_F(StatusTest, MetricsCarryEachCounterUnderItsOwnName) {
                 .framesSent = 7,
                 .octetsSent = 8,
                 .transmitQueueOverflows = 9,
+                .broadcastsDropped = 11,
+                .unicastsDropped = 12,
                 .openConnections = 10};
   EXPECT_EQ(MetricsJson(hub_),
             R"({"uptime_seconds":61,"uptime":"1m 1s","sc_hub_connections_current":10,"sc_hub_connections_max":4,)"
             R"("sc_total_connects":1,"sc_total_disconnects":2,"sc_rate_limit_rejections":3,"sc_rx_messages":5,)"
-            R"("sc_rx_bytes":6,"sc_tx_messages":7,"sc_tx_bytes":8,"sc_tx_queue_overflows":9})");
+            R"("sc_rx_bytes":6,"sc_tx_messages":7,"sc_tx_bytes":8,"sc_tx_queue_overflows":9,)"
+            R"("sc_tx_broadcasts_dropped":11,"sc_tx_unicasts_dropped":12})");
   EXPECT_THAT(PageAreaFragments(Model()).at("status"), HasSubstr(R"(vq-stattile--warning" data-tile="ratelimit")"));
 }
 

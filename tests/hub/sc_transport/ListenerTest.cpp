@@ -60,7 +60,7 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
   OPENSSL_free(issuer);
   EXPECT_THAT(*hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
-                                                      "device", issuerName, "", "", false, _)));
+                                                      "device", issuerName, "", "", false, _, 0U, 0U)));
 }
 
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
