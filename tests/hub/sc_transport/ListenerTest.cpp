@@ -573,7 +573,8 @@ TEST_F(Listener, LeavesADeltaListUnreadSoThatTheFullListStillRevokes) {
 }
 
 // A site trusts its root, and every CA of it publishes a list: a CA that one above it revoked keeps its devices out,
-// and a CA without a list keeps out every device below it. The CA that the hub trusts is trusted as it is installed.
+// and a CA without a list keeps out every device below it. A CA that the hub trusts is the top of its chains unless
+// the hub trusts a CA above it too.
 TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
   const SitePki site;
   const ScTlsFiles ofA{"", folder_.Write("a/chain.pem", site.deviceOfA.CertificatePem() + site.a.CertificatePem()),
@@ -584,6 +585,15 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
                 site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
   folder_.Write("hub/key.pem", site.hub.KeyPem());
   const std::string admitted = "connected: ";
+  const std::string policyRevoked =
+      "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+      "revoked by \"CN=Site Root\"";
+  const std::string policyRevokedLine =
+      "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
+      "list from \"CN=Site Root\"";
+  const std::string noRootList =
+      "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+      "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain";
   const struct {
     const char* what;
     std::string trusted;
@@ -616,29 +626,15 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
       {"the policy CA trusted beside the root that revoked it",
        site.policy.CertificatePem() + site.root.CertificatePem(),
        TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
-       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
-       "revoked by \"CN=Site Root\"",
-       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
-       "revoked by \"CN=Site Root\"",
-       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
-       "list from \"CN=Site Root\""},
+       policyRevoked, policyRevoked, policyRevokedLine},
       {"the policy CA trusted beside the root, which has no list",
        site.policy.CertificatePem() + site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
-       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
-       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
-       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
-       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
-       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},
+       noRootList, noRootList, "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},
       // The policy CA between them comes from the hub's own chain.
       {"an issuing CA trusted beside the root, the policy CA between them revoked",
        site.a.CertificatePem() + site.root.CertificatePem(),
        TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
-       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
-       "revoked by \"CN=Site Root\"",
-       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
-       "revoked by \"CN=Site Root\"",
-       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
-       "list from \"CN=Site Root\""},
+       policyRevoked, policyRevoked, policyRevokedLine},
       {"an issuing CA trusted beside the root, all current", site.a.CertificatePem() + site.root.CertificatePem(),
        site.Lists({&site.root, &site.policy, &site.a, &site.b}), admitted, admitted},
       {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
