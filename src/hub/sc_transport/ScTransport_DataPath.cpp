@@ -291,9 +291,10 @@ void ScTransport::WriteQueuedFrames() {
 void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   ScTransmitQueue& queue = connection.transmitQueue;
   if (connection.phase != Phase::open || queue.Frames() == 0) return;
-  // The library keeps what the socket did not take of the last write, and calls back once that has left.
+  // The library keeps what the socket did not take of the last write, and calls back once that has left. Asked once:
+  // each frame sent to a device that reads slowly comes here, and asking again would cost a turn through the poll.
   if (lws_partial_buffered(connection.handle)) {
-    lws_callback_on_writable(connection.handle);
+    if (!std::exchange(connection.writeableAsked, true)) lws_callback_on_writable(connection.handle);
     return;
   }
 
@@ -312,6 +313,7 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
 }
 
 void ScTransport::OnWriteable(const ConnectionPtr& connection) {
+  connection->writeableAsked = false;
   if (connection->phase != Phase::open) return;
   const auto& request = connection->closeRequest;
   if (request && (request->code == CloseCode::policyViolation || connection->transmitQueue.Frames() == 0)) {
@@ -346,7 +348,9 @@ void ScTransport::LookAtSlowReaders() {
   ReportLeftOut(now);
 }
 
-// Progress is what the peer acknowledges, however little: a device that reads one frame a minute keeps its connection.
+// Progress is what the peer acknowledges, however little. TCP opens a closed window again once the peer has read about
+// a segment's worth (some 1.4 KB on Ethernet, 64 KB on loopback), so a device that reads a few frames a minute keeps
+// its connection.
 void ScTransport::CloseIfStalled(ScConnection& connection, std::chrono::steady_clock::time_point now) {
   if (!connection.HasUnwrittenFrames() || connection.closeRequest) {
     connection.lastTook = now;

@@ -244,6 +244,7 @@ TEST_F(DataPath, ClosesOnlyAPeerThatTakesNothingForAMinute) {
       for (int frame = 0; frame < 100; ++frame) ASSERT_TRUE(IsFiller(slow.Receive()));
     }
   }
+  EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 0U) << "a close was asked for before the minute was out";
   EXPECT_EQ(hub_.GetStats().disconnects, 0U);
   now_ += std::chrono::seconds(1);
   hub_.Service();
