@@ -1282,7 +1282,8 @@ FLOODS = [
     Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
     Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading",
           **slow_receivers(10, 20000), arguments=_MANY_DEVICES),
-    Flood("receive queue: 12 devices write 1,000 heartbeats at once, 100 times, one light device", **_row(_Flooders(12, 1000)),
+    Flood("receive queue: 12 devices write 1,000 heartbeats at once, 100 times, one light device",
+          **_row(_Flooders(12, 1000)),
           arguments=("--sc-max-hub-connections", "20")),
     Flood("sc: 500 devices join at once", **rejoin(500), arguments=("--sc-max-hub-connections", "600")),
     # What a web client may ask again and again of a hub that a thousand devices have joined: what the answer says of
