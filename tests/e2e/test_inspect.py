@@ -436,6 +436,11 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     odd_names = inspect(zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request), "cert1/readme.txt": b"hi"}))
     assert "[WARN] CARI layout: cert1/readme.txt: not a CARI file name" in odd_names
     assert "[PASS] Installs on this hub" in odd_names
+    # The hub's certificate file with the request signed twice, given to --inspect as the hub holds it: keep one.
+    twice = inspect(ca.sign_request(request) + ca.sign_request(request, days=400))
+    assert ("[WARN] One certificate for the hub's key: it is for the same key as f (block 1: CERTIFICATE): the CA "
+            "signed the hub's request twice, and both are this hub's\n         -> Keep one of them") in twice
+    assert "One certificate for the hub's key" not in inspect(ca.sign_request(request) + ca.issue("d").certificate_pem)
     # A zip that a Mac made holds the Mac's own files beside cert1/, and copies of its folders under __MACOSX/, which
     # the install leaves alone. So does the report, and names them.
     apple_double = b"\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "
