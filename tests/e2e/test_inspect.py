@@ -476,7 +476,7 @@ def export_pfx(ca):
     return export
 
 
-def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_pfx):
+def test_a_pfx_opens_only_with_the_empty_password(inspect, run_hub, installed_ca, export_pfx, tmp_path):
     device = installed_ca.issue("device")
     plain = pkcs12.serialize_key_and_certificates(
         b"", device.key, device.certificate, [installed_ca.certificate], NoEncryption()
@@ -500,6 +500,10 @@ def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_
     subprocess.run([*take_out.split(), "-passin", "pass:secret"], cwd=installed_ca.folder, check=True)
     assert headings(inspect((installed_ca.folder / "certificates.pem").read_bytes())) == [
         "f (block 1: CERTIFICATE) (certificate)", "f (block 2: CERTIFICATE) (certificate)"]
+    # A .pfx that has a name of its own is named in that line, as a shell takes it.
+    (tmp_path / "Site device.P12").write_bytes(export_pfx("", "secret"))
+    named = run_hub("--inspect", "Site device.P12").stdout
+    assert "take them out with openssl pkcs12 -in 'Site device.P12' -nokeys -out certificates.pem" in named, named
 
 
 def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):
