@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/CertText.h"
+#include "common/ClockSense.h"
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
@@ -77,11 +78,17 @@ void LogAlternativeNames(const std::string& label, const X509* certificate, bool
 
 void LogCertificateDiagnostics(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const bool expiring = ExpiresSoon(certificate);
-  // A certificate that starts in the future is most often one read by a clock that is behind.
+  // A certificate that starts in the future was dated ahead by its CA, where this computer's clock looks right, and
+  // else most often read by a clock that is behind.
   const bool early = X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0;
-  const std::string clock = early ? " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
-                                        DateTimeText(std::time(nullptr), /*withSeconds=*/false) + ", may be behind"
-                                  : std::string();
+  const std::time_t now = std::time(nullptr);
+  std::string clock;
+  if (early && ReadClock(now, ProgramBuildDate()) == ClockReading::plausible) {
+    clock = " - NOT VALID YET (notBefore): its CA dated it ahead, and it serves only from then on";
+  } else if (early) {
+    clock = " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
+            DateTimeText(now, /*withSeconds=*/false) + ", may be behind";
+  }
   Log(expiring || early ? LogLevel::warning : LogLevel::info,
       "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s%s", label.c_str(),
       CommonName(X509_get_subject_name(certificate), "<none>").c_str(),
