@@ -171,6 +171,12 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         # The list's own dates and signature, not the device's certificate.
         ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
         ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
+        # A CA above the device's own: revoked by its issuer, or without its issuer's list.
+        ("tls-refused", 'certificate revoked (OpenSSL verify error 23): "CN=Issuing B", a CA of its chain, is revoked '
+         'by "CN=Site Policy CA"', ["A CA of the device's chain is revoked (issuer-crl.pem), so the hub refuses every "
+                                    "device below it."]),
+        ("tls-refused", 'unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from '
+         '"CN=Site Root", which issued "CN=Site Policy CA" of its chain', ["no CRL from a CA of this device's chain"]),
         # Past the first link the certificate out of its dates is the CA's, and the hub names it.
         ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
          "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
