@@ -107,6 +107,10 @@ class Authority:
         key = _new_key()
         return Identity(self._certify_node(_name(common_name), key.public_key(), days, starts=starts), key, self)
 
+    def certify_again(self, identity, days=400):
+        """Another PEM certificate for the identity's key, as a CA that signs the same request twice makes it."""
+        return self._certify_node(identity.certificate.subject, identity.key.public_key(), days).public_bytes(PEM)
+
     def sign_request(self, request_pem, days=365):
         """The PEM certificate for a PEM signing request."""
         request = x509.load_pem_x509_csr(request_pem)

@@ -449,6 +449,26 @@ void LogHubCertificateOutOfPlace(const ScTlsFiles& files, const OpenSsl::KeyPtr&
   ERR_clear_error();
 }
 
+// An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own. A second
+// certificate of the hub's key, as when the CA signed its request twice, is no CA: both are the hub's.
+void LogCertificatesAfterFirst(const ScTlsFiles& files, const OpenSsl::KeyPtr& hubKey, bool keyMatchesFirst) {
+  const CertStore::CertificateList links = CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate));
+  for (size_t index = 0; index < links.size(); ++index) {
+    if (keyMatchesFirst && hubKey && CertStore::CertificateMatchesKey(links[index].get(), hubKey)) {
+      Log(LogLevel::warning,
+          "cert diagnostics: \"%s\" holds, as certificate %zu, another certificate for the hub's key, as when the CA "
+          "signed the hub's request twice: both are this hub's, and TLS sends the second as though it were a CA. "
+          "Keep one of them in the file, either one (the one valid longest, where their dates differ), and restart "
+          "the hub. The CA need not sign anything again",
+          files.certificate.c_str(), index + 2);
+      continue;
+    }
+    LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", links[index].get(),
+                              false);
+  }
+  ERR_clear_error();
+}
+
 bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
   const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(files.key);
@@ -456,10 +476,7 @@ bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   if (writeLines) {
     LogIdentity(files, certificate.get(), key != nullptr, mismatch);
     if (mismatch) LogHubCertificateOutOfPlace(files, key);
-    // An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own.
-    for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate))) {
-      LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", link.get(), false);
-    }
+    LogCertificatesAfterFirst(files, key, !mismatch);
     LogFirstIssuer(files.issuers);
     if (certificate && !mismatch) LogUnverifiedChain(files, certificate.get());
   }
