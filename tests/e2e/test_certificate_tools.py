@@ -4,6 +4,7 @@ import fcntl
 import gzip
 import os
 import re
+import select
 import shlex
 import shutil
 import socket
@@ -18,7 +19,7 @@ from pathlib import Path
 import pytest
 from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
-from hub_process import LISTENING, LOG_STAMP, hub_environment, hub_program, wait_until
+from hub_process import LISTENING, LOG_STAMP, TIMEOUT, hub_environment, hub_program, wait_until
 from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
@@ -663,7 +664,24 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     (certs.parent / "wrong.conf").write_text("sc-key-password = wrong\n")
     scripted = run_hub("--config", "wrong.conf", "--import-cari", response)
     assert scripted.returncode == 1 and "Enter its password" not in scripted.stdout, scripted.stdout
+    assert "waiting for its password" not in scripted.stdout, scripted.stdout
     assert scripted.stderr.startswith("Error: sc-key-password in the config file does not unlock the private key ")
+    # A pipe that stays open with nothing in it is told what the hub waits for, and still brings the password.
+    piped = subprocess.Popen([hub_program(), "--config", "wrong.conf", "--import-cari", str(response)],
+                             cwd=certs.parent, env=hub_environment(None), stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    told, deadline = "", time.monotonic() + TIMEOUT
+    while "waiting for its password on standard input" not in told:
+        assert time.monotonic() < deadline, "the hub waits on its input without a word"
+        if select.select([piped.stdout], [], [], 0.1)[0]:
+            line = piped.stdout.readline()
+            assert line, told
+            told += line
+    piped.stdin.write("sesame\n")
+    piped.stdin.close()
+    assert piped.wait(timeout=TIMEOUT) == 0, piped.stderr.read()
+    piped.stdout.close()
+    piped.stderr.close()
 
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")
