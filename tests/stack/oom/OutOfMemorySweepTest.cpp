@@ -20,6 +20,7 @@
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -35,6 +36,7 @@
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/events/notification/NewValueArms.h"
 #include "stack/types/properties/BACnetPropertyReference.h"
+#include "stack/types/properties/BACnetPropertyValue.h"
 #include "stack/types/properties/BACnetReadAccessResult.h"
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 #include "stack/types/properties/lists/BACnetReadResult.h"
@@ -148,12 +150,52 @@ Octets8 EncodingOf(const T& value) {
   return encoding;
 }
 
-// Whole: the same octets, and equal where the class compares; else invalid.
+// The marks that a value and each value that it shows carry beside its octets, in the order of its tree: whether it is
+// valid (a copy does not take the context tag, which its holder gives it), the out-of-range octets of a date or time,
+// and the marks of a property value (a value that the property cannot take, one skipped for its character set, a
+// priority outside 1 to 16). Two values whose octets and content are equal may still differ here, as a value that was
+// not checked against its property does.
+void AddMarks(const IRenderable& node, std::string& marks, unsigned depth) {
+  constexpr unsigned kDeepest = 64;
+  if (depth > kDeepest) return;
+  marks += '(';
+  if (const auto* value = dynamic_cast<const BACnetObjectBase*>(&node)) {
+    marks += value->IsValid() ? 'v' : '-';
+  }
+  if (const auto* primitive = dynamic_cast<const BACnetPrimitiveBase*>(&node);
+      primitive && primitive->HasOutOfRangeOctets()) {
+    marks += " octets out of range";
+  }
+  if (const auto* property = dynamic_cast<const BACnetPropertyValue*>(&node)) {
+    if (property->IsValueOutOfRange()) marks += " value out of range";
+    if (property->HasUnsupportedCharacterSet()) marks += " unsupported character set";
+    if (property->HadPriorityOutOfRange()) marks += " priority out of range";
+  }
+  RenderElementList elements;
+  node.GetElements(elements);
+  for (const RenderElement& element : elements) {
+    if (element.value) AddMarks(*element.value, marks, depth + 1);
+  }
+  marks += ')';
+}
+
+std::string MarksOf(const IRenderable& value) {
+  std::string marks;
+  AddMarks(value, marks, 0);
+  return marks;
+}
+
+std::string MarksOf(const BACnetPDU&) { return {}; }
+
+// Whole: the same octets, equal where the class compares, and the same marks; else invalid.
 template <class T>
 std::string Judge(const T& made, const T& source, const Octets8& encoding, const char* what) {
   if (!made.IsValid()) return {};
   if (EncodingOf(made) != encoding) return std::string("a valid ") + what + " encodes " + ToHex(EncodingOf(made));
   if (!Kind<T>::IsEqual(made, source)) return std::string("a valid ") + what + " is not equal to its source";
+  if (const std::string marks = MarksOf(made), expected = MarksOf(source); marks != expected) {
+    return std::string("a valid ") + what + " is marked " + marks + " where its source is marked " + expected;
+  }
   return {};
 }
 
@@ -218,6 +260,9 @@ void AddOperations(const Sample& sample, const std::string& name, std::vector<Op
                                          [=]() -> std::string {
                                            if (!*copy || !(*copy)->IsValid()) return {};
                                            if (!(*copy)->IsEqual(*held)) return "a valid copy is not equal";
+                                           if (MarksOf(**copy) != MarksOf(*held))
+                                             return "a valid copy is marked " + MarksOf(**copy) +
+                                                    " where its source is marked " + MarksOf(*held);
                                            return {};
                                          }};
                           }});
@@ -228,7 +273,8 @@ TEST_F(OutOfMemory, EveryClassThatAFactoryMakes) {
   Sweep([] {
     std::vector<Operation> operations;
     for (const Sample& sample : kSamples) {
-      const std::string name = std::string(NameOf(sample.family)) + " " + std::to_string(sample.code);
+      std::string name = std::string(NameOf(sample.family)) + " " + std::to_string(sample.code);
+      if (!sample.what.empty()) name += " (" + std::string(sample.what) + ")";
       if (sample.family == Family::pdu) {
         AddOperations<BACnetPDU>(sample, name, operations);
       } else {
