@@ -617,6 +617,146 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
   });
 }
 
+// The host's calls
+
+// A device on BACnet/IP, where the sweep reads what a call changed, with a BACnet/SC port.
+std::shared_ptr<FakeScHost> MakeScDeviceOnIp() {
+  auto host = std::make_shared<FakeScHost>();
+  host->AddIpDevice();
+  EXPECT_TRUE(host->stack.SetBACnetSCUuid(Hex("53 43 48 55 42 2D 44 45 4D 4F 2D 33 38 39 30 32")));
+  EXPECT_TRUE(host->stack.AddNetworkPortObjectWithNetworkNumber(
+      FakeHost::kDevice, FakeScHost::kScPort, NetworkType::secureConnect, ProtocolLevel::bacnetApplication, 2,
+      NetworkNumberQuality::unknown));
+  host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+  host->callbacks.CallbackSCStartListening = [](std::string_view) { return true; };
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+// Every property of the objects that the host's calls change, as a ReadPropertyMultiple answers them.
+std::string ShownState(FakeHost& host) {
+  const std::string all =
+      host.Request(ConfirmedService::readPropertyMultiple, "0C 02 05 EF 9E 1E 09 08 1F 0C 02 80 00 02 1E 09 08 1F");
+  host.TakeSent();
+  return all;
+}
+
+// One call of the host. A call that fails changes nothing that the device shows; one that succeeds changes it as it
+// does with every allocation succeeding.
+struct HostCall {
+  std::string name;
+  std::function<void(FakeScHost&)> before;  // with every allocation succeeding
+  std::function<bool(FakeScHost&)> call;
+};
+
+Operation Calling(const HostCall& row) {
+  const auto whole = std::make_shared<std::optional<std::string>>();
+  return {row.name, [row, whole] {
+            auto host = MakeScDeviceOnIp();
+            {
+              const FailingAllocator::Pause pause;
+              if (row.before) row.before(*host);
+              host->Run();
+              host->TakeSent();
+            }
+            auto shown = std::make_shared<std::string>(ShownState(*host));
+            auto answer = std::make_shared<bool>(false);
+            return Trial{[host, row, answer] {
+                           *answer = row.call(*host);
+                           host->Run();
+                         },
+                         [host, shown, answer, whole]() -> std::string {
+                           host->TakeSent();
+                           const std::string now = ShownState(*host);
+                           if (!whole->has_value()) *whole = *answer ? now : *shown;
+                           if (!*answer && now != *shown) return "a refused call changed what the device shows: " + now;
+                           if (*answer && now != **whole) return "a call that succeeded shows " + now;
+                           return {};
+                         }};
+          }};
+}
+
+TEST_F(OutOfMemory, CallsOfTheHost) {
+  using enum PropertyId;
+  constexpr uint32_t kDevice = FakeHost::kDevice;
+  constexpr uint32_t kPort = FakeScHost::kScPort;
+  static constexpr uint32_t kIssuers[] = {3, 4};
+  const auto withFiles = [](FakeScHost& host) {
+    for (const uint32_t file : {1u, 2u, 3u, 4u}) host.stack.AddFileObject(kDevice, file, true, true, 1);
+  };
+  const auto files = [](FakeScHost& host) {
+    return host.stack.SetBACnetSCCertificateFileObjects(
+        kDevice, kPort, {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
+  };
+  const std::vector<HostCall> calls = {
+      {"AddObject of an Analog Value",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddObject(kDevice, {ObjectType::analogValue, 7});
+       }},
+      {"AddObject of a Schedule",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddObject(kDevice, {ObjectType::schedule, 7});
+       }},
+      {"AddFileObject", {}, [](FakeScHost& host) { return host.stack.AddFileObject(kDevice, 9, true, false, 1); }},
+      {"SetPropertyEnabled",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetPropertyEnabled(kDevice, FakeHost::kDeviceObject, description, true);
+       }},
+      {"SetServiceEnabled",
+       {},
+       [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); }},
+      {"UpdateValue",
+       {},
+       [](FakeScHost& host) { return host.stack.UpdateValue(kDevice, FakeHost::kDeviceObject, objectName); }},
+      {"AddNetworkPortObjectWithNetworkNumber",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       }},
+      {"SetBACnetSCCertificateFileObjects", withFiles, files},
+      {"ActivateNetworkPortPendingChanges",
+       [withFiles, files](FakeScHost& host) {
+         withFiles(host);
+         files(host);
+       },
+       [](FakeScHost& host) { return host.stack.ActivateNetworkPortPendingChanges(kDevice, kPort); }},
+      {"AddBACnetSCAcceptUri",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub.example.com:4443/a-longer-path");
+       }},
+      {"SetBACnetSCHubFunctionConfig",
+       [](FakeScHost& host) { host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub:4443"); },
+       [](FakeScHost& host) { return host.stack.SetBACnetSCHubFunctionConfig(kDevice, kPort, true, 8); }},
+      {"SetBACnetSCHubConnector",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
+                                                   "wss://failover.example.com:4443");
+       }},
+      {"SetBACnetSCCompatibilityFlags",
+       {},
+       [](FakeScHost& host) { return host.stack.SetBACnetSCCompatibilityFlags(1); }},
+      {"SetNetworkPortCommandInProgress",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
+       }},
+      {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const HostCall& call : calls) operations.push_back(Calling(call));
+    return operations;
+  });
+}
+
 // A device on BACnet/IP with an object of every type, which executes every service, and whose host's callbacks run
 // with every allocation succeeding.
 std::shared_ptr<FakeHost> MakeDevice() {
