@@ -21,6 +21,7 @@
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -31,6 +32,7 @@
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
@@ -47,6 +49,8 @@ namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
 using Octets8 = std::vector<uint8_t>;
+
+Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 class OutOfMemory : public testing::Test {
  protected:
@@ -311,6 +315,10 @@ TEST_F(OutOfMemory, Setters) {
     const auto command = std::make_shared<BACnetLightingCommand>();
     BACnetStackErrorContainer error;
     command->Decode(Hex("09 01 1C 42 C8 00 00 2C 3F 80 00 00"), error);
+    const auto factor =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 3u, Octets8(3000, 0x5A));
+    const auto small =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets8{1, 2});
     const auto any = std::make_shared<BACnetOptionalAny>();
     any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
     return std::vector<Operation>{
@@ -339,6 +347,19 @@ TEST_F(OutOfMemory, Setters) {
                                      value = *any;
                                      return value.IsValid();
                                    }),
+        // A copy that cannot hold the octets is invalid, rather than a valid value that encodes a length it lacks.
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor::operator=",
+                                            [factor, small](BACnetAuthenticationFactor& value) {
+                                              value = *small;
+                                              value = *factor;
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor's copy",
+                                            [factor](BACnetAuthenticationFactor& value) {
+                                              BACnetAuthenticationFactor copy(*factor);
+                                              value = std::move(copy);
+                                              return value.IsValid();
+                                            }),
         Setting<BACnetReadAccessResult>(
             "BACnetReadAccessResult::InsertReadResultAndTakeControl",
             [](BACnetReadAccessResult& value) {
@@ -530,6 +551,30 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                               }};
                             }});
     }
+    // A third device asks to join: it is admitted and told so, or it is neither and may ask again.
+    operations.push_back(
+        {"a Connect-Request from client 3", [] {
+           auto host = std::make_shared<FakeScHost>();
+           host->StartHub();
+           host->Join(1);
+           host->Join(2);
+           RunInHost(host->callbacks);
+           auto frame = std::make_shared<FakeHost::Frame>(
+               FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
+                               .peer = OctetsOf(FakeScHost::Connection(3)),
+                               .port = FakeScHost::kScPort,
+                               .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
+           return Trial{[host, frame] { Deliver(*host, *frame); },
+                        [host]() -> std::string {
+                          const bool isAdmitted =
+                              host->Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3));
+                          const bool isAccepted = host->TakeEvents().find("3: 07") != std::string::npos;
+                          if (isAdmitted != isAccepted)
+                            return isAdmitted ? "admitted without a Connect-Accept"
+                                              : "sent a Connect-Accept but not admitted";
+                          return {};
+                        }};
+         }});
     // A joined device and a connection that has not joined go away, cleanly or not.
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       for (const unsigned client : {1u, 3u}) {
@@ -598,6 +643,10 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
               "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
+      // An Address-Resolution-ACK whose URIs are longer than a short string.
+      "03 08 00 07" + node +
+          "77 73 73 3A 2F 2F 6E 6F 64 65 2D 37 2E 65 78 61 6D 70 6C 65 3A 34 34 34 33 20 77 73 73 3A 2F "
+          "2F 6E 6F 64 65 2D 37 2E 62 61 63 6B 75 70 3A 34 34 34 33",
   };
   Sweep([&] {
     std::vector<Operation> operations;
@@ -607,6 +656,33 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, received = FromTheHub(frame)] { Deliver(*host, received); }};
                             }});
     }
+    // The node's Connect-Request goes out once its WebSocket is up, or waits for the next tick (a request that cannot
+    // be sent ends the attempt, which is tried again later).
+    operations.push_back(
+        {"the hub's WebSocket connects", [] {
+           auto host = std::make_shared<FakeScHost>();
+           host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+           host->AddScDevice();
+           host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
+           host->Run();
+           host->TakeEvents();
+           RunInHost(host->callbacks);
+           return Trial{
+               [host] {
+                 host->stack.SetBACnetSCWebSocketStatus(kPrimary,
+                                                        static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
+                 host->Run();
+               },
+               [host]() -> std::string {
+                 using enum BACnetSCInitiatingPeerConnectionState;
+                 const BACnetSCWebsocket& hub = host->Link().GetHubConnector().GetPrimaryWebsocket();
+                 const bool isSent = host->TakeEvents().find(": 06") != std::string::npos;
+                 if (isSent) return hub.IsIn(awaitingAccept) ? "" : "sent, and not awaiting the Connect-Accept";
+                 if (!hub.IsIn(awaitingWebsocket)) return {};
+                 host->Run();
+                 return host->TakeEvents().find(": 06") != std::string::npos ? "" : "not sent, nor on the next tick";
+               }};
+         }});
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       operations.push_back({"the hub's WebSocket status " + std::to_string(static_cast<unsigned>(status)), [status] {
                               auto host = JoinedToAHub();
@@ -754,6 +830,97 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
     std::vector<Operation> operations;
     for (const HostCall& call : calls) operations.push_back(Calling(call));
     return operations;
+  });
+}
+
+// The host's calls that configure a BACnet/SC port: each succeeds whole, or fails and leaves the port as it was.
+TEST_F(OutOfMemory, ConfigurationOfAPort) {
+  // A device with its port and four File objects, whose port's written configuration the check compares.
+  const auto makeHost = [] {
+    auto host = std::make_shared<FakeScHost>();
+    host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+    host->AddScDevice();
+    for (const uint32_t file : {1u, 2u, 3u, 4u}) host->stack.AddFileObject(FakeHost::kDevice, file, true, false, 1);
+    host->Run();
+    host->TakeEvents();
+    RunInHost(host->callbacks);
+    return host;
+  };
+  const auto portOf = [](FakeScHost& host) -> BACnetStackNetworkPortSC& {
+    return *host.Device().FindState<BACnetStackNetworkPortSC>(FakeScHost::kScPort);
+  };
+  const auto filesOf = [](const SCPortConfiguration& configuration) {
+    std::string text;
+    const SCCertificateReferences& files = configuration.files;
+    for (const auto& file : {files.operationalCertificate, files.certificateSigningRequest})
+      text += file ? std::to_string(file->GetInstance()) + " " : "- ";
+    for (const BACnetObjectIdentifier& file : files.issuerCertificates)
+      text += std::to_string(file.GetInstance()) + " ";
+    return text;
+  };
+  // Answers what is wrong with the state that `call` left, given its answer.
+  using Judged = std::function<std::string(FakeScHost&, bool)>;
+  const auto operation = [&](std::string name, std::function<void(FakeScHost&)> before,
+                             std::function<bool(FakeScHost&)> call, Judged judge) {
+    return Operation{std::move(name), [=] {
+                       auto host = makeHost();
+                       {
+                         const FailingAllocator::Pause pause;
+                         before(*host);
+                       }
+                       auto answer = std::make_shared<bool>(false);
+                       return Trial{[=] { *answer = call(*host); }, [=] { return judge(*host, *answer); }};
+                     }};
+  };
+  static constexpr uint32_t kIssuers[] = {3, 4};
+  const auto setFiles = [](FakeScHost& host) {
+    return host.stack.SetBACnetSCCertificateFileObjects(
+        FakeHost::kDevice, FakeScHost::kScPort,
+        {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
+  };
+  Sweep([&] {
+    return std::vector<Operation>{
+        operation(
+            "SetBACnetSCCertificateFileObjects", [](FakeScHost&) {}, setFiles,
+            [&](FakeScHost& host, bool answer) -> std::string {
+              BACnetStackNetworkPortSC& port = portOf(host);
+              if (!answer) return port.GetChangesPending() ? "refused, and left the pending changes open" : "";
+              return filesOf(port.GetConfiguration()) == "1 2 3 4 " ? ""
+                                                                    : "pending " + filesOf(port.GetConfiguration());
+            }),
+        operation(
+            "ActivateNetworkPortPendingChanges", [&](FakeScHost& host) { setFiles(host); },
+            [](FakeScHost& host) {
+              return host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+            },
+            [&](FakeScHost& host, bool answer) -> std::string {
+              BACnetStackNetworkPortSC& port = portOf(host);
+              const std::string active = filesOf(port.GetActiveConfiguration());
+              if (!answer) return active == "- - " ? "" : "refused, and activated " + active;
+              return active == "1 2 3 4 " && !port.GetChangesPending() ? "" : "activated " + active;
+            }),
+        operation(
+            "AddBACnetSCAcceptUri", [](FakeScHost&) {},
+            [](FakeScHost& host) {
+              return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, FakeScHost::kAcceptUri);
+            },
+            [](FakeScHost& host, bool answer) -> std::string {
+              // A URI that the data link took stays there when only the copy into the port failed.
+              const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
+              return !answer || isAdded ? "" : "answered true, and the URI is not there";
+            }),
+        operation(
+            "SetBACnetSCHubConnector", [](FakeScHost&) {},
+            [](FakeScHost& host) {
+              return host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary,
+                                                        "wss://failover");
+            },
+            [](FakeScHost& host, bool answer) -> std::string {
+              const bool isSet = host.Link().GetHubConnector().GetPrimaryWebsocket().uri == kPrimary;
+              if (!answer) return {};
+              return isSet ? "" : "answered true, and the primary hub is not set";
+            }),
+    };
   });
 }
 

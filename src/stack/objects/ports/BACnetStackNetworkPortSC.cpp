@@ -4,6 +4,7 @@
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/ports/PortAnswers.h"
 
@@ -229,30 +230,44 @@ void BACnetStackNetworkPortSC::SetCertificateSigningRequestFile(std::optional<BA
 }
 
 bool BACnetStackNetworkPortSC::SetIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files) {
+  if (!AreValidIssuerCertificateFiles(files)) return false;
+  std::vector<BACnetObjectIdentifier> issuers;
+  if (!TryAllocate([&] { issuers.assign(files.begin(), files.end()); })) {
+    return Log().Error("Out of memory setting the issuer certificate File objects");
+  }
+  written_.files.issuerCertificates = std::move(issuers);
+  return true;
+}
+
+bool BACnetStackNetworkPortSC::AreValidIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetStackNetworkPortSC::SetIssuerCertificateFiles">;
   if (files.size() > SCCertificateReferences::kIssuerCount) {
-    return Log().Error(
+    return Here().Error(
         "Invalid fileObjectIdentifiers, Issuer_Certificate_Files is a BACnetARRAY[2] and cannot hold more than 2 "
         "entries");
   }
   if (std::ranges::adjacent_find(files) != files.end()) {
-    return Log().Error(
+    return Here().Error(
         "Invalid fileObjectIdentifiers, both Issuer_Certificate_Files elements reference the same File object");
   }
-  written_.files.issuerCertificates = std::vector(files.begin(), files.end());
   return true;
 }
 
 // Pending changes
 
-void BACnetStackNetworkPortSC::CopyWrittenToActive() {
-  active_ = written_;
+bool BACnetStackNetworkPortSC::CopyWrittenToActive() {
+  std::optional<SCPortConfiguration> copy;
+  if (!TryAllocate([&] { copy.emplace(written_); })) return false;
+  active_ = std::move(*copy);
   activeDeviceAddressProxy_ = GetDeviceAddressProxy();
+  return true;
 }
 
-void BACnetStackNetworkPortSC::BeginPendingChanges() {
-  if (changesPending_) return;
-  CopyWrittenToActive();
+bool BACnetStackNetworkPortSC::BeginPendingChanges() {
+  if (changesPending_) return true;
+  if (!CopyWrittenToActive()) return false;
   changesPending_ = true;
+  return true;
 }
 
 void BACnetStackNetworkPortSC::DiscardPendingChanges() {
@@ -265,11 +280,11 @@ void BACnetStackNetworkPortSC::DiscardPendingChanges() {
 }
 
 bool BACnetStackNetworkPortSC::ActivatePendingChanges(const BACnetDateTime& now) {
-  if (written_.directConnectInitiateEnable != active_.directConnectInitiateEnable ||
-      written_.directConnectAcceptEnable != active_.directConnectAcceptEnable) {
-    directConnectEnableChanged_ = true;
-  }
-  CopyWrittenToActive();
+  const bool isDirectConnectEnableChanged =
+      written_.directConnectInitiateEnable != active_.directConnectInitiateEnable ||
+      written_.directConnectAcceptEnable != active_.directConnectAcceptEnable;
+  if (!CopyWrittenToActive()) return false;
+  if (isDirectConnectEnableChanged) directConnectEnableChanged_ = true;
   if (!UpdateCurrentHealth(now)) return false;
   certificateFileChanged_ = false;
   changesPending_ = false;
@@ -301,8 +316,7 @@ bool BACnetStackNetworkPortSC::IsCertificateFileReferenced(uint32_t fileInstance
 }
 
 bool BACnetStackNetworkPortSC::MarkCertificateFileChanged(uint32_t fileInstance) {
-  if (!written_.files.NamesCertificate(fileInstance)) return false;
-  BeginPendingChanges();
+  if (!written_.files.NamesCertificate(fileInstance) || !BeginPendingChanges()) return false;
   certificateFileChanged_ = true;
   return true;
 }

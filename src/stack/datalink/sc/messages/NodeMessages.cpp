@@ -112,16 +112,23 @@ bool BACnetSCAdvertisement::EncodePayload(OctetWriter& writer) const {
 
 // Connect-Request and Connect-Accept
 
-bool BACnetSCConnectMessage::SetAll(const SCNodeDescription& node) {
+bool BACnetSCConnectMessage::SetAll(const SCNodeDescription& node, bool* isOutOfMemory) {
+  if (isOutOfMemory) *isOutOfMemory = false;
   if (BACnetSCCommon::IsReservedVmac(node.vmac)) {
     return Log()
         .Named(OwnMethodName("SetAll").c_str())
         .Error("Invalid vmacAddress, a reserved VMAC cannot be a node's address");
   }
+  const SCMaximumLengths before = GetMaximumLengths();
   if (!SetMaximums(node.maximums)) return false;
+  // The Hello option is the one field that takes memory.
+  if (!SetHelloCapabilities(node.helloCapabilities)) {
+    SetMaximums(before);
+    if (isOutOfMemory) *isOutOfMemory = true;
+    return false;
+  }
   vmac_ = node.vmac;
   uuid_ = node.uuid;
-  SetHelloCapabilities(node.helloCapabilities);
   return true;
 }
 
