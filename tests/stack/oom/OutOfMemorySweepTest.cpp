@@ -16,6 +16,7 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/apdu/BACnetPDU.h"
+#include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
@@ -31,6 +32,7 @@
 #include "stack/services/cov/BACnetCovNotification.h"
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/services/files/FileAccessChoice.h"
 #include "stack/types/BACnetOptionalValues.h"
 #include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
@@ -857,6 +859,72 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
        }},
       {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const HostCall& call : calls) operations.push_back(Calling(call));
+    return operations;
+  });
+}
+
+// The host's requests to another device: each goes out whole, or is refused and leaves nothing outstanding.
+TEST_F(OutOfMemory, RequestsOfTheHost) {
+  using enum ConfirmedService;
+  static const std::vector<uint8_t> kPeerAddress = Hex(FakeHost::kPeerIpAddress);
+  static const PeerFields kPeer{kPeerAddress, FakeHost::kIpPort, 0, {}};
+  static const std::vector<uint8_t> kRecords = Hex("00 02 AA BB 00 00");
+  static const std::vector<uint8_t> kStream(4000, 0x5A);  // in three segments
+  constexpr ReadPropertyElement kValue{ObjectType::analogValue, 2, PropertyId::presentValue};
+  constexpr ReadPropertyElement kSlot{ObjectType::analogValue, 2, PropertyId::priorityArray, 8};
+  const auto sent = [](const SentRequest& request) { return request.has_value(); };
+  const std::vector<HostCall> calls = {
+      {"SendReadProperty",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendReadProperty(readProperty, kPeer, PropertyArrays(kValue)));
+       }},
+      {"SendReadProperty of several",
+       {},
+       [=](FakeScHost& host) {
+         PropertyArrays reads(kValue);
+         const FailingAllocator::Pause pause;
+         reads.Append(kSlot);
+         return sent(host.stack.SendReadProperty(readPropertyMultiple, kPeer, reads));
+       }},
+      {"SendWriteProperty",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendWriteProperty(
+             writeProperty, kPeer, PropertyArrays(WritePropertyElement{kValue, Datatype::real, "21.5", 8})));
+       }},
+      {"SendWriteProperty of several",
+       {},
+       [=](FakeScHost& host) {
+         return sent(
+             host.stack.SendWriteProperty(writePropertyMultiple, kPeer,
+                                          PropertyArrays(WritePropertyElement{kSlot, Datatype::characterString, "a"})));
+       }},
+      {"SendAtomicReadFile",
+       {},
+       [=](FakeScHost& host) { return sent(host.stack.SendAtomicReadFile(kPeer, 1, FileAccess::record, 2, 3)); }},
+      {"SendAtomicWriteFile of records",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendAtomicWriteFile(kPeer, 1, FileAccess::record, -1, kRecords));
+       }},
+      {"SendAtomicWriteFile of a stream, segmented",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendAtomicWriteFile(kPeer, 1, FileAccess::stream, 0, kStream));
+       }},
+      {"SendReinitializeDevice",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendReinitializeDevice(kPeer, ReinitializedStateOfDevice::warmstart, {"ab"}));
+       }},
+      {"SendWhoIsWithLimits",
+       {},
+       [=](FakeScHost& host) { return host.stack.SendWhoIsWithLimits(1, 100, kPeer, /*broadcast=*/true); }},
   };
   Sweep([&] {
     std::vector<Operation> operations;
