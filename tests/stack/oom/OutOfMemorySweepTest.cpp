@@ -67,6 +67,9 @@ constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
     {"SetBACnetSCHubConnector", "std::bad_alloc left the stack"},
     {"SetBACnetSCHubConnector", "Out of memory in a step of the tick"},
     {"SetBACnetSCHubConnector", "no step answered the failure"},
+    {"SetBACnetSCHubConnector", "a refused call changed what the device shows"},
+    {"AddBACnetSCAcceptUri", "a call that succeeded shows"},
+    {"AddBACnetSCAcceptUri", "a refused call changed what the device shows"},
     // A File object or a Network Port whose later properties cannot be stored is added all the same.
     {"AddFileObject", "a refused call changed what the device shows"},
     {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
@@ -748,9 +751,22 @@ std::shared_ptr<FakeScHost> MakeScDeviceOnIp() {
 // Every property of the objects that the host's calls change, as a ReadPropertyMultiple answers them.
 std::string ShownState(FakeHost& host) {
   const std::string all =
-      host.Request(ConfirmedService::readPropertyMultiple, "0C 02 05 EF 9E 1E 09 08 1F 0C 02 80 00 02 1E 09 08 1F");
+      host.Request(ConfirmedService::readPropertyMultiple, "0C 02 05 EF 9E 1E 09 08 1F 0C 0E 00 00 02 1E 09 08 1F");
   host.TakeSent();
   return all;
+}
+
+std::vector<uint8_t> IpFrameOf(std::string_view apdu);
+
+// A ReadProperty from a peer, made beforehand: the device's answer is what the sweep fails.
+std::function<bool(FakeScHost&)> Reading(std::string_view parameters) {
+  const FakeHost::Frame frame{.octets = IpFrameOf("00 05 01 0C " + std::string(parameters)),
+                              .peer = Hex(FakeHost::kPeerIpAddress),
+                              .localEndpoint = Hex(FakeHost::kOwnIpAddress)};
+  return [frame](FakeScHost& host) {
+    Deliver(host, frame);
+    return true;
+  };
 }
 
 // One call of the host. A call that fails changes nothing that the device shows; one that succeeds changes it as it
@@ -859,6 +875,28 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
        }},
       {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+      // Reads of the arrays that the port and a Timer build when they are read.
+      {"ReadProperty of the issuer certificate files",
+       [withFiles, files](FakeScHost& host) {
+         withFiles(host);
+         files(host);
+         host.stack.ActivateNetworkPortPendingChanges(kDevice, kPort);
+       },
+       Reading("0C 0E 00 00 02 1A 01 FF")},
+      {"ReadProperty of the hub function's accept URIs",
+       [](FakeScHost& host) {
+         host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub.example.com:4443/a-longer-path");
+         host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://[::1]:4443");
+       },
+       Reading("0C 0E 00 00 02 1B 40 00 0F")},
+      {"ReadProperty of the direct connections' accept URIs",
+       [](FakeScHost& host) { host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 1, "wss://node.example.com:4443"); },
+       Reading("0C 0E 00 00 02 1B 40 00 06")},
+      {"ReadProperty of a Timer's State_Change_Values",
+       [](FakeScHost& host) {
+         host.stack.AddObject(kDevice, {ObjectType::timer, 1});
+       },
+       Reading("0C 07 C0 00 01 1A 01 8C")},
   };
   Sweep([&] {
     std::vector<Operation> operations;
