@@ -1,6 +1,7 @@
 """The Hub certificate, Add a device and Inspect areas, and what the connection log says, in a browser."""
 
 import io
+import os
 import socket
 import subprocess
 import ssl
@@ -170,6 +171,12 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         # The list's own dates and signature, not the device's certificate.
         ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
         ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
+        # A CA above the device's own: revoked by its issuer, or without its issuer's list.
+        ("tls-refused", 'certificate revoked (OpenSSL verify error 23): "CN=Issuing B", a CA of its chain, is revoked '
+         'by "CN=Site Policy CA"', ["A CA of the device's chain is revoked (issuer-crl.pem), so the hub refuses every "
+                                    "device below it."]),
+        ("tls-refused", 'unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from '
+         '"CN=Site Root", which issued "CN=Site Policy CA" of its chain', ["no CRL from a CA of this device's chain"]),
         # Past the first link the certificate out of its dates is the CA's, and the hub names it.
         ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
          "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
@@ -273,6 +280,19 @@ def response_for_another_key(hub, authority):
     return content.getvalue()
 
 
+def made_on_a_mac(zip_bytes):
+    """The zip as a Mac's Finder packs the same folder: with AppleDouble files under __MACOSX/ and Finder's settings."""
+    source = zipfile.ZipFile(io.BytesIO(zip_bytes))
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        for name in source.namelist():
+            archive.writestr(name, source.read(name))
+            archive.writestr(f"__MACOSX/{os.path.dirname(name)}/._{os.path.basename(name)}", b"\x00\x05\x16\x07")
+        archive.writestr("cert1/.DS_Store", b"\x00\x00\x00\x01Bud1")
+        archive.writestr("__MACOSX/cert1/._.DS_Store", b"\x00\x05\x16\x07")
+    return packed.getvalue()
+
+
 def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page, run_hub, start_hub, authority, open_device, tmp_path
 ):
@@ -283,10 +303,12 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page.wait_for("#respcheck", "This zip can't be installed on this hub.")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
-    # A CA may leave the request out of its response, as the install allows.
-    page.choose_file("#file", "mine.zip", cari_response(hub, authority, with_request=False))
+    # A CA may leave the request out of its response, as the install allows; one who zips it on a Mac adds the Mac's
+    # own files, which the check leaves alone as the install does.
+    page.choose_file("#file", "mine.zip", made_on_a_mac(cari_response(hub, authority, with_request=False)))
     page.wait_for("#respcheck", "the install's own checks pass")
     assert "All checks passed." in page.text("#respcheck") and page.count("#respcheck .vq-status.fail") == 0
+    assert "The Mac's own files __MACOSX/cert1/._.DS_Store, " in page.text("#respcheck")
     page.click("#install")
     page.wait_for("#result", "Installed.")
     devices = [open_device(hub), open_device(hub)]
@@ -381,6 +403,14 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
               "certificate.") in page.text("#trustmsg")
         assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
+    # Trusting a CA above the issuing CA lets in the devices of every CA below it, which step 2 says, with how to
+    # narrow it.
+    if packing in ("root as issuer", "both in iss-1.pem", "three levels"):
+        assert page.text("#i-scope").startswith("The hub lets in a device that any CA below CN=Site Root CA signed, "
+                                                "not only CN=Site Issuing CA.")
+        assert "as cert1/issuer/iss-1.pem, CN=Site Issuing CA alone" in page.text("#i-scope")
+    else:
+        assert page.text("#i-scope") == ""
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
 

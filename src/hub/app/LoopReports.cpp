@@ -22,6 +22,8 @@ void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds upt
               stats.octetsReceived);
   std::printf("BACnet/SC TX: %" PRIu64 " message(s), %" PRIu64 " byte(s)\n", stats.framesSent, stats.octetsSent);
   std::printf("BACnet/SC transmit-queue-full closes: %" PRIu64 "\n", stats.transmitQueueOverflows);
+  std::printf("BACnet/SC left out for slow readers: %" PRIu64 " broadcast(s), %" PRIu64 " unicast(s)\n",
+              stats.broadcastsDropped, stats.unicastsDropped);
   std::puts("------------------------------------------------------------------------");
 }
 
@@ -56,6 +58,15 @@ void WarnNotListening(const std::string& certDir, const ScListenFailure& failure
     Log(LogLevel::warning,
         "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until that change is finished (it "
         "retries every 5 s).",
+        failure.text.c_str());
+    return;
+  }
+  // The password is found once, at the start: the retries cannot unlock the key, and the certificates are sound.
+  if (failure.cause == ScListenFailure::Cause::keyPassword) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until the hub is started again with "
+        "the key's password: set sc-key-password in the config file to it, and restart the hub. No certificate needs "
+        "to change.",
         failure.text.c_str());
     return;
   }

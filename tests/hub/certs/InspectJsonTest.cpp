@@ -84,9 +84,36 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
   const std::string path = folder_.Write("installed.pem", ClientOnlyCertificate());
   EXPECT_THAT(InspectInstalledFile(path, "hub", true, paths_),
               testing::AllOf(HasSubstr(R"("status":"fail","detail":"serverAuth NO, clientAuth yes")"),
-                             HasSubstr(R"("status":"fail","detail":"not valid until )")));
+                             HasSubstr(R"("status":"fail","detail":"not valid until )"),
+                             // By a clock that looks right, the CA dated it ahead.
+                             HasSubstr(R"(,"fix":"Its CA dated it ahead: it serves from that date on. Wait until )"
+                                       R"(then, or have the CA sign it again, dated from today, from the hub's same )"),
+                             testing::Not(HasSubstr("clock"))));
   EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
               HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
+  // The hub's file with its certificate twice, as when the CA signed its request twice: keep one, sign nothing.
+  const std::string twice = folder_.Write("twice.pem", ClientOnlyCertificate() + ClientOnlyCertificate());
+  EXPECT_THAT(InspectInstalledFile(twice, "hub", true, paths_), testing::Not(HasSubstr("hub's key")));
+  const std::string copied = ClientOnlyCertificate();
+  const std::string copies = folder_.Write("copies.pem", copied + copied);
+  EXPECT_THAT(InspectInstalledFile(copies, "hub", true, paths_),
+              HasSubstr(R"({"name":"One certificate for the hub's key","status":"warn","detail":"it is a copy of )"
+                        R"(hub (block 1: CERTIFICATE), this hub's certificate","fix":"Keep one of them in the file)"));
+  EXPECT_THAT(InspectInstalledFile(copies, "device", false, paths_), testing::Not(HasSubstr("hub's key")));
+  // A missing issuer slot beside one that holds a CA is the other's to fill, by a copy: nothing needs signing.
+  CertLayout::HubCertPaths slots = paths_;
+  slots.issuer1 = folder_.Path() + "/iss-1.pem";
+  slots.issuer2 = folder_.Write("iss-2.pem", "");
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots), HasSubstr(R"("status":"fail")"));
+  const TestPki::Identity ca = TestPki::Certify(TestPki::NewKey(), nullptr, {.name = "Site CA", .isCa = true});
+  folder_.Write("iss-2.pem", ca.CertificatePem());
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots),
+              testing::AllOf(HasSubstr(R"("status":"warn","detail":"\")" + slots.issuer1 +
+                                       R"(\" is missing or empty; )"
+                                       R"(the hub trusts the CA in iss-2.pem alone","fix":"Where the site has one CA, )"
+                                       R"(both issuer slots hold it: cp )" +
+                                       slots.issuer2 + " " + slots.issuer1),
+                             testing::Not(HasSubstr("generate-csr"))));
   const std::string missing =
       InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_, "--sc-cert-dir /h");
   EXPECT_THAT(
@@ -130,6 +157,39 @@ TEST_F(InspectJson, ARevocationListWithoutTheHubsCaWarnsOnTheHubsCertificateAndF
               testing::AllOf(HasSubstr(refused + R"x(warn","detail":"OpenSSL: \"unable to get certificate CRL\"")x"),
                              HasSubstr("This certificate needs no change")));
   EXPECT_THAT(InspectInstalledFile(certificate, "device", false, paths_), HasSubstr(refused + "fail"));
+}
+
+// Each CA of a chain is checked against the list of the CA above it: a device below a revoked CA fails, and so does
+// every device while a CA of its chain has no list.
+TEST_F(InspectJson, ADeviceBelowARevokedOrUnlistedCaFailsTheRevocationCheck) {
+  const TestPki::Identity root = TestPki::Authority("Site Root");
+  const auto subCa = [](const TestPki::Identity& above, const char* name) {
+    return TestPki::Certify(TestPki::NewKey(), &above, {.name = name, .isCa = true});
+  };
+  const TestPki::Identity policy = subCa(root, "Site Policy CA");
+  const TestPki::Identity a = subCa(policy, "Issuing A");
+  const TestPki::Identity b = subCa(policy, "Issuing B");
+  const TestPki::Identity hub = TestPki::Issue(a, "hub");
+  folder_.Write(paths_.issuer1.substr(folder_.Path().size() + 1), root.CertificatePem());
+  folder_.Write(paths_.opr.substr(folder_.Path().size() + 1),
+                hub.CertificatePem() + a.CertificatePem() + policy.CertificatePem());
+  const std::string ofA = folder_.Write("a.pem", TestPki::Issue(a, "device of A").CertificatePem());
+  const std::string ofB =
+      folder_.Write("b.pem", TestPki::Issue(b, "device of B").CertificatePem() + b.CertificatePem());
+  const std::string check = R"x("name":"Not revoked (issuer-crl.pem)","status":")x";
+  const std::string everyList =
+      TestPki::RevocationListPem(root, {}) + TestPki::RevocationListPem(a, {}) + TestPki::RevocationListPem(b, {});
+  folder_.Write("issuer-crl.pem", everyList + TestPki::RevocationListPem(policy, {&b}));
+  EXPECT_THAT(InspectInstalledFile(ofA, "device", false, paths_), HasSubstr(check + "pass"));
+  EXPECT_THAT(InspectInstalledFile(ofB, "device", false, paths_),
+              HasSubstr(check + R"x(fail","detail":"OpenSSL: \"certificate revoked\": \"CN=Issuing B\", a CA of its )x"
+                                R"x(chain, is revoked by \"CN=Site Policy CA\"")x"));
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(policy, {}) + TestPki::RevocationListPem(a, {}));
+  EXPECT_THAT(
+      InspectInstalledFile(ofA, "device", false, paths_),
+      HasSubstr(check +
+                R"x(fail","detail":"OpenSSL: \"unable to get certificate CRL\": there is no )x"
+                R"x(revocation list from \"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain")x"));
 }
 
 }  // namespace

@@ -216,6 +216,40 @@ TEST(SCMessages, ARefusedSetAllChangesNothing) {
   EXPECT_EQ(Encoded(advertisement), "04 00 00 00 00 00 FF FF 05 D9");
 }
 
+// Each failed allocation leaves the message as it was, options and all, or set whole.
+TEST(SCMessages, SetAllIsWholeOrNothingWhenMemoryRunsOut) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
+  LogCapture log;
+  const auto sweep = [](auto message, auto set) {
+    message.AddDataOption(BACnetSCHeaderOption(0x05));
+    const std::string before = Encoded(message);
+    std::string whole;
+    for (size_t nth = 1;; ++nth) {
+      auto copy = message;
+      FailingAllocator::FailAt(nth);
+      bool isSet = false;
+      try {
+        isSet = set(copy);
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "std::bad_alloc left SetAll at allocation " << nth;
+      }
+      const bool hasFailed = FailingAllocator::StopFailing();
+      if (!hasFailed) {
+        whole = Encoded(copy);
+        break;
+      }
+      EXPECT_EQ(Encoded(copy), isSet ? std::string() : before) << "allocation " << nth;
+    }
+    EXPECT_NE(whole, before);
+  };
+  sweep(BACnetSCConnectRequest(), [](BACnetSCConnectRequest& request) {
+    return request.SetAll({.vmac = {2, 0, 0, 0, 0, 7}, .maximums = {1600, 1497}, .helloCapabilities = 1});
+  });
+  sweep(BACnetSCAdvertisement(), [](BACnetSCAdvertisement& advertisement) {
+    return advertisement.SetAll(SCHubConnectorState::connectedToPrimary, true, {1600, 1497});
+  });
+}
+
 TEST(SCMessages, TextFromAPeerIsCleaned) {
   LogCapture log;
   BACnetSCAddressResolutionACK uris;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "common/ClockSense.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/certs/FileAccessAdvice.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kExpiryWarningDays = 30;
 constexpr std::chrono::hours kRevocationWarningTime{24};
-constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
-constexpr std::chrono::year kLastPlausibleYear{2100};
 
 std::string Capitalised(std::string text) {
   if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
@@ -283,16 +282,28 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
 }
 
 Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::string& missingCause,
-                    std::chrono::system_clock::time_point now) {
+                    std::chrono::system_clock::time_point now, bool clockLooksRight) {
   if (expiries.empty()) {
     return {CheckState::warn, "Not checked: no certificate is installed.", "Install the hub's certificate.",
             ImportStep(), missingCause};
   }
   if (const auto early = std::ranges::find_if(expiries, &CertificateExpiry::notYetValid); early != expiries.end()) {
+    if (!clockLooksRight) {
+      return {CheckState::fail,
+              "The " + early->name + " is not valid yet. This computer's clock may be behind: it says it is " +
+                  WhenText(now) + ".",
+              "Check the date and time on this computer."};
+    }
+    // By a clock that looks right, the CA dated the certificate ahead.
+    const bool hubs = early->name == kHubCertificateName;
     return {CheckState::fail,
-            "The " + early->name + " is not valid yet. This computer's clock may be behind: it says it is " +
-                WhenText(now) + ".",
-            "Check the date and time on this computer."};
+            "The " + early->name + " is not valid until " + early->validFrom +
+                ": its CA dated it ahead, and the hub uses it only from then on.",
+            hubs ? "Wait until then, or have the CA sign the hub's request again, dated from today, and install its "
+                   "response."
+                 : "Wait until then, or have the CA make its own certificate again, dated from today, and install "
+                   "the response that holds it.",
+            hubs ? RequestStep("Get the hub's certificate signed again") : ImportStep()};
   }
 
   const CertificateExpiry& soonest = *std::ranges::min_element(expiries, {}, &CertificateExpiry::daysLeft);
@@ -328,7 +339,7 @@ std::vector<const CertStore::IssuerLists*> RefusedByLists(const HubSnapshot& hub
   std::vector<const CertStore::IssuerLists*> refused;
   if (!hub.revocation.present) return refused;
   for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
-    if (issuer.Verdict(hub.now) != CertStore::ListVerdict::current) refused.push_back(&issuer);
+    if (issuer.KeepsOut(hub.now)) refused.push_back(&issuer);
   }
   return refused;
 }
@@ -387,7 +398,8 @@ const CertStore::IssuerLists* ListsOf(const CertificateCheck& certificates, cons
 }
 
 // Each CA that the hub trusts lets its devices in only while its certificate is in its dates and, with a
-// revocation-list file, a current list of its own is in it: one CA may be kept out by the one, another by the other.
+// revocation-list file, a current list of its own and of each CA above it is in it: one CA may be kept out by the
+// one, another by the other.
 Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certificates) {
   bool byDates = false;
   bool byLists = false;
@@ -395,8 +407,9 @@ Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certi
   for (const CertificateExpiry& expiry : certificates.expiries) {
     if (expiry.name == kHubCertificateName) continue;
     anyIssuer = true;
+    // A CA's devices are kept out by its own list and by that of every CA above it up to the one that the hub trusts.
     const CertStore::IssuerLists* lists = hub.revocation.present ? ListsOf(certificates, expiry) : nullptr;
-    const bool listed = lists && lists->Verdict(hub.now) != CertStore::ListVerdict::current;
+    const bool listed = lists && certificates.revocation.KeptOutBy(*lists, hub.now);
     if (!OutOfDates(expiry) && !listed) return {};
     (OutOfDates(expiry) ? byDates : byLists) = true;
   }
@@ -532,6 +545,14 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
   }
   constexpr char kNotListening[] =
       "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.";
+  // The password is found once, at the start: the retries cannot unlock the key, and no certificate needs to change.
+  if (hub.listenFailure.cause == ScListenFailure::Cause::keyPassword) {
+    return {CheckState::fail,
+            kNotListening,
+            std::string(kLockedHubKeyFix) + " Retrying cannot unlock the key, and no certificate needs to change.",
+            {},
+            certificateCause};
+  }
   // Neither cause is the hub's certificate, which the Hub certificate steps would have the integrator replace.
   if (certificateCause == "revocation") {
     return {CheckState::fail,
@@ -621,9 +642,7 @@ Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
   std::string fix;
   for (const CertStore::IssuerLists* issuer : refused) {
     detail += (detail.empty() ? "" : " ") +
-              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers,
-                                                     certificates.revocation.rootIssuers)) +
-              ".";
+              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers)) + ".";
     const std::string next = CertStore::ListRefusalFix(*issuer, hub.now, hub.certPaths.issuerCrl);
     if (fix.find(next) == std::string::npos) fix += (fix.empty() ? "" : " ") + next;
   }
@@ -663,15 +682,12 @@ Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certific
       soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
     }
   }
-  std::string unused = trusted.otherIssuers.empty()
-                           ? std::string()
-                           : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
-                                 ", which the hub does not trust; they are not used.";
-  if (!trusted.rootIssuers.empty()) {
-    unused += " The list from " + CertStore::QuotedNameList(trusted.rootIssuers) +
-              ", the root above the CA that signs the devices, is not used: each device is checked against the list "
-              "of the CA that signed it.";
-  }
+  const std::string unused =
+      trusted.otherIssuers.empty()
+          ? std::string()
+          : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
+                ", of which the hub holds no CA certificate: they count only for a device that sends that CA in its "
+                "chain, below a CA that the hub trusts.";
 
   const std::string count =
       std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
@@ -706,24 +722,20 @@ Finding CheckConnections(const HubSnapshot& hub) {
           "Raise sc-max-hub-connections, or disconnect a device."};
 }
 
-bool IsWellBeforeBuild(std::time_t now, std::tm buildDate) {
-  buildDate.tm_hour = 12;
-  buildDate.tm_isdst = -1;
-  const std::time_t built = std::mktime(&buildDate);
-  return built != -1 && built - now > kClockTolerance.count();
-}
-
 Finding CheckClock(const HubSnapshot& hub) {
   const std::time_t now = std::chrono::system_clock::to_time_t(hub.now);
   const std::string reading = "This computer says it is " + DateTimeText(now, /*withSeconds=*/false);
-  if (IsWellBeforeBuild(now, hub.identity.buildDate)) {
-    return {CheckState::fail,
-            reading + ", before this software was built (" + DateText(hub.identity.buildDate) +
-                "). Certificates are checked against this clock.",
-            "Set the date and time (and keep it synchronised, e.g. with NTP)."};
+  switch (ReadClock(now, hub.identity.buildDate)) {
+    case ClockReading::beforeBuild:
+      return {CheckState::fail,
+              reading + ", before this software was built (" + DateText(hub.identity.buildDate) +
+                  "). Certificates are checked against this clock.",
+              "Set the date and time (and keep it synchronised, e.g. with NTP)."};
+    case ClockReading::farAhead:
+      return {CheckState::warn, reading + ".", "Check the date and time."};
+    case ClockReading::plausible:
+      break;
   }
-  const std::chrono::year_month_day today(std::chrono::floor<std::chrono::days>(hub.now));
-  if (today.year() > kLastPlausibleYear) return {CheckState::warn, reading + ".", "Check the date and time."};
   return {CheckState::pass, reading + "."};
 }
 
@@ -799,9 +811,32 @@ Finding WithUnreadLists(const HubSnapshot& hub, Finding finding) {
   return finding;
 }
 
+// A CA that the hub trusts as it is installed is the top of every chain through it: a list of the CA above it that
+// names it revoked keeps none of its devices out, and the operator is told so.
+Finding WithTrustedButRevoked(const HubSnapshot& hub, const CertificateCheck& certificates, Finding finding) {
+  if (!hub.revocation.present || finding.state == CheckState::fail) return finding;
+  for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
+    if (!issuer.above.empty() || issuer.revokedBy.empty()) continue;
+    finding.state = CheckState::warn;
+    finding.detail += " " + Quoted(issuer.issuer) +
+                      ", which the hub trusts as it is installed, is revoked by the list "
+                      "from " +
+                      Quoted(issuer.revokedBy) +
+                      ": the hub still lets in its devices, as it trusts that CA "
+                      "itself.";
+    const std::string fix =
+        "If the revocation stands, take the revoked CA's certificate out of the hub's issuer "
+        "files (iss-1.pem, iss-2.pem) and restart the hub: its devices then need certificates from a "
+        "CA that is not revoked.";
+    if (finding.fix.find(fix) == std::string::npos) finding.fix += (finding.fix.empty() ? "" : " ") + fix;
+  }
+  return finding;
+}
+
 CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates) {
   const Finding finding = hub.revocation.present ? CheckRevocation(hub, certificates) : Finding{CheckState::pass, ""};
-  return MakeCheckItem("revocation", "Revocation lists current", WithUnreadLists(hub, finding));
+  return MakeCheckItem("revocation", "Revocation lists current",
+                       WithUnreadLists(hub, WithTrustedButRevoked(hub, certificates, finding)));
 }
 
 bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }
@@ -830,9 +865,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
                {MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths, hub.hubOptions)),
                 MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates))});
   // A certificate file that holds no certificate is missing, or is what the chain check could not read.
-  items.push_back(
-      MakeCheckItem("expiry", "Certificates not expiring soon",
-                    CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}), hub.now)));
+  items.push_back(MakeCheckItem("expiry", "Certificates not expiring soon",
+                                CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}),
+                                            hub.now, CheckClock(hub).state == CheckState::pass)));
 
   // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
   // does not stop the listener.

@@ -11,8 +11,6 @@
 namespace QVRBACnetStack {
 namespace {
 
-using BACnetStackObjectHelpers::GetArrayPropertyAs;
-
 constexpr BACnetObjectIdentifier kNoFile{ObjectType::file, BACnetObjectIdentifier::kNoInstance};
 
 struct Range {
@@ -53,11 +51,12 @@ static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view b
   return AnswerWith(read, std::move(text));
 }
 
-static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
+static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files,
+                                    const LogSite& site = {}) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
   issuers.fill(kNoFile);
   std::ranges::copy(files.issuerCertificates, issuers.begin());
-  return GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, issuers);
+  return AnswerArrayAs<BACnetPrimitiveObjectIdentifier>(read, issuers, site);
 }
 
 static bool IsUnspecified(const BACnetDateTime& timestamp) {
@@ -94,7 +93,39 @@ bool SCCertificateReferences::NamesCertificate(uint32_t fileInstance) const {
 
 BACnetStackNetworkPortSC::BACnetStackNetworkPortSC(const NetworkPortParameters& parameters)
     : BACnetStackNetworkPortBase(NetworkType::secureConnect, parameters) {
+  SetDefaults();
+}
+
+void BACnetStackNetworkPortSC::SetDefaults() {
+  written_ = {};
+  active_ = {};
+  SetDeviceAddressProxyEnable(false);
+  SetDeviceAddressProxyTimeout(DeviceAddressProxySettings{}.timeout);
+  activeDeviceAddressProxy_ = GetDeviceAddressProxy();
+  changesPending_ = certificateFileChanged_ = directConnectEnableChanged_ = false;
+  restartPortPending_ = restartDeviceDiscoveryPending_ = false;
+  macAddress_.clear();
+  hubConnectorState_ = SCHubConnectorState::noHubConnection;
+  primaryHubConnection_.Reset();
+  failoverHubConnection_.Reset();
+  hubFunctionEnable_ = false;
+  hubFunctionAcceptUris_.clear();
+  hubFunctionBinding_.clear();
+  hubFunctionConnections_.clear();
+  hubFunctionConnectionsAnswer_.Forget();
+  directConnectAcceptUris_.clear();
+  directConnectBinding_.clear();
+  directConnections_.clear();
+  failedConnectionRequests_.clear();
+  discoveredDevices_.clear();
+  currentHealth_.Reset();
+  healthTimestampUnspecified_ = true;
   UpdateCurrentHealth(BACnetSCConnectionStatus::GetUnspecifiedDateTime());
+}
+
+void BACnetStackNetworkPortSC::Reset() {
+  SetDefaults();
+  ResetStoredValues();
 }
 
 // Reading
@@ -160,14 +191,14 @@ PropertyResult BACnetStackNetworkPortSC::ReadMirror(const PropertyRead& read) co
     case scHubFunctionEnable:
       return AnswerAs<BACnetPrimitiveBOOL>(read, hubFunctionEnable_);
     case scHubFunctionAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
     case scHubFunctionBinding:
       return AnswerBinding(read, hubFunctionBinding_);
     case scHubFunctionConnectionStatus:
       return hubFunctionConnectionsAnswer_.Answer(
           read, [this](const PropertyRead& whole) { return AnswerList(whole, hubFunctionConnections_); });
     case scDirectConnectAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
     case scDirectConnectBinding:
       return AnswerBinding(read, directConnectBinding_);
     case scDirectConnectConnectionStatus:

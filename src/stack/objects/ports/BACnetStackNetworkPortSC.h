@@ -47,6 +47,12 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
  public:
   explicit BACnetStackNetworkPortSC(const NetworkPortParameters& parameters);
 
+  // Both copies of the configuration at their defaults, no certificate File, every mirror of the data link empty or
+  // reset, every flag clear, and Current_Health evaluated anew with no time.
+  void SetDefaults();
+  // SetDefaults, and the base's stored values to theirs.
+  void Reset();
+
   PropertyResult GetNetworkPortProperty(const PropertyRead& read) const override;
   DeviceAddressProxySettings GetActiveDeviceAddressProxy() const override;
 

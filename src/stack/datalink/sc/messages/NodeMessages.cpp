@@ -74,10 +74,14 @@ bool BACnetSCAdvertisement::SetAcceptDirectConnections(uint8_t accept) {
 
 bool BACnetSCAdvertisement::SetAll(SCHubConnectorState status, bool acceptDirectConnections,
                                    SCMaximumLengths maximums) {
-  BACnetSCAdvertisement changed = *this;
-  changed.acceptDirectConnections_ = acceptDirectConnections;
-  if (!changed.SetHubConnectionStatus(status) || !changed.SetMaximums(maximums)) return false;
-  *this = changed;
+  // Field by field rather than on a copy, which would copy the header's options and could run out of memory.
+  const SCHubConnectorState statusBefore = hubConnectionStatus_;
+  if (!SetHubConnectionStatus(status)) return false;
+  if (!SetMaximums(maximums)) {
+    hubConnectionStatus_ = statusBefore;
+    return false;
+  }
+  acceptDirectConnections_ = acceptDirectConnections;
   return true;
 }
 
