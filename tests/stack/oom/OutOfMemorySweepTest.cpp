@@ -645,55 +645,43 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                               }};
                             }});
     }
-    // A third device asks to join: it is admitted and told so, or it is neither and may ask again.
-    operations.push_back(
-        {"a Connect-Request from client 3", [] {
-           auto host = std::make_shared<FakeScHost>();
-           host->StartHub();
-           host->Join(1);
-           host->Join(2);
-           RunInHost(host->callbacks);
-           auto frame = std::make_shared<FakeHost::Frame>(
-               FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
-                               .peer = OctetsOf(FakeScHost::Connection(3)),
-                               .port = FakeScHost::kScPort,
-                               .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
-           return Trial{[host, frame] { Deliver(*host, *frame); },
-                        [host]() -> std::string {
-                          const bool isAdmitted =
-                              host->Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3));
-                          const bool isAccepted = host->TakeEvents().find("3: 07") != std::string::npos;
-                          if (isAdmitted != isAccepted)
-                            return isAdmitted ? "admitted without a Connect-Accept"
-                                              : "sent a Connect-Accept but not admitted";
-                          return {};
-                        }};
-         }});
-    // A third device asks to join a hub with room for two: it is refused and its connection closed, told or not.
-    operations.push_back(
-        {"a Connect-Request from client 3 to a full hub", [] {
-           auto host = std::make_shared<FakeScHost>();
-           host->StartHub(2);
-           host->Join(1);
-           host->Join(2);
-           RunInHost(host->callbacks);
-           auto frame = std::make_shared<FakeHost::Frame>(
-               FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
-                               .peer = OctetsOf(FakeScHost::Connection(3)),
-                               .port = FakeScHost::kScPort,
-                               .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
-           return Trial{[host, frame] { Deliver(*host, *frame); },
-                        [host]() -> std::string {
-                          if (host->Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3)))
-                            return "admitted to a full hub";
-                          // A refusal that went out closes the connection; one that memory kept
-                          // from going leaves it to the wait for its Connect-Request.
-                          const std::string events = host->TakeEvents();
-                          const bool isRefused = events.find("3: 00") != std::string::npos;
-                          const bool isClosed = events.find("close 3") != std::string::npos;
-                          return isRefused && !isClosed ? "refused, and its connection left open" : "";
-                        }};
-         }});
+    // A third device asks to join a hub with room for `maximumPeers`; `judge` tells what is wrong with the answer.
+    const auto joining = [](std::string name, uint16_t maximumPeers, std::string (*judge)(FakeScHost&)) {
+      return Operation{
+          std::move(name), [maximumPeers, judge] {
+            auto host = std::make_shared<FakeScHost>();
+            host->StartHub(maximumPeers);
+            host->Join(1);
+            host->Join(2);
+            RunInHost(host->callbacks);
+            auto frame = std::make_shared<FakeHost::Frame>(
+                FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
+                                .peer = OctetsOf(FakeScHost::Connection(3)),
+                                .port = FakeScHost::kScPort,
+                                .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
+            return Trial{[host, frame] { Deliver(*host, *frame); }, [host, judge] { return judge(*host); }};
+          }};
+    };
+    // Admitted and told so, or neither, and it may ask again.
+    static constexpr auto kAdmitted = +[](FakeScHost& host) -> std::string {
+      const bool admitted = host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3));
+      const bool isAccepted = host.TakeEvents().find("3: 07") != std::string::npos;
+      if (admitted == isAccepted) return {};
+      return admitted ? "admitted without a Connect-Accept" : "sent a Connect-Accept but not admitted";
+    };
+    // Refused: a refusal that went out closes the connection; one that memory kept from going leaves it to the wait
+    // for its Connect-Request.
+    static constexpr auto kRefused = +[](FakeScHost& host) -> std::string {
+      if (host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3))) {
+        return "admitted to a full hub";
+      }
+      const std::string events = host.TakeEvents();
+      const bool isRefused = events.find("3: 00") != std::string::npos;
+      const bool isClosed = events.find("close 3") != std::string::npos;
+      return isRefused && !isClosed ? "refused, and its connection left open" : "";
+    };
+    operations.push_back(joining("a Connect-Request from client 3", 4, kAdmitted));
+    operations.push_back(joining("a Connect-Request from client 3 to a full hub", 2, kRefused));
     // A joined device and a connection that has not joined go away, cleanly or not.
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       for (const unsigned client : {1u, 3u}) {
