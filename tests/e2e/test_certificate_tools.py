@@ -459,6 +459,27 @@ def test_a_hub_certificate_without_server_auth_is_told_the_line_that_its_ca_must
     )
 
 
+# By a clock that looks right, a certificate not valid yet was dated ahead by its CA: the clock is not blamed.
+def test_a_hub_certificate_dated_ahead_is_put_down_to_its_ca_not_the_clock(start_hub, authority, tmp_path):
+    authority.issue("hub", starts=3).install_as_hub(tmp_path / "certs")
+    hub = start_hub(wait=False)
+    hub.wait_for(r"\[WARNING\] cert diagnostics: operational certificate .* notBefore=\([23] day\(s\) from now\) .* - NOT "
+                 r"VALID YET \(notBefore\): its CA dated it ahead, and it serves only from then on")
+    assert "may be behind" not in hub.output
+
+
+# A request signed twice leaves two certificates of the hub's key in its file: both are the hub's, and one is kept.
+def test_a_hub_certificate_file_with_two_for_its_key_is_told_to_keep_one(start_hub, authority, tmp_path):
+    identity = authority.issue("hub")
+    identity.install_as_hub(tmp_path / "certs")
+    twice = identity.certificate_pem + authority.certify_again(identity)
+    (tmp_path / "certs/operational-certificate.pem").write_bytes(twice)
+    hub = start_hub(wait=False)
+    hub.wait_for(r"\[WARNING\] cert diagnostics: .*operational-certificate\.pem\" holds, as certificate 2, another "
+                 r"certificate for the hub's key, .* both are this hub's, .* Keep one of them in the file")
+    assert "CA certificate after the hub's" not in hub.output
+
+
 ISSUED = '(issued by "CN=Issuing CA")'
 TO_THE_CA = "made from THIS hub's request"
 
