@@ -595,8 +595,8 @@ def test_a_client_that_asks_for_key_updates_again_and_again_is_closed_with_its_l
     for port, where, identity, line in [
         (hub.http_port, "head", [], f"HTTP: closing the HTTPS connection of 127.0.0.1 on the web port .*{updated}"),
         (hub.sc_port, "head", chain, f"BACnet/SC: closing the TLS connection of 127.0.0.1 .*{updated}"),
-        # The line from that address within the minute is counted, not written again.
-        (hub.sc_port, "websocket", chain, 'disconnected .*certificate "CN = updating device"'),
+        # The line from that address within the minute is counted, not written again; the audit line says why.
+        (hub.sc_port, "websocket", chain, 'disconnected .*"CN = updating device" - the hub dropped it .* key updates'),
     ]:
         mark = len(hub.output)
         words = [client, str(port), "2000", "requested", "1", where, *identity]

@@ -18,6 +18,7 @@
 #include "platform/net/HeadEnd.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/TlsHeadHold.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::ste
   const std::chrono::microseconds used = ThreadProcessorTime();
   if (screen_) {
     HoldTls(std::move(socket), std::move(peer), deadline);
-  } else {
-    lws_adopt_socket_vhost(vhost_, socket.Release());  // Closes the socket when it fails.
+  } else if (lws* connection = lws_adopt_socket_vhost(vhost_, socket.Release())) {  // Closes the socket when it fails.
+    TlsKeyUpdates::Watch(lws_get_ssl(connection), std::move(peer), tlsHeads_->tooManyKeyUpdates);
   }
   Handshook(ThreadProcessorTime() - used);
 }

@@ -16,6 +16,7 @@
 #include "hub/support/LoopbackEnds.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -393,6 +394,26 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
                                 "disconnected: the hub ended it: close code 1000 (no Connect-Request accepted)",
                                 "disconnected: the device asked to disconnect (Disconnect-Request, acknowledged)",
                                 "disconnected: the device ended it: a close frame without a code"));
+}
+
+// Each key update costs the hub new keys inside the read that meets it, and a requested one a write of its own.
+TEST_F(Listener, DropsAPeerThatAsksForKeyUpdatesAgainAndAgainAndSaysWhy) {
+  RawClient bystander = Join();
+  RawClient updating = Join();
+  for (unsigned update = 0; update < TlsKeyUpdates::kAtOnce; ++update) {
+    updating.AskForKeyUpdate();
+    updating.Send("kept");
+    EXPECT_EQ(NextFrame(hub_), "kept");
+  }
+  updating.AskForKeyUpdate();
+  updating.Send("past the bound");
+  EXPECT_EQ(NextStatus(hub_), Name(2) + " 3 0");
+  EXPECT_FALSE(hub_.HasReceivedFrames());
+  EXPECT_EQ(Events().back(),
+            "disconnected: the hub dropped it without a close frame: it asked for more TLS key updates than a peer "
+            "needs");
+  bystander.Send("still here");
+  EXPECT_EQ(NextFrame(hub_), "still here");
 }
 
 // RFC 6455 has the hub fail the connection for each of these; frames that came before the fault still count.
