@@ -139,7 +139,9 @@ TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
   const std::string told = internal::GetCapturedStderr();
   EXPECT_THAT(outcome, AnyOf("4 0", "refused"));
   // A hub that never answered has no peer address to give: it is named by the one that was dialled.
-  if (outcome == "4 0") EXPECT_THAT(told, AllOf(HasSubstr(" (peer 127.0.0.1:"), Not(HasSubstr("?:?"))));
+  if (outcome == "4 0") {
+    EXPECT_THAT(told, AllOf(HasSubstr(" (peer 127.0.0.1:"), Not(HasSubstr("?:?"))));
+  }
   ScStatusEvent event;
   EXPECT_FALSE(dialler_.PopStatusEvent(event));
 }
