@@ -131,4 +131,6 @@ TEST_P(EventLoopTest, PeersThatEndTogetherAreClosedAShareEachRunAndNoneWaitsForL
 INSTANTIATE_TEST_SUITE_P(FinOrReset, EventLoopTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Reset" : "Fin"; });
 
+TEST(EventLoop, IsWhatTheLibrariesCall) { EXPECT_TRUE(EventLoop::IsInPlace()); }
+
 }  // namespace

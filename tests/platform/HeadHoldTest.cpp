@@ -58,8 +58,8 @@ TEST_F(HeadHoldTest, HundredsOfHeadsAreScreenedAFewEachPassAndThoseThatTimeOutCl
   ASSERT_TRUE(ServiceUntilHeld(clients));
   for (const Descriptor& client : clients) Send(client, "\r\n");
   // Heads that end together are judged a few in each pass too.
-  ASSERT_TRUE(
-      AwaitArrival([&] { return std::ranges::all_of(clients, [](auto& client) { return UnreadAtHub(client) == 4; }); }));
+  ASSERT_TRUE(AwaitArrival(
+      [&] { return std::ranges::all_of(clients, [](auto& client) { return UnreadAtHub(client) == 4; }); }));
   context_->Service();
   ASSERT_TRUE(AwaitWhatTheHubSent(clients));
   EXPECT_EQ(CountReadable(clients), static_cast<size_t>(HeadHold::kMostReleasesInOnePass));

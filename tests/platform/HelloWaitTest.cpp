@@ -112,7 +112,8 @@ TEST_F(HelloWaitTest, ClosesThoseWhoseRecordDoesNotComeInTimeAFewAtATime) {
   EXPECT_TRUE(wait_.HasLate());
   wait_.CloseLate();
   const auto closed = [&] {
-    return std::ranges::count_if(clients, [](const Descriptor& client) { return LoopbackEnds::ServerEndOf(client.Get()) < 0; });
+    return std::ranges::count_if(clients,
+                                 [](const Descriptor& client) { return LoopbackEnds::ServerEndOf(client.Get()) < 0; });
   };
   EXPECT_EQ(closed(), 32);
   wait_.CloseLate();

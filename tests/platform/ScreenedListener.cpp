@@ -122,9 +122,8 @@ testing::AssertionResult ScreenedListener::Answered(size_t count, std::vector<De
     if (made % 32 == 31) context_->Service();
   }
   return ServiceUntil([&] {
-    return std::all_of(clients.begin() + first, clients.end(), [](const Descriptor& client) {
-      return IsReadable(client);
-    });
+    return std::all_of(clients.begin() + first, clients.end(),
+                       [](const Descriptor& client) { return IsReadable(client); });
   });
 }
 

@@ -1,7 +1,8 @@
 // The program defines uv_poll_start, uv_poll_stop and uv_close, so that libwebsockets' calls come here first, as its
 // SSL_read calls do (see SslReadHook.cpp): on a paced loop the library's poll callbacks go through `ClosePacing`,
 // which holds back the closes past a run's share. On any other loop, and for the watches of this file, they call
-// libuv's at once.
+// libuv's at once. The three must stay in the program's dynamic symbol table: the library's libuv plugin, which it
+// loads as it makes its first context, would otherwise bind to libuv's. `IsInPlace` tells.
 
 #include "platform/net/EventLoop.h"
 
@@ -182,6 +183,12 @@ bool EventLoop::HasPendingWork() const {
 
 void EventLoop::FinishClosing() {
   for (int run = 0; run < kMostClosingRuns && uv_loop_alive(loop_.get()); ++run) RunOnce();
+}
+
+bool EventLoop::IsInPlace() {
+  return dlsym(RTLD_DEFAULT, "uv_poll_start") == reinterpret_cast<void*>(&uv_poll_start) &&
+         dlsym(RTLD_DEFAULT, "uv_poll_stop") == reinterpret_cast<void*>(&uv_poll_stop) &&
+         dlsym(RTLD_DEFAULT, "uv_close") == reinterpret_cast<void*>(&uv_close);
 }
 
 ReadWatch::ReadWatch(EventLoop& loop, int descriptor, std::function<void()> onReadable)

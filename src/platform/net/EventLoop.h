@@ -34,6 +34,11 @@ class EventLoop {
 
   uv_loop_s* Handle() const { return loop_.get(); }
 
+  /// Whether the libraries that the program loads call its own `uv_poll_start`, `uv_poll_stop` and `uv_close`. When
+  /// not, the program was built without them in its dynamic symbol table, and must not run: the closes of connections
+  /// that end together would not be paced.
+  static bool IsInPlace();
+
  private:
   EventLoop(PollList& pollList, std::unique_ptr<uv_loop_s> loop);
 

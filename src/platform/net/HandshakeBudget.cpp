@@ -11,8 +11,7 @@ constexpr int kRestPerCost = 1;
 
 }  // namespace
 
-HandshakeBudget::HandshakeBudget(Clock clock, ProcessorClock used)
-    : clock_(std::move(clock)), used_(std::move(used)) {}
+HandshakeBudget::HandshakeBudget(Clock clock, ProcessorClock used) : clock_(std::move(clock)), used_(std::move(used)) {}
 
 HandshakeBudget& HandshakeBudget::OfMainThread() {
   static HandshakeBudget budget(std::chrono::steady_clock::now, ThreadProcessorTime);

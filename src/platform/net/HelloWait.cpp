@@ -83,8 +83,7 @@ void HelloWait::OnReadable(std::list<Coming>::iterator place) {
 
 void HelloWait::CloseLate() {
   const auto now = clock_();
-  for (int closes = 0; closes < kMostClosesInOnePass && !coming_.empty() && now >= coming_.front().deadline;
-       ++closes) {
+  for (int closes = 0; closes < kMostClosesInOnePass && !coming_.empty() && now >= coming_.front().deadline; ++closes) {
     coming_.pop_front();
   }
 }
