@@ -165,6 +165,35 @@ TEST_F(LwsContextTest, AnswersOneFirstFlightInEachPass) {
   }
 }
 
+// A device's second flight, its certificate and signature, costs the loop a verification: flights that come together
+// are answered one a pass within the same share, after their first flights.
+TEST_F(LwsContextTest, AnswersOneSecondFlightInEachPassWithinTheShare) {
+  auto clients = Clients(3);
+  for (auto& client : clients) client->Step();
+  ASSERT_TRUE(AwaitArrival(clients, 3));
+  for (int pass = 0; pass < 3; ++pass) ASSERT_EQ(Pass(), 1);
+  int answered = 0;
+  ASSERT_TRUE(AwaitAnswers(clients, answered));
+  ASSERT_EQ(answered, 3);
+  for (auto& client : clients) ASSERT_TRUE(client->Step());  // Each reads the hub's flight and sends its own.
+  ASSERT_TRUE(AwaitArrival(clients, 0));
+
+  flightCost_ = 5ms;
+  EXPECT_EQ(Pass(), 1);
+  ASSERT_TRUE(AwaitAnswers(clients, answered));
+  EXPECT_EQ(answered, 1);  // The hub's tickets, once the handshake has finished.
+  for (int pass = 0; pass < 20; ++pass) ASSERT_EQ(Pass(), 0);
+  EXPECT_FALSE(context_->HasPendingWork());
+  for (int flight = 2; flight <= 3; ++flight) {
+    now_ += 5ms;
+    for (int pass = 0; pass < 1000 && Pass() == 0; ++pass) pollList_.SocketWait(1ms, true);
+    ASSERT_TRUE(AwaitAnswers(clients, answered));
+    EXPECT_EQ(answered, flight);
+  }
+  // Once the handshakes have finished, nothing of theirs passes through the share.
+  EXPECT_EQ(flights_, 6);
+}
+
 // Between two flights the listeners rest from handshakes as long as the first took, however many passes come.
 TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
   flightCost_ = 5ms;

@@ -1,6 +1,7 @@
 #include "platform/net/LwsContext.h"
 
 #include <libwebsockets.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -67,7 +68,22 @@ std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const l
 
   LwsContext& self = *server;
   const auto clock = [&self] { return self.clock_(); };
-  if (self.tlsHeads_) self.hellos_ = std::make_unique<HelloWait>(*self.loop_, clock, kHoldLimit);
+  if (self.tlsHeads_) {
+    self.hellos_ = std::make_unique<HelloWait>(*self.loop_, clock, kHoldLimit);
+    self.loop_->GateHandshakes({
+        .mayAnswer = [&self] { return self.handshakesLeft_ > 0 && self.handshakes_->MayHandshake(); },
+        .onHeld =
+            [&self] {
+              if (!self.handshakes_->MayHandshake()) self.RestFromHandshakes();
+            },
+        .answer =
+            [&self](const std::function<void()>& serve) {
+              --self.handshakesLeft_;
+              self.handshakes_->Spend(serve);
+            },
+        .isDone = [](const void* session) { return SSL_is_init_finished(static_cast<const SSL*>(session)) == 1; },
+    });
+  }
   if (self.screen_) self.answered_ = std::make_unique<AnsweredDrain>(*self.loop_, clock);
   if (self.screen_ && !self.tlsHeads_) {
     self.heads_ = std::make_unique<HeadHold>(
@@ -181,15 +197,18 @@ void LwsContext::EndRest() {
 }
 
 // The library answers the client's first record as it takes the socket: the handshake's share is charged with that.
+// The client's further flights until the handshake has finished, its certificate and signature, which the library
+// verifies, are answered within the share too, in whichever pass they may be.
 void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline) {
   --handshakesLeft_;
-  handshakes_->Spend([&] {
-    if (screen_) {
-      HoldTls(std::move(socket), std::move(peer), deadline);
-    } else {
-      Adopt(std::move(socket), {});
-    }
-  });
+  const int descriptor = socket.Get();
+  lws* connection = nullptr;
+  handshakes_->Spend([&] { connection = lws_adopt_socket_vhost(vhost_, socket.Release()); });  // Closes it on failure.
+  if (!connection) return;
+  SSL* tls = lws_get_ssl(connection);
+  // The head comes ciphered: the session holds it once TLS is up, under the same deadline.
+  if (screen_) TlsHeadHold::Attach(tls, screen_, std::move(peer), deadline, *tlsHeads_);
+  if (tls && SSL_is_init_finished(tls) != 1) loop_->GateHandshake(descriptor, tls);
 }
 
 // Clients whose first records come together are answered in turn, within the share, as those that came with their
@@ -202,13 +221,6 @@ void LwsContext::HandOnHellos() {
   if (handshakesLeft_ == 0) return;
   HelloWait::Come come = hellos_->TakeFirstCome();
   Handshake(std::move(come.socket), std::move(come.peer), come.deadline);
-}
-
-// The head comes ciphered: the session holds it once TLS is up, under the same deadline.
-void LwsContext::HoldTls(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline) {
-  if (lws* connection = lws_adopt_socket_vhost(vhost_, socket.Release())) {
-    TlsHeadHold::Attach(lws_get_ssl(connection), screen_, std::move(peer), deadline, *tlsHeads_);
-  }
 }
 
 void LwsContext::Adopt(Descriptor socket, const std::string& readFirst) {

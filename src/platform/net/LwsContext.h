@@ -96,7 +96,6 @@ class LwsContext {
   void HandOnHellos();
   void RestFromHandshakes();
   void EndRest();
-  void HoldTls(Descriptor socket, std::string peer, std::chrono::steady_clock::time_point deadline);
   void CloseLateTlsHeads();
   void LingerAfterTlsAnswers();
   void Adopt(Descriptor socket, const std::string& readFirst);
