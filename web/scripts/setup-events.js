@@ -45,7 +45,8 @@ const ConnectionEvents = (() => {
       pattern: /unable to get (local )?issuer|self.signed/i,
       message: "The device's certificate wasn't signed by this hub's CA.",
       hint: "Get the device a certificate from the same CA as the hub (Add a device, step 2), or add the CA that " +
-        "signed it as the hub's second issuer (File 4).",
+        "signed it as the hub's second issuer, iss-2.pem (over BACnet to File 4, with POST /certs/issuer2, or " +
+        "copied into the certificate folder: the manual's section 3, \"Changing certificates over BACnet\").",
     },
     {
       pattern: /CRL has expired/i,
@@ -80,8 +81,9 @@ const ConnectionEvents = (() => {
     },
     {
       pattern: /not yet valid/i,
-      message: "The device's certificate isn't valid yet.",
-      hint: "A clock is wrong. Check the time on the hub and on the device.",
+      message: "The device's certificate isn't valid yet by the hub's clock.",
+      hint: "Its CA dated it ahead, and the hub lets it in from that date on: have the CA sign it again, dated from " +
+        "today, or wait. Where Status says that the hub's clock does not look right, set the clock instead.",
     },
     {
       // The wording depends on the version. The hub adds which usage is missing, from which certificate.

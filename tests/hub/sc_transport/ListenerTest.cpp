@@ -236,10 +236,11 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
            {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""},
             "cert=\"/dev/zero\" (not a regular file)",
             certificates},
-           // Told before the library tries the key, which it would at every retry, logging its own refusal.
+           // Told before the library tries the key, which it would at every retry, logging its own refusal. Only
+           // a start with its password mends it.
            {{hubFiles_.issuers, lockedKeyCertificate, lockedKey, ""},
             "listening on " + uri_ + ": the hub's private key \"" + lockedKey + "\" is encrypted, and ",
-            certificates}}) {
+            keyPassword}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();
