@@ -95,7 +95,19 @@ class LibraryWatches {
     }
   }
 
-  void Gate(EventLoop::HandshakeGate gate) { gate_ = std::move(gate); }
+  // Without a gate, the flights held are watched again, and every handshake passes freely.
+  void Gate(EventLoop::HandshakeGate gate) {
+    gate_ = std::move(gate);
+    if (gate_.answer) return;
+    handshakes_.clear();
+    for (; !flights_.empty(); flights_.pop_front()) {
+      if (Watched* watched = WaitingIn(flights_.front(), &Watched::isFlightHeld)) {
+        watched->isFlightHeld = false;
+        StartPoll(flights_.front(), watched->events, &LibraryWatches::OnReady);
+      }
+    }
+    heldFlights_ = 0;
+  }
   void GateHandshake(int descriptor, const void* session) {
     if (gate_.answer) handshakes_[descriptor] = session;
   }

@@ -44,7 +44,7 @@ class EventLoop {
     /// Whether the handshake of `session` has finished, so that its connection's events pass freely.
     std::function<bool(const void* session)> isDone;
   };
-  /// Only for a paced loop, before any handshake is gated.
+  /// Only for a paced loop. An empty gate lets every handshake pass again, as before one was given.
   void GateHandshakes(HandshakeGate gate);
   /// The flights that come on `descriptor` until the handshake of `session` has finished are answered within the
   /// gate's share; those past it wait their turn unwatched, in the order in which they came.

@@ -110,6 +110,7 @@ std::unique_ptr<LwsContext> LwsContext::CreateClient(PollList& pollList, const l
 LwsContext::LwsContext() : handshakes_(&HandshakeBudget::OfMainThread()) {}
 
 LwsContext::~LwsContext() {
+  if (loop_) loop_->GateHandshakes({});  // The library closes what is held, without this context's share.
   restWatch_.reset();
   hellos_.reset();
   heads_.reset();
