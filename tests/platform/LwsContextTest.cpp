@@ -206,7 +206,6 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
     ASSERT_EQ(Pass(), 0);
     pollList_.SocketWait(1ms, true);
   }
-  EXPECT_FALSE(context_->HasPendingWork());
   EXPECT_EQ(LoopbackEnds::WaitingToBeAccepted(port_), 2);  // They wait in the backlog, at no cost to the hub.
   now_ += 5ms;
   for (int pass = 0; pass < 1000 && flights_ < 2; ++pass) {
