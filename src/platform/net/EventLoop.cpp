@@ -188,21 +188,16 @@ class LibraryWatches {
     if (uv_is_closing(AsHandle(handle)) && closesLeft_ > 0) --closesLeft_;
   }
 
-  // Unwatched, as its socket stays readable and would wake the loop.
-  void Wait(uv_poll_t* handle, Watched& watched) {
-    StopPoll(handle);
-    if (watched.isWaiting) return;
-    watched.isWaiting = true;
-    ++waiting_;
-    turns_.push_back(handle);
-  }
-
+  // Unwatched, as its socket stays readable and would wake the loop: to close, or as a flight.
+  void Wait(uv_poll_t* handle, Watched& watched) { Unwatch(handle, watched.isWaiting, waiting_, turns_); }
   void HoldFlight(uv_poll_t* handle, Watched& watched) {
+    Unwatch(handle, watched.isFlightHeld, heldFlights_, flights_);
+  }
+  static void Unwatch(uv_poll_t* handle, bool& isIn, size_t& count, std::deque<uv_poll_t*>& list) {
     StopPoll(handle);
-    if (watched.isFlightHeld) return;
-    watched.isFlightHeld = true;
-    ++heldFlights_;
-    flights_.push_back(handle);
+    if (std::exchange(isIn, true)) return;
+    ++count;
+    list.push_back(handle);
   }
 
   // A handle that still waits in a list that it is in; its place in the other lists is passed over when its turn comes.
