@@ -40,9 +40,15 @@ class HelloWaitTest : public testing::Test {
     return client;
   }
 
-  static void Send(const Descriptor& client, const std::string& octets) {
-    ASSERT_EQ(send(client.Get(), octets.data(), octets.size(), MSG_NOSIGNAL), static_cast<ssize_t>(octets.size()));
-    ASSERT_TRUE(LoopbackEnds::Await([&] { return LoopbackEnds::Delivered(client.Get()); }));
+  /// Whether it reached the hub's end.
+  static testing::AssertionResult Send(const Descriptor& client, const std::string& octets) {
+    if (send(client.Get(), octets.data(), octets.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(octets.size())) {
+      return testing::AssertionFailure() << "the send failed";
+    }
+    if (!LoopbackEnds::Await([&] { return LoopbackEnds::Delivered(client.Get()); })) {
+      return testing::AssertionFailure() << "what was sent never reached the hub's end";
+    }
+    return testing::AssertionSuccess();
   }
 
   /// The peers of those handed on; the library gets each socket readable again from its first octet.
@@ -72,15 +78,15 @@ TEST_F(HelloWaitTest, HandsOnEachOnceItsRecordIsWholeInTheOrderTheyCame) {
   const Descriptor first = Waiting();
   const Descriptor second = Waiting();
   const Descriptor third = Waiting();
-  Send(first, kRecordHeader + "part");
-  Send(second, kRecord);
+  ASSERT_TRUE(Send(first, kRecordHeader + "part"));
+  ASSERT_TRUE(Send(second, kRecord));
   loop_->RunOnce();
   EXPECT_EQ(Come(), std::vector<std::string>{"2"});
   // Until the rest of its record has come, the first one's socket does not even wake the loop.
-  Send(first, "more");
+  ASSERT_TRUE(Send(first, "more"));
   EXPECT_EQ(pollList_.SocketWait(0ms, true), 0);
-  Send(first, kRecord.substr(kRecordHeader.size() + 8));
-  Send(third, kRecord);
+  ASSERT_TRUE(Send(first, kRecord.substr(kRecordHeader.size() + 8)));
+  ASSERT_TRUE(Send(third, kRecord));
   loop_->RunOnce();
   EXPECT_EQ(Come(), (std::vector<std::string>{"1", "3"}));
   EXPECT_TRUE(wait_.IsEmpty());
@@ -90,8 +96,8 @@ TEST_F(HelloWaitTest, HandsOnEachOnceItsRecordIsWholeInTheOrderTheyCame) {
 TEST_F(HelloWaitTest, HandsOnAtOnceWhatTheLibraryNeedsNoShareFor) {
   const Descriptor notTls = Waiting();
   const Descriptor ended = Waiting();
-  Send(notTls, "GET / HTTP/1.1\r\n");
-  Send(ended, kRecordHeader);
+  ASSERT_TRUE(Send(notTls, "GET / HTTP/1.1\r\n"));
+  ASSERT_TRUE(Send(ended, kRecordHeader));
   shutdown(ended.Get(), SHUT_WR);
   std::vector<std::string> come;
   ASSERT_TRUE(LoopbackEnds::Await([&] {
