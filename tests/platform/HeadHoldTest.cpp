@@ -71,6 +71,7 @@ TEST_F(HeadHoldTest, HundredsOfHeadsAreScreenedAFewEachPassAndThoseThatTimeOutCl
   ASSERT_TRUE(ServiceUntilHeld(clients));  // Each head's time runs from when the hub took its connection.
   now_ += 9s;
   for (int pass = 0; pass < 3; ++pass) context_->Service();
+  ASSERT_TRUE(AwaitWhatTheHubSent(clients));
   EXPECT_EQ(CountReadable(clients), 0u);
   now_ += 2s;
   context_->Service();
