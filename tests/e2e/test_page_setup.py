@@ -171,6 +171,12 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         # The list's own dates and signature, not the device's certificate.
         ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
         ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
+        # A CA above the device's own: revoked by its issuer, or without its issuer's list.
+        ("tls-refused", 'certificate revoked (OpenSSL verify error 23): "CN=Issuing B", a CA of its chain, is revoked '
+         'by "CN=Site Policy CA"', ["A CA of the device's chain is revoked (issuer-crl.pem), so the hub refuses every "
+                                    "device below it."]),
+        ("tls-refused", 'unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from '
+         '"CN=Site Root", which issued "CN=Site Policy CA" of its chain', ["no CRL from a CA of this device's chain"]),
         # Past the first link the certificate out of its dates is the CA's, and the hub names it.
         ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
          "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
@@ -403,6 +409,9 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
         assert page.text("#i-scope").startswith("The hub lets in a device that any CA below CN=Site Root CA signed, "
                                                 "not only CN=Site Issuing CA.")
         assert "as cert1/issuer/iss-1.pem, CN=Site Issuing CA alone" in page.text("#i-scope")
+        # With three levels the hub must go on sending the CA between, or a device that trusts the root cannot verify it.
+        between = "three" in packing
+        assert ("hub's certificate, followed in opr-hub.pem by CN=Site Policy CA, and, as" in page.text("#i-scope")) == between
     else:
         assert page.text("#i-scope") == ""
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))

@@ -10,12 +10,13 @@ import ssl
 import struct
 import subprocess
 import time
+from pathlib import Path
 
 import pytest
 
 from hub_process import LISTENING, TIMEOUT, wait_until
 from pki import Authority
-from sc_device import HELLO_OPTION, Function, Message
+from sc_device import HELLO_OPTION, Device, Function, Message, Network
 from web_client import checklist, get
 
 
@@ -112,6 +113,56 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
+
+
+def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_is_named(start_hub, tmp_path):
+    """A site trusts its root; its policy CA revokes one of the issuing CAs below it, and every CA publishes a list."""
+    root = Authority(tmp_path / "root", "Site Root")
+    policy = Authority(tmp_path / "policy", "Site Policy CA", parent=root)
+    issuing = {name: Authority(tmp_path / name, f"Issuing {name}", parent=policy) for name in "AB"}
+    issuing["A"].issue("hub").install_as_hub(tmp_path / "certs", trusting=root)
+    lists = tmp_path / "certs" / "issuer-crl.pem"
+    own_lists = issuing["A"].revocation_list() + issuing["B"].revocation_list()
+    lists.write_bytes(root.revocation_list() + policy.revocation_list(issuing["B"]) + own_lists)
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    network = Network()
+
+    def device_of(name):
+        tls = issuing[name].issue(f"device of {name}").tls_context(trusting=root, send_chain=True)
+        return Device(network, hub.sc_port, tls)
+
+    try:
+        device_of("A").join()
+        with pytest.raises(Exception):
+            device_of("B").join()
+        hub.wait_for(
+            r'REJECTED - client certificate failed verification: "certificate revoked" \(OpenSSL error code 23: '
+            r'"CN=Issuing B", a CA of its chain, is revoked by "CN=Site Policy CA"\)'
+        )
+        # The hub holds the root, the policy CA and its own issuing CA; B's list counts for the devices that bring B.
+        assert checklist(hub)["revocation"]["detail"].startswith("3 revocation lists are in use")
+        assert get(hub, "/health").status == 200
+
+        # The issuing CAs' lists alone, without the root's: no device can be checked, so none gets in.
+        lists.write_bytes(policy.revocation_list(issuing["B"]) + own_lists)
+        hub.wait_for('issuer-crl.pem" changed - reloading BACnet/SC TLS')
+        hub.wait_for(r'\[ERROR\] SC revocation \(listener\): there is no revocation list from "CN=Site Root"')
+        wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+        items = checklist(hub)
+        assert items["revocation"]["detail"].startswith(
+            'There is no revocation list from "CN=Site Root" in issuer-crl.pem, a CA that the hub trusts, so the hub '
+            'refuses every device of that CA or of a CA below it ("unable to get certificate CRL")'
+        )
+        assert 'Add the current revocation list of "CN=Site Root"' in items["revocation"]["fix"]
+        assert items["listening"]["status"] == "fail"
+        health = get(hub, "/health")
+        assert (health.status, health.json["status"]) == (503, "degraded")
+        with pytest.raises(Exception):
+            device_of("A").join()
+        hub.wait_for('there is no revocation list from "CN=Site Root", which issued "CN=Site Policy CA" of its chain')
+    finally:
+        network.close()
 
 
 @pytest.mark.parametrize(
@@ -504,3 +555,33 @@ def test_a_peer_that_trusts_only_the_root_verifies_both_ports(start_hub, tmp_pat
         verdicts[port] = list(dict.fromkeys(re.findall(r"^ [1-9] s:.*|Verify return code: .*", told.stdout, re.M)))
     sent = [" 1 s:CN = Site Issuing CA", "Verify return code: 0 (ok)"]
     assert verdicts == {hub.http_port: sent, hub.sc_port: sent}
+
+
+# Each key update costs the hub new keys inside the read that meets it, and a requested one a write of its own: a
+# client that asks for thousands is closed after a few, on either port and before or after its WebSocket is up, and
+# the devices that are joined keep theirs.
+def test_a_client_that_asks_for_key_updates_again_and_again_is_closed_with_its_line(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    client = tmp_path / "key_update_storm"
+    source = Path(__file__).parent / "key_update_storm.c"
+    subprocess.run(["cc", "-O2", "-o", client, source, "-lssl", "-lcrypto"], check=True)
+    hub = start_hub("--http-tls")
+    joined = open_device(hub).join()
+    device = authority.issue("updating device")
+    (tmp_path / "device.pem").write_bytes(device.certificate_pem + device.key_pem())
+    updated, chain = "more than 8 TLS key updates", [tmp_path / "device.pem"]
+    for port, where, identity, line in [
+        (hub.http_port, "head", [], f"HTTP: closing the HTTPS connection of 127.0.0.1 on the web port .*{updated}"),
+        (hub.sc_port, "head", chain, f"BACnet/SC: closing the TLS connection of 127.0.0.1 .*{updated}"),
+        # The line from that address within the minute is counted, not written again; the audit line says why.
+        (hub.sc_port, "websocket", chain, 'disconnected .*"CN = updating device" - the hub dropped it .* key updates'),
+    ]:
+        mark = len(hub.output)
+        words = [client, str(port), "2000", "requested", "1", where, *identity]
+        told = subprocess.run(words, capture_output=True, text=True, timeout=TIMEOUT)
+        answered = re.search(r"updated its keys (\d+) times; (.*)", told.stdout)
+        assert answered and "closed" in answered[2], (where, told.stdout, told.stderr)
+        assert int(answered[1]) <= 9, told.stdout  # the one that goes past the bound is still made
+        hub.wait_for(line, since=mark)
+    joined.heartbeat()

@@ -99,6 +99,19 @@ const ConnectionEvents = (() => {
         return `Ask your CA for a new one with ${lacking.usage} in its ${lacking.extension.toLowerCase()}.`;
       },
     },
+    // The hub names the CA of the device's chain that a CA above it revoked, or whose issuer has no list.
+    {
+      pattern: /, a CA of its chain, is revoked by /,
+      message: "A CA of the device's chain is revoked (issuer-crl.pem), so the hub refuses every device below it.",
+      hint: "Get the device a certificate from a CA that is not revoked.",
+    },
+    {
+      pattern: /there is no revocation list from .*, which issued /,
+      message: "The hub has issuer-crl.pem but no CRL from a CA of this device's chain, so it refuses every device " +
+        "below that CA.",
+      hint: "issuer-crl.pem must hold a current list from every CA of the chain, up to the one the hub trusts: add " +
+        "the list of the CA named, or remove the file.",
+    },
     {
       pattern: /revoked/i,
       message: "The device's certificate is revoked (issuer-crl.pem).",

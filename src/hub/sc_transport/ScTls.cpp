@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/CertText.h"
+#include "common/ClockSense.h"
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
@@ -26,6 +27,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RevocationCheck.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
@@ -77,11 +79,17 @@ void LogAlternativeNames(const std::string& label, const X509* certificate, bool
 
 void LogCertificateDiagnostics(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const bool expiring = ExpiresSoon(certificate);
-  // A certificate that starts in the future is most often one read by a clock that is behind.
+  // A certificate that starts in the future was dated ahead by its CA, where this computer's clock looks right, and
+  // else most often read by a clock that is behind.
   const bool early = X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0;
-  const std::string clock = early ? " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
-                                        DateTimeText(std::time(nullptr), /*withSeconds=*/false) + ", may be behind"
-                                  : std::string();
+  const std::time_t now = std::time(nullptr);
+  std::string clock;
+  if (early && ReadClock(now, ProgramBuildDate()) == ClockReading::plausible) {
+    clock = " - NOT VALID YET (notBefore): its CA dated it ahead, and it serves only from then on";
+  } else if (early) {
+    clock = " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
+            DateTimeText(now, /*withSeconds=*/false) + ", may be behind";
+  }
   Log(expiring || early ? LogLevel::warning : LogLevel::info,
       "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s%s", label.c_str(),
       CommonName(X509_get_subject_name(certificate), "<none>").c_str(),
@@ -302,9 +310,28 @@ int HubChainIndex() {
   return index;
 }
 
+// Why a peer's chain was refused past its first link, on a revocation list: the library keeps only the error's code.
+int ListAboveIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeAddress);
+  return index;
+}
+
+int VerifyEveryLink(int ok, X509_STORE_CTX* verification) {
+  ok = CertStore::SpareTrustedCaFromListAbove(ok, verification);
+  auto* session = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  std::string text =
+      ok ? std::string() : CertStore::ListAboveText(verification, X509_STORE_CTX_get_error(verification));
+  if (!session || text.empty() || SSL_get_ex_data(session, ListAboveIndex())) return ok;
+  auto kept = std::make_unique<std::string>(std::move(text));
+  if (SSL_set_ex_data(session, ListAboveIndex(), kept.get()) == 1) kept.release();
+  return ok;
+}
+
 // A peer of the hub's own CA that sends its certificate alone is verified with the CAs that the hub sends: they are
-// offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer.
+// offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer. Each certificate of
+// the chain is checked against its issuer's list, but for the CA that the hub trusts at the top.
 int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
+  X509_STORE_CTX_set_verify_cb(verification, VerifyEveryLink);
   STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(verification);
   const OpenSsl::BorrowedX509StackPtr untrusted(sent ? sk_X509_dup(sent) : sk_X509_new_null());
   if (!untrusted) return X509_verify_cert(verification);
@@ -422,6 +449,26 @@ void LogHubCertificateOutOfPlace(const ScTlsFiles& files, const OpenSsl::KeyPtr&
   ERR_clear_error();
 }
 
+// An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own. A second
+// certificate of the hub's key, as when the CA signed its request twice, is no CA: both are the hub's.
+void LogCertificatesAfterFirst(const ScTlsFiles& files, const OpenSsl::KeyPtr& hubKey, bool keyMatchesFirst) {
+  const CertStore::CertificateList links = CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate));
+  for (size_t index = 0; index < links.size(); ++index) {
+    if (keyMatchesFirst && hubKey && CertStore::CertificateMatchesKey(links[index].get(), hubKey)) {
+      Log(LogLevel::warning,
+          "cert diagnostics: \"%s\" holds, as certificate %zu, another certificate for the hub's key, as when the CA "
+          "signed the hub's request twice: both are this hub's, and TLS sends the second as though it were a CA. "
+          "Keep one of them in the file, either one (the one valid longest, where their dates differ), and restart "
+          "the hub. The CA need not sign anything again",
+          files.certificate.c_str(), index + 2);
+      continue;
+    }
+    LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", links[index].get(),
+                              false);
+  }
+  ERR_clear_error();
+}
+
 bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
   const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(files.key);
@@ -429,10 +476,7 @@ bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   if (writeLines) {
     LogIdentity(files, certificate.get(), key != nullptr, mismatch);
     if (mismatch) LogHubCertificateOutOfPlace(files, key);
-    // An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own.
-    for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate))) {
-      LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", link.get(), false);
-    }
+    LogCertificatesAfterFirst(files, key, !mismatch);
     LogFirstIssuer(files.issuers);
     if (certificate && !mismatch) LogUnverifiedChain(files, certificate.get());
   }
@@ -468,19 +512,25 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
                        const std::string& certificatePath, const char* role) {
   if (issuersPath.empty()) return;
   const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
-  const CertStore::CertificateList signers =
-      CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
-  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, signers, issuers);
+  const CertStore::CertificateList cas =
+      CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas, issuers);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
+    if (issuer.above.empty() && !issuer.revokedBy.empty()) {
+      Log(LogLevel::warning,
+          "SC revocation (%s): \"%s\", which the hub trusts as it is installed, is revoked by the list from \"%s\" - "
+          "its devices are still let in; to keep them out, take it out of the hub's issuer files",
+          role, LogSafeText(issuer.issuer).c_str(), LogSafeText(issuer.revokedBy).c_str());
+    }
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
     // A list that ran out has a line of its own, which does not suspect the clock.
-    if (verdict == CertStore::ListVerdict::current ||
-        (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now))) {
+    if (!issuer.Revoked() && (verdict == CertStore::ListVerdict::current ||
+                              (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now)))) {
       continue;
     }
     Log(LogLevel::error, "SC revocation (%s): %s. %s", role,
-        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers, revocation.rootIssuers)).c_str(),
+        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers)).c_str(),
         LogSafeText(CertStore::ListRefusalFix(issuer, now, path)).c_str());
   }
 }
@@ -597,6 +647,7 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
 void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath) {
   if (!context) return;
   CertStore::TrustIssuersAsAnchors(SSL_CTX_get_cert_store(context));
+  SSL_CTX_set_cert_verify_callback(context, VerifyWithHubChain, nullptr);
   CertStore::CertificateList chain = CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath));
   if (chain.empty()) return;
   OpenSsl::X509StackPtr stack(sk_X509_new_null());
@@ -610,7 +661,7 @@ void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath)
 }
 
 void RequireRevocationCheck(SSL_CTX* context) {
-  X509_STORE_set_flags(SSL_CTX_get_cert_store(context), X509_V_FLAG_CRL_CHECK);
+  CertStore::CheckRevocationOfEveryLink(SSL_CTX_get_cert_store(context));
 }
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
@@ -627,6 +678,7 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   std::string shortfall =
       code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
   if (verification && shortfall.empty()) shortfall = CertStore::IssuerOutOfDatesText(verification, code);
+  if (verification && shortfall.empty()) shortfall = CertStore::ListAboveText(verification, code);
   const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
@@ -647,10 +699,11 @@ std::string DialledHubCertificateRefusal(SSL* session) {
   STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
   const X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
+  const auto* above = static_cast<const std::string*>(SSL_get_ex_data(session, ListAboveIndex()));
   return Format(
-      "TLS handshake REJECTED - the hub's certificate failed verification: \"%s\" (OpenSSL error code %ld); "
+      "TLS handshake REJECTED - the hub's certificate failed verification: \"%s\" (OpenSSL error code %ld%s); "
       "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
-      X509_verify_cert_error_string(code), code,
+      X509_verify_cert_error_string(code), code, above ? (": " + LogSafeText(*above)).c_str() : "",
       certificate ? CommonName(X509_get_subject_name(certificate), kUnknown).c_str() : kUnknown,
       certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown).c_str() : kUnknown);
 }

@@ -1,12 +1,15 @@
 // socket -> receive queue -> stack -> transmit queue -> socket, with the limits that make a flooding or stuck peer
 // pay with its own connection. Every relayed frame passes here: nothing on the way looks at other connections.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "common/Log.h"
+#include "common/Text.h"
 #include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
+#include "platform/SentOctets.h"
 
 namespace {
 
@@ -23,6 +26,12 @@ struct Watermark {
 constexpr Watermark kResumeReading{32, 1280};
 constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
+// Reading stops only after a context is serviced, so a dozen flooders can fill the queue within one pass. Past its
+// line for all connections a frame is still taken from a connection that holds fewer than an even share of that line
+// among the open connections, and the connection is paused: a device that sends little is not closed for what others
+// sent. Each holds at most its share past the line, so while the connections stay the queue holds at most twice the
+// line; connections that join meanwhile lower the share but could raise that, so twice the line is a hard limit too.
+constexpr size_t kMostReceivedFrames = 2 * kReceiveQueueFull.inAll;
 
 constexpr size_t kTransmitBacklog = 32;
 // A broadcast is one frame in and a copy out for every other device: the copies that one pass makes are bounded
@@ -34,13 +43,30 @@ constexpr size_t kWritesBetweenClockReads = 16;
 // A pass reads as many frames as it then hands to the stack: enough spares for some thousand small ones.
 constexpr size_t kSpareOctets = 256 * 1024;
 constexpr int kMostReadAgainRounds = 8;  // Each takes one more record of every connection; the rest waits a pass.
-constexpr size_t kTransmitQueueFull = 64;
+// A device that reads more slowly than others send loses broadcasts, which BACnet does not confirm, and keeps its
+// connection: once this many frames wait for it beyond what its socket holds, broadcasts for it are left out.
+constexpr size_t kRoomForBroadcasts = 64;
+// Its unicasts, answers among them, wait far longer. A device has few confirmed requests under way, each waiting for
+// its answer, so only a sender that floods it fills this; past it unicasts are left out as well, as a router leaves
+// out what it has no room for, and the sender's application layer tries again. Some 1.6 MB of the longest frames.
+constexpr size_t kRoomForUnicasts = 256;
+// A device that takes nothing at all of what waits for it is closed after this long: far longer than a controller is
+// busy elsewhere or a lossy link backs off, and short against the memory that its queue and socket hold meanwhile.
+constexpr std::chrono::seconds kLongestStall{60};
 // A message longer than the hub takes is discarded and the connection kept; one longer than any BVLC-SC message can
 // be (its lengths have 16 bits) is no message at all, and ends the connection, whatever its fragments.
 constexpr size_t kLongestMessage = UINT16_MAX;
 
 bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
   return connection.waitingFrames >= mark.ofConnection || inAll >= mark.inAll;
+}
+
+// Whether a frame overfills the receive queue: its connection holds too many, or the queue is full and the connection
+// holds at least its share of it.
+bool Overfills(const ScConnection& connection, size_t inAll, size_t openConnections) {
+  if (connection.waitingFrames >= kReceiveQueueFull.ofConnection || inAll >= kMostReceivedFrames) return true;
+  const size_t share = kReceiveQueueFull.inAll / std::max<size_t>(openConnections, 1);
+  return inAll >= kReceiveQueueFull.inAll && connection.waitingFrames >= share;
 }
 
 }  // namespace
@@ -110,7 +136,7 @@ int ScTransport::CloseOnEndlessMessage(ScConnection& connection) const {
 
 bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
   std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
-  if (Reaches(kReceiveQueueFull, *connection, received_.Size())) {
+  if (Overfills(*connection, received_.Size(), connections_.size() + hubConnections_.size())) {
     Log(LogLevel::warning,
         "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection "
         "(1008)",
@@ -222,20 +248,19 @@ bool ScTransport::SendFrame(std::string_view connectionString, std::span<const u
   return EnqueueTransmit(*connection, frame);
 }
 
+// A frame left out is taken all the same: the stack would report each one that it could not send.
 bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame) {
   ScTransmitQueue& queue = connection->transmitQueue;
-  // The limit is for a peer that does not read, not for one that is sent much in one tick.
-  if (queue.Frames() >= kTransmitQueueFull) WriteWaitingFrames(*connection);
+  // The room is for a peer that reads slowly, not for one that is sent much in one tick.
+  if (queue.Frames() >= kRoomForBroadcasts) WriteWaitingFrames(*connection);
   if (connection->closeRequest || connection->phase == Phase::closing) return false;
 
-  if (queue.Frames() >= kTransmitQueueFull) {
-    ++stats_.transmitQueueOverflows;
-    const std::string address = connection->dialled ? "" : " (" + connection->peer.address + ")";
-    Log(LogLevel::warning, "SC transmit queue full: %zu frames waiting for %s%s - closing the connection (1008)",
-        queue.Frames(), connection->Label().c_str(), address.c_str());
-    queue.Clear();
-    connection->RequestClose(CloseCode::policyViolation, "transmit queue full");
-    return false;
+  if (queue.Frames() >= kRoomForBroadcasts) {
+    const bool broadcast = IsBroadcast(frame);
+    if (broadcast || queue.Frames() >= kRoomForUnicasts) {
+      LeaveOut(connection, frame, broadcast);
+      return true;
+    }
   }
 
   if (queue.Frames() == 0) toWrite_.push_back(connection);
@@ -266,9 +291,10 @@ void ScTransport::WriteQueuedFrames() {
 void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   ScTransmitQueue& queue = connection.transmitQueue;
   if (connection.phase != Phase::open || queue.Frames() == 0) return;
-  // The library keeps what the socket did not take of the last write, and calls back once that has left.
+  // The library keeps what the socket did not take of the last write, and calls back once that has left. Asked once:
+  // each frame sent to a device that reads slowly comes here, and asking again would cost a turn through the poll.
   if (lws_partial_buffered(connection.handle)) {
-    lws_callback_on_writable(connection.handle);
+    if (!std::exchange(connection.writeableAsked, true)) lws_callback_on_writable(connection.handle);
     return;
   }
 
@@ -287,6 +313,7 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
 }
 
 void ScTransport::OnWriteable(const ConnectionPtr& connection) {
+  connection->writeableAsked = false;
   if (connection->phase != Phase::open) return;
   const auto& request = connection->closeRequest;
   if (request && (request->code == CloseCode::policyViolation || connection->transmitQueue.Frames() == 0)) {
@@ -295,4 +322,94 @@ void ScTransport::OnWriteable(const ConnectionPtr& connection) {
   }
   WriteWaitingFrames(*connection);
   if (request) lws_callback_on_writable(connection->handle);
+}
+
+// Counted here, and named by a line at most once a minute for each kind, off the relay path.
+void ScTransport::LeaveOut(const ConnectionPtr& connection, std::span<const uint8_t> frame, bool broadcast) {
+  ++(broadcast ? connection->peer.broadcastsDropped : connection->peer.unicastsDropped);
+  ++(broadcast ? stats_.broadcastsDropped : stats_.unicastsDropped);
+  ScLeftOut& leftOut = connection->leftOut[broadcast ? 0 : 1];
+  ++leftOut.sinceReport;
+  leftOut.lastFrom = OriginatingVmac(frame);
+  leftOutSinceLook_ = true;
+  if (!std::exchange(connection->leftOutReported, true)) leftOutFor_.push_back(connection);
+}
+
+// Once a second: closes the connections that take nothing, and reports what was left out for the slow ones.
+void ScTransport::LookAtSlowReaders() {
+  const auto now = clock_();
+  if (!slowReaderLook_.Allow(now)) return;
+  for (const auto& [handle, connection] : connections_) CloseIfStalled(*connection, now);
+  for (const auto& [uri, hub] : hubConnections_) {
+    if (hub->connection) CloseIfStalled(*hub->connection, now);
+  }
+  // The operators' list shows what each device lost.
+  if (std::exchange(leftOutSinceLook_, false)) peersChanged_ = true;
+  ReportLeftOut(now);
+}
+
+// Progress is what the peer acknowledges, however little. TCP opens a closed window again once the peer has read about
+// a segment's worth (some 1.4 KB on Ethernet, 64 KB on loopback), so a device that reads a few frames a minute keeps
+// its connection.
+void ScTransport::CloseIfStalled(ScConnection& connection, std::chrono::steady_clock::time_point now) {
+  if (!connection.HasUnwrittenFrames() || connection.closeRequest) {
+    connection.lastTook = now;
+    return;
+  }
+  const std::optional<uint64_t> taken = OctetsAcknowledged(lws_get_socket_fd(connection.handle));
+  if (!taken || std::exchange(connection.octetsTaken, *taken) != *taken) {
+    connection.lastTook = now;
+    return;
+  }
+  if (now - connection.lastTook < kLongestStall) return;
+  ++stats_.transmitQueueOverflows;
+  const std::string address = connection.dialled ? "" : " (" + connection.peer.address + ")";
+  Log(LogLevel::warning,
+      "SC: %s%s has taken nothing of what waits for it for %lld s (%zu frames queued) - closing the connection (1008)",
+      connection.Label().c_str(), address.c_str(), static_cast<long long>(kLongestStall.count()),
+      connection.transmitQueue.Frames());
+  connection.transmitQueue.Clear();
+  connection.RequestClose(CloseCode::policyViolation, "transmit queue full");
+}
+
+// One line for each kind, about the device that lost the most of it since the last line, with the sum for all.
+void ScTransport::ReportLeftOut(std::chrono::steady_clock::time_point now) {
+  constexpr const char* kKinds[] = {"broadcasts", "unicasts"};
+  for (size_t kind = 0; kind < leftOutReport_.size(); ++kind) {
+    uint64_t inAll = 0;
+    size_t devices = 0;
+    const ScConnection* most = nullptr;
+    for (const ConnectionPtr& connection : leftOutFor_) {
+      const uint64_t count = connection->leftOut[kind].sinceReport;
+      if (count == 0) continue;
+      inAll += count;
+      ++devices;
+      if (!most || count > most->leftOut[kind].sinceReport) most = connection.get();
+    }
+    if (!most || !leftOutReport_[kind].Allow(now)) continue;
+    const std::string vmac = most->peer.vmac.empty() ? "" : ", VMAC " + most->peer.vmac;
+    Log(LogLevel::warning,
+        "SC: %s (%s%s) reads more slowly than it is sent: %llu %s for it were left out, the last from %s (%llu for %zu "
+        "device(s) in all since the last such line)",
+        most->Label().c_str(), most->dialled ? "another hub" : most->peer.address.c_str(), vmac.c_str(),
+        static_cast<unsigned long long>(most->leftOut[kind].sinceReport), kKinds[kind],
+        SenderText(most->leftOut[kind].lastFrom).c_str(), static_cast<unsigned long long>(inAll), devices);
+    for (const ConnectionPtr& connection : leftOutFor_) connection->leftOut[kind].sinceReport = 0;
+  }
+  std::erase_if(leftOutFor_, [](const ConnectionPtr& connection) {
+    const bool reported = connection->leftOut[0].sinceReport == 0 && connection->leftOut[1].sinceReport == 0;
+    if (reported) connection->leftOutReported = false;
+    return reported;
+  });
+}
+
+std::string ScTransport::SenderText(const std::optional<std::array<uint8_t, 6>>& vmac) const {
+  if (!vmac) return "this hub";
+  const std::string text = VmacText(*vmac);
+  for (const auto& [handle, connection] : connections_) {
+    if (connection->peer.vmac == text)
+      return Format("\"%s\" (%s, VMAC %s)", connection->peer.name.c_str(), connection->peer.address.c_str(),
+                    text.c_str());
+  }
+  return "VMAC " + text;
 }

@@ -20,6 +20,7 @@
 #include "platform/net/HelloWait.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/TlsHeadHold.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -208,7 +209,11 @@ void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::ste
   if (!connection) return;
   SSL* tls = lws_get_ssl(connection);
   // The head comes ciphered: the session holds it once TLS is up, under the same deadline.
-  if (screen_) TlsHeadHold::Attach(tls, screen_, std::move(peer), deadline, *tlsHeads_);
+  if (screen_) {
+    TlsHeadHold::Attach(tls, screen_, std::move(peer), deadline, *tlsHeads_);
+  } else {
+    TlsKeyUpdates::Watch(tls, std::move(peer), tlsHeads_->tooManyKeyUpdates);
+  }
   if (tls && SSL_is_init_finished(tls) != 1) loop_->GateHandshake(descriptor, tls);
 }
 
@@ -252,6 +257,7 @@ void LwsContext::Service() {
   if (answered_) answered_->EndWake();
   if (heads_) heads_->EndWake();
   handshakesLeft_ = kMostTlsAcceptsInOnePass;
+  if (tlsHeads_) tlsHeads_->NewPass();
 }
 
 // The answer and the end of the session have gone: what the peer still sends is ciphered, and dropped unread.
@@ -283,6 +289,10 @@ void LwsContext::CloseLateTlsHeads() {
   }
 }
 
+void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+  if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
+}
+
 void LwsContext::ReadAgain(int descriptor) {
   lws_pollfd readable{descriptor, POLLIN, POLLIN};
   lws_service_fd(context_, &readable);
@@ -291,6 +301,7 @@ void LwsContext::ReadAgain(int descriptor) {
 // Held heads that wait for their turn, or to be handed on or closed, are not left for the next wake.
 bool LwsContext::HasPendingWork() const {
   return loop_->HasPendingWork() || HasBufferedInput() || (heads_ && heads_->HasPendingWork()) ||
+         (tlsHeads_ && tlsHeads_->recordsLeftBehind) ||
          (hellos_ && hellos_->AnyCome() && handshakes_->MayHandshake()) || (hellos_ && hellos_->HasLate());
 }
 

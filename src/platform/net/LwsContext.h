@@ -84,6 +84,10 @@ class LwsContext {
   /// What the listener's handshakes spend from: the main thread's, shared by every listener, until this is called.
   void UseHandshakeBudget(HandshakeBudget& budget) { handshakes_ = &budget; }
 
+  /// Told the peer of each TLS connection that is closed for asking for more key updates than any peer needs.
+  using TooManyKeyUpdates = std::function<void(const std::string& peer)>;
+  void ReportTooManyKeyUpdates(TooManyKeyUpdates report);
+
   /// The octets that answered peers sent after their answer, read and dropped.
   uint64_t DroppedOctets() const;
 

@@ -159,4 +159,37 @@ TEST_F(InspectJson, ARevocationListWithoutTheHubsCaWarnsOnTheHubsCertificateAndF
   EXPECT_THAT(InspectInstalledFile(certificate, "device", false, paths_), HasSubstr(refused + "fail"));
 }
 
+// Each CA of a chain is checked against the list of the CA above it: a device below a revoked CA fails, and so does
+// every device while a CA of its chain has no list.
+TEST_F(InspectJson, ADeviceBelowARevokedOrUnlistedCaFailsTheRevocationCheck) {
+  const TestPki::Identity root = TestPki::Authority("Site Root");
+  const auto subCa = [](const TestPki::Identity& above, const char* name) {
+    return TestPki::Certify(TestPki::NewKey(), &above, {.name = name, .isCa = true});
+  };
+  const TestPki::Identity policy = subCa(root, "Site Policy CA");
+  const TestPki::Identity a = subCa(policy, "Issuing A");
+  const TestPki::Identity b = subCa(policy, "Issuing B");
+  const TestPki::Identity hub = TestPki::Issue(a, "hub");
+  folder_.Write(paths_.issuer1.substr(folder_.Path().size() + 1), root.CertificatePem());
+  folder_.Write(paths_.opr.substr(folder_.Path().size() + 1),
+                hub.CertificatePem() + a.CertificatePem() + policy.CertificatePem());
+  const std::string ofA = folder_.Write("a.pem", TestPki::Issue(a, "device of A").CertificatePem());
+  const std::string ofB =
+      folder_.Write("b.pem", TestPki::Issue(b, "device of B").CertificatePem() + b.CertificatePem());
+  const std::string check = R"x("name":"Not revoked (issuer-crl.pem)","status":")x";
+  const std::string everyList =
+      TestPki::RevocationListPem(root, {}) + TestPki::RevocationListPem(a, {}) + TestPki::RevocationListPem(b, {});
+  folder_.Write("issuer-crl.pem", everyList + TestPki::RevocationListPem(policy, {&b}));
+  EXPECT_THAT(InspectInstalledFile(ofA, "device", false, paths_), HasSubstr(check + "pass"));
+  EXPECT_THAT(InspectInstalledFile(ofB, "device", false, paths_),
+              HasSubstr(check + R"x(fail","detail":"OpenSSL: \"certificate revoked\": \"CN=Issuing B\", a CA of its )x"
+                                R"x(chain, is revoked by \"CN=Site Policy CA\"")x"));
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(policy, {}) + TestPki::RevocationListPem(a, {}));
+  EXPECT_THAT(
+      InspectInstalledFile(ofA, "device", false, paths_),
+      HasSubstr(check +
+                R"x(fail","detail":"OpenSSL: \"unable to get certificate CRL\": there is no )x"
+                R"x(revocation list from \"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain")x"));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "TransportFixture.h"
 #include "platform/FileReading.h"
@@ -123,6 +124,36 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
   for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(Dial(), "2 0");
   EXPECT_THAT(internal::GetCapturedStdout(), AllOf(HasSubstr("SC revocation (connector): CRL from \"Test CA\""),
                                                    Not(ContainsRegex("CRL from(.|\n)*CRL from"))));
+}
+
+// The other hub's chain is checked link by link as a device's is: a CA above its issuing CA that is revoked, or that
+// has no list, keeps it out.
+TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
+  const SitePki site;
+  folder_.Write("hub/certificate.pem",
+                site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
+  folder_.Write("hub/key.pem", site.hub.KeyPem());
+  folder_.Write("hub/issuers.pem", authority_.CertificatePem());
+  ASSERT_TRUE(hub_.ReloadTls());
+  folder_.Write("device/issuers.pem", site.root.CertificatePem());
+  const std::string refused = "connector: connecting to " + uri_ +
+                              " failed: TLS handshake REJECTED - the hub's certificate failed verification: ";
+  for (const auto& [lists, outcome, event] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {site.Lists({&site.root, &site.policy, &site.a}), "2 0", ""},
+           {site.Lists({&site.root, &site.policy, &site.a}, {&site.a}), "4 0",
+            refused +
+                "\"certificate revoked\" (OpenSSL error code 23: \"CN=Issuing A\", a CA of its chain, is revoked by "
+                "\"CN=Site Policy CA\"); presented cert subject CN=\"127.0.0.1\" issuer CN=\"Issuing A\""},
+           {site.Lists({&site.policy, &site.a}), "4 0",
+            refused +
+                "\"unable to get certificate CRL\" (OpenSSL error code 3: there is no revocation list from \"CN=Site "
+                "Root\", which issued \"CN=Site Policy CA\" of its chain)"}}) {
+    folder_.Write("device/crl.pem", lists);
+    EXPECT_EQ(Dial(), outcome);
+    if (!event.empty()) {
+      EXPECT_THAT(Events(), Contains(StartsWith(event)));
+    }
+  }
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {

@@ -14,6 +14,7 @@
 #include "hub/support/LoopbackEnds.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
   OPENSSL_free(issuer);
   EXPECT_THAT(*hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
-                                                      "device", issuerName, "", "", false, _)));
+                                                      "device", issuerName, "", "", false, _, 0U, 0U)));
 }
 
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
@@ -356,6 +357,26 @@ TEST_F(Listener, TellsTheStackAndTheLogHowEachConnectionEnded) {
                                 "disconnected: the device ended it: a close frame without a code"));
 }
 
+// Each key update costs the hub new keys inside the read that meets it, and a requested one a write of its own.
+TEST_F(Listener, DropsAPeerThatAsksForKeyUpdatesAgainAndAgainAndSaysWhy) {
+  RawClient bystander = Join();
+  RawClient updating = Join();
+  for (unsigned update = 0; update < TlsKeyUpdates::kAtOnce; ++update) {
+    updating.AskForKeyUpdate();
+    updating.Send("kept");
+    EXPECT_EQ(NextFrame(hub_), "kept");
+  }
+  updating.AskForKeyUpdate();
+  updating.Send("past the bound");
+  EXPECT_EQ(NextStatus(hub_), Name(2) + " 3 0");
+  EXPECT_FALSE(hub_.HasReceivedFrames());
+  EXPECT_EQ(Events().back(),
+            "disconnected: the hub dropped it without a close frame: it asked for more TLS key updates than a peer "
+            "needs");
+  bystander.Send("still here");
+  EXPECT_EQ(NextFrame(hub_), "still here");
+}
+
 // RFC 6455 has the hub fail the connection for each of these; frames that came before the fault still count.
 TEST_F(Listener, ClosesADeviceThatBreaksTheFramingWithACloseFrameAndSaysWhy) {
   const std::string unmasked = "\x82\x05"s + "after";
@@ -504,12 +525,85 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
   internal::CaptureStderr();
   ASSERT_TRUE(hub_.ReloadTls());
   const std::string lines = internal::GetCapturedStdout() + internal::GetCapturedStderr();
-  EXPECT_THAT(lines, HasSubstr("[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
-                               "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA "
-                               "(\"unable to get certificate CRL\"); its lists are from \"CN=Other CA\""));
+  EXPECT_THAT(
+      lines,
+      HasSubstr(
+          "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
+          "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of a CA below it "
+          "(\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\""));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
+}
+
+// A site trusts its root, and every CA of it publishes a list: a CA that one above it revoked keeps its devices out,
+// and a CA without a list keeps out every device below it. The CA that the hub trusts is trusted as it is installed.
+TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
+  const SitePki site;
+  const ScTlsFiles ofA{"", folder_.Write("a/chain.pem", site.deviceOfA.CertificatePem() + site.a.CertificatePem()),
+                       folder_.Write("a/key.pem", site.deviceOfA.KeyPem()), ""};
+  const ScTlsFiles ofB{"", folder_.Write("b/chain.pem", site.deviceOfB.CertificatePem() + site.b.CertificatePem()),
+                       folder_.Write("b/key.pem", site.deviceOfB.KeyPem()), ""};
+  folder_.Write("hub/certificate.pem",
+                site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
+  folder_.Write("hub/key.pem", site.hub.KeyPem());
+  const std::string admitted = "connected: ";
+  const struct {
+    const char* what;
+    std::string trusted;
+    std::string lists;
+    std::string deviceOfA, deviceOfB;
+    std::string console = {};
+  } cases[] = {
+      {"the policy CA revokes B", site.root.CertificatePem(),
+       site.Lists({&site.root, &site.policy, &site.a, &site.b}, {&site.b}), admitted,
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is revoked by "
+       "\"CN=Site Policy CA\""},
+      {"no list from the root", site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\" in issuer-crl.pem, a CA "
+       "that the hub trusts, so the hub refuses every device of that CA or of a CA below it"},
+      {"no list from the policy CA", site.root.CertificatePem(), site.Lists({&site.root, &site.a, &site.b}),
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Policy CA\", which issued \"CN=Issuing A\" of its chain",
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Policy CA\", which issued \"CN=Issuing B\" of its chain",
+       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Policy CA\" in issuer-crl.pem, "
+       "a CA below one that the hub trusts"},
+      {"the policy CA trusted, without the root's list", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}), admitted, admitted},
+      {"the policy CA trusted beside the root that revoked it",
+       site.policy.CertificatePem() + site.root.CertificatePem(),
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}), admitted,
+       admitted,
+       "[WARNING] SC revocation (listener): \"CN=Site Policy CA\", which the hub trusts as it is installed, is revoked "
+       "by the list from \"CN=Site Root\" - its devices are still let in"},
+      {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}, {&site.b}), admitted,
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is "
+       "revoked by \"CN=Site Policy CA\""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    folder_.Write("hub/issuers.pem", test.trusted);
+    folder_.Write("hub/crl.pem", test.lists);
+    internal::CaptureStderr();
+    ASSERT_TRUE(hub_.ReloadTls());
+    // The console names a CA of the hub's chains that has no list as it sets up TLS.
+    const std::string lines = internal::GetCapturedStderr();
+    if (test.console.empty()) {
+      EXPECT_THAT(lines, Not(HasSubstr("[ERROR] SC revocation")));
+    }
+    EXPECT_THAT(lines, HasSubstr(test.console));
+    for (const auto& [files, outcome] : {std::pair{&ofA, test.deviceOfA}, {&ofB, test.deviceOfB}}) {
+      const bool joins = Client(*files).Upgrade(kHubSubprotocol).starts_with("HTTP/1.1 101");
+      EXPECT_EQ(joins, outcome == admitted);
+      EXPECT_THAT(Events().back(), StartsWith(outcome));
+    }
+  }
 }
 
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {

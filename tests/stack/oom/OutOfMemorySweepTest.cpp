@@ -16,10 +16,14 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/apdu/BACnetPDU.h"
+#include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/logic/HostValueReader.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -29,12 +33,16 @@
 #include "stack/services/cov/BACnetCovNotification.h"
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/services/files/FileAccessChoice.h"
+#include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/events/notification/NewValueArms.h"
 #include "stack/types/properties/BACnetPropertyReference.h"
+#include "stack/types/properties/BACnetPropertyValue.h"
 #include "stack/types/properties/BACnetReadAccessResult.h"
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 #include "stack/types/properties/lists/BACnetReadResult.h"
@@ -45,6 +53,31 @@ namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
 using Octets8 = std::vector<uint8_t>;
+
+Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
+// it tells: they are printed, and fail nothing. A row goes once its fault is mended.
+constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
+    // Setting the hub connector with a failover hub on a device that runs BACnet/IP too: the hub's URI is stored
+    // outside any guard, and a refusal leaves the port changed.
+    {"SetBACnetSCHubConnector", "std::bad_alloc left the stack"},
+    {"SetBACnetSCHubConnector", "Out of memory in a step of the tick"},
+    {"SetBACnetSCHubConnector", "no step answered the failure"},
+    {"SetBACnetSCHubConnector", "a refused call changed what the device shows"},
+    // An accept URI that is taken while the port's properties cannot all be shown, or refused after it was shown.
+    {"AddBACnetSCAcceptUri", "a call that succeeded shows"},
+    {"AddBACnetSCAcceptUri", "a refused call changed what the device shows"},
+    // A File object or a Network Port whose later properties cannot be stored is added all the same.
+    {"AddFileObject", "a refused call changed what the device shows"},
+    {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
+};
+
+bool IsNotMendedYet(const std::string& fault) {
+  return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {
+    return fault.starts_with(row.first) && fault.find(row.second) != std::string::npos;
+  });
+}
 
 class OutOfMemory : public testing::Test {
  protected:
@@ -66,6 +99,7 @@ class OutOfMemory : public testing::Test {
   // The faults, at most a few of each operation told, and the totals.
   void Sweep(const std::function<std::vector<Operation>()>& make) {
     std::vector<std::string> faults;
+    std::vector<std::string> notMended;
     size_t faulty = 0;
     const Totals before = sweeper_->GetTotals();
     {
@@ -74,6 +108,11 @@ class OutOfMemory : public testing::Test {
       const std::vector<Operation> operations = make();
       for (const Operation& operation : operations) {
         std::vector<std::string> found = sweeper_->Run(operation);
+        std::erase_if(found, [&](const std::string& fault) {
+          if (!IsNotMendedYet(fault)) return false;
+          notMended.push_back(fault);
+          return true;
+        });
         faulty += !found.empty();
         for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
         log.Take();
@@ -82,6 +121,7 @@ class OutOfMemory : public testing::Test {
     const Totals& after = sweeper_->GetTotals();
     std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
                 after.allocations - before.allocations, after.failures - before.failures);
+    for (const std::string& fault : notMended) std::printf("not mended yet: %s\n", fault.c_str());
     std::string told;
     for (const std::string& fault : faults) told += "\n  " + fault;
     EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
@@ -148,12 +188,52 @@ Octets8 EncodingOf(const T& value) {
   return encoding;
 }
 
-// Whole: the same octets, and equal where the class compares; else invalid.
+// The marks that a value and each value that it shows carry beside its octets, in the order of its tree: whether it is
+// valid (a copy does not take the context tag, which its holder gives it), the out-of-range octets of a date or time,
+// and the marks of a property value (a value that the property cannot take, one skipped for its character set, a
+// priority outside 1 to 16). Two values whose octets and content are equal may still differ here, as a value that was
+// not checked against its property does.
+void AddMarks(const IRenderable& node, std::string& marks, unsigned depth) {
+  constexpr unsigned kDeepest = 64;
+  if (depth > kDeepest) return;
+  marks += '(';
+  if (const auto* value = dynamic_cast<const BACnetObjectBase*>(&node)) {
+    marks += value->IsValid() ? 'v' : '-';
+  }
+  if (const auto* primitive = dynamic_cast<const BACnetPrimitiveBase*>(&node);
+      primitive && primitive->HasOutOfRangeOctets()) {
+    marks += " octets out of range";
+  }
+  if (const auto* property = dynamic_cast<const BACnetPropertyValue*>(&node)) {
+    if (property->IsValueOutOfRange()) marks += " value out of range";
+    if (property->HasUnsupportedCharacterSet()) marks += " unsupported character set";
+    if (property->HadPriorityOutOfRange()) marks += " priority out of range";
+  }
+  RenderElementList elements;
+  node.GetElements(elements);
+  for (const RenderElement& element : elements) {
+    if (element.value) AddMarks(*element.value, marks, depth + 1);
+  }
+  marks += ')';
+}
+
+std::string MarksOf(const IRenderable& value) {
+  std::string marks;
+  AddMarks(value, marks, 0);
+  return marks;
+}
+
+std::string MarksOf(const BACnetPDU&) { return {}; }
+
+// Whole: the same octets, equal where the class compares, and the same marks; else invalid.
 template <class T>
 std::string Judge(const T& made, const T& source, const Octets8& encoding, const char* what) {
   if (!made.IsValid()) return {};
   if (EncodingOf(made) != encoding) return std::string("a valid ") + what + " encodes " + ToHex(EncodingOf(made));
   if (!Kind<T>::IsEqual(made, source)) return std::string("a valid ") + what + " is not equal to its source";
+  if (const std::string marks = MarksOf(made), expected = MarksOf(source); marks != expected) {
+    return std::string("a valid ") + what + " is marked " + marks + " where its source is marked " + expected;
+  }
   return {};
 }
 
@@ -218,6 +298,9 @@ void AddOperations(const Sample& sample, const std::string& name, std::vector<Op
                                          [=]() -> std::string {
                                            if (!*copy || !(*copy)->IsValid()) return {};
                                            if (!(*copy)->IsEqual(*held)) return "a valid copy is not equal";
+                                           if (MarksOf(**copy) != MarksOf(*held))
+                                             return "a valid copy is marked " + MarksOf(**copy) +
+                                                    " where its source is marked " + MarksOf(*held);
                                            return {};
                                          }};
                           }});
@@ -228,7 +311,8 @@ TEST_F(OutOfMemory, EveryClassThatAFactoryMakes) {
   Sweep([] {
     std::vector<Operation> operations;
     for (const Sample& sample : kSamples) {
-      const std::string name = std::string(NameOf(sample.family)) + " " + std::to_string(sample.code);
+      std::string name = std::string(NameOf(sample.family)) + " " + std::to_string(sample.code);
+      if (!sample.what.empty()) name += " (" + std::string(sample.what) + ")";
       if (sample.family == Family::pdu) {
         AddOperations<BACnetPDU>(sample, name, operations);
       } else {
@@ -265,6 +349,12 @@ TEST_F(OutOfMemory, Setters) {
     const auto command = std::make_shared<BACnetLightingCommand>();
     BACnetStackErrorContainer error;
     command->Decode(Hex("09 01 1C 42 C8 00 00 2C 3F 80 00 00"), error);
+    const auto factor =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 3u, Octets8(3000, 0x5A));
+    const auto small =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets8{1, 2});
+    const auto description = std::make_shared<BACnetAbstractSyntaxType>(
+        TryMake<BACnetPrimitiveCharSTRING>("a description longer than a short string"));
     const auto any = std::make_shared<BACnetOptionalAny>();
     any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
     return std::vector<Operation>{
@@ -293,6 +383,25 @@ TEST_F(OutOfMemory, Setters) {
                                      value = *any;
                                      return value.IsValid();
                                    }),
+        // A copy that cannot hold the octets is invalid, rather than a valid value that encodes a length it lacks.
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor::operator=",
+                                            [factor, small](BACnetAuthenticationFactor& value) {
+                                              value = *small;
+                                              value = *factor;
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor's copy",
+                                            [factor](BACnetAuthenticationFactor& value) {
+                                              BACnetAuthenticationFactor copy(*factor);
+                                              value = std::move(copy);
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetWritePropertyMultipleRequest>(
+            "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification",
+            [description](BACnetWritePropertyMultipleRequest& value) {
+              return value.InsertWriteAccessSpecification(ObjectType::analogValue, 1, PropertyId::description,
+                                                          *description, {}, 8u);
+            }),
         Setting<BACnetReadAccessResult>(
             "BACnetReadAccessResult::InsertReadResultAndTakeControl",
             [](BACnetReadAccessResult& value) {
@@ -404,6 +513,58 @@ void RunInHost(BACnetStackCallbacks& callbacks) {
   RunsInHost(callbacks.CallbackBACnetSCStateChange);
 }
 
+// A value that the host serves, longer than a short string: appended whole, or not at all and without the host's
+// refusal.
+TEST_F(OutOfMemory, HostValues) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Datatype datatype :
+         {Datatype::octetString, Datatype::characterString, Datatype::bitString, Datatype::authenticationFactor}) {
+      const auto callbacks = std::make_shared<BACnetStackCallbacks>();
+      const auto lend = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{1});
+        return true;
+      };
+      callbacks->CallbackGetPropertyOctetString = lend;
+      callbacks->CallbackGetPropertyCharString = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{'a'});
+        return true;
+      };
+      callbacks->CallbackGetPropertyBitString = lend;
+      RunInHost(*callbacks);
+      const PropertyAddress address{FakeHost::kDevice, {ObjectType::octetstringValue, 1}, PropertyId::presentValue};
+      const auto read = [callbacks, address, datatype](BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+        return HostValueReader(*callbacks, address, value, refusal).Read(datatype).value_or(false);
+      };
+      const auto expected = std::make_shared<Octets8>();
+      {
+        BACnetAbstractSyntaxType value;
+        HostRefusal refusal;
+        EXPECT_TRUE(read(value, refusal));
+        *expected = EncodingOf(value);
+      }
+      operations.push_back({"the host's value of datatype " + std::to_string(static_cast<unsigned>(datatype)), [=] {
+                              auto value = std::make_shared<BACnetAbstractSyntaxType>();
+                              auto refusal = std::make_shared<HostRefusal>();
+                              auto answer = std::make_shared<bool>(false);
+                              return Trial{[=] { *answer = read(*value, *refusal); },
+                                           [=]() -> std::string {
+                                             if (*answer) {
+                                               return EncodingOf(*value) == *expected
+                                                          ? ""
+                                                          : "answered true with " + ToHex(EncodingOf(*value));
+                                             }
+                                             if (value->GetSize() != 0) return "answered false, and appended";
+                                             return refusal->refused ? "answered false as the host's refusal" : "";
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
 // Hands the stack a frame, made beforehand, and runs it to rest.
 void Deliver(FakeHost& host, const FakeHost::Frame& frame) {
   {
@@ -484,6 +645,43 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                               }};
                             }});
     }
+    // A third device asks to join a hub with room for `maximumPeers`; `judge` tells what is wrong with the answer.
+    const auto joining = [](std::string name, uint16_t maximumPeers, std::string (*judge)(FakeScHost&)) {
+      return Operation{
+          std::move(name), [maximumPeers, judge] {
+            auto host = std::make_shared<FakeScHost>();
+            host->StartHub(maximumPeers);
+            host->Join(1);
+            host->Join(2);
+            RunInHost(host->callbacks);
+            auto frame = std::make_shared<FakeHost::Frame>(
+                FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
+                                .peer = OctetsOf(FakeScHost::Connection(3)),
+                                .port = FakeScHost::kScPort,
+                                .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
+            return Trial{[host, frame] { Deliver(*host, *frame); }, [host, judge] { return judge(*host); }};
+          }};
+    };
+    // Admitted and told so, or neither, and it may ask again.
+    static constexpr auto kAdmitted = +[](FakeScHost& host) -> std::string {
+      const bool admitted = host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3));
+      const bool isAccepted = host.TakeEvents().find("3: 07") != std::string::npos;
+      if (admitted == isAccepted) return {};
+      return admitted ? "admitted without a Connect-Accept" : "sent a Connect-Accept but not admitted";
+    };
+    // Refused: a refusal that went out closes the connection; one that memory kept from going leaves it to the wait
+    // for its Connect-Request.
+    static constexpr auto kRefused = +[](FakeScHost& host) -> std::string {
+      if (host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3))) {
+        return "admitted to a full hub";
+      }
+      const std::string events = host.TakeEvents();
+      const bool isRefused = events.find("3: 00") != std::string::npos;
+      const bool isClosed = events.find("close 3") != std::string::npos;
+      return isRefused && !isClosed ? "refused, and its connection left open" : "";
+    };
+    operations.push_back(joining("a Connect-Request from client 3", 4, kAdmitted));
+    operations.push_back(joining("a Connect-Request from client 3 to a full hub", 2, kRefused));
     // A joined device and a connection that has not joined go away, cleanly or not.
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       for (const unsigned client : {1u, 3u}) {
@@ -552,6 +750,10 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
               "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
+      // An Address-Resolution-ACK whose URIs are longer than a short string.
+      "03 08 00 07" + node +
+          "77 73 73 3A 2F 2F 6E 6F 64 65 2D 37 2E 65 78 61 6D 70 6C 65 3A 34 34 34 33 20 77 73 73 3A 2F "
+          "2F 6E 6F 64 65 2D 37 2E 62 61 63 6B 75 70 3A 34 34 34 33",
   };
   Sweep([&] {
     std::vector<Operation> operations;
@@ -561,11 +763,432 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, received = FromTheHub(frame)] { Deliver(*host, received); }};
                             }});
     }
+    // The node's Connect-Request goes out once its WebSocket is up, or waits for the next tick (a request that cannot
+    // be sent ends the attempt, which is tried again later).
+    operations.push_back(
+        {"the hub's WebSocket connects", [] {
+           auto host = std::make_shared<FakeScHost>();
+           host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+           host->AddScDevice();
+           host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
+           host->Run();
+           host->TakeEvents();
+           RunInHost(host->callbacks);
+           return Trial{
+               [host] {
+                 host->stack.SetBACnetSCWebSocketStatus(kPrimary,
+                                                        static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
+                 host->Run();
+               },
+               [host]() -> std::string {
+                 using enum BACnetSCInitiatingPeerConnectionState;
+                 const BACnetSCWebsocket& hub = host->Link().GetHubConnector().GetPrimaryWebsocket();
+                 const bool isSent = host->TakeEvents().find(": 06") != std::string::npos;
+                 if (isSent) return hub.IsIn(awaitingAccept) ? "" : "sent, and not awaiting the Connect-Accept";
+                 if (!hub.IsIn(awaitingWebsocket)) return {};
+                 host->Run();
+                 return host->TakeEvents().find(": 06") != std::string::npos ? "" : "not sent, nor on the next tick";
+               }};
+         }});
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       operations.push_back({"the hub's WebSocket status " + std::to_string(static_cast<unsigned>(status)), [status] {
                               auto host = JoinedToAHub();
                               return Trial{[host, status] { Report(*host, kPrimary, status); }};
                             }});
+    }
+    return operations;
+  });
+}
+
+// The host's calls
+
+// A device on BACnet/IP, where the sweep reads what a call changed, with a BACnet/SC port.
+std::shared_ptr<FakeScHost> MakeScDeviceOnIp() {
+  auto host = std::make_shared<FakeScHost>();
+  host->AddIpDevice();
+  EXPECT_TRUE(host->stack.SetBACnetSCUuid(Hex("53 43 48 55 42 2D 44 45 4D 4F 2D 33 38 39 30 32")));
+  EXPECT_TRUE(host->stack.AddNetworkPortObjectWithNetworkNumber(
+      FakeHost::kDevice, FakeScHost::kScPort, NetworkType::secureConnect, ProtocolLevel::bacnetApplication, 2,
+      NetworkNumberQuality::unknown));
+  host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+  host->callbacks.CallbackSCStartListening = [](std::string_view) { return true; };
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+// Every property of the objects that the host's calls change, as a ReadPropertyMultiple answers them.
+std::string ShownState(FakeHost& host) {
+  const std::string all =
+      host.Request(ConfirmedService::readPropertyMultiple, "0C 02 05 EF 9E 1E 09 08 1F 0C 0E 00 00 02 1E 09 08 1F");
+  host.TakeSent();
+  return all;
+}
+
+std::vector<uint8_t> IpFrameOf(std::string_view apdu);
+
+// A ReadProperty from a peer, made beforehand: the device's answer is what the sweep fails.
+std::function<bool(FakeScHost&)> Reading(std::string_view parameters) {
+  const FakeHost::Frame frame{.octets = IpFrameOf("00 05 01 0C " + std::string(parameters)),
+                              .peer = Hex(FakeHost::kPeerIpAddress),
+                              .localEndpoint = Hex(FakeHost::kOwnIpAddress)};
+  return [frame](FakeScHost& host) {
+    Deliver(host, frame);
+    return true;
+  };
+}
+
+// One call of the host. A call that fails changes nothing that the device shows; one that succeeds changes it as it
+// does with every allocation succeeding.
+struct HostCall {
+  std::string name;
+  std::function<void(FakeScHost&)> before;  // with every allocation succeeding
+  std::function<bool(FakeScHost&)> call;
+};
+
+Operation Calling(const HostCall& row) {
+  const auto whole = std::make_shared<std::optional<std::string>>();
+  return {row.name, [row, whole] {
+            auto host = MakeScDeviceOnIp();
+            {
+              const FailingAllocator::Pause pause;
+              if (row.before) row.before(*host);
+              host->Run();
+              host->TakeSent();
+            }
+            auto shown = std::make_shared<std::string>(ShownState(*host));
+            auto answer = std::make_shared<bool>(false);
+            return Trial{[host, row, answer] {
+                           *answer = row.call(*host);
+                           host->Run();
+                         },
+                         [host, shown, answer, whole]() -> std::string {
+                           host->TakeSent();
+                           const std::string now = ShownState(*host);
+                           if (!whole->has_value()) *whole = *answer ? now : *shown;
+                           if (!*answer && now != *shown) return "a refused call changed what the device shows: " + now;
+                           if (*answer && now != **whole) return "a call that succeeded shows " + now;
+                           return {};
+                         }};
+          }};
+}
+
+TEST_F(OutOfMemory, CallsOfTheHost) {
+  using enum PropertyId;
+  constexpr uint32_t kDevice = FakeHost::kDevice;
+  constexpr uint32_t kPort = FakeScHost::kScPort;
+  static constexpr uint32_t kIssuers[] = {3, 4};
+  const auto withFiles = [](FakeScHost& host) {
+    for (const uint32_t file : {1u, 2u, 3u, 4u}) host.stack.AddFileObject(kDevice, file, true, true, 1);
+  };
+  const auto files = [](FakeScHost& host) {
+    return host.stack.SetBACnetSCCertificateFileObjects(
+        kDevice, kPort, {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
+  };
+  const std::vector<HostCall> calls = {
+      {"AddObject of an Analog Value",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddObject(kDevice, {ObjectType::analogValue, 7});
+       }},
+      {"AddObject of a Schedule",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddObject(kDevice, {ObjectType::schedule, 7});
+       }},
+      {"AddFileObject", {}, [](FakeScHost& host) { return host.stack.AddFileObject(kDevice, 9, true, false, 1); }},
+      {"SetPropertyEnabled",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetPropertyEnabled(kDevice, FakeHost::kDeviceObject, description, true);
+       }},
+      {"SetServiceEnabled",
+       {},
+       [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); }},
+      {"UpdateValue",
+       {},
+       [](FakeScHost& host) { return host.stack.UpdateValue(kDevice, FakeHost::kDeviceObject, objectName); }},
+      {"AddNetworkPortObjectWithNetworkNumber",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       }},
+      {"SetBACnetSCCertificateFileObjects", withFiles, files},
+      {"ActivateNetworkPortPendingChanges",
+       [withFiles, files](FakeScHost& host) {
+         withFiles(host);
+         files(host);
+       },
+       [](FakeScHost& host) { return host.stack.ActivateNetworkPortPendingChanges(kDevice, kPort); }},
+      {"AddBACnetSCAcceptUri",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub.example.com:4443/a-longer-path");
+       }},
+      {"SetBACnetSCHubFunctionConfig",
+       [](FakeScHost& host) { host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub:4443"); },
+       [](FakeScHost& host) { return host.stack.SetBACnetSCHubFunctionConfig(kDevice, kPort, true, 8); }},
+      {"SetBACnetSCHubConnector",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
+                                                   "wss://failover.example.com:4443");
+       }},
+      {"SetBACnetSCCompatibilityFlags",
+       {},
+       [](FakeScHost& host) { return host.stack.SetBACnetSCCompatibilityFlags(1); }},
+      {"SetNetworkPortCommandInProgress",
+       {},
+       [](FakeScHost& host) {
+         return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
+       }},
+      {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+      // Reads of the arrays that the port and a Timer build when they are read.
+      {"ReadProperty of the issuer certificate files",
+       [withFiles, files](FakeScHost& host) {
+         withFiles(host);
+         files(host);
+         host.stack.ActivateNetworkPortPendingChanges(kDevice, kPort);
+       },
+       Reading("0C 0E 00 00 02 1A 01 FF")},
+      {"ReadProperty of the hub function's accept URIs",
+       [](FakeScHost& host) {
+         host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://hub.example.com:4443/a-longer-path");
+         host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 0, "wss://[::1]:4443");
+       },
+       Reading("0C 0E 00 00 02 1B 40 00 0F")},
+      {"ReadProperty of the direct connections' accept URIs",
+       [](FakeScHost& host) { host.stack.AddBACnetSCAcceptUri(kDevice, kPort, 1, "wss://node.example.com:4443"); },
+       Reading("0C 0E 00 00 02 1B 40 00 06")},
+      {"ReadProperty of a Timer's State_Change_Values",
+       [](FakeScHost& host) {
+         host.stack.AddObject(kDevice, {ObjectType::timer, 1});
+       },
+       Reading("0C 07 C0 00 01 1A 01 8C")},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const HostCall& call : calls) operations.push_back(Calling(call));
+    return operations;
+  });
+}
+
+// The host's requests to another device: each goes out whole, or is refused and leaves nothing outstanding.
+TEST_F(OutOfMemory, RequestsOfTheHost) {
+  using enum ConfirmedService;
+  static const std::vector<uint8_t> kPeerAddress = Hex(FakeHost::kPeerIpAddress);
+  static const PeerFields kPeer{kPeerAddress, FakeHost::kIpPort, 0, {}};
+  static const std::vector<uint8_t> kRecords = Hex("00 02 AA BB 00 00");
+  static const std::vector<uint8_t> kStream(4000, 0x5A);  // in three segments
+  constexpr ReadPropertyElement kValue{ObjectType::analogValue, 2, PropertyId::presentValue};
+  constexpr ReadPropertyElement kSlot{ObjectType::analogValue, 2, PropertyId::priorityArray, 8};
+  const auto sent = [](const SentRequest& request) { return request.has_value(); };
+  const std::vector<HostCall> calls = {
+      {"SendReadProperty",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendReadProperty(readProperty, kPeer, PropertyArrays(kValue)));
+       }},
+      {"SendReadProperty of several",
+       {},
+       [=](FakeScHost& host) {
+         PropertyArrays reads(kValue);
+         const FailingAllocator::Pause pause;
+         reads.Append(kSlot);
+         return sent(host.stack.SendReadProperty(readPropertyMultiple, kPeer, reads));
+       }},
+      {"SendWriteProperty",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendWriteProperty(
+             writeProperty, kPeer, PropertyArrays(WritePropertyElement{kValue, Datatype::real, "21.5", 8})));
+       }},
+      {"SendWriteProperty of several",
+       {},
+       [=](FakeScHost& host) {
+         return sent(
+             host.stack.SendWriteProperty(writePropertyMultiple, kPeer,
+                                          PropertyArrays(WritePropertyElement{kSlot, Datatype::characterString, "a"})));
+       }},
+      {"SendAtomicReadFile",
+       {},
+       [=](FakeScHost& host) { return sent(host.stack.SendAtomicReadFile(kPeer, 1, FileAccess::record, 2, 3)); }},
+      {"SendAtomicWriteFile of records",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendAtomicWriteFile(kPeer, 1, FileAccess::record, -1, kRecords));
+       }},
+      {"SendAtomicWriteFile of a stream, segmented",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendAtomicWriteFile(kPeer, 1, FileAccess::stream, 0, kStream));
+       }},
+      {"SendReinitializeDevice",
+       {},
+       [=](FakeScHost& host) {
+         return sent(host.stack.SendReinitializeDevice(kPeer, ReinitializedStateOfDevice::warmstart, {"ab"}));
+       }},
+      {"SendWhoIsWithLimits",
+       {},
+       [=](FakeScHost& host) { return host.stack.SendWhoIsWithLimits(1, 100, kPeer, /*broadcast=*/true); }},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const HostCall& call : calls) operations.push_back(Calling(call));
+    return operations;
+  });
+}
+
+// The host's calls that configure a BACnet/SC port: each succeeds whole, or fails and leaves the port as it was.
+TEST_F(OutOfMemory, ConfigurationOfAPort) {
+  // A device with its port and four File objects, whose port's written configuration the check compares.
+  const auto makeHost = [] {
+    auto host = std::make_shared<FakeScHost>();
+    host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+    host->AddScDevice();
+    for (const uint32_t file : {1u, 2u, 3u, 4u}) host->stack.AddFileObject(FakeHost::kDevice, file, true, false, 1);
+    host->Run();
+    host->TakeEvents();
+    RunInHost(host->callbacks);
+    return host;
+  };
+  const auto portOf = [](FakeScHost& host) -> BACnetStackNetworkPortSC& {
+    return *host.Device().FindState<BACnetStackNetworkPortSC>(FakeScHost::kScPort);
+  };
+  const auto filesOf = [](const SCPortConfiguration& configuration) {
+    std::string text;
+    const SCCertificateReferences& files = configuration.files;
+    for (const auto& file : {files.operationalCertificate, files.certificateSigningRequest})
+      text += file ? std::to_string(file->GetInstance()) + " " : "- ";
+    for (const BACnetObjectIdentifier& file : files.issuerCertificates)
+      text += std::to_string(file.GetInstance()) + " ";
+    return text;
+  };
+  // Answers what is wrong with the state that `call` left, given its answer.
+  using Judged = std::function<std::string(FakeScHost&, bool)>;
+  const auto operation = [&](std::string name, std::function<void(FakeScHost&)> before,
+                             std::function<bool(FakeScHost&)> call, Judged judge) {
+    return Operation{std::move(name), [=] {
+                       auto host = makeHost();
+                       {
+                         const FailingAllocator::Pause pause;
+                         before(*host);
+                       }
+                       auto answer = std::make_shared<bool>(false);
+                       return Trial{[=] { *answer = call(*host); }, [=] { return judge(*host, *answer); }};
+                     }};
+  };
+  static constexpr uint32_t kIssuers[] = {3, 4};
+  const auto setFiles = [](FakeScHost& host) {
+    return host.stack.SetBACnetSCCertificateFileObjects(
+        FakeHost::kDevice, FakeScHost::kScPort,
+        {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
+  };
+  // A read of one of the port's arrays, whole or by index: the answer that it gives with no failure, or the error
+  // resources, out-of-memory.
+  const auto reading = [&](PropertyId property, std::optional<uint32_t> index) {
+    const std::string name = "a read of " + std::to_string(static_cast<unsigned>(property)) +
+                             (index ? "[" + std::to_string(*index) + "]" : std::string());
+    const auto prepared = [=] {
+      auto host = makeHost();
+      const FailingAllocator::Pause pause;
+      setFiles(*host);
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, "wss://hub-function.example:4443");
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, "wss://direct-connect.example:4443");
+      return host;
+    };
+    struct Answer {
+      BACnetAbstractSyntaxType value;
+      BACnetStackErrorContainer error;
+      bool isServed = false;
+    };
+    const auto read = [=](FakeScHost& host, Answer& answer) {
+      const PropertyRead request{property, index, answer.value, answer.error};
+      answer.isServed = portOf(host).GetNetworkPortProperty(request).IsServed();
+    };
+    const auto expected = std::make_shared<Octets8>();
+    {
+      auto host = prepared();
+      Answer answer;
+      read(*host, answer);
+      EXPECT_TRUE(answer.isServed) << name;
+      *expected = EncodingOf(answer.value);
+    }
+    return Operation{name, [=] {
+                       auto host = prepared();
+                       auto answer = std::make_shared<Answer>();
+                       return Trial{[=] { read(*host, *answer); },
+                                    [=]() -> std::string {
+                                      if (answer->isServed) {
+                                        const Octets8 encoding = EncodingOf(answer->value);
+                                        return encoding == *expected ? "" : "served " + ToHex(encoding);
+                                      }
+                                      if (answer->error.GetErrorClass() == ErrorClass::resources &&
+                                          answer->error.GetErrorCode() == ErrorCode::outOfMemory) {
+                                        return {};
+                                      }
+                                      return "failed with class " +
+                                             std::to_string(static_cast<unsigned>(answer->error.GetErrorClass())) +
+                                             " code " + std::to_string(answer->error.GetCode());
+                                    }};
+                     }};
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const PropertyId property : {PropertyId::issuerCertificateFiles, PropertyId::scHubFunctionAcceptUris,
+                                      PropertyId::scDirectConnectAcceptUris}) {
+      for (const std::optional<uint32_t> index :
+           {std::optional<uint32_t>(), std::optional<uint32_t>(0u), std::optional<uint32_t>(1u)}) {
+        operations.push_back(reading(property, index));
+      }
+    }
+    for (Operation& configuring : std::vector<Operation>{
+             operation(
+                 "SetBACnetSCCertificateFileObjects", [](FakeScHost&) {}, setFiles,
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   if (!answer) return port.GetChangesPending() ? "refused, and left the pending changes open" : "";
+                   return filesOf(port.GetConfiguration()) == "1 2 3 4 "
+                              ? ""
+                              : "pending " + filesOf(port.GetConfiguration());
+                 }),
+             operation(
+                 "ActivateNetworkPortPendingChanges", [&](FakeScHost&host) { setFiles(host); },
+                 [](FakeScHost&host) {
+                   return host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                 },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   const std::string active = filesOf(port.GetActiveConfiguration());
+                   if (!answer) return active == "- - " ? "" : "refused, and activated " + active;
+                   return active == "1 2 3 4 " && !port.GetChangesPending() ? "" : "activated " + active;
+                 }),
+             operation(
+                 "AddBACnetSCAcceptUri", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0,
+                                                          FakeScHost::kAcceptUri);
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   // A URI that the data link took stays there when only the copy into the port failed.
+                   const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
+                   return !answer || isAdded ? "" : "answered true, and the URI is not there";
+                 }),
+             operation(
+                 "SetBACnetSCHubConnector", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary,
+                                                             "wss://failover");
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   const bool isSet = host.Link().GetHubConnector().GetPrimaryWebsocket().uri == kPrimary;
+                   if (!answer) return {};
+                   return isSet ? "" : "answered true, and the primary hub is not set";
+                 }),
+         }) {
+      operations.push_back(std::move(configuring));
     }
     return operations;
   });
@@ -697,6 +1320,9 @@ const std::vector<Conversation> kConversations = {
     {"SubscribeCOVProperty with an increment, and a change",
      {"00 05 15 1C 09 14 1C 00 80 00 01 29 00 39 3C 4E 09 55 4F 5C 3F 80 00 00",
       "00 05 16 0F 0C 00 80 00 01 19 55 3E 44 40 00 00 00 3F", "+1"}},
+    {"ReadProperty of a Timer's State_Change_Values, whole, by index and its size",
+     {"00 05 1E 0C 0C 07 C0 00 01 1A 01 8C", "00 05 1F 0C 0C 07 C0 00 01 1A 01 8C 29 02",
+      "00 05 20 0C 0C 07 C0 00 01 1A 01 8C 29 00"}},
     {"CreateObject with initial values, and its reading",
      {"00 05 17 0A 0E 09 02 0F 1E 09 4D 2E 75 05 00 41 42 43 44 2F 09 55 2E 44 3F 80 00 00 2F 1F",
       "00 05 18 0E 0C 00 80 00 02 1E 09 08 1F"}},

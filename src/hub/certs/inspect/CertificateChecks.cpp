@@ -95,7 +95,8 @@ bool IsListProblem(int code) {
          code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
 }
 
-void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust) {
+// `above`: where a CA of the chain, not the certificate itself, is what the list refuses.
+void AddRevocationCheck(Item& item, int code, const std::string& above, bool asHub, const HubTrust& trust) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
   // A file of no list at all keeps the hub from listening: no CA's list is what is missing.
@@ -107,13 +108,14 @@ void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust)
   }
   if (IsOutsideValidity(code)) return item.Inform(kName, "not checked: the certificate is outside its validity");
   // The hub does not check its own certificate against its lists: the devices of its CA are what it refuses.
+  const std::string says = OpenSslSays(code) + (above.empty() ? "" : ": " + above);
   if (asHub && IsListProblem(code)) {
-    return item.Warn(kName, OpenSslSays(code),
-                     VerifyAdvice(code) +
+    return item.Warn(kName, says,
+                     VerifyAdvice(code, above) +
                          " This certificate needs no change: the list keeps out the devices of its CA (Status, "
                          "\"Revocation lists current\").");
   }
-  item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
+  item.Fail(kName, says, VerifyAdvice(code, above));
 }
 
 void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
@@ -136,7 +138,9 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
   } else {
     item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
     if (trust.HasCrlFile()) {
-      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check), asHub, trust);
+      std::string above;
+      const int revoked = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, &above);
+      AddRevocationCheck(item, revoked, above, asHub, trust);
     }
   }
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");

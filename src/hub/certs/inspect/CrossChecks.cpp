@@ -55,17 +55,19 @@ void AddListIssuerCheck(Item& item, const HubTrust& trust) {
     case HubTrust::ListIssuer::noIssuers:
       return item.Inform(kName, "the hub has no issuer certificate to check against");
     case HubTrust::ListIssuer::trusted:
-      return item.Pass(kName, "signed by " + issuer + ": the hub checks that CA's devices against it");
+      return item.Pass(kName, "signed by " + issuer + ": the hub checks the certificates that CA issued against it");
     case HubTrust::ListIssuer::otherKey:
       return item.Fail(kName, "it names " + issuer + ", which the hub trusts, but that CA's key did not sign it",
                        "Get the list that the CA issued itself: in issuer-crl.pem this one makes the hub refuse every "
                        "device of that CA (\"CRL signature failure\").");
     case HubTrust::ListIssuer::notTrusted:
-      return item.Warn(kName, "it is from " + issuer + ", a CA that this hub does not trust",
-                       "In issuer-crl.pem it serves only once the hub trusts that CA. Each CA that the hub trusts (" +
-                           trust.IssuerNames() +
-                           ") needs a current list of its own there, or the hub refuses every device of that CA "
-                           "(\"unable to get certificate CRL\").");
+      return item.Warn(
+          kName, "it is from " + issuer + ", a CA that this hub does not trust",
+          "In issuer-crl.pem it serves only for a device that sends that CA in its chain, below a CA "
+          "that the hub trusts. Each CA that the hub trusts (" +
+              trust.IssuerNames() +
+              ") needs a current list of its own there, and so does each CA between it and the devices, or "
+              "the hub refuses every device below it (\"unable to get certificate CRL\").");
   }
 }
 
@@ -91,14 +93,16 @@ void AddCoverageCheck(Findings& findings, const HubTrust& trust) {
                   "(cat joins them).");
 }
 
-// The hub's own file with a second certificate of its key, as when the CA signed the hub's request twice: TLS sends
-// the first, and the other after it as though it were a CA.
-void AddSecondHubCertificateChecks(Findings& findings) {
+// A file with a second certificate of the hub's key, as when the CA signed the hub's request twice: TLS sends the
+// first, and the other after it as though it were a CA. The hub's installed file is judged so, and any other file whose
+// first certificate is for the hub's key, as the installed file is given to --inspect.
+void AddSecondHubCertificateChecks(Findings& findings, const HubTrust& trust, bool asHub) {
   const Item* first = nullptr;
   for (Item& item : findings.Items()) {
     const EVP_PKEY* publicKey = item.certificate ? PublicKeyToMatch(item) : nullptr;
     if (!publicKey) continue;
     if (!first) {
+      if (!asHub && !trust.IsHubCertificate(item.certificate.get())) return;
       first = &item;
     } else if (EVP_PKEY_eq(X509_get0_pubkey(first->certificate.get()), publicKey) == 1) {
       const bool same = X509_cmp(first->certificate.get(), item.certificate.get()) == 0;
@@ -106,8 +110,9 @@ void AddSecondHubCertificateChecks(Findings& findings) {
                 (same ? "it is a copy of " + first->label + ", this hub's certificate"
                       : "it is for the same key as " + first->label +
                             ": the CA signed the hub's request twice, and both are this hub's"),
-                "Keep one of them in the file, either one (the one valid longest, where their dates differ), and "
-                "restart the hub. The CA need not sign anything again.");
+                std::string("Keep one of them in the file, either one (the one valid longest, where their dates "
+                            "differ), and restart the hub") +
+                    (asHub ? "" : " where it is the hub's installed file") + ". The CA need not sign anything again.");
     }
   }
 }
@@ -125,7 +130,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
     if (item.crl) AddListIssuerCheck(item, trust);
   }
   AddCoverageCheck(findings, trust);
-  if (asHub) AddSecondHubCertificateChecks(findings);
+  AddSecondHubCertificateChecks(findings, trust, asHub);
   for (Item& item : findings.Items()) PromiseAcceptance(item);
 }
 
