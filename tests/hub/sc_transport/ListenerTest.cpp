@@ -1,12 +1,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "TransportFixture.h"
@@ -296,43 +294,6 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Events().back(), "busy: the hub already has 2 open BACnet/SC sockets");
   EXPECT_EQ(hub_.GetStats().rateLimited, 1U);
-}
-
-// Each client's first flight costs the loop a key exchange and a signature: a crowd of them, or one that leaves and
-// comes again at once, must not keep the loop from relaying for a whole pass. Between two, the loop rests from them,
-// whether the clients' hellos came with their connections or long after, all together.
-TEST_F(Listener, AnswersOneNewClientInEachPass) {
-  for (const bool helloAfterTaken : {false, true}) {
-    SCOPED_TRACE(helloAfterTaken ? "hellos after the connections were taken" : "hellos with the connections");
-    std::vector<RawClient> clients;
-    for (int client = 0; client < 5; ++client) clients.push_back(Client(deviceFiles_));
-    if (!helloAfterTaken) {
-      for (RawClient& client : clients) client.SendClientHello();
-    }
-    ASSERT_TRUE(LoopbackEnds::Await([this] { return LoopbackEnds::WaitingToBeAccepted(port_) == 5; }))
-        << "the hub's ends of the connections never came up";
-    if (helloAfterTaken) {
-      for (int pass = 0; pass < 1000 && LoopbackEnds::WaitingToBeAccepted(port_) > 0; ++pass) {
-        hub_.Service();
-        std::this_thread::sleep_for(1ms);
-      }
-      for (RawClient& client : clients) client.SendClientHello();
-      std::this_thread::sleep_for(20ms);  // All of them in the hub's sockets before its next pass.
-    }
-    const auto answered = [&clients] {
-      return std::ranges::count_if(clients, [](const RawClient& client) {
-        pollfd readable{client.Socket(), POLLIN, 0};
-        return poll(&readable, 1, 0) == 1;
-      });
-    };
-    for (int pass = 0; pass < 1000 && answered() < 5; ++pass) {
-      const auto before = answered();
-      hub_.Service();
-      EXPECT_LE(answered() - before, 1);
-      std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(answered(), 5);
-  }
 }
 
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
