@@ -858,6 +858,37 @@ TEST_F(OutOfMemory, ConfigurationOfAPort) {
                    const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
                    return !answer || isAdded ? "" : "answered true, and the URI is not there";
                  }),
+             // Taken back whole, or left pending as it was.
+             operation(
+                 "DiscardPendingChanges",
+                 [&](FakeScHost&host) {
+                   setFiles(host);
+                   host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                   host.stack.SetBACnetSCCertificateFileObjects(
+                       FakeHost::kDevice, FakeScHost::kScPort,
+                       {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = {}});
+                 },
+                 [&](FakeScHost&host) {
+                   portOf(host).DiscardPendingChanges();
+                   return !portOf(host).GetChangesPending();
+                 },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   const std::string written = filesOf(portOf(host).GetConfiguration());
+                   return written == (answer ? "1 2 3 4 " : "1 2 ") ? "" : "left " + written;
+                 }),
+             // A certificate File that was written restarts the port at an activation, now or at the next one.
+             operation(
+                 "MarkCertificateFileChanged",
+                 [&](FakeScHost&host) {
+                   setFiles(host);
+                   host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                 },
+                 [&](FakeScHost&host) { return portOf(host).MarkCertificateFileChanged(1); },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   const BACnetStackNetworkPortSC& port = portOf(host);
+                   if (!port.HasCertificateConfigurationChanged()) return "the written certificate File is forgotten";
+                   return !answer || port.GetChangesPending() ? "" : "answered true with no changes pending";
+                 }),
              // A second URI that the listening host refuses: added and asked for again later, or not added.
              operation(
                  "AddBACnetSCAcceptUri that the listening host refuses",
