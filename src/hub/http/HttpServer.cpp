@@ -15,6 +15,7 @@
 #include "platform/net/ClearAnswer.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace QVRSc {
 namespace {
@@ -88,6 +89,7 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
+  if (IsHttps()) context_->ReportTooManyKeyUpdates([this](const std::string& peer) { LogTooManyKeyUpdates(peer); });
   LogListening();
   return true;
 }
@@ -101,11 +103,22 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
               peer.c_str(), settings_.port, scPort.c_str());
 }
 
+// No browser does this: a key lasts for far more than a page ever sends.
+void HttpServer::LogTooManyKeyUpdates(const std::string& peer) const {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "HTTP: closing the HTTPS connection of %s on the web port %u - it asked for more than %u TLS key "
+              "updates, and then more than one a minute, where a client needs a few in a connection's life "
+              "(RFC 8446, 4.6.3)",
+              peer.c_str(), settings_.port, TlsKeyUpdates::kAtOnce);
+}
+
 // Most often a browser given http:// for the page. As web servers do, it is told in plain HTTP which URL to open,
 // where it would otherwise show only that the connection was reset.
 void HttpServer::OnPlainHttpOnTlsPort(SSL* session) const {
   const int socket = SSL_get_fd(session);
-  AnswerInClear(socket, [this](std::string_view headRest) { return HttpsOnlyAnswer(headRest, settings_.port); });
+  AnswerInClear(socket, [this](std::string_view headRest) {
+    return HttpsOnlyAnswer(headRest, settings_.port, settings_.hostCheck);
+  });
   const std::string peer = PeerAddressOf(socket).host;
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
               "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was answered 400 "
