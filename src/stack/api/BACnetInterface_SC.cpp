@@ -144,9 +144,13 @@ bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t por
     return Log().Error("connectionRole=[%u] is out of range (must be 0=hub function, 1=direct connect)",
                        connectionRole);
   }
-  const bool added =
-      role == ConnectionRole::hubFunction ? link->AddHubFunctionAcceptUri(uri) : link->AddDirectConnectAcceptUri(uri);
-  return added && link->SyncTrackedBACnetSCNetworkPort();
+  const bool isHubFunction = role == ConnectionRole::hubFunction;
+  if (!(isHubFunction ? link->AddHubFunctionAcceptUri(uri) : link->AddDirectConnectAcceptUri(uri))) return false;
+  if (link->SyncTrackedBACnetSCNetworkPort()) return true;
+  // A URI that its port cannot show is not taken, and the port shows again what it showed.
+  link->TakeBackAcceptUri(isHubFunction, uri);
+  link->SyncTrackedBACnetSCNetworkPort();
+  return false;
 }
 
 bool BACnetInterface::SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable,
@@ -159,11 +163,18 @@ bool BACnetInterface::SetBACnetSCHubConnector(uint32_t deviceInstance, uint32_t 
                                               std::string_view primaryUri, std::string_view failoverUri) {
   if (!IsValidSCHubConnectorConfiguration(vmac, primaryUri, failoverUri)) return false;
   BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
-  if (!link ||
-      !ApplySCHubConnectorConfiguration(link->GetHubConnector(), vmac, primaryUri, failoverUri, callbacks_.Now()))
-    return false;
-  link->GetHubConnector().ResetReconnectBackoff();
-  return link->SyncTrackedBACnetSCNetworkPort();
+  if (!link) return false;
+  BACnetSCHubConnector& connector = link->GetHubConnector();
+  // A refusal after the connector has taken part of it puts back what it had, and the port shows that again.
+  std::optional<BACnetSCHubConnector::Configuration> saved = connector.SaveConfiguration();
+  if (!saved) return Log().Error("Out of memory");
+  if (ApplySCHubConnectorConfiguration(connector, vmac, primaryUri, failoverUri, callbacks_.Now())) {
+    connector.ResetReconnectBackoff();
+    if (link->SyncTrackedBACnetSCNetworkPort()) return true;
+  }
+  connector.RestoreConfiguration(std::move(*saved), callbacks_.Now());
+  link->SyncTrackedBACnetSCNetworkPort();
+  return false;
 }
 
 bool BACnetInterface::SetBACnetSCCompatibilityFlags(uint8_t flags) {

@@ -48,6 +48,11 @@ bool BACnetDataLinkSC::AddDirectConnectAcceptUri(std::string_view uri) {
   return state_.directAcceptRole.AddUri(uri, {"Direct-connect", "direct-connect"}, GetListeningHost());
 }
 
+void BACnetDataLinkSC::TakeBackAcceptUri(bool isHubFunction, std::string_view uri) {
+  NoteStatusChange();
+  (isHubFunction ? state_.hubFunctionRole : state_.directAcceptRole).TakeBackUri(uri, *callbacks_);
+}
+
 bool BACnetDataLinkSC::SetHubFunctionConfig(bool enable, uint16_t maxConnections) {
   AcceptRole& role = state_.hubFunctionRole;
   role.ClearRetryAllTime();

@@ -48,6 +48,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   bool SyncBACnetSCUuidToDevice(uint32_t deviceInstance);
   bool AddHubFunctionAcceptUri(std::string_view uri);
   bool AddDirectConnectAcceptUri(std::string_view uri);
+  // An accept URI that was added and that its Network Port could not show.
+  void TakeBackAcceptUri(bool isHubFunction, std::string_view uri);
   // Listening starts in the next Loop.
   bool SetHubFunctionConfig(bool enable, uint16_t maxConnections);
   bool SetDirectConnectConfig(bool initiateEnable, bool acceptEnable);
