@@ -58,20 +58,7 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
-    // Setting the hub connector with a failover hub on a device that runs BACnet/IP too: the hub's URI is stored
-    // outside any guard, and a refusal leaves the port changed.
-    {"SetBACnetSCHubConnector", "std::bad_alloc left the stack"},
-    {"SetBACnetSCHubConnector", "Out of memory in a step of the tick"},
-    {"SetBACnetSCHubConnector", "no step answered the failure"},
-    {"SetBACnetSCHubConnector", "a refused call changed what the device shows"},
-    // An accept URI that is taken while the port's properties cannot all be shown, or refused after it was shown.
-    {"AddBACnetSCAcceptUri", "a call that succeeded shows"},
-    {"AddBACnetSCAcceptUri", "a refused call changed what the device shows"},
-    // A File object or a Network Port whose later properties cannot be stored is added all the same.
-    {"AddFileObject", "a refused call changed what the device shows"},
-    {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
-};
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {};
 
 bool IsNotMendedYet(const std::string& fault) {
   return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {
