@@ -691,12 +691,16 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
 
 const std::string kPrimary = "wss://primary";
 
+// "Message is truncated or malformed", the details of a NAK.
+const std::string kNakDetails =
+    "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64";
+
 FakeHost::Frame FromTheHub(std::string_view hex) {
   return FakeHost::Frame{.octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
 }
 
-// A node that its primary hub has accepted.
-std::shared_ptr<FakeScHost> JoinedToAHub() {
+// A node whose Connect-Request has gone to its primary hub, with the request's message ID, which the answer names.
+std::shared_ptr<FakeScHost> AskingAHub(std::string& messageId) {
   auto host = std::make_shared<FakeScHost>();
   host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
   host->AddScDevice();
@@ -704,9 +708,15 @@ std::shared_ptr<FakeScHost> JoinedToAHub() {
   host->Run();
   host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
   host->Run();
-  // The Connect-Accept answers the message ID of the node's Connect-Request.
   const std::string sent = host->TakeEvents();
-  const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  messageId = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  return host;
+}
+
+// A node that its primary hub has accepted.
+std::shared_ptr<FakeScHost> JoinedToAHub() {
+  std::string id;
+  auto host = AskingAHub(id);
   Deliver(*host, FromTheHub("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " + FakeScHost::Uuid(100) +
                             " 18 00 05 D9"));
   host->TakeEvents();
@@ -732,9 +742,7 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
       "01 09 00 07" + node + "54 01 00 10 08",
       "00 00",
       // A NAK of a frame that the node sent, with its details.
-      "00 00 00 07 01 01 00 00 07 00 93 " +
-          std::string(
-              "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
+      "00 00 00 07 01 01 00 00 07 00 93 " + kNakDetails,
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
       // An Address-Resolution-ACK whose URIs are longer than a short string.
@@ -783,6 +791,14 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, status] { Report(*host, kPrimary, status); }};
                             }});
     }
+    // The hub refuses the Connect-Request: the node's line quotes the NAK's fields and its details.
+    operations.push_back({"the hub refuses the Connect-Request", [] {
+                            std::string id;
+                            auto host = AskingAHub(id);
+                            RunInHost(host->callbacks);
+                            return Trial{[host, refusal = FromTheHub("00 00 " + id + " 06 01 00 00 07 00 93 " +
+                                                                     kNakDetails)] { Deliver(*host, refusal); }};
+                          }});
     return operations;
   });
 }
@@ -901,6 +917,16 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
        [](FakeScHost& host) {
          return host.stack.AddNetworkPortObjectWithNetworkNumber(
              kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       }},
+      // Refused, with a line that names how many data links there are.
+      {"AddNetworkPortObjectWithNetworkNumber with every BACnet/IP data link claimed",
+       [](FakeScHost& host) {
+         host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       },
+       [](FakeScHost& host) {
+         return host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 6, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 10, NetworkNumberQuality::configured);
        }},
       {"SetBACnetSCCertificateFileObjects", withFiles, files},
       {"ActivateNetworkPortPendingChanges",
