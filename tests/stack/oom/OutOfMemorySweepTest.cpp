@@ -909,6 +909,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
       {"SetServiceEnabled",
        {},
        [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); }},
+      {"SetServiceEnabled that enables",
+       [](FakeScHost& host) { host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); },
+       [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, true); }},
       {"UpdateValue",
        {},
        [](FakeScHost& host) { return host.stack.UpdateValue(kDevice, FakeHost::kDeviceObject, objectName); }},
@@ -958,6 +961,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
        }},
       {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+      {"UpdateDeviceInstance to another instance",
+       {},
+       [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice + 1); }},
       // Reads of the arrays that the port and a Timer build when they are read.
       {"ReadProperty of the issuer certificate files",
        [withFiles, files](FakeScHost& host) {
