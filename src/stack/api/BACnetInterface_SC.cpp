@@ -1,4 +1,9 @@
 #include "stack/api/BACnetInterface.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
@@ -121,14 +126,23 @@ BACnetDataLinkSC* BACnetInterface::ClaimSCDataLink(NetworkPortClaim claim, const
 }
 
 bool BACnetInterface::SetBACnetSCUuid(Octets uuid) {
-  for (size_t index = 0; index < dataLinkLayer_->GetSCDataLinkCount(); ++index) {
-    if (!dataLinkLayer_->GetSCDataLink(index)->SetUuid(uuid)) return false;
+  // The VMAC of each data link before it takes the UUID, from which it derives its default VMAC.
+  std::array<std::pair<BACnetSCVmac, bool>, BACnetDataLinkLayer::kMaxInstances> before{};
+  const size_t count = std::min(dataLinkLayer_->GetSCDataLinkCount(), before.size());
+  for (size_t index = 0; index < count; ++index) {
+    BACnetDataLinkSC& link = *dataLinkLayer_->GetSCDataLink(index);
+    before[index] = {link.GetVmac(), link.GetHubConnector().IsDefaultVmac()};
+    if (!link.SetUuid(uuid)) return false;
   }
   const BACnetDBDevice* device = database_->GetDefaultDevice();
-  if (device && !dataLinkLayer_->GetFirstSCDataLink().SyncBACnetSCUuidToDevice(device->GetDeviceInstance())) {
-    return Log().Error("failed to sync the BACnet/SC deviceUuid to the Device object");
+  if (!device || dataLinkLayer_->GetFirstSCDataLink().SyncBACnetSCUuidToDevice(device->GetDeviceInstance())) {
+    return true;
   }
-  return true;
+  // A UUID that the Device object cannot show, for want of memory, is not taken: the host can give it again.
+  for (size_t index = 0; index < count; ++index) {
+    dataLinkLayer_->GetSCDataLink(index)->TakeBackUuid(before[index].first, before[index].second);
+  }
+  return Log().Error("failed to sync the BACnet/SC deviceUuid to the Device object");
 }
 
 bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t port, uint8_t connectionRole,

@@ -990,6 +990,28 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const HostCall& call : calls) operations.push_back(Calling(call));
+    // The UUID is taken once: a call that fails leaves it to be given again, and one that succeeds shows it.
+    operations.push_back({"SetBACnetSCUuid", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            host->AddIpDevice();
+                            auto uuid = std::make_shared<Octets8>(Hex(FakeScHost::kOwnUuid));
+                            const BACnetSCVmac vmac = host->Link().GetVmac();
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, uuid, answer] { *answer = host->stack.SetBACnetSCUuid(*uuid); },
+                                         [host, uuid, answer, vmac]() -> std::string {
+                                           if (!*answer && host->Link().GetVmac() != vmac) {
+                                             return "a refused call changed the VMAC";
+                                           }
+                                           if (!*answer && !host->stack.SetBACnetSCUuid(*uuid)) {
+                                             return "refused, and refused again with memory to spare";
+                                           }
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
     return operations;
   });
 }

@@ -38,6 +38,13 @@ bool BACnetDataLinkSC::SetUuid(Octets uuid) {
   return true;
 }
 
+void BACnetDataLinkSC::TakeBackUuid(const BACnetSCVmac& vmac, bool isDefaultVmac) {
+  state_.uuid = {};
+  state_.uuidSet = false;
+  hubConnector_.RestoreVmac(vmac, isDefaultVmac, /*now=*/0);
+  NoteStatusChange();
+}
+
 bool BACnetDataLinkSC::AddHubFunctionAcceptUri(std::string_view uri) {
   NoteStatusChange();
   return state_.hubFunctionRole.AddUri(uri, {"Hub function", "hub function"}, GetListeningHost());

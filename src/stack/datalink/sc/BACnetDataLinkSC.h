@@ -65,6 +65,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   // The node and its roles
 
   bool IsUuidSet() const { return state_.uuidSet; }
+  // Takes back the UUID that SetUuid took, for a call that then had to refuse, and puts back the VMAC from before it.
+  void TakeBackUuid(const BACnetSCVmac& vmac, bool isDefaultVmac);
   const BACnetSCUuid& GetUuid() const { return state_.uuid; }
   const BACnetSCVmac& GetVmac() const { return hubConnector_.GetVmac(); }
   BACnetSCHubConnector& GetHubConnector() { return hubConnector_; }

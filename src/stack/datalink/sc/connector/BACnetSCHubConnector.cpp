@@ -102,13 +102,18 @@ std::optional<BACnetSCHubConnector::Configuration> BACnetSCHubConnector::SaveCon
   return saved;
 }
 
-void BACnetSCHubConnector::RestoreConfiguration(Configuration&& saved, uint64_t now) {
+void BACnetSCHubConnector::RestoreVmac(const BACnetSCVmac& vmac, bool isDefault, uint64_t now) {
   const ReportingScope scope;
-  if (vmac_ != saved.vmac) {
-    ChangeVmac(saved.vmac, saved.isDefaultVmac);
+  if (vmac_ != vmac) {
+    ChangeVmac(vmac, isDefault);
     RestartConnectionsForNewVmac(now);
   }
-  isDefaultVmac_ = saved.isDefaultVmac;
+  isDefaultVmac_ = isDefault;
+}
+
+void BACnetSCHubConnector::RestoreConfiguration(Configuration&& saved, uint64_t now) {
+  const ReportingScope scope;
+  RestoreVmac(saved.vmac, saved.isDefaultVmac, now);
   for (auto [hub, uri] : {std::pair{&primary_, &saved.primaryUri}, std::pair{&failover_, &saved.failoverUri}}) {
     if (hub->HasUri(*uri)) continue;
     if (uri->empty()) {

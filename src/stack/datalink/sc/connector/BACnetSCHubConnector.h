@@ -42,6 +42,7 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   // The node. A new VMAC, or new capabilities, make the hub connections start again.
 
   const BACnetSCVmac& GetVmac() const { return vmac_; }
+  bool IsDefaultVmac() const { return isDefaultVmac_; }
   // None for the default.
   bool SetVmac(Octets vmac, uint64_t now);
   void OnUuidSet();
@@ -78,6 +79,8 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   // Nothing when memory cannot hold the copy.
   std::optional<Configuration> SaveConfiguration() const;
   void RestoreConfiguration(Configuration&& saved, uint64_t now);
+  // A VMAC that differs from the node's own restarts the hub connections.
+  void RestoreVmac(const BACnetSCVmac& vmac, bool isDefault, uint64_t now);
   // The next Loop connects again.
   void DisconnectAll();
 
