@@ -18,6 +18,7 @@
 #include "stack/apdu/BACnetPDU.h"
 #include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/BACnetDatabase.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
@@ -990,6 +991,28 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const HostCall& call : calls) operations.push_back(Calling(call));
+    // The stack's one device, with the UUID that the host gave before it: made whole, or not at all.
+    operations.push_back({"AddDevice", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            EXPECT_TRUE(host->stack.SetBACnetSCUuid(Hex(FakeScHost::kOwnUuid)));
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, answer] { *answer = host->stack.AddDevice(FakeHost::kDevice); },
+                                         [host, answer]() -> std::string {
+                                           const bool exists = host->stack.GetDatabase().GetDefaultDevice();
+                                           if (!*answer) {
+                                             if (exists) return "refused, and the device is there";
+                                             if (!host->stack.AddDevice(FakeHost::kDevice)) {
+                                               return "refused, and refused again with memory to spare";
+                                             }
+                                           }
+                                           host->AddIpPort();
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
     // The UUID is taken once: a call that fails leaves it to be given again, and one that succeeds shows it.
     operations.push_back({"SetBACnetSCUuid", [] {
                             auto host = std::make_shared<FakeScHost>();
