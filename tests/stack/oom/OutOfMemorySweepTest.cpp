@@ -953,6 +953,17 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
                                                    "wss://failover.example.com:4443");
        }},
+      // A refusal puts back the hubs and the VMAC that the connector had.
+      {"SetBACnetSCHubConnector to other hubs and a VMAC of its own",
+       [](FakeScHost& host) {
+         host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
+                                            "wss://failover.example.com:4443");
+       },
+       [](FakeScHost& host) {
+         static constexpr uint8_t kVmac[] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+         return host.stack.SetBACnetSCHubConnector(kDevice, kPort, kVmac, "wss://other-primary.example.com:4443",
+                                                   "wss://other-failover.example.com:4443");
+       }},
       {"SetBACnetSCCompatibilityFlags",
        {},
        [](FakeScHost& host) { return host.stack.SetBACnetSCCompatibilityFlags(1); }},
