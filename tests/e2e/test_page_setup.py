@@ -149,17 +149,15 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-failed", "tlsv1 alert unknown ca", ["The device at A4 didn't accept the hub's certificate"]),
         ("tls-failed", "unsupported protocol", ["The device at A5 doesn't speak TLS 1.3"]),
         ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
-        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\" at A7)"]),
-        ("tls-refused", "CRL has expired", ["The revocation list (issuer-crl.pem) is out of date."]),
-        ("tls-refused", "certificate has expired", ["The device's certificate has expired."]),
-        ("tls-refused", "unable to get certificate CRL", ["no CRL from this device's CA"]),
-        ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
-        ("tls-refused", "odd", ['device at A12 (CN "S", issued by "I").']),
+        # The hub's own words for the cause and what to do, with the device's certificate named.
+        ("tls-refused", "unable to get local issuer certificate (OpenSSL verify error 20)",
+         ['Cause words. (device "S", issued by "I" at A7)Fix words.  [unable to get local issuer certificate']),
+        ("tls-refused", "odd", ['device at A8 (CN "S", issued by "I").']),
         ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
         ("refused", "no Hello option", ["set sc-accept-device-without-hello = true in the hub's configuration file (or "
                                         "start the hub with --sc-accept-device-without-hello on)"]),
         ("busy", "", ["Infobusy"]),
-        ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A16."]),
+        ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A12."]),
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),
         ("disconnected", "the device ended it: close code 1000", ['Info"S" disconnected']),
@@ -167,19 +165,13 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("disconnected", "the device ended it: close code 1011", ['Warning"S" disconnected']),
         ("disconnected", "the hub ended it: close code 1002 (unmasked frame)", ['Warning"S" disconnected']),
         ("disconnected", "lost: it ended without a close frame", ['Warning"S" disconnected']),
-        # The list's own dates and signature, not the device's certificate.
-        ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
-        ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
-        # Past the first link the certificate out of its dates is the CA's, and the hub names it.
-        ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
-         "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
-         ["The certificate of the device's CA is out of its dates, so the hub refuses every device of that CA."]),
     ]
     common = {"time": "T", "subject": "S", "issuer": "I"}
     events = [
         common | {"sequence": n + 1, "kind": kind, "address": f"A{n}", "detail": detail}
         for n, (kind, detail, _) in enumerate(cases)
     ]
+    events[7] |= {"cause": "Cause words", "fix": "Fix words."}
     page.open(start_hub())
     page.answer("/api/diagnostics", {"events": events})
     page.wait_for_poll("/api/diagnostics")
@@ -187,8 +179,6 @@ def test_connection_events_are_explained_once_each(page, start_hub):
     rows = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     for row, words in zip(rows, [words for _, _, entries in cases for words in entries], strict=True):
         assert words in row
-    # The advice names the step of "Add a device" that gets a device its certificate.
-    assert "from the same CA as the hub (Add a device, step 2)" in rows[7]
     assert not any("does not name" in row for row in rows)
 
 
@@ -218,7 +208,9 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw:
         refuse_the_hubs_name(raw, ssl.create_default_context(cadata=authority.certificate_pem.decode()), host)
         wait_until(lambda: "didn't accept the hub's certificate" in log_text(page))
-    assert f"the hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
+    # What the hub knows to be wrong leads the causes that it can only guess at.
+    assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
+    assert log_text(page).index("does not name") < log_text(page).index("Other causes: Install the CA certificate")
     page.click("[data-open-log]")
     for width in (1366, 390):
         page.resize(width, 900)

@@ -39,104 +39,25 @@ const ConnectionEvents = (() => {
     },
   ];
 
-  // OpenSSL's reasons for refusing a certificate. The first match counts.
-  const VERIFY_FAILURES = [
-    {
-      pattern: /unable to get (local )?issuer|self.signed/i,
-      message: "The device's certificate wasn't signed by this hub's CA.",
-      hint: "Get the device a certificate from the same CA as the hub (Add a device, step 2), or add the CA that " +
-        "signed it as the hub's second issuer (File 4).",
-    },
-    {
-      pattern: /CRL has expired/i,
-      message: "The revocation list (issuer-crl.pem) is out of date.",
-      hint: "Get a fresh CRL from the CA. If the hub's clock is ahead, set it right instead.",
-    },
-    // Before the certificate's own dates: these are the list's.
-    {
-      pattern: /CRL is not yet valid/i,
-      message: "The revocation list (issuer-crl.pem) was issued after the hub's clock, so the hub refuses every " +
-        "device of its CA.",
-      hint: "The hub's clock is most likely behind: set it (Status, \"Clock looks right\"). If it is right, have " +
-        "the CA issue the list again.",
-    },
-    {
-      pattern: /CRL signature failure/i,
-      message: "The revocation list (issuer-crl.pem) that names this device's CA was not signed by that CA.",
-      hint: "Copy the list that the CA issued itself into issuer-crl.pem, or remove the file.",
-    },
-    // The hub names a CA's own certificate out of its dates, which keeps out every device of that CA.
-    {
-      pattern: /: the CA certificate .* (expired on|is not valid until) /,
-      message: "The certificate of the device's CA is out of its dates, so the hub refuses every device of that CA.",
-      hint: "Have the CA renew its own certificate (for the same key, with a later end date), and install its " +
-        "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the devices. " +
-        "Where it is not valid yet, check the hub's clock first.",
-    },
-    {
-      pattern: /has expired/i,
-      message: "The device's certificate has expired.",
-      hint: "Get it a new certificate from your CA.",
-    },
-    {
-      pattern: /not yet valid/i,
-      message: "The device's certificate isn't valid yet.",
-      hint: "A clock is wrong. Check the time on the hub and on the device.",
-    },
-    {
-      // The wording depends on the version. The hub adds which usage is missing, from which certificate.
-      pattern: /(unsupported|unsuitable) certificate purpose|invalid purpose/i,
-      message: (detail) => {
-        const lacking = usageShortfall(detail);
-        return `The device's certificate isn't allowed for TLS clients${lacking ? ` (${lacking.text})` : ""}.`;
-      },
-      hint: (detail) => {
-        const lacking = usageShortfall(detail);
-        if (!lacking) return "Ask your CA for a new one with clientAuth in its extended key usage.";
-        if (lacking.ofIssuer) return `The CA's own certificate must allow ${lacking.usage} too: ask your CA.`;
-        return `Ask your CA for a new one with ${lacking.usage} in its ${lacking.extension.toLowerCase()}.`;
-      },
-    },
-    {
-      pattern: /revoked/i,
-      message: "The device's certificate is revoked (issuer-crl.pem).",
-      hint: "Get it a new certificate from your CA.",
-    },
-    {
-      pattern: /unable to get certificate CRL/i,
-      message: "The hub has issuer-crl.pem but no CRL from this device's CA, so it refuses it.",
-      hint: "Add that CA's CRL to issuer-crl.pem, or remove the file.",
-    },
-  ];
-
-  // "…: its Key Usage has no digitalSignature", or "…: the Extended Key Usage of its issuer "CN=…" has no clientAuth".
-  function usageShortfall(detail) {
-    const found = /: (its (Extended Key Usage|Key Usage)|the (Extended Key Usage|Key Usage) of its issuer .*) has no (\w+)$/
-      .exec(detail);
-    if (!found) return null;
-    return { text: found[0].slice(2), extension: found[2] ?? found[3], usage: found[4], ofIssuer: !found[2] };
-  }
-
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
   // The device went as it meant to; the hub's own closes and lost connections stay warnings.
   const ORDERLY_END = /^the device (asked to disconnect|ended it: (close code 100[01]|a close frame without a code)$)/;
 
-  function explainRefusedCertificate({ address, subject, issuer, detail }) {
+  // The hub tells the cause and what to do, as its log file does; the device is named by its own certificate.
+  function explainRefusedCertificate({ address, subject, issuer, detail, cause, fix }) {
     const from = address ? ` at ${address}` : "";
-    const known = VERIFY_FAILURES.find(({ pattern }) => pattern.test(detail));
-    if (known) {
-      const [message, hint] = [known.message, known.hint].map((text) => typeof text === "function" ? text(detail) : text);
-      return entry("error", `${message} (CN "${subject}"${from})`, `${hint}  [${detail}]`);
-    }
+    const device = `(device "${subject}", issued by "${issuer}"${from})`;
+    if (cause) return entry("error", `${cause}. ${device}`, `${fix}  [${detail}]`);
     return entry("error", `The hub refused the certificate of the device${from} (CN "${subject}", issued by ` +
       `"${issuer}").`, detail);
   }
 
   // The checklist's own finding, while it holds: a device that checks the hub's name refuses a certificate without it.
+  // What the hub knows to be wrong comes before the causes that it can only guess at.
   const unnamedCause = (host) => host
-    ? ` It may also be that the hub's certificate does not name ${host}, the address devices are told to dial, so a ` +
-      `device that checks the hub's name refuses it (Status: "Certificate names the address devices dial").`
+    ? `The hub's certificate does not name ${host}, the address devices are told to dial, so a device that checks ` +
+      `the hub's name refuses it (Status: "Certificate names the address devices dial"). Other causes: `
     : "";
 
   function explainFailedHandshake({ address, detail }, { unnamedHost }) {
@@ -144,7 +65,7 @@ const ConnectionEvents = (() => {
       { message: () => `The TLS handshake with ${address} failed before the hub saw a certificate.`,
         hint: HANDSHAKE_HINT, aboutHub: true };
     const cause = known.aboutHub ? unnamedCause(unnamedHost) : "";
-    return entry("error", known.message(address), `${known.hint}${cause}  [${detail}]`);
+    return entry("error", known.message(address), `${cause}${known.hint}  [${detail}]`);
   }
 
   function refusedRequestHint(detail) {

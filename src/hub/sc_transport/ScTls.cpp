@@ -26,6 +26,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
@@ -271,10 +272,10 @@ std::string AdviceOn(const std::string& reason) {
   }
   return {};
 }
-// The address comes last, so that the line reads as it always has up to it.
+// The cause and what to do first, as the page's connection log says them; then the certificates and OpenSSL's words.
 constexpr char kRejectedCertificate[] =
-    "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
-    "presented cert subject CN=\"%s\" issuer CN=\"%s\", from %s";
+    "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s. %s (%s; OpenSSL: "
+    "\"%s\", error code %d)";
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -302,10 +303,30 @@ int HubChainIndex() {
   return index;
 }
 
+// Whether the peer sent CA certificates with its own. The verification's untrusted certificates are what it sent, its
+// own first, unless VerifyWithHubChain has added the hub's CAs: that marks what it was sent.
+int SentCasIndex() {
+  static const int index = X509_STORE_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+constinit char kSentAlone = 0;
+constinit char kSentWithCas = 0;
+
+void MarkSentCas(X509_STORE_CTX* verification, const STACK_OF(X509) * sent) {
+  X509_STORE_CTX_set_ex_data(verification, SentCasIndex(), sk_X509_num(sent) > 1 ? &kSentWithCas : &kSentAlone);
+}
+
+bool SentCas(X509_STORE_CTX* verification) {
+  const void* mark = X509_STORE_CTX_get_ex_data(verification, SentCasIndex());
+  if (mark) return mark == &kSentWithCas;
+  return sk_X509_num(X509_STORE_CTX_get0_untrusted(verification)) > 1;
+}
+
 // A peer of the hub's own CA that sends its certificate alone is verified with the CAs that the hub sends: they are
 // offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer.
 int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
   STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(verification);
+  if (!X509_STORE_CTX_get_ex_data(verification, SentCasIndex())) MarkSentCas(verification, sent);
   const OpenSsl::BorrowedX509StackPtr untrusted(sent ? sk_X509_dup(sent) : sk_X509_new_null());
   if (!untrusted) return X509_verify_cert(verification);
   auto* chain = static_cast<STACK_OF(X509)*>(hubChain);
@@ -318,6 +339,36 @@ int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
 
 std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
   return certificate ? CertificateNameText(part(certificate)) : "?";
+}
+
+std::string Label(const X509* certificate, X509_NAME* (*part)(const X509*)) {
+  return certificate ? CertStore::CertificateLabel(part(certificate)) : "\"?\"";
+}
+
+// A dialled hub's refusal is known only once the handshake has failed: its chain, which the session keeps, is verified
+// again against the same store to tell where it stopped. Should that pass, the code alone is told.
+CertStore::CertificateRefusal RefusalOfSentChain(SSL* session, int code) {
+  CertStore::CertificateRefusal refusal;
+  refusal.peerRole = CertStore::kHubPeer;
+  refusal.code = code;
+  refusal.openSslText = X509_verify_cert_error_string(code);
+  refusal.cause = CertStore::CauseOfCode(code);
+  STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
+  X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
+  refusal.peer = refusal.failedAt = Label(certificate, X509_get_subject_name);
+  refusal.peerIssuer = refusal.failedAtIssuer = Label(certificate, X509_get_issuer_name);
+  const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
+  if (!certificate || !context ||
+      X509_STORE_CTX_init(context.get(), SSL_CTX_get_cert_store(SSL_get_SSL_CTX(session)), certificate, sent) != 1) {
+    return refusal;
+  }
+  X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
+  MarkSentCas(context.get(), sent);
+  auto* hubChain = static_cast<STACK_OF(X509)*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), HubChainIndex()));
+  const int verified = hubChain ? VerifyWithHubChain(context.get(), hubChain) : X509_verify_cert(context.get());
+  if (verified != 1) refusal = CertStore::JudgeRefusal(context.get(), SentCas(context.get()), X509_PURPOSE_SSL_SERVER);
+  ERR_clear_error();
+  return refusal;
 }
 
 }  // namespace
@@ -614,45 +665,45 @@ void RequireRevocationCheck(SSL_CTX* context) {
 }
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
-  const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
-  const char* error =
-      verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
-  const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
-  constexpr const char* kUnknown = "<unknown>";
-  const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
-  const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
-
-  // One error stands for a missing Extended Key Usage and a missing Key Usage alike, and one for a device's
-  // certificate and its CA's out of their dates: the CA's keeps every device of that CA out.
-  std::string shortfall =
-      code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
-  if (verification && shortfall.empty()) shortfall = CertStore::IssuerOutOfDatesText(verification, code);
-  const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
                    : nullptr;
+  CertStore::CertificateRefusal refusal;
+  if (verification) {
+    refusal = CertStore::JudgeRefusal(verification, SentCas(verification), X509_PURPOSE_SSL_CLIENT);
+  } else {
+    refusal.cause = CertStore::RefusalCause::other;
+    refusal.code = -1;
+    refusal.openSslText = "unknown error (no X509_STORE_CTX available)";
+    refusal.peer = refusal.peerIssuer = refusal.failedAt = refusal.failedAtIssuer = "\"?\"";
+  }
   const std::string address = SourceAddress(session);
+  const std::string what = CertStore::RefusalWhat(refusal);
+  const std::string fix = CertStore::RefusalFix(refusal);
+  const std::string chain = CertStore::RefusedChainText(refusal);
   const QVRLog::LogSender sender(address);
-  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(code), kRejectedCertificate}, &sender, LogLevel::warning,
-                kRejectedCertificate, error, code, cause.c_str(), subject.c_str(), issuer.c_str(), address.c_str());
+  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(refusal.code), kRejectedCertificate}, &sender,
+                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), fix.c_str(), chain.c_str(),
+                refusal.openSslText.c_str(), refusal.code);
   MarkReported(session);
-  RecordConnectionEvent(ScEventKind::kTlsRefused, address, subject, issuer,
-                        Format("%s (OpenSSL verify error %d)%s", error, code, cause.c_str()));
+  const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
+  constexpr const char* kUnknown = "<unknown>";
+  RecordConnectionEvent(
+      ScEventKind::kTlsRefused, address,
+      certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown,
+      certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown,
+      Format("%s (OpenSSL verify error %d); %s", refusal.openSslText.c_str(), refusal.code, chain.c_str()), what, fix);
 }
 
 std::string DialledHubCertificateRefusal(SSL* session) {
   const long code = session ? SSL_get_verify_result(session) : X509_V_OK;
   if (code == X509_V_OK) return {};
-  // Its certificate is not kept as the peer's once it is refused, but the chain that it sent is.
-  STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
-  const X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
-  constexpr const char* kUnknown = "<unknown>";
+  const CertStore::CertificateRefusal refusal = RefusalOfSentChain(session, static_cast<int>(code));
   return Format(
-      "TLS handshake REJECTED - the hub's certificate failed verification: \"%s\" (OpenSSL error code %ld); "
-      "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
-      X509_verify_cert_error_string(code), code,
-      certificate ? CommonName(X509_get_subject_name(certificate), kUnknown).c_str() : kUnknown,
-      certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown).c_str() : kUnknown);
+      "TLS handshake REJECTED - the certificate of the hub that it dialled failed verification: %s. %s (%s; OpenSSL: "
+      "\"%s\", error code %d)",
+      CertStore::RefusalWhat(refusal).c_str(), CertStore::RefusalFix(refusal).c_str(),
+      CertStore::RefusedChainText(refusal).c_str(), refusal.openSslText.c_str(), refusal.code);
 }
 
 void RecordHandshakeFailures(SSL_CTX* context) {

@@ -92,11 +92,15 @@ TEST_F(Dialler, TrustsOnlyItsOwnIssuers) {
   ASSERT_TRUE(hub_.ReloadTls());
 
   EXPECT_EQ(Dial(), "4 0");
-  EXPECT_THAT(Events(),
-              Contains(StartsWith("connector: connecting to " + uri_ +
-                                  " failed: TLS handshake REJECTED - the hub's certificate failed "
-                                  "verification: \"unable to get local issuer certificate\" (OpenSSL error "
-                                  "code 20); presented cert subject CN=\"127.0.0.1\" issuer CN=\"Public CA\"")));
+  EXPECT_THAT(
+      Events(),
+      Contains(AllOf(StartsWith("connector: connecting to " + uri_ +
+                                " failed: TLS handshake REJECTED - the certificate of the hub that it dialled failed "
+                                "verification: "
+                                "The other hub sent its certificate alone, and the hub holds no certificate of "
+                                "CN=\"Public CA\", the CA that issued it"),
+                     HasSubstr("(certificate CN=\"127.0.0.1\" issued by CN=\"Public CA\", sent alone; "
+                               "OpenSSL: \"unable to get local issuer certificate\", error code 20)"))));
   EXPECT_EQ(hub_.GetStats().connects, 0U);
 }
 
@@ -139,7 +143,9 @@ TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {
   const std::string told = internal::GetCapturedStderr();
   EXPECT_THAT(outcome, AnyOf("4 0", "refused"));
   // A hub that never answered has no peer address to give: it is named by the one that was dialled.
-  if (outcome == "4 0") EXPECT_THAT(told, AllOf(HasSubstr(" (peer 127.0.0.1:"), Not(HasSubstr("?:?"))));
+  if (outcome == "4 0") {
+    EXPECT_THAT(told, AllOf(HasSubstr(" (peer 127.0.0.1:"), Not(HasSubstr("?:?"))));
+  }
   ScStatusEvent event;
   EXPECT_FALSE(dialler_.PopStatusEvent(event));
 }

@@ -29,9 +29,10 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
   // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason.
-  EXPECT_THAT(ConnectionEventsSince(0),
-              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol"),
-                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate")}));
+  EXPECT_THAT(
+      ConnectionEventsSince(0),
+      IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol", _, _),
+                    FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate", _, _)}));
 
   // Not even one that the system trusts.
   const auto otherAuthority = TestPki::Authority("Other\nCA");
@@ -43,7 +44,8 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(hub_.GetStats().connects, 0U);
   EXPECT_THAT(ConnectionEventsSince(0).back(),
               FieldsAre(_, EndsWith("Z"), "tls-refused", "127.0.0.1", "stranger", "Other\\x0aCA",
-                        "unable to get local issuer certificate (OpenSSL verify error 20)"));
+                        StartsWith("unable to get local issuer certificate (OpenSSL verify error 20); "),
+                        HasSubstr("the hub holds no certificate of CN=\"Other\\x0aCA\""), HasSubstr("send its chain")));
   EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
   // An error that other code left on this thread's queue is no failure of the handshake that comes next.
@@ -63,6 +65,45 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                                                       "device", issuerName, "", "", false, _)));
 }
 
+// The device's own certificate is named, with its CA and the certificate at which the chain stopped, which the
+// device's TLS names as the one it sent last.
+TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
+  const auto root = TestPki::Authority("Site C Root");
+  const auto policy = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Site C Policy CA", .isCa = true});
+  const auto issuing = TestPki::Certify(TestPki::NewKey(), &policy, {.name = "Site C Issuing CA", .isCa = true});
+  const auto device = TestPki::Issue(issuing, "dev-7");
+  const ScTlsFiles files = Files("dev-7", device);
+  const struct {
+    std::string sent;
+    std::string line;
+    std::string cause;
+  } cases[] = {
+      {device.CertificatePem() + issuing.CertificatePem() + policy.CertificatePem(),
+       "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\"; verification stopped at CN=\"Site C Policy CA\" "
+       "issued by CN=\"Site C Root\", sent with its chain",
+       "The chain that the device sent ends at CN=\"Site C Policy CA\", issued by CN=\"Site C Root\", which is not a "
+       "CA "
+       "that this hub trusts"},
+      {device.CertificatePem(), "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\", sent alone",
+       "The device sent its certificate alone, and the hub holds no certificate of CN=\"Site C Issuing CA\", the CA "
+       "that issued it"},
+  };
+  for (const auto& [sent, line, cause] : cases) {
+    folder_.Write("dev-7/certificate.pem", sent);
+    internal::CaptureStderr();
+    EXPECT_EQ(Client(files).Upgrade(kHubSubprotocol), "");
+    const std::string lines = internal::GetCapturedStderr();
+    EXPECT_THAT(lines, AllOf(HasSubstr("SC TLS handshake REJECTED - the certificate of the device at 127.0.0.1 failed "
+                                       "verification: " +
+                                       cause),
+                             HasSubstr("(" + line +
+                                       "; OpenSSL: \"unable to get local issuer certificate\", error code "
+                                       "20)")));
+    EXPECT_THAT(ConnectionEventsSince(0).back(), FieldsAre(_, _, "tls-refused", "127.0.0.1", "dev-7",
+                                                           "Site C Issuing CA", HasSubstr(line), StartsWith(cause), _));
+  }
+}
+
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
   // As a device that does not trust the hub's CA does: it sends its hello and hangs up, and the hub's answer then
   // meets a closed socket.
@@ -76,7 +117,7 @@ TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
     return !failures.empty();
   }));
   EXPECT_THAT(failures,
-              ElementsAre(FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unexpected eof while reading")));
+              ElementsAre(FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unexpected eof while reading", _, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
@@ -510,7 +551,7 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
                                  "new certificates)"));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: certificate revoked (OpenSSL verify error 23); "));
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
   EXPECT_EQ(hub_.GetPeers()->at(0).name, Name(2));
@@ -529,7 +570,7 @@ TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
                            Not(HasSubstr("EXPIRED"))));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: certificate revoked (OpenSSL verify error 23); "));
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
   EXPECT_EQ(hub_.GetPeers()->size(), 1U);
@@ -547,7 +588,12 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
                                "(\"unable to get certificate CRL\"); its lists are from \"CN=Other CA\""));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: unable to get certificate CRL (OpenSSL verify error 3); "));
+  EXPECT_EQ(ConnectionEventsSince(0).back().cause,
+            "The hub has issuer-crl.pem but no CRL from CN=\"Test CA\", the CA that issued the device's certificate, "
+            "so it refuses it");
+  EXPECT_EQ(ConnectionEventsSince(0).back().fix,
+            "Add the CRL of CN=\"Test CA\" to issuer-crl.pem, or remove the file.");
 }
 
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {

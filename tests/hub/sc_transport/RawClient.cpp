@@ -29,7 +29,7 @@ RawClient::RawClient(uint16_t port, const ScTlsFiles& identity, RunUntil runUnti
   const OpenSsl::Handle<SSL_CTX, SSL_CTX_free> context(SSL_CTX_new(TLS_client_method()));
   SSL_CTX_set_max_proto_version(context.get(), highestVersion);
   if (!identity.certificate.empty()) {
-    SSL_CTX_use_certificate_file(context.get(), identity.certificate.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_certificate_chain_file(context.get(), identity.certificate.c_str());
     SSL_CTX_use_PrivateKey_file(context.get(), identity.key.c_str(), SSL_FILETYPE_PEM);
   }
   tls_.reset(SSL_new(context.get()));
