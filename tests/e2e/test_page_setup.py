@@ -9,6 +9,7 @@ import types
 import zipfile
 
 import pytest
+import websockets
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec
@@ -16,6 +17,7 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 from hub_process import LISTENING, wait_until
 from pki import Authority, Identity
+from sc_device import Device, Network
 from web_client import cari_response, get, signing_request
 
 
@@ -215,6 +217,52 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     for width in (1366, 390):
         page.resize(width, 900)
         page.driver.save_screenshot(str(page.downloads.with_name(f"unnamed-address-{width}.png")))
+
+
+def test_a_refused_device_of_a_sites_pki_is_named_with_its_ca_and_what_to_do(page, start_hub, tmp_path):
+    """A root, a policy CA and issuing CAs below it; the hub is of one of them and trusts the root."""
+    root = Authority(tmp_path / "root", "Site Root")
+    policy = Authority(tmp_path / "policy", "Site Policy CA", parent=root)
+    building_a = Authority(tmp_path / "a", "Building A CA", parent=policy)
+    building_b = Authority(tmp_path / "b", "Building B CA", parent=policy)
+    building_a.issue("hub").install_as_hub(tmp_path / "certs", trusting=root)
+    site_c = Authority(tmp_path / "c", "Site C Issuing CA", parent=Authority(
+        tmp_path / "c-policy", "Site C Policy CA", parent=Authority(tmp_path / "c-root", "Site C Root")))
+    hub = start_hub("--log-file", "hub.log")
+    page.open(hub, "/#devices")
+    hub.wait_for(LISTENING)
+    network = Network()
+    try:
+        # The hub holds its own issuing CA, not its sibling's: a device of that one must send its chain.
+        for device, send_chain in [(building_b.issue("b-7"), False), (site_c.issue("c-9"), True)]:
+            with pytest.raises((OSError, EOFError, websockets.WebSocketException)):
+                Device(network, hub.sc_port, device.tls_context(trusting=root, send_chain=send_chain)).join()
+        Device(network, hub.sc_port, building_b.issue("b-8").tls_context(trusting=root, send_chain=True)).join()
+    finally:
+        network.close()
+    alone = ('The device sent its certificate alone, and the hub holds no certificate of CN="Building B CA", the CA '
+             'that issued it')
+    send = 'If CN="Building B CA" is below a CA that the hub trusts, have the device send its chain'
+    wait_until(lambda: alone in log_text(page) and "Site C Policy CA" in log_text(page))
+    entries = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
+    (entry,) = [entry for entry in entries if alone in entry]
+    assert 'device "b-7", issued by "Building B CA" at 127.0.0.1' in entry and send in entry
+    page.click("[data-open-log]")
+    page.resize(1366, 900)
+    page.run("[...document.getElementById('events').children].find((row) => row.textContent.includes(arguments[0]))"
+             ".scrollIntoView()", alone)
+    page.driver.save_screenshot(str(page.downloads.with_name("refused-sibling-1366.png")))
+    assert hub.stop() == 0
+
+    # The log file tells the operator as much as the page: the device's certificate, its CA and where the chain
+    # stopped, the cause and what to do.
+    log = (tmp_path / "hub.log").read_text()
+    assert f"failed verification: {alone}" in log and send in log
+    assert ('The chain that the device sent ends at CN="Site C Policy CA", issued by CN="Site C Root", which is not a '
+            'CA that this hub trusts') in log
+    assert ('(certificate CN="c-9" issued by CN="Site C Issuing CA"; verification stopped at CN="Site C Policy CA" '
+            'issued by CN="Site C Root", sent with its chain; OpenSSL: "unable to get local issuer certificate"') in log
+    assert 'CN="b-8"' not in log and "SC audit: device at 127.0.0.1:" in log
 
 
 def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):

@@ -436,6 +436,40 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
     open_device(hub).join().heartbeat()
 
 
+def test_an_ordinary_leave_and_a_refused_request_each_write_the_hubs_own_line_alone(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    hub = start_hub("--log-file", "hub.log")
+    hub.wait_for(LISTENING)
+    # A device that leaves closes its end right behind its Disconnect-Request, before the hub's answer can reach it.
+    tls = authority.issue("device").tls_context(trusting=authority)
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+        device.sendall(UPGRADE)
+        while b"\r\n\r\n" not in device.recv(4096):
+            pass
+        request = struct.pack(">6s16sHH", b"\x02\0\0\0\0\x07", os.urandom(16), 1600, 1497)
+        device.sendall(_frame(0x82, Message(Function.CONNECT_REQUEST, 1, request, destination_options=HELLO_OPTION).encode()))
+        hub.wait_for("is BACnet/SC device VMAC 02:00:00:00:00:07")
+        device.sendall(_frame(0x82, Message(Function.DISCONNECT_REQUEST, 2).encode()) + _close(1000))
+    hub.wait_for(r"SC audit: device at 127\.0\.0\.1:\d+ \(connection 1\) disconnected")
+    # One that leaves the Hello option out is told of the setting that admits it.
+    refused = open_device(hub).request_connection(hello=False)
+    assert refused.function == Function.RESULT
+    hub.wait_for("set sc-accept-device-without-hello = true")
+    assert hub.stop() == 0
+
+    lines = (tmp_path / "hub.log").read_text().splitlines()
+    audit = [line.split("] ", 1)[1] for line in lines if "SC audit: device at" in line and "(connection 1)" in line]
+    assert [re.sub(r"127\.0\.0\.1:\d+|UUID [0-9a-f-]+", "-", line) for line in audit] == [
+        'SC audit: device at - (connection 1) connected, certificate "CN = device"',
+        'SC audit: device at - (connection 1) is BACnet/SC device VMAC 02:00:00:00:00:07, -, certificate "CN = device" '
+        "- connected",
+        'SC audit: device at - (connection 1) disconnected - BACnet/SC device VMAC 02:00:00:00:00:07, -, certificate '
+        '"CN = device" - the device ended it: close code 1000',
+    ]
+    assert [line for line in lines if "[ERROR]" in line or "TX 0 bytes" in line or " in file: " in line] == []
+
+
 def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):
     """Each failed handshake makes a line, and each head that the server hands the library made it write lines."""
     hub = start_hub("--sc-rate-limit", "0", "--sc-rate-limit-total", "0", "--http-rate-limit", "0")

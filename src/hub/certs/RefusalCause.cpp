@@ -19,8 +19,9 @@ std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
 // The date at which a certificate out of its dates ends or starts.
 std::string DateShortfall(const X509* certificate, int code) {
   if (!certificate) return {};
-  return code == X509_V_ERR_CERT_HAS_EXPIRED ? "it expired on " + CertDateText(X509_get0_notAfter(certificate))
-                                             : "it is not valid until " + CertDateText(X509_get0_notBefore(certificate));
+  return code == X509_V_ERR_CERT_HAS_EXPIRED
+             ? "it expired on " + CertDateText(X509_get0_notAfter(certificate))
+             : "it is not valid until " + CertDateText(X509_get0_notBefore(certificate));
 }
 
 // "the CA that issued the device's certificate", or, past it, the CA that issued a CA of its chain.
@@ -163,11 +164,16 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate wasn't signed by a CA that this hub trusts: it was issued by " +
              refusal.peerIssuer + ", and the CA certificates that the " + Who(refusal) + " sent do not lead to it";
     case RefusalCause::chainNotSent:
-      return "The " + Who(refusal) + " sent its certificate alone, and the hub holds no certificate of " + refusal.peerIssuer +
-             ", the CA that issued it, so it cannot tell whether that CA is one it trusts";
+      return "The " + Who(refusal) + " sent its certificate alone, and the hub holds no certificate of " +
+             refusal.peerIssuer + ", the CA that issued it, so it cannot tell whether that CA is one it trusts";
     case RefusalCause::chainEndsUntrusted:
-      return "The chain that the " + Who(refusal) + " sent ends at " + refusal.failedAt + ", issued by " + refusal.failedAtIssuer +
-             ", which is not a CA that this hub trusts";
+      // A root is its own issuer.
+      if (refusal.code == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN) {
+        return "The chain that the " + Who(refusal) + " sent ends at " + refusal.failedAt +
+               ", a root CA that this hub does not trust";
+      }
+      return "The chain that the " + Who(refusal) + " sent ends at " + refusal.failedAt + ", issued by " +
+             refusal.failedAtIssuer + ", which is not a CA that this hub trusts";
     case RefusalCause::selfSigned:
       return "The " + Who(refusal) + "'s certificate is self-signed: no CA that this hub trusts signed it";
     case RefusalCause::noListFromCa:
@@ -178,7 +184,8 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
              " in issuer-crl.pem is out of date, so the hub refuses every " + Who(refusal) + " of that CA";
     case RefusalCause::listNotYetValid:
       return "The revocation list of " + refusal.failedAtIssuer +
-             " in issuer-crl.pem was issued after the hub's clock, so the hub refuses every " + Who(refusal) + " of that CA";
+             " in issuer-crl.pem was issued after the hub's clock, so the hub refuses every " + Who(refusal) +
+             " of that CA";
     case RefusalCause::listSignatureFailure:
       return "The revocation list in issuer-crl.pem that names " + refusal.failedAtIssuer +
              " was not signed by that CA";
@@ -186,15 +193,17 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate is revoked: the list of " + refusal.failedAtIssuer +
              " in issuer-crl.pem names it";
     case RefusalCause::caOutOfDates:
-      return "The certificate of the " + Who(refusal) + "'s CA is out of its dates, so the hub refuses every " + Who(refusal) + " of that CA" +
-             (shortfall.empty() ? std::string() : ": " + shortfall);
+      return "The certificate of the " + Who(refusal) + "'s CA is out of its dates, so the hub refuses every " +
+             Who(refusal) + " of that CA" + (shortfall.empty() ? std::string() : ": " + shortfall);
     case RefusalCause::expired:
-      return "The " + Who(refusal) + "'s certificate has expired" + (shortfall.empty() ? std::string() : ": " + shortfall);
-    case RefusalCause::notYetValid:
-      return "The " + Who(refusal) + "'s certificate isn't valid yet" + (shortfall.empty() ? std::string() : ": " + shortfall);
-    case RefusalCause::wrongUsage:
-      return "The " + Who(refusal) + "'s certificate isn't allowed for " + (IsHub(refusal) ? "TLS servers" : "TLS clients") +
+      return "The " + Who(refusal) + "'s certificate has expired" +
              (shortfall.empty() ? std::string() : ": " + shortfall);
+    case RefusalCause::notYetValid:
+      return "The " + Who(refusal) + "'s certificate isn't valid yet" +
+             (shortfall.empty() ? std::string() : ": " + shortfall);
+    case RefusalCause::wrongUsage:
+      return "The " + Who(refusal) + "'s certificate isn't allowed for " +
+             (IsHub(refusal) ? "TLS servers" : "TLS clients") + (shortfall.empty() ? std::string() : ": " + shortfall);
     case RefusalCause::tooWeak:
       return shortfall.empty() ? "The " + Who(refusal) + "'s certificate or its CA's is too weak for TLS" : shortfall;
     case RefusalCause::other:
@@ -209,19 +218,22 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "";
     case RefusalCause::notFromTrustedCa:
     case RefusalCause::selfSigned:
-      return "Get the " + Who(refusal) + " a certificate from the same CA as the hub (Add a device, step 2), or add the CA that "
+      return "Get the " + Who(refusal) +
+             " a certificate from the same CA as the hub (Add a device, step 2), or add the CA that "
              "signed it as the hub's second issuer (File 4).";
     case RefusalCause::chainNotSent:
-      return "If " + refusal.peerIssuer +
-             " is below a CA that the hub trusts, have the " + Who(refusal) + " send its chain: its certificate followed by the "
+      return "If " + refusal.peerIssuer + " is below a CA that the hub trusts, have the " + Who(refusal) +
+             " send its chain: its certificate followed by the "
              "certificate of " +
-             refusal.peerIssuer +
-             " and of each CA between it and the one the hub trusts. Otherwise get the " + Who(refusal) + " a certificate from the "
+             refusal.peerIssuer + " and of each CA between it and the one the hub trusts. Otherwise get the " +
+             Who(refusal) +
+             " a certificate from the "
              "hub's CA (Add a device, step 2), or add " +
              refusal.peerIssuer + " as the hub's second issuer (File 4).";
     case RefusalCause::chainEndsUntrusted:
-      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts (Add a device names it), or add " +
-             refusal.failedAtIssuer + " as the hub's second issuer (File 4).";
+      return "Get the " + Who(refusal) +
+             " a certificate from a CA that the hub trusts (Add a device names it), or add " + refusal.failedAtIssuer +
+             " as the hub's second issuer (File 4).";
     case RefusalCause::noListFromCa:
       return "Add the CRL of " + refusal.failedAtIssuer + " to issuer-crl.pem, or remove the file.";
     case RefusalCause::listExpired:
@@ -235,12 +247,15 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
     case RefusalCause::caOutOfDates:
       return "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
-             "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " + Who(refusal) + "s. "
+             "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " +
+             Who(refusal) +
+             "s. "
              "Where it is not valid yet, check the hub's clock first.";
     case RefusalCause::expired:
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
     case RefusalCause::notYetValid:
-      return "Use it from that date, or have the CA sign one that is valid now. If the " + Who(refusal) + "'s or the hub's clock "
+      return "Use it from that date, or have the CA sign one that is valid now. If the " + Who(refusal) +
+             "'s or the hub's clock "
              "is behind, set it right.";
     case RefusalCause::wrongUsage:
       if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
@@ -258,7 +273,8 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
 
 std::string RefusedChainText(const CertificateRefusal& refusal) {
   std::string text = "certificate " + refusal.peer + " issued by " + refusal.peerIssuer;
-  if (refusal.depth > 0) text += "; verification stopped at " + refusal.failedAt + " issued by " + refusal.failedAtIssuer;
+  if (refusal.depth > 0)
+    text += "; verification stopped at " + refusal.failedAt + " issued by " + refusal.failedAtIssuer;
   return text + (refusal.chainSent ? ", sent with its chain" : ", sent alone");
 }
 

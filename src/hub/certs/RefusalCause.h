@@ -14,14 +14,14 @@
 namespace CertStore {
 
 enum class RefusalCause {
-  none,                  // verified
-  notFromTrustedCa,      // the chain leads to no CA that the hub trusts
-  chainNotSent,          // the peer sent its certificate alone, and the hub holds no certificate of the CA that issued it
-  chainEndsUntrusted,    // the CAs that the peer sent end at one that the hub neither trusts nor holds the issuer of
-  selfSigned,            // the peer's certificate is its own issuer
-  noListFromCa,          // the revocation-list file has no list of the CA that issued a certificate of the chain
-  listExpired,           // that CA's list is past its next-update date
-  listNotYetValid,       // that CA's list starts after the hub's clock
+  none,                // verified
+  notFromTrustedCa,    // the chain leads to no CA that the hub trusts
+  chainNotSent,        // the peer sent its certificate alone, and the hub holds no certificate of the CA that issued it
+  chainEndsUntrusted,  // the CAs that the peer sent end at one that the hub neither trusts nor holds the issuer of
+  selfSigned,          // the peer's certificate is its own issuer
+  noListFromCa,        // the revocation-list file has no list of the CA that issued a certificate of the chain
+  listExpired,         // that CA's list is past its next-update date
+  listNotYetValid,     // that CA's list starts after the hub's clock
   listSignatureFailure,  // the list that names that CA was not signed by it
   revoked,               // the peer's certificate is on its CA's list
   caOutOfDates,          // a CA's certificate of the chain has expired or is not valid yet
@@ -55,7 +55,8 @@ struct CertificateRefusal {
 std::string CertificateLabel(const X509_NAME* name);
 
 // Judges a verification that failed. `peerSentCas` tells whether the peer sent CA certificates with its own; `purpose`
-// is the one that the verification checked: a device is a TLS client, a hub that this hub dials a TLS server. Call it while the context still holds the failure.
+// is the one that the verification checked: a device is a TLS client, a hub that this hub dials a TLS server. Call it
+// while the context still holds the failure.
 CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, int purpose);
 
 // The cause that an OpenSSL code alone gives, for callers that know no more of the chain.

@@ -77,23 +77,30 @@ std::string AdmittingSetting(Octets result) {
 }
 
 void LogAccepted(const ScPeerInfo& peer) {
-  Log(LogLevel::info, "SC audit: peer \"%s\" (%s) is BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - connected",
-      peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str());
+  Log(LogLevel::info, "SC audit: %s is BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - connected",
+      DeviceLabel(peer).c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str());
   RecordConnectionEvent(ScEventKind::kAccepted, peer.address, peer.certificateSubject, "",
                         "VMAC " + peer.vmac + ", UUID " + peer.uuid);
 }
 
 void LogRefused(const ScPeerInfo& peer, const std::string& reason, const std::string& admittedBy) {
   Log(LogLevel::warning,
-      "SC audit: peer \"%s\" (%s) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - Connect-Request refused by "
-      "the hub: %s%s",
-      peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str(),
-      reason.c_str(), admittedBy.c_str());
+      "SC audit: %s - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - Connect-Request refused by the hub: "
+      "%s%s",
+      DeviceLabel(peer).c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str(), reason.c_str(),
+      admittedBy.c_str());
   RecordConnectionEvent(ScEventKind::kRefused, peer.address, peer.certificateSubject, "",
                         "Connect-Request refused: " + reason + " (VMAC " + peer.vmac + ")");
 }
 
 }  // namespace
+
+std::string DeviceLabel(const ScPeerInfo& peer) {
+  constexpr std::string_view kNumberMark = "|client=";
+  const size_t mark = peer.name.rfind(kNumberMark);
+  const std::string number = mark == std::string::npos ? "" : peer.name.substr(mark + kNumberMark.size());
+  return "device at " + peer.address + (number.empty() ? "" : " (connection " + number + ")");
+}
 
 size_t BvlcHeaderLength(Octets frame) {
   const auto header = QVRBACnetStack::PeekHeader(frame);

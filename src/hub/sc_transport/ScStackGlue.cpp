@@ -164,6 +164,16 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
 // failure.
 void ScStackGlue::ReportFailedSend(std::string_view name) const {
   static constexpr char kLine[] = "TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - FAILED (unknown/closed peer)";
+  // A peer that leaves may close its end before the answer to its last message can reach it: no fault of anyone's.
+  if (transport_.IsEnding(name)) {
+    if (logMessages_) {
+      Print(LogLevel::info, stdout,
+            "TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - not sent: the connection is "
+            "closing\n",
+            static_cast<int>(name.size()), name.data(), networkPortInstance_);
+    }
+    return;
+  }
   if (logMessages_) {
     Log(LogLevel::warning, kLine, static_cast<int>(name.size()), name.data(), networkPortInstance_);
     return;

@@ -121,6 +121,9 @@ class ScTransport {
 
   /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
+  /// Whether the connection is closing, or has closed while the stack has yet to hear it: what is sent to it then is
+  /// refused as a matter of course.
+  bool IsEnding(std::string_view connectionString) const;
 
   /// Whether a frame sent since the queued frames were last written found its transmit queue half full, so many frames
   /// were sent since that a broadcast's copies should leave before more are made, or the last call of the writes left

@@ -218,8 +218,17 @@ bool ScTransport::SendFrame(std::string_view connectionString, std::span<const u
     (*connection)->connectRefusal = std::move(refusal);
   }
   peersChanged_ = peersChanged_ || (*connection)->peer.accepted != wasAccepted;
+  // An acknowledgement that cannot leave, as to a peer that closed right behind its request, acknowledged nothing.
+  if (!EnqueueTransmit(*connection, frame)) return false;
   if (IsDisconnectAck(frame)) (*connection)->disconnectAcknowledged = true;
-  return EnqueueTransmit(*connection, frame);
+  return true;
+}
+
+bool ScTransport::IsEnding(std::string_view connectionString) const {
+  const ConnectionPtr* connection = FindConnection(connectionString);
+  if (!connection) return received_.HasStatusEvent(connectionString);
+  const ScConnection::Phase phase = (*connection)->phase;
+  return (*connection)->closeRequest || phase == ScConnection::Phase::closing || phase == ScConnection::Phase::closed;
 }
 
 bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame) {

@@ -11,6 +11,7 @@
 #include "hub/certs/SentChain.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
@@ -59,23 +60,19 @@ bool WriteBadRequest(lws* handle, const std::string& body) {
 }
 
 void LogConnected(const ScPeerInfo& peer) {
-  Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
-        peer.address.c_str());
-  Log(LogLevel::info, "SC audit: peer \"%s\" connected from %s, certificate \"%s\"", peer.name.c_str(),
-      peer.address.c_str(), peer.certificateSubject.c_str());
+  const std::string device = DeviceLabel(peer);
+  Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - %s\n", device.c_str());
+  Log(LogLevel::info, "SC audit: %s connected, certificate \"%s\"", device.c_str(), peer.certificateSubject.c_str());
   RecordConnectionEvent(ScEventKind::kConnected, peer.address, peer.certificateSubject, "",
                         "TLS and WebSocket done; waiting for its Connect-Request");
 }
 
-void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
+void LogDisconnected(const ScConnection& connection) {
   const ScPeerInfo& peer = connection.peer;
   const std::string howItEnded = connection.HowItEnded();
-  Print(LogLevel::info, stdout, "BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n",
-        peer.name.c_str(), peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
-  Log(LogLevel::info,
-      "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" "
-      "- %s",
-      peer.name.c_str(), peer.address.c_str(), connection.peerCloseCode, peer.vmac.empty() ? "?" : peer.vmac.c_str(),
+  // One line for each leave: how it ended says who closed it, and with which code.
+  Log(LogLevel::info, "SC audit: %s disconnected - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - %s",
+      DeviceLabel(peer).c_str(), peer.vmac.empty() ? "?" : peer.vmac.c_str(),
       peer.uuid.empty() ? "?" : peer.uuid.c_str(), peer.certificateSubject.c_str(), howItEnded.c_str());
   RecordConnectionEvent(ScEventKind::kDisconnected, peer.address, peer.certificateSubject, "", howItEnded);
 }
@@ -435,5 +432,5 @@ void ScTransport::OnClosed(lws* handle) {
   const ScWebSocketStatus status = orderly ? ScWebSocketStatus::closed : ScWebSocketStatus::closedWithError;
   received_.QueueStatusEvent(connection, status, code);
   ++stats_.disconnects;
-  LogDisconnected(*connection, status);
+  LogDisconnected(*connection);
 }
