@@ -30,6 +30,15 @@ void AddChainFailure(Item& item, const std::string& prefix, int code, const std:
             VerifyAdvice(code, shortfall, hubs));
 }
 
+// A device's certificate is told as the hub's TLS tells its refusal, so that the inspector, the log and the connection
+// log say the same.
+void AddDeviceChainFailure(Item& item, const CertStore::CertificateRefusal& refusal) {
+  item.Fail(kSigned,
+            CertStore::RefusalWhat(refusal) +
+                Format(" (OpenSSL: \"%s\", verify error %d)", refusal.openSslText.c_str(), refusal.code),
+            CertStore::RefusalFix(refusal));
+}
+
 void AddCaChecks(Item& item, const HubTrust& trust) {
   item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
   if (trust.TrustsNow(item.certificate.get())) {
@@ -92,7 +101,8 @@ bool IsListProblem(int code) {
          code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
 }
 
-void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust) {
+void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust,
+                        const CertStore::CertificateRefusal& refusal) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
   // A file of no list at all keeps the hub from listening: no CA's list is what is missing.
@@ -110,12 +120,26 @@ void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust)
                          " This certificate needs no change: the list keeps out the devices of its CA (Status, "
                          "\"Revocation lists current\").");
   }
-  item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
+  if (asHub) return item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
+  item.Fail(kName, CertStore::RefusalWhat(refusal) + " (" + OpenSslSays(code) + ")", CertStore::RefusalFix(refusal));
+}
+
+void AddVerifiedChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
+  X509* certificate = item.certificate.get();
+  const Purpose purpose = asHub ? Purpose::server : Purpose::client;
+  std::string shortfall;
+  CertStore::CertificateRefusal refusal;
+  if (const int code =
+          trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, nullptr, &refusal)) {
+    return asHub ? AddChainFailure(item, "", code, shortfall, asHub) : AddDeviceChainFailure(item, refusal);
+  }
+  item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
+  if (!trust.HasCrlFile()) return;
+  const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, nullptr, nullptr, &refusal);
+  AddRevocationCheck(item, code, asHub, trust, refusal);
 }
 
 void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
-  X509* certificate = item.certificate.get();
-  const Purpose purpose = asHub ? Purpose::server : Purpose::client;
   if (!trust.HasIssuers() && trust.FolderIsMissing()) {
     item.Inform(kSigned, "not checked: the hub's certificate folder was not found");
   } else if (!trust.HasIssuers() && trust.RefusesOwnResponse()) {
@@ -127,14 +151,8 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
               "Install the CARI response zip that your Certificate Authority made from the hub's request " +
                   InstallResponseWays(trust.HubOptions()) +
                   ": it brings the CA's certificate, which the hub then trusts (cert1/issuer/iss-1.pem).");
-  } else if (std::string shortfall;
-             const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall)) {
-    AddChainFailure(item, "", code, shortfall, asHub);
   } else {
-    item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
-    if (trust.HasCrlFile()) {
-      AddRevocationCheck(item, trust.VerifyCertificate(certificate, others, purpose, Revocation::check), asHub, trust);
-    }
+    AddVerifiedChainChecks(item, others, trust, asHub);
   }
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
 }

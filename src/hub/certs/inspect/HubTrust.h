@@ -6,6 +6,7 @@
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/tools/CariResponse.h"
 
 namespace CertInspect {
@@ -77,9 +78,11 @@ class HubTrust {
 
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
   // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.
-  // On success `anchor` gets the name of the trusted CA that the chain reached.
+  // On success `anchor` gets the name of the trusted CA that the chain reached; on failure `refusal` gets its cause, as
+  // the hub's TLS tells it.
   int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose, Revocation revocation,
-                        std::string* shortfall = nullptr, std::string* anchor = nullptr) const;
+                        std::string* shortfall = nullptr, std::string* anchor = nullptr,
+                        CertStore::CertificateRefusal* refusal = nullptr) const;
 
  private:
   const CertStore::CertificateList& Anchors() const { return InResponseMode() ? response_.certificates : issuers_; }
