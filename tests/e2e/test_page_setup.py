@@ -213,6 +213,12 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     # What the hub knows to be wrong leads the causes that it can only guess at.
     assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
     assert log_text(page).index("does not name") < log_text(page).index("Other causes: Install the CA certificate")
+    # The console and the log file say the same.
+    assert (
+        f" - the hub's certificate does not name {host}, the address devices are told to dial, so a device that checks "
+        f'the hub\'s name refuses it (Status: "Certificate names the address devices dial"). Other causes: the device '
+        "did not accept the hub's certificate"
+    ) in hub.output
     page.click("[data-open-log]")
     for width in (1366, 390):
         page.resize(width, 900)

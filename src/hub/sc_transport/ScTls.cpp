@@ -20,6 +20,7 @@
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/HubChain.h"
@@ -243,6 +244,7 @@ constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED bef
 struct HandshakeAdvice {
   std::initializer_list<std::string_view> reasons;
   const char* text;
+  bool mayRefuseHub = false;  // the device may have refused the hub's certificate
 };
 const HandshakeAdvice kHandshakeAdvice[] = {
     {{"did not return a certificate", "certificate required"},
@@ -251,7 +253,8 @@ const HandshakeAdvice kHandshakeAdvice[] = {
       "alert decrypt error"},
      "the device did not accept the hub's certificate. Install the CA certificate that the page's Add a device names "
      "(iss-1.pem, or the root above an issuing CA) on the device as the issuer it trusts, and check the device's "
-     "clock"},
+     "clock",
+     true},
     {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
      "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
     {{"http request"},
@@ -260,14 +263,31 @@ const HandshakeAdvice kHandshakeAdvice[] = {
      "the connection closed during the handshake. Usual causes: the device sent no certificate (install its "
      "certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), or it did not trust the hub's "
      "certificate (install the CA certificate that the page's Add a device names as its issuer). The device's own "
-     "log usually says which"},
+     "log usually says which",
+     true},
 };
 
-std::string AdviceOn(const std::string& reason) {
+// The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
+int UnnamedHostIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeAddress);
+  return index;
+}
+
+std::string KnownCause(const SSL* session) {
+  const auto* host =
+      session ? static_cast<const std::string*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), UnnamedHostIndex()))
+              : nullptr;
+  if (!host || host->empty()) return {};
+  return "the hub's certificate does not name " + *host +
+         ", the address devices are told to dial, so a device that checks the hub's name refuses it (Status: "
+         "\"Certificate names the address devices dial\"). Other causes: ";
+}
+
+std::string AdviceOn(const std::string& reason, const SSL* session) {
   const std::string lower = ToLower(reason);
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
     if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
-      return std::string(" - ") + advice.text;
+      return " - " + (advice.mayRefuseHub ? KnownCause(session) : std::string()) + advice.text;
     }
   }
   return {};
@@ -289,7 +309,7 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
-                kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail).c_str());
+                kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail, session).c_str());
   RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
 }
 
@@ -706,8 +726,15 @@ std::string DialledHubCertificateRefusal(SSL* session) {
       CertStore::RefusedChainText(refusal).c_str(), refusal.openSslText.c_str(), refusal.code);
 }
 
-void RecordHandshakeFailures(SSL_CTX* context) {
-  if (context) SSL_CTX_set_info_callback(context, OnHandshakeStep);
+void RecordHandshakeFailures(SSL_CTX* context, const ScTlsFiles& files) {
+  if (!context) return;
+  SSL_CTX_set_info_callback(context, OnHandshakeStep);
+  const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
+  const std::string host = certificate ? UnnamedDialledHost(files.dialledUri, NamesOf(certificate.get())) : "";
+  ERR_clear_error();
+  auto known = std::make_unique<std::string>(host.empty() ? "" : LogSafeText(host));
+  FreeAddress(nullptr, SSL_CTX_get_ex_data(context, UnnamedHostIndex()), nullptr, 0, 0, nullptr);
+  if (SSL_CTX_set_ex_data(context, UnnamedHostIndex(), known.get()) == 1) known.release();
 }
 
 std::string CertificateNameText(const X509_NAME* name) { return OneLineNameText(name); }

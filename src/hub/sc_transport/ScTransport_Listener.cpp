@@ -273,7 +273,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
-      RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
+      RecordHandshakeFailures(static_cast<SSL_CTX*>(user), files_);
       TrustIssuersAsAnchors(static_cast<SSL_CTX*>(user), files_.certificate);
       CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), files_.issuers);
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
