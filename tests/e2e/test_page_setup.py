@@ -155,10 +155,10 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-refused", "unable to get local issuer certificate (OpenSSL verify error 20)",
          ['Cause words. (device "S", issued by "I" at A7)Fix words.  [unable to get local issuer certificate']),
         ("tls-refused", "odd", ['device at A8 (CN "S", issued by "I").']),
-        ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
-        ("refused", "no Hello option", ["set sc-accept-device-without-hello = true in the hub's configuration file (or "
-                                        "start the hub with --sc-accept-device-without-hello on)"]),
-        ("busy", "", ["Infobusy"]),
+        # The hub's next step where it knows one, else what it told the device.
+        ("refused", "Duplicate VMAC", ["Connect-Request.Fix words."]),
+        ("refused", "no Hello option", ["Connect-Request.no Hello option"]),
+        ("busy", "the hub already has 9 open BACnet/SC sockets", ["open BACnet/SC sockets, the most it keeps."]),
         ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A12."]),
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),
@@ -174,6 +174,7 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         for n, (kind, detail, _) in enumerate(cases)
     ]
     events[7] |= {"cause": "Cause words", "fix": "Fix words."}
+    events[9] |= {"fix": "Fix words."}
     page.open(start_hub())
     page.answer("/api/diagnostics", {"events": events})
     page.wait_for_poll("/api/diagnostics")

@@ -68,19 +68,6 @@ const ConnectionEvents = (() => {
     return entry("error", known.message(address), `${cause}${known.hint}  [${detail}]`);
   }
 
-  function refusedRequestHint(detail) {
-    if (/duplicate VMAC/i.test(detail)) {
-      return "Another connected device already uses this VMAC. Give each device its own VMAC (or restart the " +
-        "duplicate).";
-    }
-    if (detail.includes("Hello")) {
-      return "The device leaves out the Hello option that the standard requires. To let it in, set " +
-        "sc-accept-device-without-hello = true in the hub's configuration file (or start the hub with " +
-        "--sc-accept-device-without-hello on), and restart the hub.";
-    }
-    return detail;
-  }
-
   function explain(event, hub) {
     const { kind, address, subject, detail } = event;
     switch (kind) {
@@ -97,7 +84,10 @@ const ConnectionEvents = (() => {
         return entry("success", `Connected. "${subject}" is on the hub.`,
           `The device is now on the BACnet/SC network (${detail}).`);
       case "refused":
-        return entry("error", "The hub refused the device's BACnet/SC Connect-Request.", refusedRequestHint(detail));
+        return entry("error", "The hub refused the device's BACnet/SC Connect-Request.", event.fix || detail);
+      case "busy":
+        return entry("warning", `The hub refused a new connection from ${address}: ${detail}, the most it keeps.`,
+          "Raise sc-max-hub-connections, or disconnect a device.");
       case "head-refused":
         return entry("error", `The hub refused the WebSocket upgrade request of the device at ${address}.`, detail);
       case "subprotocol":

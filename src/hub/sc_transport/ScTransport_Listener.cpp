@@ -59,6 +59,9 @@ bool WriteBadRequest(lws* handle, const std::string& body) {
                    LWS_WRITE_HTTP_HEADERS) >= 0;
 }
 
+// As the connection log tells it.
+constexpr char kSubprotocolFix[] = "Set the device to connect to a hub (hub.bsc.bacnet.org), not a direct connection";
+
 void LogConnected(const ScPeerInfo& peer) {
   const std::string device = DeviceLabel(peer);
   Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - %s\n", device.c_str());
@@ -326,8 +329,8 @@ int ScTransport::ConfirmUpgrade(lws* handle) {
   const std::string shown = LogSafeText(requested);
   Log(LogLevel::warning,
       "BACnet/SC: refusing a WebSocket upgrade from %s - it asked for subprotocol(s) \"%s\", this hub speaks \"%s\" "
-      "(HTTP 400)",
-      address.c_str(), shown.c_str(), subprotocol_.c_str());
+      "(HTTP 400). %s",
+      address.c_str(), shown.c_str(), subprotocol_.c_str(), kSubprotocolFix);
   RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
                         "asked for \"" + shown + "\"; this hub speaks \"" + subprotocol_ + "\"");
   const std::string body = "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"" + subprotocol_ + "\"\n";
@@ -341,8 +344,8 @@ int ScTransport::OnEstablished(lws* handle) {
     const std::string shown = LogSafeText(requested);
     const std::string address = PeerAddressText(handle);
     Print(LogLevel::warning, stderr,
-          "BACnet/SC: rejecting connection from %s - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
-          address.c_str(), shown.c_str(), subprotocol_.c_str());
+          "BACnet/SC: rejecting connection from %s - client asked for subprotocol(s) \"%s\", not \"%s\". %s\n",
+          address.c_str(), shown.c_str(), subprotocol_.c_str(), kSubprotocolFix);
     const bool directConnect = ListContains(requested, kDirectConnectSubprotocol);
     const std::string asked = requested.empty() ? "asked for no subprotocol" : "asked for \"" + shown + "\"";
     RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
