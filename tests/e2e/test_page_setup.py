@@ -213,12 +213,12 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
         wait_until(lambda: "didn't accept the hub's certificate" in log_text(page))
     # What the hub knows to be wrong leads the causes that it can only guess at.
     assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
-    assert log_text(page).index("does not name") < log_text(page).index("Other causes: Install the CA certificate")
+    assert log_text(page).index("does not name") < log_text(page).index("Otherwise: install the CA certificate")
     # The console and the log file say the same.
     assert (
-        f" - the hub's certificate does not name {host}, the address devices are told to dial, so a device that checks "
-        f'the hub\'s name refuses it (Status: "Certificate names the address devices dial"). Other causes: the device '
-        "did not accept the hub's certificate"
+        f" - the device did not accept the hub's certificate. The hub's certificate does not name {host}, the address "
+        f'devices are told to dial, so a device that checks the hub\'s name refuses it (Status: "Certificate names the '
+        'address devices dial"). Otherwise: install the CA certificate that the page\'s Add a device names'
     ) in hub.output
     page.click("[data-open-log]")
     for width in (1366, 390):
@@ -573,6 +573,6 @@ def test_a_device_refused_for_its_key_usage_is_told_which_usage_it_lacks(
     with pytest.raises(Exception):
         open_device(hub, device).join()
     # OpenSSL's one error for both usages; the device has clientAuth, and lacks digitalSignature.
-    wait_until(lambda: "isn't allowed for TLS clients (its Key Usage has no digitalSignature)" in log_text(page))
+    wait_until(lambda: "isn't allowed for TLS clients: its Key Usage has no digitalSignature" in log_text(page))
     assert "Ask your CA for a new one with digitalSignature in its key usage." in log_text(page)
     assert "no clientAuth" not in log_text(page)

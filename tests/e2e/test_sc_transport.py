@@ -58,7 +58,9 @@ def test_a_device_given_the_wrong_scheme_or_port_is_told_on_the_console(start_hu
     # A client that leaves in the middle of its hello.
     with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as device:
         device.sendall(bytes.fromhex("16030100c8010000c40303") + bytes(32))
-    hub.wait_for(r"unexpected eof.* - the connection closed during the handshake\. Usual causes: the device sent no")
+    # The hub's certificate names no address, which leads the causes that the hub can only guess at.
+    hub.wait_for(r"unexpected eof.* - the connection closed during the handshake\. The hub's certificate does not name "
+                 r".* Other causes: the device sent no")
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
     anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
     with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as raw:
@@ -109,7 +111,9 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     device.heartbeat()
     with pytest.raises(Exception):
         open_device(hub).join()
-    hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
+    hub.wait_for('REJECTED - the certificate of the device at 127.0.0.1 failed verification: The revocation list of '
+                 'CN="Test CA" in issuer-crl.pem is out of date, so the hub refuses every device of that CA. Get a fresh '
+                 'CRL from CN="Test CA".')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
 

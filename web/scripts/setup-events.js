@@ -57,15 +57,22 @@ const ConnectionEvents = (() => {
   // What the hub knows to be wrong comes before the causes that it can only guess at.
   const unnamedCause = (host) => host
     ? `The hub's certificate does not name ${host}, the address devices are told to dial, so a device that checks ` +
-      `the hub's name refuses it (Status: "Certificate names the address devices dial"). Other causes: `
+      `the hub's name refuses it (Status: "Certificate names the address devices dial").`
     : "";
+
+  // The causes that the hub can only guess at, or their remedy, follow what it knows.
+  const afterKnownCause = (known, hint) => {
+    if (!known) return hint;
+    if (hint.startsWith("Usual causes: ")) return `${known} Other causes: ${hint.slice("Usual causes: ".length)}`;
+    return `${known} Otherwise: ${hint.charAt(0).toLowerCase()}${hint.slice(1)}`;
+  };
 
   function explainFailedHandshake({ address, detail }, { unnamedHost }) {
     const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail)) ??
       { message: () => `The TLS handshake with ${address} failed before the hub saw a certificate.`,
         hint: HANDSHAKE_HINT, aboutHub: true };
     const cause = known.aboutHub ? unnamedCause(unnamedHost) : "";
-    return entry("error", known.message(address), `${cause}${known.hint}  [${detail}]`);
+    return entry("error", known.message(address), `${afterKnownCause(cause, known.hint)}  [${detail}]`);
   }
 
   function explain(event, hub) {

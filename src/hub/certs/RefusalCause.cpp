@@ -261,8 +261,15 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
         return "Ask your CA for a new one: " + UsageLineAdvice(IsHub(refusal) ? kHubUsageLine : kDeviceUsageLine) + ".";
       }
-      if (refusal.shortfall.starts_with("its ")) return "Ask your CA for a new one that allows it.";
-      return "The CA's own certificate must allow it too: ask your CA.";
+      // "its Key Usage has no digitalSignature", or "the Extended Key Usage of its issuer "CN=..." has no clientAuth".
+      if (const size_t lacks = refusal.shortfall.rfind(" has no "); lacks != std::string::npos) {
+        const std::string usage = refusal.shortfall.substr(lacks + std::string_view(" has no ").size());
+        if (!refusal.shortfall.starts_with("its "))
+          return "The CA's own certificate must allow " + usage + " too: ask your CA.";
+        return "Ask your CA for a new one with " + usage + " in its " +
+               ToLower(refusal.shortfall.substr(4, lacks - 4)) + ".";
+      }
+      return "Ask your CA for a new one that allows it.";
     case RefusalCause::tooWeak:
       return "Then install the new certificates; until then TLS refuses them.";
     case RefusalCause::other:

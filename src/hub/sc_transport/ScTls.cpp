@@ -278,16 +278,30 @@ std::string KnownCause(const SSL* session) {
       session ? static_cast<const std::string*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), UnnamedHostIndex()))
               : nullptr;
   if (!host || host->empty()) return {};
-  return "the hub's certificate does not name " + *host +
+  return "The hub's certificate does not name " + *host +
          ", the address devices are told to dial, so a device that checks the hub's name refuses it (Status: "
-         "\"Certificate names the address devices dial\"). Other causes: ";
+         "\"Certificate names the address devices dial\").";
+}
+
+// What the hub knows comes first; the causes it can only guess at, or their remedy, follow it.
+std::string AfterKnownCause(const std::string& known, std::string_view hint) {
+  constexpr std::string_view kUsual = "Usual causes: ";
+  if (known.empty()) return std::string(hint);
+  if (hint.starts_with(kUsual)) return known + " Other causes: " + std::string(hint.substr(kUsual.size()));
+  std::string otherwise(hint);
+  if (!otherwise.empty())
+    otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
+  return known + " Otherwise: " + otherwise;
 }
 
 std::string AdviceOn(const std::string& reason, const SSL* session) {
   const std::string lower = ToLower(reason);
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
     if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
-      return " - " + (advice.mayRefuseHub ? KnownCause(session) : std::string()) + advice.text;
+      const std::string_view text = advice.text;
+      const size_t end = text.find(". ");
+      if (!advice.mayRefuseHub || end == text.npos) return " - " + std::string(text);
+      return " - " + std::string(text.substr(0, end + 2)) + AfterKnownCause(KnownCause(session), text.substr(end + 2));
     }
   }
   return {};
