@@ -6,7 +6,9 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import ssl
+import struct
 import subprocess
 import threading
 import time
@@ -218,7 +220,7 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
     run_manual_commands(authority, "## 3. Getting", revoking)
     run_manual_commands(authority, "## 3. Getting", revoking, block=1)
     shutil.copy(authority / "ca-crl.pem", certs / "issuer-crl.pem")
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in run_hub(
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in run_hub(
         "--config", "hub.conf", "--inspect", authority / "lost.pem"
     ).stdout
 
@@ -323,10 +325,17 @@ def test_generate_csr_writes_nothing_for_an_unusable_uri(run_hub, certs):
 
 
 def own_address():
-    """An IPv4 address of one of this computer's adapters, loopback aside."""
-    shown = subprocess.run(["ip", "-4", "-o", "addr", "show", "scope", "global"], capture_output=True, text=True).stdout
-    found = re.search(r"inet (\d+\.\d+\.\d+\.\d+)/", shown)
-    return found.group(1) if found else pytest.skip("this computer has no adapter but loopback")
+    """An IPv4 address of one of this computer's adapters, loopback aside, as the kernel tells it (SIOCGIFADDR)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as asking:
+        for _, name in socket.if_nameindex():
+            try:
+                answer = fcntl.ioctl(asking.fileno(), 0x8915, struct.pack("256s", name.encode()[:15]))
+            except OSError:  # an adapter without an IPv4 address
+                continue
+            address = socket.inet_ntoa(answer[20:24])
+            if not address.startswith("127."):
+                return address
+    pytest.skip("this computer has no adapter but loopback")
 
 
 @pytest.mark.parametrize(
@@ -631,19 +640,37 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     assert result.returncode == 1 and result.stderr.startswith("Error: no password that unlocks the private key")
     assert re.findall(r"does not unlock the key(.*)", result.stdout) == [". Try again.", ". Try again.", "."]
     assert run_hub("--import-cari", response, stdin="wrong\nsesame\r\n").returncode == 0
+    # A script with a wrong setting and nothing on its input is told to correct the setting, and asked nothing.
+    (certs.parent / "wrong.conf").write_text("sc-key-password = wrong\n")
+    scripted = run_hub("--config", "wrong.conf", "--import-cari", response)
+    assert scripted.returncode == 1 and "Enter its password" not in scripted.stdout, scripted.stdout
+    assert scripted.stderr.startswith("Error: sc-key-password in the config file does not unlock the private key ")
 
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")
     assert first.stop() == 0
-    # The closing line asks for the setting that is there to be corrected, not to be set.
-    wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n")
-    wrong.wait_for(r"\[ERROR\] certificates: no password that unlocks .* restarted with sc-key-password in the config "
-                   r"file corrected to the key's password")
-    assert "Type the key's password below for this run, and correct sc-key-password" in wrong.output
+    # Without a terminal nothing is asked: the setting that is there is to be corrected, and a retry cannot unlock the
+    # key, whose certificates need nothing.
+    wrong = start_hub("--log-file", "hub.log", config="sc-key-password = wrong\n", wait=False)
+    wrong.wait_for(r"\[ERROR\] certificates: sc-key-password in the config file does not unlock the private key .*"
+                   r"BACnet/SC can't start until it is corrected: set it to the key's password, which the hub reads only "
+                   r"as it starts\.")
+    wrong.wait_for(r"\[WARNING\] BACnet/SC is NOT listening: the hub's private key .* is encrypted, and "
+                   r"sc-key-password in the config file is not its password - .* No certificate needs to change\.")
+    assert "Type the key's password" not in wrong.output and "Enter its password" not in wrong.output
+    assert "Fix the certificates" not in wrong.output and "retries every 5 s" not in wrong.output
     # The file gets each piece of the output after the console.
     logged = certs.parent / "hub.log"
-    wait_until(lambda: re.search(r"\[ERROR\] sc-key-password in the config file does not unlock ", logged.read_text()))
+    wait_until(lambda: re.search(r"\[ERROR\] certificates: sc-key-password in the config file does not unlock ",
+                                 logged.read_text()))
     assert wrong.stop() == 0
+    # On a terminal the prompt gets this run going, and says so.
+    asked = start_hub(config="sc-key-password = wrong\n", terminal=True, wait=False)
+    asked.wait_for("Type the key's password below for this run, and correct sc-key-password")
+    asked.type("\n\n\n")
+    asked.wait_for(r"\[ERROR\] certificates: no password that unlocks .* restarted with sc-key-password in the config "
+                   r"file corrected to the key's password")
+    assert asked.stop() == 0
     # A password typed at the prompt gets this run going; the checklist keeps the setting to correct.
     typed = start_hub(config="sc-key-password = wrong\n", terminal=True, wait=False)
     typed.wait_for("Enter its password")

@@ -442,6 +442,18 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     odd_names = inspect(zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request), "cert1/readme.txt": b"hi"}))
     assert "[WARN] CARI layout: cert1/readme.txt: not a CARI file name" in odd_names
     assert "[PASS] Installs on this hub" in odd_names
+    # A zip that a Mac made holds the Mac's own files beside cert1/, and copies of its folders under __MACOSX/, which
+    # the install leaves alone. So does the report, and names them.
+    apple_double = b"\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "
+    mac_files = {"cert1/.DS_Store": b"\x00\x00\x00\x01Bud1", "__MACOSX/cert1/._.DS_Store": apple_double,
+                 "__MACOSX/cert1/issuer/._iss-1.pem": apple_double, f"__MACOSX/{PORT}/._opr-hub.pem": apple_double,
+                 f"{PORT}/._csr-hub.pem": apple_double}
+    from_a_mac = inspect(zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request)} | mac_files))
+    assert from_a_mac.startswith("f is a CARI response (ANSI/ASHRAE 135-2024 Annex AA.2). All checks passed.")
+    assert (f"[INFO] The Mac's own files: __MACOSX/cert1/._.DS_Store, __MACOSX/{PORT}/._opr-hub.pem, "
+            "__MACOSX/cert1/issuer/._iss-1.pem and 2 more: macOS adds these") in from_a_mac
+    assert "the hub leaves them alone\n" in from_a_mac and "._" not in "".join(headings(from_a_mac))
+    assert "[PASS] CARI layout" in from_a_mac and "[PASS] Installs on this hub" in from_a_mac
 
     assert run_hub("--import-cari", "f").returncode == 0
     # A response is judged by what it installs, and its CA is now the hub's.
@@ -472,14 +484,23 @@ def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_
     )
     for pfx in [plain, export_pfx(""), export_pfx("-certpbe PBE-SHA1-3DES -keypbe PBE-SHA1-3DES")]:
         report = inspect(pfx)
-        assert report.startswith("f is 4 items. All checks passed.")
+        assert report.startswith("f is a PKCS#12 / .pfx file. All checks passed.")
         assert headings(report) == [
             "f (PKCS#12 / .pfx) (pkcs12)",
             "f: certificate (certificate)",
             "f: chain certificate 1 (certificate)",
             "f: private key (private-key)",
         ]
-    assert checks(inspect(export_pfx("", "secret"))) == ["[FAIL] Opens with an empty password"]
+    report = inspect(export_pfx("", "secret"))
+    assert checks(report) == ["[FAIL] Opens with an empty password"]
+    assert report.startswith("f is a PKCS#12 / .pfx file. 1 problem found")
+    # The line that the report gives takes the certificates out, for the inspector to judge.
+    take_out = "openssl pkcs12 -in file.pfx -nokeys -out certificates.pem"
+    assert f"The inspector opens only a .pfx with an empty password, and asks for none. To check its certificates here, take them out with {take_out} (it asks" in report
+    (installed_ca.folder / "file.pfx").write_bytes(export_pfx("", "secret"))
+    subprocess.run([*take_out.split(), "-passin", "pass:secret"], cwd=installed_ca.folder, check=True)
+    assert headings(inspect((installed_ca.folder / "certificates.pem").read_bytes())) == [
+        "f (block 1: CERTIFICATE) (certificate)", "f (block 2: CERTIFICATE) (certificate)"]
 
 
 def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):

@@ -1,6 +1,7 @@
 """The Hub certificate, Add a device and Inspect areas, and what the connection log says, in a browser."""
 
 import io
+import os
 import socket
 import subprocess
 import ssl
@@ -247,8 +248,8 @@ def test_a_refused_device_of_a_sites_pki_is_named_with_its_ca_and_what_to_do(pag
         Device(network, hub.sc_port, building_b.issue("b-8").tls_context(trusting=root, send_chain=True)).join()
     finally:
         network.close()
-    alone = ('The device sent its certificate alone, and the hub holds no certificate of CN="Building B CA", the CA '
-             'that issued it')
+    alone = ('The device\'s certificate was issued by CN="Building B CA", a CA that this hub does not hold, and the '
+             "device sent it alone, without the CA certificates that lead to one that the hub trusts")
     send = 'If CN="Building B CA" is below a CA that the hub trusts, have the device send its chain'
     wait_until(lambda: alone in log_text(page) and "Site C Policy CA" in log_text(page))
     entries = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
@@ -320,6 +321,19 @@ def response_for_another_key(hub, authority):
     return content.getvalue()
 
 
+def made_on_a_mac(zip_bytes):
+    """The zip as a Mac's Finder packs the same folder: with AppleDouble files under __MACOSX/ and Finder's settings."""
+    source = zipfile.ZipFile(io.BytesIO(zip_bytes))
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        for name in source.namelist():
+            archive.writestr(name, source.read(name))
+            archive.writestr(f"__MACOSX/{os.path.dirname(name)}/._{os.path.basename(name)}", b"\x00\x05\x16\x07")
+        archive.writestr("cert1/.DS_Store", b"\x00\x00\x00\x01Bud1")
+        archive.writestr("__MACOSX/cert1/._.DS_Store", b"\x00\x05\x16\x07")
+    return packed.getvalue()
+
+
 def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page, run_hub, start_hub, authority, open_device, tmp_path
 ):
@@ -330,10 +344,12 @@ def test_a_response_is_offered_for_install_only_as_the_install_would_take_it(
     page.wait_for("#respcheck", "This zip can't be installed on this hub.")
     assert "All checks passed" not in page.text("#respcheck") and not page.is_shown("#installrow")
 
-    # A CA may leave the request out of its response, as the install allows.
-    page.choose_file("#file", "mine.zip", cari_response(hub, authority, with_request=False))
+    # A CA may leave the request out of its response, as the install allows; one who zips it on a Mac adds the Mac's
+    # own files, which the check leaves alone as the install does.
+    page.choose_file("#file", "mine.zip", made_on_a_mac(cari_response(hub, authority, with_request=False)))
     page.wait_for("#respcheck", "the install's own checks pass")
     assert "All checks passed." in page.text("#respcheck") and page.count("#respcheck .vq-status.fail") == 0
+    assert "The Mac's own files __MACOSX/cert1/._.DS_Store, " in page.text("#respcheck")
     page.click("#install")
     page.wait_for("#result", "Installed.")
     devices = [open_device(hub), open_device(hub)]
@@ -428,6 +444,14 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
               "certificate.") in page.text("#trustmsg")
         assert page.text("#i-trustfrom") == "Your CA, or the download below"
     assert page.is_shown("#rootbtn") == (packing == "both in iss-1.pem")
+    # Trusting a CA above the issuing CA lets in the devices of every CA below it, which step 2 says, with how to
+    # narrow it.
+    if packing in ("root as issuer", "both in iss-1.pem", "three levels"):
+        assert page.text("#i-scope").startswith("The hub lets in a device that any CA below CN=Site Root CA signed, "
+                                                "not only CN=Site Issuing CA.")
+        assert "as cert1/issuer/iss-1.pem, CN=Site Issuing CA alone" in page.text("#i-scope")
+    else:
+        assert page.text("#i-scope") == ""
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))
 
 

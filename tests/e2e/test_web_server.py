@@ -289,21 +289,37 @@ def test_a_head_that_never_comes_whole_is_closed_after_10_s(start_hub, authority
         assert closed - began > 9 and closed - ready < 11.5
 
 
-# A browser given http:// for the page shows only that the connection was closed: the console says which URL to use,
-# once a minute however often it is tried.
+# A browser given http:// for the page is answered in plain HTTP, as web servers answer it, with the https:// URL of
+# the same host and port; the console says which URL to use, once a minute however often it is tried.
 def test_plain_http_to_the_https_page_is_told_the_url_to_use(start_hub, hub_identity):
     hub = start_hub("--http-tls")
     hub.wait_for("HTTP server: listening on https://")
-    for _ in range(3):
-        with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as browser:
-            browser.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-            with contextlib.suppress(OSError):
-                assert browser.recv(4096) == b""
+    port = hub.http_port
+    cases = [
+        (f"GET /setup HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n", f'<a href="https://127.0.0.1:{port}/">'),
+        (f"POST /api/inspect HTTP/1.1\r\nhost: [::1]:{port}\r\ncontent-length: 5000\r\n\r\n{'x' * 5000}",
+         f'<a href="https://[::1]:{port}/">'),
+        ("GET / HTTP/1.0\r\n\r\n", f"Open https://&lt;the hub's address&gt;:{port}/, not"),
+        # A Host that the answer could not show as it came is not shown.
+        ('GET / HTTP/1.1\r\nHost: x"><script>\r\n\r\n', f"Open https://&lt;the hub's address&gt;:{port}/, not"),
+    ]
+    for request, url in cases:
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as browser:
+            browser.sendall(request.encode())
+            answer = b""
+            while chunk := browser.recv(4096):
+                answer += chunk
+        head, _, body = answer.decode().partition("\r\n\r\n")
+        assert head.startswith("HTTP/1.1 400 Bad Request\r\ncontent-type: text/html; charset=utf-8\r\n"), answer
+        assert f"content-length: {len(body.encode())}\r\n" in head and "connection: close" in head
+        assert "This hub serves its web page over HTTPS only (http-tls is on)." in body and url in body, body
+        assert "<script>" not in body
     hub.wait_for(
-        rf"127\.0\.0\.1 sent plain HTTP to the web port {hub.http_port}, which serves HTTPS only \(http-tls\), and was "
-        rf"refused\. Open the page as https://<the hub's address>:{hub.http_port}/, not http://"
+        rf"127\.0\.0\.1 sent plain HTTP to the web port {port}, which serves HTTPS only \(http-tls\), and was "
+        rf"answered 400 with the https:// URL\. Open the page as https://<the hub's address>:{port}/, not http://"
     )
     assert hub.output.count("sent plain HTTP to the web port") == 1
+    assert get(hub, "/health", tls=ssl._create_unverified_context()).status == 200
 
 
 def test_https_uses_the_hubs_certificate_and_lets_the_password_cross_the_network(start_hub, authority, tmp_path):

@@ -10,7 +10,7 @@ const SetupViews = (() => {
     ["private-key", "private key"],
     ["encrypted-private-key", "encrypted private key"],
     ["crl", "revocation list"],
-    ["pkcs12", ".pfx (PKCS#12)"],
+    ["pkcs12", "PKCS#12 / .pfx"],
     ["cari", "CARI file"],
     ["missing", "missing"],
     ["unknown", "not recognised"],

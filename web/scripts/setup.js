@@ -260,6 +260,23 @@
       "with its own certificate, so a device that trusts the root verifies the hub.")];
   }
 
+  // The hub lets in a device whose chain reaches any CA that it holds as an issuer: where that is a CA above the one
+  // that signed the hub's certificate, such as the site's root, every CA below it may sign a device that gets in.
+  function trustScopeAlert(trust) {
+    const levels = trust?.levels ?? [];
+    const highest = levels.findLastIndex((level) => /^iss-[12]\.pem$/.test(level.file));
+    if (highest < 1) return [];
+    const issuing = levels[0].subject;
+    const trusted = levels[highest];
+    return alertBox("info", `The hub lets in a device that any CA below ${trusted.subject} signed, not only ` +
+      `${issuing}.`,
+    `It trusts ${trusted.subject} (${trusted.file}), so a device of every issuing CA below it connects. To let in ` +
+      `only the devices of ${issuing}, make that CA the hub's issuer instead: install a response (Hub certificate, ` +
+      `step 4) that holds the hub's certificate and, as cert1/issuer/iss-1.pem, ${issuing} alone. The page says ` +
+      "which devices that keeps out, and asks first. The devices go on trusting the root " +
+      "(the manual, \"A CA with a root and an issuing CA\", in section 3).");
+  }
+
   // Without the root the files below are not the one that a device trusts: only the CA has it.
   function trustFrom(trust) {
     const offered = !trust || trust.reachesRoot || (trust.heldRoot && heldRootFile(trust));
@@ -281,6 +298,7 @@
     fill("uris", info.hubUris.map(uriLine));
     fill("adaptermsg", passedOverAlert(info.passedOverAdapter));
     fill("i-ca", fieldOf(certificate, "Issuer") || "(no certificate yet: set up the hub's certificate first)");
+    fill("i-scope", trustScopeAlert(info.deviceTrust));
     fill("issuercerts", info.issuers.flatMap(issuerViews));
     // Only what can be downloaded is offered.
     const hasIssuer = (slot) => info.issuers.some((issuer) => issuer.slot === slot && issuer.present);

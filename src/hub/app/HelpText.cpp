@@ -109,9 +109,10 @@ This hub's certificate (CARI files in --sc-cert-dir; each runs, then exits):
   --migrate-certs     Copy an older release's certificate folder (operational-
                       certificate.pem ..., or hub.crt ...) into the CARI layout. The
                       old files are left as they are.
-  --inspect <file>    Say what a certificate, CSR, key, .pfx or CARI zip is, list
-                      every field, and check it against this hub's certificates
-                      (the web page's Inspect area). Exits 1 if a check fails.
+  --inspect <file>    Say what a certificate, CSR, key, CARI zip or .pfx (with an
+                      empty password: it asks for none) is, list every field, and
+                      check it against this hub's certificates (the web page's
+                      Inspect area). Exits 1 if a check fails.
   --cert-hub-uri <wss://host:port/>
                       The hub URI devices dial; --generate-csr asks for its host
                       in the certificate's subjectAltName. Default: this machine's

@@ -59,6 +59,15 @@ void WarnNotListening(const std::string& certDir, const ScListenFailure& failure
         failure.text.c_str());
     return;
   }
+  // The password is found once, at the start: the retries cannot unlock the key, and the certificates are sound.
+  if (failure.cause == ScListenFailure::Cause::keyPassword) {
+    Log(LogLevel::warning,
+        "BACnet/SC is NOT listening: %s - this device is UNREACHABLE over BACnet until the hub is started again with "
+        "the key's password: set sc-key-password in the config file to it, and restart the hub. No certificate needs "
+        "to change.",
+        failure.text.c_str());
+    return;
+  }
   // Nothing is to be fixed before the hub's first certificate: the line above names the step that is next.
   if (failure.cause == ScListenFailure::Cause::certificates && noCertificateYet) {
     Log(LogLevel::warning,

@@ -32,28 +32,48 @@ bool TryPassword(const std::string& pem, std::string password) {
   return key != nullptr;
 }
 
-std::optional<std::string> AskForPassword(const std::string& keyPath) {
-  std::printf(
-      "The private key \"%s\" is password protected.\n"
-      "Enter its password (it is kept in memory only, and asked for once): ",
-      keyPath.c_str());
-  std::fflush(stdout);
+// Input that is no terminal may still bring a password, as a script pipes one in: it is read without a prompt, which
+// no one would see.
+std::optional<std::string> AskForPassword(const std::string& keyPath, bool terminal) {
+  if (terminal) {
+    std::printf(
+        "The private key \"%s\" is password protected.\n"
+        "Enter its password (it is kept in memory only, and asked for once): ",
+        keyPath.c_str());
+    std::fflush(stdout);
+  }
   std::optional<std::string> line = ReadLineWithoutEcho();
-  std::printf("\n");
-  std::fflush(stdout);
+  if (terminal) {
+    std::printf("\n");
+    std::fflush(stdout);
+  }
   if (line && line->ends_with('\r')) line->pop_back();
   return line;
 }
 
-bool UnlockAtPrompt(const std::string& keyPath, const std::string& pem) {
+enum class Asked { unlocked, refused, nothingCame };
+
+Asked UnlockAtPrompt(const std::string& keyPath, const std::string& pem, bool terminal) {
   for (int attempt = 1; attempt <= kPromptTries; ++attempt) {
-    const std::optional<std::string> password = AskForPassword(keyPath);
-    if (!password) return false;
-    if (TryPassword(pem, *password)) return true;
+    const std::optional<std::string> password = AskForPassword(keyPath, terminal);
+    if (!password) return attempt == 1 && !terminal ? Asked::nothingCame : Asked::refused;
+    if (TryPassword(pem, *password)) return Asked::unlocked;
     Print(LogLevel::warning, stdout, "That password does not unlock the key%s\n",
           attempt < kPromptTries ? ". Try again." : ".");
   }
-  return false;
+  return Asked::refused;
+}
+
+// Nothing can be asked, or nothing came where it was asked: only the config file can give the password.
+bool FailWithoutAsking(std::string& message, const std::string& key) {
+  if (configuredPasswordWrong) {
+    return Fail(message, "sc-key-password in the config file does not unlock the " + key +
+                             ". BACnet/SC can't start until it is corrected: set it to the key's password, which the "
+                             "hub reads only as it starts.");
+  }
+  return Fail(message, key +
+                           " is password protected and there is no console to ask on. Put its password in the "
+                           "config file as sc-key-password, which the hub reads only as it starts.");
 }
 
 }  // namespace
@@ -67,34 +87,34 @@ bool LoadHubKeyPassword(const std::string& keyPath, const std::string& configure
   if (!IsEncryptedKeyText(pem)) return true;
 
   const std::string key = "private key " + Quoted(keyPath);
+  const bool terminal = console && IsTerminal(StandardStream::input);
   if (!configuredPassword.empty()) {
     if (TryPassword(pem, configuredPassword)) {
       message = key + " is password protected; using sc-key-password from the config file.";
       return true;
     }
     configuredPasswordWrong = true;
-    if (!console) {
-      return Fail(message, "sc-key-password in the config file does not unlock the " + key +
-                               ". BACnet/SC can't start until it is corrected.");
-    }
     // The prompt gets the hub going for this run; only the file can fix the next start.
-    Print(LogLevel::error, stdout,
-          "sc-key-password in the config file does not unlock \"%s\". Type the key's password below for this run, and "
-          "correct sc-key-password in the config file for the next start.\n",
-          keyPath.c_str());
-  }
-  if (!console) {
-    return Fail(message, key +
-                             " is password protected and there is no console to ask on. Put its password in the "
-                             "config file as sc-key-password.");
-  }
-  if (UnlockAtPrompt(keyPath, pem)) {
-    if (configuredPasswordWrong) {
-      message = key +
-                " is unlocked with the password typed at the prompt; sc-key-password in the config file is "
-                "still wrong, so correct it before the next start (a service cannot be asked).";
+    if (terminal) {
+      Print(LogLevel::error, stdout,
+            "sc-key-password in the config file does not unlock \"%s\". Type the key's password below for this run, "
+            "and correct sc-key-password in the config file for the next start.\n",
+            keyPath.c_str());
     }
-    return true;
+  }
+  if (!console) return FailWithoutAsking(message, key);
+  switch (UnlockAtPrompt(keyPath, pem, terminal)) {
+    case Asked::unlocked:
+      if (configuredPasswordWrong) {
+        message = key +
+                  " is unlocked with the password typed at the prompt; sc-key-password in the config file is "
+                  "still wrong, so correct it before the next start (a service cannot be asked).";
+      }
+      return true;
+    case Asked::nothingCame:
+      return FailWithoutAsking(message, key);
+    case Asked::refused:
+      break;
   }
   return Fail(message, "no password that unlocks the " + key + " was entered. BACnet/SC can't start until the hub is " +
                            (configuredPasswordWrong

@@ -32,6 +32,11 @@ std::string WhoseIssuer(const CertificateRefusal& refusal) {
 
 const std::string& Who(const CertificateRefusal& refusal) { return refusal.peerRole; }
 
+// The ways in which a CA becomes the hub's second issuer.
+constexpr char kSecondIssuer[] =
+    "the hub's second issuer, iss-2.pem (over BACnet to File 4, with POST /certs/issuer2, or copied into the "
+    "certificate folder: the manual's section 3, \"Changing certificates over BACnet\")";
+
 bool IsHub(const CertificateRefusal& refusal) { return refusal.peerRole == kHubPeer; }
 
 }  // namespace
@@ -164,8 +169,9 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate wasn't signed by a CA that this hub trusts: it was issued by " +
              refusal.peerIssuer + ", and the CA certificates that the " + Who(refusal) + " sent do not lead to it";
     case RefusalCause::chainNotSent:
-      return "The " + Who(refusal) + " sent its certificate alone, and the hub holds no certificate of " +
-             refusal.peerIssuer + ", the CA that issued it, so it cannot tell whether that CA is one it trusts";
+      return "The " + Who(refusal) + "'s certificate was issued by " + refusal.peerIssuer +
+             ", a CA that this hub does not hold, and the " + Who(refusal) +
+             " sent it alone, without the CA certificates that lead to one that the hub trusts";
     case RefusalCause::chainEndsUntrusted:
       // A root is its own issuer.
       if (refusal.code == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN) {
@@ -199,7 +205,7 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate has expired" +
              (shortfall.empty() ? std::string() : ": " + shortfall);
     case RefusalCause::notYetValid:
-      return "The " + Who(refusal) + "'s certificate isn't valid yet" +
+      return "The " + Who(refusal) + "'s certificate isn't valid yet by the hub's clock" +
              (shortfall.empty() ? std::string() : ": " + shortfall);
     case RefusalCause::wrongUsage:
       return "The " + Who(refusal) + "'s certificate isn't allowed for " +
@@ -220,7 +226,8 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
     case RefusalCause::selfSigned:
       return "Get the " + Who(refusal) +
              " a certificate from the same CA as the hub (Add a device, step 2), or add the CA that "
-             "signed it as the hub's second issuer (File 4).";
+             "signed it as " +
+             std::string(kSecondIssuer) + ".";
     case RefusalCause::chainNotSent:
       return "If " + refusal.peerIssuer + " is below a CA that the hub trusts, have the " + Who(refusal) +
              " send its chain: its certificate followed by the "
@@ -229,11 +236,11 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
              Who(refusal) +
              " a certificate from the "
              "hub's CA (Add a device, step 2), or add " +
-             refusal.peerIssuer + " as the hub's second issuer (File 4).";
+             refusal.peerIssuer + " as " + std::string(kSecondIssuer) + ".";
     case RefusalCause::chainEndsUntrusted:
       return "Get the " + Who(refusal) +
              " a certificate from a CA that the hub trusts (Add a device names it), or add " + refusal.failedAtIssuer +
-             " as the hub's second issuer (File 4).";
+             " as " + std::string(kSecondIssuer) + ".";
     case RefusalCause::noListFromCa:
       return "Add the CRL of " + refusal.failedAtIssuer + " to issuer-crl.pem, or remove the file.";
     case RefusalCause::listExpired:
@@ -254,9 +261,8 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
     case RefusalCause::expired:
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
     case RefusalCause::notYetValid:
-      return "Use it from that date, or have the CA sign one that is valid now. If the " + Who(refusal) +
-             "'s or the hub's clock "
-             "is behind, set it right.";
+      return "Its CA dated it ahead, and the hub lets it in from that date on: have the CA sign it again, dated from "
+             "today, or wait. Where Status says that the hub's clock does not look right, set the clock instead.";
     case RefusalCause::wrongUsage:
       if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
         return "Ask your CA for a new one: " + UsageLineAdvice(IsHub(refusal) ? kHubUsageLine : kDeviceUsageLine) + ".";

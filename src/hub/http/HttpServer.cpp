@@ -10,7 +10,9 @@
 #include "common/Text.h"
 #include "hub/certs/SentChain.h"
 #include "hub/http/HeadScreen.h"
+#include "hub/http/HttpsOnlyAnswer.h"
 #include "platform/FileReading.h"
+#include "platform/net/ClearAnswer.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
 
@@ -52,7 +54,7 @@ void OnHandshakeStep(const SSL* constSession, int where, int result) {
   auto* server = static_cast<const HttpServer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), ServerIndex()));
   if (!server || SSL_get_ex_data(session, ReportedIndex())) return;
   SSL_set_ex_data(session, ReportedIndex(), session);
-  server->LogPlainHttpOnTlsPort(PeerAddressOf(SSL_get_fd(session)).host);
+  server->OnPlainHttpOnTlsPort(session);
 }
 
 }  // namespace
@@ -99,11 +101,15 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
               peer.c_str(), settings_.port, scPort.c_str());
 }
 
-// Most often a browser given http:// for the page: it shows only that the connection was closed.
-void HttpServer::LogPlainHttpOnTlsPort(const std::string& peer) const {
+// Most often a browser given http:// for the page. As web servers do, it is told in plain HTTP which URL to open,
+// where it would otherwise show only that the connection was reset.
+void HttpServer::OnPlainHttpOnTlsPort(SSL* session) const {
+  const int socket = SSL_get_fd(session);
+  AnswerInClear(socket, [this](std::string_view headRest) { return HttpsOnlyAnswer(headRest, settings_.port); });
+  const std::string peer = PeerAddressOf(socket).host;
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
-              "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was refused. Open "
-              "the page as https://<the hub's address>:%u/, not http://",
+              "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was answered 400 "
+              "with the https:// URL. Open the page as https://<the hub's address>:%u/, not http://",
               peer.c_str(), settings_.port, settings_.port);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/net/LwsContext.h"
 
 class PollList;
+struct ssl_st;
 struct lws;
 
 namespace QVRSc {
@@ -44,8 +45,8 @@ class HttpServer {
   // Whether the main loop must not sleep.
   bool HasPendingWork() const;
 
-  // Over HTTPS, for a client that sent a plain HTTP request where its TLS hello belongs.
-  void LogPlainHttpOnTlsPort(const std::string& peer) const;
+  // Over HTTPS, for a client that sent a plain HTTP request where its TLS hello belongs: it is answered in the clear.
+  void OnPlainHttpOnTlsPort(ssl_st* session) const;
 
  private:
   static constexpr std::chrono::seconds kBodyTimeLimit{60};

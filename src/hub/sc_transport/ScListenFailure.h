@@ -11,6 +11,7 @@ struct ScListenFailure {
     revocationList,    ///< the revocation-list file holds no list, which keeps TLS from being set up
     fileAccess,        ///< the hub may not read its certificate, key or issuers file, which are to be kept
     unfinishedChange,  ///< a certificate change that stopped part-way could not be finished, so TLS may not read them
+    keyPassword,       ///< the hub's key is encrypted and no password that it has unlocks it: only a restart can
   };
 
   Cause cause = Cause::none;

@@ -306,10 +306,11 @@ std::string AdviceOn(const std::string& reason, const SSL* session) {
   }
   return {};
 }
-// The cause and what to do first, as the page's connection log says them; then the certificates and OpenSSL's words.
+// The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
+// cut at 1023 octets, and what to do is the longest part.
 constexpr char kRejectedCertificate[] =
-    "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s. %s (%s; OpenSSL: "
-    "\"%s\", error code %d)";
+    "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s (%s; OpenSSL: \"%s\", "
+    "error code %d). %s";
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -717,8 +718,8 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string chain = CertStore::RefusedChainText(refusal);
   const QVRLog::LogSender sender(address);
   LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(refusal.code), kRejectedCertificate}, &sender,
-                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), fix.c_str(), chain.c_str(),
-                refusal.openSslText.c_str(), refusal.code);
+                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
+                refusal.openSslText.c_str(), refusal.code, fix.c_str());
   MarkReported(session);
   const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
@@ -734,10 +735,10 @@ std::string DialledHubCertificateRefusal(SSL* session) {
   if (code == X509_V_OK) return {};
   const CertStore::CertificateRefusal refusal = RefusalOfSentChain(session, static_cast<int>(code));
   return Format(
-      "TLS handshake REJECTED - the certificate of the hub that it dialled failed verification: %s. %s (%s; OpenSSL: "
-      "\"%s\", error code %d)",
-      CertStore::RefusalWhat(refusal).c_str(), CertStore::RefusalFix(refusal).c_str(),
-      CertStore::RefusedChainText(refusal).c_str(), refusal.openSslText.c_str(), refusal.code);
+      "TLS handshake REJECTED - the certificate of the hub that it dialled failed verification: %s (%s; OpenSSL: "
+      "\"%s\", error code %d). %s",
+      CertStore::RefusalWhat(refusal).c_str(), CertStore::RefusedChainText(refusal).c_str(),
+      refusal.openSslText.c_str(), refusal.code, CertStore::RefusalFix(refusal).c_str());
 }
 
 void RecordHandshakeFailures(SSL_CTX* context, const ScTlsFiles& files) {

@@ -124,7 +124,7 @@ bool ScTransport::StartListening(const std::string& uri) {
   // The library would try the locked key at each retry and log its own refusal every time.
   if (const std::string locked = LockedHubKeyText(files_.key); !locked.empty()) {
     return FailToListen("cannot start listening on " + uri + ": " + locked + ". " + kLockedHubKeyFix,
-                        {certificates, 0, locked});
+                        {keyPassword, 0, locked});
   }
   const std::string host = parsed->host == "0.0.0.0" ? "" : parsed->Address();
   revocationListRefused_ = false;

@@ -153,6 +153,11 @@ TEST(CariTree, JudgesEachEntryByTheRulesForRequestsAndResponses) {
       {port + "csr-.pem", 0, "a port folder may only hold", kSame},
       {port + "csr-" + std::string(129, 'n') + ".pem", 0, "a port folder may only hold", kSame},
       {"cert1/device-1/csr-a.pem", 0, "not a place a CARI file can be", kSame},
+      // What a Mac adds to a zip that it makes is no part of the tree.
+      {"__MACOSX/cert1/issuer/._iss-1.pem", 0, "", kSame},
+      {port + "._csr-a.pem", 0, "", kSame},
+      {"cert1/.DS_Store", 0, "", kSame},
+      {"__MACOSX-not/x", 0, "everything must be inside the cert1/ folder", kSame},
   };
   for (const auto& test : cases) {
     for (const bool asResponse : {false, true}) {

@@ -44,6 +44,9 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
       {{{std::string("resp/") + kCertificate, certificate}, {std::string("resp/") + kIssuer1, ca.Pem()}},
        "the zip is packed one folder off: its cert1/ folder is inside \"resp/\", where it belongs at the top of the "
        "zip. Unpack it, and in the folder \"resp\" that holds cert1/, run python3 -m zipfile -c response.zip cert1"},
+      // As a Mac packs it, with a copy of the folders under __MACOSX/ that comes first.
+      {{{std::string("resp/") + kCertificate, certificate}, {"__MACOSX/resp/cert1/issuer/._iss-1.pem", "AppleDouble"}},
+       "the zip is packed one folder off: its cert1/ folder is inside \"resp/\""},
       {{{std::string(kCertificate).substr(6), certificate}, {std::string(kIssuer1).substr(6), ca.Pem()}},
        "the zip is packed one folder off: it holds what goes inside cert1/ (issuer/, device-<n>/) without that folder. "
        "Unpack it into a folder named cert1"},
@@ -54,6 +57,13 @@ TEST_F(ResponseCheckTest, NamesTheFirstProblem) {
        "here) - take its certificates out with \"openssl pkcs7 -print_certs -in file.p7b | sed -n "
        "'/-----BEGIN/,/-----END/p' > file.pem\", and put "
        "them back in its place"},
+      // A request signed twice, or its certificate copied twice: both are the hub's, and nothing is to be signed.
+      {{{kCertificate, certificate + ca.Issue(key, {.validToDay = 400})}, {kIssuer1, ca.Pem()}},
+       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, \"CN=Test Hub\", one valid "
+       "from "},
+      {{{kCertificate, certificate + certificate}, {kIssuer1, ca.Pem()}},
+       "\"cert1/device-7/port-2/opr-hub.pem\" holds two certificates for this hub's key, and they are one and the "
+       "same"},
       {{{kCertificate, ca.Issue(key, {.validFromDay = -2, .validToDay = -1})}},
        "the hub's certificate in the zip expired on 2"},
       // The CA that the zip lacks is named: the hub's certificate's issuer, or that of the last CA after it.

@@ -84,9 +84,36 @@ TEST_F(InspectJson, JudgesAnInstalledFileByItsRole) {
   const std::string path = folder_.Write("installed.pem", ClientOnlyCertificate());
   EXPECT_THAT(InspectInstalledFile(path, "hub", true, paths_),
               testing::AllOf(HasSubstr(R"("status":"fail","detail":"serverAuth NO, clientAuth yes")"),
-                             HasSubstr(R"("status":"fail","detail":"not valid until )")));
+                             HasSubstr(R"("status":"fail","detail":"not valid until )"),
+                             // By a clock that looks right, the CA dated it ahead.
+                             HasSubstr(R"(,"fix":"Its CA dated it ahead: it serves from that date on. Wait until )"
+                                       R"(then, or have the CA sign it again, dated from today, from the hub's same )"),
+                             testing::Not(HasSubstr("clock"))));
   EXPECT_THAT(InspectInstalledFile(path, "device", false, paths_),
               HasSubstr(R"("status":"pass","detail":"clientAuth yes")"));
+  // The hub's file with its certificate twice, as when the CA signed its request twice: keep one, sign nothing.
+  const std::string twice = folder_.Write("twice.pem", ClientOnlyCertificate() + ClientOnlyCertificate());
+  EXPECT_THAT(InspectInstalledFile(twice, "hub", true, paths_), testing::Not(HasSubstr("hub's key")));
+  const std::string copied = ClientOnlyCertificate();
+  const std::string copies = folder_.Write("copies.pem", copied + copied);
+  EXPECT_THAT(InspectInstalledFile(copies, "hub", true, paths_),
+              HasSubstr(R"({"name":"One certificate for the hub's key","status":"warn","detail":"it is a copy of )"
+                        R"(hub (block 1: CERTIFICATE), this hub's certificate","fix":"Keep one of them in the file)"));
+  EXPECT_THAT(InspectInstalledFile(copies, "device", false, paths_), testing::Not(HasSubstr("hub's key")));
+  // A missing issuer slot beside one that holds a CA is the other's to fill, by a copy: nothing needs signing.
+  CertLayout::HubCertPaths slots = paths_;
+  slots.issuer1 = folder_.Path() + "/iss-1.pem";
+  slots.issuer2 = folder_.Write("iss-2.pem", "");
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots), HasSubstr(R"("status":"fail")"));
+  const TestPki::Identity ca = TestPki::Certify(TestPki::NewKey(), nullptr, {.name = "Site CA", .isCa = true});
+  folder_.Write("iss-2.pem", ca.CertificatePem());
+  EXPECT_THAT(InspectInstalledFile(slots.issuer1, "iss-1", false, slots),
+              testing::AllOf(HasSubstr(R"("status":"warn","detail":"\")" + slots.issuer1 +
+                                       R"(\" is missing or empty; )"
+                                       R"(the hub trusts the CA in iss-2.pem alone","fix":"Where the site has one CA, )"
+                                       R"(both issuer slots hold it: cp )" +
+                                       slots.issuer2 + " " + slots.issuer1),
+                             testing::Not(HasSubstr("generate-csr"))));
   const std::string missing =
       InspectInstalledFile(folder_.Write("empty.pem", ""), "hub", true, paths_, "--sc-cert-dir /h");
   EXPECT_THAT(

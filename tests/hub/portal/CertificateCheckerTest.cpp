@@ -48,6 +48,8 @@ TEST_F(CertificateCheckerTest, KeepsAResultForTenSecondsUnlessAFileChangesOrAVal
   // The certificates were valid from yesterday, for a year: whichever way the clock passes an edge, it shows at once.
   clockError_ = -48h;
   EXPECT_TRUE(Check().expiries.at(0).notYetValid);
+  EXPECT_THAT(Check().expiries.at(0).validFrom,
+              testing::MatchesRegex("20[0-9][0-9]-[A-Z][a-z]{2}-[0-9]{2} [0-9:]{5} UTC"));
   clockError_ = 0h;
   EXPECT_FALSE(Check().expiries.at(0).notYetValid);
   clockError_ = 366 * 24h;

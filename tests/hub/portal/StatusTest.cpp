@@ -386,7 +386,14 @@ TEST_F(StatusTest, JudgesTheCertificateThatEndsFirst) {
        "fail: The issuer certificate in slot 1 expired on E, so the hub refuses every device of that CA. | Have the "
        "CA renew its own certificate (for the same key, with a later end date), and install its response with the "
        "renewed one."},
-      {{{"a", -1, "D"}, {"b", 400, "E", true}}, "fail: The b is not valid yet."},
+      // By a clock that looks right, the CA dated it ahead.
+      {{{"a", -1, "D"}, {"b", 400, "E", true, "", "F"}},
+       "fail: The b is not valid until F: its CA dated it ahead, and the hub uses it only from then on. | Wait until "
+       "then, or have the CA make its own certificate again, dated from today"},
+      {{{"hub's certificate", 400, "E", true, "", "F"}},
+       "fail: The hub's certificate is not valid until F: its CA dated it ahead, and the hub uses it only from then "
+       "on. | Wait until then, or have the CA sign the hub's request again, dated from today, and install its "
+       "response."},
   };
   for (const auto& [expiries, expected] : cases) {
     certificates_.expiries = expiries;
@@ -402,9 +409,12 @@ TEST_F(StatusTest, DistrustsAClockBeforeTheBuildOrFarAhead) {
       {2100y / 12 / 31, "pass"},
       {2101y / 1 / 1, "warn"},
   };
+  // A certificate not valid yet is put down to the clock only where the clock does not look right.
+  certificates_.expiries = {{"hub's certificate", 400, "E", true, "", "F"}};
   for (const auto& [date, expected] : cases) {
     hub_.now = std::chrono::sys_days(date);
     EXPECT_THAT(Item("clock"), StartsWith(expected));
+    EXPECT_THAT(Item("expiry"), HasSubstr(expected == "pass" ? "its CA dated it ahead" : "clock may be behind"));
   }
 }
 
@@ -422,6 +432,13 @@ TEST_F(StatusTest, ANotListeningHubNamesTheRealCause) {
        "fail: The hub function is not listening, so no device "
        "can connect and the hub is unreachable over BACnet. | Fix "
        "the certificate checks above"},
+      // The password is found at the start alone: no retry mends it, and no certificate is at fault.
+      {{keyPassword, 0,
+        "the hub's private key \"k\" is encrypted, and sc-key-password in the config file is not its "
+        "password"},
+       "fail: The hub function is not listening, so no device can connect and the hub is unreachable over BACnet. | "
+       "Set sc-key-password in the hub's config file to the key's password, and restart the hub. Retrying cannot "
+       "unlock the key, and no certificate needs to change."},
   };
   for (const auto& [failure, expected] : cases) {
     hub_.listenFailure = failure;
@@ -622,9 +639,8 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "expiry: fail: The hub's certificate expired on D."},
       {"a hub certificate not valid yet",
        {current},
-       {{"hub's certificate", 300, "D", true}, issuer},
-       "expiry: fail: The hub's certificate is not valid yet. This computer's clock may be behind: it says it "
-       "is 2026-Dec-24 00:00 UTC."},
+       {{"hub's certificate", 300, "D", true, "", "2027-Jan-03 09:00 UTC"}, issuer},
+       "expiry: fail: The hub's certificate is not valid until 2027-Jan-03 09:00 UTC: its CA dated it ahead"},
       {"the one CA's certificate expired",
        {current},
        {hub, {"issuer certificate in slot 1", -3, "D", false, "CN=Site CA"}},

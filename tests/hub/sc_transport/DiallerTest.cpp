@@ -97,8 +97,8 @@ TEST_F(Dialler, TrustsOnlyItsOwnIssuers) {
       Contains(AllOf(StartsWith("connector: connecting to " + uri_ +
                                 " failed: TLS handshake REJECTED - the certificate of the hub that it dialled failed "
                                 "verification: "
-                                "The other hub sent its certificate alone, and the hub holds no certificate of "
-                                "CN=\"Public CA\", the CA that issued it"),
+                                "The other hub's certificate was issued by CN=\"Public CA\", a CA that this hub "
+                                "does not hold, and the other hub sent it alone"),
                      HasSubstr("(certificate CN=\"127.0.0.1\" issued by CN=\"Public CA\", sent alone; "
                                "OpenSSL: \"unable to get local issuer certificate\", error code 20)"))));
   EXPECT_EQ(hub_.GetStats().connects, 0U);

@@ -45,7 +45,8 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_THAT(ConnectionEventsSince(0).back(),
               FieldsAre(_, EndsWith("Z"), "tls-refused", "127.0.0.1", "stranger", "Other\\x0aCA",
                         StartsWith("unable to get local issuer certificate (OpenSSL verify error 20); "),
-                        HasSubstr("the hub holds no certificate of CN=\"Other\\x0aCA\""), HasSubstr("send its chain")));
+                        HasSubstr("issued by CN=\"Other\\x0aCA\", a CA that this hub does not hold"),
+                        HasSubstr("send its chain")));
   EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
   // An error that other code left on this thread's queue is no failure of the handshake that comes next.
@@ -85,8 +86,8 @@ TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
        "CA "
        "that this hub trusts"},
       {device.CertificatePem(), "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\", sent alone",
-       "The device sent its certificate alone, and the hub holds no certificate of CN=\"Site C Issuing CA\", the CA "
-       "that issued it"},
+       "The device's certificate was issued by CN=\"Site C Issuing CA\", a CA that this hub does not hold, and the "
+       "device sent it alone, without the CA certificates that lead to one that the hub trusts"},
   };
   for (const auto& [sent, line, cause] : cases) {
     folder_.Write("dev-7/certificate.pem", sent);
@@ -279,10 +280,11 @@ TEST_F(Listener, SaysWhatIsWrongWithItsFiles) {
            {{hubFiles_.issuers, "/dev/zero", hubFiles_.key, ""},
             "cert=\"/dev/zero\" (not a regular file)",
             certificates},
-           // Told before the library tries the key, which it would at every retry, logging its own refusal.
+           // Told before the library tries the key, which it would at every retry, logging its own refusal. Only
+           // a start with its password mends it.
            {{hubFiles_.issuers, lockedKeyCertificate, lockedKey, ""},
             "listening on " + uri_ + ": the hub's private key \"" + lockedKey + "\" is encrypted, and ",
-            certificates}}) {
+            keyPassword}}) {
     ScTransport transport(pollList_);
     transport.Configure(files, kHubSubprotocol);
     internal::CaptureStderr();

@@ -156,6 +156,7 @@ RootProblem FindRootProblem(const Tree& tree) {
   std::string holder;
   bool shallow = false;
   for (const auto& [name, content] : tree.files) {
+    if (IsMacOwn(name)) continue;  // "__MACOSX/" holds a copy of the packed folders
     if (name.starts_with("cert1/")) return {};
     if (const size_t inner = name.find("/cert1/"); inner != std::string::npos && holder.empty()) {
       holder = name.substr(0, inner);
@@ -173,6 +174,11 @@ RootProblem FindRootProblem(const Tree& tree) {
         Format("Unpack it into a folder named cert1, and in the folder that holds cert1/, %s.", kPack)};
   }
   return {};
+}
+
+bool IsMacOwn(std::string_view path) {
+  const std::string_view name = FileName(path);
+  return path == "__MACOSX" || path.starts_with("__MACOSX/") || name.starts_with("._") || name == ".DS_Store";
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -195,10 +201,10 @@ std::optional<std::string_view> ParsePemName(std::string_view fileName, std::str
 bool Validate(const Tree& tree, bool asResponse, std::vector<std::string>& problems) {
   problems.clear();
   for (const std::string& folder : tree.folders) {
-    AddProblem(problems, folder, FolderProblem(SplitPath(folder), asResponse));
+    if (!IsMacOwn(folder)) AddProblem(problems, folder, FolderProblem(SplitPath(folder), asResponse));
   }
   for (const auto& [path, content] : tree.files) {
-    AddProblem(problems, path, FileProblem(SplitPath(path), content.size(), asResponse));
+    if (!IsMacOwn(path)) AddProblem(problems, path, FileProblem(SplitPath(path), content.size(), asResponse));
   }
   AddDeviceProblems(tree, problems);
   return problems.empty();

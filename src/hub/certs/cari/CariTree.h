@@ -37,7 +37,13 @@ bool IsSafeName(std::string_view text);
 // The <name> of "<prefix><name>.pem".
 std::optional<std::string_view> ParsePemName(std::string_view fileName, std::string_view prefix);
 
-// Checks names and sizes by the rules for a request or a response. Gives one line for each problem.
+// What macOS puts into a zip that it makes beside the files packed: AppleDouble files ("._<name>", in a "__MACOSX/"
+// folder or beside their file) that keep a file's Finder attributes, and Finder's ".DS_Store" folder settings. They are
+// no part of a CARI tree, and the hub leaves them alone wherever they are. `path` is a file's or a folder's.
+bool IsMacOwn(std::string_view path);
+
+// Checks names and sizes by the rules for a request or a response, passing over the Mac's own files. Gives one line for
+// each problem.
 bool Validate(const Tree& tree, bool asResponse, std::vector<std::string>& problems);
 
 // A tree packed one folder too deep (from the folder that holds cert1/) or too shallow (from inside cert1/), as a file

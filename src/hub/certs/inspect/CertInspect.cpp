@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Json.h"
+#include "common/Text.h"
 #include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Validation.h"
@@ -15,6 +16,7 @@
 #include "hub/certs/tools/CertTools.h"
 #include "hub/certs/tools/IssuerChange.h"
 #include "platform/FileReading.h"
+#include "platform/Files.h"
 
 namespace CertInspect {
 
@@ -53,6 +55,16 @@ const char* HubKeyOfItems(const ItemList& items, const CertLayout::HubCertPaths&
 // Only CA certificates: dropped where the response zip goes, most likely the CA's half of what a CA handed back alone.
 bool HoldsOnlyIssuers(const ItemList& items) {
   return !items.empty() && std::ranges::all_of(items, [](const Item& item) { return IsCa(item); });
+}
+
+// For a missing issuer slot, the other slot where it holds a CA's certificate; empty otherwise.
+std::string OtherIssuerWithCa(const std::string& path, const CertLayout::HubCertPaths& paths) {
+  const std::string& other = path == paths.issuer1 ? paths.issuer2 : path == paths.issuer2 ? paths.issuer1 : path;
+  if (other == path) return {};
+  const CertStore::CertificateList certificates = CertStore::FindPemCertificates(ReadWholeFile(other));
+  const bool holdsCa = std::ranges::any_of(
+      certificates, [](const OpenSsl::X509Ptr& certificate) { return X509_check_ca(certificate.get()) != 0; });
+  return holdsCa ? other : std::string();
 }
 
 }  // namespace
@@ -123,6 +135,16 @@ std::string InspectInstalledFile(const std::string& path, const std::string& lab
   } else if (const std::optional<FileAccessAdvice> denied = AdviseOnReadDenial(path, /*secret=*/false)) {
     // A file that is there is kept: a new key and certificate in its place would be a new identity.
     findings.Add(Kind::missing, label).Fail("Readable", denied->Cause("\"" + label + "\"", path), denied->fix + ".");
+  } else if (const std::string other = OtherIssuerWithCa(path, paths); !other.empty()) {
+    // The hub trusts the CA in the other slot alone: with one CA, both slots hold it.
+    findings.Add(Kind::missing, label)
+        .Warn("Present",
+              "\"" + path + "\" is missing or empty; the hub trusts the CA in " +
+                  CertLayout::DisplayPath(paths.folder, other) + " alone",
+              "Where the site has one CA, both issuer slots hold it: cp " + ShellWord(AbsolutePath(other)) + " " +
+                  ShellWord(AbsolutePath(path)) +
+                  ", then restart the hub. Nothing needs signing. Where it has two, put the other CA's certificate "
+                  "there.");
   } else {
     findings.Add(Kind::missing, label)
         .Fail("Present", "\"" + path + "\" is missing or empty",

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CertText.h"
+#include "common/ClockSense.h"
 #include "common/Text.h"
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
@@ -63,8 +64,10 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
                     InstallResponseWays(trust.HubOptions()) + ".");
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
-                "To accept devices it signed, add it as the hub's second issuer (File 4 or POST /certs/issuer2), then "
-                "ReinitializeDevice ACTIVATE_CHANGES.");
+                "To accept devices it signed, add it as the hub's second issuer, iss-2.pem: over BACnet to File 4, "
+                "then ReinitializeDevice ACTIVATE_CHANGES; with POST /certs/issuer2; or copied over "
+                "cert1/issuer/iss-2.pem, then restart the hub (the manual, \"Changing certificates over BACnet\", in "
+                "section 3).");
   }
 }
 
@@ -165,10 +168,18 @@ void AddValidityCheck(Item& item, bool isCa, bool hubs = false) {
   const ASN1_TIME* notAfter = X509_get0_notAfter(item.certificate.get());
   const TimeLeft left = DaysUntil(notAfter);
   if (DaysUntil(notBefore).IsAhead()) {
-    item.Fail(kName, "not valid until " + TimeText(notBefore),
-              isCa ? "Check the clock on this computer: if it is behind, set it. If it is right, the CA made this "
-                     "certificate with a clock ahead and must make it again."
-                   : "Check the clock on the hub and on the device - one of them is behind.");
+    // By a clock that looks right, the CA dated the certificate ahead: only the hub's clock judges it.
+    const bool clockLooksRight = ReadClock(std::time(nullptr), ProgramBuildDate()) == ClockReading::plausible;
+    const std::string signAgain = isCa ? "the CA make its own certificate again, dated from today"
+                                       : std::string("the CA sign it again, dated from today, from ") +
+                                             (hubs ? "the hub's same request" : "the device's CSR");
+    item.Fail(
+        kName, "not valid until " + TimeText(notBefore),
+        clockLooksRight
+            ? "Its CA dated it ahead: it serves from that date on. Wait until then, or have " + signAgain + "."
+            : "This computer's clock looks wrong (Status, \"Clock looks right\"): if it is behind, set it. If it is "
+              "right, have " +
+                  signAgain + ".");
   } else if (left.HasPassed()) {
     item.Fail(kName, "expired " + TimeText(notAfter),
               isCa ? "This CA's own certificate has run out, so no certificate that it signed verifies: the CA must "

@@ -91,6 +91,27 @@ void AddCoverageCheck(Findings& findings, const HubTrust& trust) {
                   "(cat joins them).");
 }
 
+// The hub's own file with a second certificate of its key, as when the CA signed the hub's request twice: TLS sends
+// the first, and the other after it as though it were a CA.
+void AddSecondHubCertificateChecks(Findings& findings) {
+  const Item* first = nullptr;
+  for (Item& item : findings.Items()) {
+    const EVP_PKEY* publicKey = item.certificate ? PublicKeyToMatch(item) : nullptr;
+    if (!publicKey) continue;
+    if (!first) {
+      first = &item;
+    } else if (EVP_PKEY_eq(X509_get0_pubkey(first->certificate.get()), publicKey) == 1) {
+      const bool same = X509_cmp(first->certificate.get(), item.certificate.get()) == 0;
+      item.Warn("One certificate for the hub's key",
+                (same ? "it is a copy of " + first->label + ", this hub's certificate"
+                      : "it is for the same key as " + first->label +
+                            ": the CA signed the hub's request twice, and both are this hub's"),
+                "Keep one of them in the file, either one (the one valid longest, where their dates differ), and "
+                "restart the hub. The CA need not sign anything again.");
+    }
+  }
+}
+
 }  // namespace
 
 void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
@@ -104,6 +125,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
     if (item.crl) AddListIssuerCheck(item, trust);
   }
   AddCoverageCheck(findings, trust);
+  if (asHub) AddSecondHubCertificateChecks(findings);
   for (Item& item : findings.Items()) PromiseAcceptance(item);
 }
 

@@ -219,7 +219,7 @@ std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
       return "issuer-crl.pem exists but has no CRL from this certificate's issuer, so the hub refuses it. Add that "
              "CA's CRL to the file, or remove the file.";
     case X509_V_ERR_CERT_NOT_YET_VALID:
-      return "The certificate is not valid yet - check the clock on this computer and on the device.";
+      return "The certificate is not valid yet: \"Valid now\" below says until when, and what to do.";
     case X509_V_ERR_CERT_HAS_EXPIRED:
       return std::string("The certificate has expired. Have your Certificate Authority sign a new one from ") +
              (hubs ? kHubRequestAgain : "the device's CSR.");

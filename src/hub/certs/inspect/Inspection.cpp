@@ -66,6 +66,26 @@ std::string PortContentsText(const Cari::Tree& tree, const Cari::CsrEntry& entry
   return text;
 }
 
+// The Mac's own files are named, so that no one takes them for a fault of the CA's or looks for them on the hub.
+void NoteMacFiles(Item& item, const Cari::Tree& tree) {
+  constexpr size_t kNamed = 3;
+  std::vector<std::string_view> mac;
+  for (const auto& [path, content] : tree.files) {
+    if (Cari::IsMacOwn(path)) mac.push_back(path);
+  }
+  if (mac.empty()) return;
+  std::string named;
+  for (size_t index = 0; index < std::min(mac.size(), kNamed); ++index) {
+    if (index != 0) named += ", ";
+    named += LogSafeText(mac[index], kMaxPathInLabel);
+  }
+  if (mac.size() > kNamed) named += Format(" and %zu more", mac.size() - kNamed);
+  item.Inform("The Mac's own files",
+              named +
+                  ": macOS adds these to a zip that it makes (__MACOSX/, ._<name> and .DS_Store keep Finder's "
+                  "attributes and folder settings). They are no part of CARI, and the hub leaves them alone");
+}
+
 void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) {
   item.AddField("Devices / CSRs", std::to_string(survey.requests.size()) + " CSR(s)");
   for (const Cari::CsrEntry& entry : survey.requests) {
@@ -92,6 +112,7 @@ void FillCariItem(Item& item, const Cari::Tree& tree, const CariSurvey& survey) 
     item.Fail("CARI layout", survey.problems.front(),
               "Fix the names in the zip (see all problems below) and make it again.");
   }
+  NoteMacFiles(item, tree);
   // A CA may leave the request out of its response: the install looks only for the certificate and its issuers.
   if (survey.requests.empty() && !survey.isResponse) {
     item.Fail("Has CSRs", "no csr-<name>.pem in any port folder",
@@ -132,7 +153,7 @@ void CheckRequestIsForHubKey(Item& item, const Cari::Tree& tree, const CariSurve
 
 bool IsPemPath(std::string_view path) {
   const std::string_view fileName = Cari::FileName(path);
-  return fileName.ends_with(".pem") && fileName != ".pem";
+  return fileName.ends_with(".pem") && fileName != ".pem" && !Cari::IsMacOwn(path);
 }
 
 Inspection InspectZip(std::string_view zip, const std::string& label, const CertLayout::HubCertPaths& paths,
@@ -160,6 +181,8 @@ Inspection InspectZip(std::string_view zip, const std::string& label, const Cert
 }
 
 std::string DetectedText(const ItemList& items) {
+  // A .pfx is one file, whatever it holds: its items follow the one that says whether it opened.
+  if (!items.empty() && items.front().kind == Kind::pkcs12) return "a PKCS#12 / .pfx file";
   if (items.size() != 1) return std::to_string(items.size()) + " items";
   switch (items.front().kind) {
     case Kind::certificate:

@@ -193,6 +193,13 @@ void AddContents(Findings& findings, Contents contents, const std::string& name)
   if (contents.key) AddPrivateKey(findings, std::move(contents.key), name + ": private key");
 }
 
+// The inspector asks for no password; openssl does, and gives what the file holds as PEM, which it then inspects.
+std::string ThenTakeOut(std::string fix) {
+  return fix.append(
+      " To check its certificates here, take them out with openssl pkcs12 -in file.pfx -nokeys -out certificates.pem "
+      "(it asks for the file's password) and inspect certificates.pem; or export the certificate and key as PEM.");
+}
+
 }  // namespace
 
 void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
@@ -203,18 +210,16 @@ void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
   if (!check.CheckPkcs12Limits(file)) {
     return findings.Add(Kind::pkcs12, label)
         .Fail("Iteration counts", "not opened: " + check.Problem(),
-              "The inspector opens .pfx files made with up to " + std::to_string(kMaxIterations) +
-                  " iterations (Windows, OpenSSL, Java and Python use 2,000-20,000). Export the certificate and key as "
-                  "PEM instead.");
+              ThenTakeOut("The inspector opens .pfx files made with up to " + std::to_string(kMaxIterations) +
+                          " iterations (Windows, OpenSSL, Java and Python use 2,000-20,000)."));
   }
   if (!check.ContentsFit()) return;
 
   std::optional<Contents> contents = OpenWithoutPassword(file);
   Item& item = findings.Add(Kind::pkcs12, label);
   if (!contents) {
-    return item.Fail(
-        kOpens, "it needs a password",
-        "The inspector only opens .pfx files with an empty password. Export the certificate and key as PEM instead.");
+    return item.Fail(kOpens, "it needs a password",
+                     ThenTakeOut("The inspector opens only a .pfx with an empty password, and asks for none."));
   }
   item.Pass(kOpens, "the hub's own .pfx files use an empty password");
   AddContents(findings, std::move(*contents), name);

@@ -25,6 +25,7 @@ constexpr size_t kMaxChainLength = 8;
 constexpr char kLastInChain[] = " the last CA certificate after the hub's in";
 constexpr char kPkcs7Command[] = "openssl pkcs7 -print_certs";
 constexpr char kNoIssuer[] = "the zip has no issuer certificate (cert1/issuer/iss-*.pem)";
+constexpr char kSignedTwice[] = "two certificates for this hub's key";
 
 // One check of one response. It stops at the first problem.
 class ResponseCheck {
@@ -179,6 +180,7 @@ class ResponseCheck {
     }
     for (size_t index = 0; index < certificates.size(); ++index) {
       X509* link = certificates[index].get();
+      if (IsForHubKey(link)) return RefuseSignedTwice(link);
       if (const std::string problem = CertStore::NotACertificateAuthority(link); !problem.empty()) {
         return Fail(error_,
                     Format("%s holds, after the hub's certificate, %s", Quoted(zipName_).c_str(), problem.c_str()));
@@ -186,6 +188,23 @@ class ResponseCheck {
       chain_.push_back(std::move(certificates[index]));
     }
     return true;
+  }
+
+  // A CA that signed the hub's request twice, and handed back both: either would serve, and nothing is to be signed.
+  bool RefuseSignedTwice(const X509* other) {
+    const auto validity = [](const X509* certificate) {
+      return "valid from " + CertDateText(X509_get0_notBefore(certificate)) + " until " +
+             CertDateText(X509_get0_notAfter(certificate));
+    };
+    const std::string subject = Quoted(NameText(X509_get_subject_name(certificate_.get())));
+    if (X509_cmp(certificate_.get(), other) == 0) {
+      return Fail(error_, Format("%s holds %s, and they are one and the same, %s, %s", Quoted(zipName_).c_str(),
+                                 kSignedTwice, subject.c_str(), validity(other).c_str()));
+    }
+    return Fail(error_, Format("%s holds %s, %s, one %s and one %s: the CA signed the hub's request twice, and both "
+                               "are this hub's",
+                               Quoted(zipName_).c_str(), kSignedTwice, subject.c_str(),
+                               validity(certificate_.get()).c_str(), validity(other).c_str()));
   }
 
   bool CheckExpiry() {
@@ -335,6 +354,11 @@ std::string ResponseRefusalFix(std::string_view reason) {
 }
 
 std::string ResponseRefusalNextStep(std::string_view reason) {
+  if (reason.find(kSignedTwice) != std::string_view::npos) {
+    return "Keep one of the two in it, either one (the one valid longest, where their dates differ), and pack the zip "
+           "again (the commands are at the end of the manual's \"A CA of your own, made with openssl\", in section "
+           "3). The CA need not sign anything again.";
+  }
   if (reason.find(CertStore::kIssuerOutOfDates) != std::string_view::npos) return CertStore::kIssuerOutOfDatesFix;
   if (reason.find(kPkcs7Command) != std::string_view::npos) {
     return "Then pack the zip again (the commands are at the end of the manual's \"A CA of your own, made with "

@@ -23,6 +23,9 @@ constexpr std::chrono::seconds kCacheLifetime{10};
 CertificateExpiry ExpiryOf(const X509* certificate, std::time_t now) {
   CertificateExpiry expiry;
   expiry.notYetValid = X509_cmp_time(X509_get0_notBefore(certificate), &now) > 0;
+  if (std::tm start{}; ASN1_TIME_to_tm(X509_get0_notBefore(certificate), &start) == 1) {
+    expiry.validFrom = DateTimeText(timegm(&start), /*withSeconds=*/false);
+  }
 
   std::tm end{};
   if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &end) != 1) return expiry;

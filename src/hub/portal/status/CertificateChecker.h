@@ -26,7 +26,8 @@ struct CertificateExpiry {
   int32_t daysLeft = 0;  // whole days; negative as soon as the end has passed
   std::string expiresOn = "?";
   bool notYetValid = false;
-  std::string subject = {};  // on one line, as the revocation lists name their CA: "CN=Site CA"
+  std::string subject = {};     // on one line, as the revocation lists name their CA: "CN=Site CA"
+  std::string validFrom = "?";  // as a time of day in UTC: "2027-Mar-05 09:14 UTC"
 };
 
 struct CertificateCheck {

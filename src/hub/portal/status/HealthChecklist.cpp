@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "common/ClockSense.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
 #include "hub/certs/FileAccessAdvice.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kExpiryWarningDays = 30;
 constexpr std::chrono::hours kRevocationWarningTime{24};
-constexpr std::chrono::seconds kClockTolerance = std::chrono::days(2);
-constexpr std::chrono::year kLastPlausibleYear{2100};
 
 std::string Capitalised(std::string text) {
   if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
@@ -283,16 +282,28 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
 }
 
 Finding CheckExpiry(const std::vector<CertificateExpiry>& expiries, const std::string& missingCause,
-                    std::chrono::system_clock::time_point now) {
+                    std::chrono::system_clock::time_point now, bool clockLooksRight) {
   if (expiries.empty()) {
     return {CheckState::warn, "Not checked: no certificate is installed.", "Install the hub's certificate.",
             ImportStep(), missingCause};
   }
   if (const auto early = std::ranges::find_if(expiries, &CertificateExpiry::notYetValid); early != expiries.end()) {
+    if (!clockLooksRight) {
+      return {CheckState::fail,
+              "The " + early->name + " is not valid yet. This computer's clock may be behind: it says it is " +
+                  WhenText(now) + ".",
+              "Check the date and time on this computer."};
+    }
+    // By a clock that looks right, the CA dated the certificate ahead.
+    const bool hubs = early->name == kHubCertificateName;
     return {CheckState::fail,
-            "The " + early->name + " is not valid yet. This computer's clock may be behind: it says it is " +
-                WhenText(now) + ".",
-            "Check the date and time on this computer."};
+            "The " + early->name + " is not valid until " + early->validFrom +
+                ": its CA dated it ahead, and the hub uses it only from then on.",
+            hubs ? "Wait until then, or have the CA sign the hub's request again, dated from today, and install its "
+                   "response."
+                 : "Wait until then, or have the CA make its own certificate again, dated from today, and install "
+                   "the response that holds it.",
+            hubs ? RequestStep("Get the hub's certificate signed again") : ImportStep()};
   }
 
   const CertificateExpiry& soonest = *std::ranges::min_element(expiries, {}, &CertificateExpiry::daysLeft);
@@ -532,6 +543,14 @@ Finding CheckListening(const HubSnapshot& hub, const CertificateCheck& certifica
   }
   constexpr char kNotListening[] =
       "The hub function is not listening, so no device can connect and the hub is unreachable over BACnet.";
+  // The password is found once, at the start: the retries cannot unlock the key, and no certificate needs to change.
+  if (hub.listenFailure.cause == ScListenFailure::Cause::keyPassword) {
+    return {CheckState::fail,
+            kNotListening,
+            std::string(kLockedHubKeyFix) + " Retrying cannot unlock the key, and no certificate needs to change.",
+            {},
+            certificateCause};
+  }
   // Neither cause is the hub's certificate, which the Hub certificate steps would have the integrator replace.
   if (certificateCause == "revocation") {
     return {CheckState::fail,
@@ -706,24 +725,20 @@ Finding CheckConnections(const HubSnapshot& hub) {
           "Raise sc-max-hub-connections, or disconnect a device."};
 }
 
-bool IsWellBeforeBuild(std::time_t now, std::tm buildDate) {
-  buildDate.tm_hour = 12;
-  buildDate.tm_isdst = -1;
-  const std::time_t built = std::mktime(&buildDate);
-  return built != -1 && built - now > kClockTolerance.count();
-}
-
 Finding CheckClock(const HubSnapshot& hub) {
   const std::time_t now = std::chrono::system_clock::to_time_t(hub.now);
   const std::string reading = "This computer says it is " + DateTimeText(now, /*withSeconds=*/false);
-  if (IsWellBeforeBuild(now, hub.identity.buildDate)) {
-    return {CheckState::fail,
-            reading + ", before this software was built (" + DateText(hub.identity.buildDate) +
-                "). Certificates are checked against this clock.",
-            "Set the date and time (and keep it synchronised, e.g. with NTP)."};
+  switch (ReadClock(now, hub.identity.buildDate)) {
+    case ClockReading::beforeBuild:
+      return {CheckState::fail,
+              reading + ", before this software was built (" + DateText(hub.identity.buildDate) +
+                  "). Certificates are checked against this clock.",
+              "Set the date and time (and keep it synchronised, e.g. with NTP)."};
+    case ClockReading::farAhead:
+      return {CheckState::warn, reading + ".", "Check the date and time."};
+    case ClockReading::plausible:
+      break;
   }
-  const std::chrono::year_month_day today(std::chrono::floor<std::chrono::days>(hub.now));
-  if (today.year() > kLastPlausibleYear) return {CheckState::warn, reading + ".", "Check the date and time."};
   return {CheckState::pass, reading + "."};
 }
 
@@ -830,9 +845,9 @@ std::vector<CheckItem> HealthChecklist(const HubSnapshot& hub, const Certificate
                {MakeCheckItem("certificates", "Certificates installed", CheckInstalled(hub.certPaths, hub.hubOptions)),
                 MakeCheckItem("chain", "Certificate chain valid", CheckChain(hub, certificates))});
   // A certificate file that holds no certificate is missing, or is what the chain check could not read.
-  items.push_back(
-      MakeCheckItem("expiry", "Certificates not expiring soon",
-                    CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}), hub.now)));
+  items.push_back(MakeCheckItem("expiry", "Certificates not expiring soon",
+                                CheckExpiry(certificates.expiries, FirstFailure(items, {"certificates", "chain"}),
+                                            hub.now, CheckClock(hub).state == CheckState::pass)));
 
   // A file without a revocation list keeps TLS from being set up as a missing certificate does; a list that ran out
   // does not stop the listener.

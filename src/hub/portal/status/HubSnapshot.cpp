@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ClockSense.h"
 #include "common/TimeText.h"
 
 std::string DeviceText(const std::string& name, uint32_t instance) {
@@ -17,8 +18,4 @@ std::string ConnectedForText(const ScPeerInfo& device, std::chrono::system_clock
   return UptimeText(std::max<int64_t>(0, elapsed.count()));
 }
 
-std::tm BuildDate() {
-  std::tm date{};
-  strptime(__DATE__, "%b %d %Y", &date);
-  return date;
-}
+std::tm BuildDate() { return ProgramBuildDate(); }
