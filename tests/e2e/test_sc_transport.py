@@ -275,7 +275,8 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
         opcode, payload = _first_frame_after_upgrade(hub, tls, request, then)
         assert (opcode, payload[:2]) == (8, struct.pack("!H", code)), (request, then, payload)
         assert reason is None or payload[2:] == reason, (then, payload)
-    hub.wait_for(r'\(127\.0\.0\.1:\d+\) broke the WebSocket framing \(unmasked frame\) - closing \(1002\)')
+    hub.wait_for(r"device at 127\.0\.0\.1:\d+ \(connection \d+\) broke the WebSocket framing \(unmasked frame\) - closing "
+                 r"\(1002\)")
     wait_until(lambda: len(_events(hub, "disconnected")) == len(cases))
     details = [event["detail"] for event in _events(hub, "disconnected")]
     assert details[:3] == ["the hub ended it: close code 1002 (unmasked frame)"] * 3

@@ -224,23 +224,17 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "";
     case RefusalCause::notFromTrustedCa:
     case RefusalCause::selfSigned:
-      return "Get the " + Who(refusal) +
-             " a certificate from the same CA as the hub (Add a device, step 2), or add the CA that "
-             "signed it as " +
-             std::string(kSecondIssuer) + ".";
+      return "Get the " + Who(refusal) + " a certificate from the same CA as the hub (Add a device, step 2), or add " +
+             "the CA that signed it as " + kSecondIssuer + ".";
     case RefusalCause::chainNotSent:
       return "If " + refusal.peerIssuer + " is below a CA that the hub trusts, have the " + Who(refusal) +
-             " send its chain: its certificate followed by the "
-             "certificate of " +
-             refusal.peerIssuer + " and of each CA between it and the one the hub trusts. Otherwise get the " +
-             Who(refusal) +
-             " a certificate from the "
-             "hub's CA (Add a device, step 2), or add " +
-             refusal.peerIssuer + " as " + std::string(kSecondIssuer) + ".";
+             " send its chain: its certificate, then that of " + refusal.peerIssuer +
+             " and of each CA between it and the one the hub trusts. Otherwise get the " + Who(refusal) +
+             " a certificate from the hub's CA (Add a device, step 2), or add " + refusal.peerIssuer + " as " +
+             kSecondIssuer + ".";
     case RefusalCause::chainEndsUntrusted:
-      return "Get the " + Who(refusal) +
-             " a certificate from a CA that the hub trusts (Add a device names it), or add " + refusal.failedAtIssuer +
-             " as " + std::string(kSecondIssuer) + ".";
+      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts (Add a device names it), or " +
+             "add " + refusal.failedAtIssuer + " as " + kSecondIssuer + ".";
     case RefusalCause::noListFromCa:
       return "Add the CRL of " + refusal.failedAtIssuer + " to issuer-crl.pem, or remove the file.";
     case RefusalCause::listExpired:
@@ -255,9 +249,7 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
     case RefusalCause::caOutOfDates:
       return "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
              "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " +
-             Who(refusal) +
-             "s. "
-             "Where it is not valid yet, check the hub's clock first.";
+             Who(refusal) + "s. Where it is not valid yet, check the hub's clock first.";
     case RefusalCause::expired:
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
     case RefusalCause::notYetValid:
@@ -270,8 +262,9 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       // "its Key Usage has no digitalSignature", or "the Extended Key Usage of its issuer "CN=..." has no clientAuth".
       if (const size_t lacks = refusal.shortfall.rfind(" has no "); lacks != std::string::npos) {
         const std::string usage = refusal.shortfall.substr(lacks + std::string_view(" has no ").size());
-        if (!refusal.shortfall.starts_with("its "))
+        if (!refusal.shortfall.starts_with("its ")) {
           return "The CA's own certificate must allow " + usage + " too: ask your CA.";
+        }
         return "Ask your CA for a new one with " + usage + " in its " +
                ToLower(refusal.shortfall.substr(4, lacks - 4)) + ".";
       }

@@ -119,8 +119,10 @@ std::string ScStackGlue::SenderOfHandledFrame() const {
   const std::string certificate =
       Format("certificate CN \"%s\", %s", peer.certificateCommonName.c_str(), peer.address.c_str());
   if (handledOrigin_) {
-    return Format("node VMAC %s through %s (%s)", VmacText(*handledOrigin_).c_str(), handledFrom_->Label().c_str(),
-                  certificate.c_str());
+    // A device's label has its address; a hub connection's has its URI.
+    const std::string address = handledFrom_->dialled ? ", " + peer.address : "";
+    return Format("node VMAC %s through %s (certificate CN \"%s\"%s)", VmacText(*handledOrigin_).c_str(),
+                  handledFrom_->Label().c_str(), peer.certificateCommonName.c_str(), address.c_str());
   }
   return Format("device VMAC %s, %s", peer.vmac.empty() ? "?" : peer.vmac.c_str(), certificate.c_str());
 }

@@ -66,8 +66,8 @@ const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::strin
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
   if (connection->phase != Phase::open) return kKeepConnection;
   if (!lws_frame_is_binary(connection->handle)) {
-    Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) sent a non-binary frame - closing (1003)\n",
-          connection->peer.name.c_str(), connection->peer.address.c_str());
+    Print(LogLevel::warning, stderr, "BACnet/SC: %s sent a non-binary frame - closing (1003)\n",
+          connection->Label().c_str());
     return connection->CloseNow(CloseCode::unsupportedData, "binary only");
   }
 
@@ -94,16 +94,16 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
 // A device keeps its connection while it sends frames that are too long.
 void ScTransport::ReportOversizedFrame(const ScConnection& connection) const {
   LogFromPeer(connection.LogSender(), LogLevel::warning,
-              "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
+              "BACnet/SC: discarding oversized frame (> %zu bytes) from %s - ingress ceiling "
               "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)",
-              ingressCeiling_, connection.peer.name.c_str());
+              ingressCeiling_, connection.Label().c_str());
 }
 
 int ScTransport::CloseOnEndlessMessage(ScConnection& connection) const {
   LogFromPeer(connection.LogSender(), LogLevel::warning,
-              "BACnet/SC: closing \"%s\" - it sent a message of more than %zu octets, longer than any BVLC-SC message "
+              "BACnet/SC: closing %s - it sent a message of more than %zu octets, longer than any BVLC-SC message "
               "(1009)",
-              connection.peer.name.c_str(), kLongestMessage);
+              connection.Label().c_str(), kLongestMessage);
   connection.receiveBuffer.clear();
   return connection.CloseNow(CloseCode::messageTooBig, "message too long");
 }
@@ -112,9 +112,9 @@ bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
   std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
   if (Reaches(kReceiveQueueFull, *connection, received_.Size())) {
     Log(LogLevel::warning,
-        "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection "
+        "SC receive queue full: %zu frames from %s (%zu in all) waiting for the stack - closing the connection "
         "(1008)",
-        connection->waitingFrames, connection->peer.name.c_str(), received_.Size());
+        connection->waitingFrames, connection->Label().c_str(), received_.Size());
     return false;
   }
 
@@ -239,9 +239,8 @@ bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<con
 
   if (queue.Frames() >= kTransmitQueueFull) {
     ++stats_.transmitQueueOverflows;
-    const std::string address = connection->dialled ? "" : " (" + connection->peer.address + ")";
-    Log(LogLevel::warning, "SC transmit queue full: %zu frames waiting for %s%s - closing the connection (1008)",
-        queue.Frames(), connection->Label().c_str(), address.c_str());
+    Log(LogLevel::warning, "SC transmit queue full: %zu frames waiting for %s - closing the connection (1008)",
+        queue.Frames(), connection->Label().c_str());
     queue.Clear();
     connection->RequestClose(CloseCode::policyViolation, "transmit queue full");
     return false;
@@ -285,8 +284,8 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   const std::span<uint8_t> octets = queue.WireOctets();
   const int written = lws_write(connection.handle, octets.data(), octets.size(), LWS_WRITE_HTTP);
   if (written < static_cast<int>(octets.size())) {
-    Print(LogLevel::warning, stderr, "BACnet/SC: short/failed write to %s (%s) (%d of %zu bytes) - closing\n",
-          connection.Label().c_str(), connection.peer.address.c_str(), written, octets.size());
+    Print(LogLevel::warning, stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n",
+          connection.Label().c_str(), written, octets.size());
     connection.Drop("a write to it failed");
   } else {
     stats_.framesSent += queue.Frames();

@@ -81,8 +81,8 @@ void LogDisconnected(const ScConnection& connection) {
 }
 
 void ReportFramingFault(const ScConnection& connection, const char* fault) {
-  Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) broke the WebSocket framing (%s) - closing (1002)\n",
-        connection.peer.name.c_str(), connection.peer.address.c_str(), fault);
+  Print(LogLevel::warning, stderr, "BACnet/SC: %s broke the WebSocket framing (%s) - closing (1002)\n",
+        connection.Label().c_str(), fault);
 }
 
 }  // namespace
@@ -265,8 +265,8 @@ void ScTransport::CloseIdleConnections() {
     if (now - connection->connectedSince < connectRequestWait_) continue;
     const ScPeerInfo& peer = connection->peer;
     Log(LogLevel::warning,
-        "SC: closing \"%s\" (%s, certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
-        peer.name.c_str(), peer.address.c_str(), peer.certificateSubject.c_str(),
+        "SC: closing %s (certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
+        connection->Label().c_str(), peer.certificateSubject.c_str(),
         static_cast<long long>(connectRequestWait_.count()));
     connection->RequestClose(CloseCode::policyViolation, "no Connect-Request");
   }

@@ -240,8 +240,9 @@ TEST_F(DataPath, GlueNamesWhoSentTheFrameBeingHandled) {
               StartsWith(R"(device VMAC 02:00:00:00:00:07, certificate CN "device", 127.0.0.1:)"));
   EXPECT_THAT(glue.BriefSenderOfHandledFrame(), MatchesRegex(R"(02:00:00:00:00:07 127\.0\.0\.1:[0-9]+ "device")"));
   ASSERT_EQ(receive(), relayed.size());
-  EXPECT_THAT(glue.SenderOfHandledFrame(), StartsWith("node VMAC 02:00:00:00:00:09 through \"" + Name(1) +
-                                                      R"(" (certificate CN "device", 127.0.0.1:)"));
+  EXPECT_THAT(glue.SenderOfHandledFrame(),
+              MatchesRegex(R"(node VMAC 02:00:00:00:00:09 through device at 127\.0\.0\.1:[0-9]+ \(connection 1\) )"
+                           R"(\(certificate CN "device"\))"));
   EXPECT_THAT(glue.BriefSenderOfHandledFrame(),
               MatchesRegex(R"(02:00:00:00:00:09 through 127\.0\.0\.1:[0-9]+ "device")"));
 }
