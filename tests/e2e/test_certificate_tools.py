@@ -273,8 +273,9 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
         hub.wait_for('there is no revocation list from "CN=Building 7 CA" in issuer-crl.pem, a CA that the hub trusts')
         with pytest.raises(Exception):
             device("kept")
-        hub.wait_for('The hub has issuer-crl.pem but no CRL from CN="Building 7 CA", the CA that issued the device\'s '
-                     'certificate, so it refuses it. Add the CRL of CN="Building 7 CA" to issuer-crl.pem, or remove')
+        no_list = ('The hub has issuer-crl.pem but no CRL from CN="Building 7 CA", the CA that issued the device\'s '
+                   "certificate, so it refuses it (certificate ")
+        hub.wait_for(re.escape(no_list) + r'.*\. Add the CRL of CN="Building 7 CA" to issuer-crl\.pem, or remove')
         health = get(hub, "/health")
         assert health.status == 503 and health.json["problem"].startswith("Revocation lists current: There is no")
         rows = checklist(hub)

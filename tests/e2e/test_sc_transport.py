@@ -111,9 +111,10 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     device.heartbeat()
     with pytest.raises(Exception):
         open_device(hub).join()
-    hub.wait_for('REJECTED - the certificate of the device at 127.0.0.1 failed verification: The revocation list of '
-                 'CN="Test CA" in issuer-crl.pem is out of date, so the hub refuses every device of that CA. Get a fresh '
-                 'CRL from CN="Test CA".')
+    refusal = ('REJECTED - the certificate of the device at 127.0.0.1 failed verification: The revocation list of '
+               'CN="Test CA" in issuer-crl.pem is out of date, so the hub refuses every device of that CA (certificate '
+               'CN="device" issued by CN="Test CA"')
+    hub.wait_for(re.escape(refusal) + r'.*\. Get a fresh CRL from CN="Test CA"\.')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
 
