@@ -754,36 +754,51 @@ class _RawDevice:
 WHO_IS = bytes.fromhex("01 00 10 08")  # a local broadcast of an unconfirmed Who-Is, for every device
 
 
-def _receivers(port, authority_pem, chain, devices, expected, first_vmac, pipe):
-    """`devices` joined devices, in a process of their own, that read one frame at a time from each as it comes, and
-    report how many of the storm's Who-Is each got, and how many came out of order."""
-    tls = _tls(authority_pem, chain)
-    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
-    pipe.send("joined")
+def _frames_as_they_come(waiting, seconds, pace=None):
+    """The (device, opcode, payload) of each frame that the devices in the set `waiting` are sent, one at a time from
+    each as it comes, for at most `seconds`, and at most one each `pace` seconds when given; the opcode is None when a
+    connection ends without a close frame. The caller takes a device out of the set once it has all it waits for."""
     selector = selectors.DefaultSelector()
-    counts = {device: [0, 0] for device in joined}  # Who-Is seen, out of order
-    for device in joined:
+    for device in waiting:
         device.tls.setblocking(False)
         selector.register(device.tls, selectors.EVENT_READ, device)
-    deadline = time.monotonic() + 300
-    waiting = set(joined)
+    deadline = time.monotonic() + seconds
     while waiting and time.monotonic() < deadline:
         ready = [device for device in waiting if device.tls.pending()]
         ready += [key.data for key, _ in selector.select(0 if ready else 1) if key.data in waiting]
         for device in set(ready):
             try:
                 device.tls.setblocking(True)
-                message = device.read()
+                opcode, payload = device.read_frame()
             except (ssl.SSLWantReadError, BlockingIOError):
                 continue
+            except OSError:
+                opcode, payload = None, b""
             finally:
-                device.tls.setblocking(False)
-            if message.payload == WHO_IS:
-                seen = counts[device]
-                seen[1] += message.message_id != (seen[0] + 1) % 0x10000
-                seen[0] += 1
-                if seen[0] == expected:
-                    waiting.discard(device)
+                with contextlib.suppress(OSError):
+                    device.tls.setblocking(False)
+            yield device, opcode, payload
+        if pace:
+            time.sleep(pace)
+
+
+def _receivers(port, authority_pem, chain, devices, expected, first_vmac, pipe):
+    """`devices` joined devices, in a process of their own, that read one frame at a time from each as it comes, and
+    report how many of the storm's Who-Is each got, and how many came out of order."""
+    tls = _tls(authority_pem, chain)
+    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
+    pipe.send("joined")
+    counts = {device: [0, 0] for device in joined}  # Who-Is seen, out of order
+    waiting = set(joined)
+    for device, opcode, payload in _frames_as_they_come(waiting, 300):
+        if opcode is None:
+            waiting.discard(device)
+        elif (message := Message.decode(payload)).payload == WHO_IS:
+            seen = counts[device]
+            seen[1] += message.message_id != (seen[0] + 1) % 0x10000
+            seen[0] += 1
+            if seen[0] == expected:
+                waiting.discard(device)
     pipe.send(list(counts.values()))
 
 
@@ -913,6 +928,99 @@ class _Storm:
 def broadcast_storm(receivers, broadcasts):
     storm = _Storm(receivers, broadcasts)
     return {"run": storm.flood, "prepare": storm.prepare}
+
+
+# An UnconfirmedPrivateTransfer that no device takes up, of 1,000 octets with its NPDU header: a broadcast that asks
+# for no answer, which a hub may drop for a device that reads more slowly than it is sent.
+_PRIVATE_TRANSFER = bytes.fromhex("01 00 10 04 09 63 19 01 2E 65 FE 03 D0") + bytes(976) + bytes.fromhex("2F")
+_LAST_WORD = bytes.fromhex("01 00 10 04 09 63 19 02")  # sent to each receiver alone, once the burst is out
+
+
+def _burst_receivers(port, authority_pem, chain, devices, first_vmac, pace, pipe):
+    """`devices` joined devices, in a process of their own, that read one frame at a time as it comes, at most one
+    each `pace` seconds when given, or ("never") not at all until told to; each reads until the unicast that the
+    sender sends it after the burst, or the hub ends its connection. Reports, for each, the broadcasts it got, whether
+    it got its unicast, and how its connection ended ("joined" when it did not)."""
+    tls = _tls(authority_pem, chain)
+    joined = [_RawDevice(port, tls, (first_vmac + number).to_bytes(6, "big")) for number in range(devices)]
+    pipe.send("joined")
+    if pace == "never":
+        pipe.recv()  # "read"
+        pace = None
+    results = {device: [0, False, "joined"] for device in joined}
+    waiting = set(joined)
+    for device, opcode, payload in _frames_as_they_come(waiting, 240, pace):
+        result = results[device]
+        if opcode in (None, 0x08):
+            code = int.from_bytes(payload[:2], "big")
+            result[2] = "dropped: no close frame" if opcode is None else f"closed {code} {payload[2:].decode()!r}"
+            waiting.discard(device)
+            continue
+        message = Message.decode(payload)
+        result[0] += message.payload == _PRIVATE_TRANSFER
+        if message.payload == _LAST_WORD:
+            result[1] = True
+            waiting.discard(device)
+    pipe.send(list(results.values()))
+
+
+class _SlowReceivers:
+    """One device writes `broadcasts` broadcasts of 1,000 octets, `per_write` a write, while `readers` devices that read
+    frame by frame, one that reads 200 frames a second and one that does not read at all are joined; then it sends each
+    of them a unicast. The hub may leave out broadcasts for those that read more slowly than it is sent, but none may
+    lose its connection or its unicast: the one that does not read starts to read once the rest have their unicasts.
+    Prints what each kind got and how its connection ended."""
+
+    def __init__(self, readers, broadcasts, per_write=100):
+        self.readers, self.broadcasts, self.per_write = readers, broadcasts, per_write
+
+    def prepare(self, setting):
+        chain, authority_pem = _chain(setting, "burst device"), setting.authority.certificate_pem.decode()
+        spawn = multiprocessing.get_context("spawn")
+        self.kinds = {}  # kind: (pipe, process, VMACs)
+        first = 0x07_00_00_00_00_01
+        kinds = (("readers", self.readers, None), ("200 a second", 1, 0.005), ("not reading", 1, "never"))
+        for kind, devices, pace in kinds:
+            ours, theirs = multiprocessing.Pipe()
+            arguments = (setting.hub.sc_port, authority_pem, chain, devices, first, pace, theirs)
+            process = spawn.Process(target=_burst_receivers, args=arguments, daemon=True)
+            process.start()
+            self.kinds[kind] = ours, process, [(first + number).to_bytes(6, "big") for number in range(devices)]
+            first += 0x100
+        for pipe, _, _ in self.kinds.values():
+            assert pipe.recv() == "joined"
+        self.sender = _RawDevice(setting.hub.sc_port, _tls(authority_pem, chain), bytes.fromhex("04 00 00 00 00 02"))
+
+    def flood(self, setting, count):
+        done = threading.Event()
+        threading.Thread(target=_drain, args=(self.sender, done), daemon=True).start()
+        frames = [Message(Function.ENCAPSULATED_NPDU, n % 0x10000, _PRIVATE_TRANSFER, destination=BROADCAST).encode()
+                  for n in range(1, self.broadcasts + 1)]
+        with contextlib.suppress(OSError):
+            for start in range(0, len(frames), self.per_write):
+                self.sender.write(frames[start : start + self.per_write])
+            self.sender.write([Message(Function.ENCAPSULATED_NPDU, 1, _LAST_WORD, destination=vmac).encode()
+                               for _, _, vmacs in self.kinds.values() for vmac in vmacs])
+        results = {kind: pipe.recv() for kind, (pipe, _, _) in self.kinds.items() if kind != "not reading"}
+        pipe = self.kinds["not reading"][0]
+        pipe.send("read")
+        results["not reading"] = pipe.recv()
+        done.set()
+        for _, process, _ in self.kinds.values():
+            process.join(30)
+        for kind, got in results.items():
+            joined = sum(end == "joined" for _, _, end in got)
+            unicasts = sum(last for _, last, _ in got)
+            counts = sorted(broadcasts for broadcasts, _, _ in got)
+            ends = sorted({end for _, _, end in got} - {"joined"})
+            print(f"  {kind}: {joined} of {len(got)} kept their connection and {unicasts} got their unicast; "
+                  f"{counts[0]}-{counts[-1]} of {self.broadcasts} broadcasts{'; ' if ends else ''}{', '.join(ends)}",
+                  flush=True)
+
+
+def slow_receivers(readers, broadcasts):
+    burst = _SlowReceivers(readers, broadcasts)
+    return {"run": burst.flood, "prepare": burst.prepare}
 
 
 def endless_message(setting, count, fragments=20000, octets=1000):
@@ -1048,6 +1156,8 @@ FLOODS = [
     Flood("a message in 20,000 fragments that never ends", endless_message),
     Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
     Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
+    Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading",
+          **slow_receivers(10, 20000), arguments=_MANY_DEVICES),
     Flood("sc: 500 devices join at once", **rejoin(500), arguments=("--sc-max-hub-connections", "600")),
     # What a web client may ask again and again of a hub that a thousand devices have joined: what the answer says of
     # each device is written again only when that device changes.

@@ -280,7 +280,7 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
         assert health.status == 503 and health.json["problem"].startswith("Revocation lists current: There is no")
         rows = checklist(hub)
         assert (rows["revocation"]["status"], rows["listening"]["status"]) == ("fail", "fail")
-        assert 'its lists are from "CN=Other CA", which the hub does not trust' in rows["revocation"]["detail"]
+        assert 'other lists are from "CN=Other CA", of which the hub holds no CA certificate' in rows["revocation"]["detail"]
     finally:
         network.close()
 

@@ -38,7 +38,8 @@ def test_an_answer_changes_only_what_differs(page, start_hub):
     kept = page.find("[data-peer=a]")
     page.run("document.querySelector('[data-check=certificates] a').focus()")
 
-    status["devices"] = [device("d"), device("a", duration="9s"), device("c", accepted=True, vmac="02:00")]
+    slow = {"broadcastsDropped": 5, "unicastsDropped": 1}
+    status["devices"] = [device("d"), device("a", duration="9s"), device("c", accepted=True, vmac="02:00", **slow)]
     del status["checks"][1]
     status["checks"][1] |= {"status": "pass", "word": "Pass", "detail": "Mended."}
     status["summary"] = {"pass": 0, "warn": 1, "fail": 0}
@@ -50,6 +51,7 @@ def test_an_answer_changes_only_what_differs(page, start_hub):
 
     assert page.run("return [...document.querySelectorAll('[data-peer]')].map((row) => row.dataset.peer)") == list("dac")
     assert "9s" in kept.text and "02:00" in page.text("[data-peer=c]")
+    assert "left out: 5 broadcasts, 1 unicast" in page.text("[data-peer=c]")
     assert page.run("return document.activeElement.className") == "vq-kv__fix"
     assert page.count("[data-check=chain]") == 0 and "Mended." in page.text("[data-check=expiry][data-status=pass]")
     assert page.find("#summary").get_property("textContent") == "0 passed1 warning"

@@ -197,7 +197,8 @@ def test_bad_messages_by_the_thousand_leave_the_log_readable(start_hub, hub_iden
     assert get(hub, "/health").status == 200
 
 
-def test_a_device_that_stopped_reading_is_closed_without_a_line_for_each_frame(start_hub, hub_identity, open_device):
+def test_a_device_that_stopped_reading_loses_broadcasts_without_a_line_for_each_frame(start_hub, hub_identity,
+                                                                                     open_device):
     hub = start_hub()
     sender, stuck = open_device(hub).join(), open_device(hub).join()
     stuck.stop_reading()
@@ -205,8 +206,10 @@ def test_a_device_that_stopped_reading_is_closed_without_a_line_for_each_frame(s
     frame = Message(Function.ENCAPSULATED_NPDU, 1, NPDU + bytes(1400), destination=BROADCAST).encode()
     for _ in range(20):
         sender.send_raw(*[frame] * 1000)
-    added = lines_after(hub, mark, sender, awaited="SC transmit queue full")
+    added = lines_after(hub, mark, sender, awaited="reads more slowly than it is sent")
 
-    assert "SC transmit queue full" in added
-    assert added.count("TX 0 bytes") <= 1, added[-3000:]
+    # It keeps its connection until it has taken nothing for a minute.
+    assert "broadcasts for it were left out, the last from" in added
+    assert "disconnected" not in added and "TX 0 bytes" not in added, added[-3000:]
     assert added.count("\n") < 30, added[-3000:]
+    assert get(hub, "/metrics").json["sc_tx_broadcasts_dropped"] > 0

@@ -15,7 +15,7 @@ import pytest
 
 from hub_process import LISTENING, TIMEOUT, wait_until
 from pki import Authority
-from sc_device import HELLO_OPTION, Function, Message
+from sc_device import HELLO_OPTION, Device, Function, Message, Network
 from web_client import checklist, get
 
 
@@ -117,6 +117,59 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     hub.wait_for(re.escape(refusal) + r'.*\. Get a fresh CRL from CN="Test CA"\.')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
+
+
+def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_is_named(start_hub, tmp_path):
+    """A site trusts its root; its policy CA revokes one of the issuing CAs below it, and every CA publishes a list."""
+    root = Authority(tmp_path / "root", "Site Root")
+    policy = Authority(tmp_path / "policy", "Site Policy CA", parent=root)
+    issuing = {name: Authority(tmp_path / name, f"Issuing {name}", parent=policy) for name in "AB"}
+    issuing["A"].issue("hub").install_as_hub(tmp_path / "certs", trusting=root)
+    lists = tmp_path / "certs" / "issuer-crl.pem"
+    own_lists = issuing["A"].revocation_list() + issuing["B"].revocation_list()
+    lists.write_bytes(root.revocation_list() + policy.revocation_list(issuing["B"]) + own_lists)
+    hub = start_hub()
+    hub.wait_for(LISTENING)
+    network = Network()
+
+    def device_of(name):
+        tls = issuing[name].issue(f"device of {name}").tls_context(trusting=root, send_chain=True)
+        return Device(network, hub.sc_port, tls)
+
+    try:
+        device_of("A").join()
+        with pytest.raises(Exception):
+            device_of("B").join()
+        hub.wait_for(
+            r'REJECTED - the certificate of the device at 127\.0\.0\.1 failed verification: A CA of the device\'s chain, '
+            r'CN="Issuing B", is revoked by the list of CN="Site Policy CA" in issuer-crl\.pem, so the hub refuses every '
+            r'device below it \(certificate CN="device of B" issued by CN="Issuing B"; .*\. Get the device a certificate '
+            r"from a CA that is not revoked\."
+        )
+        # The hub holds the root, the policy CA and its own issuing CA; B's list counts for the devices that bring B.
+        assert checklist(hub)["revocation"]["detail"].startswith("3 revocation lists are in use")
+        assert get(hub, "/health").status == 200
+
+        # The issuing CAs' lists alone, without the root's: no device can be checked, so none gets in.
+        lists.write_bytes(policy.revocation_list(issuing["B"]) + own_lists)
+        hub.wait_for('issuer-crl.pem" changed - reloading BACnet/SC TLS')
+        hub.wait_for(r'\[ERROR\] SC revocation \(listener\): there is no revocation list from "CN=Site Root"')
+        wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+        items = checklist(hub)
+        assert items["revocation"]["detail"].startswith(
+            'There is no revocation list from "CN=Site Root" in issuer-crl.pem, a CA that the hub trusts, so the hub '
+            'refuses every device of that CA or of a CA below it ("unable to get certificate CRL")'
+        )
+        assert 'Add the current revocation list of "CN=Site Root"' in items["revocation"]["fix"]
+        assert items["listening"]["status"] == "fail"
+        health = get(hub, "/health")
+        assert (health.status, health.json["status"]) == (503, "degraded")
+        with pytest.raises(Exception):
+            device_of("A").join()
+        hub.wait_for('The hub has issuer-crl.pem but no CRL from CN="Site Root", the CA that issued CN="Site Policy CA" in '
+                     "the device's chain, so it refuses it")
+    finally:
+        network.close()
 
 
 @pytest.mark.parametrize(

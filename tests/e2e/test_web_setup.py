@@ -170,9 +170,16 @@ def test_a_two_level_ca_goes_into_service_packed_either_way(hub, tmp_path, root_
     finally:
         network.close()
 
-    # The issuing CA publishes the list that its devices are checked against, whichever CA is the issuer.
-    (hub.folder / "certs/issuer-crl.pem").write_bytes(issuing.revocation_list())
-    assert wait_until(lambda: checklist(hub).get("revocation"))["status"] == "pass"
+    # Each CA of a device's chain, up to the one that the hub trusts, publishes a list that the CAs and devices below it
+    # are checked against: the issuing CA's alone serves where it is the issuer.
+    lists = hub.folder / "certs/issuer-crl.pem"
+    lists.write_bytes(issuing.revocation_list())
+    row = wait_until(lambda: checklist(hub).get("revocation"))
+    assert row["status"] == ("fail" if root_is_issuer else "pass")
+    if root_is_issuer:
+        assert row["detail"].startswith('There is no revocation list from "CN=Site Root CA" in issuer-crl.pem')
+        lists.write_bytes(root.revocation_list() + issuing.revocation_list())
+        wait_until(lambda: checklist(hub)["revocation"]["status"] == "pass")
 
 
 def test_a_refused_install_changes_nothing(hub, authority):

@@ -99,11 +99,21 @@
     tile?.classList.toggle("vq-stattile--warning", Boolean(state));
   }
 
+  // What the hub left out for a device that reads more slowly than it is sent, as the server writes it.
+  function leftOutText({ broadcastsDropped = 0, unicastsDropped = 0 }) {
+    const parts = [[broadcastsDropped, "broadcast"], [unicastsDropped, "unicast"]]
+      .filter(([count]) => count > 0)
+      .map(([count, kind]) => `${count} ${kind}${count === 1 ? "" : "s"}`);
+    return parts.length ? `left out: ${parts.join(", ")}` : "";
+  }
+
   function newDeviceRow(device) {
     const monoCell = (text) => element("td", { class: "mono" }, text);
-    const signature = JSON.stringify([device.accepted, device.vmac, device.uuid, device.since, device.subject]);
+    const left = leftOutText(device);
+    const signature = JSON.stringify([device.accepted, device.vmac, device.uuid, device.since, device.subject, left]);
     return element("tr", { "data-peer": device.address, "data-sig": signature },
-      element("td", {}, device.accepted ? pill("pass", "Connected") : pill("warn", "TLS only")),
+      element("td", {}, device.accepted ? pill("pass", "Connected") : pill("warn", "TLS only"),
+        left && [element("br"), span("muted", left)]),
       monoCell(device.address),
       monoCell(device.vmac || "-"),
       monoCell(device.uuid || "waiting for its Connect-Request"),

@@ -22,6 +22,8 @@ void PrintHealthSnapshot(const ScTransportStats& stats, std::chrono::seconds upt
               stats.octetsReceived);
   std::printf("BACnet/SC TX: %" PRIu64 " message(s), %" PRIu64 " byte(s)\n", stats.framesSent, stats.octetsSent);
   std::printf("BACnet/SC transmit-queue-full closes: %" PRIu64 "\n", stats.transmitQueueOverflows);
+  std::printf("BACnet/SC left out for slow readers: %" PRIu64 " broadcast(s), %" PRIu64 " unicast(s)\n",
+              stats.broadcastsDropped, stats.unicastsDropped);
   std::puts("------------------------------------------------------------------------");
 }
 

@@ -87,9 +87,8 @@ void TlsReloader::WarnOfExpiredLists() {
     expiryReported_[index] = true;
     Log(LogLevel::warning,
         "SC revocation: the list from \"%s\" in \"%s\" has EXPIRED (its next update was due %s) - the hub now refuses "
-        "every device of that CA that connects; devices already connected stay until they reconnect. Install the CA's "
-        "current "
-        "list, or remove the file.",
+        "every device that connects, of that CA or of a CA below it; devices already connected stay until they "
+        "reconnect. Install the CA's current list, or remove the file.",
         LogSafeText(list.issuer).c_str(), revocationListPath_.c_str(),
         DateTimeText(std::chrono::system_clock::to_time_t(*list.nextUpdate), /*withSeconds=*/true).c_str());
   }

@@ -36,24 +36,31 @@ CertificateList CertificatesAfterFirst(std::string_view text) {
   return certificates;
 }
 
-CertificateList DeviceSigners(const CertificateList& issuers, const CertificateList& hubChain) {
-  CertificateList all;
+CertificateList CasNeedingLists(const CertificateList& issuers, const CertificateList& hubChain) {
+  const auto listed = [](const CertificateList& list, const X509* certificate) {
+    return std::ranges::any_of(list,
+                               [&](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), certificate) == 0; });
+  };
+  const auto leadsToIssuer = [&](X509* ca) {
+    for (size_t step = 0; ca && step < kMostLinks; ++step) {
+      if (listed(issuers, ca)) return true;
+      if (IsSelfSigned(ca)) return false;
+      if (std::ranges::any_of(issuers, [ca](const OpenSsl::X509Ptr& each) { return each && SignedBy(ca, each.get()); }))
+        return true;
+      const auto signer = std::ranges::find_if(
+          hubChain, [ca](const OpenSsl::X509Ptr& each) { return each && SignedBy(ca, each.get()); });
+      ca = signer == hubChain.end() ? nullptr : signer->get();
+    }
+    return false;
+  };
+  CertificateList cas;
   for (const CertificateList* list : {&issuers, &hubChain}) {
-    for (const OpenSsl::X509Ptr& certificate : *list) {
-      if (certificate) all.emplace_back(X509_dup(certificate.get()));
+    for (const OpenSsl::X509Ptr& ca : *list) {
+      if (!ca || listed(cas, ca.get()) || (list == &hubChain && !leadsToIssuer(ca.get()))) continue;
+      cas.emplace_back(X509_dup(ca.get()));
     }
   }
-  const auto signsAnother = [&all](const OpenSsl::X509Ptr& authority) {
-    return std::ranges::any_of(all, [&](const OpenSsl::X509Ptr& other) {
-      return X509_cmp(other.get(), authority.get()) != 0 && !IsSelfSigned(other.get()) &&
-             SignedBy(other.get(), authority.get());
-    });
-  };
-  CertificateList signers;
-  for (OpenSsl::X509Ptr& authority : all) {
-    if (authority && !signsAnother(authority)) signers.emplace_back(X509_dup(authority.get()));
-  }
-  return signers;
+  return cas;
 }
 
 bool SignedBy(X509* certificate, X509* issuer) {

@@ -32,10 +32,10 @@ HubChain ChainAboveHub(const CertLayout::HubCertPaths& paths);
 // The CAs after the first certificate of a PEM text, as a certificate file with its chain holds them.
 CertificateList CertificatesAfterFirst(std::string_view text);
 
-// The CAs whose devices a revocation list must cover: the issuers and the CAs after the hub's certificate, less any
-// that signed another of them, which is a root above an issuing CA. OpenSSL checks only a device's own certificate,
-// against the list of the CA that signed it, so such a root needs no list for the issuing CA's devices.
-CertificateList DeviceSigners(const CertificateList& issuers, const CertificateList& hubChain);
+// The CAs whose lists the revocation-list file must hold: OpenSSL checks each certificate of a device's chain against
+// the list of the CA that issued it, up to the CA that the hub trusts. So every issuer needs one, and every CA after
+// the hub's certificate that leads up to an issuer; one above every issuer is not read.
+CertificateList CasNeedingLists(const CertificateList& issuers, const CertificateList& hubChain);
 
 // Whether `issuer` signed `certificate`: names and key, not dates or usages.
 bool SignedBy(X509* certificate, X509* issuer);

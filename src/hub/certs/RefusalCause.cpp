@@ -7,6 +7,7 @@
 #include "common/CertText.h"
 #include "common/Text.h"
 #include "hub/certs/CertificateUsage.h"
+#include "hub/certs/RevocationCheck.h"
 #include "hub/certs/Validation.h"
 
 namespace CertStore {
@@ -24,13 +25,13 @@ std::string DateShortfall(const X509* certificate, int code) {
              : "it is not valid until " + CertDateText(X509_get0_notBefore(certificate));
 }
 
+const std::string& Who(const CertificateRefusal& refusal) { return refusal.peerRole; }
+
 // "the CA that issued the device's certificate", or, past it, the CA that issued a CA of its chain.
 std::string WhoseIssuer(const CertificateRefusal& refusal) {
-  return refusal.depth == 0 ? "the CA that issued the device's certificate"
-                            : "the CA that issued " + refusal.failedAt + " in the device's chain";
+  return refusal.depth == 0 ? "the CA that issued the " + Who(refusal) + "'s certificate"
+                            : "the CA that issued " + refusal.failedAt + " in the " + Who(refusal) + "'s chain";
 }
-
-const std::string& Who(const CertificateRefusal& refusal) { return refusal.peerRole; }
 
 // The ways in which a CA becomes the hub's second issuer.
 constexpr char kSecondIssuer[] =
@@ -68,7 +69,7 @@ RefusalCause CauseOfCode(int code, int depth) {
     case X509_V_ERR_CRL_SIGNATURE_FAILURE:
       return RefusalCause::listSignatureFailure;
     case X509_V_ERR_CERT_REVOKED:
-      return RefusalCause::revoked;
+      return depth == 0 ? RefusalCause::revoked : RefusalCause::caRevoked;
     case X509_V_ERR_CERT_HAS_EXPIRED:
       return depth == 0 ? RefusalCause::expired : RefusalCause::caOutOfDates;
     case X509_V_ERR_CERT_NOT_YET_VALID:
@@ -116,6 +117,14 @@ CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, 
     case RefusalCause::tooWeak:
       refusal.shortfall = TooWeakForTlsText(verification, refusal.code);
       break;
+    case RefusalCause::caRevoked:
+    case RefusalCause::noListFromCa:
+    case RefusalCause::listExpired:
+    case RefusalCause::listNotYetValid:
+    case RefusalCause::listSignatureFailure:
+      // Past the first link: the CA of the chain at fault, and the CA whose list it was.
+      refusal.shortfall = ListAboveText(verification, refusal.code);
+      break;
     default:
       break;
   }
@@ -144,6 +153,8 @@ const char* RefusalCauseName(RefusalCause cause) {
       return "list-signature-failure";
     case RefusalCause::revoked:
       return "revoked";
+    case RefusalCause::caRevoked:
+      return "ca-revoked";
     case RefusalCause::caOutOfDates:
       return "ca-out-of-dates";
     case RefusalCause::expired:
@@ -198,6 +209,9 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
     case RefusalCause::revoked:
       return "The " + Who(refusal) + "'s certificate is revoked: the list of " + refusal.failedAtIssuer +
              " in issuer-crl.pem names it";
+    case RefusalCause::caRevoked:
+      return "A CA of the " + Who(refusal) + "'s chain, " + refusal.failedAt + ", is revoked by the list of " +
+             refusal.failedAtIssuer + " in issuer-crl.pem, so the hub refuses every " + Who(refusal) + " below it";
     case RefusalCause::caOutOfDates:
       return "The certificate of the " + Who(refusal) + "'s CA is out of its dates, so the hub refuses every " +
              Who(refusal) + " of that CA" + (shortfall.empty() ? std::string() : ": " + shortfall);
@@ -236,6 +250,11 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts (Add a device names it), or " +
              "add " + refusal.failedAtIssuer + " as " + kSecondIssuer + ".";
     case RefusalCause::noListFromCa:
+      if (refusal.depth > 0) {
+        return "issuer-crl.pem must hold a current list from every CA of the chain, up to the one that the hub "
+               "trusts: add the CRL of " +
+               refusal.failedAtIssuer + " to it, or remove the file.";
+      }
       return "Add the CRL of " + refusal.failedAtIssuer + " to issuer-crl.pem, or remove the file.";
     case RefusalCause::listExpired:
       return "Get a fresh CRL from " + refusal.failedAtIssuer + ". If the hub's clock is ahead, set it right instead.";
@@ -246,6 +265,8 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "Copy the list that " + refusal.failedAtIssuer + " issued itself into issuer-crl.pem, or remove the file.";
     case RefusalCause::revoked:
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
+    case RefusalCause::caRevoked:
+      return "Get the " + Who(refusal) + " a certificate from a CA that is not revoked.";
     case RefusalCause::caOutOfDates:
       return "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
              "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " +

@@ -24,6 +24,7 @@ enum class RefusalCause {
   listNotYetValid,     // that CA's list starts after the hub's clock
   listSignatureFailure,  // the list that names that CA was not signed by it
   revoked,               // the peer's certificate is on its CA's list
+  caRevoked,             // a CA of the peer's chain is on the list of the CA above it
   caOutOfDates,          // a CA's certificate of the chain has expired or is not valid yet
   expired,               // the peer's certificate has expired
   notYetValid,           // the peer's certificate is not valid yet

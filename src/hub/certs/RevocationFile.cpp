@@ -12,6 +12,7 @@
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "platform/FileReading.h"
@@ -109,78 +110,103 @@ bool IssuerLists::ClockSuspect(Clock::time_point now) const {
   return verdict == ListVerdict::notYetValid || (verdict == ListVerdict::expired && LongPast(*Judged(now), now));
 }
 
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers,
-                                const CertificateList& above) {
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
+                                const CertificateList& trusted) {
   IssuerRevocation revocation;
-  std::vector<const X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
-  for (const OpenSsl::X509Ptr& issuer : issuers) {
+  std::vector<X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
+  for (const OpenSsl::X509Ptr& ca : cas) {
     const auto same = std::ranges::find_if(authorities, [&](const X509* known) {
-      return X509_NAME_cmp(X509_get_subject_name(known), X509_get_subject_name(issuer.get())) == 0;
+      return X509_NAME_cmp(X509_get_subject_name(known), X509_get_subject_name(ca.get())) == 0;
     });
     if (same != authorities.end()) continue;
-    authorities.push_back(issuer.get());
-    revocation.issuers.push_back({NameText(X509_get_subject_name(issuer.get())), {}});
+    authorities.push_back(ca.get());
+    revocation.issuers.push_back({NameText(X509_get_subject_name(ca.get())), {}});
+  }
+  // With the issuers taken as anchors, a chain ends at the first CA that the hub trusts.
+  for (size_t index = 0; index < authorities.size(); ++index) {
+    X509* ca = authorities[index];
+    if (IsSelfSigned(ca)) continue;
+    const auto signer = std::ranges::find_if(authorities, [ca](X509* other) { return SignedBy(ca, other); });
+    if (signer == authorities.end()) continue;
+    const bool anchor =
+        std::ranges::any_of(trusted, [ca](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), ca) == 0; });
+    if (!anchor) revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
+    const bool revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
+      X509_REVOKED* entry = nullptr;
+      return X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
+             X509_CRL_verify(list.get(), X509_get0_pubkey(*signer)) == 1 &&
+             X509_CRL_get0_by_cert(list.get(), &entry, ca) == 1;
+    });
+    if (revoked) revocation.issuers[index].revokedBy = NameText(X509_get_subject_name(*signer));
   }
   for (const OpenSsl::CrlPtr& list : lists) {
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
-    bool trusted = false;
+    bool known = false;
     for (size_t index = 0; index < authorities.size(); ++index) {
       if (X509_NAME_cmp(X509_get_subject_name(authorities[index]), name) != 0) continue;
-      trusted = true;
+      known = true;
       // A renewed CA certificate may carry the same name and key; any certificate of that name that signed it counts.
-      const bool signedByIssuer = std::ranges::any_of(issuers, [&](const OpenSsl::X509Ptr& issuer) {
-        return X509_NAME_cmp(X509_get_subject_name(issuer.get()), name) == 0 &&
-               X509_CRL_verify(list.get(), X509_get0_pubkey(issuer.get())) == 1;
+      const bool signedByIssuer = std::ranges::any_of(cas, [&](const OpenSsl::X509Ptr& ca) {
+        return X509_NAME_cmp(X509_get_subject_name(ca.get()), name) == 0 &&
+               X509_CRL_verify(list.get(), X509_get0_pubkey(ca.get())) == 1;
       });
       revocation.issuers[index].lists.push_back(
           {TimeOf(X509_CRL_get0_lastUpdate(list.get())), TimeOf(X509_CRL_get0_nextUpdate(list.get())), signedByIssuer});
     }
-    if (trusted) continue;
-    const bool root = std::ranges::any_of(above, [name](const OpenSsl::X509Ptr& authority) {
-      return X509_NAME_cmp(X509_get_subject_name(authority.get()), name) == 0;
-    });
-    std::vector<std::string>& named = root ? revocation.rootIssuers : revocation.otherIssuers;
-    if (std::string text = NameText(name); std::ranges::find(named, text) == named.end()) {
-      named.push_back(std::move(text));
+    if (known) continue;
+    if (std::string text = NameText(name);
+        std::ranges::find(revocation.otherIssuers, text) == revocation.otherIssuers.end()) {
+      revocation.otherIssuers.push_back(std::move(text));
     }
   }
   ERR_clear_error();
   return revocation;
 }
 
+const IssuerLists* IssuerRevocation::KeptOutBy(const IssuerLists& issuer, Clock::time_point now) const {
+  const IssuerLists* link = &issuer;
+  // The links were made from certificates that sign one another, so they end; the bound keeps a loop of names out.
+  for (size_t step = 0; link && step <= issuers.size(); ++step) {
+    if (link->KeepsOut(now)) return link;
+    if (link->above.empty()) return nullptr;
+    const auto next = std::ranges::find(issuers, link->above, &IssuerLists::issuer);
+    link = next == issuers.end() ? nullptr : &*next;
+  }
+  return nullptr;
+}
+
 std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
-                            const std::vector<std::string>& otherIssuers, const std::vector<std::string>& rootIssuers) {
+                            const std::vector<std::string>& otherIssuers) {
   const std::string from = "the revocation list from " + Quoted(issuer.issuer);
   const ListDates* list = issuer.Judged(now);
-  std::vector<std::string> whose;
-  if (!otherIssuers.empty()) whose.push_back(QuotedNameList(otherIssuers) + ", which the hub does not trust");
-  // The root's list tells which issuing CAs it revoked, not which devices they did.
-  if (!rootIssuers.empty()) {
-    whose.push_back(QuotedNameList(rootIssuers) + (rootIssuers.size() == 1 ? ", the root" : ", the roots") +
-                    " above it, whose list names the CAs below it that are revoked, not their devices");
+  // A CA's list is read for the certificates that it issued, CAs among them: without it none below verifies.
+  constexpr char kEvery[] = "every device of that CA or of a CA below it";
+  const std::string whose =
+      issuer.above.empty() ? ", a CA that the hub trusts" : ", a CA below one that the hub trusts";
+  if (issuer.Revoked()) {
+    return Quoted(issuer.issuer) + whose + ", is revoked by the list from " + Quoted(issuer.revokedBy) +
+           ", so the hub refuses " + kEvery + " (\"certificate revoked\")";
   }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
-      return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" +
-             ", a CA that the hub trusts, so the hub refuses every device of that CA (\"unable to get certificate "
-             "CRL\")" +
-             (whose.empty() ? std::string()
-                            : "; its lists are from " + whose.front() +
-                                  (whose.size() > 1 ? ", and from " + whose.back() : std::string()));
+      return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" + whose +
+             ", so the hub refuses " + kEvery + " (\"unable to get certificate CRL\")" +
+             (otherIssuers.empty() ? std::string()
+                                   : "; the file's other lists are from " + QuotedNameList(otherIssuers) +
+                                         ", of which the hub holds no CA certificate");
     case ListVerdict::notYetValid:
       return from + " was issued on " + When(*list->lastUpdate) +
-             ", later than this computer's clock, which says it is " + When(now) +
-             ": the hub refuses every device of that CA (\"CRL is not yet valid\"). The clock is most likely behind";
+             ", later than this computer's clock, which says it is " + When(now) + ": the hub refuses " + kEvery +
+             " (\"CRL is not yet valid\"). The clock is most likely behind";
     case ListVerdict::expired:
       return from + " was due for its next update on " + When(*list->nextUpdate) +
-             ": the hub refuses every device of that CA that connects (\"CRL has expired\")" +
+             ": the hub refuses every device that connects, of that CA or of a CA below it (\"CRL has expired\")" +
              (LongPast(*list, now) ? ". That is long ago by this computer's clock, which says it is " + When(now) +
                                          ": if the clock is ahead, the list may still be current"
                                    : std::string());
     case ListVerdict::badSignature:
-      return from +
-             " does not carry the signature of that CA's key, so the hub refuses every device of that CA (\"CRL "
-             "signature failure\")";
+      return from + " does not carry the signature of that CA's key, so the hub refuses " + kEvery +
+             " (\"CRL signature failure\")";
     case ListVerdict::current:
       break;
   }
@@ -190,6 +216,10 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
 std::string ListRefusalFix(const IssuerLists& issuer, Clock::time_point now, const std::string& path) {
   constexpr char kTakenUp[] = " The hub takes it up within 5 seconds.";
   constexpr char kSetClock[] = "Set this computer's date and time (and keep it synchronised, e.g. with NTP)";
+  if (issuer.Revoked()) {
+    return "Give the devices below " + Quoted(issuer.issuer) +
+           " certificates from a CA that is not revoked, and the hub too where its own certificate is below it.";
+  }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
       return "Add the current revocation list of " + Quoted(issuer.issuer) + " to " + path +

@@ -82,12 +82,25 @@ struct ListDates {
 // one with a signature of another key all keep that CA's devices out.
 enum class ListVerdict { current, none, notYetValid, expired, badSignature };
 
-// A CA that the hub trusts, and the lists of the file that name it.
+// A CA of the chains that the hub trusts, and the lists of the file that name it.
 struct IssuerLists {
   std::string issuer;  // on one line: "CN=Site CA"
   std::vector<ListDates> lists;
+  // The CA that issued it, on one line, where a device's chain goes on through it to a CA that the hub trusts: that
+  // CA's list is read for this one. Empty for a CA that the hub trusts as it is installed, the top of every chain
+  // through it.
+  std::string above = {};
+  // The CA of the hub's chains whose list, with its signature, names this one, on one line; empty when none does.
+  std::string revokedBy = {};
 
+  // Revoked by the CA above it: OpenSSL refuses every device below it. A CA that the hub trusts as it is installed
+  // is not checked against the list of a CA above it, so its devices are let in all the same.
+  bool Revoked() const { return !above.empty() && !revokedBy.empty(); }
   ListVerdict Verdict(std::chrono::system_clock::time_point now) const;
+  // Whether its devices, and those of the CAs below it, are refused for its lists.
+  bool KeepsOut(std::chrono::system_clock::time_point now) const {
+    return Revoked() || Verdict(now) != ListVerdict::current;
+  }
   // The verdict may be the clock's fault: a list issued after it, or one so long past its next update that the CA
   // would by then have issued the next.
   bool ClockSuspect(std::chrono::system_clock::time_point now) const;
@@ -96,27 +109,30 @@ struct IssuerLists {
 };
 
 struct IssuerRevocation {
-  std::vector<IssuerLists> issuers;       // one for each distinct trusted CA, in the order given
+  std::vector<IssuerLists> issuers;       // one for each distinct CA, in the order given
   std::vector<std::string> otherIssuers;  // CAs of lists in the file that the hub does not trust
-  // CAs of lists in the file that the hub trusts as the root above an issuing CA: a device is checked against the list
-  // of the CA that signed it, so theirs are not used.
-  std::vector<std::string> rootIssuers = {};
+
+  // OpenSSL checks every certificate of a device's chain against the list of the CA that issued it, up to the CA
+  // that the hub trusts: a device of `issuer` gets in only while it and every CA above it has a current list. The
+  // first of them, from `issuer` up, that has none; null when all have.
+  const IssuerLists* KeptOutBy(const IssuerLists& issuer, std::chrono::system_clock::time_point now) const;
 };
 
-// Matches the lists to the CAs as OpenSSL does, by name, and checks their signatures with the CAs' keys. A list of one
-// of `above`, the CAs that the hub trusts above those that sign devices, is a root's.
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& issuers,
-                                const CertificateList& above = {});
+// Matches the lists to the CAs `cas` as OpenSSL does, by name, and checks their signatures with the CAs' keys. Of
+// `cas`, those in `trusted` are the CAs that the hub trusts as installed; each other one is linked to the CA of `cas`
+// that issued it.
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
+                                const CertificateList& trusted = {});
 
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);
 
-// Why the devices of a CA are refused, for a verdict other than `current`: "there is no revocation list from "CN=Site
-// CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA ("unable to get
-// certificate CRL")". The text names what the clock says where the dates make it a suspect.
+// Why the devices of a CA are refused, for one revoked or with a verdict other than `current`: "there is no revocation
+// list from "CN=Site CA" in issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of
+// a CA below it
+// ("unable to get certificate CRL")". The text names what the clock says where the dates make it a suspect.
 std::string ListRefusalText(const IssuerLists& issuer, std::chrono::system_clock::time_point now,
-                            const std::vector<std::string>& otherIssuers = {},
-                            const std::vector<std::string>& rootIssuers = {});
+                            const std::vector<std::string>& otherIssuers = {});
 
 // What to do about it; `path` is the revocation-list file as the reader knows it.
 std::string ListRefusalFix(const IssuerLists& issuer, std::chrono::system_clock::time_point now,

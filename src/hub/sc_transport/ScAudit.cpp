@@ -154,3 +154,34 @@ std::string LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
   ++stats.connectRequestsRefused;
   return CloseReason("Connect-Request refused: " + reason);
 }
+
+// function (1) | control (1) | message ID (2) | originating VMAC (6), when control bit 3 is set | destination VMAC (6),
+// when bit 2 is set | ...
+namespace {
+
+constexpr size_t kFirstVmacAt = 4;
+
+bool Has(Octets frame, unsigned controlBit) { return frame.size() > 1 && (frame[1] >> controlBit & 1) != 0; }
+
+std::optional<QVRBACnetStack::BACnetSCVmac> VmacAt(Octets frame, size_t at) {
+  if (frame.size() < at + kScVmacLength) return std::nullopt;
+  QVRBACnetStack::BACnetSCVmac vmac;
+  std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(at), kScVmacLength, vmac.begin());
+  return vmac;
+}
+
+}  // namespace
+
+bool IsBroadcast(Octets frame) {
+  using namespace QVRBACnetStack::BvlcControl;
+  if (!Has(frame, kDestinationVmacBit)) return false;
+  const size_t at = kFirstVmacAt + (Has(frame, kOriginatingVmacBit) ? kScVmacLength : 0);
+  return VmacAt(frame, at) == QVRBACnetStack::kBroadcastVmac;
+}
+
+std::optional<QVRBACnetStack::BACnetSCVmac> OriginatingVmac(Octets frame) {
+  if (!Has(frame, QVRBACnetStack::BvlcControl::kOriginatingVmacBit)) return std::nullopt;
+  return VmacAt(frame, kFirstVmacAt);
+}
+
+std::string VmacText(const QVRBACnetStack::BACnetSCVmac& vmac) { return HexGroups(vmac, {1, 1, 1, 1, 1, 1}, ':'); }

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "stack/datalink/sc/BACnetSCCommon.h"
 
 struct ScPeerInfo;
 struct ScTransportStats;
@@ -26,3 +29,15 @@ std::string LogAudit(ScPeerInfo& peer, std::span<const uint8_t> frame, ScTranspo
 
 /// Whether a frame for the peer answers its Disconnect-Request: the peer asked to go.
 bool IsDisconnectAck(std::span<const uint8_t> frame);
+
+// What the transmit queues see of a frame that the stack sends.
+
+/// Whether a frame is a broadcast, which BACnet does not confirm: its destination VMAC is the broadcast VMAC. A frame
+/// that the hub function relays to one device carries no destination VMAC at all (Annex AB), nor do its answers.
+bool IsBroadcast(std::span<const uint8_t> frame);
+
+/// The originating VMAC of a frame, which names the device that sent it through the hub; none on the hub's own.
+std::optional<QVRBACnetStack::BACnetSCVmac> OriginatingVmac(std::span<const uint8_t> frame);
+
+/// "0a:1b:2c:3d:4e:5f", as devices are named by their VMAC.
+std::string VmacText(const QVRBACnetStack::BACnetSCVmac& vmac);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -49,6 +50,12 @@ std::string PeerAddressText(lws* handle);
 struct ScWaitingFrame {
   uint64_t sequence;
   std::vector<uint8_t> payload;
+};
+
+/// Frames that the hub left out for a connection that reads more slowly than it is sent, of one kind.
+struct ScLeftOut {
+  uint64_t sinceReport = 0;                        ///< Since the last line that named them.
+  std::optional<std::array<uint8_t, 6>> lastFrom;  ///< The VMAC of the last one's sender; none for the hub's own.
 };
 
 /// One WebSocket, accepted by the listener or dialled to another hub. Frames that wait for the stack keep the record
@@ -120,6 +127,10 @@ struct ScConnection {
   std::deque<ScWaitingFrame> waiting;  ///< Its frames in the receive queue, oldest first; kept by the queue.
 
   ScTransmitQueue transmitQueue;
+  std::array<ScLeftOut, 2> leftOut;  ///< Broadcasts, then unicasts.
+  bool leftOutReported = false;      ///< It is on the list of those whose left-out frames are yet to be reported.
+  uint64_t octetsTaken = 0;          ///< What its peer had acknowledged of the hub's octets when last looked at.
+  std::chrono::steady_clock::time_point lastTook;  ///< When its peer was last seen to take some, or had none waiting.
   std::optional<CloseRequest> closeRequest;
   bool closeSent = false;               ///< The hub's close frame has left, or is on its way.
   bool peerClosed = false;              ///< The peer began the close.

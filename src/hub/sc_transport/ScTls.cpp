@@ -28,6 +28,7 @@
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/RefusalCause.h"
+#include "hub/certs/RevocationCheck.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
@@ -357,9 +358,16 @@ bool SentCas(X509_STORE_CTX* verification) {
   return sk_X509_num(X509_STORE_CTX_get0_untrusted(verification)) > 1;
 }
 
+// Each certificate of a chain is checked against its issuer's list, but for the CA that the hub trusts at the top.
+int VerifyEveryLink(int ok, X509_STORE_CTX* verification) {
+  return CertStore::SpareTrustedCaFromListAbove(ok, verification);
+}
+
 // A peer of the hub's own CA that sends its certificate alone is verified with the CAs that the hub sends: they are
-// offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer.
+// offered as the peer's own chain would be, untrusted, so the chain must still reach an issuer. Each certificate of
+// the chain is checked against its issuer's list, but for the CA that the hub trusts at the top.
 int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
+  X509_STORE_CTX_set_verify_cb(verification, VerifyEveryLink);
   STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(verification);
   if (!X509_STORE_CTX_get_ex_data(verification, SentCasIndex())) MarkSentCas(verification, sent);
   const OpenSsl::BorrowedX509StackPtr untrusted(sent ? sk_X509_dup(sent) : sk_X509_new_null());
@@ -400,7 +408,8 @@ CertStore::CertificateRefusal RefusalOfSentChain(SSL* session, int code) {
   X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
   MarkSentCas(context.get(), sent);
   auto* hubChain = static_cast<STACK_OF(X509)*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), HubChainIndex()));
-  const int verified = hubChain ? VerifyWithHubChain(context.get(), hubChain) : X509_verify_cert(context.get());
+  // As the handshake verified it: with the hub's CAs to complete the chain, and each link against its issuer's list.
+  const int verified = VerifyWithHubChain(context.get(), hubChain);
   if (verified != 1) refusal = CertStore::JudgeRefusal(context.get(), SentCas(context.get()), X509_PURPOSE_SSL_SERVER);
   ERR_clear_error();
   return refusal;
@@ -554,19 +563,25 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
                        const std::string& certificatePath, const char* role) {
   if (issuersPath.empty()) return;
   const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
-  const CertStore::CertificateList signers =
-      CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
-  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, signers, issuers);
+  const CertStore::CertificateList cas =
+      CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas, issuers);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
+    if (issuer.above.empty() && !issuer.revokedBy.empty()) {
+      Log(LogLevel::warning,
+          "SC revocation (%s): \"%s\", which the hub trusts as it is installed, is revoked by the list from \"%s\" - "
+          "its devices are still let in; to keep them out, take it out of the hub's issuer files",
+          role, LogSafeText(issuer.issuer).c_str(), LogSafeText(issuer.revokedBy).c_str());
+    }
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
     // A list that ran out has a line of its own, which does not suspect the clock.
-    if (verdict == CertStore::ListVerdict::current ||
-        (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now))) {
+    if (!issuer.Revoked() && (verdict == CertStore::ListVerdict::current ||
+                              (verdict == CertStore::ListVerdict::expired && !issuer.ClockSuspect(now)))) {
       continue;
     }
     Log(LogLevel::error, "SC revocation (%s): %s. %s", role,
-        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers, revocation.rootIssuers)).c_str(),
+        LogSafeText(CertStore::ListRefusalText(issuer, now, revocation.otherIssuers)).c_str(),
         LogSafeText(CertStore::ListRefusalFix(issuer, now, path)).c_str());
   }
 }
@@ -683,6 +698,7 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
 void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath) {
   if (!context) return;
   CertStore::TrustIssuersAsAnchors(SSL_CTX_get_cert_store(context));
+  SSL_CTX_set_cert_verify_callback(context, VerifyWithHubChain, nullptr);
   CertStore::CertificateList chain = CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath));
   if (chain.empty()) return;
   OpenSsl::X509StackPtr stack(sk_X509_new_null());
@@ -696,7 +712,7 @@ void TrustIssuersAsAnchors(SSL_CTX* context, const std::string& certificatePath)
 }
 
 void RequireRevocationCheck(SSL_CTX* context) {
-  X509_STORE_set_flags(SSL_CTX_get_cert_store(context), X509_V_FLAG_CRL_CHECK);
+  CertStore::CheckRevocationOfEveryLink(SSL_CTX_get_cert_store(context));
 }
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
@@ -723,11 +739,12 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   MarkReported(session);
   const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
-  RecordConnectionEvent(
-      ScEventKind::kTlsRefused, address,
-      certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown,
-      certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown,
-      Format("%s (OpenSSL verify error %d); %s", refusal.openSslText.c_str(), refusal.code, chain.c_str()), what, fix);
+  RecordConnectionEvent(ScEventKind::kTlsRefused, address,
+                        certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown,
+                        certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown,
+                        Format("%s (OpenSSL verify error %d)%s; %s", refusal.openSslText.c_str(), refusal.code,
+                               refusal.shortfall.empty() ? "" : (": " + refusal.shortfall).c_str(), chain.c_str()),
+                        what, fix);
 }
 
 std::string DialledHubCertificateRefusal(SSL* session) {

@@ -108,6 +108,7 @@ void ScTransport::Service() {
   DialWhenFilesSaved();
   DialWhenLookedUp();
   WriteQueuedFrames();
+  LookAtSlowReaders();
   if (!listener_ && !wantedListenUri_.empty() && !FilesBeingSaved()) StartListening(wantedListenUri_);
   if (listener_) {
     CloseIdleConnections();
@@ -218,6 +219,7 @@ void ScTransport::Shutdown(std::chrono::milliseconds wait) {
   paused_.clear();
   toReadAgain_.clear();
   toWrite_.clear();
+  leftOutFor_.clear();
   transmitBacklog_ = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -119,7 +120,8 @@ class ScTransport {
   size_t WaitingFrames(std::string_view connectionString) const { return received_.WaitingFrames(connectionString); }
   bool PopStatusEvent(ScStatusEvent& event) { return received_.PopStatusEvent(event); }
 
-  /// Queues one message. False when the connection is unknown, closing, or does not take what it is sent.
+  /// Queues one message. False when the connection is unknown or closing. A message that is left out, since the
+  /// connection reads more slowly than it is sent, is answered true: the stack could do nothing better with it.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
   /// Whether the connection is closing, or has closed while the stack has yet to hear it: what is sent to it then is
   /// refused as a matter of course.
@@ -197,6 +199,11 @@ class ScTransport {
   void ReadRecordsReadAhead();
   void ResumeReadFlowControl();
   bool EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame);
+  void LeaveOut(const ConnectionPtr& connection, std::span<const uint8_t> frame, bool broadcast);
+  void LookAtSlowReaders();
+  void CloseIfStalled(ScConnection& connection, std::chrono::steady_clock::time_point now);
+  void ReportLeftOut(std::chrono::steady_clock::time_point now);
+  std::string SenderText(const std::optional<std::array<uint8_t, 6>>& vmac) const;
   void WriteQueuedFrames();
   void WriteWaitingFrames(ScConnection& connection);
   void OnWriteable(const ConnectionPtr& connection);
@@ -247,6 +254,11 @@ class ScTransport {
   std::vector<ConnectionPtr> toReadAgain_;
   QVRLog::Throttle readAheadSweepThrottle_{std::chrono::seconds(1)};
   std::vector<ConnectionPtr> toWrite_;
+  std::vector<ConnectionPtr> leftOutFor_;  // Connections with left-out frames that no line has named yet.
+  bool leftOutSinceLook_ = false;
+  QVRLog::Throttle slowReaderLook_{std::chrono::seconds(1)};
+  std::array<QVRLog::Throttle, 2> leftOutReport_{QVRLog::Throttle(std::chrono::minutes(1)),
+                                                 QVRLog::Throttle(std::chrono::minutes(1))};  // broadcasts, unicasts
   std::vector<ConnectionPtr> toClose_;
   std::vector<std::pair<ConnectionPtr, const char*>> framingFaults_;
   bool transmitBacklog_ = false;

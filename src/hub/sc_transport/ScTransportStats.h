@@ -15,7 +15,9 @@ struct ScTransportStats {
   uint64_t octetsReceived = 0;
   uint64_t framesSent = 0;
   uint64_t octetsSent = 0;
-  uint64_t transmitQueueOverflows = 0;
+  uint64_t transmitQueueOverflows = 0;  ///< Connections closed for taking nothing of what waited for them.
+  uint64_t broadcastsDropped = 0;       ///< Left out for devices that read more slowly than they were sent.
+  uint64_t unicastsDropped = 0;
   uint64_t connectRequestsRefused = 0;
   uint64_t acceptedPeers = 0;    ///< Connections that were sent a Connect-Accept.
   uint64_t openConnections = 0;  ///< All of the listener's WebSockets, accepted or not.
@@ -33,6 +35,9 @@ struct ScPeerInfo {
   std::string uuid;
   bool accepted = false;
   std::chrono::system_clock::time_point connectedAt;
+  /// Left out of what it was sent, since it read more slowly than it was sent.
+  uint64_t broadcastsDropped = 0;
+  uint64_t unicastsDropped = 0;
 
   bool operator==(const ScPeerInfo&) const = default;
 };

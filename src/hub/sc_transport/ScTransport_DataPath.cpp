@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "common/Log.h"
+#include "common/Text.h"
 #include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
+#include "platform/SentOctets.h"
 
 namespace {
 
@@ -34,7 +36,16 @@ constexpr size_t kWritesBetweenClockReads = 16;
 // A pass reads as many frames as it then hands to the stack: enough spares for some thousand small ones.
 constexpr size_t kSpareOctets = 256 * 1024;
 constexpr int kMostReadAgainRounds = 8;  // Each takes one more record of every connection; the rest waits a pass.
-constexpr size_t kTransmitQueueFull = 64;
+// A device that reads more slowly than others send loses broadcasts, which BACnet does not confirm, and keeps its
+// connection: once this many frames wait for it beyond what its socket holds, broadcasts for it are left out.
+constexpr size_t kRoomForBroadcasts = 64;
+// Its unicasts, answers among them, wait far longer. A device has few confirmed requests under way, each waiting for
+// its answer, so only a sender that floods it fills this; past it unicasts are left out as well, as a router leaves
+// out what it has no room for, and the sender's application layer tries again. Some 1.6 MB of the longest frames.
+constexpr size_t kRoomForUnicasts = 256;
+// A device that takes nothing at all of what waits for it is closed after this long: far longer than a controller is
+// busy elsewhere or a lossy link backs off, and short against the memory that its queue and socket hold meanwhile.
+constexpr std::chrono::seconds kLongestStall{60};
 // A message longer than the hub takes is discarded and the connection kept; one longer than any BVLC-SC message can
 // be (its lengths have 16 bits) is no message at all, and ends the connection, whatever its fragments.
 constexpr size_t kLongestMessage = UINT16_MAX;
@@ -231,19 +242,19 @@ bool ScTransport::IsEnding(std::string_view connectionString) const {
   return (*connection)->closeRequest || phase == ScConnection::Phase::closing || phase == ScConnection::Phase::closed;
 }
 
+// A frame left out is taken all the same: the stack would report each one that it could not send.
 bool ScTransport::EnqueueTransmit(const ConnectionPtr& connection, std::span<const uint8_t> frame) {
   ScTransmitQueue& queue = connection->transmitQueue;
-  // The limit is for a peer that does not read, not for one that is sent much in one tick.
-  if (queue.Frames() >= kTransmitQueueFull) WriteWaitingFrames(*connection);
+  // The room is for a peer that reads slowly, not for one that is sent much in one tick.
+  if (queue.Frames() >= kRoomForBroadcasts) WriteWaitingFrames(*connection);
   if (connection->closeRequest || connection->phase == Phase::closing) return false;
 
-  if (queue.Frames() >= kTransmitQueueFull) {
-    ++stats_.transmitQueueOverflows;
-    Log(LogLevel::warning, "SC transmit queue full: %zu frames waiting for %s - closing the connection (1008)",
-        queue.Frames(), connection->Label().c_str());
-    queue.Clear();
-    connection->RequestClose(CloseCode::policyViolation, "transmit queue full");
-    return false;
+  if (queue.Frames() >= kRoomForBroadcasts) {
+    const bool broadcast = IsBroadcast(frame);
+    if (broadcast || queue.Frames() >= kRoomForUnicasts) {
+      LeaveOut(connection, frame, broadcast);
+      return true;
+    }
   }
 
   if (queue.Frames() == 0) toWrite_.push_back(connection);
@@ -303,4 +314,89 @@ void ScTransport::OnWriteable(const ConnectionPtr& connection) {
   }
   WriteWaitingFrames(*connection);
   if (request) lws_callback_on_writable(connection->handle);
+}
+
+// Counted here, and named by a line at most once a minute for each kind, off the relay path.
+void ScTransport::LeaveOut(const ConnectionPtr& connection, std::span<const uint8_t> frame, bool broadcast) {
+  ++(broadcast ? connection->peer.broadcastsDropped : connection->peer.unicastsDropped);
+  ++(broadcast ? stats_.broadcastsDropped : stats_.unicastsDropped);
+  ScLeftOut& leftOut = connection->leftOut[broadcast ? 0 : 1];
+  ++leftOut.sinceReport;
+  leftOut.lastFrom = OriginatingVmac(frame);
+  leftOutSinceLook_ = true;
+  if (!std::exchange(connection->leftOutReported, true)) leftOutFor_.push_back(connection);
+}
+
+// Once a second: closes the connections that take nothing, and reports what was left out for the slow ones.
+void ScTransport::LookAtSlowReaders() {
+  const auto now = clock_();
+  if (!slowReaderLook_.Allow(now)) return;
+  for (const auto& [handle, connection] : connections_) CloseIfStalled(*connection, now);
+  for (const auto& [uri, hub] : hubConnections_) {
+    if (hub->connection) CloseIfStalled(*hub->connection, now);
+  }
+  // The operators' list shows what each device lost.
+  if (std::exchange(leftOutSinceLook_, false)) peersChanged_ = true;
+  ReportLeftOut(now);
+}
+
+// Progress is what the peer acknowledges, however little: a device that reads one frame a minute keeps its connection.
+void ScTransport::CloseIfStalled(ScConnection& connection, std::chrono::steady_clock::time_point now) {
+  if (!connection.HasUnwrittenFrames() || connection.closeRequest) {
+    connection.lastTook = now;
+    return;
+  }
+  const std::optional<uint64_t> taken = OctetsAcknowledged(lws_get_socket_fd(connection.handle));
+  if (!taken || std::exchange(connection.octetsTaken, *taken) != *taken) {
+    connection.lastTook = now;
+    return;
+  }
+  if (now - connection.lastTook < kLongestStall) return;
+  ++stats_.transmitQueueOverflows;
+  Log(LogLevel::warning,
+      "SC: %s has taken nothing of what waits for it for %lld s (%zu frames queued) - closing the connection (1008)",
+      connection.Label().c_str(), static_cast<long long>(kLongestStall.count()), connection.transmitQueue.Frames());
+  connection.transmitQueue.Clear();
+  connection.RequestClose(CloseCode::policyViolation, "transmit queue full");
+}
+
+// One line for each kind, about the device that lost the most of it since the last line, with the sum for all.
+void ScTransport::ReportLeftOut(std::chrono::steady_clock::time_point now) {
+  constexpr const char* kKinds[] = {"broadcasts", "unicasts"};
+  for (size_t kind = 0; kind < leftOutReport_.size(); ++kind) {
+    uint64_t inAll = 0;
+    size_t devices = 0;
+    const ScConnection* most = nullptr;
+    for (const ConnectionPtr& connection : leftOutFor_) {
+      const uint64_t count = connection->leftOut[kind].sinceReport;
+      if (count == 0) continue;
+      inAll += count;
+      ++devices;
+      if (!most || count > most->leftOut[kind].sinceReport) most = connection.get();
+    }
+    if (!most || !leftOutReport_[kind].Allow(now)) continue;
+    // A device's label has its address; a hub connection's has its URI.
+    const std::string vmac = most->peer.vmac.empty() ? "" : " (VMAC " + most->peer.vmac + ")";
+    Log(LogLevel::warning,
+        "SC: %s%s%s reads more slowly than it is sent: %llu %s for it were left out, the last from %s (%llu for %zu "
+        "device(s) in all since the last such line)",
+        most->Label().c_str(), most->dialled ? ", another hub," : "", vmac.c_str(),
+        static_cast<unsigned long long>(most->leftOut[kind].sinceReport), kKinds[kind],
+        SenderText(most->leftOut[kind].lastFrom).c_str(), static_cast<unsigned long long>(inAll), devices);
+    for (const ConnectionPtr& connection : leftOutFor_) connection->leftOut[kind].sinceReport = 0;
+  }
+  std::erase_if(leftOutFor_, [](const ConnectionPtr& connection) {
+    const bool reported = connection->leftOut[0].sinceReport == 0 && connection->leftOut[1].sinceReport == 0;
+    if (reported) connection->leftOutReported = false;
+    return reported;
+  });
+}
+
+std::string ScTransport::SenderText(const std::optional<std::array<uint8_t, 6>>& vmac) const {
+  if (!vmac) return "this hub";
+  const std::string text = VmacText(*vmac);
+  for (const auto& [handle, connection] : connections_) {
+    if (connection->peer.vmac == text) return Format("%s (VMAC %s)", connection->Label().c_str(), text.c_str());
+  }
+  return "VMAC " + text;
 }

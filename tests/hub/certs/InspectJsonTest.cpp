@@ -159,4 +159,44 @@ TEST_F(InspectJson, ARevocationListWithoutTheHubsCaWarnsOnTheHubsCertificateAndF
   EXPECT_THAT(InspectInstalledFile(certificate, "device", false, paths_), HasSubstr(refused + "fail"));
 }
 
+// Each CA of a chain is checked against the list of the CA above it: a device below a revoked CA fails, and so does
+// every device while a CA of its chain has no list.
+TEST_F(InspectJson, ADeviceBelowARevokedOrUnlistedCaFailsTheRevocationCheck) {
+  const TestPki::Identity root = TestPki::Authority("Site Root");
+  const auto subCa = [](const TestPki::Identity& above, const char* name) {
+    return TestPki::Certify(TestPki::NewKey(), &above, {.name = name, .isCa = true});
+  };
+  const TestPki::Identity policy = subCa(root, "Site Policy CA");
+  const TestPki::Identity a = subCa(policy, "Issuing A");
+  const TestPki::Identity b = subCa(policy, "Issuing B");
+  const TestPki::Identity hub = TestPki::Issue(a, "hub");
+  folder_.Write(paths_.issuer1.substr(folder_.Path().size() + 1), root.CertificatePem());
+  folder_.Write(paths_.opr.substr(folder_.Path().size() + 1),
+                hub.CertificatePem() + a.CertificatePem() + policy.CertificatePem());
+  const std::string ofA = folder_.Write("a.pem", TestPki::Issue(a, "device of A").CertificatePem());
+  const std::string ofB =
+      folder_.Write("b.pem", TestPki::Issue(b, "device of B").CertificatePem() + b.CertificatePem());
+  const std::string check = R"x("name":"Not revoked (issuer-crl.pem)","status":")x";
+  const std::string everyList =
+      TestPki::RevocationListPem(root, {}) + TestPki::RevocationListPem(a, {}) + TestPki::RevocationListPem(b, {});
+  folder_.Write("issuer-crl.pem", everyList + TestPki::RevocationListPem(policy, {&b}));
+  EXPECT_THAT(InspectInstalledFile(ofA, "device", false, paths_), HasSubstr(check + "pass"));
+  EXPECT_THAT(
+      InspectInstalledFile(ofB, "device", false, paths_),
+      HasSubstr(check +
+                R"x(fail","detail":"A CA of the device's chain, CN=\"Issuing B\", is revoked by the list )x"
+                R"x(of CN=\"Site Policy CA\" in issuer-crl.pem, so the hub refuses every device below it )x"
+                R"x((OpenSSL: \"certificate revoked\")","fix":"Get the device a certificate from a CA that is )x"
+                R"x(not revoked.")x"));
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(policy, {}) + TestPki::RevocationListPem(a, {}));
+  EXPECT_THAT(
+      InspectInstalledFile(ofA, "device", false, paths_),
+      HasSubstr(
+          check +
+          R"x(fail","detail":"The hub has issuer-crl.pem but no CRL from CN=\"Site Root\", the CA that issued )x"
+          R"x(CN=\"Site Policy CA\" in the device's chain, so it refuses it (OpenSSL: \"unable to get certificate )x"
+          R"x(CRL\")","fix":"issuer-crl.pem must hold a current list from every CA of the chain, up to the one )x"
+          R"x(that the hub trusts: add the CRL of CN=\"Site Root\" to it, or remove the file.")x"));
+}
+
 }  // namespace

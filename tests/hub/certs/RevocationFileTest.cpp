@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "hub/support/TemporaryFolder.h"
 #include "hub/support/TestPki.h"
@@ -137,6 +138,49 @@ TEST(RevocationFile, JudgesEachTrustedCaByItsOwnCurrentList) {
                          revocation.otherIssuers),
               std::tuple(test.site, test.two, test.others));
   }
+}
+
+// Below the CA that the hub trusts, each CA is linked to the one that issued it, whose list is read for it: a CA that
+// list revokes, or one without a list, keeps out every CA below it.
+TEST(RevocationFile, LinksEachCaBelowTheTrustedOneToTheListOfItsIssuer) {
+  const auto root = TestPki::Authority("Root");
+  const auto policy = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Policy", .isCa = true});
+  const auto issuing = TestPki::Certify(TestPki::NewKey(), &policy, {.name = "Issuing", .isCa = true});
+  CertStore::CertificateList cas;
+  for (const TestPki::Identity* ca : {&root, &policy, &issuing}) cas.emplace_back(X509_dup(ca->certificate.get()));
+  CertStore::CertificateList trusted;
+  trusted.emplace_back(X509_dup(root.certificate.get()));
+  const auto now = std::chrono::system_clock::now();
+  const auto judge = [&](std::vector<std::pair<const TestPki::Identity*, std::vector<const TestPki::Identity*>>> from) {
+    CertStore::RevocationLists lists;
+    for (const auto& [ca, revoked] : from) lists.push_back(TestPki::RevocationList(*ca, revoked));
+    return CertStore::ListsOfIssuers(lists, cas, trusted);
+  };
+  const auto keptOutBy = [&](const CertStore::IssuerRevocation& revocation) {
+    const CertStore::IssuerLists* by = revocation.KeptOutBy(revocation.issuers[2], now);
+    return by ? by->issuer : "none";
+  };
+  const CertStore::IssuerRevocation all = judge({{&root, {}}, {&policy, {}}, {&issuing, {}}});
+  ASSERT_EQ(all.issuers.size(), 3U);
+  EXPECT_EQ(std::tuple(all.issuers[0].above, all.issuers[1].above, all.issuers[2].above),
+            std::tuple("", "CN=Root", "CN=Policy"));
+  EXPECT_EQ(keptOutBy(all), "none");
+
+  const CertStore::IssuerRevocation revoked = judge({{&root, {&policy}}, {&policy, {}}, {&issuing, {}}});
+  EXPECT_EQ(keptOutBy(revoked), "CN=Policy");
+  EXPECT_EQ(CertStore::ListRefusalText(revoked.issuers[1], now),
+            "\"CN=Policy\", a CA below one that the hub trusts, is revoked by the list from \"CN=Root\", so the hub "
+            "refuses every device of that CA or of a CA below it (\"certificate revoked\")");
+  // A list that another key signed revokes nothing.
+  const auto impostor = TestPki::Authority("Root");
+  EXPECT_EQ(keptOutBy(judge({{&root, {}}, {&impostor, {&policy}}, {&policy, {}}, {&issuing, {}}})), "none");
+
+  EXPECT_EQ(keptOutBy(judge({{&policy, {}}, {&issuing, {}}})), "CN=Root");
+  // The CA that the hub trusts is the top of the chain: no list of a CA above it keeps it out, though one may name it.
+  trusted.emplace_back(X509_dup(policy.certificate.get()));
+  const CertStore::IssuerRevocation below = judge({{&root, {&policy}}, {&policy, {}}, {&issuing, {}}});
+  EXPECT_EQ(std::tuple(below.issuers[1].above, below.issuers[1].revokedBy), std::tuple("", "CN=Root"));
+  EXPECT_EQ(keptOutBy(below), "none");
 }
 
 }  // namespace

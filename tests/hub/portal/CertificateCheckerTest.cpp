@@ -111,8 +111,9 @@ TEST_F(CertificateCheckerTest, ReadsATwoLevelCaPackedEitherWay) {
   const TestPki::Identity issuing = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Issuing", .isCa = true});
   const TestPki::Identity hub = TestPki::Issue(issuing, "Hub");
   folder_.Write("private-key.pem", hub.KeyPem());
-  // OpenSSL checks a device against the list of the CA that signed it: the issuing CA's, not the root's, which is the
-  // list of a CA that the hub trusts when the root is the issuer, and of one that it does not trust otherwise.
+  // OpenSSL checks each link of a device's chain against the list of the CA that issued it, up to the CA that the hub
+  // trusts: with the root as the issuer both lists are read, and the root's is of a CA that the hub does not trust
+  // otherwise.
   folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(issuing, {}) + TestPki::RevocationListPem(root, {}));
   for (const bool rootIsIssuer : {true, false}) {
     folder_.Write("operational-certificate.pem",
@@ -126,13 +127,31 @@ TEST_F(CertificateCheckerTest, ReadsATwoLevelCaPackedEitherWay) {
     ASSERT_NE(issuingCa, check.expiries.end()) << rootIsIssuer;
     EXPECT_EQ(issuingCa->name, rootIsIssuer ? "certificate of the issuing CA after the hub's (opr-hub.pem)"
                                             : "issuer certificate in slot 1");
-    ASSERT_EQ(check.revocation.issuers.size(), 1u);
-    EXPECT_EQ(check.revocation.issuers[0].issuer, "CN=Issuing");
-    EXPECT_EQ(check.revocation.issuers[0].Verdict(std::chrono::system_clock::now()), CertStore::ListVerdict::current);
-    const std::vector<std::string> rootList{"CN=Root"};
-    EXPECT_EQ(check.revocation.rootIssuers, rootIsIssuer ? rootList : std::vector<std::string>());
-    EXPECT_EQ(check.revocation.otherIssuers, rootIsIssuer ? std::vector<std::string>() : rootList);
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<CertStore::IssuerLists>& cas = check.revocation.issuers;
+    ASSERT_EQ(cas.size(), rootIsIssuer ? 2u : 1u);
+    EXPECT_EQ(cas.back().issuer, "CN=Issuing");
+    // Below the root, the issuing CA is let in only while the root's list is current too.
+    EXPECT_EQ(cas.back().above, rootIsIssuer ? "CN=Root" : "");
+    for (const CertStore::IssuerLists& ca : cas) EXPECT_EQ(ca.Verdict(now), CertStore::ListVerdict::current);
+    EXPECT_EQ(check.revocation.otherIssuers,
+              rootIsIssuer ? std::vector<std::string>() : std::vector<std::string>{"CN=Root"});
   }
+  // Without the root's list, the issuing CA's devices are kept out by the root.
+  folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(issuing, {}));
+  folder_.Write("operational-certificate.pem", hub.CertificatePem() + issuing.CertificatePem());
+  folder_.Write("issuer-certificate.pem", root.CertificatePem());
+  steady_ += 10s;
+  {
+    const CertificateCheck check = Check();
+    ASSERT_EQ(check.revocation.issuers.size(), 2u);
+    const CertStore::IssuerLists* by =
+        check.revocation.KeptOutBy(check.revocation.issuers[1], std::chrono::system_clock::now());
+    ASSERT_NE(by, nullptr);
+    EXPECT_EQ(by->issuer, "CN=Root");
+  }
+  folder_.Write("operational-certificate.pem", hub.CertificatePem());
+  folder_.Write("issuer-certificate.pem", issuing.CertificatePem());
   // The lists are judged once for each state of their files: a new list is judged anew.
   folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(issuing, {}, -1));
   steady_ += 10s;

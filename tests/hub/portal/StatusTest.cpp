@@ -611,20 +611,23 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        {{"CN=Site CA", {}}},
        {hub, issuer},
        "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
-       "trusts, so the hub refuses every device of that CA (\"unable to get certificate CRL\"); its lists are from "
-       "\"CN=Other CA\", which the hub does not trust. | Add the current revocation list of \"CN=Site CA\" to "
+       "trusts, so the hub refuses every device of that CA or of a CA below it (\"unable to get certificate CRL\"); "
+       "the file's other lists are from \"CN=Other CA\", of which the hub holds no CA certificate. | Add the current "
+       "revocation list of \"CN=Site CA\" to "
        "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
       {"a clock a year behind the list",
        {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
        {hub, issuer},
        "revocation: fail: The revocation list from \"CN=Site CA\" was issued on 2027-Dec-24 00:00 UTC, later than "
-       "this computer's clock, which says it is 2026-Dec-24 00:00 UTC: the hub refuses every device of that CA (\"CRL "
+       "this computer's clock, which says it is 2026-Dec-24 00:00 UTC: the hub refuses every device of that CA or of a "
+       "CA below it (\"CRL "
        "is not yet valid\"). The clock is most likely behind. | Set this computer's date and time"},
       {"a clock a year ahead of the list",
        {{"CN=Site CA", {list(-24h * 365, -24h * 335)}}},
        {hub, issuer},
        "revocation: fail: The revocation list from \"CN=Site CA\" was due for its next update on 2026-Jan-23 00:00 "
-       "UTC: the hub refuses every device of that CA that connects (\"CRL has expired\"). That is long ago by this "
+       "UTC: the hub refuses every device that connects, of that CA or of a CA below it (\"CRL has expired\"). That is "
+       "long ago by this "
        "computer's clock, which says it is 2026-Dec-24 00:00 UTC: if the clock is ahead, the list may still be "
        "current. | Copy your Certificate Authority's current list over certs/issuer-crl.pem, or remove the file to "
        "stop checking revocation. The hub takes it up within 5 seconds. If this computer's clock is wrong, set it "
@@ -651,6 +654,15 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "expiry: fail: The issuer certificate in slot 1 expired on D, so the hub refuses every device of that CA.",
        "devices refuse the hub's certificate, since the certificate of the CA that signed it (the issuer certificate "
        "in slot 1) is out of its dates"},
+      // The lists of the CAs below it are no help: each link of a device's chain needs its issuer's.
+      {"the trusted root without a list, above the issuing CA that has one",
+       {{"CN=Root", {}}, {"CN=Site CA", {list(-24h, 24h * 30)}, "CN=Root"}},
+       {hub,
+        {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
+        {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
+       "revocation: fail: There is no revocation list from \"CN=Root\" in issuer-crl.pem, a CA that the hub trusts, "
+       "so the hub refuses every device of that CA or of a CA below it (\"unable to get certificate CRL\")",
+       "the revocation list keeps out the devices of every CA that the hub trusts"},
       {"one CA's list missing, the other CA's certificate expired",
        {{"CN=Site CA", {}}, {"CN=Two", {list(-24h, 24h * 30)}}},
        {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
@@ -692,6 +704,18 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        {current, {"CN=Two", {}}},
        {hub, issuer, second},
        "except those of a CA that the revocation list keeps out"},
+      {"the issuing CA below the root without a list",
+       {{"CN=Root", {list(-24h, 24h * 30)}}, {"CN=Site CA", {}, "CN=Root"}},
+       {hub,
+        {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
+        {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
+       "except those of a CA that the revocation list keeps out"},
+      {"the issuing CA below the root revoked by it",
+       {{"CN=Root", {list(-24h, 24h * 30)}}, {"CN=Site CA", {list(-24h, 24h * 30)}, "CN=Root", "CN=Root"}},
+       {hub,
+        {"certificate of the issuing CA after the hub's (opr-hub.pem)", 3000, "D", false, "CN=Site CA"},
+        {"issuer certificate in slot 1", 3000, "D", false, "CN=Root"}},
+       "except those of a CA that the revocation list keeps out"},
       {"one of two CAs expired",
        {current, {"CN=Two", {list(-24h, 24h * 30)}}},
        {hub, issuer, {"issuer certificate in slot 2", -3, "D", false, "CN=Two"}},
@@ -709,12 +733,23 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_EQ(Model().system.front().value, "OK");
   }
   certificates_.expiries = {hub, issuer};
-  // A list of a CA that the hub does not trust is said to be unused, and judged by no date.
+  // A CA that the hub trusts as it is installed lets its devices in, though the CA above it revoked it: said so.
+  certificates_.revocation = {{{"CN=Site CA", {list(-24h, 24h * 30)}, "", "CN=Root"}}, {}};
+  hub_.revocation = {true, {{"CN=Site CA", at(24h * 30)}}};
+  EXPECT_THAT(
+      Item("revocation"),
+      AllOf(StartsWith("warn: 1 revocation list is in use"),
+            HasSubstr(". \"CN=Site CA\", which the hub trusts as it is installed, is revoked by the list from "
+                      "\"CN=Root\": the hub still lets in its devices"),
+            HasSubstr("| If the revocation stands, take the revoked CA's certificate out of the hub's issuer")));
+  EXPECT_TRUE(Model().healthy);
+  // A list of a CA that the hub holds no certificate of is judged by no date: it counts only where a device brings that
+  // CA.
   certificates_.revocation = {{current}, {"CN=Old CA"}};
   hub_.revocation = {true, {{"CN=Old CA", at(-24h)}, {"CN=Site CA", at(24h * 30)}}};
   EXPECT_THAT(Item("revocation"),
-              EndsWith("The file also holds lists from \"CN=Old CA\", which the hub does not trust; they are not "
-                       "used. | "));
+              EndsWith("The file also holds lists from \"CN=Old CA\", of which the hub holds no CA certificate: they "
+                       "count only for a device that sends that CA in its chain, below a CA that the hub trusts. | "));
   EXPECT_TRUE(Model().healthy);
 }
 
@@ -753,6 +788,29 @@ TEST_F(StatusTest, ADeviceBeforeItsConnectRequestTakesAPlaceButIsNotConnected) {
                         R"(<td class="mono">waiting for its Connect-Request</td>)"));
   EXPECT_THAT(VersionReportText(model), AllOf(HasSubstr("\nConnections: 2 of 2\n"),
                                               EndsWith(" connections=warn clock=pass dcc-password=pass\n")));
+}
+
+// A device that reads more slowly than it is sent loses what the hub has no room for, and its row says how much.
+TEST_F(StatusTest, ADeviceThatReadsSlowlyShowsWhatItWasLeftOut) {
+  ScPeerInfo slow{"", "10.0.0.1:1", "CN=a", "a", "CN=CA", "01:02", "u", true, hub_.now - 61s};
+  slow.broadcastsDropped = 1200;
+  slow.unicastsDropped = 1;
+  ScPeerInfo broadcastsOnly = slow;
+  broadcastsOnly.address = "10.0.0.2:2";
+  broadcastsOnly.unicastsDropped = 0;
+  hub_.devices = Devices({slow, broadcastsOnly, {"", "10.0.0.3:3", "CN=b", "b", "CN=CA", "03", "v", true, hub_.now}});
+  const HealthModel model = Model();
+  EXPECT_THAT(
+      PageAreaFragments(model).at("status"),
+      AllOf(HasSubstr(R"(<span>Connected</span></span><br><span class="muted">left out: 1200 broadcasts, 1 )"
+                      R"(unicast</span></td><td class="mono">10.0.0.1:1</td>)"),
+            HasSubstr(R"(<br><span class="muted">left out: 1200 broadcasts</span></td><td class="mono">10.0.0.2:2)"),
+            HasSubstr(R"(<span>Connected</span></span></td><td class="mono">10.0.0.3:3</td>)")));
+  EXPECT_THAT(StatusJson(model), AllOf(HasSubstr(R"("since":"2026-Dec-23 23:58:59 UTC","broadcastsDropped":1200,)"
+                                                 R"("unicastsDropped":1,"duration")"),
+                                       HasSubstr(R"("broadcastsDropped":1200,"duration")"),
+                                       HasSubstr(R"("uuid":"v","accepted":true,"since":"2026-Dec-24 00:00:00 UTC",)"
+                                                 R"("duration")")));
 }
 
 // What was written of each device is kept from one answer to the next: the answers must read as though written anew.
@@ -846,11 +904,14 @@ TEST_F(StatusTest, MetricsCarryEachCounterUnderItsOwnName) {
                 .framesSent = 7,
                 .octetsSent = 8,
                 .transmitQueueOverflows = 9,
+                .broadcastsDropped = 11,
+                .unicastsDropped = 12,
                 .openConnections = 10};
   EXPECT_EQ(MetricsJson(hub_),
             R"({"uptime_seconds":61,"uptime":"1m 1s","sc_hub_connections_current":10,"sc_hub_connections_max":4,)"
             R"("sc_total_connects":1,"sc_total_disconnects":2,"sc_rate_limit_rejections":3,"sc_rx_messages":5,)"
-            R"("sc_rx_bytes":6,"sc_tx_messages":7,"sc_tx_bytes":8,"sc_tx_queue_overflows":9})");
+            R"("sc_rx_bytes":6,"sc_tx_messages":7,"sc_tx_bytes":8,"sc_tx_queue_overflows":9,)"
+            R"("sc_tx_broadcasts_dropped":11,"sc_tx_unicasts_dropped":12})");
   EXPECT_THAT(PageAreaFragments(Model()).at("status"), HasSubstr(R"(vq-stattile--warning" data-tile="ratelimit")"));
 }
 

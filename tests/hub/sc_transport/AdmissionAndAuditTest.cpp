@@ -107,6 +107,27 @@ TEST(Audit, HeaderLengthStaysInsideTheFrame) {
   }
 }
 
+// Only a frame addressed to the broadcast VMAC may be left out for a slow reader: a relayed unicast names no
+// destination, and a VMAC cut short is none.
+TEST(Audit, ABroadcastIsAFrameForTheBroadcastVmac) {
+  const std::vector<uint8_t> all(6, 0xFF);
+  const std::vector<uint8_t> sender = {4, 0, 0, 0, 0, 2};
+  const auto frame = [](uint8_t control, std::initializer_list<std::vector<uint8_t>> vmacs) {
+    std::vector<uint8_t> octets = {1, control, 0, 1};
+    for (const std::vector<uint8_t>& vmac : vmacs) octets.insert(octets.end(), vmac.begin(), vmac.end());
+    octets.push_back(0x01);  // the NPDU's version
+    return octets;
+  };
+  EXPECT_TRUE(IsBroadcast(frame(0x0C, {sender, all})));  // relayed from a device
+  EXPECT_TRUE(IsBroadcast(frame(0x04, {all})));          // the hub's own
+  EXPECT_FALSE(IsBroadcast(frame(0x08, {sender})));      // relayed to one device
+  EXPECT_FALSE(IsBroadcast(frame(0x0C, {sender, {1, 2, 3, 4, 5, 6}})));
+  EXPECT_FALSE(IsBroadcast(frame(0x08, {all})));  // from the broadcast VMAC, to this device
+  EXPECT_FALSE(IsBroadcast(std::vector<uint8_t>{1, 0x04, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_THAT(OriginatingVmac(frame(0x0C, {sender, all})), Optional(ElementsAre(4, 0, 0, 0, 0, 2)));
+  EXPECT_EQ(OriginatingVmac(frame(0x04, {all})), std::nullopt);
+}
+
 TEST(Audit, ATruncatedConnectRequestNamesNobody) {
   std::vector<uint8_t> request = {6, 0, 0, 1};
   request.resize(4 + 21);

@@ -22,6 +22,32 @@ class DataPath : public TransportFixture {
     };
   }
 
+  static constexpr bool kToAll = true;
+  static constexpr bool kToOne = false;
+  static inline const std::string kFiller = std::string(1500, 'x');
+
+  /// An Encapsulated-NPDU as the hub relays it from the device with VMAC 04:00:00:00:00:02: to every device, or to the
+  /// one that it is sent to, which it names by no VMAC.
+  static std::string Relayed(std::string_view payload, bool toAll) {
+    std::string frame = {'\x01', toAll ? '\x0C' : '\x08', '\x00', '\x01', '\x04', '\x00', '\x00', '\x00', '\x00',
+                         '\x02'};
+    if (toAll) frame += std::string(6, '\xFF');
+    return frame.append(payload);
+  }
+
+  /// Sends a device broadcasts until the hub leaves one out: its socket holds no more, and 64 frames wait for it.
+  void FillSocketOf(const std::string& name) {
+    const uint64_t leftOut = hub_.GetStats().broadcastsDropped;
+    while (hub_.GetStats().broadcastsDropped == leftOut) {
+      ASSERT_TRUE(Send(hub_, name, Relayed(kFiller, kToAll)));
+      hub_.Service();
+    }
+  }
+
+  static bool IsFiller(const std::string& frame) {
+    return frame == Relayed(kFiller, kToAll) || frame == Relayed(kFiller, kToOne);
+  }
+
   static std::string Burst(int count, const std::string& filler = "") {
     std::string octets;
     for (int number = 0; number < count; ++number) octets += RawClient::Frame(std::to_string(number) + filler);
@@ -145,27 +171,79 @@ TEST_F(DataPath, ClosesThePeerThatOverfillsTheReceiveQueue) {
   EXPECT_EQ(closed, 1);
 }
 
-TEST_F(DataPath, DropsAPeerThatStopsReadingAndNoOther) {
-  const RawClient stuck = Join();
-  RawClient healthy = Join();
-  const std::string message(1500, 'x');
-  // What the hub's socket holds goes on to the device until its buffer is full, which on a busy machine can be some
-  // time after the hub wrote it: the frames that overfill the queue are sent only once it is, so that the close frame
-  // finds no room either.
-  const int hubEnd = LoopbackEnds::ServerEndOf(stuck.Socket());
-  ASSERT_TRUE(RunUntil([&] {
-    if (LoopbackEnds::Unsent(hubEnd) == 0) Send(hub_, Name(1), message);
-    return LoopbackEnds::Stalled(hubEnd);
-  }));
-  while (Send(hub_, Name(1), message)) hub_.Service();
-  EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 1U);
+// A device that reads more slowly than the others send loses broadcasts, which BACnet does not confirm, and keeps its
+// connection and every unicast; the others get everything.
+TEST_F(DataPath, LeavesOutBroadcastsForASlowReaderAndKeepsItsUnicasts) {
+  hub_.SetConnectionLimits(std::chrono::seconds(0), 0);  // Its clock runs for minutes, and they send nothing.
+  RawClient slow = Join();
+  RawClient quick = Join();
+  FillSocketOf(Name(1));
+  for (int number = 0; number < 150; ++number) {
+    for (int copy = 0; copy < 4; ++copy) {
+      ASSERT_TRUE(Send(hub_, Name(1), Relayed("b", kToAll)));
+      ASSERT_TRUE(Send(hub_, Name(2), Relayed("b", kToAll)));
+    }
+    ASSERT_TRUE(Send(hub_, Name(1), Relayed(std::to_string(number), kToOne)));
+    hub_.Service();
+  }
+  for (int number = 0; number < 600; ++number) ASSERT_EQ(quick.Receive(), Relayed("b", kToAll));
+
+  const ScTransportStats stats = hub_.GetStats();
+  EXPECT_GT(stats.broadcastsDropped, 600U);
+  EXPECT_EQ(stats.unicastsDropped, 0U);
+  EXPECT_EQ(stats.transmitQueueOverflows, 0U);
+  internal::CaptureStderr();
+  now_ += std::chrono::minutes(1);
+  hub_.Service();
+  EXPECT_THAT(
+      internal::GetCapturedStderr(),
+      ContainsRegex("SC: device at 127.0.0.1:[0-9]+ \\(connection 1\\) reads more slowly than it is sent: [0-9]+ "
+                    "broadcasts for it were left out, the last from VMAC 04:00:00:00:00:02 \\([0-9]+ for 1 "
+                    "device\\(s\\) in all"));
+  EXPECT_THAT(*hub_.GetPeers(), ElementsAre(Field(&ScPeerInfo::broadcastsDropped, stats.broadcastsDropped),
+                                            Field(&ScPeerInfo::broadcastsDropped, 0U)));
+
+  // Every unicast comes, in order, once it reads again.
+  for (int next = 0; next < 150;) {
+    const std::string frame = slow.Receive();
+    if (frame == Relayed("b", kToAll) || IsFiller(frame)) continue;
+    ASSERT_EQ(frame, Relayed(std::to_string(next++), kToOne));
+  }
+  EXPECT_EQ(hub_.GetStats().disconnects, 0U);
+}
+
+// Past their own, larger room even unicasts are left out: a receiver that never reads holds bounded memory until it is
+// closed, which happens only once it has taken nothing at all for a minute. One that takes a little meanwhile stays.
+TEST_F(DataPath, ClosesOnlyAPeerThatTakesNothingForAMinute) {
+  hub_.SetConnectionLimits(std::chrono::seconds(0), 0);  // Its clock runs for minutes, and they send nothing.
+  RawClient stuck = Join();
+  RawClient slow = Join();
+  FillSocketOf(Name(1));
+  FillSocketOf(Name(2));
+  for (int number = 0; number < 300; ++number) {
+    ASSERT_TRUE(Send(hub_, Name(1), Relayed(kFiller, kToOne)));
+    ASSERT_TRUE(Send(hub_, Name(2), Relayed(kFiller, kToOne)));
+  }
+  EXPECT_EQ(hub_.GetStats().unicastsDropped, 2 * (64 + 300 - 256U));
+
+  now_ += std::chrono::seconds(1);
+  hub_.Service();  // sees what each has taken so far
+  for (int second = 1; second < 60; ++second) {
+    now_ += std::chrono::seconds(1);
+    hub_.Service();
+    if (second % 20 == 0) {  // enough to open the window of a loopback socket
+      for (int frame = 0; frame < 100; ++frame) ASSERT_TRUE(IsFiller(slow.Receive()));
+    }
+  }
+  EXPECT_EQ(hub_.GetStats().disconnects, 0U);
+  now_ += std::chrono::seconds(1);
+  hub_.Service();
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
-  // It takes nothing more, so the close frame cannot be written either.
   EXPECT_EQ(Events().back(),
             "disconnected: the hub ended it, but its close frame never left (close code 1008, transmit queue full)");
-
-  for (int number = 0; number < 200; ++number) ASSERT_TRUE(Send(hub_, Name(2), std::to_string(number)));
-  for (int number = 0; number < 200; ++number) ASSERT_EQ(healthy.Receive(), std::to_string(number));
+  EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 1U);
+  for (int frame = 0; frame < 100; ++frame) ASSERT_TRUE(IsFiller(slow.Receive()));
+  EXPECT_EQ(hub_.GetStats().disconnects, 1U);
 }
 
 TEST_F(DataPath, CatchesUpWithAPeerThatReadsLate) {

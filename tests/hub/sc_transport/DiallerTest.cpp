@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "TransportFixture.h"
 #include "platform/FileReading.h"
@@ -127,6 +128,38 @@ TEST_F(Dialler, ChecksTheHubAgainstTheRevocationFile) {
   for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(Dial(), "2 0");
   EXPECT_THAT(internal::GetCapturedStdout(), AllOf(HasSubstr("SC revocation (connector): CRL from \"Test CA\""),
                                                    Not(ContainsRegex("CRL from(.|\n)*CRL from"))));
+}
+
+// The other hub's chain is checked link by link as a device's is: a CA above its issuing CA that is revoked, or that
+// has no list, keeps it out.
+TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
+  const SitePki site;
+  folder_.Write("hub/certificate.pem",
+                site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
+  folder_.Write("hub/key.pem", site.hub.KeyPem());
+  folder_.Write("hub/issuers.pem", authority_.CertificatePem());
+  ASSERT_TRUE(hub_.ReloadTls());
+  folder_.Write("device/issuers.pem", site.root.CertificatePem());
+  const std::string refused = "connector: connecting to " + uri_ +
+                              " failed: TLS handshake REJECTED - the certificate of the hub that it dialled failed "
+                              "verification: ";
+  for (const auto& [lists, outcome, event] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {site.Lists({&site.root, &site.policy, &site.a}), "2 0", ""},
+           {site.Lists({&site.root, &site.policy, &site.a}, {&site.a}), "4 0",
+            refused +
+                "A CA of the other hub's chain, CN=\"Issuing A\", is revoked by the list of CN=\"Site Policy CA\" in "
+                "issuer-crl.pem, so the hub refuses every other hub below it (certificate CN=\"127.0.0.1\" issued by "
+                "CN=\"Issuing A\"; verification stopped at CN=\"Issuing A\" issued by CN=\"Site Policy CA\""},
+           {site.Lists({&site.policy, &site.a}), "4 0",
+            refused +
+                "The hub has issuer-crl.pem but no CRL from CN=\"Site Root\", the CA that issued CN=\"Site Policy "
+                "CA\" in the other hub's chain, so it refuses it"}}) {
+    folder_.Write("device/crl.pem", lists);
+    EXPECT_EQ(Dial(), outcome);
+    if (!event.empty()) {
+      EXPECT_THAT(Events(), Contains(StartsWith(event)));
+    }
+  }
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {

@@ -63,7 +63,7 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   const std::string issuerName(reinterpret_cast<const char*>(issuer), static_cast<size_t>(length));
   OPENSSL_free(issuer);
   EXPECT_THAT(*hub_.GetPeers(), ElementsAre(FieldsAre(Name(1), MatchesRegex("127.0.0.1:[0-9]+"), "CN = device",
-                                                      "device", issuerName, "", "", false, _)));
+                                                      "device", issuerName, "", "", false, _, 0U, 0U)));
 }
 
 // The device's own certificate is named, with its CA and the certificate at which the chain stopped, which the
@@ -585,9 +585,12 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
   internal::CaptureStderr();
   ASSERT_TRUE(hub_.ReloadTls());
   const std::string lines = internal::GetCapturedStdout() + internal::GetCapturedStderr();
-  EXPECT_THAT(lines, HasSubstr("[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
-                               "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA "
-                               "(\"unable to get certificate CRL\"); its lists are from \"CN=Other CA\""));
+  EXPECT_THAT(
+      lines,
+      HasSubstr(
+          "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Test CA\" in "
+          "issuer-crl.pem, a CA that the hub trusts, so the hub refuses every device of that CA or of a CA below it "
+          "(\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\""));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
   EXPECT_THAT(Events().back(), StartsWith("tls-refused: unable to get certificate CRL (OpenSSL verify error 3); "));
@@ -596,6 +599,76 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
             "so it refuses it");
   EXPECT_EQ(ConnectionEventsSince(0).back().fix,
             "Add the CRL of CN=\"Test CA\" to issuer-crl.pem, or remove the file.");
+}
+
+// A site trusts its root, and every CA of it publishes a list: a CA that one above it revoked keeps its devices out,
+// and a CA without a list keeps out every device below it. The CA that the hub trusts is trusted as it is installed.
+TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
+  const SitePki site;
+  const ScTlsFiles ofA{"", folder_.Write("a/chain.pem", site.deviceOfA.CertificatePem() + site.a.CertificatePem()),
+                       folder_.Write("a/key.pem", site.deviceOfA.KeyPem()), ""};
+  const ScTlsFiles ofB{"", folder_.Write("b/chain.pem", site.deviceOfB.CertificatePem() + site.b.CertificatePem()),
+                       folder_.Write("b/key.pem", site.deviceOfB.KeyPem()), ""};
+  folder_.Write("hub/certificate.pem",
+                site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
+  folder_.Write("hub/key.pem", site.hub.KeyPem());
+  const std::string admitted = "connected: ";
+  const struct {
+    const char* what;
+    std::string trusted;
+    std::string lists;
+    std::string deviceOfA, deviceOfB;
+    std::string console = {};
+  } cases[] = {
+      {"the policy CA revokes B", site.root.CertificatePem(),
+       site.Lists({&site.root, &site.policy, &site.a, &site.b}, {&site.b}), admitted,
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is revoked by "
+       "\"CN=Site Policy CA\""},
+      {"no list from the root", site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain",
+       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\" in issuer-crl.pem, a CA "
+       "that the hub trusts, so the hub refuses every device of that CA or of a CA below it"},
+      {"no list from the policy CA", site.root.CertificatePem(), site.Lists({&site.root, &site.a, &site.b}),
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Policy CA\", which issued \"CN=Issuing A\" of its chain",
+       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+       "\"CN=Site Policy CA\", which issued \"CN=Issuing B\" of its chain",
+       "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Policy CA\" in issuer-crl.pem, "
+       "a CA below one that the hub trusts"},
+      {"the policy CA trusted, without the root's list", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}), admitted, admitted},
+      {"the policy CA trusted beside the root that revoked it",
+       site.policy.CertificatePem() + site.root.CertificatePem(),
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}), admitted,
+       admitted,
+       "[WARNING] SC revocation (listener): \"CN=Site Policy CA\", which the hub trusts as it is installed, is revoked "
+       "by the list from \"CN=Site Root\" - its devices are still let in"},
+      {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
+       site.Lists({&site.policy, &site.a, &site.b}, {&site.b}), admitted,
+       "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is "
+       "revoked by \"CN=Site Policy CA\""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    folder_.Write("hub/issuers.pem", test.trusted);
+    folder_.Write("hub/crl.pem", test.lists);
+    internal::CaptureStderr();
+    ASSERT_TRUE(hub_.ReloadTls());
+    // The console names a CA of the hub's chains that has no list as it sets up TLS.
+    const std::string lines = internal::GetCapturedStderr();
+    if (test.console.empty()) {
+      EXPECT_THAT(lines, Not(HasSubstr("[ERROR] SC revocation")));
+    }
+    EXPECT_THAT(lines, HasSubstr(test.console));
+    for (const auto& [files, outcome] : {std::pair{&ofA, test.deviceOfA}, {&ofB, test.deviceOfB}}) {
+      const bool joins = Client(*files).Upgrade(kHubSubprotocol).starts_with("HTTP/1.1 101");
+      EXPECT_EQ(joins, outcome == admitted);
+      EXPECT_THAT(Events().back(), StartsWith(outcome));
+    }
+  }
 }
 
 TEST_F(Listener, ReloadKeepsServingWhenTheNewKeyIsWrong) {

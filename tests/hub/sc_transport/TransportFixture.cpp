@@ -70,3 +70,28 @@ Texts TransportFixture::Events() const {
   }
   return events;
 }
+
+namespace {
+
+TestPki::Identity SubCa(const TestPki::Identity& above, const std::string& name) {
+  return TestPki::Certify(TestPki::NewKey(), &above, {.name = name, .isCa = true});
+}
+
+}  // namespace
+
+SitePki::SitePki()
+    : root(TestPki::Authority("Site Root")),
+      policy(SubCa(root, "Site Policy CA")),
+      a(SubCa(policy, "Issuing A")),
+      b(SubCa(policy, "Issuing B")),
+      hub(TestPki::Issue(a, "127.0.0.1")),
+      deviceOfA(TestPki::Issue(a, "device of A")),
+      deviceOfB(TestPki::Issue(b, "device of B")) {}
+
+std::string SitePki::Lists(const std::vector<const TestPki::Identity*>& from,
+                           const std::vector<const TestPki::Identity*>& revoked) const {
+  std::string lists;
+  for (const TestPki::Identity* ca : from)
+    lists += TestPki::RevocationListPem(*ca, ca == &policy ? revoked : std::vector<const TestPki::Identity*>{});
+  return lists;
+}

@@ -15,6 +15,16 @@
 
 using Texts = std::vector<std::string>;
 
+/// A site's CA of three levels: a root above a policy CA above two issuing CAs, each with a device, and a hub of `a`.
+struct SitePki {
+  SitePki();
+  /// The revocation lists of the CAs named, one after another, with `revoked` on the policy CA's.
+  std::string Lists(const std::vector<const TestPki::Identity*>& from,
+                    const std::vector<const TestPki::Identity*>& revoked = {}) const;
+
+  TestPki::Identity root, policy, a, b, hub, deviceOfA, deviceOfB;
+};
+
 /// A listening transport on loopback with a clock that stands still unless told to step, a second one to dial it, and
 /// a main loop.
 class TransportFixture : public testing::Test {

@@ -104,7 +104,9 @@ bool IsListProblem(int code) {
          code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
 }
 
-void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust,
+// `above`: where a CA of the chain, not the certificate itself, is what the list refuses. A device's certificate is
+// told as the hub's TLS tells its refusal.
+void AddRevocationCheck(Item& item, int code, const std::string& above, bool asHub, const HubTrust& trust,
                         const CertStore::CertificateRefusal& refusal) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
@@ -117,13 +119,14 @@ void AddRevocationCheck(Item& item, int code, bool asHub, const HubTrust& trust,
   }
   if (IsOutsideValidity(code)) return item.Inform(kName, "not checked: the certificate is outside its validity");
   // The hub does not check its own certificate against its lists: the devices of its CA are what it refuses.
+  const std::string says = OpenSslSays(code) + (above.empty() ? "" : ": " + above);
   if (asHub && IsListProblem(code)) {
-    return item.Warn(kName, OpenSslSays(code),
-                     VerifyAdvice(code) +
+    return item.Warn(kName, says,
+                     VerifyAdvice(code, above) +
                          " This certificate needs no change: the list keeps out the devices of its CA (Status, "
                          "\"Revocation lists current\").");
   }
-  if (asHub) return item.Fail(kName, OpenSslSays(code), VerifyAdvice(code));
+  if (asHub) return item.Fail(kName, says, VerifyAdvice(code, above));
   item.Fail(kName, CertStore::RefusalWhat(refusal) + " (" + OpenSslSays(code) + ")", CertStore::RefusalFix(refusal));
 }
 
@@ -138,8 +141,9 @@ void AddVerifiedChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust&
   }
   item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
   if (!trust.HasCrlFile()) return;
-  const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, nullptr, nullptr, &refusal);
-  AddRevocationCheck(item, code, asHub, trust, refusal);
+  std::string above;
+  const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, &above, nullptr, &refusal);
+  AddRevocationCheck(item, code, above, asHub, trust, refusal);
 }
 
 void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {

@@ -55,17 +55,19 @@ void AddListIssuerCheck(Item& item, const HubTrust& trust) {
     case HubTrust::ListIssuer::noIssuers:
       return item.Inform(kName, "the hub has no issuer certificate to check against");
     case HubTrust::ListIssuer::trusted:
-      return item.Pass(kName, "signed by " + issuer + ": the hub checks that CA's devices against it");
+      return item.Pass(kName, "signed by " + issuer + ": the hub checks the certificates that CA issued against it");
     case HubTrust::ListIssuer::otherKey:
       return item.Fail(kName, "it names " + issuer + ", which the hub trusts, but that CA's key did not sign it",
                        "Get the list that the CA issued itself: in issuer-crl.pem this one makes the hub refuse every "
                        "device of that CA (\"CRL signature failure\").");
     case HubTrust::ListIssuer::notTrusted:
-      return item.Warn(kName, "it is from " + issuer + ", a CA that this hub does not trust",
-                       "In issuer-crl.pem it serves only once the hub trusts that CA. Each CA that the hub trusts (" +
-                           trust.IssuerNames() +
-                           ") needs a current list of its own there, or the hub refuses every device of that CA "
-                           "(\"unable to get certificate CRL\").");
+      return item.Warn(
+          kName, "it is from " + issuer + ", a CA that this hub does not trust",
+          "In issuer-crl.pem it serves only for a device that sends that CA in its chain, below a CA "
+          "that the hub trusts. Each CA that the hub trusts (" +
+              trust.IssuerNames() +
+              ") needs a current list of its own there, and so does each CA between it and the devices, or "
+              "the hub refuses every device below it (\"unable to get certificate CRL\").");
   }
 }
 

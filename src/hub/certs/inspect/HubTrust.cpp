@@ -10,6 +10,7 @@
 #include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/HubChain.h"
+#include "hub/certs/RevocationCheck.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
 #include "hub/certs/cari/CariTree.h"
@@ -57,7 +58,7 @@ HubTrust::HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts)
       facts_(std::move(facts)),
       hubKeys_(CertTool::LoadHubKeys(paths)),
       hubChain_(CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr))),
-      listSigners_(CertStore::DeviceSigners(issuers_, hubChain_)) {
+      listCas_(CertStore::CasNeedingLists(issuers_, hubChain_)) {
   if (hasCrlFile_ && crls_.empty()) noListText_ = CertStore::ReadRevocationFile(paths.issuerCrl).instead;
 }
 
@@ -96,7 +97,7 @@ bool HubTrust::InHubChain(const X509* certificate) const { return Contains(hubCh
 HubTrust::ListIssuer HubTrust::IssuerOf(X509_CRL* list) const {
   if (issuers_.empty()) return ListIssuer::noIssuers;
   ListIssuer found = ListIssuer::notTrusted;
-  for (const OpenSsl::X509Ptr& issuer : listSigners_) {
+  for (const OpenSsl::X509Ptr& issuer : listCas_) {
     if (X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) != 0) continue;
     if (X509_CRL_verify(list, X509_get0_pubkey(issuer.get())) == 1) return ListIssuer::trusted;
     found = ListIssuer::otherKey;
@@ -116,7 +117,7 @@ std::string HubTrust::IssuerNames() const {
 
 std::vector<std::string> HubTrust::IssuersWithoutList(const std::vector<X509_CRL*>& lists) const {
   std::vector<std::string> names;
-  for (const OpenSsl::X509Ptr& issuer : listSigners_) {
+  for (const OpenSsl::X509Ptr& issuer : listCas_) {
     const bool listed = std::ranges::any_of(lists, [&issuer](X509_CRL* list) {
       return X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_CRL_get_issuer(list)) == 0;
     });
@@ -138,7 +139,7 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   CertStore::HoldToTlsSecurityLevel(store.get());
   if (revocation == Revocation::check) {
     for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
-    X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK);
+    CertStore::CheckRevocationOfEveryLink(store.get());
   } else {
     // The validity period has a check of its own, so that an expired certificate is one problem, not two.
     X509_STORE_set_flags(store.get(), X509_V_FLAG_NO_CHECK_TIME);
@@ -150,6 +151,7 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   for (const OpenSsl::X509Ptr& link : hubChain_) sk_X509_push(untrusted.get(), link.get());
   if (X509_STORE_CTX_init(context.get(), store.get(), certificate, untrusted.get()) != 1) return X509_V_ERR_OUT_OF_MEM;
   X509_STORE_CTX_set_purpose(context.get(), static_cast<int>(purpose));
+  X509_STORE_CTX_set_verify_cb(context.get(), CertStore::SpareTrustedCaFromListAbove);
   if (X509_verify_cert(context.get()) == 1) {
     const STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context.get());
     if (anchor && sk_X509_num(chain) > 0) {
@@ -167,6 +169,9 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   }
   if (std::string weak = CertStore::TooWeakForTlsText(context.get(), code); shortfall && !weak.empty()) {
     *shortfall = std::move(weak);
+  }
+  if (std::string above = CertStore::ListAboveText(context.get(), code); shortfall && !above.empty()) {
+    *shortfall = std::move(above);
   }
   // Past the first link the chain ends below a CA that neither it nor the issuers hold.
   const X509* end = X509_STORE_CTX_get_current_cert(context.get());
@@ -216,6 +221,12 @@ std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
       return "This certificate was not signed by a CA this hub trusts. Have the hub's Certificate Authority sign the "
              "device's CSR, or add the device's CA to the hub as an issuer (File 4 / POST /certs/issuer2).";
     case X509_V_ERR_UNABLE_TO_GET_CRL:
+      // Past the first link: a CA between the certificate and the CA that the hub trusts.
+      if (!shortfall.empty()) {
+        return "OpenSSL refuses it because " + shortfall +
+               ": issuer-crl.pem must hold a current list from every CA of the chain, up to the one that the hub "
+               "trusts. Add that CA's list to the file, or remove the file.";
+      }
       return "issuer-crl.pem exists but has no CRL from this certificate's issuer, so the hub refuses it. Add that "
              "CA's CRL to the file, or remove the file.";
     case X509_V_ERR_CERT_NOT_YET_VALID:
@@ -232,6 +243,11 @@ std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
       return "The CRL in issuer-crl.pem that names this certificate's issuer was not signed with that CA's key. "
              "Copy the list that the CA issued itself into the file.";
     case X509_V_ERR_CERT_REVOKED:
+      if (!shortfall.empty()) {
+        return "OpenSSL refuses it because " + shortfall +
+               " (issuer-crl.pem), which keeps out every certificate below that CA. Have a CA that is not revoked "
+               "issue a new one.";
+      }
       return "The certificate is on the hub's revocation list (issuer-crl.pem). Issue a new one.";
     case X509_V_ERR_INVALID_PURPOSE:
       return "The certificate's Extended Key Usage doesn't allow this use. A device needs clientAuth; a hub needs "

@@ -54,13 +54,14 @@ class HubTrust {
   // Whether it is a CA that the hub's certificate file, or the response's, holds after the hub's own.
   bool InHubChain(const X509* certificate) const;
 
-  // How a revocation list stands to the issuers installed now (below a root, to the issuing CA): OpenSSL takes a list
-  // for the CA it names, and refuses that CA's devices when its key did not sign the list.
+  // How a revocation list stands to the CAs of the chains that the hub trusts (the issuers installed now, and the CAs
+  // after the hub's certificate below them): OpenSSL takes a list for the CA it names, and refuses that CA's devices
+  // when its key did not sign the list.
   enum class ListIssuer { noIssuers, notTrusted, trusted, otherKey };
   ListIssuer IssuerOf(X509_CRL* list) const;
   // The installed issuers, each once, on one line and in double quotes.
   std::string IssuerNames() const;
-  // The installed issuers (below a root, the issuing CA), each once and on one line, that none of `lists` names.
+  // The CAs of those chains, each once and on one line, that none of `lists` names.
   std::vector<std::string> IssuersWithoutList(const std::vector<X509_CRL*>& lists) const;
 
   // Whether it is for one of the hub's keys, or the key of its request.
@@ -96,7 +97,7 @@ class HubTrust {
   HubFacts facts_;
   CertTool::HubKeys hubKeys_;
   CertStore::CertificateList hubChain_;
-  CertStore::CertificateList listSigners_;  // the CAs whose lists count: below a root, the issuing CA
+  CertStore::CertificateList listCas_;  // the CAs whose lists count: every one of the chains that the hub trusts
 };
 
 // What a certificate of the hub is signed from: its request, which --generate-csr keeps.

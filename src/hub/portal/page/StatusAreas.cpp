@@ -85,7 +85,10 @@ std::string_view OrElse(const std::string& text, std::string_view fallback) { re
 Html Cell(const Html& content) { return "<td>" + content + "</td>"; }
 
 Html DeviceRow(const ScPeerInfo& device, const Html& duration) {
-  Html cells = Cell(device.accepted ? StatusPill("pass", "Connected") : StatusPill("warn", "TLS only"));
+  Html status = device.accepted ? StatusPill("pass", "Connected") : StatusPill("warn", "TLS only");
+  if (const std::string leftOut = LeftOutText(device); !leftOut.empty())
+    status += "<br>" + Text("span", "muted", leftOut);
+  Html cells = Cell(status);
   cells += Text("td", "mono", device.address);
   cells += Text("td", "mono", OrElse(device.vmac, "-"));
   cells += Text("td", "mono", OrElse(device.uuid, "waiting for its Connect-Request"));

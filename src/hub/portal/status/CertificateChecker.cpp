@@ -69,11 +69,12 @@ CertStore::IssuerRevocation JudgeRevocation(const CertLayout::HubCertPaths& path
   for (OpenSsl::X509Ptr& issuer : CertStore::FindPemCertificates(ReadWholeFile(paths.issuer2))) {
     issuers.push_back(std::move(issuer));
   }
-  // Below a root, the issuing CA's list is the one that counts.
-  const CertStore::CertificateList signers =
-      CertStore::DeviceSigners(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
+  // Each CA of a device's chain needs its list, up to the CA that the hub trusts: the issuers, and the CAs below them
+  // after the hub's certificate.
+  const CertStore::CertificateList cas =
+      CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
   CertStore::IssuerRevocation revocation =
-      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), signers, issuers);
+      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas, issuers);
   ERR_clear_error();
   return revocation;
 }

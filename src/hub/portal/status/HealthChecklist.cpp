@@ -339,7 +339,7 @@ std::vector<const CertStore::IssuerLists*> RefusedByLists(const HubSnapshot& hub
   std::vector<const CertStore::IssuerLists*> refused;
   if (!hub.revocation.present) return refused;
   for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
-    if (issuer.Verdict(hub.now) != CertStore::ListVerdict::current) refused.push_back(&issuer);
+    if (issuer.KeepsOut(hub.now)) refused.push_back(&issuer);
   }
   return refused;
 }
@@ -398,7 +398,8 @@ const CertStore::IssuerLists* ListsOf(const CertificateCheck& certificates, cons
 }
 
 // Each CA that the hub trusts lets its devices in only while its certificate is in its dates and, with a
-// revocation-list file, a current list of its own is in it: one CA may be kept out by the one, another by the other.
+// revocation-list file, a current list of its own and of each CA above it is in it: one CA may be kept out by the
+// one, another by the other.
 Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certificates) {
   bool byDates = false;
   bool byLists = false;
@@ -406,8 +407,9 @@ Lockout EveryIssuerKeptOut(const HubSnapshot& hub, const CertificateCheck& certi
   for (const CertificateExpiry& expiry : certificates.expiries) {
     if (expiry.name == kHubCertificateName) continue;
     anyIssuer = true;
+    // A CA's devices are kept out by its own list and by that of every CA above it up to the one that the hub trusts.
     const CertStore::IssuerLists* lists = hub.revocation.present ? ListsOf(certificates, expiry) : nullptr;
-    const bool listed = lists && lists->Verdict(hub.now) != CertStore::ListVerdict::current;
+    const bool listed = lists && certificates.revocation.KeptOutBy(*lists, hub.now);
     if (!OutOfDates(expiry) && !listed) return {};
     (OutOfDates(expiry) ? byDates : byLists) = true;
   }
@@ -640,9 +642,7 @@ Finding RefusedCas(const HubSnapshot& hub, const CertificateCheck& certificates,
   std::string fix;
   for (const CertStore::IssuerLists* issuer : refused) {
     detail += (detail.empty() ? "" : " ") +
-              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers,
-                                                     certificates.revocation.rootIssuers)) +
-              ".";
+              Capitalised(CertStore::ListRefusalText(*issuer, hub.now, certificates.revocation.otherIssuers)) + ".";
     const std::string next = CertStore::ListRefusalFix(*issuer, hub.now, hub.certPaths.issuerCrl);
     if (fix.find(next) == std::string::npos) fix += (fix.empty() ? "" : " ") + next;
   }
@@ -682,15 +682,12 @@ Finding CheckRevocation(const HubSnapshot& hub, const CertificateCheck& certific
       soonest = CertStore::RevocationListDates{issuer.issuer, list->nextUpdate};
     }
   }
-  std::string unused = trusted.otherIssuers.empty()
-                           ? std::string()
-                           : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
-                                 ", which the hub does not trust; they are not used.";
-  if (!trusted.rootIssuers.empty()) {
-    unused += " The list from " + CertStore::QuotedNameList(trusted.rootIssuers) +
-              ", the root above the CA that signs the devices, is not used: each device is checked against the list "
-              "of the CA that signed it.";
-  }
+  const std::string unused =
+      trusted.otherIssuers.empty()
+          ? std::string()
+          : " The file also holds lists from " + CertStore::QuotedNameList(trusted.otherIssuers) +
+                ", of which the hub holds no CA certificate: they count only for a device that sends that CA in its "
+                "chain, below a CA that the hub trusts.";
 
   const std::string count =
       std::to_string(used) + (used == 1 ? " revocation list is in use" : " revocation lists are in use");
@@ -814,9 +811,32 @@ Finding WithUnreadLists(const HubSnapshot& hub, Finding finding) {
   return finding;
 }
 
+// A CA that the hub trusts as it is installed is the top of every chain through it: a list of the CA above it that
+// names it revoked keeps none of its devices out, and the operator is told so.
+Finding WithTrustedButRevoked(const HubSnapshot& hub, const CertificateCheck& certificates, Finding finding) {
+  if (!hub.revocation.present || finding.state == CheckState::fail) return finding;
+  for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
+    if (!issuer.above.empty() || issuer.revokedBy.empty()) continue;
+    finding.state = CheckState::warn;
+    finding.detail += " " + Quoted(issuer.issuer) +
+                      ", which the hub trusts as it is installed, is revoked by the list "
+                      "from " +
+                      Quoted(issuer.revokedBy) +
+                      ": the hub still lets in its devices, as it trusts that CA "
+                      "itself.";
+    const std::string fix =
+        "If the revocation stands, take the revoked CA's certificate out of the hub's issuer "
+        "files (iss-1.pem, iss-2.pem) and restart the hub: its devices then need certificates from a "
+        "CA that is not revoked.";
+    if (finding.fix.find(fix) == std::string::npos) finding.fix += (finding.fix.empty() ? "" : " ") + fix;
+  }
+  return finding;
+}
+
 CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates) {
   const Finding finding = hub.revocation.present ? CheckRevocation(hub, certificates) : Finding{CheckState::pass, ""};
-  return MakeCheckItem("revocation", "Revocation lists current", WithUnreadLists(hub, finding));
+  return MakeCheckItem("revocation", "Revocation lists current",
+                       WithUnreadLists(hub, WithTrustedButRevoked(hub, certificates, finding)));
 }
 
 bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }

@@ -70,5 +70,9 @@ std::string DeviceText(const std::string& name, uint32_t instance);
 std::string ConnectedSinceText(const ScPeerInfo& device);
 std::string ConnectedForText(const ScPeerInfo& device, std::chrono::system_clock::time_point now);
 
+// What the hub left out for a device that reads more slowly than it is sent: "left out: 12 broadcasts, 1 unicast";
+// empty when nothing was.
+std::string LeftOutText(const ScPeerInfo& device);
+
 // The day on which the program was compiled.
 std::tm BuildDate();

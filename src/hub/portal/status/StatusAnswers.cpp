@@ -55,6 +55,9 @@ DeviceJson MakeDeviceJson(const ScPeerInfo& device) {
   JsonAppendField(members, "accepted", JsonBool(device.accepted));
   json.sinceAt = members.size();
   JsonAppendField(members, "since", JsonString(ConnectedSinceText(device)));
+  // Only for a device that reads more slowly than it is sent: thousands of others would only lengthen the answer.
+  if (device.broadcastsDropped != 0) JsonAppendField(members, "broadcastsDropped", to_string(device.broadcastsDropped));
+  if (device.unicastsDropped != 0) JsonAppendField(members, "unicastsDropped", to_string(device.unicastsDropped));
   return json;
 }
 
@@ -188,6 +191,8 @@ std::string MetricsJson(const HubSnapshot& hub) {
       {"sc_tx_messages", to_string(stats.framesSent)},
       {"sc_tx_bytes", to_string(stats.octetsSent)},
       {"sc_tx_queue_overflows", to_string(stats.transmitQueueOverflows)},
+      {"sc_tx_broadcasts_dropped", to_string(stats.broadcastsDropped)},
+      {"sc_tx_unicasts_dropped", to_string(stats.unicastsDropped)},
   });
 }
 
