@@ -396,6 +396,7 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
     import threading
 
     pending, statuses, lock, done = list(requests), [], threading.Lock(), threading.Event()
+    busy = []  # the retry-after of each 503
 
     def client(number):
         while True:
@@ -407,16 +408,23 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
                 connection = http.client.HTTPConnection(
                     "127.0.0.1", setting.hub.http_port, timeout=60, source_address=(source(number), 0)
                 )
+                wait = 1  # within the 60 requests a minute that one address may send
                 try:
                     connection.request(method, path, body, {"Authorization": "HubKey -"})
-                    status = connection.getresponse().status
+                    response = connection.getresponse()
+                    status = response.status
+                    with contextlib.suppress(TypeError, ValueError):
+                        wait = max(wait, int(response.getheader("retry-after")))  # as the hub asks
                 except OSError:
                     status = 0
                 finally:
                     connection.close()
                 if status not in (0, 503):
                     break
-                time.sleep(1)  # within the 60 requests a minute that one address may send
+                if status == 503:
+                    with lock:
+                        busy.append(wait)
+                time.sleep(wait)
             with lock:
                 statuses.append(status)
 
@@ -437,7 +445,8 @@ def _web_requests(setting, requests, clients, source=lambda client: "127.0.0.1")
     done.set()
     watcher.join()
     setting.memory = (before, highest)
-    print(f"  answers {sorted(set(statuses))}", flush=True)
+    waits = f", after {len(busy)} answers 503 that each said to wait {sorted(set(busy))} s" if busy else ""
+    print(f"  answers {sorted(set(statuses))}{waits}", flush=True)
     return statuses
 
 
@@ -460,16 +469,22 @@ def inspections(make_file, name, addresses, each, path="/api/inspect"):
     return flood
 
 
+def open_descriptors(hub):
+    return len(os.listdir(f"/proc/{hub.process.pid}/fd"))
+
+
 def unfinished_handshakes(port, count=3000):
     """`count` connections to `port` ("http" or "sc") that each send a TLS client's first flight and never answer the
-    hub's: all held at once, then closed. Prints the hub's resident memory before, while they are held, and after."""
+    hub's: all held at once, then closed. The hub takes them in turn, a few each pass, and closes each 10 s after it
+    took it, so it never holds all of them: prints its resident memory and open descriptors before, 1 s and 9 s after
+    the connections were made, 2 s after the first had to be closed, and once they had all gone."""
 
     def flood(setting, _):
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 1024)), hard))
         number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
         context = _client_tls(None)
-        before = resident_mb(setting.hub)
+        figures = [(resident_mb(setting.hub), open_descriptors(setting.hub))]
         held = []
         try:
             for _ in range(count):
@@ -479,17 +494,41 @@ def unfinished_handshakes(port, count=3000):
                 with contextlib.suppress(ssl.SSLWantReadError):
                     tls.do_handshake()  # the first flight, and no more
                 held.append(tls)
-            time.sleep(1)
-            during = resident_mb(setting.hub)
-            time.sleep(10)  # past the time that a handshake may take
-            late = resident_mb(setting.hub)
+            for wait in (1, 8, 3):  # the first are closed 10 s after the hub took them
+                time.sleep(wait)
+                figures.append((resident_mb(setting.hub), open_descriptors(setting.hub)))
         finally:
             for tls in held:
                 tls.close()
         time.sleep(12)  # for the hub to see every close, and to give back what it freed
-        after = resident_mb(setting.hub)
-        print(f"  resident memory of the hub: {before:.1f} MB before, {during:.1f} MB with {len(held)} handshakes "
-              f"unfinished, {late:.1f} MB 11 s later, {after:.1f} MB 12 s after they closed", flush=True)
+        figures.append((resident_mb(setting.hub), open_descriptors(setting.hub)))
+        (before, none), *held_figures, (after, left) = figures
+        shown = ", ".join(
+            f"{mb:.1f} MB with {more} more descriptors ({(mb - before) * 1024 / max(more, 1):.0f} KB each)"
+            for mb, more in ((mb, descriptors - none) for mb, descriptors in held_figures)
+        )
+        print(f"  resident memory of the hub: {before:.1f} MB before; 1 s, 9 s and 12 s after the {len(held)} "
+              f"connections were made {shown}; {after:.1f} MB and {left - none} more descriptors 12 s after they "
+              "closed", flush=True)
+
+    return flood
+
+
+def key_updates(port, where="head", rounds=20000, kind="requested", octets=1):
+    """A TLS client, in a process of its own, that starts a request head (`where` "head") or upgrades to a WebSocket
+    ("websocket"), then `rounds` times asks for a key update, of its own keys or ("requested") of the hub's too, or
+    ("none") for none, each followed by `octets` octets in a record of their own. Prints what the client saw."""
+
+    def flood(setting, count):
+        client = setting.folder / "key_update_storm"
+        if not client.exists():
+            source = Path(__file__).parent / "key_update_storm.c"
+            subprocess.run(["cc", "-O2", "-o", client, source, "-lssl", "-lcrypto"], check=True)
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        chain = [_chain(setting, "updating client")] if port == "sc" else []
+        words = [client, str(number), str(rounds), kind, str(octets), where, *chain]
+        ran = subprocess.run(words, capture_output=True, text=True, timeout=120)
+        print(f"  {ran.stdout.strip() or ran.stderr.strip() or f'the client ended with {ran.returncode}'}", flush=True)
 
     return flood
 
@@ -871,8 +910,8 @@ def rejoin(devices):
 
 class _Storm:
     """One device pipelines `broadcasts` Who-Is to everyone, `per_write` a write, while `receivers` other devices are
-    joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client asks for
-    /health on a new connection every 50 ms. Prints what the receivers got and how long /health took. The devices
+    joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client, in a process of
+    its own, asks for /health on a new connection every 50 ms. Prints what the receivers got and how long /health took. The devices
     join before the idle heartbeats.
 
     The measuring device is joined too, and gets every broadcast: its answer leaves behind those that were sent to it
@@ -905,16 +944,14 @@ class _Storm:
     def flood(self, setting, count):
         done = threading.Event()
         threading.Thread(target=_drain, args=(self.sender, done), daemon=True).start()
-        health = []
-        prober = threading.Thread(target=_probe_health, args=(setting.hub.http_port, done, health), daemon=True)
-        prober.start()
+        prober = HealthProbe(setting.hub.http_port)
         frames = [Message(Function.ENCAPSULATED_NPDU, n % 0x10000, WHO_IS, destination=BROADCAST).encode()
                   for n in range(1, self.broadcasts + 1)]
         for start in range(0, len(frames), self.per_write):
             self.sender.write(frames[start : start + self.per_write])
         got = [counts for pipe in self.pipes for counts in pipe.recv()]
         done.set()
-        prober.join()
+        health = prober.stop()
         for process in self.processes:
             process.join(30)
         whole = sum(seen == self.broadcasts for seen, _ in got)
@@ -1054,8 +1091,10 @@ def _drain(device, done):
                 return
 
 
-def _probe_health(port, done, samples):
-    while not done.is_set():
+def _probe_health(port, pipe):
+    """Times GET /health on a new connection every 50 ms until told to stop, then sends the times."""
+    samples = []
+    while not pipe.poll():
         start = time.perf_counter()
         with socket.create_connection(("127.0.0.1", port), timeout=30) as client:
             client.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
@@ -1063,6 +1102,25 @@ def _probe_health(port, done, samples):
                 pass
         samples.append((time.perf_counter() - start) * 1000)
         time.sleep(0.05)
+    pipe.send(samples)
+
+
+class HealthProbe:
+    """Times GET /health from a process of its own, so that what the flood's own Python does, on threads that write
+    and read the flood, does not show in the times."""
+
+    def __init__(self, port):
+        self._pipe, theirs = multiprocessing.Pipe()
+        self._process = multiprocessing.get_context("spawn").Process(target=_probe_health, args=(port, theirs),
+                                                                     daemon=True)
+        self._process.start()
+
+    def stop(self):
+        """The times in milliseconds."""
+        self._pipe.send("stop")
+        samples = self._pipe.recv()
+        self._process.join(30)
+        return samples
 
 
 @dataclass
@@ -1138,6 +1196,16 @@ FLOODS = [
           arguments=("--http-tls", "--http-bind", "::1")),
     Flood("https: 3,000 handshakes unfinished, then closed", unfinished_handshakes("http"), arguments=_HTTPS),
     Flood("sc: 3,000 handshakes unfinished, then closed", unfinished_handshakes("sc")),
+    # A client that asks for a key update before each octet that it sends: each costs the hub new keys, and a
+    # requested one an update of its own.
+    Flood("https: head, then 20,000 key updates requested", key_updates("http"), arguments=_HTTPS),
+    Flood("https: head, then 20,000 key updates not requested", key_updates("http", kind="unrequested"),
+          arguments=_HTTPS),
+    Flood("https: head in records of one octet", key_updates("http", kind="none"), arguments=_HTTPS),
+    Flood("sc: head, then 20,000 key updates requested", key_updates("sc")),
+    Flood("sc: head in records of one octet", key_updates("sc", kind="none")),
+    Flood("sc: WebSocket, then 20,000 key updates requested", key_updates("sc", "websocket")),
+    Flood("sc: WebSocket, then 20,000 key updates requested, no data", key_updates("sc", "websocket", octets=0)),
     # Files for the web page's inspector, and what its page asks for: each costs in proportion to what it reads.
     Flood(
         "web: 60 inspections of 4 MB of PEM from 12 addresses",

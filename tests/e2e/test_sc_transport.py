@@ -10,6 +10,7 @@ import ssl
 import struct
 import subprocess
 import time
+from pathlib import Path
 
 import pytest
 
@@ -597,3 +598,33 @@ def test_a_peer_that_trusts_only_the_root_verifies_both_ports(start_hub, tmp_pat
         verdicts[port] = list(dict.fromkeys(re.findall(r"^ [1-9] s:.*|Verify return code: .*", told.stdout, re.M)))
     sent = [" 1 s:CN = Site Issuing CA", "Verify return code: 0 (ok)"]
     assert verdicts == {hub.http_port: sent, hub.sc_port: sent}
+
+
+# Each key update costs the hub new keys inside the read that meets it, and a requested one a write of its own: a
+# client that asks for thousands is closed after a few, on either port and before or after its WebSocket is up, and
+# the devices that are joined keep theirs.
+def test_a_client_that_asks_for_key_updates_again_and_again_is_closed_with_its_line(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    client = tmp_path / "key_update_storm"
+    source = Path(__file__).parent / "key_update_storm.c"
+    subprocess.run(["cc", "-O2", "-o", client, source, "-lssl", "-lcrypto"], check=True)
+    hub = start_hub("--http-tls")
+    joined = open_device(hub).join()
+    device = authority.issue("updating device")
+    (tmp_path / "device.pem").write_bytes(device.certificate_pem + device.key_pem())
+    updated, chain = "more than 8 TLS key updates", [tmp_path / "device.pem"]
+    for port, where, identity, line in [
+        (hub.http_port, "head", [], f"HTTP: closing the HTTPS connection of 127.0.0.1 on the web port .*{updated}"),
+        (hub.sc_port, "head", chain, f"BACnet/SC: closing the TLS connection of 127.0.0.1 .*{updated}"),
+        # The line from that address within the minute is counted, not written again.
+        (hub.sc_port, "websocket", chain, 'disconnected .*certificate "CN = updating device"'),
+    ]:
+        mark = len(hub.output)
+        words = [client, str(port), "2000", "requested", "1", where, *identity]
+        told = subprocess.run(words, capture_output=True, text=True, timeout=TIMEOUT)
+        answered = re.search(r"updated its keys (\d+) times; (.*)", told.stdout)
+        assert answered and "closed" in answered[2], (where, told.stdout, told.stderr)
+        assert int(answered[1]) <= 9, told.stdout  # the one that goes past the bound is still made
+        hub.wait_for(line, since=mark)
+    joined.heartbeat()

@@ -15,6 +15,7 @@
 #include "platform/net/ClearAnswer.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace QVRSc {
 namespace {
@@ -88,6 +89,7 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
+  if (IsHttps()) context_->ReportTooManyKeyUpdates([this](const std::string& peer) { LogTooManyKeyUpdates(peer); });
   LogListening();
   return true;
 }
@@ -99,6 +101,15 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
               "HTTP: %s began TLS on the web port %u, which serves plain HTTP, and was refused. A BACnet/SC device "
               "dials the hub's own port (sc-port%s): give it the hub's wss:// URI with that port, not the web port's",
               peer.c_str(), settings_.port, scPort.c_str());
+}
+
+// No browser does this: a key lasts for far more than a page ever sends.
+void HttpServer::LogTooManyKeyUpdates(const std::string& peer) const {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "HTTP: closing the HTTPS connection of %s on the web port %u - it asked for more than %u TLS key "
+              "updates, and then more than one a minute, where a client needs a few in a connection's life "
+              "(RFC 8446, 4.6.3)",
+              peer.c_str(), settings_.port, TlsKeyUpdates::kAtOnce);
 }
 
 // Most often a browser given http:// for the page. As web servers do, it is told in plain HTTP which URL to open,

@@ -68,6 +68,7 @@ class HttpServer {
   HttpConnection::Route ChooseRoute(const RequestHead& head);
   void LogHostRefusal(const HttpRequest& request);
   void LogTlsOnPlainPort(const std::string& peer) const;
+  void LogTooManyKeyUpdates(const std::string& peer) const;
   void LogMalformed(int status, std::string_view method, std::string_view path, const std::string& peer,
                     const char* fault);
   bool AdmitHandlerPost(HttpConnection& connection, const RequestHead& head);

@@ -194,6 +194,7 @@ class ScTransport {
   void ReportOversizedFrame(const ScConnection& connection) const;
   void ApplyPendingPauses();
   void NoteReadAhead(const ConnectionPtr& connection);
+  static void LogTooManyKeyUpdates(const std::string& peer);
   static void OnRecordRead(int writing, int version, int contentType, const void* octets, size_t length, ssl_st* tls,
                            void* handle);
   void ReadRecordsReadAhead();

@@ -16,6 +16,7 @@
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
 #include "platform/FileLock.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
 
 void ScTransport::OnHubConnected(const ConnectionPtr& connection, lws* handle) {
   connection->Open(handle);
+  TlsKeyUpdates::Watch(lws_get_ssl(handle), "hub \"" + connection->peer.name + "\"", LogTooManyKeyUpdates);
   const ScPeerInfo& peer = connection->peer;
   Log(LogLevel::success, "SC audit: connected to hub \"%s\" (%s), certificate \"%s\"", peer.name.c_str(),
       peer.address.c_str(), peer.certificateSubject.c_str());

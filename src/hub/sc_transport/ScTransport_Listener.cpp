@@ -19,6 +19,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -197,7 +198,16 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& so
         return verdict == admitted;
       },
       &socketError, headScreen_ ? LwsContext::HeadScreen(std::bind_front(&ScTransport::ScreenHead, this)) : nullptr);
+  if (listener_) listener_->ReportTooManyKeyUpdates([](const std::string& peer) { LogTooManyKeyUpdates(peer); });
   return listener_ != nullptr;
+}
+
+// A device that does this is faulty or hostile: nothing in BACnet/SC asks for new keys.
+void ScTransport::LogTooManyKeyUpdates(const std::string& peer) {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
+              "BACnet/SC: closing the TLS connection of %s - it asked for more than %u TLS key updates, and then more "
+              "than one a minute, where a peer needs a few in a connection's life (RFC 8446, 4.6.3)",
+              peer.c_str(), TlsKeyUpdates::kAtOnce);
 }
 
 LwsContext::HeadVerdict ScTransport::ScreenHead(std::string_view head, const std::string& peer) {
@@ -365,8 +375,7 @@ int ScTransport::OnEstablished(lws* handle) {
   // the library reads the upgrade request only when poll finds the socket readable.
   if (SSL* tls = lws_get_ssl(handle)) {
     SSL_set_read_ahead(tls, 1);
-    SSL_set_msg_callback(tls, OnRecordRead);
-    SSL_set_msg_callback_arg(tls, handle);
+    TlsKeyUpdates::Follow(tls, OnRecordRead, handle);
   }
   connections_.emplace(handle, connection);
   byClientNumber_.emplace(connection->clientNumber, connection);

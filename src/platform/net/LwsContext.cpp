@@ -387,6 +387,7 @@ void LwsContext::EndWake() {
   wakeBudget_ = kMostDroppedInOneWake;
   headLooksLeft_ = kMostHeadLooksInOnePass;
   handshakesLeft_ = kMostTlsAcceptsInOnePass;
+  if (tlsHeads_) tlsHeads_->NewPass();
 }
 
 void LwsContext::DropInput(HeldConnection& held) {
@@ -593,6 +594,10 @@ void LwsContext::CloseLateTlsHeads() {
   }
 }
 
+void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+  if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
+}
+
 void LwsContext::ReadAgain(int descriptor) {
   lws_pollfd readable{descriptor, POLLIN, POLLIN};
   lws_service_fd(context_, &readable);
@@ -601,7 +606,7 @@ void LwsContext::ReadAgain(int descriptor) {
 // Held heads that wait for their turn, or to be handed on or closed, are not left for the next wake.
 bool LwsContext::HasPendingWork() const {
   return loop_->HasPendingWork() || HasBufferedInput() || !headTurns_.empty() || !settled_.empty() ||
-         (!held_.empty() && HasExpiredHead(clock_())) ||
+         (tlsHeads_ && tlsHeads_->recordsLeftBehind) || (!held_.empty() && HasExpiredHead(clock_())) ||
          (!hellosCome_.empty() && MayHandshake(std::chrono::steady_clock::now())) ||
          (!hellosComing_.empty() && clock_() >= hellosComing_.front().deadline);
 }

@@ -78,6 +78,10 @@ class LwsContext {
   using TlsOnPlainPort = std::function<void(const std::string& peer)>;
   void ReportTlsOnPlainPort(TlsOnPlainPort report) { tlsOnPlainPort_ = std::move(report); }
 
+  /// Told the peer of each TLS connection that is closed for asking for more key updates than any peer needs.
+  using TooManyKeyUpdates = std::function<void(const std::string& peer)>;
+  void ReportTooManyKeyUpdates(TooManyKeyUpdates report);
+
   /// The octets that answered peers sent after their answer, read and dropped.
   uint64_t DroppedOctets() const { return droppedOctets_; }
 

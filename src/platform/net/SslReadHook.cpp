@@ -64,6 +64,24 @@ SslReadHook::Read SslReadHook::OpenSslRead() {
   return read;
 }
 
+// OpenSSL reads from a source that has nothing, and keeps the state of the record that it is in, if any; it then looks
+// at the socket's own source for why it waits.
+int SslReadHook::ReadLater(SSL* tls) {
+  BIO* socket = SSL_get_rbio(tls);
+  BIO* nothing = BIO_new(BIO_s_mem());
+  if (!socket || !nothing || BIO_up_ref(socket) != 1) {
+    BIO_free(nothing);
+    return -1;
+  }
+  BIO_set_mem_eof_return(nothing, -1);
+  SSL_set0_rbio(tls, nothing);
+  char octet = 0;
+  const int read = OpenSslRead()(tls, &octet, 1);
+  SSL_set0_rbio(tls, socket);  // frees `nothing`
+  BIO_set_retry_read(socket);
+  return read;
+}
+
 void SslReadHook::FilterReadsOf(SSL_CTX* context, Filter filter) {
   if (!context || FilterIndex() < 0) return;
   auto* kept = static_cast<Filter*>(SSL_CTX_get_ex_data(context, FilterIndex()));

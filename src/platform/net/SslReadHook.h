@@ -29,6 +29,12 @@ class SslReadHook {
   /// OpenSSL's own `SSL_read`.
   static Read OpenSslRead();
 
+  /// What a reader answers when it reads no more of the session for now, though its socket may hold more: OpenSSL's
+  /// own answer to a read when nothing has come, which the library takes to mean that it reads again once the socket
+  /// is readable, as it still is. Only for a session that has no record in hand (`SSL_has_pending`), which no poll
+  /// would show.
+  static int ReadLater(SSL* tls);
+
   /// Whether the libraries that the program loads call its own `SSL_read` and `SSL_pending`. When not, the program
   /// was built without them in its dynamic symbol table, and must not run: the listeners would see nothing.
   static bool IsInPlace();

@@ -31,7 +31,9 @@ TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
 
 void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting) {
-  if (tls && !SslReadHook::ReaderOf(tls)) {
+  if (!tls) return;
+  TlsKeyUpdates::Watch(tls, peer, waiting.tooManyKeyUpdates);
+  if (!SslReadHook::ReaderOf(tls)) {
     SslReadHook::ReadThrough(tls, new TlsHeadHold(tls, screen, std::move(peer), deadline, waiting));
   }
 }
@@ -62,16 +64,24 @@ int TlsHeadHold::Read(SSL* tls, void* buffer, int capacity) {
   return state_ == State::answered ? kEndOfSession : Serve(tls, buffer, capacity);
 }
 
-// Reads no further than the longest head, so that what follows waits in the session as it would for the library.
+// Reads no further than the longest head, so that what follows waits in the session as it would for the library; and
+// a few records a pass (see `TlsHeadsWaiting`). A record that the session has in hand is read whatever the pass has
+// left: no poll would show it.
 int TlsHeadHold::Gather(SSL* tls) {
-  while (octets_.size() < LwsContext::kMostHeadOctets && HeadEnd::Find(octets_) == std::string::npos) {
+  for (int records = 0; octets_.size() < LwsContext::kMostHeadOctets; ++records) {
+    if ((records == TlsHeadsWaiting::kMostRecordsOfOneHead || listener_.recordsLeft <= 0) && !SSL_has_pending(tls)) {
+      listener_.leavesRecordsBehind = true;
+      return SslReadHook::ReadLater(tls);
+    }
+    --listener_.recordsLeft;
     char chunk[LwsContext::kMostHeadOctets];
     const int read = SslReadHook::OpenSslRead()(tls, chunk, LwsContext::kMostHeadOctets - octets_.size());
     // Nothing more for now, and the library waits for the socket; or the session ended, which it sees for itself.
     if (read <= 0) return read;
     octets_.append(chunk, read);
-    // What cannot begin a request the library refuses as it always has.
+    // What cannot begin a request the library refuses as it always has. A head ends only with a line feed.
     if (!HeadEnd::CanBeginRequest(octets_)) break;
+    if (std::memchr(chunk, '\n', read) && HeadEnd::Find(octets_) != std::string::npos) break;
   }
   Settle(tls);
   return kEndOfSession;

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Descriptor.h"
 #include "platform/net/LwsContext.h"
 #include "platform/net/SslReadHook.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 class TlsHeadHold;
 
@@ -25,6 +27,26 @@ struct TlsHeadsWaiting {
   /// The sockets of sessions that got the screen's answer, beside the library's own descriptor: the listener reads
   /// and drops what their peers still send, as it does without TLS, before it lets them close.
   std::vector<Descriptor> answered;
+
+  /// A head may come a record at a time, and each record costs some reads and a decryption; one that follows a key
+  /// update costs new keys too. So the heads of a listener are read at most this many records a pass in all, and
+  /// each at most `kMostRecordsOfOneHead`, as heads without TLS are looked at a few a pass: the rest wait in their
+  /// sockets, which stay readable, for the next pass.
+  static constexpr int kMostRecordsInOnePass = 64;
+  static constexpr int kMostRecordsOfOneHead = 16;
+  int recordsLeft = kMostRecordsInOnePass;
+  /// Whether the pass that ended left some head records to read: the loop then does not wait for the sockets, as it
+  /// does not for heads without TLS that wait their turn. Their sockets stay ready, and a wait would have the whole
+  /// listener rest after a streak of such waits, the devices' frames with it.
+  bool recordsLeftBehind = false;
+  bool leavesRecordsBehind = false;
+  void NewPass() {
+    recordsLeftBehind = std::exchange(leavesRecordsBehind, false);
+    recordsLeft = kMostRecordsInOnePass;
+  }
+
+  /// Told the peer of each session that is ended for its key updates, from its handshake on.
+  TlsKeyUpdates::Report tooManyKeyUpdates;
 };
 
 /// Holds a TLS session's request head back from the library, as a listener without TLS holds its sockets, until it

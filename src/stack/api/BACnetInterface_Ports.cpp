@@ -6,6 +6,7 @@
 #include "stack/datalink/DataLinkKinds.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 
@@ -126,10 +127,16 @@ bool BACnetInterface::ActivateNetworkPortPendingChanges(uint32_t deviceInstance,
     return Log().Error("Network Port object=[%u] does not exist on deviceInstance=[%u]", port, deviceInstance);
   }
   constexpr auto kActivate = ReinitializedStateOfDevice::activateChanges;
-  if (!CanApplyPendingNetworkPortChanges(*device, kActivate, callbacks_, port)) {
-    return Log().Error("a pending Network Port value is not admissible; nothing was activated");
+  bool isAdmissible = false;
+  if (!TryAllocate([&] { isAdmissible = CanApplyPendingNetworkPortChanges(*device, kActivate, callbacks_, port); })) {
+    return Log().Error("Out of memory checking the pending Network Port changes; nothing was activated");
   }
-  if (!ApplyNetworkPortChanges(*device, kActivate, callbacks_, port)) {
+  if (!isAdmissible) return Log().Error("a pending Network Port value is not admissible; nothing was activated");
+  bool isApplied = false;
+  if (!TryAllocate([&] { isApplied = ApplyNetworkPortChanges(*device, kActivate, callbacks_, port); })) {
+    return Log().Error("Out of memory activating the pending Network Port changes");
+  }
+  if (!isApplied) {
     return Log().Error("the pending Network Port changes were refused at activation; nothing was activated");
   }
   return true;

@@ -3,6 +3,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 
 namespace QVRBACnetStack {
@@ -179,18 +180,18 @@ bool BACnetInterface::SetBACnetSCCertificateFileObjects(uint32_t deviceInstance,
       !ExistOn(*database_->GetDBDevice(deviceInstance), files)) {
     return false;
   }
-  std::vector<BACnetObjectIdentifier> issuers;
-  for (const uint32_t issuer : files.issuerCertificates) issuers.push_back(*FileOf(issuer));
-
-  // The issuers come first, as only they can still be refused.
-  const bool wasPending = state->GetChangesPending();
-  state->BeginPendingChanges();
-  if (!state->SetIssuerCertificateFiles(issuers)) {
-    if (!wasPending) state->DiscardPendingChanges();
+  // Made whole and checked before the pending changes are opened, so that a refusal leaves them as they were.
+  SCCertificateReferences references{FileOf(files.operationalCertificate), FileOf(files.certificateSigningRequest), {}};
+  if (!TryAllocate([&] {
+        for (const uint32_t issuer : files.issuerCertificates) references.issuerCertificates.push_back(*FileOf(issuer));
+      })) {
+    return Log().Error("Out of memory when setting the certificate File objects");
+  }
+  if (!BACnetStackNetworkPortSC::AreValidIssuerCertificateFiles(references.issuerCertificates)) {
     return Log().Error("failed to set the issuer certificate File objects");
   }
-  state->SetOperationalCertificateFile(FileOf(files.operationalCertificate));
-  state->SetCertificateSigningRequestFile(FileOf(files.certificateSigningRequest));
+  if (!state->BeginPendingChanges()) return Log().Error("Out of memory when setting the certificate File objects");
+  state->SetCertificateFiles(std::move(references));
   return true;
 }
 

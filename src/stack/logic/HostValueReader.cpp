@@ -213,7 +213,10 @@ bool HostValueReader::ReadCharacterString() {
                kLentBufferLength, SlotSuffix());
   }
   auto string = TryMake<BACnetPrimitiveCharSTRING>(AsText(Octets(room).first(text.length)), text.characterSet);
-  if (!string)
+  // A string that could hold the text is invalid only when memory for it ran out.
+  const bool isHoldable = text.length <= BACnetPrimitiveCharSTRING::kMaxLength &&
+                          text.characterSet <= static_cast<uint8_t>(CharacterSet::iso8859_1);
+  if (!string || (isHoldable && !string->IsValid()))
     return Reporter(kCharStringSlotInserter).Error("Out of memory when creating charString value%s", SlotSuffix());
   if (string->IsValid()) return Insert(std::move(string), "charString");
 
@@ -309,8 +312,9 @@ bool HostValueReader::ReadLightingCommand() {
   return Build(fields, command) ? Insert(command.Clone(), kTypeName) : RefuseUnbuildable(kTypeName);
 }
 
+// A value made without its storage, as octets that could not be held, is not appended.
 bool HostValueReader::Insert(std::unique_ptr<BACnetObjectBase> element, const char* typeName) {
-  if (value_.InsertObjectAndTakeControl(std::move(element))) return true;
+  if (element && element->IsValid() && value_.InsertObjectAndTakeControl(std::move(element))) return true;
   return Reporter().Error("Out of memory when inserting %s value", typeName);
 }
 

@@ -12,9 +12,9 @@ static bool AppendElement(BACnetAbstractSyntaxType& array, std::unique_ptr<BACne
   return element && array.InsertObjectAndTakeControl(std::move(element));
 }
 
-// Appends the elements from `first` up to `end`, or none of them.
-static PropertyResult AppendElements(const PropertyRead& read, size_t first, size_t end,
-                                     const ElementMaker& makeElement, CopyFailure copyFailure) {
+// Appends the elements from `first` up to `end`, or none of them; the position of the first that failed.
+static std::optional<size_t> AppendElements(const PropertyRead& read, size_t first, size_t end,
+                                            ElementMaker makeElement) {
   const size_t sizeBefore = read.value.GetSize();
   for (size_t position = first; position < end; ++position) {
     if (AppendElement(read.value, makeElement(position))) continue;
@@ -23,15 +23,10 @@ static PropertyResult AppendElements(const PropertyRead& read, size_t first, siz
     } else {
       read.value.KeepObjectRange(0, sizeBefore);
     }
-    if (copyFailure == CopyFailure::leftToCaller) {
-      if (!read.error.IsSet()) read.error.SetAbort(AbortReason::outOfResources);
-      return PropertyResult::failed;
-    }
-    return AbortUnlessSet({read.error, InArrayRule()}, AbortReason::outOfResources,
-                          "failed to copy the %zu array elements (out of memory)", end - first);
+    return position;
   }
   read.value.SetValid(true);
-  return PropertyResult::served;
+  return std::nullopt;
 }
 
 namespace {
@@ -54,16 +49,34 @@ uint8_t PriorityAt(size_t position) { return static_cast<uint8_t>(position + kHi
 
 }  // namespace
 
-PropertyResult ReadArray(const PropertyRead& read, size_t count, const ElementMaker& makeElement,
-                         CopyFailure copyFailure) {
-  if (!read.arrayIndex) return AppendElements(read, 0, count, makeElement, copyFailure);
-  const size_t index = *read.arrayIndex;
-  if (index == 0) return read.Answer<BACnetPrimitiveUINT>(static_cast<uint32_t>(count));
-  if (index > count) return read.Refuse(ErrorCode::invalidArrayIndex);
-  return AppendElements(read, index - 1, index, makeElement, copyFailure);
+PropertyResult ReadArray(const PropertyRead& read, size_t count, ElementMaker makeElement, ArrayFailureTeller tell) {
+  if (read.arrayIndex && *read.arrayIndex == 0) {
+    if (read.value.Emplace<BACnetPrimitiveUINT>(static_cast<uint32_t>(count))) return PropertyResult::served;
+    return tell(ArrayPart::size, 0);
+  }
+  if (read.arrayIndex && *read.arrayIndex > count) return read.Refuse(ErrorCode::invalidArrayIndex);
+  const size_t first = read.arrayIndex ? *read.arrayIndex - 1 : 0;
+  const std::optional<size_t> failed = AppendElements(read, first, read.arrayIndex ? first + 1 : count, makeElement);
+  if (!failed) return PropertyResult::served;
+  return tell(read.arrayIndex ? ArrayPart::indexedElement : ArrayPart::everyElement, *failed);
 }
 
-PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count, const ElementMaker& makeElement,
+PropertyResult ReadArray(const PropertyRead& read, size_t count, ElementMaker makeElement, CopyFailure copyFailure) {
+  return ReadArray(read, count, makeElement, [&](ArrayPart part, size_t) -> PropertyResult {
+    if (part == ArrayPart::size) {
+      read.isAnswerLost = true;
+      return Abort(read.error, AbortReason::outOfResources);
+    }
+    if (copyFailure == CopyFailure::leftToCaller) {
+      if (!read.error.IsSet()) read.error.SetAbort(AbortReason::outOfResources);
+      return PropertyResult::failed;
+    }
+    return AbortUnlessSet({read.error, InArrayRule()}, AbortReason::outOfResources,
+                          "failed to copy the %zu array elements (out of memory)", read.arrayIndex ? 1 : count);
+  });
+}
+
+PropertyResult ReadNamedArray(const PropertyRead& read, const char* name, size_t count, ElementMaker makeElement,
                               LogSite site) {
   size_t reached = 0;
   const PropertyResult result =

@@ -6,11 +6,29 @@
 
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/primitives/BACnetPrimitiveBitSTRING.h"
+#include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
+#include "stack/encoding/primitives/BACnetPrimitiveOctSTRING.h"
 
 namespace QVRBACnetStack {
 
 class BACnetPropertyProfile;
 class BACnetValueSource;
+
+// A value whose constructor stores text, octets or bits, and is made invalid when it cannot hold them.
+template <class T>
+concept HoldsStorage = std::derived_from<T, BACnetPrimitiveCharSTRING> ||
+    std::derived_from<T, BACnetPrimitiveOctSTRING> || std::derived_from<T, BACnetPrimitiveBitSTRING>;
+
+// A new T for an answer; null when memory runs out, also for its storage.
+template <class T, class... Arguments>
+std::unique_ptr<T> MakeAnswer(Arguments&&... arguments) {
+  std::unique_ptr<T> made = TryMake<T>(std::forward<Arguments>(arguments)...);
+  if constexpr (HoldsStorage<T>) {
+    if (made && !made->IsValid()) made.reset();
+  }
+  return made;
+}
 
 class [[nodiscard]] PropertyResult {
  public:
@@ -59,7 +77,7 @@ struct PropertyRead {
   }
   template <class T, class... Arguments>
   PropertyResult Answer(Arguments&&... arguments) const {
-    return AnswerWith(TryMake<T>(std::forward<Arguments>(arguments)...));
+    return AnswerWith(MakeAnswer<T>(std::forward<Arguments>(arguments)...));
   }
   PropertyResult AnswerCopyOf(const BACnetObjectBase& element) const { return AnswerWith(element.Clone()); }
   // Fails without a log line.

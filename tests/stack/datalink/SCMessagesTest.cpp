@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <sstream>
+#include <thread>
+
+#include "allocator/FailingAllocator.h"
+#include "stack/datalink/ipv6/RandomInstanceVmac.h"
 
 #include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/datalink/sc/FailedConnectionLog.h"
@@ -212,6 +216,40 @@ TEST(SCMessages, ARefusedSetAllChangesNothing) {
   EXPECT_EQ(Encoded(advertisement), "04 00 00 00 00 00 FF FF 05 D9");
 }
 
+// Each failed allocation leaves the message as it was, options and all, or set whole.
+TEST(SCMessages, SetAllIsWholeOrNothingWhenMemoryRunsOut) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
+  LogCapture log;
+  const auto sweep = [](auto message, auto set) {
+    message.AddDataOption(BACnetSCHeaderOption(0x05));
+    const std::string before = Encoded(message);
+    std::string whole;
+    for (size_t nth = 1;; ++nth) {
+      auto copy = message;
+      FailingAllocator::FailAt(nth);
+      bool isSet = false;
+      try {
+        isSet = set(copy);
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "std::bad_alloc left SetAll at allocation " << nth;
+      }
+      const bool hasFailed = FailingAllocator::StopFailing();
+      if (!hasFailed) {
+        whole = Encoded(copy);
+        break;
+      }
+      EXPECT_EQ(Encoded(copy), isSet ? std::string() : before) << "allocation " << nth;
+    }
+    EXPECT_NE(whole, before);
+  };
+  sweep(BACnetSCConnectRequest(), [](BACnetSCConnectRequest& request) {
+    return request.SetAll({.vmac = {2, 0, 0, 0, 0, 7}, .maximums = {1600, 1497}, .helloCapabilities = 1});
+  });
+  sweep(BACnetSCAdvertisement(), [](BACnetSCAdvertisement& advertisement) {
+    return advertisement.SetAll(SCHubConnectorState::connectedToPrimary, true, {1600, 1497});
+  });
+}
+
 TEST(SCMessages, TextFromAPeerIsCleaned) {
   LogCapture log;
   BACnetSCAddressResolutionACK uris;
@@ -236,6 +274,31 @@ TEST(SCCommon, RandomVmacsAreRandom48AndDiffer) {
   for (int draw = 0; draw < 64; ++draw) drawn.insert(BACnetSCCommon::GenerateRandomVMAC(draw % 2 ? &uuid : nullptr));
   EXPECT_EQ(drawn.size(), 64u);
   for (const BACnetSCVmac& vmac : drawn) EXPECT_EQ(vmac[0] & 0x0F, 2);
+}
+
+// Each process draws from an engine of its own: two that memory failed while seeding must not draw alike, as two
+// engines that were never seeded would.
+TEST(SCCommon, RandomVmacsDifferAfterMemoryRanOutWhileSeeding) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
+  // A thread's engine is seeded on its first draw: each draw here is a fresh thread's second.
+  const auto secondDraw = [](auto draw) {
+    decltype(draw()) second{};
+    std::thread([&] {
+      FailingAllocator::FailAt(1);
+      try {
+        draw();
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "std::bad_alloc left the draw";
+      }
+      FailingAllocator::StopFailing();
+      second = draw();
+    }).join();
+    return second;
+  };
+  const auto scVmac = [] { return BACnetSCCommon::GenerateRandomVMAC(nullptr); };
+  EXPECT_NE(secondDraw(scVmac), secondDraw(scVmac));
+  const auto ipv6Vmac = [] { return DrawRandomInstanceVmac(std::nullopt, std::nullopt); };
+  EXPECT_NE(secondDraw(ipv6Vmac), secondDraw(ipv6Vmac));
 }
 
 TEST(SCCommon, ParsesTheAuthorityOfAUri) {

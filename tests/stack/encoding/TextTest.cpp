@@ -81,7 +81,10 @@ TEST(Text, EachMalformedUtf8SequenceBecomesOneReplacement) {
       {"E2 82 41", "EF BF BD 41"},
       {"41 F0 9F", "41 EF BF BD"},
       {"80 FF", "EF BF BD EF BF BD"}};
-  for (const auto& [input, expected] : kCases) EXPECT_EQ(ToHex(AsOctets(SanitizeUtf8(AsText(Hex(input))))), expected);
+  for (const auto& [input, expected] : kCases) {
+    EXPECT_EQ(ToHex(AsOctets(SanitizeUtf8(AsText(Hex(input))))), expected);
+    EXPECT_EQ(IsWellFormedUtf8(AsText(Hex(input))), std::string_view(input) == expected) << input;
+  }
 }
 
 }  // namespace

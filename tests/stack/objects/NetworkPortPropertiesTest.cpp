@@ -5,6 +5,8 @@
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "support/ValueChecks.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -24,6 +26,35 @@ struct RefusedPort {
   NetworkPortParameters parameters;
   std::string_view line;
 };
+
+// What a BACnet/SC port was given, pending or active, written or mirrored, is gone after Reset.
+TEST_F(NetworkPortProperties, AResetBACnetSCPortReadsAsANewOne) {
+  const auto answer = [](const BACnetStackNetworkPortSC& port, PropertyId property) {
+    BACnetAbstractSyntaxType value;
+    BACnetStackErrorContainer error;
+    return port.GetNetworkPortProperty({property, std::nullopt, value, error}).IsServed() ? Encoded(value) : "none";
+  };
+  const BACnetStackNetworkPortSC fresh({});
+  BACnetStackNetworkPortSC port({});
+  ASSERT_TRUE(port.SetSCPrimaryHubUri("wss://primary.example:4443"));
+  ASSERT_TRUE(port.BeginPendingChanges());
+  const BACnetObjectIdentifier issuer{ObjectType::file, 3};
+  ASSERT_TRUE(port.SetIssuerCertificateFiles({&issuer, 1}));
+  port.SetOperationalCertificateFile(BACnetObjectIdentifier{ObjectType::file, 1});
+  ASSERT_TRUE(port.SetSCHubFunctionAcceptUris({"wss://hub.example:4443"}));
+  ASSERT_TRUE(port.SetSCHubConnectorState(SCHubConnectorState::connectedToPrimary));
+  port.SetSCHubFunctionEnable(true);
+  port.SetDeviceAddressProxyEnable(true);
+  port.Reset();
+  EXPECT_FALSE(port.GetChangesPending());
+  for (const PropertyId property :
+       {scPrimaryHubUri, issuerCertificateFiles, operationalCertificateFile, scHubFunctionAcceptUris,
+        scHubConnectorState, scHubFunctionEnable, changesPending, currentHealth}) {
+    EXPECT_EQ(answer(port, property), answer(fresh, property)) << static_cast<unsigned>(property);
+  }
+  EXPECT_FALSE(port.GetActiveDeviceAddressProxy().enable);
+  EXPECT_TRUE(port.GetActiveConfiguration().primaryHubUri.empty());
+}
 
 TEST_F(NetworkPortProperties, APortIsMadeOnlyWithParametersThatSuitItsType) {
   using enum ProtocolLevel;

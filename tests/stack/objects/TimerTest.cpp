@@ -51,6 +51,27 @@ TEST_F(TimerTest, CountsDownUnlessOutOfService) {
   EXPECT_THAT(TakeTargetWrites(), ElementsAre(1, 4));
 }
 
+TEST_F(TimerTest, AResetTimerIsIdleWithTheValuesOfANewOne) {
+  const std::string unspecified = Read(updateTime);
+  Set(defaultTimeout, "22 03 E8");
+  Set(presentValue, "22 13 88");
+  EXPECT_EQ(state.GetLastStateChange(), TimerTransition::idleToRunning);
+
+  state.Reset(device);
+  const std::pair<PropertyId, std::string> kNew[] = {
+      {presentValue, "21 00"},   {timerState, "91 00"},      {timerRunning, "10"},      {initialTimeout, "21 00"},
+      {defaultTimeout, "21 00"}, {lastStateChange, "91 00"}, {updateTime, unspecified}, {expirationTime, unspecified},
+  };
+  for (const auto& [property, value] : kNew) EXPECT_EQ(Read(property), value) << static_cast<unsigned>(property);
+  EXPECT_EQ(state.GetLastStateChange(), TimerTransition::none);
+  EXPECT_TRUE(state.GetReferences().empty());
+  const BACnetStackTimer fresh;
+  for (uint32_t transition = 1; transition <= 7; ++transition) {
+    EXPECT_EQ(Encoded(*state.GetStateChangeValue(TimerTransition{transition})),
+              Encoded(*fresh.GetStateChangeValue(TimerTransition{transition})));
+  }
+}
+
 TEST_F(TimerTest, EachWriteMakesItsTransitionOrNone) {
   const std::pair<PropertyId, const char*> writes[] = {
       {presentValue, "21 00"}, {timerRunning, "10"}, {timerState, "91 00"},    // idle already

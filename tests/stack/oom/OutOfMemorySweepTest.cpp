@@ -20,6 +20,8 @@
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/logic/HostValueReader.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -29,7 +31,9 @@
 #include "stack/services/cov/BACnetCovNotification.h"
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetLightingCommand.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
@@ -45,6 +49,8 @@ namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
 using Octets8 = std::vector<uint8_t>;
+
+Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 class OutOfMemory : public testing::Test {
  protected:
@@ -265,6 +271,12 @@ TEST_F(OutOfMemory, Setters) {
     const auto command = std::make_shared<BACnetLightingCommand>();
     BACnetStackErrorContainer error;
     command->Decode(Hex("09 01 1C 42 C8 00 00 2C 3F 80 00 00"), error);
+    const auto factor =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 3u, Octets8(3000, 0x5A));
+    const auto small =
+        std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::undefined, 0u, Octets8{1, 2});
+    const auto description = std::make_shared<BACnetAbstractSyntaxType>(
+        TryMake<BACnetPrimitiveCharSTRING>("a description longer than a short string"));
     const auto any = std::make_shared<BACnetOptionalAny>();
     any->Decode(Hex("0E 21 05 75 04 00 61 62 63 0F"), error);
     return std::vector<Operation>{
@@ -293,6 +305,25 @@ TEST_F(OutOfMemory, Setters) {
                                      value = *any;
                                      return value.IsValid();
                                    }),
+        // A copy that cannot hold the octets is invalid, rather than a valid value that encodes a length it lacks.
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor::operator=",
+                                            [factor, small](BACnetAuthenticationFactor& value) {
+                                              value = *small;
+                                              value = *factor;
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetAuthenticationFactor>("BACnetAuthenticationFactor's copy",
+                                            [factor](BACnetAuthenticationFactor& value) {
+                                              BACnetAuthenticationFactor copy(*factor);
+                                              value = std::move(copy);
+                                              return value.IsValid();
+                                            }),
+        Setting<BACnetWritePropertyMultipleRequest>(
+            "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification",
+            [description](BACnetWritePropertyMultipleRequest& value) {
+              return value.InsertWriteAccessSpecification(ObjectType::analogValue, 1, PropertyId::description,
+                                                          *description, {}, 8u);
+            }),
         Setting<BACnetReadAccessResult>(
             "BACnetReadAccessResult::InsertReadResultAndTakeControl",
             [](BACnetReadAccessResult& value) {
@@ -404,6 +435,58 @@ void RunInHost(BACnetStackCallbacks& callbacks) {
   RunsInHost(callbacks.CallbackBACnetSCStateChange);
 }
 
+// A value that the host serves, longer than a short string: appended whole, or not at all and without the host's
+// refusal.
+TEST_F(OutOfMemory, HostValues) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Datatype datatype :
+         {Datatype::octetString, Datatype::characterString, Datatype::bitString, Datatype::authenticationFactor}) {
+      const auto callbacks = std::make_shared<BACnetStackCallbacks>();
+      const auto lend = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{1});
+        return true;
+      };
+      callbacks->CallbackGetPropertyOctetString = lend;
+      callbacks->CallbackGetPropertyCharString = [](const PropertyAddress&, LentBuffer& buffer, ErrorCode&) {
+        buffer.length = 40;
+        std::fill_n(buffer.room.begin(), buffer.length, uint8_t{'a'});
+        return true;
+      };
+      callbacks->CallbackGetPropertyBitString = lend;
+      RunInHost(*callbacks);
+      const PropertyAddress address{FakeHost::kDevice, {ObjectType::octetstringValue, 1}, PropertyId::presentValue};
+      const auto read = [callbacks, address, datatype](BACnetAbstractSyntaxType& value, HostRefusal& refusal) {
+        return HostValueReader(*callbacks, address, value, refusal).Read(datatype).value_or(false);
+      };
+      const auto expected = std::make_shared<Octets8>();
+      {
+        BACnetAbstractSyntaxType value;
+        HostRefusal refusal;
+        EXPECT_TRUE(read(value, refusal));
+        *expected = EncodingOf(value);
+      }
+      operations.push_back({"the host's value of datatype " + std::to_string(static_cast<unsigned>(datatype)), [=] {
+                              auto value = std::make_shared<BACnetAbstractSyntaxType>();
+                              auto refusal = std::make_shared<HostRefusal>();
+                              auto answer = std::make_shared<bool>(false);
+                              return Trial{[=] { *answer = read(*value, *refusal); },
+                                           [=]() -> std::string {
+                                             if (*answer) {
+                                               return EncodingOf(*value) == *expected
+                                                          ? ""
+                                                          : "answered true with " + ToHex(EncodingOf(*value));
+                                             }
+                                             if (value->GetSize() != 0) return "answered false, and appended";
+                                             return refusal->refused ? "answered false as the host's refusal" : "";
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
 // Hands the stack a frame, made beforehand, and runs it to rest.
 void Deliver(FakeHost& host, const FakeHost::Frame& frame) {
   {
@@ -484,6 +567,43 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
                               }};
                             }});
     }
+    // A third device asks to join a hub with room for `maximumPeers`; `judge` tells what is wrong with the answer.
+    const auto joining = [](std::string name, uint16_t maximumPeers, std::string (*judge)(FakeScHost&)) {
+      return Operation{
+          std::move(name), [maximumPeers, judge] {
+            auto host = std::make_shared<FakeScHost>();
+            host->StartHub(maximumPeers);
+            host->Join(1);
+            host->Join(2);
+            RunInHost(host->callbacks);
+            auto frame = std::make_shared<FakeHost::Frame>(
+                FakeHost::Frame{.octets = Hex(FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3))),
+                                .peer = OctetsOf(FakeScHost::Connection(3)),
+                                .port = FakeScHost::kScPort,
+                                .localEndpoint = OctetsOf(FakeScHost::kAcceptUri)});
+            return Trial{[host, frame] { Deliver(*host, *frame); }, [host, judge] { return judge(*host); }};
+          }};
+    };
+    // Admitted and told so, or neither, and it may ask again.
+    static constexpr auto kAdmitted = +[](FakeScHost& host) -> std::string {
+      const bool admitted = host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3));
+      const bool isAccepted = host.TakeEvents().find("3: 07") != std::string::npos;
+      if (admitted == isAccepted) return {};
+      return admitted ? "admitted without a Connect-Accept" : "sent a Connect-Accept but not admitted";
+    };
+    // Refused: a refusal that went out closes the connection; one that memory kept from going leaves it to the wait
+    // for its Connect-Request.
+    static constexpr auto kRefused = +[](FakeScHost& host) -> std::string {
+      if (host.Link().GetHubFunction().GetPeers().FindByConnection(FakeScHost::Connection(3))) {
+        return "admitted to a full hub";
+      }
+      const std::string events = host.TakeEvents();
+      const bool isRefused = events.find("3: 00") != std::string::npos;
+      const bool isClosed = events.find("close 3") != std::string::npos;
+      return isRefused && !isClosed ? "refused, and its connection left open" : "";
+    };
+    operations.push_back(joining("a Connect-Request from client 3", 4, kAdmitted));
+    operations.push_back(joining("a Connect-Request from client 3 to a full hub", 2, kRefused));
     // A joined device and a connection that has not joined go away, cleanly or not.
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       for (const unsigned client : {1u, 3u}) {
@@ -552,6 +672,10 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
               "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
+      // An Address-Resolution-ACK whose URIs are longer than a short string.
+      "03 08 00 07" + node +
+          "77 73 73 3A 2F 2F 6E 6F 64 65 2D 37 2E 65 78 61 6D 70 6C 65 3A 34 34 34 33 20 77 73 73 3A 2F "
+          "2F 6E 6F 64 65 2D 37 2E 62 61 63 6B 75 70 3A 34 34 34 33",
   };
   Sweep([&] {
     std::vector<Operation> operations;
@@ -561,11 +685,191 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, received = FromTheHub(frame)] { Deliver(*host, received); }};
                             }});
     }
+    // The node's Connect-Request goes out once its WebSocket is up, or waits for the next tick (a request that cannot
+    // be sent ends the attempt, which is tried again later).
+    operations.push_back(
+        {"the hub's WebSocket connects", [] {
+           auto host = std::make_shared<FakeScHost>();
+           host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+           host->AddScDevice();
+           host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
+           host->Run();
+           host->TakeEvents();
+           RunInHost(host->callbacks);
+           return Trial{
+               [host] {
+                 host->stack.SetBACnetSCWebSocketStatus(kPrimary,
+                                                        static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
+                 host->Run();
+               },
+               [host]() -> std::string {
+                 using enum BACnetSCInitiatingPeerConnectionState;
+                 const BACnetSCWebsocket& hub = host->Link().GetHubConnector().GetPrimaryWebsocket();
+                 const bool isSent = host->TakeEvents().find(": 06") != std::string::npos;
+                 if (isSent) return hub.IsIn(awaitingAccept) ? "" : "sent, and not awaiting the Connect-Accept";
+                 if (!hub.IsIn(awaitingWebsocket)) return {};
+                 host->Run();
+                 return host->TakeEvents().find(": 06") != std::string::npos ? "" : "not sent, nor on the next tick";
+               }};
+         }});
     for (const auto status : {BACnetSCWebsocketStatus::closed, BACnetSCWebsocketStatus::closedWithError}) {
       operations.push_back({"the hub's WebSocket status " + std::to_string(static_cast<unsigned>(status)), [status] {
                               auto host = JoinedToAHub();
                               return Trial{[host, status] { Report(*host, kPrimary, status); }};
                             }});
+    }
+    return operations;
+  });
+}
+
+// The host's calls that configure a BACnet/SC port: each succeeds whole, or fails and leaves the port as it was.
+TEST_F(OutOfMemory, ConfigurationOfAPort) {
+  // A device with its port and four File objects, whose port's written configuration the check compares.
+  const auto makeHost = [] {
+    auto host = std::make_shared<FakeScHost>();
+    host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+    host->AddScDevice();
+    for (const uint32_t file : {1u, 2u, 3u, 4u}) host->stack.AddFileObject(FakeHost::kDevice, file, true, false, 1);
+    host->Run();
+    host->TakeEvents();
+    RunInHost(host->callbacks);
+    return host;
+  };
+  const auto portOf = [](FakeScHost& host) -> BACnetStackNetworkPortSC& {
+    return *host.Device().FindState<BACnetStackNetworkPortSC>(FakeScHost::kScPort);
+  };
+  const auto filesOf = [](const SCPortConfiguration& configuration) {
+    std::string text;
+    const SCCertificateReferences& files = configuration.files;
+    for (const auto& file : {files.operationalCertificate, files.certificateSigningRequest})
+      text += file ? std::to_string(file->GetInstance()) + " " : "- ";
+    for (const BACnetObjectIdentifier& file : files.issuerCertificates)
+      text += std::to_string(file.GetInstance()) + " ";
+    return text;
+  };
+  // Answers what is wrong with the state that `call` left, given its answer.
+  using Judged = std::function<std::string(FakeScHost&, bool)>;
+  const auto operation = [&](std::string name, std::function<void(FakeScHost&)> before,
+                             std::function<bool(FakeScHost&)> call, Judged judge) {
+    return Operation{std::move(name), [=] {
+                       auto host = makeHost();
+                       {
+                         const FailingAllocator::Pause pause;
+                         before(*host);
+                       }
+                       auto answer = std::make_shared<bool>(false);
+                       return Trial{[=] { *answer = call(*host); }, [=] { return judge(*host, *answer); }};
+                     }};
+  };
+  static constexpr uint32_t kIssuers[] = {3, 4};
+  const auto setFiles = [](FakeScHost& host) {
+    return host.stack.SetBACnetSCCertificateFileObjects(
+        FakeHost::kDevice, FakeScHost::kScPort,
+        {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = kIssuers});
+  };
+  // A read of one of the port's arrays, whole or by index: the answer that it gives with no failure, or the error
+  // resources, out-of-memory.
+  const auto reading = [&](PropertyId property, std::optional<uint32_t> index) {
+    const std::string name = "a read of " + std::to_string(static_cast<unsigned>(property)) +
+                             (index ? "[" + std::to_string(*index) + "]" : std::string());
+    const auto prepared = [=] {
+      auto host = makeHost();
+      const FailingAllocator::Pause pause;
+      setFiles(*host);
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, "wss://hub-function.example:4443");
+      host->stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, "wss://direct-connect.example:4443");
+      return host;
+    };
+    struct Answer {
+      BACnetAbstractSyntaxType value;
+      BACnetStackErrorContainer error;
+      bool isServed = false;
+    };
+    const auto read = [=](FakeScHost& host, Answer& answer) {
+      const PropertyRead request{property, index, answer.value, answer.error};
+      answer.isServed = portOf(host).GetNetworkPortProperty(request).IsServed();
+    };
+    const auto expected = std::make_shared<Octets8>();
+    {
+      auto host = prepared();
+      Answer answer;
+      read(*host, answer);
+      EXPECT_TRUE(answer.isServed) << name;
+      *expected = EncodingOf(answer.value);
+    }
+    return Operation{name, [=] {
+                       auto host = prepared();
+                       auto answer = std::make_shared<Answer>();
+                       return Trial{[=] { read(*host, *answer); },
+                                    [=]() -> std::string {
+                                      if (answer->isServed) {
+                                        const Octets8 encoding = EncodingOf(answer->value);
+                                        return encoding == *expected ? "" : "served " + ToHex(encoding);
+                                      }
+                                      if (answer->error.GetErrorClass() == ErrorClass::resources &&
+                                          answer->error.GetErrorCode() == ErrorCode::outOfMemory) {
+                                        return {};
+                                      }
+                                      return "failed with class " +
+                                             std::to_string(static_cast<unsigned>(answer->error.GetErrorClass())) +
+                                             " code " + std::to_string(answer->error.GetCode());
+                                    }};
+                     }};
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const PropertyId property : {PropertyId::issuerCertificateFiles, PropertyId::scHubFunctionAcceptUris,
+                                      PropertyId::scDirectConnectAcceptUris}) {
+      for (const std::optional<uint32_t> index :
+           {std::optional<uint32_t>(), std::optional<uint32_t>(0u), std::optional<uint32_t>(1u)}) {
+        operations.push_back(reading(property, index));
+      }
+    }
+    for (Operation& configuring : std::vector<Operation>{
+             operation(
+                 "SetBACnetSCCertificateFileObjects", [](FakeScHost&) {}, setFiles,
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   if (!answer) return port.GetChangesPending() ? "refused, and left the pending changes open" : "";
+                   return filesOf(port.GetConfiguration()) == "1 2 3 4 "
+                              ? ""
+                              : "pending " + filesOf(port.GetConfiguration());
+                 }),
+             operation(
+                 "ActivateNetworkPortPendingChanges", [&](FakeScHost&host) { setFiles(host); },
+                 [](FakeScHost&host) {
+                   return host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                 },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   BACnetStackNetworkPortSC& port = portOf(host);
+                   const std::string active = filesOf(port.GetActiveConfiguration());
+                   if (!answer) return active == "- - " ? "" : "refused, and activated " + active;
+                   return active == "1 2 3 4 " && !port.GetChangesPending() ? "" : "activated " + active;
+                 }),
+             operation(
+                 "AddBACnetSCAcceptUri", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0,
+                                                          FakeScHost::kAcceptUri);
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   // A URI that the data link took stays there when only the copy into the port failed.
+                   const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
+                   return !answer || isAdded ? "" : "answered true, and the URI is not there";
+                 }),
+             operation(
+                 "SetBACnetSCHubConnector", [](FakeScHost&) {},
+                 [](FakeScHost&host) {
+                   return host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary,
+                                                             "wss://failover");
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   const bool isSet = host.Link().GetHubConnector().GetPrimaryWebsocket().uri == kPrimary;
+                   if (!answer) return {};
+                   return isSet ? "" : "answered true, and the primary hub is not set";
+                 }),
+         }) {
+      operations.push_back(std::move(configuring));
     }
     return operations;
   });
@@ -697,6 +1001,9 @@ const std::vector<Conversation> kConversations = {
     {"SubscribeCOVProperty with an increment, and a change",
      {"00 05 15 1C 09 14 1C 00 80 00 01 29 00 39 3C 4E 09 55 4F 5C 3F 80 00 00",
       "00 05 16 0F 0C 00 80 00 01 19 55 3E 44 40 00 00 00 3F", "+1"}},
+    {"ReadProperty of a Timer's State_Change_Values, whole, by index and its size",
+     {"00 05 1E 0C 0C 07 C0 00 01 1A 01 8C", "00 05 1F 0C 0C 07 C0 00 01 1A 01 8C 29 02",
+      "00 05 20 0C 0C 07 C0 00 01 1A 01 8C 29 00"}},
     {"CreateObject with initial values, and its reading",
      {"00 05 17 0A 0E 09 02 0F 1E 09 4D 2E 75 05 00 41 42 43 44 2F 09 55 2E 44 3F 80 00 00 2F 1F",
       "00 05 18 0E 0C 00 80 00 02 1E 09 08 1F"}},

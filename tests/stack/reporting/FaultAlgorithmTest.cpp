@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "allocator/FailingAllocator.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -142,6 +143,31 @@ TEST_F(FaultAlgorithm, EventValuesCarryTheValueAndFlagsThatFollowTheReliability)
   statusFlags = BACnetAbstractSyntaxType(TryMake<BACnetEventTransitionBits>(true, true, true));
   EXPECT_EQ(Run("44 42 D2 00 00"), "failed");
   EXPECT_EQ(algorithm->GetReliability(), Reliability::noFaultDetected);
+}
+
+// Values that memory ran out for are not made, rather than made valid around a list that cannot be encoded.
+TEST_F(FaultAlgorithm, EventValuesAreWholeOrNotMadeWhenMemoryRunsOut) {
+  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
+  Configure(kListed);
+  std::string list;
+  for (const char* fault : {"61", "62"}) {
+    list += " 75 15 00";
+    for (int character = 0; character < 20; ++character) list += std::string(" ") + fault;
+  }
+  ASSERT_EQ(Run(list), "fault 23");
+  const std::string whole = Encoded(*eventValues);
+  for (size_t nth = 1;; ++nth) {
+    BACnetFaultAlgorithm::EventValues made;
+    FailingAllocator::FailAt(nth);
+    const bool isMade = algorithm->CreateEventValues(made);
+    if (!FailingAllocator::StopFailing()) break;
+    if (!isMade) {
+      EXPECT_FALSE(made) << "allocation " << nth;
+    } else {
+      ASSERT_TRUE(made) << "allocation " << nth;
+      EXPECT_EQ(Encoded(*made), whole) << "allocation " << nth;
+    }
+  }
 }
 
 TEST_F(FaultAlgorithm, AChangeOfModeIsANewFaultOnceAModeIsKnown) {

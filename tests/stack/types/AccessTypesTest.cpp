@@ -116,6 +116,11 @@ TEST(AuthenticationFactorFormat, HasVendorFieldsOf16Bits) {
   EXPECT_FALSE(format.IsValid());
   format.SetFormatType(AuthenticationFactorType::custom);
   EXPECT_EQ(Encoded(format), "09 02 2A FF FF");
+  // Only the format type makes a format valid: a vendor field leaves the flag as it is.
+  format.SetValid(false);
+  EXPECT_TRUE(format.SetVendorId(5));
+  EXPECT_TRUE(format.SetVendorFormat(6));
+  EXPECT_FALSE(format.IsValid());
 }
 
 TEST(AuthenticationPolicy, ListsItsReaders) {

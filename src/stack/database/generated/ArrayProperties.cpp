@@ -34,7 +34,9 @@ bool IsDnsServerArray(ObjectType type, PropertyId property) {
          (property == PropertyId::ipDnsServer || property == PropertyId::ipv6DnsServer);
 }
 
-PropertyResult BuildEmptyArrayProperty(const PropertyRead& read) { return ReadArray(read, 0, {}); }
+PropertyResult BuildEmptyArrayProperty(const PropertyRead& read) {
+  return ReadArray(read, 0, [](size_t) { return std::unique_ptr<BACnetObjectBase>(); });
+}
 
 // The array has at least one element; an address of zeros stands for no server.
 PropertyResult BuildDefaultDnsServerArray(const PropertyRead& read) {

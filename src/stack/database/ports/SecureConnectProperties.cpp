@@ -135,7 +135,10 @@ PropertyResult WriteConfiguration(SCPort& port, const PropertyWrite& write) {
 // A refused write leaves no changes pending unless some were before it.
 PropertyResult WritePendingConfiguration(SCPort& port, const PropertyWrite& write) {
   const bool wasPending = port.GetChangesPending();
-  port.BeginPendingChanges();
+  if (!port.BeginPendingChanges()) {
+    return Error({write.error, Here()}, ErrorClass::resources, ErrorCode::outOfMemory,
+                 "Out of memory opening the pending changes of the Network Port");
+  }
   const PropertyResult result = WriteConfiguration(port, write);
   if (result.IsFailed() && !wasPending) port.DiscardPendingChanges();
   return result;

@@ -1,8 +1,10 @@
 #include "stack/datalink/ipv6/RandomInstanceVmac.h"
 
 #include <chrono>
+#include <new>
 #include <random>
 
+#include "stack/datalink/FixedSeedSequence.h"
 #include "stack/datalink/ipv6/BACnetIPv6BVLL.h"
 #include "stack/log/BACnetStackLog.h"
 
@@ -16,22 +18,28 @@ constexpr unsigned kRandomBits = 22;
 
 // The engine of this thread, seeded on its first use here.
 static std::mt19937& RandomInstanceVmacEngine() {
-  thread_local std::optional<std::mt19937> engine;
-  if (engine) return *engine;
-  std::mt19937& fresh = engine.emplace();
+  thread_local std::mt19937 engine;
+  thread_local bool seeded = false;
+  if (seeded) return engine;
   std::array<uint32_t, 2> entropy{};
+  // Without the device's entropy for want of memory, this draw takes the clock and the address, and the next seeds
+  // again.
+  bool isEntropyDrawn = true;
   try {
     std::random_device device;
     for (uint32_t& word : entropy) word = device();
+  } catch (const std::bad_alloc&) {
+    isEntropyDrawn = false;
   } catch (const std::exception&) {
     Log().Error("std::random_device is unavailable; seeding the random instance VMAC from the clock and address only");
   }
   const uint64_t clock = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-  const uint64_t place = reinterpret_cast<uintptr_t>(&fresh);
-  // The sequence takes the low 32 bits of each.
-  std::seed_seq seed{uint64_t{entropy[0]}, uint64_t{entropy[1]}, clock, clock >> 32, place, place >> 32};
-  fresh.seed(seed);
-  return fresh;
+  const uint64_t place = reinterpret_cast<uintptr_t>(&engine);
+  FixedSeedSequence<6> seed({entropy[0], entropy[1], static_cast<uint32_t>(clock), static_cast<uint32_t>(clock >> 32),
+                             static_cast<uint32_t>(place), static_cast<uint32_t>(place >> 32)});
+  engine.seed(seed);
+  seeded = isEntropyDrawn;
+  return engine;
 }
 
 Ipv6Vmac DrawRandomInstanceVmac(const std::optional<BIpv6Address>& ownAddress,

@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/AcceptRole.h"
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/log/BACnetStackLog.h"
 
@@ -20,10 +21,12 @@ bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& ho
   if (!BACnetSCCommon::HasWssScheme(uri)) return site.Error("%s acceptUri must use the wss scheme", names.capitalised);
   if (std::ranges::find(uris_, uri) != uris_.end()) return site.Error("duplicate %s acceptUri", names.lower);
 
-  uris_.emplace_back(uri);
+  if (!TryAllocate([&] { uris_.emplace_back(uri); }))
+    return site.Error("Out of memory adding the %s acceptUri", names.lower);
   const auto& startListening = host.callbacks.CallbackSCStartListening;
-  if (listening_ && startListening && !startListening(uri)) {
-    retryTimes_[uris_.back()] = host.callbacks.Now() + host.retrySeconds;
+  if (listening_ && startListening && !startListening(uri) &&
+      !TryAllocate([&] { retryTimes_[uris_.back()] = host.callbacks.Now() + host.retrySeconds; })) {
+    site.Error("Out of memory timing the next try to listen on a %s acceptUri", names.lower);
   }
   return true;
 }

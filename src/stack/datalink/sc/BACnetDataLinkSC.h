@@ -133,9 +133,10 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   bool AnswerAdvertisementSolicitation(const BACnetSCBVLL& request, std::string_view connectionString,
                                        LogSite site = {});
   // These fill the payload. The last adds the direct-connect accept URIs that keep the message within `limit` octets.
-  bool DescribeThisNode(BACnetSCConnectMessage& message) const;
+  // Memory that runs out is the caller's to tell of: the first sets `isOutOfMemory`, the last answers false.
+  bool DescribeThisNode(BACnetSCConnectMessage& message, bool& isOutOfMemory) const;
   bool DescribeThisNode(BACnetSCAdvertisement& message) const;
-  void DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site = {}) const;
+  bool DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site = {}) const;
 
   // Sending
 

@@ -140,7 +140,9 @@ bool BACnetDataLinkSC::AnswerAddressResolution(const BACnetSCBVLL& request, std:
   BACnetSCAddressResolutionACK answer;
   // The address comes first, since it takes of the room for the URIs.
   BACnetSCBVLLValidator::SetReplyOriginatingAddress(*this, request, answer);
-  DescribeThisNode(answer, kMaxControlMessageLength, site);
+  if (!DescribeThisNode(answer, kMaxControlMessageLength, site)) {
+    return site.Error("Out of memory when creating AddressResolutionACK");
+  }
   return SendControlMessage(answer, request.GetMessageId(), connectionString);
 }
 
@@ -152,12 +154,15 @@ bool BACnetDataLinkSC::AnswerAdvertisementSolicitation(const BACnetSCBVLL& reque
   return SendControlMessage(answer, NextMessageId(), connectionString);
 }
 
-void BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site) const {
+bool BACnetDataLinkSC::DescribeThisNode(BACnetSCAddressResolutionACK& message, size_t limit, LogSite site) const {
   const std::vector<std::string>& uris = state_.directAcceptRole.GetUris();
-  const size_t count = message.AddWebsocketUris(uris, limit);
-  if (count == uris.size()) return;
-  site.Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", count,
-             uris.size());
+  const std::optional<size_t> count = message.AddWebsocketUris(uris, limit);
+  if (!count) return false;
+  if (*count != uris.size()) {
+    site.Error("Address-Resolution-ACK carries %zu of %zu accept URIs; the rest do not fit in the message", *count,
+               uris.size());
+  }
+  return true;
 }
 
 bool BACnetDataLinkSC::DescribeThisNode(BACnetSCAdvertisement& message) const {
@@ -165,9 +170,9 @@ bool BACnetDataLinkSC::DescribeThisNode(BACnetSCAdvertisement& message) const {
                         hubConnector_.GetMaximumLengths());
 }
 
-bool BACnetDataLinkSC::DescribeThisNode(BACnetSCConnectMessage& message) const {
-  if (!message.SetAll(
-          {GetVmac(), GetUuid(), hubConnector_.GetMaximumLengths(), hubConnector_.GetHelloCapabilities()})) {
+bool BACnetDataLinkSC::DescribeThisNode(BACnetSCConnectMessage& message, bool& isOutOfMemory) const {
+  if (!message.SetAll({GetVmac(), GetUuid(), hubConnector_.GetMaximumLengths(), hubConnector_.GetHelloCapabilities()},
+                      &isOutOfMemory)) {
     return false;
   }
   if (hubConnector_.Allows(SCCompatibility::sendWithoutHello)) {

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <new>
 #include <random>
 
+#include "stack/datalink/FixedSeedSequence.h"
 #include "stack/encoding/text/HexText.h"
 #include "stack/log/BACnetStackLog.h"
 
@@ -16,21 +18,26 @@ constexpr size_t kRandomSeedWords = 4;
 }  // namespace
 
 static void Seed(std::mt19937& engine, const SeedWords& words) {
-  std::seed_seq sequence(words.begin(), words.end());
+  FixedSeedSequence sequence(words);
   engine.seed(sequence);
 }
 
 static std::mt19937& RandomVmacEngineForThisThread() {
   thread_local std::mt19937 engine;
   thread_local bool seeded = false;
-  if (std::exchange(seeded, true)) return engine;
+  if (seeded) return engine;
 
   const auto clock = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&engine));
   SeedWords words{};
+  // Without the device's entropy for want of memory, this draw takes the clock and the address, and the next seeds
+  // again.
+  bool isEntropyDrawn = true;
   try {
     std::random_device source;
     std::generate_n(words.begin(), kRandomSeedWords, std::ref(source));
+  } catch (const std::bad_alloc&) {
+    isEntropyDrawn = false;
   } catch (const std::exception&) {
     Log().Error("std::random_device is unavailable; seeding the VMAC generator from the clock and address only");
   }
@@ -38,6 +45,7 @@ static std::mt19937& RandomVmacEngineForThisThread() {
   for (const uint64_t value : {clock, clock >> 32, address, address >> 32})
     words[next++] = static_cast<uint32_t>(value);
   Seed(engine, words);
+  seeded = isEntropyDrawn;
   return engine;
 }
 

@@ -100,7 +100,7 @@ bool BACnetPrimitiveCharSTRING::IsWithinCharacterLimit(size_t limit) const {
 }
 
 bool BACnetPrimitiveCharSTRING::IsWellFormed() const {
-  return encoding_ != CharacterSet::utf8 || SanitizeUtf8(value_) == value_;
+  return encoding_ != CharacterSet::utf8 || IsWellFormedUtf8(value_);
 }
 
 bool BACnetPrimitiveCharSTRING::DecodeToCodePoints(std::string_view text, CharacterSet set,

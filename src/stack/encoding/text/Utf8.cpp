@@ -48,4 +48,13 @@ std::string SanitizeUtf8(std::string_view text) {
   return sanitized;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Character character = ReadUtf8Character(text);
+    if (!character.codePoint) return false;
+    text.remove_prefix(character.length);
+  }
+  return true;
+}
+
 }  // namespace QVRBACnetStack

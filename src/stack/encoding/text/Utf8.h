@@ -20,5 +20,7 @@ Utf8Character ReadUtf8Character(std::string_view text);
 
 // A copy in which every malformed sequence is replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view text);
+// Whether it holds no malformed sequence: what SanitizeUtf8 leaves as it is, found without taking memory.
+bool IsWellFormedUtf8(std::string_view text);
 
 }  // namespace QVRBACnetStack

@@ -1,4 +1,6 @@
 // Data options travel with a message for as long as it stays on BACnet/SC (clause 6.6).
+#include <algorithm>
+
 #include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/network/BACnetNetworkLayer.h"
 
@@ -16,9 +18,9 @@ void BACnetNetworkLayer::RelayScHeaderOptions(const RoutingContext& context, con
     Log().Error("Out of memory creating the BVLL to carry relayed BACnet/SC header options");
     return;
   }
-  const bool copied = TryAllocate([&] {
-    for (const BACnetSCHeaderOption& option : received->GetBVLL()->GetDataOptions()) message->AddDataOption(option);
-  });
+  const bool copied =
+      std::ranges::all_of(received->GetBVLL()->GetDataOptions(),
+                          [&](const BACnetSCHeaderOption& option) { return message->AddDataOption(option); });
   if (!copied) Log().Error("Failed to forward a BACnet/SC data option onto egress portId=[%u]", egress.portId);
 }
 

@@ -45,7 +45,9 @@ bool BACnetStackCredentialDataInput::SetPresentValueDirect(const BACnetAuthentic
   if (!factor.IsValid()) {
     return Log().Error("BACnetStackCredentialDataInput::SetPresentValueDirect - supplied factor is invalid");
   }
-  factor_ = factor;
+  BACnetAuthenticationFactor copy = factor;
+  if (!copy.IsValid()) return Log().Error("BACnetStackCredentialDataInput::SetPresentValueDirect - out of memory");
+  factor_ = std::move(copy);
   const Format presented{factor.GetFormatType(), factor.GetFormatClass()};
   matchedPosition_.reset();
   for (size_t position = 0; position < supportedFormats_.size() && !matchedPosition_; ++position) {
@@ -108,7 +110,11 @@ PropertyResult BACnetStackCredentialDataInput::WriteGenerated(const ObjectContex
   }
   const bool outOfService = context.IsOutOfService();
   RefreshFormat(context, outOfService);
-  if (!SetPresentValueDirect(*written)) return write.Refuse(ErrorCode::valueOutOfRange);
+  if (!SetPresentValueDirect(*written)) {
+    // A valid factor is refused only when it cannot be copied.
+    if (written->IsValid()) return Error(write.error, ErrorClass::resources, ErrorCode::outOfMemory);
+    return write.Refuse(ErrorCode::valueOutOfRange);
+  }
   NoteReportedFactor(outOfService);
   context.Report(PropertyId::updateTime);
   return PropertyResult::served;

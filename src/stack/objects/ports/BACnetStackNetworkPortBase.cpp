@@ -153,6 +153,16 @@ bool BACnetStackNetworkPortBase::SetDeviceAddressProxyTimeout(uint16_t seconds) 
   return true;
 }
 
+void BACnetStackNetworkPortBase::ResetStoredValues() {
+  routingTable_.clear();
+  routingTableSet_ = false;
+  fdRegistrationRenewalFailed_ = false;
+  commandValidationResult_.Reset();
+  commandInProgress_ = NetworkPortCommand::idle;
+  deviceAddressProxy_ = {};
+  pending_ = {};
+}
+
 void BACnetStackNetworkPortBase::DiscardPendingChanges() {
   pending_ = {};
   DiscardOwnPendingChanges();

@@ -84,6 +84,10 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   bool ActivatePendingNetworkNumber();
 
  protected:
+  // Every value that the port has stored since it was made to its default: the routing table, the renewal failure,
+  // Command_Validation_Result and Command, the device-address proxy (off, 300 s) and the pending values. What it was
+  // made as (type, level, reference port, network number) stays.
+  void ResetStoredValues();
   // For the pending values that a subclass keeps itself.
   virtual bool HasOwnPendingChanges() const { return false; }
   virtual void DiscardOwnPendingChanges() {}

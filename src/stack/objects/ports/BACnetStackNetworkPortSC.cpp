@@ -4,13 +4,12 @@
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/ports/PortAnswers.h"
 
 namespace QVRBACnetStack {
 namespace {
-
-using BACnetStackObjectHelpers::GetArrayPropertyAs;
 
 constexpr BACnetObjectIdentifier kNoFile{ObjectType::file, BACnetObjectIdentifier::kNoInstance};
 
@@ -52,11 +51,12 @@ static PropertyResult AnswerBinding(const PropertyRead& read, std::string_view b
   return AnswerWith(read, std::move(text));
 }
 
-static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files) {
+static PropertyResult AnswerIssuers(const PropertyRead& read, const SCCertificateReferences& files,
+                                    const LogSite& site = {}) {
   std::array<BACnetObjectIdentifier, SCCertificateReferences::kIssuerCount> issuers;
   issuers.fill(kNoFile);
   std::ranges::copy(files.issuerCertificates, issuers.begin());
-  return GetArrayPropertyAs<BACnetPrimitiveObjectIdentifier>(read, issuers);
+  return AnswerArrayAs<BACnetPrimitiveObjectIdentifier>(read, issuers, site);
 }
 
 static bool IsUnspecified(const BACnetDateTime& timestamp) {
@@ -93,7 +93,39 @@ bool SCCertificateReferences::NamesCertificate(uint32_t fileInstance) const {
 
 BACnetStackNetworkPortSC::BACnetStackNetworkPortSC(const NetworkPortParameters& parameters)
     : BACnetStackNetworkPortBase(NetworkType::secureConnect, parameters) {
+  SetDefaults();
+}
+
+void BACnetStackNetworkPortSC::SetDefaults() {
+  written_ = {};
+  active_ = {};
+  SetDeviceAddressProxyEnable(false);
+  SetDeviceAddressProxyTimeout(DeviceAddressProxySettings{}.timeout);
+  activeDeviceAddressProxy_ = GetDeviceAddressProxy();
+  changesPending_ = certificateFileChanged_ = directConnectEnableChanged_ = false;
+  restartPortPending_ = restartDeviceDiscoveryPending_ = false;
+  macAddress_.clear();
+  hubConnectorState_ = SCHubConnectorState::noHubConnection;
+  primaryHubConnection_.Reset();
+  failoverHubConnection_.Reset();
+  hubFunctionEnable_ = false;
+  hubFunctionAcceptUris_.clear();
+  hubFunctionBinding_.clear();
+  hubFunctionConnections_.clear();
+  hubFunctionConnectionsAnswer_.Forget();
+  directConnectAcceptUris_.clear();
+  directConnectBinding_.clear();
+  directConnections_.clear();
+  failedConnectionRequests_.clear();
+  discoveredDevices_.clear();
+  currentHealth_.Reset();
+  healthTimestampUnspecified_ = true;
   UpdateCurrentHealth(BACnetSCConnectionStatus::GetUnspecifiedDateTime());
+}
+
+void BACnetStackNetworkPortSC::Reset() {
+  SetDefaults();
+  ResetStoredValues();
 }
 
 // Reading
@@ -159,14 +191,14 @@ PropertyResult BACnetStackNetworkPortSC::ReadMirror(const PropertyRead& read) co
     case scHubFunctionEnable:
       return AnswerAs<BACnetPrimitiveBOOL>(read, hubFunctionEnable_);
     case scHubFunctionAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, hubFunctionAcceptUris_);
     case scHubFunctionBinding:
       return AnswerBinding(read, hubFunctionBinding_);
     case scHubFunctionConnectionStatus:
       return hubFunctionConnectionsAnswer_.Answer(
           read, [this](const PropertyRead& whole) { return AnswerList(whole, hubFunctionConnections_); });
     case scDirectConnectAcceptUris:
-      return GetArrayPropertyAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
+      return AnswerArrayAs<BACnetPrimitiveCharSTRING>(read, directConnectAcceptUris_);
     case scDirectConnectBinding:
       return AnswerBinding(read, directConnectBinding_);
     case scDirectConnectConnectionStatus:
@@ -229,30 +261,44 @@ void BACnetStackNetworkPortSC::SetCertificateSigningRequestFile(std::optional<BA
 }
 
 bool BACnetStackNetworkPortSC::SetIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files) {
+  if (!AreValidIssuerCertificateFiles(files)) return false;
+  std::vector<BACnetObjectIdentifier> issuers;
+  if (!TryAllocate([&] { issuers.assign(files.begin(), files.end()); })) {
+    return Log().Error("Out of memory setting the issuer certificate File objects");
+  }
+  written_.files.issuerCertificates = std::move(issuers);
+  return true;
+}
+
+bool BACnetStackNetworkPortSC::AreValidIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetStackNetworkPortSC::SetIssuerCertificateFiles">;
   if (files.size() > SCCertificateReferences::kIssuerCount) {
-    return Log().Error(
+    return Here().Error(
         "Invalid fileObjectIdentifiers, Issuer_Certificate_Files is a BACnetARRAY[2] and cannot hold more than 2 "
         "entries");
   }
   if (std::ranges::adjacent_find(files) != files.end()) {
-    return Log().Error(
+    return Here().Error(
         "Invalid fileObjectIdentifiers, both Issuer_Certificate_Files elements reference the same File object");
   }
-  written_.files.issuerCertificates = std::vector(files.begin(), files.end());
   return true;
 }
 
 // Pending changes
 
-void BACnetStackNetworkPortSC::CopyWrittenToActive() {
-  active_ = written_;
+bool BACnetStackNetworkPortSC::CopyWrittenToActive() {
+  std::optional<SCPortConfiguration> copy;
+  if (!TryAllocate([&] { copy.emplace(written_); })) return false;
+  active_ = std::move(*copy);
   activeDeviceAddressProxy_ = GetDeviceAddressProxy();
+  return true;
 }
 
-void BACnetStackNetworkPortSC::BeginPendingChanges() {
-  if (changesPending_) return;
-  CopyWrittenToActive();
+bool BACnetStackNetworkPortSC::BeginPendingChanges() {
+  if (changesPending_) return true;
+  if (!CopyWrittenToActive()) return false;
   changesPending_ = true;
+  return true;
 }
 
 void BACnetStackNetworkPortSC::DiscardPendingChanges() {
@@ -265,11 +311,11 @@ void BACnetStackNetworkPortSC::DiscardPendingChanges() {
 }
 
 bool BACnetStackNetworkPortSC::ActivatePendingChanges(const BACnetDateTime& now) {
-  if (written_.directConnectInitiateEnable != active_.directConnectInitiateEnable ||
-      written_.directConnectAcceptEnable != active_.directConnectAcceptEnable) {
-    directConnectEnableChanged_ = true;
-  }
-  CopyWrittenToActive();
+  const bool isDirectConnectEnableChanged =
+      written_.directConnectInitiateEnable != active_.directConnectInitiateEnable ||
+      written_.directConnectAcceptEnable != active_.directConnectAcceptEnable;
+  if (!CopyWrittenToActive()) return false;
+  if (isDirectConnectEnableChanged) directConnectEnableChanged_ = true;
   if (!UpdateCurrentHealth(now)) return false;
   certificateFileChanged_ = false;
   changesPending_ = false;
@@ -301,8 +347,7 @@ bool BACnetStackNetworkPortSC::IsCertificateFileReferenced(uint32_t fileInstance
 }
 
 bool BACnetStackNetworkPortSC::MarkCertificateFileChanged(uint32_t fileInstance) {
-  if (!written_.files.NamesCertificate(fileInstance)) return false;
-  BeginPendingChanges();
+  if (!written_.files.NamesCertificate(fileInstance) || !BeginPendingChanges()) return false;
   certificateFileChanged_ = true;
   return true;
 }

@@ -47,6 +47,12 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
  public:
   explicit BACnetStackNetworkPortSC(const NetworkPortParameters& parameters);
 
+  // Both copies of the configuration at their defaults, no certificate File, every mirror of the data link empty or
+  // reset, every flag clear, and Current_Health evaluated anew with no time.
+  void SetDefaults();
+  // SetDefaults, and the base's stored values to theirs.
+  void Reset();
+
   PropertyResult GetNetworkPortProperty(const PropertyRead& read) const override;
   DeviceAddressProxySettings GetActiveDeviceAddressProxy() const override;
 
@@ -68,14 +74,18 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   // Nothing clears the reference.
   void SetOperationalCertificateFile(std::optional<BACnetObjectIdentifier> file);
   void SetCertificateSigningRequestFile(std::optional<BACnetObjectIdentifier> file);
-  // At most two, and those different.
+  // At most two, and those different; false, and the list as it was, also when memory runs out.
   bool SetIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files);
+  static bool AreValidIssuerCertificateFiles(std::span<const BACnetObjectIdentifier> files);
+  // Files whose issuers have passed that test.
+  void SetCertificateFiles(SCCertificateReferences files) { written_.files = std::move(files); }
 
   // Pending changes of that copy; HasPendingChanges also counts those of the base.
 
   bool GetChangesPending() const { return changesPending_; }
   const SCPortConfiguration& GetActiveConfiguration() const { return active_; }
-  void BeginPendingChanges();
+  // False, with nothing changed, when memory runs out; the caller tells of it.
+  bool BeginPendingChanges();
   // Takes back the written copy alone. The base's operation of this name takes back every pending change.
   void DiscardPendingChanges();
   // Also evaluates Current_Health; when that fails the changes stay pending.
@@ -130,7 +140,7 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
 
   PropertyResult ReadConfiguration(const PropertyRead& read) const;
   PropertyResult ReadMirror(const PropertyRead& read) const;
-  void CopyWrittenToActive();
+  bool CopyWrittenToActive();
   bool UpdateCurrentHealth(const BACnetDateTime& timestamp);
 
   SCPortConfiguration written_;

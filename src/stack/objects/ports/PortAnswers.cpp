@@ -24,6 +24,26 @@ PropertyResult AnswerWith(const PropertyRead& read, std::unique_ptr<BACnetObject
   return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
 }
 
+PropertyResult TellArrayFailure(const PropertyRead& read, BACnetStackObjectHelpers::ArrayPart part, size_t position,
+                                const LogSite& site) {
+  using enum BACnetStackObjectHelpers::ArrayPart;
+  // Nothing here may allocate.
+  const std::string_view name = NameMapOf(read.property).Find(static_cast<uint32_t>(read.property));
+  const int length = static_cast<int>(name.size());
+  switch (part) {
+    case size:
+      site.Error("Out of memory building %.*s array size", length, name.data());
+      break;
+    case indexedElement:
+      site.Error("Out of memory building %.*s[%zu]", length, name.data(), position + 1);
+      break;
+    case everyElement:
+      site.Error("Out of memory building %.*s element=[%zu]", length, name.data(), position);
+      break;
+  }
+  return Error(read.error, ErrorClass::resources, ErrorCode::outOfMemory);
+}
+
 void KeptListAnswer::Forget() {
   state_ = State::none;
   octets_ = {};

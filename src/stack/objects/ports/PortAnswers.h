@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/PropertyAccess.h"
 
 namespace QVRBACnetStack {
@@ -19,7 +20,21 @@ PropertyResult AnswerWith(const PropertyRead& read, std::unique_ptr<BACnetObject
 
 template <class T, class Argument>
 PropertyResult AnswerAs(const PropertyRead& read, const Argument& argument, const LogSite& site = {}) {
-  return AnswerWith(read, TryMake<T>(argument), {}, site);
+  return AnswerWith(read, MakeAnswer<T>(argument), {}, site);
+}
+
+// Tells what a read of an array could not make: "Out of memory building" the property's name and " array size",
+// "[n]" for the element at index n, or " element=[position]" for one of every element.
+PropertyResult TellArrayFailure(const PropertyRead& read, BACnetStackObjectHelpers::ArrayPart part, size_t position,
+                                const LogSite& site);
+
+// A BACnetARRAY whose elements are each a new T of an entry.
+template <class T, class Elements>
+PropertyResult AnswerArrayAs(const PropertyRead& read, const Elements& elements, const LogSite& site = {}) {
+  return BACnetStackObjectHelpers::GetArrayPropertyAs<T>(
+      read, elements, [&](BACnetStackObjectHelpers::ArrayPart part, size_t position) {
+        return TellArrayFailure(read, part, position, site);
+      });
 }
 
 // Copies of the elements; none at all are an empty list.

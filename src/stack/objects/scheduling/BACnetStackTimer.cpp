@@ -46,9 +46,29 @@ PropertyResult InsertScalarOrAbort(const PropertyRead& read, const Argument& arg
 }  // namespace
 
 BACnetStackTimer::BACnetStackTimer() : updateTime_(Unspecified()), expirationTime_(Unspecified()) {
+  ResetStateChangeValues();
+}
+
+void BACnetStackTimer::Reset(BACnetDBDevice& device) {
+  state_ = TimerState::idle;
+  lastStateChange_ = TimerTransition::none;
+  presentValue_ = 0;
+  initialTimeout_ = 0;
+  defaultTimeout_ = 0;
+  minPresValue_ = 0;
+  maxPresValue_ = std::numeric_limits<uint32_t>::max();
+  updateTime_ = Unspecified();
+  expirationTime_ = Unspecified();
+  ResetStateChangeValues();
+  SetReferences(device, {});
+  SetPriorityForWriting(kLowestCommandPriority);
+}
+
+// The constructor's and Reset's step, whose lines are theirs.
+void BACnetStackTimer::ResetStateChangeValues(LogSite site) {
   for (unsigned position = 0; position < kTransitionCount; ++position) {
     if (!stateChangeValues_[position].SetNoValue()) {
-      Log().Error("failed to initialise State_Change_Values element %u to no-value", position + 1);
+      site.Error("failed to initialise State_Change_Values element %u to no-value", position + 1);
     }
   }
 }
@@ -190,23 +210,44 @@ BACnetDateTime BACnetStackTimer::GetExpirationTime(const ObjectContext& context)
   return now ? AddMilliseconds(*now, presentValue_) : expirationTime_;
 }
 
+// An element that cannot be copied or appended aborts the read with other, in the read's own words.
 PropertyResult BACnetStackTimer::ReadStateChangeValues(const PropertyRead& read) const {
-  return ReadArray(read, kTransitionCount, [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
-    if (auto copy = stateChangeValues_[position].Clone()) return copy;
-    return Abort(read.error, AbortReason::other,
-                 "BACnetStackTimer::GetProperty - out of memory cloning stateChangeValues element index=[%u]",
-                 unsigned(position + 1));
-  });
+  using InRead = ReportsAs<"QVRBACnetStack::BACnetStackTimer::GetProperty">;
+  using BACnetStackObjectHelpers::ArrayPart;
+  return ReadArray(
+      read, kTransitionCount, [&](size_t position) { return stateChangeValues_[position].Clone(); },
+      [&](ArrayPart part, size_t position) -> PropertyResult {
+        switch (part) {
+          case ArrayPart::size:
+            return Abort({read.error, InRead()}, AbortReason::other,
+                         "BACnetStackTimer::GetProperty - out of memory building the property value");
+          case ArrayPart::indexedElement:
+            return Abort({read.error, InRead()}, AbortReason::other,
+                         "BACnetStackTimer::GetProperty - out of memory cloning stateChangeValues element");
+          case ArrayPart::everyElement:
+            break;
+        }
+        return Abort({read.error, InRead()}, AbortReason::other,
+                     "BACnetStackTimer::GetProperty - out of memory cloning stateChangeValues element index=[%u]",
+                     unsigned(position + 1));
+      });
 }
 
 PropertyResult BACnetStackTimer::ReadReferences(const PropertyRead& read) const {
-  return ReadArray(read, GetReferences().size(), [&](size_t position) -> std::unique_ptr<BACnetObjectBase> {
-    if (auto reference = BuildReference(position)) return reference;
-    return Abort(read.error, AbortReason::other,
-                 "BACnetStackTimer::GetProperty - out of memory building listOfObjectPropertyReferences element "
-                 "index=[%u]",
-                 unsigned(position));
-  });
+  using InRead = ReportsAs<"QVRBACnetStack::BACnetStackTimer::GetProperty">;
+  using BACnetStackObjectHelpers::ArrayPart;
+  return ReadArray(
+      read, GetReferences().size(), [&](size_t position) { return BuildReference(position); },
+      [&](ArrayPart part, size_t position) -> PropertyResult {
+        if (part == ArrayPart::size) {
+          return Abort({read.error, InRead()}, AbortReason::other,
+                       "BACnetStackTimer::GetProperty - out of memory building the property value");
+        }
+        return Abort({read.error, InRead()}, AbortReason::other,
+                     "BACnetStackTimer::GetProperty - out of memory building listOfObjectPropertyReferences element "
+                     "index=[%u]",
+                     unsigned(position));
+      });
 }
 
 // Writing

@@ -16,6 +16,8 @@ class BACnetStackTimer final : public ReferenceWriter {
   static constexpr ObjectType kObjectType = ObjectType::timer;
 
   BACnetStackTimer();
+  // Idle, with every member as a new timer has it; `device` holds the timer, and keeps the references' bindings.
+  void Reset(BACnetDBDevice& device);
 
   // Min_Pres_Value and Max_Pres_Value: the timeouts with which it may be started.
   bool SetTimeoutRange(uint32_t minimum, uint32_t maximum);
@@ -23,6 +25,7 @@ class BACnetStackTimer final : public ReferenceWriter {
   bool SetStateChangeValue(TimerTransition transition, BACnetTimerStateChangeValue value);
   // Null for what is no transition.
   const BACnetTimerStateChangeValue* GetStateChangeValue(TimerTransition transition) const;
+  TimerTransition GetLastStateChange() const { return lastStateChange_; }
 
   // Without a whole date only the time of day advances. Unspecified when there is no such moment.
   static BACnetDateTime AddMilliseconds(const BACnetDateTime& start, uint32_t milliseconds);
@@ -46,6 +49,7 @@ class BACnetStackTimer final : public ReferenceWriter {
   void FireTimerTransition(const ObjectContext& context, TimerTransition transition, const BACnetDateTime& now);
   static const BACnetObjectBase* WrittenValueOf(const BACnetTimerStateChangeValue* entry);
 
+  void ResetStateChangeValues(LogSite site = {});
   PropertyResult ReadStateChangeValues(const PropertyRead& read) const;
   PropertyResult ReadReferences(const PropertyRead& read) const;
   PropertyResult WritePresentValue(const ObjectContext& context, const PropertyWrite& write, const BACnetDateTime& now);

@@ -25,6 +25,23 @@ BACnetAuthenticationFactor::BACnetAuthenticationFactor(AuthenticationFactorType 
   if (!SetValue(value)) Log().Error("failed to set value when creating BACnetAuthenticationFactor");
 }
 
+BACnetAuthenticationFactor::BACnetAuthenticationFactor(const BACnetAuthenticationFactor& other)
+    : BACnetAuthenticationFactor() {
+  *this = other;
+}
+
+BACnetAuthenticationFactor& BACnetAuthenticationFactor::operator=(const BACnetAuthenticationFactor& other) {
+  if (this == &other) return *this;
+  Reset();
+  formatType_ = other.formatType_;
+  formatClass_ = other.formatClass_;
+  // The octet string tells when memory runs out.
+  const bool isCopied = !other.value_.IsValid() || value_.SetValue(other.GetValue());
+  TagMembers();
+  SetValid(isCopied && other.IsValid());
+  return *this;
+}
+
 bool BACnetAuthenticationFactor::SetFormatType(AuthenticationFactorType formatType) {
   formatType_.SetValue(formatType);
   Revalidate();

@@ -15,6 +15,11 @@ class BACnetAuthenticationFactor : public Constructed<BACnetAuthenticationFactor
   BACnetAuthenticationFactor() = default;
   // Invalid when the value is refused.
   BACnetAuthenticationFactor(AuthenticationFactorType formatType, uint32_t formatClass, Octets value);
+  // A copy whose octets could not be held is invalid.
+  BACnetAuthenticationFactor(const BACnetAuthenticationFactor& other);
+  BACnetAuthenticationFactor& operator=(const BACnetAuthenticationFactor& other);
+  BACnetAuthenticationFactor(BACnetAuthenticationFactor&&) noexcept = default;
+  BACnetAuthenticationFactor& operator=(BACnetAuthenticationFactor&&) noexcept = default;
 
   // The factor is valid once all three are set. Only Decode limits the format type.
   bool SetFormatType(AuthenticationFactorType formatType);

@@ -40,8 +40,8 @@ bool BACnetAuthenticationFactorFormat::SetFormatType(AuthenticationFactorType fo
 bool BACnetAuthenticationFactorFormat::SetVendorField(BACnetPrimitiveUINT& field, uint32_t value) {
   if (value > UINT16_MAX) return false;
   field.SetValue(value);
-  Revalidate();
-  return true;
+  // The value becomes valid through its format type alone.
+  return TagMembers();
 }
 
 }  // namespace QVRBACnetStack

@@ -14,7 +14,7 @@ class BACnetAuthenticationFactorFormat : public Constructed<BACnetAuthentication
 
   // Makes the value valid. Only Decode limits the format type.
   bool SetFormatType(AuthenticationFactorType formatType);
-  // Both refuse what is no Unsigned16, and then change nothing.
+  // Both refuse what is no Unsigned16, and then change nothing; neither makes the value valid or invalid.
   bool SetVendorId(uint32_t vendorId) { return SetVendorField(vendorId_, vendorId); }
   bool SetVendorFormat(uint32_t vendorFormat) { return SetVendorField(vendorFormat_, vendorFormat); }
 

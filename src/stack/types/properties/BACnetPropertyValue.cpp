@@ -48,7 +48,8 @@ bool BACnetPropertyValue::SetPropertyValue(PropertyId property, std::unique_ptr<
   SetOrReset(propertyArrayIndex_, arrayIndex);
   if (priority && !IsCommandPriority(*priority)) return Log().Error("Failed to set the priority");
   SetOrReset(priority_, priority);
-  return MarkValid();
+  // A value that could not be copied whole, or was never whole, cannot be encoded.
+  return value_->IsValid() && MarkValid();
 }
 
 bool BACnetPropertyValue::SetValue(std::unique_ptr<BACnetAbstractSyntaxType> value) {

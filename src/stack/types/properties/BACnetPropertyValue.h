@@ -21,7 +21,7 @@ class BACnetPropertyValue : public Constructed<BACnetPropertyValue> {
   BACnetPropertyValue(PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value,
                       std::optional<uint32_t> arrayIndex = {}, std::optional<uint8_t> priority = {});
 
-  // Refuses a null value and a priority outside 1 to 16, and is then invalid.
+  // Refuses a null value, a value that is not valid and a priority outside 1 to 16, and is then invalid.
   bool SetPropertyValue(PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value,
                         std::optional<uint32_t> arrayIndex = {}, std::optional<uint8_t> priority = {});
   // These two leave the validity as it is.

@@ -174,7 +174,9 @@ bool BACnetSCHubConnector::ProcessAddressResolution(const Hub& hub, const BACnet
   }
   BACnetSCAddressResolutionACK answer;
   if (const auto& asker = request.GetOriginatingVirtualAddress()) answer.SetDestinationVirtualAddress(*asker);
-  link_->DescribeThisNode(answer, kMaxControlMessageLength);
+  if (!link_->DescribeThisNode(answer, kMaxControlMessageLength)) {
+    return Log().Error("Out of memory when creating addressResolutionACK");
+  }
   return SendMessage(hub, answer, request.GetMessageId()) || Log().Error("Failed to send AddressResolutionACK");
 }
 

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 
@@ -20,12 +21,18 @@ bool BACnetSCHubConnector::SendMessage(const BACnetSCWebsocket& hub, BACnetSCBVL
   if (length == 0) return Sending().Error("Failed to encode the message");
   if (!link_->IsReady()) return Sending().Error("CallbackSendMessageForPort does not exist");
 
+  // Tracked before it goes, so that a request is never out with nothing waiting for its answer.
+  const bool isTracked = SentMessageTable::ExpectsAnswer(message.GetFunction());
+  if (isTracked && !TryAllocate([&] {
+        sentMessages_.TrackSentMessage(messageId,
+                                       {message.GetFunction(), message.GetDestinationVirtualAddress(), &hub});
+      })) {
+    return Sending().Error("Out of memory when tracking the BVLC-SC message, which is not sent");
+  }
   const size_t sent = link_->SendEncodedPacket({buffer.data(), length}, AsOctets(hub.uri), /*broadcast=*/false);
   if (sent != length) {
+    if (isTracked) sentMessages_.UntrackSentMessage(messageId);
     return Sending().Error("Failed to send the BVLC-SC message, sentBytes=[%zu] bufferLength=[%zu]", sent, length);
-  }
-  if (SentMessageTable::ExpectsAnswer(message.GetFunction())) {
-    sentMessages_.TrackSentMessage(messageId, {message.GetFunction(), message.GetDestinationVirtualAddress(), &hub});
   }
   return true;
 }

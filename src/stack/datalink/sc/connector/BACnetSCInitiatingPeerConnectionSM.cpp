@@ -122,7 +122,14 @@ void BACnetSCInitiatingPeerConnectionSM::SendConnectRequest() {
     connector_.SetDefaultVmac();
   }
   BACnetSCConnectRequest request;
-  if (!link_.DescribeThisNode(request) || !connector_.SendRequest(hub_, request)) {
+  bool isOutOfMemory = false;
+  const bool isDescribed = link_.DescribeThisNode(request, isOutOfMemory);
+  // The step is tried again on the next tick.
+  if (isOutOfMemory) {
+    Log().Error("Out of memory, failed to create new connectRequest");
+    return;
+  }
+  if (!isDescribed || !connector_.SendRequest(hub_, request)) {
     Log().Error("Failed to set the ConnectRequest");
     RecordError(ErrorCode::other, "connect request send failed");
     return DisconnectAndRetry();

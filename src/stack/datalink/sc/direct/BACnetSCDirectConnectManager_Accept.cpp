@@ -43,7 +43,11 @@ bool BACnetSCDirectConnectManager::ProcessConnectRequest(const Received& receive
   }
   if (IsDuplicateVmac(node)) return RefuseDuplicateVmac(received);
   BACnetSCConnectAccept accept;
-  if (!link_->DescribeThisNode(accept)) return Log().Error("Failed to populate ConnectAccept");
+  bool isOutOfMemory = false;
+  if (!link_->DescribeThisNode(accept, isOutOfMemory)) {
+    return isOutOfMemory ? Log().Error("Out of memory when creating ConnectAccept")
+                         : Log().Error("Failed to populate ConnectAccept");
+  }
 
   // Two nodes keep one connection between them: the newer.
   if (IsInitiatorEstablished() && initiator_.peer.uuid == node.uuid && !SendDisconnectRequest()) {

@@ -199,8 +199,13 @@ void BACnetSCDirectConnectManager::RunDisconnecting() {
 void BACnetSCDirectConnectManager::SendConnectRequest() {
   const ReportingScope scope;
   BACnetSCConnectRequest request;
-  if (!link_->DescribeThisNode(request)) {
-    Log().Error("Failed to populate the direct-connect ConnectRequest");
+  bool isOutOfMemory = false;
+  if (!link_->DescribeThisNode(request, isOutOfMemory)) {
+    if (isOutOfMemory) {
+      Log().Error("Out of memory when creating a direct-connect ConnectRequest");
+    } else {
+      Log().Error("Failed to populate the direct-connect ConnectRequest");
+    }
   } else {
     const PeerState previous = std::exchange(initiator_.connection.state, PeerState::awaitingAccept);
     initiator_.connection.connectRequest = BACnetSCConnectRequestStatus::sent;

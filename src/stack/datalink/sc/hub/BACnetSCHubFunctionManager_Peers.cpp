@@ -41,6 +41,11 @@ bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
 
 bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequest& request,
                                                        std::string_view connectionString) {
+  // The answer is made first: a node that could not be told that it is admitted is not admitted, and may ask again.
+  BACnetSCConnectAccept accept;
+  bool isOutOfMemory = false;
+  const bool isDescribed = link_->DescribeThisNode(accept, isOutOfMemory);
+  if (isOutOfMemory) return Log().Error("Out of memory when creating ConnectAccept");
   switch (UpsertPeer(connectionString, request.GetNode())) {
     case Admission::alreadyAdmitted:
       return true;
@@ -53,8 +58,7 @@ bool BACnetSCHubFunctionManager::ProcessConnectRequest(const BACnetSCConnectRequ
     case Admission::admitted:
       break;
   }
-  BACnetSCConnectAccept accept;
-  if (!link_->DescribeThisNode(accept)) return Log().Error("Failed to populate ConnectAccept");
+  if (!isDescribed) return Log().Error("Failed to populate ConnectAccept");
   return link_->SendControlMessage(accept, request.GetMessageId(), connectionString);
 }
 

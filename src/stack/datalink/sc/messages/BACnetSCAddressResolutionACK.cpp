@@ -12,12 +12,12 @@ constexpr char kSeparator = ' ';
 
 bool IsPrintable(std::string_view uri) {
   const auto isControl = [](unsigned char octet) { return octet <= ' ' || octet == 0x7F; };
-  return std::ranges::none_of(uri, isControl) && SanitizeUtf8(uri) == uri;
+  return std::ranges::none_of(uri, isControl) && IsWellFormedUtf8(uri);
 }
 
 }  // namespace
 
-size_t BACnetSCAddressResolutionACK::AddWebsocketUris(std::span<const std::string> uris, size_t limit) {
+std::optional<size_t> BACnetSCAddressResolutionACK::AddWebsocketUris(std::span<const std::string> uris, size_t limit) {
   // Where the next URI would begin.
   size_t position = GetHeaderLength();
   for (const std::string& uri : uris_) position += uri.size() + sizeof(kSeparator);
@@ -26,7 +26,10 @@ size_t BACnetSCAddressResolutionACK::AddWebsocketUris(std::span<const std::strin
   for (const std::string& uri : uris) {
     if (uri.empty() || uri.find(kSeparator) != std::string::npos) continue;
     if (position + uri.size() > limit) break;
-    uris_.push_back(uri);
+    if (!TryAllocate([&] { uris_.push_back(uri); })) {
+      uris_.resize(before);
+      return std::nullopt;
+    }
     position += uri.size() + sizeof(kSeparator);
   }
   return uris_.size() - before;

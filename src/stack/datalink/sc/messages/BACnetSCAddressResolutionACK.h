@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@ class BACnetSCAddressResolutionACK final
   // Empty past the end.
   std::string GetWebsocketUri(size_t index) const { return index < uris_.size() ? uris_[index] : std::string(); }
   // Appends URIs until one would take the whole message past `limit` octets, and answers how many it took. It passes
-  // over those that are empty or hold a space.
-  size_t AddWebsocketUris(std::span<const std::string> uris, size_t limit);
+  // over those that are empty or hold a space. None, and the message as it was, when memory runs out.
+  std::optional<size_t> AddWebsocketUris(std::span<const std::string> uris, size_t limit);
 
  private:
   void ResetPayload() override { uris_.clear(); }

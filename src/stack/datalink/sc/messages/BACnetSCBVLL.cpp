@@ -165,17 +165,22 @@ uint8_t BACnetSCBVLL::GetHelloCapabilities() const {
   return hello == header_.destinationOptions.end() ? 0 : hello->GetHelloCapabilities();
 }
 
-void BACnetSCBVLL::SetHelloCapabilities(uint8_t capabilities) {
+bool BACnetSCBVLL::SetHelloCapabilities(uint8_t capabilities) {
   BACnetSCHeaderOptions& options = header_.destinationOptions;
   const auto found = std::ranges::find_if(options, &BACnetSCHeaderOption::IsHelloOption);
-  BACnetSCHeaderOption& hello = found == options.end() ? options.emplace_back() : *found;
-  hello = BACnetSCHeaderOption::MakeHelloOption(hello.HasMoreOptions(), capabilities);
+  if (found != options.end()) return found->MakeHelloOption(found->HasMoreOptions(), capabilities);
+  BACnetSCHeaderOption hello;
+  if (!hello.MakeHelloOption(false, capabilities) || !TryAllocate([&] { options.push_back(std::move(hello)); })) {
+    return false;
+  }
   Relink(options, kDestinationOptionsBit);
+  return true;
 }
 
-void BACnetSCBVLL::AddDataOption(const BACnetSCHeaderOption& option) {
-  header_.dataOptions.push_back(option);
+bool BACnetSCBVLL::AddDataOption(const BACnetSCHeaderOption& option) {
+  if (!TryAllocate([&] { header_.dataOptions.push_back(option); })) return false;
   Relink(header_.dataOptions, kDataOptionsBit);
+  return true;
 }
 
 size_t BACnetSCBVLL::RemoveDestinationOptionsOfType(uint8_t type) {

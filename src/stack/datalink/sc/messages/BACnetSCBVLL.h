@@ -46,8 +46,9 @@ class BACnetSCBVLL : public ICodable, public IRenderable {
   const BACnetSCHeaderOptions& GetDataOptions() const { return header_.dataOptions; }
   // Of the first Hello option; 0 without one.
   uint8_t GetHelloCapabilities() const;
-  void SetHelloCapabilities(uint8_t capabilities);
-  void AddDataOption(const BACnetSCHeaderOption& option);
+  // Both answer false, and leave the message as it was, when memory runs out; the caller tells of it.
+  bool SetHelloCapabilities(uint8_t capabilities);
+  bool AddDataOption(const BACnetSCHeaderOption& option);
   // Both answer how many went.
   size_t RemoveDestinationOptionsOfType(uint8_t type);
   size_t RemoveDataOptionsOfType(uint8_t type);

@@ -6,10 +6,10 @@
 
 namespace QVRBACnetStack {
 
-BACnetSCHeaderOption BACnetSCHeaderOption::MakeHelloOption(bool moreOptions, uint8_t capabilities) {
-  BACnetSCHeaderOption option(AssignBit(kHelloType, kHeaderDataBit, true), {&capabilities, 1});
-  option.SetMoreOptions(moreOptions);
-  return option;
+bool BACnetSCHeaderOption::MakeHelloOption(bool moreOptions, uint8_t capabilities) {
+  if (!TryAllocate([&] { data_.assign(1, capabilities); })) return false;
+  marker_ = AssignBit(AssignBit(kHelloType, kHeaderDataBit, true), kMoreOptionsBit, moreOptions);
+  return true;
 }
 
 size_t BACnetSCHeaderOption::Decode(Octets input) {

@@ -22,7 +22,8 @@ class BACnetSCHeaderOption {
 
   BACnetSCHeaderOption() = default;
   explicit BACnetSCHeaderOption(uint8_t marker, Octets data = {}) : marker_(marker), data_(data.begin(), data.end()) {}
-  static BACnetSCHeaderOption MakeHelloOption(bool moreOptions, uint8_t capabilities);
+  // Makes this option a Hello option, more options or not; false, and the option unchanged, when memory runs out.
+  bool MakeHelloOption(bool moreOptions, uint8_t capabilities);
 
   // Both answer the octets used, or 0.
   size_t Decode(Octets input);

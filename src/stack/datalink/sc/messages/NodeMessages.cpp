@@ -74,10 +74,14 @@ bool BACnetSCAdvertisement::SetAcceptDirectConnections(uint8_t accept) {
 
 bool BACnetSCAdvertisement::SetAll(SCHubConnectorState status, bool acceptDirectConnections,
                                    SCMaximumLengths maximums) {
-  BACnetSCAdvertisement changed = *this;
-  changed.acceptDirectConnections_ = acceptDirectConnections;
-  if (!changed.SetHubConnectionStatus(status) || !changed.SetMaximums(maximums)) return false;
-  *this = changed;
+  // Field by field rather than on a copy, which would copy the header's options and could run out of memory.
+  const SCHubConnectorState statusBefore = hubConnectionStatus_;
+  if (!SetHubConnectionStatus(status)) return false;
+  if (!SetMaximums(maximums)) {
+    hubConnectionStatus_ = statusBefore;
+    return false;
+  }
+  acceptDirectConnections_ = acceptDirectConnections;
   return true;
 }
 
@@ -112,16 +116,23 @@ bool BACnetSCAdvertisement::EncodePayload(OctetWriter& writer) const {
 
 // Connect-Request and Connect-Accept
 
-bool BACnetSCConnectMessage::SetAll(const SCNodeDescription& node) {
+bool BACnetSCConnectMessage::SetAll(const SCNodeDescription& node, bool* isOutOfMemory) {
+  if (isOutOfMemory) *isOutOfMemory = false;
   if (BACnetSCCommon::IsReservedVmac(node.vmac)) {
     return Log()
         .Named(OwnMethodName("SetAll").c_str())
         .Error("Invalid vmacAddress, a reserved VMAC cannot be a node's address");
   }
+  const SCMaximumLengths before = GetMaximumLengths();
   if (!SetMaximums(node.maximums)) return false;
+  // The Hello option is the one field that takes memory.
+  if (!SetHelloCapabilities(node.helloCapabilities)) {
+    SetMaximums(before);
+    if (isOutOfMemory) *isOutOfMemory = true;
+    return false;
+  }
   vmac_ = node.vmac;
   uuid_ = node.uuid;
-  SetHelloCapabilities(node.helloCapabilities);
   return true;
 }
 

@@ -58,8 +58,9 @@ class BACnetSCConnectMessage : public BACnetSCNodeMessage {
   const BACnetSCVmac& GetVMACAddress() const { return vmac_; }
   const BACnetSCUuid& GetDeviceUUID() const { return uuid_; }
   SCNodeDescription GetNode() const { return {vmac_, uuid_, GetMaximumLengths(), GetHelloCapabilities()}; }
-  // The message then carries a Hello option.
-  bool SetAll(const SCNodeDescription& node);
+  // All or nothing; the message then carries a Hello option. A refused value has its line; memory that ran out sets
+  // `isOutOfMemory` and is the caller's to tell of.
+  bool SetAll(const SCNodeDescription& node, bool* isOutOfMemory = nullptr);
 
  protected:
   using BACnetSCNodeMessage::BACnetSCNodeMessage;
