@@ -85,6 +85,11 @@ std::optional<std::string> ReadLineWithoutEcho() {
   return line;
 }
 
+bool InputIsReady() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
+
 std::string ReadTypedInput() {
   static const bool inputIsTerminal = IsTerminal(StandardStream::input);
   if (!inputIsTerminal || !SwitchModesOff(kLineEditing)) return {};

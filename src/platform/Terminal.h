@@ -19,6 +19,9 @@ inline bool EnableVirtualTerminal(StandardStream stream) { return IsTerminal(str
 /// Nothing when the input has ended or a signal has interrupted the wait.
 std::optional<std::string> ReadLineWithoutEcho();
 
+/// Whether standard input has something to read, or has ended, so that a read would not wait.
+bool InputIsReady();
+
 /// Takes what has been typed on the terminal, without waiting, echo or the need for Enter. Input that is no terminal
 /// gives nothing, and a process in the background leaves the terminal alone.
 std::string ReadTypedInput();

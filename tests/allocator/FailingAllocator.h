@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace QVRBACnetStack::FailingAllocator {
 
@@ -20,6 +21,12 @@ size_t GetCount();
 void FailAt(size_t nth);
 // Fails no more, and answers whether the allocation asked for has failed.
 bool StopFailing();
+
+// While recording, every counted allocation of this thread notes the return addresses of the calls on its stack, so
+// that a test can tell which functions reached an allocation. The addresses are kept outside operator new.
+void RecordStacks(bool isRecording);
+// The distinct return addresses noted since the last call, and forgets them.
+std::vector<void*> TakeStackAddresses();
 
 // While one lives, this thread's allocations are neither counted nor failed: for a test's own bookkeeping in the
 // middle of an operation that it is failing.

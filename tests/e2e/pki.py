@@ -101,10 +101,15 @@ class Authority:
         """The certificates of this CA and those above it, but for the root's."""
         return self.certificate_pem + self.parent.intermediates_pem if self.parent else b""
 
-    def issue(self, common_name, days=365):
-        """A new key and its certificate, which has expired when `days` is negative."""
+    def issue(self, common_name, days=365, starts=None):
+        """A new key and its certificate, which has expired when `days` is negative, and is valid from `starts` days
+        after today where that is given, as a CA that dates it ahead makes it."""
         key = _new_key()
-        return Identity(self._certify_node(_name(common_name), key.public_key(), days), key, self)
+        return Identity(self._certify_node(_name(common_name), key.public_key(), days, starts=starts), key, self)
+
+    def certify_again(self, identity, days=400):
+        """Another PEM certificate for the identity's key, as a CA that signs the same request twice makes it."""
+        return self._certify_node(identity.certificate.subject, identity.key.public_key(), days).public_bytes(PEM)
 
     def sign_request(self, request_pem, days=365):
         """The PEM certificate for a PEM signing request."""
@@ -124,21 +129,21 @@ class Authority:
             builder = builder.add_revoked_certificate(entry.build())
         return builder.sign(self.key, self.digest()).public_bytes(encoding)
 
-    def _certify_node(self, subject, public_key, days, further_extensions=()):
+    def _certify_node(self, subject, public_key, days, further_extensions=(), starts=None):
         extensions = [
             x509.BasicConstraints(ca=False, path_length=None),
             _key_usage("digital_signature"),
             x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH, ExtendedKeyUsageOID.CLIENT_AUTH]),
         ]
-        return self._certify(subject, public_key, days, [*extensions, *further_extensions])
+        return self._certify(subject, public_key, days, [*extensions, *further_extensions], starts)
 
-    def _certify(self, subject, public_key, days, extensions):
+    def _certify(self, subject, public_key, days, extensions, starts=None):
         builder = x509.CertificateBuilder(
             issuer_name=self.name,
             subject_name=subject,
             public_key=public_key,
             serial_number=x509.random_serial_number(),
-            not_valid_before=_in_days(min(days, 0) - 1),
+            not_valid_before=_in_days(min(days, 0) - 1 if starts is None else starts),
             not_valid_after=_in_days(days),
         )
         key_identifiers = [

@@ -1060,6 +1060,62 @@ def slow_receivers(readers, broadcasts):
     return {"run": burst.flood, "prepare": burst.prepare}
 
 
+class _Flooders:
+    """`devices` joined devices each write `frames` Heartbeat-Requests at once, `rounds` times, and read the ACKs; the
+    hub reads each burst whole before it stops reading the device, so together they can fill the receive queue in one
+    pass. After each round's bursts a light device sends one heartbeat, and must keep its connection, as must the
+    measuring device. Prints how many flooders kept theirs, how the others ended, and what the light device got."""
+
+    def __init__(self, devices, frames, rounds=100):
+        self.devices, self.frames, self.rounds = devices, frames, rounds
+
+    def prepare(self, setting):
+        tls = _tls(setting.authority.certificate_pem.decode(), _chain(setting, "flooding device"))
+        self.joined = [_RawDevice(setting.hub.sc_port, tls, (0x08_00_00_00_00_01 + number).to_bytes(6, "big"))
+                       for number in range(self.devices)]
+        self.light = _RawDevice(setting.hub.sc_port, tls, bytes.fromhex("08 00 00 00 01 00"))
+        self.burst = b"".join(_RawDevice.frame(Message(Function.HEARTBEAT_REQUEST, n, b"").encode())
+                              for n in range(1, self.frames + 1))
+
+    def flood(self, setting, count):
+        ends, light, answered = {}, "kept its connection", 0
+        for _ in range(self.rounds):
+            live = [device for device in self.joined if device not in ends]
+            for device in live:
+                with contextlib.suppress(OSError):
+                    device.tls.sendall(self.burst)
+            with contextlib.suppress(OSError):
+                self.light.write([Message(Function.HEARTBEAT_REQUEST, 1, b"").encode()])
+            for device in live:
+                try:
+                    for _ in range(self.frames):
+                        opcode, payload = device.read_frame()
+                        if opcode == 0x08:
+                            ends[device] = f"closed {int.from_bytes(payload[:2], 'big')} {payload[2:].decode()!r}"
+                            break
+                except OSError:
+                    ends[device] = "dropped: no close frame"
+            if light == "kept its connection":
+                try:
+                    opcode, payload = self.light.read_frame()
+                    if opcode == 0x08:
+                        light = f"closed {int.from_bytes(payload[:2], 'big')} {payload[2:].decode()!r}"
+                    answered += opcode != 0x08
+                except OSError:
+                    light = "dropped: no close frame"
+        for device in [*self.joined, self.light]:
+            with contextlib.suppress(OSError):
+                device.tls.close()
+        print(f"  {self.devices - len(ends)} of {self.devices} flooders kept their connection; "
+              f"{', '.join(sorted(set(ends.values()))) or 'none closed'}; the light device {light}, "
+              f"{answered} of {self.rounds} heartbeats answered", flush=True)
+
+
+def _row(flood):
+    """The arguments of a row for a flood that has a `prepare` and a `flood`."""
+    return {"run": flood.flood, "prepare": flood.prepare}
+
+
 def endless_message(setting, count, fragments=20000, octets=1000):
     """A joined device sends a binary message in `fragments` fragments of `octets` each, and never its last; prints how
     far it got before the hub closed the connection, and with what code."""
@@ -1226,6 +1282,9 @@ FLOODS = [
     Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
     Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading",
           **slow_receivers(10, 20000), arguments=_MANY_DEVICES),
+    Flood("receive queue: 12 devices write 1,000 heartbeats at once, 100 times, one light device",
+          **_row(_Flooders(12, 1000)),
+          arguments=("--sc-max-hub-connections", "20")),
     Flood("sc: 500 devices join at once", **rejoin(500), arguments=("--sc-max-hub-connections", "600")),
     # What a web client may ask again and again of a hub that a thousand devices have joined: what the answer says of
     # each device is written again only when that device changes.

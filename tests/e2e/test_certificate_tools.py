@@ -4,6 +4,7 @@ import fcntl
 import gzip
 import os
 import re
+import select
 import shlex
 import shutil
 import socket
@@ -18,7 +19,7 @@ from pathlib import Path
 import pytest
 from cryptography.hazmat.primitives.serialization import NoEncryption, pkcs12
 
-from hub_process import LISTENING, LOG_STAMP, hub_environment, hub_program, wait_until
+from hub_process import LISTENING, LOG_STAMP, TIMEOUT, hub_environment, hub_program, wait_until
 from pki import Authority
 from sc_device import Device, Network
 from web_client import checklist, get
@@ -462,6 +463,27 @@ def test_a_hub_certificate_without_server_auth_is_told_the_line_that_its_ca_must
     )
 
 
+# By a clock that looks right, a certificate not valid yet was dated ahead by its CA: the clock is not blamed.
+def test_a_hub_certificate_dated_ahead_is_put_down_to_its_ca_not_the_clock(start_hub, authority, tmp_path):
+    authority.issue("hub", starts=3).install_as_hub(tmp_path / "certs")
+    hub = start_hub(wait=False)
+    hub.wait_for(r"\[WARNING\] cert diagnostics: operational certificate .* notBefore=\([23] day\(s\) from now\) .* - NOT "
+                 r"VALID YET \(notBefore\): its CA dated it ahead, and it serves only from then on")
+    assert "may be behind" not in hub.output
+
+
+# A request signed twice leaves two certificates of the hub's key in its file: both are the hub's, and one is kept.
+def test_a_hub_certificate_file_with_two_for_its_key_is_told_to_keep_one(start_hub, authority, tmp_path):
+    identity = authority.issue("hub")
+    identity.install_as_hub(tmp_path / "certs")
+    twice = identity.certificate_pem + authority.certify_again(identity)
+    (tmp_path / "certs/operational-certificate.pem").write_bytes(twice)
+    hub = start_hub(wait=False)
+    hub.wait_for(r"\[WARNING\] cert diagnostics: .*operational-certificate\.pem\" holds, as certificate 2, another "
+                 r"certificate for the hub's key, .* both are this hub's, .* Keep one of them in the file")
+    assert "CA certificate after the hub's" not in hub.output
+
+
 ISSUED = '(issued by "CN=Issuing CA")'
 TO_THE_CA = "made from THIS hub's request"
 
@@ -645,7 +667,24 @@ def test_an_encrypted_key_is_unlocked_by_the_configured_or_a_typed_password(run_
     (certs.parent / "wrong.conf").write_text("sc-key-password = wrong\n")
     scripted = run_hub("--config", "wrong.conf", "--import-cari", response)
     assert scripted.returncode == 1 and "Enter its password" not in scripted.stdout, scripted.stdout
+    assert "waiting for its password" not in scripted.stdout, scripted.stdout
     assert scripted.stderr.startswith("Error: sc-key-password in the config file does not unlock the private key ")
+    # A pipe that stays open with nothing in it is told what the hub waits for, and still brings the password.
+    piped = subprocess.Popen([hub_program(), "--config", "wrong.conf", "--import-cari", str(response)],
+                             cwd=certs.parent, env=hub_environment(None), stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    told, deadline = "", time.monotonic() + TIMEOUT
+    while "waiting for its password on standard input" not in told:
+        assert time.monotonic() < deadline, "the hub waits on its input without a word"
+        if select.select([piped.stdout], [], [], 0.1)[0]:
+            line = piped.stdout.readline()
+            assert line, told
+            told += line
+    piped.stdin.write("sesame\n")
+    piped.stdin.close()
+    assert piped.wait(timeout=TIMEOUT) == 0, piped.stderr.read()
+    piped.stdout.close()
+    piped.stderr.close()
 
     first = start_hub(config="sc-key-password = sesame\n")
     first.wait_for("using sc-key-password from the config file")

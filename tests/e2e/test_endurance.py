@@ -7,6 +7,7 @@ import pathlib
 import socket
 import struct
 import threading
+import time
 
 import pytest
 import websockets
@@ -125,7 +126,8 @@ def test_two_thousand_peers_come_and_go(hub, authority, open_device):
             visit(range(800, 2000))
 
 
-def test_a_peer_that_stops_reading_is_dropped(hub, authority, open_device):
+def test_a_peer_that_stops_reading_is_dropped_once_it_takes_nothing_for_a_minute(hub, authority, open_device):
+    """What the deaf peer cannot take is left out meanwhile, so its frames hold only a bounded share of memory."""
     vmac = bytes.fromhex("06 00 00 00 00 01")
     with relaying(hub, open_device):
         flooder = open_device(hub).join()
@@ -133,7 +135,13 @@ def test_a_peer_that_stops_reading_is_dropped(hub, authority, open_device):
         with authority.issue("deaf").tls_context(trusting=authority).wrap_socket(connect(hub.sc_port)) as deaf:
             join_by_hand(deaf, vmac)
             flood = [Message(Function.ENCAPSULATED_NPDU, 1, NPDU + bytes(1400), destination=vmac).encode()] * 200
-            wait_until(lambda: flooder.send_raw(*flood) or descriptors(hub) <= at_rest)
+            joined = time.monotonic()
+            with no_growth(hub, kilobytes=16384):
+                while descriptors(hub) > at_rest:
+                    assert time.monotonic() - joined < 60 + TIMEOUT, "the deaf peer was never dropped"
+                    flooder.send_raw(*flood)
+                    time.sleep(0.2)
+            assert time.monotonic() - joined >= 55, "the deaf peer was dropped before its minute was out"
         flooder.heartbeat()
 
 

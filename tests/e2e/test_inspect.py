@@ -442,6 +442,11 @@ def test_the_hubs_own_request_and_response(inspect, run_hub, ca, tmp_path):
     odd_names = inspect(zipped(files | {f"{PORT}/opr-hub.pem": ca.sign_request(request), "cert1/readme.txt": b"hi"}))
     assert "[WARN] CARI layout: cert1/readme.txt: not a CARI file name" in odd_names
     assert "[PASS] Installs on this hub" in odd_names
+    # The hub's certificate file with the request signed twice, given to --inspect as the hub holds it: keep one.
+    twice = inspect(ca.sign_request(request) + ca.sign_request(request, days=400))
+    assert ("[WARN] One certificate for the hub's key: it is for the same key as f (block 1: CERTIFICATE): the CA "
+            "signed the hub's request twice, and both are this hub's\n         -> Keep one of them") in twice
+    assert "One certificate for the hub's key" not in inspect(ca.sign_request(request) + ca.issue("d").certificate_pem)
     # A zip that a Mac made holds the Mac's own files beside cert1/, and copies of its folders under __MACOSX/, which
     # the install leaves alone. So does the report, and names them.
     apple_double = b"\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "
@@ -477,7 +482,7 @@ def export_pfx(ca):
     return export
 
 
-def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_pfx):
+def test_a_pfx_opens_only_with_the_empty_password(inspect, run_hub, installed_ca, export_pfx, tmp_path):
     device = installed_ca.issue("device")
     plain = pkcs12.serialize_key_and_certificates(
         b"", device.key, device.certificate, [installed_ca.certificate], NoEncryption()
@@ -501,6 +506,10 @@ def test_a_pfx_opens_only_with_the_empty_password(inspect, installed_ca, export_
     subprocess.run([*take_out.split(), "-passin", "pass:secret"], cwd=installed_ca.folder, check=True)
     assert headings(inspect((installed_ca.folder / "certificates.pem").read_bytes())) == [
         "f (block 1: CERTIFICATE) (certificate)", "f (block 2: CERTIFICATE) (certificate)"]
+    # A .pfx that has a name of its own is named in that line, as a shell takes it.
+    (tmp_path / "Site device.P12").write_bytes(export_pfx("", "secret"))
+    named = run_hub("--inspect", "Site device.P12").stdout
+    assert "take them out with openssl pkcs12 -in 'Site device.P12' -nokeys -out certificates.pem" in named, named
 
 
 def test_pfx_iterations_are_limited_for_the_whole_upload(inspect, export_pfx):

@@ -450,6 +450,9 @@ def test_add_a_device_names_the_root_of_a_two_level_ca_as_what_a_device_trusts(
         assert page.text("#i-scope").startswith("The hub lets in a device that any CA below CN=Site Root CA signed, "
                                                 "not only CN=Site Issuing CA.")
         assert "as cert1/issuer/iss-1.pem, CN=Site Issuing CA alone" in page.text("#i-scope")
+        # With three levels the hub must go on sending the CA between, or a device that trusts the root cannot verify it.
+        between = "three" in packing
+        assert ("hub's certificate, followed in opr-hub.pem by CN=Site Policy CA, and, as" in page.text("#i-scope")) == between
     else:
         assert page.text("#i-scope") == ""
     page.driver.save_screenshot(str(tmp_path / "add-a-device.png"))

@@ -37,8 +37,15 @@ def test_a_name_given_belongs_to_the_function_that_gives_it(check, function, fau
 def test_a_listed_pair_that_the_call_graph_shows_needs_no_entry(check):
     assert '"Tag::Decode given in ReadClass" needs no entry' in check.stderr
     assert check.returncode == 1
-    assert "4 faults" in check.stdout
+    assert "6 faults" in check.stdout
 
 
 def test_a_text_that_begins_with_a_hash_is_a_row_of_the_table(check):
     assert '"#7: cannot encode" reports under Tag::Encode, where it is a line of Tag::Decode' in check.stderr
+
+
+def test_a_line_built_whole_from_the_words_of_its_callers_is_a_row_of_its_methods(check):
+    assert ('"Failed to build the outgoing Abort" (built from "Failed to build %s") reports under Frame::Answer, '
+            'where it is a line of Frame::Send') in check.stderr
+    assert '"Failed to build the closing frame", a line that the sources build whole' in check.stderr
+    assert "Failed to build the outgoing Segment-ACK" not in check.stderr

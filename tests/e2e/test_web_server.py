@@ -302,6 +302,8 @@ def test_plain_http_to_the_https_page_is_told_the_url_to_use(start_hub, hub_iden
         ("GET / HTTP/1.0\r\n\r\n", f"Open https://&lt;the hub's address&gt;:{port}/, not"),
         # A Host that the answer could not show as it came is not shown.
         ('GET / HTTP/1.1\r\nHost: x"><script>\r\n\r\n', f"Open https://&lt;the hub's address&gt;:{port}/, not"),
+        # Nor one that does not name this hub, as a rebound name would: the link would lead elsewhere.
+        (f"GET / HTTP/1.1\r\nHost: elsewhere.example:{port}\r\n\r\n", f"Open https://&lt;the hub's address&gt;:{port}/, not"),
     ]
     for request, url in cases:
         with socket.create_connection(("127.0.0.1", port), timeout=10) as browser:

@@ -197,7 +197,11 @@ Outcome HoldTls(const Pieces& pieces, QVRSc::OfferedUpgrade upgrade) {
   Outcome outcome;
   for (std::string_view piece : pieces) {
     Require(SSL_write(session->client, piece.data(), static_cast<int>(piece.size())) == static_cast<int>(piece.size()));
-    ReadAsTheLibrary(*session, outcome.library);
+    // The hold reads a few records a pass; the passes that follow read the rest.
+    do {
+      waiting.NewPass();
+      ReadAsTheLibrary(*session, outcome.library);
+    } while (waiting.leavesRecordsBehind && !session->ended);
   }
   // The library gets no more once the answer has gone.
   if (session->ended) {

@@ -268,12 +268,18 @@
     if (highest < 1) return [];
     const issuing = levels[0].subject;
     const trusted = levels[highest];
+    // The CAs between the issuing CA and the root: a device that trusts the root verifies the hub only if the hub
+    // sends them, which it does with those that follow its certificate in opr-hub.pem.
+    const between = levels.slice(1, trust.reachesRoot ? -1 : undefined).map((level) => level.subject);
+    const sent = between.length ? `, followed in opr-hub.pem by ${between.join(", then ")},` : "";
+    const why = between.length ? ` The hub sends ${between.join(" and ")} with its certificate, so that a device ` +
+      "that trusts the root still verifies the hub." : "";
     return alertBox("info", `The hub lets in a device that any CA below ${trusted.subject} signed, not only ` +
       `${issuing}.`,
     `It trusts ${trusted.subject} (${trusted.file}), so a device of every issuing CA below it connects. To let in ` +
       `only the devices of ${issuing}, make that CA the hub's issuer instead: install a response (Hub certificate, ` +
-      `step 4) that holds the hub's certificate and, as cert1/issuer/iss-1.pem, ${issuing} alone. The page says ` +
-      "which devices that keeps out, and asks first. The devices go on trusting the root " +
+      `step 4) that holds the hub's certificate${sent} and, as cert1/issuer/iss-1.pem, ${issuing} alone.${why} The ` +
+      "page says which devices that keeps out, and asks first. The devices go on trusting the root " +
       "(the manual, \"A CA with a root and an issuing CA\", in section 3).");
   }
 

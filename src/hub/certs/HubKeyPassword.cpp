@@ -41,6 +41,12 @@ std::optional<std::string> AskForPassword(const std::string& keyPath, bool termi
         "Enter its password (it is kept in memory only, and asked for once): ",
         keyPath.c_str());
     std::fflush(stdout);
+  } else if (!InputIsReady()) {
+    // A pipe that stays open with nothing in it would hold the start with no word of why.
+    Print(LogLevel::info, stdout,
+          "The private key \"%s\" is password protected: waiting for its password on standard input, which is no "
+          "terminal (close it to go on without).\n",
+          keyPath.c_str());
   }
   std::optional<std::string> line = ReadLineWithoutEcho();
   if (terminal) {

@@ -116,7 +116,9 @@ void HttpServer::LogTooManyKeyUpdates(const std::string& peer) const {
 // where it would otherwise show only that the connection was reset.
 void HttpServer::OnPlainHttpOnTlsPort(SSL* session) const {
   const int socket = SSL_get_fd(session);
-  AnswerInClear(socket, [this](std::string_view headRest) { return HttpsOnlyAnswer(headRest, settings_.port); });
+  AnswerInClear(socket, [this](std::string_view headRest) {
+    return HttpsOnlyAnswer(headRest, settings_.port, settings_.hostCheck);
+  });
   const std::string peer = PeerAddressOf(socket).host;
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
               "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was answered 400 "

@@ -43,9 +43,12 @@ std::string HostField(std::string_view headRest) {
 
 }  // namespace
 
-std::string HttpsOnlyAnswer(std::string_view headRest, uint16_t port) {
+std::string HttpsOnlyAnswer(std::string_view headRest, uint16_t port,
+                            const std::function<bool(const std::string& host)>& namesThisHub) {
   const std::string field = HostField(headRest);
-  const std::string_view host = HostWithoutPort(field);
+  // A link to a name that is not the hub's would send the browser elsewhere, as a rebound name would.
+  const bool linkable = !namesThisHub || namesThisHub(field);
+  const std::string_view host = linkable ? HostWithoutPort(field) : std::string_view();
   const std::string url = Format("https://%s:%u/", host.empty() ? "<the hub's address>" : std::string(host).c_str(),
                                  static_cast<unsigned>(port));
   const std::string link = host.empty() ? "https://&lt;the hub's address&gt;:" + std::to_string(port) + "/"

@@ -127,6 +127,7 @@ struct ScConnection {
   std::deque<ScWaitingFrame> waiting;  ///< Its frames in the receive queue, oldest first; kept by the queue.
 
   ScTransmitQueue transmitQueue;
+  bool writeableAsked = false;       ///< A writeable callback is due for what the library holds of the last write.
   std::array<ScLeftOut, 2> leftOut;  ///< Broadcasts, then unicasts.
   bool leftOutReported = false;      ///< It is on the list of those whose left-out frames are yet to be reported.
   uint64_t octetsTaken = 0;          ///< What its peer had acknowledged of the hub's octets when last looked at.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/CertText.h"
+#include "common/ClockSense.h"
 #include "common/Log.h"
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
@@ -80,11 +81,17 @@ void LogAlternativeNames(const std::string& label, const X509* certificate, bool
 
 void LogCertificateDiagnostics(const std::string& label, const X509* certificate, bool isHubCertificate) {
   const bool expiring = ExpiresSoon(certificate);
-  // A certificate that starts in the future is most often one read by a clock that is behind.
+  // A certificate that starts in the future was dated ahead by its CA, where this computer's clock looks right, and
+  // else most often read by a clock that is behind.
   const bool early = X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0;
-  const std::string clock = early ? " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
-                                        DateTimeText(std::time(nullptr), /*withSeconds=*/false) + ", may be behind"
-                                  : std::string();
+  const std::time_t now = std::time(nullptr);
+  std::string clock;
+  if (early && ReadClock(now, ProgramBuildDate()) == ClockReading::plausible) {
+    clock = " - NOT VALID YET (notBefore): its CA dated it ahead, and it serves only from then on";
+  } else if (early) {
+    clock = " - NOT VALID YET (notBefore): this computer's clock, which says it is " +
+            DateTimeText(now, /*withSeconds=*/false) + ", may be behind";
+  }
   Log(expiring || early ? LogLevel::warning : LogLevel::info,
       "cert diagnostics: %s subject CN=\"%s\" issuer CN=\"%s\" notBefore=(%s) notAfter=(%s)%s%s", label.c_str(),
       CommonName(X509_get_subject_name(certificate), "<none>").c_str(),
@@ -517,6 +524,26 @@ void LogHubCertificateOutOfPlace(const ScTlsFiles& files, const OpenSsl::KeyPtr&
   ERR_clear_error();
 }
 
+// An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own. A second
+// certificate of the hub's key, as when the CA signed its request twice, is no CA: both are the hub's.
+void LogCertificatesAfterFirst(const ScTlsFiles& files, const OpenSsl::KeyPtr& hubKey, bool keyMatchesFirst) {
+  const CertStore::CertificateList links = CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate));
+  for (size_t index = 0; index < links.size(); ++index) {
+    if (keyMatchesFirst && hubKey && CertStore::CertificateMatchesKey(links[index].get(), hubKey)) {
+      Log(LogLevel::warning,
+          "cert diagnostics: \"%s\" holds, as certificate %zu, another certificate for the hub's key, as when the CA "
+          "signed the hub's request twice: both are this hub's, and TLS sends the second as though it were a CA. "
+          "Keep one of them in the file, either one (the one valid longest, where their dates differ), and restart "
+          "the hub. The CA need not sign anything again",
+          files.certificate.c_str(), index + 2);
+      continue;
+    }
+    LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", links[index].get(),
+                              false);
+  }
+  ERR_clear_error();
+}
+
 bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
   const OpenSsl::KeyPtr key = CertStore::LoadPrivateKey(files.key);
@@ -524,10 +551,7 @@ bool DiagnoseCertificates(const ScTlsFiles& files, bool writeLines) {
   if (writeLines) {
     LogIdentity(files, certificate.get(), key != nullptr, mismatch);
     if (mismatch) LogHubCertificateOutOfPlace(files, key);
-    // An issuing CA that the hub sends with its certificate bounds its dates as much as the hub's own.
-    for (const OpenSsl::X509Ptr& link : CertStore::CertificatesAfterFirst(ReadWholeFile(files.certificate))) {
-      LogCertificateDiagnostics("CA certificate after the hub's (\"" + files.certificate + "\")", link.get(), false);
-    }
+    LogCertificatesAfterFirst(files, key, !mismatch);
     LogFirstIssuer(files.issuers);
     if (certificate && !mismatch) LogUnverifiedChain(files, certificate.get());
   }

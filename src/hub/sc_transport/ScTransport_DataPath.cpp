@@ -1,6 +1,7 @@
 // socket -> receive queue -> stack -> transmit queue -> socket, with the limits that make a flooding or stuck peer
 // pay with its own connection. Every relayed frame passes here: nothing on the way looks at other connections.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -25,6 +26,12 @@ struct Watermark {
 constexpr Watermark kResumeReading{32, 1280};
 constexpr Watermark kPauseReading{64, 2560};
 constexpr Watermark kReceiveQueueFull{4160, 5120};  // Room for what was already read when the pause began.
+// Reading stops only after a context is serviced, so a dozen flooders can fill the queue within one pass. Past its
+// line for all connections a frame is still taken from a connection that holds fewer than an even share of that line
+// among the open connections, and the connection is paused: a device that sends little is not closed for what others
+// sent. Each holds at most its share past the line, so while the connections stay the queue holds at most twice the
+// line; connections that join meanwhile lower the share but could raise that, so twice the line is a hard limit too.
+constexpr size_t kMostReceivedFrames = 2 * kReceiveQueueFull.inAll;
 
 constexpr size_t kTransmitBacklog = 32;
 // A broadcast is one frame in and a copy out for every other device: the copies that one pass makes are bounded
@@ -52,6 +59,14 @@ constexpr size_t kLongestMessage = UINT16_MAX;
 
 bool Reaches(Watermark mark, const ScConnection& connection, size_t inAll) {
   return connection.waitingFrames >= mark.ofConnection || inAll >= mark.inAll;
+}
+
+// Whether a frame overfills the receive queue: its connection holds too many, or the queue is full and the connection
+// holds at least its share of it.
+bool Overfills(const ScConnection& connection, size_t inAll, size_t openConnections) {
+  if (connection.waitingFrames >= kReceiveQueueFull.ofConnection || inAll >= kMostReceivedFrames) return true;
+  const size_t share = kReceiveQueueFull.inAll / std::max<size_t>(openConnections, 1);
+  return inAll >= kReceiveQueueFull.inAll && connection.waitingFrames >= share;
 }
 
 }  // namespace
@@ -121,7 +136,7 @@ int ScTransport::CloseOnEndlessMessage(ScConnection& connection) const {
 
 bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
   std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
-  if (Reaches(kReceiveQueueFull, *connection, received_.Size())) {
+  if (Overfills(*connection, received_.Size(), connections_.size() + hubConnections_.size())) {
     Log(LogLevel::warning,
         "SC receive queue full: %zu frames from %s (%zu in all) waiting for the stack - closing the connection "
         "(1008)",
@@ -285,9 +300,10 @@ void ScTransport::WriteQueuedFrames() {
 void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   ScTransmitQueue& queue = connection.transmitQueue;
   if (connection.phase != Phase::open || queue.Frames() == 0) return;
-  // The library keeps what the socket did not take of the last write, and calls back once that has left.
+  // The library keeps what the socket did not take of the last write, and calls back once that has left. Asked once:
+  // each frame sent to a device that reads slowly comes here, and asking again would cost a turn through the poll.
   if (lws_partial_buffered(connection.handle)) {
-    lws_callback_on_writable(connection.handle);
+    if (!std::exchange(connection.writeableAsked, true)) lws_callback_on_writable(connection.handle);
     return;
   }
 
@@ -306,6 +322,7 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
 }
 
 void ScTransport::OnWriteable(const ConnectionPtr& connection) {
+  connection->writeableAsked = false;
   if (connection->phase != Phase::open) return;
   const auto& request = connection->closeRequest;
   if (request && (request->code == CloseCode::policyViolation || connection->transmitQueue.Frames() == 0)) {
@@ -340,7 +357,9 @@ void ScTransport::LookAtSlowReaders() {
   ReportLeftOut(now);
 }
 
-// Progress is what the peer acknowledges, however little: a device that reads one frame a minute keeps its connection.
+// Progress is what the peer acknowledges, however little. TCP opens a closed window again once the peer has read about
+// a segment's worth (some 1.4 KB on Ethernet, 64 KB on loopback), so a device that reads a few frames a minute keeps
+// its connection.
 void ScTransport::CloseIfStalled(ScConnection& connection, std::chrono::steady_clock::time_point now) {
   if (!connection.HasUnwrittenFrames() || connection.closeRequest) {
     connection.lastTook = now;

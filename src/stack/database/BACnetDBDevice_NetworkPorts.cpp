@@ -86,7 +86,8 @@ class NewPort {
   }
 
   bool StoreInService() const {
-    auto value = BACnetStackObjectHelpers::MakeStoredValue(TryMake<BACnetPrimitiveBOOL>(false));
+    auto primitive = TryMake<BACnetPrimitiveBOOL>(false);
+    auto value = primitive ? BACnetStackObjectHelpers::MakeStoredValue(std::move(primitive)) : nullptr;
     return (value && device_.AddValueToStoreInDB(object_, outOfService, std::move(value))) ||
            site_.Error("failed to initialize the out of service property storage");
   }

@@ -48,6 +48,8 @@ bool BACnetDBDevice::AddObject(BACnetObjectIdentifier object, bool incrementRevi
   }
   if (ObjectExists(object)) return true;
 
+  // A refused object leaves no trace: not its settings, nor those of a type that it brought.
+  const bool isNewType = !typeSettings_.contains(type);
   const bool added = TryAllocate([&] {
     typeSettings_.try_emplace(type);
     if (deletable) objectSettings_.try_emplace(object, true);
@@ -55,6 +57,7 @@ bool BACnetDBDevice::AddObject(BACnetObjectIdentifier object, bool incrementRevi
   });
   if (!added) {
     objectSettings_.erase(object);
+    if (isNewType) typeSettings_.erase(type);
     return Log().Error("Out of memory");
   }
   if (incrementRevision) IncrementDatabaseRevision();
@@ -64,8 +67,12 @@ bool BACnetDBDevice::AddObject(BACnetObjectIdentifier object, bool incrementRevi
 bool BACnetDBDevice::AddFileObject(uint32_t instance, bool writable, bool configurationFile,
                                    FileAccessMethod accessMethod) {
   if (!CheckAccessMethod(instance, accessMethod) || !CheckInstance(instance)) return false;
-  auto readOnlyValue = MakeStoredValue(TryMake<BACnetPrimitiveBOOL>(!writable));
-  auto accessMethodValue = MakeStoredValue(TryMake<BACnetPrimitiveENUM>(accessMethod));
+  // A value that cannot be made is this call's failure, not a stored value's.
+  auto readOnly = TryMake<BACnetPrimitiveBOOL>(!writable);
+  auto accessMethodPrimitive = TryMake<BACnetPrimitiveENUM>(accessMethod);
+  auto readOnlyValue = readOnly ? MakeStoredValue(std::move(readOnly)) : nullptr;
+  auto accessMethodValue =
+      readOnlyValue && accessMethodPrimitive ? MakeStoredValue(std::move(accessMethodPrimitive)) : nullptr;
   if (!readOnlyValue || !accessMethodValue) {
     return Log().Error(
         "Out of memory preparing the stored property values for file object with instance=[%u]; no object was added",

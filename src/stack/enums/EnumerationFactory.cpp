@@ -7,6 +7,7 @@
 #include "stack/enums/DeviceEnums.h"
 #include "stack/enums/ElevatorEnums.h"
 #include "stack/enums/EngineeringUnits.h"
+#include "stack/enums/EnumerationFactory.h"
 #include "stack/enums/EventEnums.h"
 #include "stack/enums/IdentifierEnums.h"
 #include "stack/enums/LifeSafetyEnums.h"
@@ -160,22 +161,30 @@ constexpr EnumeratedProperty kEnumeratedProperties[] = {
     {PropertyId::scHubConnectorState, Make<BACnetSCHubConnectorState>, Only({networkPort})},
 };
 
+// The maker of the enumeration that a property holds in an object type, or null for none.
+std::unique_ptr<BACnetPrimitiveENUM> (*MakerOf(ObjectType objectType, PropertyId property))() {
+  // These two mean the same in every object type, proprietary ones included.
+  if (property == PropertyId::propertyList) return Make<BACnetPropertyIdentifier>;
+  if (property == PropertyId::auditLevel) return Make<BACnetAuditLevel>;
+  if (!IsStandard(objectType)) return nullptr;
+  for (const EnumeratedProperty& row : kEnumeratedProperties) {
+    if (row.property == property && row.objectTypes.Contains(objectType)) return row.make;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<BACnetPrimitiveENUM> BACnetPrimitiveENUM::EnumerationFactory(ObjectType objectType,
                                                                              PropertyId property) {
-  // These two mean the same in every object type, proprietary ones included.
-  if (property == PropertyId::propertyList) return Make<BACnetPropertyIdentifier>();
-  if (property == PropertyId::auditLevel) return Make<BACnetAuditLevel>();
-
+  if (const auto make = MakerOf(objectType, property)) return make();
   if (!IsStandard(objectType)) {
     return Log().Error("Unknown objectType=[%u] for enumerated values", static_cast<unsigned>(objectType));
-  }
-  for (const EnumeratedProperty& row : kEnumeratedProperties) {
-    if (row.property == property && row.objectTypes.Contains(objectType)) return row.make();
   }
   return Log().Error("PropertyIdentifier=[%u] is not an enumeration for objectType=[%u]",
                      static_cast<unsigned>(property), static_cast<unsigned>(objectType));
 }
+
+bool HoldsEnumeration(ObjectType objectType, PropertyId property) { return MakerOf(objectType, property) != nullptr; }
 
 }  // namespace QVRBACnetStack

@@ -156,19 +156,28 @@ TEST_F(DataPath, StopsReadingAFloodingPeerButNotTheOthers) {
   EXPECT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(1)) == 33; }));
 }
 
-TEST_F(DataPath, ClosesThePeerThatOverfillsTheReceiveQueue) {
+// Reading stops only after a pass, so a dozen flooders fill the queue in one: the one that then holds more than its
+// share is closed, and a device that sends one frame meanwhile is paused, not closed.
+TEST_F(DataPath, ClosesThePeerThatOverfillsTheReceiveQueueAndNoLightOne) {
   std::vector<RawClient> devices;
-  for (int count = 0; count < 12; ++count) devices.push_back(Join());
-  for (RawClient& device : devices) device.Write(Burst(440));  // All are read in one pass, before any pause.
+  for (int count = 0; count < 13; ++count) devices.push_back(Join());
+  for (int number = 0; number < 12; ++number) devices[number].Write(Burst(440));  // All read in one pass.
 
-  ASSERT_TRUE(RunUntil([&] { return hub_.GetStats().framesReceived == 5120; }));
+  ASSERT_TRUE(RunUntil([&] { return hub_.GetStats().disconnects == 1; }));
+  EXPECT_GE(hub_.GetStats().framesReceived, 5120U);
+  constexpr size_t kShare = 5120 / 13;
   int closed = 0;
   for (int number = 1; number <= 12; ++number) {
     if (hub_.WaitingFrames(Name(number)) == 440) continue;
+    EXPECT_EQ(hub_.WaitingFrames(Name(number)), kShare);
     EXPECT_EQ(devices[number - 1].Receive(), "close 1008 receive queue full");
     ++closed;
   }
   EXPECT_EQ(closed, 1);
+
+  devices[12].Send("light");
+  ASSERT_TRUE(RunUntil([&] { return hub_.WaitingFrames(Name(13)) == 1; }));
+  EXPECT_EQ(hub_.GetStats().disconnects, 1U);
 }
 
 // A device that reads more slowly than the others send loses broadcasts, which BACnet does not confirm, and keeps its
@@ -235,6 +244,7 @@ TEST_F(DataPath, ClosesOnlyAPeerThatTakesNothingForAMinute) {
       for (int frame = 0; frame < 100; ++frame) ASSERT_TRUE(IsFiller(slow.Receive()));
     }
   }
+  EXPECT_EQ(hub_.GetStats().transmitQueueOverflows, 0U) << "a close was asked for before the minute was out";
   EXPECT_EQ(hub_.GetStats().disconnects, 0U);
   now_ += std::chrono::seconds(1);
   hub_.Service();

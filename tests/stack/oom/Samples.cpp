@@ -181,6 +181,8 @@ const std::vector<Sample> kSamples = {
     {Family::confirmedRequest, 15, "0C 00 00 00 01 19 55 29 02 3E 44 41 AC 00 00 3F 49 10"},
     {Family::confirmedRequest, 16,
      "0C 00 40 00 01 1E 09 55 2E 44 41 AC 00 00 2F 39 08 1F 0C 00 40 00 02 1E 09 55 2E 00 2F 09 51 2E 11 2F 1F"},
+    // A Binary Output's Polarity of 9, which the property cannot take: the element is marked out of range.
+    {Family::confirmedRequest, 16, "0C 01 00 00 01 1E 09 54 2E 91 09 2F 1F", "a value out of range"},
     {Family::confirmedRequest, 17, "09 18 19 00 2C 01 02 03 04"},
     {Family::confirmedRequest, 18,
      "09 05 19 01 2E 44 3F C0 00 00 0E 0C 02 00 00 01 1C 00 00 00 01 29 55 4E 44 42 C8 00 00 4F 0F 2F"},

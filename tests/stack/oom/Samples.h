@@ -19,6 +19,8 @@ struct Sample {
   Family family;
   unsigned code;
   std::string_view hex;
+  // What a second sample of a class shows.
+  std::string_view what = {};
 };
 
 extern const std::vector<Sample> kSamples;

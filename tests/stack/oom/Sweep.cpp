@@ -1,13 +1,20 @@
 #include "stack/oom/Sweep.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <new>
 #include <random>
 #include <regex>
 #include <span>
+#include <sstream>
 #include <string_view>
 
 #include "allocator/FailingAllocator.h"
@@ -43,14 +50,42 @@ std::string Normalized(const std::string& text) {
   return std::regex_replace(text, kInteger, "%u");
 }
 
-std::set<std::string> ReadTable() {
-  std::set<std::string> texts;
+// Each text of the reporter table with the methods whose line it is.
+std::map<std::string, std::set<std::string>> ReadTable() {
+  std::map<std::string, std::set<std::string>> texts;
   std::ifstream table(STACK_LOG_REPORTERS_TABLE);
   for (std::string line; std::getline(table, line);) {
     if (line.empty() || line == "#" || line.starts_with("# ")) continue;  // a text may begin with "#"
-    texts.insert(Normalized(line.substr(0, line.find('\t'))));
+    const size_t tab = line.find('\t');
+    std::set<std::string>& methods = texts[Normalized(line.substr(0, tab))];
+    std::istringstream words(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+    for (std::string method; words >> method;) methods.insert(method);
   }
   return texts;
+}
+
+// The methods that the table gives a line of their own for memory that ran out while they copied or cloned: they
+// write it, not the shared copy's words.
+std::map<std::string, std::string> OwnCopyLines(const std::map<std::string, std::set<std::string>>& table) {
+  static const std::regex kMemory("memory.*(clon|cop)", std::regex::icase);
+  std::map<std::string, std::string> own;
+  for (const auto& [text, methods] : table) {
+    if (!std::regex_search(text, kMemory)) continue;
+    for (const std::string& method : methods) own.emplace(method, text);
+  }
+  return own;
+}
+
+// A method as the table writes it: "QVRBACnetStack::BACnetTag::Decode" is "BACnetTag::Decode".
+std::string ShortName(const std::string& method) {
+  constexpr std::string_view kNamespace = "QVRBACnetStack::";
+  return method.starts_with(kNamespace) ? method.substr(kNamespace.size()) : method;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " or ") + name;
+  return joined;
 }
 
 // The convention's words for a value that memory ran out for, which every value and list writes alike under its own
@@ -85,18 +120,48 @@ constexpr std::string_view kOwnWords[] = {
     "Failed to InsertObjectAndTakeOwnership, objectType=[%u], objectInstance[%u]",
 };
 
+// The words of the shared copy of a member or a list's item, which report under the method that copies.
+constexpr std::string_view kSharedCopyWords[] = {"failed to clone value",
+                                                 "failed to clone/insert list entry index=[%u]"};
+
 bool IsOneOf(const std::string& text, std::span<const std::string_view> texts) {
   return std::ranges::find(texts, text) != texts.end();
 }
 
+// With STACK_OOM_DOORS naming a folder, the sweep writes there, when it ends, the name of every function that was on
+// the stack of an allocation that it counted: what scripts/check-stack-doors --reached compares with the stack's
+// public methods. The test program exports its functions, so that their names are found without debug information.
+void WriteReachedFunctions() {
+  const char* folder = std::getenv("STACK_OOM_DOORS");
+  const std::vector<void*> addresses = FailingAllocator::TakeStackAddresses();
+  if (!folder || !*folder) return;
+  const FailingAllocator::Pause pause;
+  std::set<std::string> names;
+  for (void* address : addresses) {
+    Dl_info info;
+    // A return address lies just after its call, which may be the last instruction of its function.
+    if (!dladdr(static_cast<char*>(address) - 1, &info) || !info.dli_sname) continue;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    names.insert(status == 0 && demangled ? demangled : info.dli_sname);
+    std::free(demangled);
+  }
+  const std::string path = std::string(folder) + "/" + std::to_string(getpid()) + ".txt";
+  std::ofstream out(path);
+  for (const std::string& name : names) out << name << '\n';
+  if (!out) std::fprintf(stderr, "cannot write the functions that the sweep reached to %s\n", path.c_str());
+}
+
 }  // namespace
 
-Sweeper::Sweeper() : seed_(ReadSeed()), budget_(ReadBudget()), table_(ReadTable()) {
+Sweeper::Sweeper()
+    : seed_(ReadSeed()), budget_(ReadBudget()), table_(ReadTable()), ownCopyLines_(OwnCopyLines(table_)) {
   current = this;
   passedOn = SetLogTraceHook(&Sweeper::OnLine);
 }
 
 Sweeper::~Sweeper() {
+  WriteReachedFunctions();
   SetLogTraceHook(passedOn);
   current = nullptr;
 }
@@ -126,21 +191,42 @@ std::vector<size_t> Sweeper::ChoosePoints(const std::string& name, size_t alloca
   return points;
 }
 
-// A message that a row's pattern fits whole, its numbers as the row's %u: the row of a line whose format builds its
-// text with %s, as a list's element names its property and its position.
-bool Sweeper::IsTableText(const Line& line) const {
+// The row of the table that a line writes: its whole message, as a text built from a format with words of its own
+// ("Out of memory when inserting %s value" with "bool"); else its format; else its message with its numbers as the
+// row's %u, as a list's element names its property and its position. Null for none.
+const std::set<std::string>* Sweeper::TableRowOf(const Line& line, std::string& row) const {
   static const std::regex kNumber("[0-9]+");
-  return table_.contains(Normalized(line.format)) || table_.contains(line.message) ||
-         table_.contains(std::regex_replace(line.message, kNumber, "%u"));
+  for (std::string text : {line.message, Normalized(line.format), std::regex_replace(line.message, kNumber, "%u")}) {
+    if (const auto found = table_.find(text); found != table_.end()) {
+      row = std::move(text);
+      return &found->second;
+    }
+  }
+  return nullptr;
 }
 
 std::string Sweeper::CheckLines(const std::set<std::string>& whole) const {
   for (const Line& line : lines_) {
     if (whole.contains(line.method + '\t' + line.format)) continue;
+    const std::string method = ShortName(line.method);
+    const std::string written = "the first line that the failure wrote, \"" + line.method + " - " + line.message + "\"";
+    // A line of the table counts only under a method that the table gives it.
+    std::string row;
+    if (const std::set<std::string>* methods = TableRowOf(line, row)) {
+      if (methods->contains(method)) return {};
+      return written + ", is a line of " + Joined(*methods) + ", not of " + method;
+    }
     const std::string format = Normalized(line.format);
-    if (IsOneOf(format, kConventionWords) || IsOneOf(format, kOwnWords) || IsTableText(line)) return {};
-    return "the first line that the failure wrote, \"" + line.method + " - " + line.message +
-           "\", is neither the convention's \"Out of memory\" nor a line of the reporter table or a class's own words";
+    if (!IsOneOf(format, kConventionWords) && !IsOneOf(format, kOwnWords)) {
+      return written + ", is neither the convention's \"Out of memory\" nor a line of the reporter table or a " +
+             "class's own words";
+    }
+    // The shared copy's words, where the method has a line of its own for a copy that memory ran out for.
+    const auto own = ownCopyLines_.find(method);
+    if (IsOneOf(format, kSharedCopyWords) && own != ownCopyLines_.end()) {
+      return written + ", is not the line that " + method + " writes when memory runs out, \"" + own->second + "\"";
+    }
+    return {};
   }
   return {};
 }
@@ -156,7 +242,9 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   lines_.clear();
   isRecording_ = true;
   const size_t before = FailingAllocator::GetCount();
+  FailingAllocator::RecordStacks(true);
   trial.act();
+  FailingAllocator::RecordStacks(false);
   const size_t allocations = FailingAllocator::GetCount() - before;
   isRecording_ = false;
   std::set<std::string> whole;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,11 +62,12 @@ class Sweeper {
   // The first line that only the failure wrote must be the convention's "Out of memory", a line of the reporter table
   // or a class's own words.
   std::string CheckLines(const std::set<std::string>& whole) const;
-  bool IsTableText(const Line& line) const;
+  const std::set<std::string>* TableRowOf(const Line& line, std::string& row) const;
 
   uint64_t seed_;
   size_t budget_;
-  std::set<std::string> table_;
+  std::map<std::string, std::set<std::string>> table_;
+  std::map<std::string, std::string> ownCopyLines_;
   std::vector<Line> lines_;
   bool isRecording_ = false;
   Totals totals_;

@@ -93,14 +93,16 @@ void AddCoverageCheck(Findings& findings, const HubTrust& trust) {
                   "(cat joins them).");
 }
 
-// The hub's own file with a second certificate of its key, as when the CA signed the hub's request twice: TLS sends
-// the first, and the other after it as though it were a CA.
-void AddSecondHubCertificateChecks(Findings& findings) {
+// A file with a second certificate of the hub's key, as when the CA signed the hub's request twice: TLS sends the
+// first, and the other after it as though it were a CA. The hub's installed file is judged so, and any other file whose
+// first certificate is for the hub's key, as the installed file is given to --inspect.
+void AddSecondHubCertificateChecks(Findings& findings, const HubTrust& trust, bool asHub) {
   const Item* first = nullptr;
   for (Item& item : findings.Items()) {
     const EVP_PKEY* publicKey = item.certificate ? PublicKeyToMatch(item) : nullptr;
     if (!publicKey) continue;
     if (!first) {
+      if (!asHub && !trust.IsHubCertificate(item.certificate.get())) return;
       first = &item;
     } else if (EVP_PKEY_eq(X509_get0_pubkey(first->certificate.get()), publicKey) == 1) {
       const bool same = X509_cmp(first->certificate.get(), item.certificate.get()) == 0;
@@ -108,8 +110,9 @@ void AddSecondHubCertificateChecks(Findings& findings) {
                 (same ? "it is a copy of " + first->label + ", this hub's certificate"
                       : "it is for the same key as " + first->label +
                             ": the CA signed the hub's request twice, and both are this hub's"),
-                "Keep one of them in the file, either one (the one valid longest, where their dates differ), and "
-                "restart the hub. The CA need not sign anything again.");
+                std::string("Keep one of them in the file, either one (the one valid longest, where their dates "
+                            "differ), and restart the hub") +
+                    (asHub ? "" : " where it is the hub's installed file") + ". The CA need not sign anything again.");
     }
   }
 }
@@ -127,7 +130,7 @@ void CrossCheckItems(Findings& findings, const HubTrust& trust, bool asHub) {
     if (item.crl) AddListIssuerCheck(item, trust);
   }
   AddCoverageCheck(findings, trust);
-  if (asHub) AddSecondHubCertificateChecks(findings);
+  AddSecondHubCertificateChecks(findings, trust, asHub);
   for (Item& item : findings.Items()) PromiseAcceptance(item);
 }
 

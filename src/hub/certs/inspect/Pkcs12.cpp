@@ -1,5 +1,6 @@
 #include "hub/certs/inspect/Pkcs12.h"
 
+#include "common/Text.h"
 #include "hub/certs/inspect/BlockItems.h"
 
 namespace CertInspect {
@@ -193,11 +194,16 @@ void AddContents(Findings& findings, Contents contents, const std::string& name)
   if (contents.key) AddPrivateKey(findings, std::move(contents.key), name + ": private key");
 }
 
-// The inspector asks for no password; openssl does, and gives what the file holds as PEM, which it then inspects.
-std::string ThenTakeOut(std::string fix) {
-  return fix.append(
-      " To check its certificates here, take them out with openssl pkcs12 -in file.pfx -nokeys -out certificates.pem "
-      "(it asks for the file's password) and inspect certificates.pem; or export the certificate and key as PEM.");
+// The inspector asks for no password; openssl does, and gives what the file holds as PEM, which it then inspects. The
+// line names the file where its name is one that the person has (a path or an upload's name), else a stand-in.
+std::string ThenTakeOut(std::string fix, const std::string& name) {
+  const std::string lower = ToLower(name);
+  const bool named = lower.ends_with(".pfx") || lower.ends_with(".p12");
+  return fix.append(" To check its certificates here, take them out with openssl pkcs12 -in " +
+                    (named ? ShellWord(name) : std::string("file.pfx")) +
+                    " -nokeys -out certificates.pem (it asks for the file's password; add -legacy where it says that "
+                    "an algorithm is unsupported) and inspect certificates.pem; or export the certificate and key as "
+                    "PEM.");
 }
 
 }  // namespace
@@ -211,7 +217,8 @@ void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
     return findings.Add(Kind::pkcs12, label)
         .Fail("Iteration counts", "not opened: " + check.Problem(),
               ThenTakeOut("The inspector opens .pfx files made with up to " + std::to_string(kMaxIterations) +
-                          " iterations (Windows, OpenSSL, Java and Python use 2,000-20,000)."));
+                              " iterations (Windows, OpenSSL, Java and Python use 2,000-20,000).",
+                          name));
   }
   if (!check.ContentsFit()) return;
 
@@ -219,7 +226,7 @@ void AddPkcs12(Findings& findings, PKCS12* file, const std::string& name) {
   Item& item = findings.Add(Kind::pkcs12, label);
   if (!contents) {
     return item.Fail(kOpens, "it needs a password",
-                     ThenTakeOut("The inspector opens only a .pfx with an empty password, and asks for none."));
+                     ThenTakeOut("The inspector opens only a .pfx with an empty password, and asks for none.", name));
   }
   item.Pass(kOpens, "the hub's own .pfx files use an empty password");
   AddContents(findings, std::move(*contents), name);

@@ -124,7 +124,13 @@ bool HasRequiredFields(const Schema& schema, const ICodable& owner) {
 bool IsWholeCopy(const Schema& schema, const ICodable& source, const ICodable& copy) {
   return std::ranges::all_of(GetRowsInUse(schema, source), [&](const Field& field) {
     if (field.group) return IsWholeCopy(*field.group, source, copy);
-    if (!HoldsValidValue(field, source)) return true;
+    if (!HoldsValidValue(field, source)) {
+      // An invalid member, as a list that holds a value its property cannot take, is copied as it stands: no valid
+      // flag tells a copy that lost a part of it, but the copy then differs from it.
+      const BACnetObjectBase* from = BoundField(field, source).Get();
+      const BACnetObjectBase* to = BoundField(field, copy).Get();
+      return !from || (to && to->IsEqual(*from));
+    }
     if (!HoldsValidValue(field, copy)) return false;
     // A member held by value keeps its valid flag through a copy that lost a part of it.
     const auto* from = dynamic_cast<const BACnetConstructed*>(BoundField(field, source).Get());

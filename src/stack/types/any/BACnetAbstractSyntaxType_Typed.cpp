@@ -8,6 +8,7 @@
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/containers/BACnetSequenceOf.h"
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
+#include "stack/enums/EnumerationFactory.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 #include "stack/profile/PropertyDatatype.h"
 #include "stack/types/time/BACnetDateTime.h"
@@ -63,8 +64,9 @@ class BACnetAbstractSyntaxType::TypedDecoder {
     if (!HasBudgetForElement()) return false;
     std::unique_ptr<BACnetObjectBase> element = CreateElement();
     if (!element) {
-      return Here().site.Error("failed to create an object of datatype=[%u]",
-                               static_cast<unsigned>(property_.datatype));
+      // Recorded, so that no caller takes the value by its own tags instead, unchecked as its datatype.
+      return AbortUnlessSet(Here(), AbortReason::outOfResources, "failed to create an object of datatype=[%u]",
+                            static_cast<unsigned>(property_.datatype));
     }
     if (element->GetDatatype() == Datatype::unknownApdu) return DecodeUntyped(std::move(element));
 
@@ -82,6 +84,8 @@ class BACnetAbstractSyntaxType::TypedDecoder {
     if (auto enumeration = BACnetPrimitiveENUM::EnumerationFactory(property_.objectType, property_.id)) {
       return enumeration;
     }
+    // An enumeration that memory ran out for is no value: taken by its own tags it would escape its domain's check.
+    if (HoldsEnumeration(property_.objectType, property_.id)) return nullptr;
     return TryMake<BACnetStackUnknownAPDU>();
   }
 

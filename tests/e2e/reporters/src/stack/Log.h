@@ -8,6 +8,9 @@ namespace QVRBACnetStack {
 class LogSite {
  public:
   constexpr LogSite(std::source_location place = std::source_location::current()) : place_(place) {}
+  static LogSite As(const char*, std::source_location place = std::source_location::current()) {
+    return LogSite(place);
+  }
   LogSite Named(const char*) const { return *this; }
   bool Error(const char*, ...) const { return false; }
 
