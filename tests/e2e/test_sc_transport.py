@@ -169,6 +169,27 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
             device_of("A").join()
         hub.wait_for('The hub has issuer-crl.pem but no CRL from CN="Site Root", the CA that issued CN="Site Policy CA" in '
                      "the device's chain, so it refuses it")
+
+        # The policy CA installed beside the root, as a site's CA bundle holds them: the chain ends at the policy CA,
+        # and the root's list is read for it all the same.
+        (tmp_path / "certs" / "issuer-certificate.pem").write_bytes(policy.certificate_pem + root.certificate_pem)
+        for revoked, joins in [((), True), ((policy,), False)]:
+            since = len(hub.output)
+            lists.write_bytes(root.revocation_list(*revoked) + policy.revocation_list() + own_lists)
+            hub.wait_for('issuer-crl.pem" changed - reloading BACnet/SC TLS', since)
+            hub.wait_for(LISTENING, since)
+            if joins:
+                device_of("A").join()
+                continue
+            with pytest.raises(Exception):
+                device_of("A").join()
+            hub.wait_for(
+                r'A CA of the device\'s chain, CN="Site Policy CA", is revoked by the list of CN="Site Root" in '
+                r"issuer-crl\.pem",
+                since,
+            )
+            wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+            assert get(hub, "/health").status == 503
     finally:
         network.close()
 
@@ -617,8 +638,8 @@ def test_a_client_that_asks_for_key_updates_again_and_again_is_closed_with_its_l
     for port, where, identity, line in [
         (hub.http_port, "head", [], f"HTTP: closing the HTTPS connection of 127.0.0.1 on the web port .*{updated}"),
         (hub.sc_port, "head", chain, f"BACnet/SC: closing the TLS connection of 127.0.0.1 .*{updated}"),
-        # The line from that address within the minute is counted, not written again.
-        (hub.sc_port, "websocket", chain, 'disconnected .*certificate "CN = updating device"'),
+        # The line from that address within the minute is counted, not written again; the audit line says why.
+        (hub.sc_port, "websocket", chain, 'disconnected .*"CN = updating device" - the hub dropped it .* key updates'),
     ]:
         mark = len(hub.output)
         words = [client, str(port), "2000", "requested", "1", where, *identity]

@@ -1,6 +1,7 @@
 #include "platform/net/TlsHeadHold.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 
 #include <string>
 
@@ -55,6 +56,7 @@ TEST(TlsHeadHold, TheHeadsOfAListenerAreReadAFewRecordsAPassAndTheRestWaitsInThe
     EXPECT_EQ(first.Read(answer), TlsHeadsWaiting::kMostRecordsOfOneHead);
     EXPECT_EQ(answer, -1);
     EXPECT_EQ(SSL_get_error(first.pair.Server(), answer), SSL_ERROR_WANT_READ) << "the library must wait, not close";
+    EXPECT_EQ(ERR_peek_error(), 0U) << "an error left behind would fail the next session's read";
   }
   EXPECT_EQ(second.Read(answer), 0) << "the pass has read as many records as it may";
   EXPECT_EQ(SSL_get_error(second.pair.Server(), answer), SSL_ERROR_WANT_READ);

@@ -7,6 +7,7 @@
 #include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTls.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ void ScConnection::Drop(const char* why) {
 // nothing to continue, say), and keeps the payload of the close frame that it sent. After the peer's close it keeps
 // that one, to echo it.
 void ScConnection::OnLibraryClosed() {
+  // The socket of a peer that asked for key updates again and again is shut under the library, without a close frame.
+  if (!endedBecause && !closeSent && !peerClosed && TlsKeyUpdates::HasEnded(lws_get_ssl(handle))) {
+    endedBecause = "it asked for more TLS key updates than a peer needs";
+  }
   const int length = lws_get_close_length(handle);
   if (closeSent || peerClosed || length < 2) return;
   const unsigned char* payload = lws_get_close_payload(handle);

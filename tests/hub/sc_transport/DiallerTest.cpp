@@ -160,6 +160,14 @@ TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
       EXPECT_THAT(Events(), Contains(StartsWith(event)));
     }
   }
+  // Trusted beside the root, the policy CA is still held to the root's list.
+  folder_.Write("device/issuers.pem", site.policy.CertificatePem() + site.root.CertificatePem());
+  folder_.Write("device/crl.pem",
+                TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a}));
+  EXPECT_EQ(Dial(), "4 0");
+  EXPECT_THAT(Events(),
+              Contains(StartsWith(refused + "A CA of the other hub's chain, CN=\"Site Policy CA\", is revoked by the "
+                                            "list of CN=\"Site Root\" in issuer-crl.pem")));
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {

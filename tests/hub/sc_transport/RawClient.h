@@ -41,6 +41,8 @@ class RawClient {
   /// Each piece in a TLS record of its own, and all of them in one TCP segment.
   void WriteTogether(const std::vector<std::string>& records);
   void SendTogether(const std::vector<std::string>& messages);
+  /// The next write goes behind a TLS key update that asks the hub to update its own keys too.
+  void AskForKeyUpdate() { SSL_key_update(tls_.get(), SSL_KEY_UPDATE_REQUESTED); }
 
   /// The next message; "close <code> <reason>" for a close frame, which it answers; "dropped" at the stream's end.
   std::string Receive();
