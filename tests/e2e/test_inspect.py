@@ -220,7 +220,9 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
     # A delta list, issued after the full one, is not read: the full one still revokes.
     delta = installed_ca.revocation_list(issued=-0.01, delta_of=1)
-    assert "[WARN] Full list: a delta list" in inspect(delta)
+    report = inspect(delta)
+    assert "[WARN] Full list: a delta list" in report and "the hub checks" not in report
+    assert '[INFO] Issued by one of this hub\'s issuers: signed by "CN=Test CA", but as a delta list the hub' in report
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl + delta)
     assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)

@@ -183,12 +183,16 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
                 continue
             with pytest.raises(Exception):
                 device_of("A").join()
+            # Trusted itself, the policy CA is told as one that the hub trusts, not as one below it.
             hub.wait_for(
-                r'A CA of the device\'s chain, CN="Site Policy CA", is revoked by the list of CN="Site Root" in '
+                r'A CA that this hub trusts, CN="Site Policy CA", is revoked by the list of CN="Site Root" in '
                 r"issuer-crl\.pem",
                 since,
             )
             wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+            assert checklist(hub)["revocation"]["detail"].startswith(
+                '"CN=Site Policy CA", a CA that the hub trusts, is revoked by the list from "CN=Site Root"'
+            )
             assert get(hub, "/health").status == 503
     finally:
         network.close()

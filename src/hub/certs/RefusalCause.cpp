@@ -4,8 +4,12 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
+
 #include "common/CertText.h"
+#include "common/ClockSense.h"
 #include "common/Text.h"
+#include "common/TimeText.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/RevocationCheck.h"
 #include "hub/certs/Validation.h"
@@ -29,8 +33,9 @@ const std::string& Who(const CertificateRefusal& refusal) { return refusal.peerR
 
 // "the CA that issued the device's certificate", or, past it, the CA that issued a CA of its chain.
 std::string WhoseIssuer(const CertificateRefusal& refusal) {
-  return refusal.depth == 0 ? "the CA that issued the " + Who(refusal) + "'s certificate"
-                            : "the CA that issued " + refusal.failedAt + " in the " + Who(refusal) + "'s chain";
+  if (refusal.depth == 0) return "the CA that issued the " + Who(refusal) + "'s certificate";
+  if (refusal.failedAtTrusted) return "the CA that issued " + refusal.failedAt + " (a CA that this hub trusts)";
+  return "the CA that issued " + refusal.failedAt + " in the " + Who(refusal) + "'s chain";
 }
 
 // The ways in which a CA becomes the hub's second issuer.
@@ -99,7 +104,9 @@ CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, 
   refusal.peerIssuer = NameOf(peer, X509_get_issuer_name);
   refusal.failedAt = NameOf(failed, X509_get_subject_name);
   refusal.failedAtIssuer = NameOf(failed, X509_get_issuer_name);
+  refusal.failedAtTrusted = refusal.depth > 0 && TrustedByStore(verification, failed);
 
+  refusal.clockLooksRight = ReadClock(std::time(nullptr), ProgramBuildDate()) == ClockReading::plausible;
   refusal.cause = CauseOfCode(refusal.code, refusal.depth);
   // Its CA may well be below one that the hub trusts: the hub cannot tell without the CA's certificate.
   if (refusal.cause == RefusalCause::notFromTrustedCa && !peerSentCas) refusal.cause = RefusalCause::chainNotSent;
@@ -110,8 +117,10 @@ CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, 
     case RefusalCause::caOutOfDates:
       refusal.shortfall = IssuerOutOfDatesText(verification, refusal.code);
       break;
-    case RefusalCause::expired:
     case RefusalCause::notYetValid:
+      if (failed) refusal.validFrom = CertDateText(X509_get0_notBefore(failed));
+      [[fallthrough]];
+    case RefusalCause::expired:
       refusal.shortfall = DateShortfall(failed, refusal.code);
       break;
     case RefusalCause::tooWeak:
@@ -210,8 +219,10 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate is revoked: the list of " + refusal.failedAtIssuer +
              " in issuer-crl.pem names it";
     case RefusalCause::caRevoked:
-      return "A CA of the " + Who(refusal) + "'s chain, " + refusal.failedAt + ", is revoked by the list of " +
-             refusal.failedAtIssuer + " in issuer-crl.pem, so the hub refuses every " + Who(refusal) + " below it";
+      // Trusted beside the CA above it, a CA is checked against that one's list all the same.
+      return (refusal.failedAtTrusted ? "A CA that this hub trusts, " : "A CA of the " + Who(refusal) + "'s chain, ") +
+             refusal.failedAt + ", is revoked by the list of " + refusal.failedAtIssuer +
+             " in issuer-crl.pem, so the hub refuses every " + Who(refusal) + " below it";
     case RefusalCause::caOutOfDates:
       return "The certificate of the " + Who(refusal) + "'s CA is out of its dates, so the hub refuses every " +
              Who(refusal) + " of that CA" + (shortfall.empty() ? std::string() : ": " + shortfall);
@@ -219,8 +230,15 @@ std::string RefusalWhat(const CertificateRefusal& refusal) {
       return "The " + Who(refusal) + "'s certificate has expired" +
              (shortfall.empty() ? std::string() : ": " + shortfall);
     case RefusalCause::notYetValid:
-      return "The " + Who(refusal) + "'s certificate isn't valid yet by the hub's clock" +
-             (shortfall.empty() ? std::string() : ": " + shortfall);
+      if (refusal.validFrom.empty()) return "The " + Who(refusal) + "'s certificate isn't valid yet";
+      // By a clock that looks right, its CA dated it ahead; the clock is named only where it may be at fault.
+      if (refusal.clockLooksRight) {
+        return "The " + Who(refusal) + "'s certificate is not valid until " + refusal.validFrom +
+               ": its CA dated it ahead";
+      }
+      return "The " + Who(refusal) + "'s certificate is not valid until " + refusal.validFrom +
+             ", and this computer's clock, which says it is " +
+             DateTimeText(std::time(nullptr), /*withSeconds=*/false) + ", does not look right";
     case RefusalCause::wrongUsage:
       return "The " + Who(refusal) + "'s certificate isn't allowed for " +
              (IsHub(refusal) ? "TLS servers" : "TLS clients") + (shortfall.empty() ? std::string() : ": " + shortfall);
@@ -268,14 +286,28 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
     case RefusalCause::caRevoked:
       return "Get the " + Who(refusal) + " a certificate from a CA that is not revoked.";
     case RefusalCause::caOutOfDates:
-      return "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
-             "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " +
-             Who(refusal) + "s. Where it is not valid yet, check the hub's clock first.";
+      if (refusal.code != X509_V_ERR_CERT_NOT_YET_VALID) {
+        return "Have the CA renew its own certificate (for the same key, with a later end date), and install its "
+               "response with the renewed one on the hub (Hub certificate, step 4) and the renewed CA on the " +
+               Who(refusal) + "s.";
+      }
+      if (!refusal.clockLooksRight) {
+        return "Set this computer's date and time if they are behind (Status, \"Clock looks right\"). If they are "
+               "right, have the CA make its own certificate again, dated from today.";
+      }
+      return "The CA dated its own certificate ahead: wait until then, or have it make its certificate again, dated "
+             "from today, and install it on the hub (Hub certificate, step 4) and on the " +
+             Who(refusal) + "s.";
     case RefusalCause::expired:
       return "Get the " + Who(refusal) + " a new certificate from your CA.";
     case RefusalCause::notYetValid:
-      return "Its CA dated it ahead, and the hub lets it in from that date on: have the CA sign it again, dated from "
-             "today, or wait. Where Status says that the hub's clock does not look right, set the clock instead.";
+      if (!refusal.clockLooksRight) {
+        return "Set this computer's date and time if they are behind (Status, \"Clock looks right\"). If they are "
+               "right, have the CA sign the " +
+               Who(refusal) + "'s certificate again, dated from today.";
+      }
+      return "The hub lets it in from that date on: wait until then, or have the CA sign it again from the same "
+             "request, dated from today.";
     case RefusalCause::wrongUsage:
       if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
         return "Ask your CA for a new one: " + UsageLineAdvice(IsHub(refusal) ? kHubUsageLine : kDeviceUsageLine) + ".";

@@ -40,15 +40,20 @@ inline constexpr char kHubPeer[] = "other hub";
 struct CertificateRefusal {
   std::string peerRole = kDevicePeer;  // whose certificate it is: a device's, or a hub's that this hub dialled
   RefusalCause cause = RefusalCause::none;
-  int code = 0;                // OpenSSL's verification error
-  std::string openSslText;     // OpenSSL's text for it
-  int depth = 0;               // where in the chain verification stopped: 0 is the peer's own certificate
-  bool chainSent = false;      // the peer sent CA certificates with its own
-  std::string peer;            // the peer's own certificate, as `CertificateLabel` writes it
-  std::string peerIssuer;      // the CA that issued it
-  std::string failedAt;        // the certificate at which verification stopped
-  std::string failedAtIssuer;  // the CA that issued that one
-  std::string shortfall;       // what the certificate at fault lacks (a usage, a date, a key size); may be empty
+  int code = 0;                  // OpenSSL's verification error
+  std::string openSslText;       // OpenSSL's text for it
+  int depth = 0;                 // where in the chain verification stopped: 0 is the peer's own certificate
+  bool chainSent = false;        // the peer sent CA certificates with its own
+  std::string peer;              // the peer's own certificate, as `CertificateLabel` writes it
+  std::string peerIssuer;        // the CA that issued it
+  std::string failedAt;          // the certificate at which verification stopped
+  std::string failedAtIssuer;    // the CA that issued that one
+  bool failedAtTrusted = false;  // that one is a CA that the hub trusts, checked against the list of one above it
+  std::string shortfall;         // what the certificate at fault lacks (a usage, a date, a key size); may be empty
+  std::string validFrom;         // for a certificate that is not valid yet, the date from which it is
+  // Whether this computer's clock looks right (Status, "Clock looks right"): a certificate that is not valid yet by a
+  // clock that looks right was dated ahead by its CA.
+  bool clockLooksRight = true;
 };
 
 // The common name of a certificate's name when it has one, else the whole name, each as CN="..." or "..." and fit for

@@ -615,6 +615,14 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "the file's other lists are from \"CN=Other CA\", of which the hub holds no CA certificate. | Add the current "
        "revocation list of \"CN=Site CA\" to "
        "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
+      {"a delta list alone of the CA",
+       {{"CN=Site CA", {}, "", "", true, true}},
+       {hub, issuer},
+       "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
+       "trusts (only a delta list, which the hub does not read), so the hub refuses every device of that CA or of a "
+       "CA below it (\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\", of which "
+       "the hub holds no CA certificate. | Add the full, current revocation list of \"CN=Site CA\" to "
+       "certs/issuer-crl.pem"},
       {"a clock a year behind the list",
        {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
        {hub, issuer},

@@ -160,13 +160,13 @@ TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
       EXPECT_THAT(Events(), Contains(StartsWith(event)));
     }
   }
-  // Trusted beside the root, the policy CA is still held to the root's list.
+  // Trusted beside the root, the policy CA is still held to the root's list, and told as a CA that the hub trusts.
   folder_.Write("device/issuers.pem", site.policy.CertificatePem() + site.root.CertificatePem());
   folder_.Write("device/crl.pem",
                 TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a}));
   EXPECT_EQ(Dial(), "4 0");
   EXPECT_THAT(Events(),
-              Contains(StartsWith(refused + "A CA of the other hub's chain, CN=\"Site Policy CA\", is revoked by the "
+              Contains(StartsWith(refused + "A CA that this hub trusts, CN=\"Site Policy CA\", is revoked by the "
                                             "list of CN=\"Site Root\" in issuer-crl.pem")));
 }
 

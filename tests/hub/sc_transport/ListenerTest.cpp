@@ -104,6 +104,39 @@ TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
   }
 }
 
+// By a clock that looks right, a certificate that starts in the future was dated ahead by its CA: the log says so and
+// from when, as the connection log does, and blames no clock.
+TEST_F(Listener, ARefusalOutOfItsDatesSaysUntilWhenAndWhatToDo) {
+  const struct {
+    const char* what;
+    TestPki::Options options;
+    std::string cause;
+    std::string fix;
+  } cases[] = {
+      {"dated ahead",
+       {.name = "ahead", .validFromDay = 3},
+       "The device's certificate is not valid until 20",
+       "The hub lets it in from that date on: wait until then, or have the CA sign it again from the same request, "
+       "dated from today."},
+      {"expired",
+       {.name = "late", .validFromDay = -30, .validToDay = -2},
+       "The device's certificate has expired: it "
+       "expired on 20",
+       "Get the device a new certificate from your CA."},
+  };
+  for (const auto& [what, options, cause, fix] : cases) {
+    SCOPED_TRACE(what);
+    const ScTlsFiles files = Files(options.name, TestPki::Certify(TestPki::NewKey(), &authority_, options));
+    internal::CaptureStderr();
+    EXPECT_EQ(Client(files).Upgrade(kHubSubprotocol), "");
+    const std::string lines = internal::GetCapturedStderr();
+    const std::string line = lines.substr(lines.find("SC TLS handshake REJECTED"));
+    EXPECT_THAT(line, AllOf(HasSubstr("failed verification: " + cause), HasSubstr(fix), Not(HasSubstr("clock"))));
+    EXPECT_THAT(ConnectionEventsSince(0).back(),
+                FieldsAre(_, _, "tls-refused", _, options.name, "Test CA", _, StartsWith(cause), fix));
+  }
+}
+
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
   // As a device that does not trust the hub's CA does: it sends its hello and hangs up, and the hub's answer then
   // meets a closed socket.
@@ -593,9 +626,14 @@ TEST_F(Listener, LeavesADeltaListUnreadSoThatTheFullListStillRevokes) {
     folder_.Write("hub/crl.pem", lists);
     internal::CaptureStderr();
     ASSERT_TRUE(hub_.ReloadTls());
-    EXPECT_THAT(internal::GetCapturedStderr(),
+    const std::string lines = internal::GetCapturedStderr();
+    EXPECT_THAT(lines,
                 HasSubstr("[WARNING] SC revocation (listener): CRL from \"Test CA\" is a delta list, the changes since "
                           "the CA's full list - not read"));
+    // Without the full list, the CA has none that the hub reads, and the console does not say that it has none at all.
+    EXPECT_EQ(lines.find("\"CN=Test CA\" in issuer-crl.pem, a CA that the hub trusts (only a delta list, which the "
+                         "hub does not read)") != std::string::npos,
+              std::string_view(outcome).ends_with("error 3)"));
     EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
     EXPECT_THAT(Events().back(), StartsWith(outcome));
   }
@@ -620,9 +658,16 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
   const std::string policyRevokedLine =
       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
       "list from \"CN=Site Root\"";
+  const std::string trustedPolicyRevokedLine =
+      "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA that the hub trusts, is revoked by the list from "
+      "\"CN=Site Root\"";
+  // Trusted beside the root, the policy CA is told as one that the hub trusts.
+  const std::string trustedPolicyRevoked =
+      "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA that the hub trusts, "
+      "is revoked by \"CN=Site Root\"";
   const std::string noRootList =
       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
-      "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain";
+      "\"CN=Site Root\", which issued \"CN=Site Policy CA\", a CA that the hub trusts";
   const struct {
     const char* what;
     std::string trusted;
@@ -655,7 +700,7 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
       {"the policy CA trusted beside the root that revoked it",
        site.policy.CertificatePem() + site.root.CertificatePem(),
        TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
-       policyRevoked, policyRevoked, policyRevokedLine},
+       trustedPolicyRevoked, trustedPolicyRevoked, trustedPolicyRevokedLine},
       {"the policy CA trusted beside the root, which has no list",
        site.policy.CertificatePem() + site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
        noRootList, noRootList, "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},

@@ -73,7 +73,8 @@ CertStore::IssuerRevocation JudgeRevocation(const CertLayout::HubCertPaths& path
   // after the hub's certificate.
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
-  CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas);
+  CertStore::IssuerRevocation revocation =
+      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas, issuers);
   ERR_clear_error();
   return revocation;
 }
