@@ -224,7 +224,9 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert "[WARN] Full list: a delta list" in report and "the hub checks" not in report
     assert '[INFO] Issued by one of this hub\'s issuers: signed by "CN=Test CA", but as a delta list the hub' in report
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl + delta)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in inspect(
+        revoked.certificate_pem
+    )
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
     # A list that the hub's clock puts in the future, another CA's list, and one that names the hub's CA but is not
     # signed by it, each keep out every device of the hub's CA.
