@@ -154,7 +154,7 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
         # The hub's own words for the cause and what to do, with the device's certificate named.
         ("tls-refused", "unable to get local issuer certificate (OpenSSL verify error 20)",
-         ['Cause words. (device "S", issued by "I" at A7)Fix words.  [unable to get local issuer certificate']),
+         ['Cause words. (device "S" at A7, issued by "I")Fix words.  [unable to get local issuer certificate']),
         ("tls-refused", "odd", ['device at A8 (CN "S", issued by "I").']),
         # The hub's next step where it knows one, else what it told the device.
         ("refused", "Duplicate VMAC", ["Connect-Request.Fix words."]),
@@ -215,12 +215,14 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     # What the hub knows to be wrong leads the causes that it can only guess at.
     assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
     assert log_text(page).index("does not name") < log_text(page).index("Otherwise: install the CA certificate")
-    # The console and the log file say the same.
-    assert (
-        f" - the device did not accept the hub's certificate. The hub's certificate does not name {host}, the address "
-        f'devices are told to dial, so a device that checks the hub\'s name refuses it (Status: "Certificate names the '
-        'address devices dial"). Otherwise: install the CA certificate that the page\'s Add a device names'
-    ) in hub.output
+    # The console and the log file say what to do in the page's words.
+    advice = (
+        f"The hub's certificate does not name {host}, the address devices are told to dial, so a device that checks "
+        f'the hub\'s name refuses it (Status: "Certificate names the address devices dial"). Otherwise: install the CA '
+        "certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the device as the "
+        "issuer it trusts, and check the device's clock."
+    )
+    assert f" - the device did not accept the hub's certificate. {advice}" in hub.output and advice in log_text(page)
     page.click("[data-open-log]")
     for width in (1366, 390):
         page.resize(width, 900)
@@ -254,7 +256,7 @@ def test_a_refused_device_of_a_sites_pki_is_named_with_its_ca_and_what_to_do(pag
     wait_until(lambda: alone in log_text(page) and "Site C Policy CA" in log_text(page))
     entries = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     (entry,) = [entry for entry in entries if alone in entry]
-    assert 'device "b-7", issued by "Building B CA" at 127.0.0.1' in entry and send in entry
+    assert 'device "b-7" at 127.0.0.1, issued by "Building B CA"' in entry and send in entry
     page.click("[data-open-log]")
     page.resize(1366, 900)
     page.run("[...document.getElementById('events').children].find((row) => row.textContent.includes(arguments[0]))"

@@ -2,40 +2,32 @@
 const ConnectionEvents = (() => {
   const HANDSHAKE_HINT =
     "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
-    "(BACnet/SC needs TLS 1.3), or the device didn't trust the HUB's certificate (install the CA certificate that " +
+    "(BACnet/SC needs TLS 1.3), or the device didn't trust the hub's certificate (install the CA certificate that " +
     "Add a device names, step 3, as its issuer). " +
     "The device's own log usually says which.";
 
-  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts. A reason
-  // that the device may have given for refusing the hub's certificate is `aboutHub`.
+  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts. What to do
+  // about each is the hub's own (the event's `fix`), as its log file says it.
   const HANDSHAKE_FAILURES = [
     {
       pattern: /did not return a certificate|certificate required/i,
       message: (address) => `The device at ${address} sent no certificate, so the hub ended the TLS handshake.`,
-      hint: "Install the device's own certificate and private key on the device (Add a device, step 3).",
     },
     {
       pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
       message: (address) => `The device at ${address} didn't accept the hub's certificate and ended the TLS handshake.`,
-      hint: "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) " +
-        "on the device as the issuer it trusts, and check the device's clock.",
-      aboutHub: true,
     },
     {
       pattern: /unsupported protocol|no protocols available|version too low|wrong version number/i,
       message: (address) => `The device at ${address} doesn't speak TLS 1.3, which BACnet/SC needs.`,
-      hint: "Update the device's software, or use a client that does TLS 1.3.",
     },
     {
       pattern: /http request/i,
       message: (address) => `The device at ${address} spoke plain HTTP, without TLS.`,
-      hint: "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://.",
     },
     {
       pattern: /unexpected eof/i,
       message: (address) => `The connection from ${address} closed during the TLS handshake.`,
-      hint: HANDSHAKE_HINT,
-      aboutHub: true,
     },
   ];
 
@@ -47,7 +39,7 @@ const ConnectionEvents = (() => {
   // The hub tells the cause and what to do, as its log file does; the device is named by its own certificate.
   function explainRefusedCertificate({ address, subject, issuer, detail, cause, fix }) {
     const from = address ? ` at ${address}` : "";
-    const device = `(device "${subject}", issued by "${issuer}"${from})`;
+    const device = `(device "${subject}"${from}, issued by "${issuer}")`;
     if (cause) return entry("error", `${cause}. ${device}`, `${fix}  [${detail}]`);
     return entry("error", `The hub refused the certificate of the device${from} (CN "${subject}", issued by ` +
       `"${issuer}").`, detail);
@@ -67,12 +59,12 @@ const ConnectionEvents = (() => {
     return `${known} Otherwise: ${hint.charAt(0).toLowerCase()}${hint.slice(1)}`;
   };
 
-  function explainFailedHandshake({ address, detail }, { unnamedHost }) {
-    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail)) ??
-      { message: () => `The TLS handshake with ${address} failed before the hub saw a certificate.`,
-        hint: HANDSHAKE_HINT, aboutHub: true };
-    const cause = known.aboutHub ? unnamedCause(unnamedHost) : "";
-    return entry("error", known.message(address), `${afterKnownCause(cause, known.hint)}  [${detail}]`);
+  // A reason that the hub does not know gets the usual causes, after what the hub knows to be wrong.
+  function explainFailedHandshake({ address, detail, fix }, { unnamedHost }) {
+    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail));
+    const message = known ? known.message(address) :
+      `The TLS handshake with ${address} failed before the hub saw a certificate.`;
+    return entry("error", message, `${fix || afterKnownCause(unnamedCause(unnamedHost), HANDSHAKE_HINT)}  [${detail}]`);
   }
 
   function explain(event, hub) {

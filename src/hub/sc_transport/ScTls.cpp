@@ -255,31 +255,35 @@ void RememberSourceAddress(SSL* session) {
 // minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
 constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s%s";
 
-// What OpenSSL's reason means, and what to do, as the connection log on the web page tells it. The first match counts.
+// What OpenSSL's reason means, and what to do. The first match counts. The log line and the connection log on the web
+// page take what to do from here.
 struct HandshakeAdvice {
   std::initializer_list<std::string_view> reasons;
-  const char* text;
+  const char* what;
+  const char* fix;
   bool mayRefuseHub = false;  // the device may have refused the hub's certificate
 };
+constexpr char kUsualHandshakeCauses[] =
+    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 "
+    "(BACnet/SC needs TLS 1.3), or it did not trust the hub's certificate (install the CA certificate that Add a "
+    "device names, step 3, as its issuer). The device's own log usually says which.";
 const HandshakeAdvice kHandshakeAdvice[] = {
     {{"did not return a certificate", "certificate required"},
-     "the device sent no certificate. Install the device's own certificate and private key on the device"},
+     "the device sent no certificate",
+     "Install the device's own certificate and private key on the device (Add a device, step 3)."},
     {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
       "alert decrypt error"},
-     "the device did not accept the hub's certificate. Install the CA certificate that the page's Add a device names "
-     "(iss-1.pem, or the root above an issuing CA) on the device as the issuer it trusts, and check the device's "
-     "clock",
+     "the device did not accept the hub's certificate",
+     "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the "
+     "device as the issuer it trusts, and check the device's clock.",
      true},
     {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
-     "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
+     "the device does not speak TLS 1.3, which BACnet/SC needs",
+     "Update the device's software, or use a client that does TLS 1.3."},
     {{"http request"},
-     "the device spoke plain HTTP, without TLS. Give the device the hub's wss:// URI, not ws:// or http://"},
-    {{"unexpected eof"},
-     "the connection closed during the handshake. Usual causes: the device sent no certificate (install its "
-     "certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), or it did not trust the hub's "
-     "certificate (install the CA certificate that the page's Add a device names as its issuer). The device's own "
-     "log usually says which",
-     true},
+     "the device spoke plain HTTP, without TLS",
+     "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://."},
+    {{"unexpected eof"}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
 };
 
 // The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
@@ -309,17 +313,20 @@ std::string AfterKnownCause(const std::string& known, std::string_view hint) {
   return known + " Otherwise: " + otherwise;
 }
 
-std::string AdviceOn(const std::string& reason, const SSL* session) {
+// What OpenSSL's reason means and what to do about it; for a reason that the hub does not know, the usual causes.
+struct HandshakeWords {
+  std::string what;
+  std::string fix;
+};
+
+HandshakeWords AdviceOn(const std::string& reason, const SSL* session) {
   const std::string lower = ToLower(reason);
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
     if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
-      const std::string_view text = advice.text;
-      const size_t end = text.find(". ");
-      if (!advice.mayRefuseHub || end == text.npos) return " - " + std::string(text);
-      return " - " + std::string(text.substr(0, end + 2)) + AfterKnownCause(KnownCause(session), text.substr(end + 2));
+      return {advice.what, advice.mayRefuseHub ? AfterKnownCause(KnownCause(session), advice.fix) : advice.fix};
     }
   }
-  return {};
+  return {"the handshake failed", AfterKnownCause(KnownCause(session), kUsualHandshakeCauses)};
 }
 // The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
 // cut at 1023 octets, and what to do is the longest part.
@@ -338,9 +345,13 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
+  const HandshakeWords words = AdviceOn(detail, session);
+  const std::string advice = " - " + words.what + ". " + words.fix;
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
-                kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail, session).c_str());
-  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
+                kFailedBeforeCertificate, address.c_str(), detail.c_str(), advice.c_str());
+  std::string cause = words.what;
+  cause.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(cause.front())));
+  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail, std::move(cause), words.fix);
 }
 
 void FreeHubChain(void*, void* chain, CRYPTO_EX_DATA*, int, long, void*) {

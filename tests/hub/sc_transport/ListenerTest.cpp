@@ -27,11 +27,14 @@ using Listener = TransportFixture;
 TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
-  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason.
-  EXPECT_THAT(
-      ConnectionEventsSince(0),
-      IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol", _, _),
-                    FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate", _, _)}));
+  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason and
+  // what to do, in the log line's words.
+  EXPECT_THAT(ConnectionEventsSince(0),
+              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol",
+                                      "The device does not speak TLS 1.3, which BACnet/SC needs",
+                                      StartsWith("Update the device's software, or use a client that does TLS 1.3.")),
+                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate",
+                                      "The device sent no certificate", StartsWith("Install the device's own"))}));
 
   // Not even one that the system trusts.
   const auto otherAuthority = TestPki::Authority("Other\nCA");
