@@ -139,6 +139,19 @@ def test_a_two_level_ca_is_judged_as_the_hubs_tls_judges_it(inspect, tmp_path, r
     other = Authority(tmp_path / "other", "Site Issuing CA", parent=Authority(tmp_path / "other root", "Other Root"))
     refused = inspect(other.issue("device").chain_pem)
     assert 'The chain that the device sent ends at CN="Site Issuing CA", issued by CN="Other Root"' in refused
+    # A sibling issuing CA under the trusted root is trusted through it, not a CA to add as an issuer, unless the root
+    # revoked it.
+    sibling_ca = Authority(tmp_path / "sibling", "Site Sibling CA", parent=root)
+    sibling = inspect(sibling_ca.issue("device").chain_pem)
+    leads = 'One of this hub\'s issuers: not itself, but it leads to "CN=Site Root CA", which the hub trusts'
+    assert (f"[INFO] {leads}" in sibling) == root_is_issuer
+    assert ("add it as the hub's second issuer" in sibling) != root_is_issuer
+    if root_is_issuer:
+        lists = tmp_path / "certs/issuer-crl.pem"
+        lists.write_bytes(root.revocation_list(sibling_ca) + issuing.revocation_list() + sibling_ca.revocation_list())
+        kept_out = f'[WARN] {leads}, but issuer-crl.pem keeps its devices out (OpenSSL: "certificate revoked")'
+        assert kept_out in inspect(sibling_ca.issue("device").chain_pem)
+        lists.unlink()
 
     hub_file = inspect((tmp_path / "certs/operational-certificate.pem").read_bytes())
     assert "[FAIL]" not in hub_file

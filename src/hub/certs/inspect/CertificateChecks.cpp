@@ -40,7 +40,13 @@ void AddDeviceChainFailure(Item& item, const CertStore::CertificateRefusal& refu
             CertStore::RefusalFix(refusal));
 }
 
-void AddCaChecks(Item& item, const HubTrust& trust) {
+// A list that is missing, out of its dates or wrongly signed is the revocation file's fault, not a certificate's.
+bool IsListProblem(int code) {
+  return code == X509_V_ERR_UNABLE_TO_GET_CRL || code == X509_V_ERR_CRL_HAS_EXPIRED ||
+         code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
+}
+
+void AddCaChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust) {
   item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
   if (trust.TrustsNow(item.certificate.get())) {
     item.Pass(kIssuer, kInstalled);
@@ -62,6 +68,25 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
                 "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
                 "the hub's issuer: install it " +
                     InstallResponseWays(trust.HubOptions()) + ".");
+  } else if (std::string anchor; trust.VerifyCertificate(item.certificate.get(), others, Purpose::any,
+                                                         Revocation::ignore, nullptr, &anchor) == X509_V_OK) {
+    // An issuing CA below the root that the hub trusts: its devices get in through the root, with their chain, unless
+    // a list keeps it out.
+    const std::string leads = "not itself, but it leads to " + Quoted(anchor) + ", which the hub trusts";
+    std::string above;
+    const int listed = trust.HasCrlFile() ? trust.VerifyCertificate(item.certificate.get(), others, Purpose::any,
+                                                                    Revocation::check, &above)
+                                          : X509_V_OK;
+    if (listed == X509_V_ERR_CERT_REVOKED || IsListProblem(listed)) {
+      return item.Warn(kIssuer,
+                       leads + ", but issuer-crl.pem keeps its devices out (" + OpenSslSays(listed) +
+                           (above.empty() ? "" : ": " + above) + ")",
+                       "The check \"Not revoked (issuer-crl.pem)\" of a device of this CA says what to do.");
+    }
+    item.Inform(kIssuer, leads +
+                             ": a device of this CA gets in when it sends this CA's certificate after its own, and "
+                             "those of any CAs between it and " +
+                             Quoted(anchor));
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
                 "To accept devices it signed, add it as the hub's second issuer, iss-2.pem: over BACnet to File 4, "
@@ -96,12 +121,6 @@ void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& 
 
 bool IsOutsideValidity(int code) {
   return code == X509_V_ERR_CERT_HAS_EXPIRED || code == X509_V_ERR_CERT_NOT_YET_VALID;
-}
-
-// A list that is missing, out of its dates or wrongly signed is the revocation file's fault, not a certificate's.
-bool IsListProblem(int code) {
-  return code == X509_V_ERR_UNABLE_TO_GET_CRL || code == X509_V_ERR_CRL_HAS_EXPIRED ||
-         code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
 }
 
 // `above`: where a CA of the chain, not the certificate itself, is what the list refuses. A device's certificate is
@@ -279,7 +298,7 @@ bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.cert
 
 void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub) {
   if (IsCa(item)) {
-    AddCaChecks(item, trust);
+    AddCaChecks(item, otherCertificates, trust);
     AddValidityCheck(item, /*isCa=*/true);
   } else {
     // The hub's own, whichever way it came, must serve as the hub's, and is told to get signed from the hub's

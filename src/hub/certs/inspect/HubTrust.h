@@ -30,7 +30,8 @@ struct HubFacts {
 // What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
 class HubTrust {
  public:
-  enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT };
+  // `any` checks the chain alone, as for a CA, whose own usages are those of a CA.
+  enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT, any = X509_PURPOSE_ANY };
   enum class Revocation { ignore, check };
 
   explicit HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts = {});
