@@ -165,6 +165,29 @@ TEST_F(LwsContextTest, AnswersOneFirstFlightInEachPass) {
   }
 }
 
+// A connection whose client has sent nothing waits for its first flight apart, at no cost to the share: however many
+// came before it, a client whose hello came with its connection is answered in the first pass.
+TEST_F(LwsContextTest, AClientIsAnsweredAheadOfConnectionsThatSentNothing) {
+  auto silent = Clients(3);
+  ASSERT_TRUE(AwaitArrival(silent, 3));
+  auto clients = Clients(1);
+  clients.front()->Step();
+  ASSERT_TRUE(AwaitArrival(clients, 4));
+  EXPECT_EQ(Pass(), 1);
+  int answered = 0;
+  ASSERT_TRUE(AwaitAnswers(clients, answered));
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(LoopbackEnds::WaitingToBeAccepted(port_), 0);
+  // Their hellos, once they come, are answered one a pass as any other.
+  for (auto& client : silent) client->Step();
+  ASSERT_TRUE(AwaitArrival(silent, 0));
+  for (int pass = 1; pass <= 3; ++pass) {
+    EXPECT_EQ(Pass(), 1);
+    ASSERT_TRUE(AwaitAnswers(silent, answered));
+    EXPECT_EQ(answered, pass);
+  }
+}
+
 // A device's second flight, its certificate and signature, costs the loop a verification: flights that come together
 // are answered one a pass within the same share, after their first flights.
 TEST_F(LwsContextTest, AnswersOneSecondFlightInEachPassWithinTheShare) {
@@ -201,8 +224,8 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
   for (auto& client : clients) client->Step();
   ASSERT_TRUE(AwaitArrival(clients, 3));
   EXPECT_EQ(Pass(), 1);
-  const auto restEnds = std::chrono::steady_clock::now() + 50ms;
-  while (std::chrono::steady_clock::now() < restEnds) {
+  // The rest's timer, set for the 5 ms of the test's clock, wakes the loop again and again meanwhile.
+  for (int pass = 0; pass < 50; ++pass) {
     ASSERT_EQ(Pass(), 0);
     pollList_.SocketWait(1ms, true);
   }
@@ -222,7 +245,8 @@ TEST_F(LwsContextTest, TheLibraryClosesNoUnfinishedHandshakeBeforeTheHoldHas) {
   auto clients = Clients(1);
   TlsClient& client = *clients.front();
   client.Step();  // its hello, and no more
-  const auto end = std::chrono::steady_clock::now() + 10500ms;
+  // A second on either side of the library's limits, its old one of 10 s and its 12 s.
+  const auto end = std::chrono::steady_clock::now() + 11s;
   while (std::chrono::steady_clock::now() < end) {
     Pass();
     pollList_.SocketWait(10ms, true);

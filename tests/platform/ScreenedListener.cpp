@@ -111,7 +111,8 @@ testing::AssertionResult ScreenedListener::ServiceUntilHeld(const std::vector<De
       !done) {
     return done << " (" << held << " of " << clients.size() << " held)";
   }
-  while (context_->HasPendingWork()) context_->Service();
+  for (int pass = 0; pass < 1000 && context_->HasPendingWork(); ++pass) context_->Service();
+  if (context_->HasPendingWork()) return testing::AssertionFailure() << "the hub still has work after 1000 passes";
   return testing::AssertionSuccess();
 }
 
