@@ -15,6 +15,7 @@
 #include "hub/support/TemporaryFolder.h"
 #include "hub/support/TestPki.h"
 #include "platform/Descriptor.h"
+#include "platform/net/EventLoop.h"
 #include "platform/net/HandshakeBudget.h"
 #include "platform/net/PollList.h"
 
@@ -259,6 +260,57 @@ TEST_F(LwsContextTest, TheLibraryClosesNoUnfinishedHandshakeBeforeTheHoldHas) {
     pollList_.SocketWait(1ms, true);
   }
   EXPECT_EQ(LoopbackEnds::ServerEndOf(client.Socket()), -1);
+}
+
+// The library watches its sockets through the program's own uv_poll_start, so that the loop stands between a socket's
+// end and the library's close of its connection: of devices that reset together, a run closes a share. Were the
+// library bound past them, as in a program that does not export them, it would close all in one run.
+TEST(LwsContext, TheLibraryWatchesItsSocketsThroughTheProgram) {
+  lws_set_log_level(0, nullptr);
+  lws_context_creation_info info{};
+  info.protocols = kProtocols;
+  PollList pollList;
+  const uint16_t port = FreePort();
+  const std::unique_ptr<LwsContext> context = LwsContext::CreateServer(pollList, info, "127.0.0.1", port);
+  ASSERT_TRUE(context);
+  constexpr int kClients = EventLoop::kMostClosesInOneRun + 16;
+  std::vector<Descriptor> clients;
+  for (int count = 0; count < kClients; ++count) {
+    clients.emplace_back(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+    ASSERT_EQ(connect(clients.back().Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  const auto open = [&](int client) { return LoopbackEnds::ServerEndOf(client) >= 0; };
+  ASSERT_TRUE(LoopbackEnds::Await([&] {
+    context->Service();
+    return LoopbackEnds::WaitingToBeAccepted(port) == 0 &&
+           std::ranges::all_of(clients, [&](const Descriptor& client) { return open(client.Get()); });
+  }));
+  for (int pass = 0; pass < 10; ++pass) context->Service();
+
+  std::vector<int> hubEnds;
+  for (Descriptor& client : clients) {
+    hubEnds.push_back(LoopbackEnds::ServerEndOf(client.Get()));
+    const linger reset{1, 0};
+    setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client = Descriptor();
+  }
+  ASSERT_TRUE(LoopbackEnds::Await([&] {
+    return std::ranges::all_of(hubEnds, [](int hubEnd) {
+      pollfd ended{hubEnd, POLLIN, 0};
+      return poll(&ended, 1, 0) == 1;
+    });
+  }));
+  const auto closed = [&] {
+    return std::ranges::count_if(hubEnds, [](int hubEnd) {
+      pollfd ended{hubEnd, POLLIN, 0};
+      return poll(&ended, 1, 0) == 1 && (ended.revents & POLLNVAL) != 0;
+    });
+  };
+  context->Service();
+  EXPECT_EQ(closed(), EventLoop::kMostClosesInOneRun);
+  for (int pass = 0; pass < 10 && closed() < kClients; ++pass) context->Service();
+  EXPECT_EQ(closed(), kClients);
 }
 
 }  // namespace
