@@ -225,11 +225,15 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
   for (auto& client : clients) client->Step();
   ASSERT_TRUE(AwaitArrival(clients, 3));
   EXPECT_EQ(Pass(), 1);
-  // The rest's timer, set for the 5 ms of the test's clock, wakes the loop again and again meanwhile.
+  // The rest's timer, set for the 5 ms of the test's clock, wakes the loop again and again meanwhile, and little else
+  // does: the listening socket, readable all the while, is not watched.
+  int wakeUps = 0;
+  const auto restBegan = std::chrono::steady_clock::now();
   for (int pass = 0; pass < 50; ++pass) {
     ASSERT_EQ(Pass(), 0);
-    pollList_.SocketWait(1ms, true);
+    wakeUps += pollList_.SocketWait(1ms, true);
   }
+  EXPECT_LE(wakeUps, (std::chrono::steady_clock::now() - restBegan) / 5ms + 2);
   EXPECT_EQ(LoopbackEnds::WaitingToBeAccepted(port_), 2);  // They wait in the backlog, at no cost to the hub.
   now_ += 5ms;
   for (int pass = 0; pass < 1000 && flights_ < 2; ++pass) {
