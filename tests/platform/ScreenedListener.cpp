@@ -78,7 +78,8 @@ testing::AssertionResult ScreenedListener::ServiceUntil(const std::function<bool
                                                         std::chrono::milliseconds step) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   int pass = 0;
-  for (; (pass < 1000 || std::chrono::steady_clock::now() < deadline) && !done(); ++pass) {
+  // A test that has failed waits no more.
+  for (; !HasFailure() && (pass < 1000 || std::chrono::steady_clock::now() < deadline) && !done(); ++pass) {
     now_ += step;
     context_->Service();
     pollList_.SocketWait(1ms, true);
