@@ -18,6 +18,7 @@
 #include "platform/net/EventLoop.h"
 #include "platform/net/HandshakeBudget.h"
 #include "platform/net/PollList.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ class TlsClient {
 
   /// True once the client's side of the handshake is done: its last flight has gone.
   bool Step() { return SSL_connect(tls_.get()) == 1; }
+  /// Octets of its head, after a key update when asked.
+  bool Send(const std::string& octets, bool afterKeyUpdate = false) {
+    if (afterKeyUpdate && SSL_key_update(tls_.get(), SSL_KEY_UPDATE_NOT_REQUESTED) != 1) return false;
+    return SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size())) == static_cast<int>(octets.size());
+  }
   bool IsReadable() const {
     pollfd readable{socket_.Get(), POLLIN, 0};
     return poll(&readable, 1, 0) == 1;
@@ -241,6 +247,44 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
     pollList_.SocketWait(1ms, true);
   }
   EXPECT_EQ(flights_, 2);
+}
+
+// A peer may ask for a few key updates at once and one a minute after those, by the listener's clock. A listener
+// without a screen, whose library reads the head itself, holds no head for the minute.
+TEST_F(LwsContextTest, KeyUpdatesAreTimedOnTheListenersClock) {
+  const uint16_t port = FreePort();
+  const std::unique_ptr<LwsContext> context = LwsContext::CreateServer(pollList_, info_, "127.0.0.1", port);
+  ASSERT_TRUE(context);
+  context->UseClock([this] { return now_; });
+  context->UseHandshakeBudget(budget_);
+  int ended = 0;
+  context->ReportTooManyKeyUpdates([&](const std::string&) { ++ended; });
+  TlsClient client(client_.get(), port);
+  // What the client sends reaches the hub's end before the hub serves it.
+  const auto serve = [&] {
+    if (!LoopbackEnds::Await([&] { return LoopbackEnds::Delivered(client.Socket()); })) {
+      return testing::AssertionFailure() << "what the client sent never reached the hub";
+    }
+    for (int pass = 0; pass < 5; ++pass) context->Service();
+    return testing::AssertionSuccess();
+  };
+  client.Step();
+  ASSERT_TRUE(serve());
+  ASSERT_TRUE(LoopbackEnds::Await([&] { return client.IsReadable(); }));
+  ASSERT_TRUE(client.Step());
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nX-Pad: "));
+  ASSERT_TRUE(serve());
+  for (unsigned update = 0; update < TlsKeyUpdates::kAtOnce; ++update) {
+    ASSERT_TRUE(client.Send("a", true));
+    ASSERT_TRUE(serve());
+  }
+  now_ += TlsKeyUpdates::kEach;
+  ASSERT_TRUE(client.Send("a", true));
+  ASSERT_TRUE(serve());
+  EXPECT_EQ(ended, 0);
+  ASSERT_TRUE(client.Send("a", true));
+  ASSERT_TRUE(serve());
+  EXPECT_EQ(ended, 1);
 }
 
 // The library closes every connection that is due in one pass, and a few thousand handshakes that never finish stalled
