@@ -416,8 +416,10 @@ def test_a_device_whose_first_record_comes_late_and_in_pieces_joins(start_hub, a
         while len(received.partition(b"\r\n\r\n")[2]) < 3:
             raw.sendall(outgoing.read())
             incoming.write(raw.recv(16384))
+            # A read gives one record: the answer and the frame can come in one segment.
             with contextlib.suppress(ssl.SSLWantReadError):
-                received += device.read(16384)
+                while chunk := device.read(16384):
+                    received += chunk
     head, _, frame = received.partition(b"\r\n\r\n")
     assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
     with silent:
