@@ -70,6 +70,7 @@ std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const l
   LwsContext& self = *server;
   const auto clock = [&self] { return self.clock_(); };
   if (self.tlsHeads_) {
+    self.tlsHeads_->clock = clock;
     self.hellos_ = std::make_unique<HelloWait>(*self.loop_, clock, kHoldLimit);
     self.loop_->GateHandshakes({
         .mayAnswer = [&self] { return self.handshakesLeft_ > 0 && self.handshakes_->MayHandshake(); },
@@ -212,7 +213,7 @@ void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::ste
   if (screen_) {
     TlsHeadHold::Attach(tls, screen_, std::move(peer), deadline, *tlsHeads_);
   } else {
-    TlsKeyUpdates::Watch(tls, std::move(peer), tlsHeads_->tooManyKeyUpdates);
+    TlsKeyUpdates::Watch(tls, std::move(peer), tlsHeads_->tooManyKeyUpdates, tlsHeads_->clock);
   }
   if (tls && SSL_is_init_finished(tls) != 1) loop_->GateHandshake(descriptor, tls);
 }

@@ -73,8 +73,8 @@ class LwsContext {
   lws_context* Handle() const { return context_; }
 
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  /// Where the deadlines of held and answered connections are read from: the steady clock until this is called,
-  /// which is to be before any connection comes.
+  /// Where the deadlines of held and answered connections, and the times of key updates, are read from: the steady
+  /// clock until this is called, which is to be before any connection comes.
   void UseClock(Clock clock) { clock_ = std::move(clock); }
 
   /// Told the peer of each connection to a port without TLS that opens with a TLS handshake, as the library refuses it.
