@@ -89,7 +89,10 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
-  if (IsHttps()) context_->ReportTooManyKeyUpdates([this](const std::string& peer) { LogTooManyKeyUpdates(peer); });
+  if (IsHttps()) {
+    context_->ReportTooManyKeyUpdates(
+        [this](const std::string& peer, TlsKeyUpdates::Excess excess) { LogTlsPeerEnded(peer, excess); });
+  }
   LogListening();
   return true;
 }
@@ -104,12 +107,10 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
 }
 
 // No browser does this: a key lasts for far more than a page ever sends.
-void HttpServer::LogTooManyKeyUpdates(const std::string& peer) const {
+void HttpServer::LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess excess) const {
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
-              "HTTP: closing the HTTPS connection of %s on the web port %u - it asked for more than %u TLS key "
-              "updates, and then more than one a minute, where a client needs a few in a connection's life "
-              "(RFC 8446, 4.6.3)",
-              peer.c_str(), settings_.port, TlsKeyUpdates::kAtOnce);
+              "HTTP: closing the HTTPS connection of %s on the web port %u - %s", peer.c_str(), settings_.port,
+              TlsKeyUpdates::Detail(excess).c_str());
 }
 
 // Most often a browser given http:// for the page. As web servers do, it is told in plain HTTP which URL to open,

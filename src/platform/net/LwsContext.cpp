@@ -289,7 +289,7 @@ void LwsContext::CloseLateTlsHeads() {
   }
 }
 
-void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+void LwsContext::ReportTooManyKeyUpdates(TlsKeyUpdates::Report report) {
   if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
 }
 

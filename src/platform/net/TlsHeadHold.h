@@ -45,7 +45,7 @@ struct TlsHeadsWaiting {
     recordsLeft = kMostRecordsInOnePass;
   }
 
-  /// Told the peer of each session that is ended for its key updates, from its handshake on.
+  /// Told the peer of each session that is ended for its key updates or its fragments, from its handshake on.
   TlsKeyUpdates::Report tooManyKeyUpdates;
 };
 
