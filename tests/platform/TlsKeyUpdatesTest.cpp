@@ -151,8 +151,16 @@ int LongTicket(SSL* tls, void*) {
   return SSL_SESSION_set1_ticket_appdata(SSL_get0_session(tls), data.data(), data.size());
 }
 
-// Each record costs the read that assembles the message a deciphering: a long ticket in the smallest records that a
-// peer may send (RFC 6066, 4) takes more than the bound, in the largest a few.
+// An extension of the client's that makes its hello, which comes before any cipher, span many records.
+int LongExtension(SSL*, unsigned, unsigned, const unsigned char** data, size_t* length, X509*, size_t, int*, void*) {
+  static const std::string extension(48 * 1024, 'x');
+  *data = reinterpret_cast<const unsigned char*>(extension.data());
+  *length = extension.size();
+  return 1;
+}
+
+// Each record costs the read that assembles the message a deciphering, or two reads of the socket: a long message in
+// the smallest records that a peer may send (RFC 6066, 4) takes more than the bound, in the largest a few.
 TEST(TlsKeyUpdates, AMessageInMoreRecordsThanTheLongestNeedsEndsTheSession) {
   for (const auto& [fragment, ended] : {std::pair{512U, true}, {16384U, false}}) {
     WatchedClient watched([fragment](SSL_CTX*, SSL_CTX* server) {
@@ -163,6 +171,16 @@ TEST(TlsKeyUpdates, AMessageInMoreRecordsThanTheLongestNeedsEndsTheSession) {
     EXPECT_EQ(watched.GoesOn(), !ended) << fragment;
     EXPECT_EQ(watched.reports, (ended ? Reports{{"hub", Excess::fragments}} : Reports{})) << fragment;
   }
+
+  Reports reports;
+  TlsSessionPair pair([&reports](SSL_CTX* client, SSL_CTX* server) {
+    SSL_CTX_add_custom_ext(client, 0xff42, SSL_EXT_CLIENT_HELLO, LongExtension, nullptr, nullptr, nullptr, nullptr);
+    SSL_CTX_set_max_send_fragment(client, 512);
+    TlsKeyUpdates::WatchSessionsOf(
+        server, "device", [&reports](const std::string& peer, Excess excess) { reports.emplace_back(peer, excess); });
+  });
+  EXPECT_FALSE(pair.Handshake());
+  EXPECT_EQ(reports, (Reports{{"device", Excess::fragments}}));
 }
 
 }  // namespace

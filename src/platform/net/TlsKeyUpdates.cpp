@@ -93,8 +93,9 @@ void End(SSL* tls, Watched& watched, Excess excess) {
 
 std::optional<Excess> Judge(Watched& watched, int contentType, const uint8_t* octets, size_t length) {
   if (length == 0) return std::nullopt;
-  // Told of each record once it is deciphered, and of each message once it is whole, before it is handled.
-  if (contentType == SSL3_RT_INNER_CONTENT_TYPE && octets[0] == SSL3_RT_HANDSHAKE &&
+  // Told of each record's header as it comes (a ciphered record's says application data), of each ciphered record's
+  // own type once it is deciphered, and of each message once it is whole, before it is handled.
+  if ((contentType == SSL3_RT_HEADER || contentType == SSL3_RT_INNER_CONTENT_TYPE) && octets[0] == SSL3_RT_HANDSHAKE &&
       ++watched.recordsOfMessage > TlsKeyUpdates::kMostRecordsOfOneMessage) {
     return Excess::fragments;
   }
