@@ -169,6 +169,9 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
       // A browser that trusts only the site's root needs the issuing CA, wherever the hub keeps it.
       auto* context = static_cast<SSL_CTX*>(user);
       CertStore::SendIssuersOnPath(context, server->settings_.tlsIssuersPath);
+      TlsKeyUpdates::WatchSessionsOf(context, "", [server](const std::string& peer, TlsKeyUpdates::Excess excess) {
+        server->LogTlsPeerEnded(peer, excess);
+      });
       if (SSL_CTX_set_ex_data(context, ServerIndex(), server) == 1) SSL_CTX_set_info_callback(context, OnHandshakeStep);
       return 0;
     }

@@ -288,6 +288,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       TrustIssuersAsAnchors(static_cast<SSL_CTX*>(user), files_.certificate);
       CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), files_.issuers);
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
+      TlsKeyUpdates::WatchSessionsOf(static_cast<SSL_CTX*>(user), "", LogTlsPeerEnded);
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.

@@ -1,5 +1,7 @@
 #include "platform/net/TlsKeyUpdates.h"
 
+#include "platform/net/ListeningSocket.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -86,9 +88,12 @@ Watched* WatchFor(SSL* tls) {
 // answers 0 at the next one, and any later read at once. The shut socket has the library read again soon and close.
 void End(SSL* tls, Watched& watched, Excess excess) {
   watched.endedFor = excess;
+  const int socket = SSL_get_fd(tls);
+  const std::string peer =
+      watched.watcher.peer.empty() && socket >= 0 ? PeerAddressOf(socket).host : watched.watcher.peer;
   SSL_set_shutdown(tls, SSL_get_shutdown(tls) | SSL_RECEIVED_SHUTDOWN);
-  if (const int socket = SSL_get_fd(tls); socket >= 0) shutdown(socket, SHUT_RDWR);
-  if (watched.watcher.report) watched.watcher.report(watched.watcher.peer, excess);
+  if (socket >= 0) shutdown(socket, SHUT_RDWR);
+  if (watched.watcher.report) watched.watcher.report(peer, excess);
 }
 
 std::optional<Excess> Judge(Watched& watched, int contentType, const uint8_t* octets, size_t length) {
@@ -123,7 +128,11 @@ void OnMessage(int writing, int version, int contentType, const void* octets, si
 }  // namespace
 
 void TlsKeyUpdates::Watch(SSL* tls, std::string peer, Report report, Clock clock) {
-  if (!tls || WatchOf(tls) || !StartWatching(tls, {std::move(peer), std::move(report), std::move(clock)})) return;
+  if (Watched* watched = WatchOf(tls)) {
+    if (watched->watcher.peer.empty()) watched->watcher.peer = std::move(peer);
+    return;
+  }
+  if (!tls || !StartWatching(tls, {std::move(peer), std::move(report), std::move(clock)})) return;
   SSL_set_msg_callback(tls, OnMessage);
 }
 

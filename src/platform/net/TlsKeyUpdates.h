@@ -35,12 +35,14 @@ class TlsKeyUpdates {
   /// octets, RFC 6066, 4), and yet a small part of a pass.
   static constexpr unsigned kMostRecordsOfOneMessage = 64;
 
-  /// From now on, for as long as the session lives. Nothing changes for a session that is watched already.
+  /// From now on, for as long as the session lives. Nothing changes for a session that is watched already, but that
+  /// one watched by its context for a peer not yet known now reports this one.
   static void Watch(SSL* tls, std::string peer, Report report, Clock clock = std::chrono::steady_clock::now);
 
-  /// Every session that `context` makes from now on is watched from its first message, as `Watch` would, with this
-  /// peer: for the context of one outgoing connection, whose session the library makes, and whose peer may flood it
-  /// before the library tells of the connection.
+  /// Every session that `context` makes from now on is watched from its first message, as `Watch` would: the library
+  /// makes the session and reads its peer's first flight in one call, before any caller could watch it. The peer
+  /// reported is `peer`, as for the context of one outgoing connection; or when that is empty, the one that `Watch`
+  /// later gives the session, and before that the address of its socket.
   static void WatchSessionsOf(SSL_CTX* context, std::string peer, Report report,
                               Clock clock = std::chrono::steady_clock::now);
 

@@ -228,7 +228,8 @@ TEST_F(Dialler, DiallingAgainWritesWhatWaitsAndForgetsTheEarlierConnection) {
 }
 
 // Each key update or ticket costs this hub's read new keys or a copy of its session, before the other hub has answered
-// its upgrade or after: a hub that sends them again and again is dropped, and the log says why.
+// its upgrade or after; without data between them, one read meets them all. A hub that sends them again and again is
+// dropped, and the log says why.
 TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
   using enum FloodingHub::Flood;
   using enum FloodingHub::With;
@@ -240,6 +241,8 @@ TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
            {requestedKeyUpdates, frame, "3 0", "more than 8 TLS key updates", updates},
            {sessionTickets, answer, "4 0", "more than 8 TLS session tickets", tickets},
            {sessionTickets, frame, "3 0", "more than 8 TLS session tickets", tickets},
+           {requestedKeyUpdates, nothing, "3 0", "more than 8 TLS key updates", updates},
+           {sessionTickets, nothing, "3 0", "more than 8 TLS session tickets", tickets},
        }) {
     FloodingHub flooding(hubFiles_, flood, with);
     const std::string uri = flooding.Uri();
@@ -247,7 +250,7 @@ TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
     internal::CaptureStderr();
     ASSERT_TRUE(dialler_.Connect(uri));
     std::string status = NextStatus(dialler_);
-    if (with == frame && status == uri + " 2 0") status = NextStatus(dialler_);
+    if (with != answer && status == uri + " 2 0") status = NextStatus(dialler_);
     const std::string written = internal::GetCapturedStdout() + internal::GetCapturedStderr();
     EXPECT_EQ(status, uri + " " + outcome) << why;
     EXPECT_THAT(written, HasSubstr("closing the TLS connection of hub \"" + uri + "\" - it " +

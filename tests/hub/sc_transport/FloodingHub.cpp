@@ -143,12 +143,14 @@ void FloodingHub::Serve(const ScTlsFiles& identity) {
   const std::string head = session.ReadHead();
   if (head.empty()) return;
 
-  const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                             "Sec-WebSocket-Accept: " +
-                             AcceptKey(HeaderValue(head, "Sec-WebSocket-Key")) +
-                             "\r\nSec-WebSocket-Protocol: " + HeaderValue(head, "Sec-WebSocket-Protocol") + "\r\n\r\n";
+  const std::string answer =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      AcceptKey(HeaderValue(head, "Sec-WebSocket-Key")) +
+      "\r\nSec-WebSocket-Protocol: " + HeaderValue(head, "Sec-WebSocket-Protocol") + "\r\n\r\n";
   // A binary frame longer than the flood, unmasked as a hub's are (RFC 6455, 5.1).
-  std::string octets = "\x82\x7e" + std::string{static_cast<char>(kFloodLength >> 8), static_cast<char>(kFloodLength & 0xff)} +
+  std::string octets = "\x82\x7e" +
+                       std::string{static_cast<char>(kFloodLength >> 8), static_cast<char>(kFloodLength & 0xff)} +
                        std::string(kFloodLength, 'f');
   if (with_ == With::answer) {
     octets.insert(0, answer);
@@ -163,7 +165,7 @@ void FloodingHub::Serve(const ScTlsFiles& identity) {
       SSL_new_session_ticket(tls);
     }
     SSL_do_handshake(tls);
-    SSL_write(tls, &octets[static_cast<size_t>(sent)], 1);
+    if (with_ != With::nothing) SSL_write(tls, &octets[static_cast<size_t>(sent)], 1);
   }
   // All at once, as a storm comes; then it waits until the dialler has gone.
   if (!session.Flush()) return;

@@ -14,8 +14,9 @@
 class FloodingHub {
  public:
   enum class Flood { requestedKeyUpdates, sessionTickets };
-  /// What the flood comes with, octet by octet: the upgrade's answer, or a frame behind it.
-  enum class With { answer, frame };
+  /// What the flood comes with, octet by octet: the upgrade's answer, or a frame behind it; or nothing, behind the
+  /// answer.
+  enum class With { answer, frame, nothing };
 
   static constexpr int kFloodLength = 2000;
 
