@@ -117,10 +117,11 @@ void HttpServer::LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess 
 // where it would otherwise show only that the connection was reset.
 void HttpServer::OnPlainHttpOnTlsPort(SSL* session) const {
   const int socket = SSL_get_fd(session);
+  // A browser that has its answer may close at once, and its address with it.
+  const std::string peer = PeerAddressOf(socket).host;
   AnswerInClear(socket, [this](std::string_view headRest) {
     return HttpsOnlyAnswer(headRest, settings_.port, settings_.hostCheck);
   });
-  const std::string peer = PeerAddressOf(socket).host;
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
               "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was answered 400 "
               "with the https:// URL. Open the page as https://<the hub's address>:%u/, not http://",
