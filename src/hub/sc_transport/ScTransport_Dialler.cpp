@@ -16,9 +16,14 @@
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
 #include "platform/FileLock.h"
+#include "platform/net/SslReadHook.h"
 #include "platform/net/TlsKeyUpdates.h"
 
 namespace {
+
+// The library reads the other hub's answer head a record at a time until it is whole, in one pass: each record costs
+// two reads and a decryption, and a head of 4 KiB may come in as many. As many a pass as of a device's head.
+constexpr int kMostHubRecordsInOnePass = 16;
 
 __attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...) {
   va_list arguments;
@@ -46,6 +51,7 @@ void SetUpConnectorTls(SSL_CTX* context, const ScTlsFiles& files) {
   CertStore::SendIssuersOnPath(context, files.issuers);
   // The other hub's close codes that the library does not know are hidden from it, as a device's are.
   ClientFrameCheck::CheckSessionsOf(context, ClientFrameCheck::Sender::hub);
+  SslReadHook::PaceReadsOf(context, kMostHubRecordsInOnePass);
   if (!LoadRevocationList(context, files.revocationList, "connector")) RequireRevocationCheck(context);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/net/HeadHold.h"
 #include "platform/net/HelloWait.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/SslReadHook.h"
 #include "platform/net/TlsHeadHold.h"
 #include "platform/net/TlsKeyUpdates.h"
 
@@ -238,6 +239,7 @@ void LwsContext::Adopt(Descriptor socket, const std::string& readFirst) {
 }
 
 void LwsContext::Service() {
+  SslReadHook::NewPass();
   // The library looks at its buffered input and its time-outs only after some descriptor was ready: give it one.
   const auto now = std::chrono::steady_clock::now();
   if (now >= nextWake_ || HasBufferedInput()) {

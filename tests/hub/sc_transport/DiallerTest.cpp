@@ -265,6 +265,15 @@ TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
   }
 }
 
+// The library reads an answer head until it is whole: one that comes a record at a time is read a few records a pass,
+// and nothing of it or of the frame behind it is lost.
+TEST_F(Dialler, JoinsAHubThatAnswersARecordAtATime) {
+  FloodingHub slow(hubFiles_, FloodingHub::Flood::none, FloodingHub::With::answer);
+  ASSERT_TRUE(dialler_.Connect(slow.Uri()));
+  EXPECT_EQ(NextStatus(dialler_), slow.Uri() + " 2 0");
+  EXPECT_EQ(NextFrame(dialler_), std::string(FloodingHub::kFrameLength, 'f'));
+}
+
 TEST_F(Dialler, DoesNotDisturbADeviceInMidHandshake) {
   RawClient device = Client(deviceFiles_);
   device.SendClientHello();

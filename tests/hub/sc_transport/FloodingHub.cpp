@@ -119,6 +119,10 @@ FloodingHub::FloodingHub(const ScTlsFiles& identity, Flood flood, With with)
 
 FloodingHub::~FloodingHub() {
   shutdown(listener_.Get(), SHUT_RDWR);
+  {
+    const std::lock_guard lock(connectionMutex_);
+    if (connection_ >= 0) shutdown(connection_, SHUT_RDWR);
+  }
   if (thread_.joinable()) thread_.join();
 }
 
@@ -131,14 +135,23 @@ void FloodingHub::Serve(const ScTlsFiles& identity) {
   const timeval limit{5, 0};
   setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  {
+    const std::lock_guard lock(connectionMutex_);
+    connection_ = socket.Get();
+  }
+  Converse(socket.Get(), identity);
+  const std::lock_guard lock(connectionMutex_);
+  connection_ = -1;  // before the socket closes, and its number may be another's
+}
 
+void FloodingHub::Converse(int socket, const ScTlsFiles& identity) {
   const OpenSsl::Handle<SSL_CTX, SSL_CTX_free> context(SSL_CTX_new(TLS_server_method()));
   SSL_CTX_set_min_proto_version(context.get(), TLS1_3_VERSION);
   if (SSL_CTX_use_certificate_chain_file(context.get(), identity.certificate.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(context.get(), identity.key.c_str(), SSL_FILETYPE_PEM) != 1) {
     return;
   }
-  Session session(context.get(), socket.Get());
+  Session session(context.get(), socket);
   if (!session.Handshake()) return;
   const std::string head = session.ReadHead();
   if (head.empty()) return;
@@ -148,24 +161,25 @@ void FloodingHub::Serve(const ScTlsFiles& identity) {
       "Sec-WebSocket-Accept: " +
       AcceptKey(HeaderValue(head, "Sec-WebSocket-Key")) +
       "\r\nSec-WebSocket-Protocol: " + HeaderValue(head, "Sec-WebSocket-Protocol") + "\r\n\r\n";
-  // A binary frame longer than the flood, unmasked as a hub's are (RFC 6455, 5.1).
+  // A binary frame, unmasked as a hub's are (RFC 6455, 5.1).
   std::string octets = "\x82\x7e" +
-                       std::string{static_cast<char>(kFloodLength >> 8), static_cast<char>(kFloodLength & 0xff)} +
-                       std::string(kFloodLength, 'f');
+                       std::string{static_cast<char>(kFrameLength >> 8), static_cast<char>(kFrameLength & 0xff)} +
+                       std::string(kFrameLength, 'f');
   if (with_ == With::answer) {
     octets.insert(0, answer);
   } else {
     SSL_write(session.Tls(), answer.data(), static_cast<int>(answer.size()));
   }
   SSL* tls = session.Tls();
-  for (int sent = 0; sent < kFloodLength; ++sent) {
+  const size_t records = with_ == With::nothing ? kFloodLength : octets.size();
+  for (size_t sent = 0; sent < records; ++sent) {
     if (flood_ == Flood::requestedKeyUpdates) {
       SSL_key_update(tls, SSL_KEY_UPDATE_REQUESTED);
-    } else {
+    } else if (flood_ == Flood::sessionTickets) {
       SSL_new_session_ticket(tls);
     }
     SSL_do_handshake(tls);
-    if (with_ != With::nothing) SSL_write(tls, &octets[static_cast<size_t>(sent)], 1);
+    if (with_ != With::nothing) SSL_write(tls, &octets[sent], 1);
   }
   // All at once, as a storm comes; then it waits until the dialler has gone.
   if (!session.Flush()) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -8,17 +9,19 @@
 #include "platform/Descriptor.h"
 
 /// A hub on loopback, on a thread of its own, that does TLS 1.3 and answers the WebSocket upgrade as any hub would,
-/// but sends with each octet of what follows its handshake something that TLS lets a server send as often as it
-/// likes: a key update that asks for the dialler's own, or a session ticket. Each octet is a record of its own, so
-/// that each read of the dialler meets another.
+/// but sends each octet of what follows its handshake in a record of its own, and with each, unless told not to,
+/// something that TLS lets a server send as often as it likes: a key update that asks for the dialler's own, or a
+/// session ticket. So each read of the dialler meets another.
 class FloodingHub {
  public:
-  enum class Flood { requestedKeyUpdates, sessionTickets };
+  enum class Flood { none, requestedKeyUpdates, sessionTickets };
   /// What the flood comes with, octet by octet: the upgrade's answer, or a frame behind it; or nothing, behind the
   /// answer.
   enum class With { answer, frame, nothing };
 
+  /// Messages of a flood that comes with nothing; the frame's length.
   static constexpr int kFloodLength = 2000;
+  static constexpr int kFrameLength = 1000;
 
   FloodingHub(const ScTlsFiles& identity, Flood flood, With with);
   ~FloodingHub();
@@ -29,10 +32,13 @@ class FloodingHub {
 
  private:
   void Serve(const ScTlsFiles& identity);
+  void Converse(int socket, const ScTlsFiles& identity);
 
   Flood flood_;
   With with_;
   Descriptor listener_;
+  std::mutex connectionMutex_;
+  int connection_ = -1;  // shut when the test is done with it
   uint16_t port_ = 0;
   std::thread thread_;
 };
