@@ -534,6 +534,30 @@ def key_updates(port, where="head", rounds=20000, kind="requested", octets=1):
     return flood
 
 
+def hellos_an_octet_a_record(port, clients=20, records=131072):
+    """`clients` TLS clients, one after another, each of which sends the header of a ClientHello of `records` octets
+    and then the hello in records of one octet, as far as the hub reads them. Prints how many the hub closed."""
+
+    def flood(setting, count):
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        hello = b"\x16\x03\x01\x00\x04\x01" + records.to_bytes(3, "big") + b"\x16\x03\x01\x00\x01\x03" * records
+        closed = 0
+        for _ in range(clients):
+            with socket.create_connection(("127.0.0.1", number), timeout=30) as client:
+                try:
+                    client.sendall(hello)
+                    while client.recv(65536):
+                        pass
+                    closed += 1
+                except TimeoutError:
+                    pass
+                except OSError:  # reset while the rest was still coming
+                    closed += 1
+        print(f"  the hub closed {closed} of {clients}", flush=True)
+
+    return flood
+
+
 @functools.cache
 def _primary_hub():
     """The primary hub of a hub started for `primary_hub_tickets`: it listens before that hub starts, so that the hub
@@ -1357,6 +1381,10 @@ FLOODS = [
     Flood("sc: head in records of one octet", key_updates("sc", kind="none")),
     Flood("sc: WebSocket, then 20,000 key updates requested", key_updates("sc", "websocket")),
     Flood("sc: WebSocket, then 20,000 key updates requested, no data", key_updates("sc", "websocket", octets=0)),
+    # A hello in records of one octet, which the library reads in the call that takes the socket.
+    Flood("sc: a hello of 128 KiB in records of one octet, 20 clients", hellos_an_octet_a_record("sc")),
+    Flood("https: a hello of 128 KiB in records of one octet, 20 clients", hellos_an_octet_a_record("http"),
+          arguments=_HTTPS),
     # The hub's own connector meets a primary hub that sends tickets without end: each costs the hub a copy of the
     # session.
     Flood("hub connector: the primary hub sends 20,000 session tickets, 3 dials", primary_hub_tickets(),
