@@ -1,12 +1,12 @@
 #include "platform/net/TlsKeyUpdates.h"
 
-#include "platform/net/ListeningSocket.h"
-
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+
+#include "platform/net/ListeningSocket.h"
 
 namespace {
 
