@@ -19,6 +19,7 @@
 #include "platform/net/HeadHold.h"
 #include "platform/net/HelloWait.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/SslReadHook.h"
 #include "platform/net/TlsHeadHold.h"
 #include "platform/net/TlsKeyUpdates.h"
 
@@ -239,6 +240,7 @@ void LwsContext::Adopt(Descriptor socket, const std::string& readFirst) {
 }
 
 void LwsContext::Service() {
+  SslReadHook::NewPass();
   // The library looks at its buffered input and its time-outs only after some descriptor was ready: give it one.
   const auto now = std::chrono::steady_clock::now();
   if (now >= nextWake_ || HasBufferedInput()) {
@@ -290,7 +292,7 @@ void LwsContext::CloseLateTlsHeads() {
   }
 }
 
-void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+void LwsContext::ReportTooManyKeyUpdates(TlsKeyUpdates::Report report) {
   if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
 }
 
