@@ -258,7 +258,7 @@ TEST_F(LwsContextTest, KeyUpdatesAreTimedOnTheListenersClock) {
   context->UseClock([this] { return now_; });
   context->UseHandshakeBudget(budget_);
   int ended = 0;
-  context->ReportTooManyKeyUpdates([&](const std::string&) { ++ended; });
+  context->ReportTooManyKeyUpdates([&](const std::string&, TlsKeyUpdates::Excess) { ++ended; });
   TlsClient client(client_.get(), port);
   // What the client sends reaches the hub's end before the hub serves it.
   const auto serve = [&] {

@@ -91,6 +91,28 @@ TEST(TlsKeyUpdates, ACallbackThatFollowsAnUnwatchedSessionIsItsOwn) {
   EXPECT_FALSE(TlsKeyUpdates::HasEnded(pair.Server()));
 }
 
+// A listener's context watches each session from its first record, before the listener can give it its own clock;
+// from then on the session is timed by the listener's clock, which a test can move.
+TEST(TlsKeyUpdates, ASessionThatItsContextWatchesIsTimedByTheClockThatWatchGivesIt) {
+  steady_clock::time_point contextNow;
+  steady_clock::time_point now;
+  Reports reports;
+  const auto report = [&reports](const std::string& peer, Excess excess) { reports.emplace_back(peer, excess); };
+  TlsSessionPair pair([&](SSL_CTX*, SSL_CTX* server) {
+    TlsKeyUpdates::WatchSessionsOf(server, "", report, [&contextNow] { return contextNow; });
+  });
+  ASSERT_TRUE(pair.Handshake());
+  TlsKeyUpdates::Watch(pair.Server(), "192.0.2.7", report, [&now] { return now; });
+  for (unsigned update = 0; update <= TlsKeyUpdates::kAtOnce; ++update) {
+    if (update == TlsKeyUpdates::kAtOnce) now += minutes(1);
+    pair.SendKeyUpdate(true);
+    pair.Send("a");
+    char octet;
+    ASSERT_EQ(SSL_read(pair.Server(), &octet, 1), 1) << "update " << update;
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
 // A client of a context that watches its sessions, as the hub connector's: the library makes the session, and its
 // server may send from the end of its handshake on.
 struct WatchedClient {

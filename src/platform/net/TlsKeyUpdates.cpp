@@ -130,6 +130,9 @@ void OnMessage(int writing, int version, int contentType, const void* octets, si
 void TlsKeyUpdates::Watch(SSL* tls, std::string peer, Report report, Clock clock) {
   if (Watched* watched = WatchOf(tls)) {
     if (watched->watcher.peer.empty()) watched->watcher.peer = std::move(peer);
+    // The session's owner keeps its time: its context watched the handshake, which takes nothing of either allowance.
+    watched->watcher.clock = std::move(clock);
+    watched->updates.since = watched->tickets.since = watched->watcher.clock();
     return;
   }
   if (!tls || !StartWatching(tls, {std::move(peer), std::move(report), std::move(clock)})) return;

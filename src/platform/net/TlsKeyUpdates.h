@@ -35,8 +35,8 @@ class TlsKeyUpdates {
   /// octets, RFC 6066, 4), and yet a small part of a pass.
   static constexpr unsigned kMostRecordsOfOneMessage = 64;
 
-  /// From now on, for as long as the session lives. Nothing changes for a session that is watched already, but that
-  /// one watched by its context for a peer not yet known now reports this one.
+  /// From now on, for as long as the session lives. A session that is watched already keeps its report, but is timed
+  /// by `clock` from now on, and one watched by its context for a peer not yet known now reports this one.
   static void Watch(SSL* tls, std::string peer, Report report, Clock clock = std::chrono::steady_clock::now);
 
   /// Every session that `context` makes from now on is watched from its first message, as `Watch` would: the library
