@@ -1,6 +1,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -451,6 +453,27 @@ TEST_F(Listener, DropsAPeerThatAsksForKeyUpdatesAgainAndAgainAndSaysWhy) {
   EXPECT_EQ(Events().back(),
             "disconnected: the hub dropped it without a close frame: it asked for more TLS key updates than a peer "
             "needs");
+  bystander.Send("still here");
+  EXPECT_EQ(NextFrame(hub_), "still here");
+}
+
+// The library reads a client's first flight in the call that takes its socket: a hello cut into records of an octet
+// each would hold the loop for as long as they take to read, some 130,000 of them for the longest hello.
+TEST_F(Listener, DropsAPeerThatSendsAHandshakeMessageInTinyRecordsAndSaysWhy) {
+  RawClient bystander = Join();
+  RawClient client = Client(deviceFiles_);
+  std::string records = "\x16\x03\x01\x00\x04"s + "\x01\x02\x00\x00"s;  // a ClientHello of 128 KiB is coming
+  for (int record = 0; record < 1000; ++record) records += "\x16\x03\x01\x00\x01\x03"s;
+  internal::CaptureStderr();
+  ASSERT_EQ(send(client.Socket(), records.data(), records.size(), MSG_NOSIGNAL), static_cast<ssize_t>(records.size()));
+  const bool dropped = RunUntil([&] {
+    pollfd ended{client.Socket(), POLLRDHUP, 0};
+    return poll(&ended, 1, 0) == 1;
+  });
+  EXPECT_THAT(internal::GetCapturedStderr(),
+              HasSubstr("closing the TLS connection of 127.0.0.1 - it sent a TLS handshake message in more than 64 "
+                        "records"));
+  EXPECT_TRUE(dropped);
   bystander.Send("still here");
   EXPECT_EQ(NextFrame(hub_), "still here");
 }
