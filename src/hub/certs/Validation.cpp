@@ -191,17 +191,25 @@ bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates is
          Verify(certificate, chain, issuers, purpose, deadline, message, cause);
 }
 
-bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message) {
+bool UnusableIssuerFile(uint32_t file, std::string problem, std::string& message, StageFault& fault) {
+  message = Format("File %u (issuer certificate): %s", file, problem.c_str());
+  fault.issuerFile = file;
+  fault.issuerProblem = std::move(problem);
+  return false;
+}
+
+bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message,
+                 StageFault& fault) {
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
     const size_t first = issuers.size();
     if (!ParseWithin(deadline, TextAsTlsReadsIt(stage, file), issuers, problem)) {
       if (deadline.Passed(message)) return false;
-      return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+      return UnusableIssuerFile(file, std::move(problem), message, fault);
     }
     for (size_t index = first; index < issuers.size(); ++index) {
       if (problem = NotACertificateAuthority(issuers[index].get()); !problem.empty()) {
-        return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+        return UnusableIssuerFile(file, std::move(problem), message, fault);
       }
     }
     if (deadline.Passed(message)) return false;
@@ -380,19 +388,19 @@ std::string NotACertificateAuthority(X509* certificate) {
 }
 
 bool ValidateStage(Stage& stage, std::string& message) {
-  RefusalCause ignored = RefusalCause::none;
+  StageFault ignored;
   return ValidateStage(stage, message, ignored);
 }
 
-bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause) {
-  cause = RefusalCause::none;
+bool ValidateStage(Stage& stage, std::string& message, StageFault& fault) {
+  fault = {};
   CertificateList issuers;
   CertificateList operational;
   Deadline deadline{stage};
-  const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
+  const bool valid = ReadIssuers(stage, deadline, issuers, message, fault) &&
                      ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
                      deadline.Uncharged([&] { return CheckKey(stage, operational, message); }) &&
-                     CheckUse(deadline, operational, issuers, message, cause);
+                     CheckUse(deadline, operational, issuers, message, fault.cause);
   ERR_clear_error();
   return valid;
 }

@@ -54,8 +54,15 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code);
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.
 bool ValidateStage(Stage& stage, std::string& message);
-// The same, with the cause when a certificate failed verification (none for any other failure).
-bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause);
+
+// What a failed check found, beside its message, for those who choose what to advise.
+struct StageFault {
+  RefusalCause cause = RefusalCause::none;  // why a certificate failed verification; none for any other failure
+  uint32_t issuerFile = 0;                  // the issuer File that holds no certificate that can be used; 0 if none
+  std::string issuerProblem;                // what is wrong with that File, without its name
+};
+// The same, with what was found.
+bool ValidateStage(Stage& stage, std::string& message, StageFault& fault);
 
 // Writes a certificate signing request to a File at once, if it is sound and for the hub's key or its pending key.
 bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std::string& message);
