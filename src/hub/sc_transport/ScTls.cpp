@@ -255,10 +255,10 @@ void RememberSourceAddress(SSL* session) {
 // minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
 constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s%s";
 
-// What OpenSSL's reason means, and what to do. The first match counts. The log line and the connection log on the web
-// page take what to do from here.
+// What OpenSSL's reason means, and what to do, by the reason's code in the TLS library. The log line and the
+// connection log on the web page take their words from here.
 struct HandshakeAdvice {
-  std::initializer_list<std::string_view> reasons;
+  std::initializer_list<int> reasons;
   const char* what;
   const char* fix;
   bool mayRefuseHub = false;  // the device may have refused the hub's certificate
@@ -268,22 +268,22 @@ constexpr char kUsualHandshakeCauses[] =
     "(BACnet/SC needs TLS 1.3), or it did not trust the hub's certificate (install the CA certificate that Add a "
     "device names, step 3, as its issuer). The device's own log usually says which.";
 const HandshakeAdvice kHandshakeAdvice[] = {
-    {{"did not return a certificate", "certificate required"},
+    {{SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED},
      "the device sent no certificate",
      "Install the device's own certificate and private key on the device (Add a device, step 3)."},
-    {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
-      "alert decrypt error"},
+    {{SSL_R_TLSV1_ALERT_UNKNOWN_CA, SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN,
+      SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED, SSL_R_TLSV1_ALERT_DECRYPT_ERROR},
      "the device did not accept the hub's certificate",
      "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the "
      "device as the issuer it trusts, and check the device's clock.",
      true},
-    {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
+    {{SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_NO_PROTOCOLS_AVAILABLE, SSL_R_VERSION_TOO_LOW, SSL_R_WRONG_VERSION_NUMBER},
      "the device does not speak TLS 1.3, which BACnet/SC needs",
      "Update the device's software, or use a client that does TLS 1.3."},
-    {{"http request"},
+    {{SSL_R_HTTP_REQUEST},
      "the device spoke plain HTTP, without TLS",
      "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://."},
-    {{"unexpected eof"}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
+    {{SSL_R_UNEXPECTED_EOF_WHILE_READING}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
 };
 
 // The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
@@ -319,10 +319,10 @@ struct HandshakeWords {
   std::string fix;
 };
 
-HandshakeWords AdviceOn(const std::string& reason, const SSL* session) {
-  const std::string lower = ToLower(reason);
+HandshakeWords AdviceOn(unsigned long error, const SSL* session) {
+  const int reason = ERR_GET_LIB(error) == ERR_LIB_SSL ? ERR_GET_REASON(error) : 0;
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
-    if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
+    if (std::ranges::find(advice.reasons, reason) != advice.reasons.end()) {
       return {advice.what, advice.mayRefuseHub ? AfterKnownCause(KnownCause(session), advice.fix) : advice.fix};
     }
   }
@@ -345,7 +345,7 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
-  const HandshakeWords words = AdviceOn(detail, session);
+  const HandshakeWords words = AdviceOn(error, session);
   const std::string advice = " - " + words.what + ". " + words.fix;
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
                 kFailedBeforeCertificate, address.c_str(), detail.c_str(), advice.c_str());
