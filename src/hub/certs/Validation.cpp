@@ -117,11 +117,10 @@ std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates
   }
   // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
   if (code == X509_V_ERR_INVALID_PURPOSE) {
-    if (const std::string shortfall = PurposeShortfallText(context, purpose); !shortfall.empty()) {
-      text += ": " + shortfall;
+    if (const UsageShortfall shortfall = PurposeShortfallOf(context, purpose); shortfall.Found()) {
+      text += ": " + shortfall.Text();
       // The hub's own certificate lacks the usage: the line that gives it both is what the CA must use.
-      if (own && shortfall.find("Extended Key Usage") != std::string::npos)
-        text += "; " + UsageLineAdvice(kHubUsageLine);
+      if (own && shortfall.OfExtendedKeyUsage()) text += "; " + UsageLineAdvice(kHubUsageLine);
     }
   }
   return text;

@@ -34,7 +34,6 @@ void HoldToTlsSecurityLevel(X509_STORE* store);
 
 // How a refusal begins when a certificate's digest or key is below that level.
 inline constexpr char kTooWeakForTls[] = "TLS refuses ";
-inline bool IsTooWeakForTls(std::string_view reason) { return reason.starts_with(kTooWeakForTls); }
 
 // For a verification that failed on the security level: the certificate at fault, its digest or key, and what the CA
 // must do; empty for any other failure.

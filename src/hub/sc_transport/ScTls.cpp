@@ -501,10 +501,9 @@ void LogUnverifiedChain(const ScTlsFiles& files, X509* certificate) {
   // A usage that the certificate lacks is mended by the CA alone, with the line that it must sign it with.
   std::string usage;
   if (code == X509_V_ERR_INVALID_PURPOSE) {
-    const std::string shortfall = PurposeShortfallText(context.get(), X509_PURPOSE_SSL_SERVER);
-    if (!shortfall.empty()) usage = ", since " + shortfall;
-    if (X509_STORE_CTX_get_error_depth(context.get()) == 0 && shortfall.find("Extended Key Usage") != shortfall.npos)
-      usage += "; " + UsageLineAdvice(kHubUsageLine);
+    const UsageShortfall shortfall = PurposeShortfallOf(context.get(), X509_PURPOSE_SSL_SERVER);
+    if (shortfall.Found()) usage = ", since " + shortfall.Text();
+    if (!shortfall.OfIssuer() && shortfall.OfExtendedKeyUsage()) usage += "; " + UsageLineAdvice(kHubUsageLine);
   }
   // Past the first link, the CA whose issuer is missing is one of those after the hub's certificate in its file.
   const bool issuerMissing =

@@ -99,7 +99,9 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
     StageFile(test.file, test.content);
     EXPECT_THAT(Refusal(), HasSubstr(test.reason));
     EXPECT_EQ(fault_.issuerFile, test.unusableIssuer) << test.reason;
-    if (test.unusableIssuer != 0) EXPECT_THAT(message_, testing::EndsWith(fault_.issuerProblem));
+    if (test.unusableIssuer != 0) {
+      EXPECT_THAT(message_, testing::EndsWith(fault_.issuerProblem));
+    }
   }
 }
 
