@@ -1,7 +1,8 @@
 // Turns the hub's connection events into log entries that say what happened and what to do about it.
 const ConnectionEvents = (() => {
-  const HANDSHAKE_HINT =
-    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
+  // The causes that the hub can only guess at, where it did not say what to do.
+  const HANDSHAKE_CAUSES =
+    "the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
     "(BACnet/SC needs TLS 1.3), or the device didn't trust the hub's certificate (install the CA certificate that " +
     "Add a device names, step 3, as its issuer). " +
     "The device's own log usually says which.";
@@ -27,19 +28,16 @@ const ConnectionEvents = (() => {
       `the hub's name refuses it (Status: "Certificate names the address devices dial").`
     : "";
 
-  // The causes that the hub can only guess at, or their remedy, follow what it knows.
-  const afterKnownCause = (known, hint) => {
-    if (!known) return hint;
-    if (hint.startsWith("Usual causes: ")) return `${known} Other causes: ${hint.slice("Usual causes: ".length)}`;
-    return `${known} Otherwise: ${hint.charAt(0).toLowerCase()}${hint.slice(1)}`;
-  };
+  // The causes that the hub can only guess at follow what it knows.
+  const usualCauses = (known) =>
+    known ? `${known} Other causes: ${HANDSHAKE_CAUSES}` : `Usual causes: ${HANDSHAKE_CAUSES}`;
 
   // The hub tells what ended the handshake and what to do, as its log file does. Without its words, the usual causes
   // follow what the hub knows to be wrong.
   function explainFailedHandshake({ address, detail, cause, fix }, { unnamedHost }) {
     const message = cause ? `${cause}. (device at ${address})` :
       `The TLS handshake with ${address} failed before the hub saw a certificate.`;
-    return entry("error", message, `${fix || afterKnownCause(unnamedCause(unnamedHost), HANDSHAKE_HINT)}  [${detail}]`);
+    return entry("error", message, `${fix || usualCauses(unnamedCause(unnamedHost))}  [${detail}]`);
   }
 
   function explain(event, hub) {

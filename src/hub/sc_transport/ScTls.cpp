@@ -260,13 +260,14 @@ constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED bef
 struct HandshakeAdvice {
   std::initializer_list<int> reasons;
   const char* what;
-  const char* fix;
+  const char* fix;            // none where the reason tells no more than that the handshake ended
   bool mayRefuseHub = false;  // the device may have refused the hub's certificate
 };
-constexpr char kUsualHandshakeCauses[] =
-    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 "
-    "(BACnet/SC needs TLS 1.3), or it did not trust the hub's certificate (install the CA certificate that Add a "
-    "device names, step 3, as its issuer). The device's own log usually says which.";
+// The causes that the hub can only guess at.
+constexpr char kHandshakeCauses[] =
+    "the device sent no certificate (install its certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), "
+    "or it did not trust the hub's certificate (install the CA certificate that Add a device names, step 3, as its "
+    "issuer). The device's own log usually says which.";
 const HandshakeAdvice kHandshakeAdvice[] = {
     {{SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED},
      "the device sent no certificate",
@@ -283,7 +284,7 @@ const HandshakeAdvice kHandshakeAdvice[] = {
     {{SSL_R_HTTP_REQUEST},
      "the device spoke plain HTTP, without TLS",
      "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://."},
-    {{SSL_R_UNEXPECTED_EOF_WHILE_READING}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
+    {{SSL_R_UNEXPECTED_EOF_WHILE_READING}, "the connection closed during the handshake", nullptr, true},
 };
 
 // The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
@@ -302,14 +303,13 @@ std::string KnownCause(const SSL* session) {
          "\"Certificate names the address devices dial\").";
 }
 
-// What the hub knows comes first; the causes it can only guess at, or their remedy, follow it.
-std::string AfterKnownCause(const std::string& known, std::string_view hint) {
-  constexpr std::string_view kUsual = "Usual causes: ";
-  if (known.empty()) return std::string(hint);
-  if (hint.starts_with(kUsual)) return known + " Other causes: " + std::string(hint.substr(kUsual.size()));
-  std::string otherwise(hint);
-  if (!otherwise.empty())
-    otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
+// What the hub knows comes first; the remedy of the reason follows it, or, without one, the causes that the hub can
+// only guess at.
+std::string AfterKnownCause(const std::string& known, const char* remedy) {
+  if (!remedy) return (known.empty() ? std::string("Usual causes: ") : known + " Other causes: ") + kHandshakeCauses;
+  if (known.empty()) return remedy;
+  std::string otherwise(remedy);
+  otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
   return known + " Otherwise: " + otherwise;
 }
 
@@ -326,7 +326,7 @@ HandshakeWords AdviceOn(unsigned long error, const SSL* session) {
       return {advice.what, advice.mayRefuseHub ? AfterKnownCause(KnownCause(session), advice.fix) : advice.fix};
     }
   }
-  return {"the handshake failed", AfterKnownCause(KnownCause(session), kUsualHandshakeCauses)};
+  return {"the handshake failed", AfterKnownCause(KnownCause(session), nullptr)};
 }
 // The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
 // cut at 1023 octets, and what to do is the longest part.

@@ -28,8 +28,8 @@ CertificateRefusal RefusalOf(const TestPki::Identity& root, const TestPki::Ident
 TEST(RefusalCause, AUsageThatIsLackingIsMendedByWhoeverLacksIt) {
   const TestPki::Identity root = TestPki::Authority("Root");
   const TestPki::Identity ca = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Issuing", .isCa = true});
-  const TestPki::Identity serverOnlyCa = TestPki::Certify(
-      TestPki::NewKey(), &root, {.name = "Server CA", .isCa = true, .extendedKeyUsage = "serverAuth"});
+  const TestPki::Identity serverOnlyCa =
+      TestPki::Certify(TestPki::NewKey(), &root, {.name = "Server CA", .isCa = true, .extendedKeyUsage = "serverAuth"});
   const struct {
     const TestPki::Identity& ca;
     TestPki::Options device;
@@ -50,7 +50,8 @@ TEST(RefusalCause, AUsageThatIsLackingIsMendedByWhoeverLacksIt) {
        "The CA's own certificate must allow clientAuth too: ask your CA."},
   };
   for (const auto& test : cases) {
-    const CertificateRefusal refusal = RefusalOf(root, test.ca, TestPki::Certify(TestPki::NewKey(), &test.ca, test.device));
+    const CertificateRefusal refusal =
+        RefusalOf(root, test.ca, TestPki::Certify(TestPki::NewKey(), &test.ca, test.device));
     EXPECT_EQ(refusal.cause, RefusalCause::wrongUsage) << test.what;
     EXPECT_THAT(RefusalWhat(refusal), HasSubstr(test.what));
     EXPECT_THAT(RefusalFix(refusal), HasSubstr(test.fix)) << test.what;
