@@ -363,9 +363,9 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
   std::tm date{};
   const ASN1_TIME* time = expired ? X509_get0_notAfter(issuer) : X509_get0_notBefore(issuer);
   const std::string when = ASN1_TIME_to_tm(time, &date) == 1 ? DateText(date) : "?";
-  return Format("%s%s %s %s (%s), so no certificate that it signed verifies", kIssuerOutOfDates,
-                Quoted(NameText(X509_get_subject_name(issuer))).c_str(), expired ? "expired on" : "is not valid until",
-                when.c_str(), X509_verify_cert_error_string(code));
+  return Format("%s%s %s %s (%s)%s", kIssuerOutOfDates, Quoted(NameText(X509_get_subject_name(issuer))).c_str(),
+                expired ? "expired on" : "is not valid until", when.c_str(), X509_verify_cert_error_string(code),
+                kIssuerOutOfDatesEnd);
 }
 
 // A device's own certificate is no issuer: OpenSSL would still trust it as an anchor, and the page would hand it to

@@ -22,6 +22,13 @@ std::string NotACertificateAuthority(X509* certificate);
 
 // How a refusal begins when a CA certificate is out of its dates: only the CA can mend that, so it is named.
 inline constexpr char kIssuerOutOfDates[] = "the CA certificate ";
+// How it goes on after the CA's name and date, which no other refusal says.
+inline constexpr char kIssuerOutOfDatesEnd[] = ", so no certificate that it signed verifies";
+// Whether a refusal, alone or within a longer text, tells of a CA certificate out of its dates. A CA certificate too
+// weak for TLS is told with kIssuerOutOfDates's words too, and is mended otherwise.
+inline bool TellsIssuerOutOfDates(std::string_view reason) {
+  return reason.find(kIssuerOutOfDatesEnd) != std::string_view::npos;
+}
 inline constexpr char kIssuerOutOfDatesFix[] =
     "The CA must renew its own certificate (for the same key, with a later end date) and send a new response that "
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "

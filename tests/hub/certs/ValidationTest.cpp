@@ -99,6 +99,8 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
     StageFile(test.file, test.content);
     EXPECT_THAT(Refusal(), HasSubstr(test.reason));
     EXPECT_EQ(fault_.issuerFile, test.unusableIssuer) << test.reason;
+    EXPECT_EQ(TellsIssuerOutOfDates(message_), std::string_view(test.reason).starts_with(kIssuerOutOfDates))
+        << test.reason;
     if (test.unusableIssuer != 0) {
       EXPECT_THAT(message_, testing::EndsWith(fault_.issuerProblem));
     }
@@ -125,6 +127,8 @@ TEST_F(Validation, RefusesWhatTlsHoldsTooWeakNamingTheCertificateAndWhatTheCaMus
     StageFile(kOperationalFile, test.content);
     EXPECT_THAT(Refusal(),
                 testing::AllOf(testing::StartsWith(test.certificate), HasSubstr(test.cause), HasSubstr(test.fix)));
+    // A weak CA needs a new key or digest, not a renewal for its dates.
+    EXPECT_FALSE(TellsIssuerOutOfDates(Refusal())) << test.certificate;
   }
 }
 
