@@ -329,10 +329,13 @@ HandshakeWords AdviceOn(unsigned long error, const SSL* session) {
   return {"the handshake failed", AfterKnownCause(KnownCause(session), nullptr)};
 }
 // The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
-// cut at 1023 octets, and what to do is the longest part.
+// cut at 1023 octets: where the names of the certificates are so long that what to do would not fit, it follows on a
+// line of its own.
 constexpr char kRejectedCertificate[] =
     "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s (%s; OpenSSL: \"%s\", "
-    "error code %d). %s";
+    "error code %d).%s";
+constexpr char kRejectedCertificateFix[] = "SC TLS handshake REJECTED - what to do for the device at %s: %s";
+constexpr size_t kLongestLine = 1023;
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -770,9 +773,18 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string fix = CertStore::RefusalFix(refusal);
   const std::string chain = CertStore::RefusedChainText(refusal);
   const QVRLog::LogSender sender(address);
-  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(refusal.code), kRejectedCertificate}, &sender,
-                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
-                refusal.openSslText.c_str(), refusal.code, fix.c_str());
+  const std::string inLine = fix.empty() ? "" : " " + fix;
+  const bool fits = Format(kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
+                           refusal.openSslText.c_str(), refusal.code, inLine.c_str())
+                        .size() <= kLongestLine;
+  const auto code = static_cast<uint64_t>(refusal.code);
+  LogFromPeerAs({kRejectedCertificate, code, kRejectedCertificate}, &sender, LogLevel::warning, kRejectedCertificate,
+                address.c_str(), what.c_str(), chain.c_str(), refusal.openSslText.c_str(), refusal.code,
+                fits ? inLine.c_str() : "");
+  if (!fits) {
+    LogFromPeerAs({kRejectedCertificateFix, code, kRejectedCertificateFix}, &sender, LogLevel::warning,
+                  kRejectedCertificateFix, address.c_str(), fix.c_str());
+  }
   MarkReported(session);
   const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";
