@@ -45,6 +45,11 @@ constexpr char kSecondIssuer[] =
 
 bool IsHub(const CertificateRefusal& refusal) { return refusal.peerRole == kHubPeer; }
 
+// The page's Add a device tells how a device gets its certificate; another hub gets its own as this one did.
+std::string FromTheHubsCa(const CertificateRefusal& refusal) {
+  return IsHub(refusal) ? "the same CA as this hub" : "the same CA as the hub (Add a device, step 2)";
+}
+
 }  // namespace
 
 std::string CertificateLabel(const X509_NAME* name) {
@@ -257,17 +262,18 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "";
     case RefusalCause::notFromTrustedCa:
     case RefusalCause::selfSigned:
-      return "Get the " + Who(refusal) + " a certificate from the same CA as the hub (Add a device, step 2), or add " +
-             "the CA that signed it as " + kSecondIssuer + ".";
+      return "Get the " + Who(refusal) + " a certificate from " + FromTheHubsCa(refusal) + ", or add the CA that " +
+             "signed it as " + kSecondIssuer + ".";
     case RefusalCause::chainNotSent:
       return "If " + refusal.peerIssuer + " is below a CA that the hub trusts, have the " + Who(refusal) +
              " send its chain: its certificate, then that of " + refusal.peerIssuer +
              " and of each CA between it and the one the hub trusts. Otherwise get the " + Who(refusal) +
-             " a certificate from the hub's CA (Add a device, step 2), or add " + refusal.peerIssuer + " as " +
+             " a certificate from " + FromTheHubsCa(refusal) + ", or add " + refusal.peerIssuer + " as " +
              kSecondIssuer + ".";
     case RefusalCause::chainEndsUntrusted:
-      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts (Add a device names it), or " +
-             "add " + refusal.failedAtIssuer + " as " + kSecondIssuer + ".";
+      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts" +
+             (IsHub(refusal) ? "" : " (Add a device names it)") + ", or add " + refusal.failedAtIssuer + " as " +
+             kSecondIssuer + ".";
     case RefusalCause::noListFromCa:
       if (refusal.depth > 0) {
         return "issuer-crl.pem must hold a current list from every CA of the chain, up to the one that the hub "

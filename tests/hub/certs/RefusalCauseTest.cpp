@@ -58,5 +58,17 @@ TEST(RefusalCause, AUsageThatIsLackingIsMendedByWhoeverLacksIt) {
   }
 }
 
+// Add a device tells how a device gets its certificate; a hub that this hub dialled is sent to its CA alone.
+TEST(RefusalCause, AnotherHubIsNotSentToAddADevice) {
+  for (const RefusalCause cause : {RefusalCause::notFromTrustedCa, RefusalCause::selfSigned, RefusalCause::chainNotSent,
+                                   RefusalCause::chainEndsUntrusted}) {
+    CertificateRefusal refusal{.cause = cause, .peerIssuer = "CN=Other CA", .failedAtIssuer = "CN=Other CA"};
+    EXPECT_THAT(RefusalFix(refusal), HasSubstr("Add a device")) << static_cast<int>(cause);
+    refusal.peerRole = kHubPeer;
+    EXPECT_THAT(RefusalFix(refusal), testing::Not(HasSubstr("Add a device"))) << static_cast<int>(cause);
+    EXPECT_THAT(RefusalFix(refusal), HasSubstr("the other hub a certificate from")) << static_cast<int>(cause);
+  }
+}
+
 }  // namespace
 }  // namespace CertStore
