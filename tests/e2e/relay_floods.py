@@ -965,8 +965,9 @@ class _Storm:
     join before the idle heartbeats.
 
     The measuring device is joined too, and gets every broadcast: its answer leaves behind those that were sent to it
-    before, and waits for it to read them. So the web port's answer shows the main loop's turns better than the
-    heartbeat, which shows how far a device that reads in Python falls behind the storm."""
+    before, and waits for it to read them. So the row is timed by a device that holds what a small controller holds;
+    the library's client beside it, which takes in all that it is sent, shows how far a device that reads in Python
+    falls behind the storm, and the web port's answer shows the main loop's turns."""
 
     def __init__(self, receivers, broadcasts, per_write=500, per_process=25):
         self.receivers, self.broadcasts = receivers, broadcasts
@@ -1333,9 +1334,12 @@ FLOODS = [
     Flood("a revocation list of 200,000 certificates beside issuer-crl.pem", **unread_revocation_list()),
     Flood("web: /api/status asked each second, a revocation list of 200,000 certificates", **polled_with_large_list()),
     Flood("a message in 20,000 fragments that never ends", endless_message),
-    Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
-    Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
-    # Each broadcast reaches the measuring device too, as it would a controller of 64 KB.
+    # Each broadcast reaches the measuring devices too.
+    Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES,
+          controller=True),
+    Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES,
+          controller=True),
+    # Each broadcast reaches the measuring devices too, as it would a controller of 64 KB.
     Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading, heartbeats of "
           "a controller's buffer",
           **slow_receivers(10, 20000), arguments=_MANY_DEVICES, controller=True),
