@@ -55,6 +55,8 @@ bool BACnetSCFailedConnectionRequest::SetTimestamp(const BACnetDateTime& timesta
 
 bool BACnetSCFailedConnectionRequest::SetPeerAddress(const BACnetHostNPort& address) {
   peerAddress_ = address;
+  // A host name that memory could not copy leaves the request invalid.
+  if (address.IsValid() && !peerAddress_.IsValid()) return MarkInvalid();
   return MarkValid();
 }
 
@@ -73,8 +75,10 @@ bool BACnetSCFailedConnectionRequest::SetPeerUuid(Octets uuid) {
 
 bool BACnetSCFailedConnectionRequest::SetErrorDetails(std::string_view details) {
   if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set errorDetails");
-  errorDetails_.Reset();
-  if (!details.empty()) errorDetails_.SetValue(details);
+  // Details that memory cannot hold leave the request as it was.
+  BACnetPrimitiveCharSTRING text;
+  if (!details.empty() && !text.SetValue(details)) return Log().Error("Failed to set errorDetails");
+  errorDetails_ = std::move(text);
   return MarkValid();
 }
 
