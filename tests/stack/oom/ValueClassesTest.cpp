@@ -6,45 +6,45 @@
 
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Samples.h"
 #include "stack/services/errors/BACnetAuthRequestError.h"
 #include "stack/services/errors/BACnetSubscribeCOVPropertyMultipleError.h"
+#include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/types/BACnetHealth.h"
 #include "stack/types/access/BACnetAuthenticationPolicy.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/control/BACnetPriorityArray.h"
 #include "stack/types/events/BACnetPropertyStates.h"
+#include "stack/types/events/event/BACnetEventParameter.h"
+#include "stack/types/events/event/BACnetEventParameterExtended.h"
+#include "stack/types/events/fault/BACnetFaultParameter.h"
+#include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
 #include "stack/types/events/notification/BACnetNotificationParametersChangeOfReliability.h"
+#include "stack/types/events/notification/BACnetNotificationParametersExtended.h"
 #include "stack/types/events/notification/NewValueArms.h"
+#include "stack/types/lifts/BACnetAssignedLandingCalls.h"
 #include "stack/types/lifts/BACnetLandingCallStatus.h"
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
+#include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetSpecialEvent.h"
-#include "stack/types/events/event/BACnetEventParameter.h"
-#include "stack/types/events/event/BACnetEventParameterExtended.h"
-#include "stack/types/events/fault/BACnetFaultParameter.h"
-#include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
-#include "stack/types/events/notification/BACnetNotificationParametersExtended.h"
-#include "stack/types/lifts/BACnetAssignedLandingCalls.h"
-#include "stack/types/logs/BACnetLogData.h"
-#include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
-#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -212,11 +212,12 @@ std::string StateOf(const BACnetObjectBase& value) {
 
 // A copy made whole, or invalid; an assignment likewise, and never a valid target that is not its source.
 template <class T>
-void AddCopying(const std::vector<Node>& nodes, std::vector<Operation>& operations) {
-  std::vector<std::shared_ptr<const T>> found;
+void AddCopying(const std::vector<Node>& nodes, std::vector<Operation>& operations,
+                std::vector<std::shared_ptr<const T>> found = {}) {
   for (const Node& node : nodes) {
     if (const auto* value = dynamic_cast<const T*>(node.value.get())) found.emplace_back(node.value, value);
   }
+  EXPECT_FALSE(found.empty()) << ClassOf(T()) << ": no value to copy";
   if (found.empty()) return;
   const std::shared_ptr<const T> source = found.back();
   const std::shared_ptr<const T> target = found.front();
@@ -226,11 +227,11 @@ void AddCopying(const std::vector<Node>& nodes, std::vector<Operation>& operatio
     if (!made.IsValid() || StateOf(made) == *expected) return {};
     return "is " + StateOf(made) + " where its source is " + *expected;
   };
-  operations.push_back({name + "'s copy", [=] {
-                          auto copy = std::make_shared<std::optional<T>>();
-                          return Trial{[=] { copy->emplace(*source); },
-                                       [=]() -> std::string { return *copy ? judged(**copy) : ""; }};
-                        }});
+  operations.push_back(
+      {name + "'s copy", [=] {
+         auto copy = std::make_shared<std::optional<T>>();
+         return Trial{[=] { copy->emplace(*source); }, [=]() -> std::string { return *copy ? judged(**copy) : ""; }};
+       }});
   operations.push_back({name + "::operator=", [=] {
                           auto assigned = std::make_shared<T>(*target);
                           return Trial{[=] { *assigned = *source; }, [=] { return judged(*assigned); }};
@@ -274,7 +275,8 @@ Operation Calling(std::string name, std::function<void(T&)> before, std::functio
 
 template <class T>
 Operation Calling(std::string name, std::function<bool(T&)> call) {
-  return Calling<T>(std::move(name), [](T&) {}, std::move(call));
+  return Calling<T>(
+      std::move(name), [](T&) {}, std::move(call));
 }
 
 // A value that a constructor or a factory makes: none, invalid, or what it makes with no failure.
@@ -331,8 +333,7 @@ std::vector<Operation> SettersAndMakers() {
           [](BACnetBDTEntry& value) { value.SetBbmdAddressName(kLongText, 47808); },
           [](BACnetBDTEntry& value) { return value.SetBbmdAddress(kAddress, 47809); }),
       Calling<BACnetBDTEntry>(
-          "BACnetBDTEntry::SetBroadcastMask",
-          [](BACnetBDTEntry& value) { value.SetBbmdAddressName(kLongText, 47808); },
+          "BACnetBDTEntry::SetBroadcastMask", [](BACnetBDTEntry& value) { value.SetBbmdAddressName(kLongText, 47808); },
           [](BACnetBDTEntry& value) { return value.SetBroadcastMask(kMask); }),
       Making<BACnetBDTEntry>("BACnetBDTEntry::CreateWithBbmdAddressName",
                              [] { return BACnetBDTEntry::CreateWithBbmdAddressName(kLongText, 47808, kMask); }),
@@ -381,7 +382,9 @@ std::vector<Operation> SettersAndMakers() {
           [](BACnetHealth& value) { return value.SetDetails(kLongText); }),
       Calling<BACnetAuthRequestError>(
           "BACnetAuthRequestError::SetErrorDetails",
-          [](BACnetAuthRequestError& value) { value = BACnetAuthRequestError(ErrorClass::security, ErrorCode::badSignature); },
+          [](BACnetAuthRequestError& value) {
+            value = BACnetAuthRequestError(ErrorClass::security, ErrorCode::badSignature);
+          },
           [](BACnetAuthRequestError& value) { return value.SetErrorDetails(kLongText, 0); }),
       Making<BACnetDeviceObjectPropertyReference>(
           "BACnetDeviceObjectPropertyReference::CreateFromCompactString",
@@ -401,8 +404,7 @@ std::vector<Operation> SettersAndMakers() {
                                        }),
       Calling<BACnetPriorityArray>("BACnetPriorityArray::SetPriorityValueAndTakeControl",
                                    [](BACnetPriorityArray& value) {
-                                     return value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveREAL>(5.0f),
-                                                                                 8);
+                                     return value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveREAL>(5.0f), 8);
                                    }),
       Calling<BACnetPropertyStates>("BACnetPropertyStates::SetEnumeratedValue",
                                     [](BACnetPropertyStates& value) { return value.SetEnumeratedValue(2, 3); }),
@@ -418,6 +420,15 @@ std::shared_ptr<const T> FirstOf(const std::vector<Node>& nodes) {
     if (const auto* value = dynamic_cast<const T*>(node.value.get())) return {node.value, value};
   }
   return nullptr;
+}
+
+// A value that `build` fills; valid.
+template <class T>
+std::shared_ptr<const T> Built(const std::function<void(T&)>& build) {
+  auto value = std::make_shared<T>();
+  build(*value);
+  EXPECT_TRUE(value->IsValid()) << ClassOf(*value) << " is not valid as built";
+  return value;
 }
 
 // `take` hands a holder a clone of `element`, made while the call runs. A clone that memory left null or invalid may
@@ -457,8 +468,8 @@ void AddTaking(std::shared_ptr<const Element> element, std::string name,
 }
 
 template <class T, class Element>
-void AddTaking(const std::vector<Node>& nodes, std::string name,
-               std::function<bool(T&, std::unique_ptr<Element>)> take, std::vector<Operation>& operations) {
+void AddTaking(const std::vector<Node>& nodes, std::string name, std::function<bool(T&, std::unique_ptr<Element>)> take,
+               std::vector<Operation>& operations) {
   AddTaking<T, Element>(FirstOf<Element>(nodes), std::move(name), std::move(take), operations);
 }
 
@@ -516,6 +527,36 @@ void AddTakings(const std::vector<Node>& nodes, std::vector<Operation>& operatio
       [](BACnetSpecialEvent& value) { return value.InsertTimeValueAndTakeControl(TimeValue(8, 21.5f)); }));
 }
 
+// The classes that copy and assign in code of their own, each with a value that holds what it copies.
+void AddCopyings(const std::vector<Node>& nodes, std::vector<Operation>& operations) {
+  const std::shared_ptr<const BACnetPropertyValue> propertyValue = FirstOf<BACnetPropertyValue>(nodes);
+  AddCopying<BACnetAuthenticationPolicy>(nodes, operations);
+  AddCopying<BACnetHostAddress>(nodes, operations);
+  AddCopying<BACnetLandingCallStatus>(nodes, operations,
+                                      {BACnetLandingCallStatus::CreateWithDestination(3, 7, kLongText)});
+  AddCopying<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(
+      nodes, operations, {Built<BACnetNotificationParametersChangeOfDiscreteValueNewValue>([](auto& value) {
+        value.SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+      })});
+  AddCopying<BACnetNotificationParametersChangeOfReliability>(
+      nodes, operations, {Built<BACnetNotificationParametersChangeOfReliability>([&](auto& value) {
+        value.SetReliability(Reliability::overRange);
+        value.SetStatusFlags(true, false, false, false);
+        if (propertyValue) value.InsertPropertyValueAndTakeControl(CloneOf(*propertyValue));
+      })});
+  AddCopying<BACnetNotificationParametersExtended>(
+      nodes, operations, {Built<BACnetNotificationParametersExtended>([](auto& value) {
+        value.SetVendorId(7);
+        value.SetExtendedEventType(3);
+        value.InsertParameterAndTakeControl(CloneOf(*ExtendedEventValue()));
+      })});
+  AddCopying<BACnetPropertyStates>(nodes, operations,
+                                   {Built<BACnetPropertyStates>([](auto& value) { value.SetEnumeratedValue(2, 3); })});
+  AddCopying<BACnetStackUnknownAPDU>(nodes, operations);
+  AddCopying<BACnetSubscribeCOVPropertyMultipleError>(nodes, operations);
+  AddCopying<BACnetPrimitiveENUM>(nodes, operations);
+}
+
 TEST_F(OutOfMemory, ValueClasses) {
   Sweep([] {
     std::vector<Operation> operations;
@@ -529,15 +570,7 @@ TEST_F(OutOfMemory, ValueClasses) {
       }
       if (!node.field.empty() && DecodesWhole(node, true)) operations.push_back(Decoding(node, true));
     }
-    AddCopying<BACnetAuthenticationPolicy>(nodes, operations);
-    AddCopying<BACnetHostAddress>(nodes, operations);
-    AddCopying<BACnetLandingCallStatus>(nodes, operations);
-    AddCopying<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(nodes, operations);
-    AddCopying<BACnetNotificationParametersChangeOfReliability>(nodes, operations);
-    AddCopying<BACnetPropertyStates>(nodes, operations);
-    AddCopying<BACnetStackUnknownAPDU>(nodes, operations);
-    AddCopying<BACnetSubscribeCOVPropertyMultipleError>(nodes, operations);
-    AddCopying<BACnetPrimitiveENUM>(nodes, operations);
+    AddCopyings(nodes, operations);
     AddTakings(nodes, operations);
     for (Operation& operation : SettersAndMakers()) operations.push_back(std::move(operation));
     return operations;
