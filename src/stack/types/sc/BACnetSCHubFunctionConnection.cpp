@@ -44,6 +44,8 @@ bool BACnetSCHubFunctionConnection::SetDisconnectTimestamp(const BACnetDateTime&
 
 bool BACnetSCHubFunctionConnection::SetPeerAddress(const BACnetHostNPort& address) {
   peerAddress_ = address;
+  // A host name that memory could not copy leaves the connection invalid.
+  if (address.IsValid() && !peerAddress_.IsValid()) return MarkInvalid();
   return TagMembers();
 }
 
