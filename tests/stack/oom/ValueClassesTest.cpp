@@ -26,6 +26,7 @@
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/control/BACnetPriorityArray.h"
+#include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/events/BACnetPropertyStates.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
 #include "stack/types/events/event/BACnetEventParameterExtended.h"
@@ -38,10 +39,13 @@
 #include "stack/types/lifts/BACnetLandingCallStatus.h"
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
+#include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogData.h"
+#include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
+#include "stack/types/sc/BACnetSCHubFunctionConnection.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetSpecialEvent.h"
@@ -413,6 +417,52 @@ std::vector<Operation> SettersAndMakers() {
   };
 }
 
+// Setters that copy a value which holds storage of its own: bits, a long text, a named host.
+std::vector<Operation> CopyingSetters() {
+  const BACnetPrimitiveBitSTRING bits(std::vector<bool>(70, true));
+  const BACnetPrimitiveBitSTRING flags(std::vector<bool>{true, false, true, false});
+  const BACnetPrimitiveCharSTRING text(kLongText);
+  const BACnetHostNPort namedHost(kLongText, 47808);
+  const BACnetDateTime time(1'700'000'000, 0);
+  return {
+      Calling<BACnetPrimitiveBitSTRING>("BACnetPrimitiveBitSTRING::SetBitString",
+                                        [bits](auto& value) { return value.SetBitString(bits); }),
+      Calling<BACnetLogData>("BACnetLogData::SetLogStatus", [flags](auto& value) { return value.SetLogStatus(flags); }),
+      Calling<BACnetLogDatum>("BACnetLogDatum::SetLogStatus",
+                              [flags](auto& value) { return value.SetLogStatus(flags); }),
+      Calling<BACnetEventLogDatum>("BACnetEventLogDatum::SetLogStatus",
+                                   [flags](auto& value) { return value.SetLogStatus(flags); }),
+      Calling<BACnetSingleLogData>("BACnetLoggedValue::SetBitstringValue",
+                                   [bits](auto& value) { return value.SetBitstringValue(bits); }),
+      Calling<BACnetLogRecord>("BACnetLogRecord::SetLogRecord",
+                               [=](auto& value) {
+                                 return value.SetLogRecord(time, BACnetLogDatum(bits, BACnetLogDatum::bitstringValue),
+                                                           &flags);
+                               }),
+      Calling<BACnetLogRecord>(
+          "BACnetLogRecord::SetStatusFlags",
+          [=](auto& value) { value.SetLogRecord(time, BACnetLogDatum(21.5f, BACnetLogDatum::realValue)); },
+          [flags](auto& value) { return value.SetStatusFlags(flags); }),
+      Calling<BACnetEventLogRecord>(
+          "BACnetEventLogRecord::SetLogDatum", [time](auto& value) { value.SetTimestamp(time); },
+          [flags](auto& value) {
+            BACnetEventLogDatum datum;
+            datum.SetLogStatus(flags);
+            return value.SetLogDatum(datum);
+          }),
+      Calling<BACnetTimerStateChangeValue>("BACnetTimerStateChangeValue::SetPrimitive",
+                                           [text](auto& value) { return value.SetPrimitive(text); }),
+      Calling<BACnetSCHubFunctionConnection>(
+          "BACnetSCHubFunctionConnection::SetPeerAddress",
+          [time](auto& value) {
+            value.SetConnectionState(SCConnectionState::connected);
+            value.SetConnectTimestamp(time);
+            value.SetDisconnectTimestamp(time);
+          },
+          [namedHost](auto& value) { return value.SetPeerAddress(namedHost); }),
+  };
+}
+
 // A value that one of the samples holds, of a class derived from T; null for none.
 template <class T>
 std::shared_ptr<const T> FirstOf(const std::vector<Node>& nodes) {
@@ -573,6 +623,7 @@ TEST_F(OutOfMemory, ValueClasses) {
     AddCopyings(nodes, operations);
     AddTakings(nodes, operations);
     for (Operation& operation : SettersAndMakers()) operations.push_back(std::move(operation));
+    for (Operation& operation : CopyingSetters()) operations.push_back(std::move(operation));
     return operations;
   });
 }
