@@ -148,7 +148,8 @@ class NodeCollector {
   std::vector<Node> nodes_;
 };
 
-std::vector<Node> EveryValueClass() {
+// The values that the samples hold, and `built`, values that no sample holds, which count as nested ones.
+std::vector<Node> EveryValueClass(const std::vector<std::shared_ptr<const BACnetObjectBase>>& built) {
   NodeCollector collector;
   for (const Sample& sample : kSamples) {
     std::unique_ptr<BACnetObjectBase> value = Make(sample.family, sample.code);
@@ -157,6 +158,7 @@ std::vector<Node> EveryValueClass() {
     value->Decode(Hex(sample.hex), error);
     collector.Add(*value, std::string(NameOf(sample.family)) + " " + std::to_string(sample.code), 0);
   }
+  for (const auto& value : built) collector.Add(*value, "a built value", 1);
   return collector.Take();
 }
 
@@ -607,10 +609,39 @@ void AddCopyings(const std::vector<Node>& nodes, std::vector<Operation>& operati
   AddCopying<BACnetPrimitiveENUM>(nodes, operations);
 }
 
+// Values of classes that allocate as they decode, or hold what they copy, and that no sample holds.
+std::vector<std::shared_ptr<const BACnetObjectBase>> BuiltValues() {
+  const BACnetPrimitiveBitSTRING flags(std::vector<bool>{true, false, true, false});
+  const BACnetDateTime time(1'700'000'000, 0);
+  return {
+      Built<BACnetPropertyStates>([](auto& value) { value.SetEnumeratedValue(2, 3); }),
+      Built<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(
+          [](auto& value) { value.SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText)); }),
+      Built<BACnetNotificationParametersExtended>([](auto& value) {
+        value.SetVendorId(7);
+        value.SetExtendedEventType(3);
+        value.InsertParameterAndTakeControl(CloneOf(*ExtendedEventValue()));
+      }),
+      LoggedText(),
+      Built<BACnetLogRecord>([=](auto& value) {
+        value.SetLogRecord(time, BACnetLogDatum(flags, BACnetLogDatum::bitstringValue), &flags);
+      }),
+      Built<BACnetEventLogRecord>([=](auto& value) {
+        BACnetEventLogDatum datum;
+        datum.SetLogStatus(flags);
+        value.SetTimestamp(time);
+        value.SetLogDatum(datum);
+      }),
+      Built<BACnetTimerStateChangeValue>([](auto& value) { value.SetPrimitive(BACnetPrimitiveCharSTRING(kLongText)); }),
+      BACnetLandingCallStatus::CreateWithDestination(3, 7, kLongText),
+      std::make_shared<BACnetHostNPort>(kLongText, 47808),
+  };
+}
+
 TEST_F(OutOfMemory, ValueClasses) {
   Sweep([] {
     std::vector<Operation> operations;
-    const std::vector<Node> nodes = EveryValueClass();
+    const std::vector<Node> nodes = EveryValueClass(BuiltValues());
     for (const Node& node : nodes) {
       // A sample's own class is cloned, decoded and encoded by the sweep of every class that a factory makes.
       if (node.isNested) {
