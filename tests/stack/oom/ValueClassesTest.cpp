@@ -465,6 +465,48 @@ std::vector<Operation> CopyingSetters() {
   };
 }
 
+// The container of any value: a value read from its encoded octets, a value's encoding kept, and values decoded by
+// their own tags.
+std::vector<Operation> ContainerCalls() {
+  const BACnetPrimitiveCharSTRING text(kLongText);
+  auto encoded = std::make_shared<BACnetAbstractSyntaxType>();
+  encoded->InsertEncodedObject(text);
+  // [3] { CharacterString }
+  Bytes field = {0x3E};
+  for (const uint8_t octet : Encoded(text)) field.push_back(octet);
+  field.push_back(0x3F);
+  auto given = std::make_shared<std::unique_ptr<BACnetPrimitiveCharSTRING>>();
+  return {
+      Calling<BACnetAbstractSyntaxType>("BACnetAbstractSyntaxType::GetObjectByDatatypeOrDecodeEncoded",
+                                        [encoded](auto& value) {
+                                          return encoded->GetObjectByDatatypeOrDecodeEncoded(Datatype::characterString,
+                                                                                             &value) != nullptr;
+                                        }),
+      Calling<BACnetAbstractSyntaxType>("BACnetAbstractSyntaxType::DecodeEncodedSinglePrimitive",
+                                        [encoded](auto& value) {
+                                          return BACnetAbstractSyntaxType::DecodeEncodedSinglePrimitive(
+                                                     encoded.get(), value) == &value;
+                                        }),
+      // The text that it takes is made before the call.
+      Calling<BACnetAbstractSyntaxType>(
+          "BACnetAbstractSyntaxType::InsertEncodedObjectAndCleanUpMemory",
+          [given](auto&) { *given = TryMake<BACnetPrimitiveCharSTRING>(kLongText); },
+          [given](auto& value) { return value.InsertEncodedObjectAndCleanUpMemory(std::move(*given)); }),
+      Calling<BACnetAbstractSyntaxType>("BACnetAbstractSyntaxType::DecodeProprietaryValue",
+                                        [field](auto& value) {
+                                          BACnetStackErrorContainer error;
+                                          return value.DecodeProprietaryValue(field, error, 3) == field.size();
+                                        }),
+      Calling<BACnetAbstractSyntaxType>("BACnetAbstractSyntaxType::DecodeByOwnTagsAfterTypedFailure",
+                                        [field](auto& value) {
+                                          BACnetStackErrorContainer error;
+                                          return value.DecodeByOwnTagsAfterTypedFailure(
+                                                     field, error, 3, ObjectType::analogValue, PropertyId::presentValue,
+                                                     Datatype::real) == field.size();
+                                        }),
+  };
+}
+
 // A value that one of the samples holds, of a class derived from T; null for none.
 template <class T>
 std::shared_ptr<const T> FirstOf(const std::vector<Node>& nodes) {
@@ -655,6 +697,7 @@ TEST_F(OutOfMemory, ValueClasses) {
     AddTakings(nodes, operations);
     for (Operation& operation : SettersAndMakers()) operations.push_back(std::move(operation));
     for (Operation& operation : CopyingSetters()) operations.push_back(std::move(operation));
+    for (Operation& operation : ContainerCalls()) operations.push_back(std::move(operation));
     return operations;
   });
 }
