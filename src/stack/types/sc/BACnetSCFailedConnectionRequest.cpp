@@ -1,5 +1,6 @@
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 
 namespace QVRBACnetStack {
@@ -45,6 +46,31 @@ void BACnetSCFailedConnectionRequest::Reset() {
   SetTimestamp(0);
   SetPeerAddress(BACnetHostNPort(0));
   SetError(ErrorClass::services, ErrorCode::other);
+}
+
+BACnetSCFailedConnectionRequest& BACnetSCFailedConnectionRequest::operator=(
+    const BACnetSCFailedConnectionRequest& other) {
+  if (this == &other) return *this;
+  Constructed::operator=(other);
+  CopyMembers(other);
+  return *this;
+}
+
+void BACnetSCFailedConnectionRequest::CopyMembers(const BACnetSCFailedConnectionRequest& other) {
+  const bool isCopied = TryAllocate([&] {
+    timestamp_ = other.timestamp_;
+    peerAddress_ = other.peerAddress_;
+    peerVmac_ = other.peerVmac_;
+    peerUuid_ = other.peerUuid_;
+    error_ = other.error_;
+    errorDetails_ = other.errorDetails_;
+  });
+  // A host whose name could not be copied is left invalid by its own copy.
+  if (isCopied && (peerAddress_.IsValid() || !other.peerAddress_.IsValid())) return;
+  // The reset request is valid: the copy is not.
+  Reset();
+  MarkInvalid();
+  Log().Named("QVRBACnetStack::BACnetSCFailedConnectionRequest::operator =").Error("Out of memory");
 }
 
 bool BACnetSCFailedConnectionRequest::SetTimestamp(const BACnetDateTime& timestamp) {
