@@ -22,10 +22,13 @@
 #include "stack/services/errors/BACnetSubscribeCOVPropertyMultipleError.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/types/BACnetHealth.h"
+#include "stack/types/BACnetOptionalValues.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/access/BACnetAuthenticationPolicy.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/control/BACnetPriorityArray.h"
+#include "stack/types/control/BACnetPriorityValue.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/events/BACnetPropertyStates.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
@@ -42,6 +45,7 @@
 #include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogRecord.h"
+#include "stack/types/properties/BACnetNameValue.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
@@ -525,6 +529,16 @@ std::shared_ptr<const T> Built(const std::function<void(T&)>& build) {
   return value;
 }
 
+// A value of class T decoded from `source`'s octets.
+template <class T>
+std::shared_ptr<const T> Decoded(const BACnetObjectBase& source) {
+  auto value = std::make_shared<T>();
+  BACnetStackErrorContainer error;
+  value->Decode(Encoded(source), error);
+  EXPECT_TRUE(value->IsValid()) << ClassOf(*value) << " does not decode " << ToHex(Encoded(source));
+  return value;
+}
+
 // `take` hands a holder a clone of `element`, made while the call runs. A clone that memory left null or invalid may
 // leave the holder invalid whatever it answers, as a holder takes an arm's validity for its own; else, answered true,
 // the holder is what it is with no failure, and refused, it is invalid or unchanged.
@@ -647,6 +661,43 @@ void AddCopyings(const std::vector<Node>& nodes, std::vector<Operation>& operati
   AddCopying<BACnetPropertyStates>(nodes, operations,
                                    {Built<BACnetPropertyStates>([](auto& value) { value.SetEnumeratedValue(2, 3); })});
   AddCopying<BACnetStackUnknownAPDU>(nodes, operations);
+  // Classes whose copy is the compiler's, or their base's, and whose members hold storage of their own.
+  const std::vector<uint8_t> longOctets(300, 0xA5);
+  AddCopying<BACnetAuthenticationFactor>(
+      nodes, operations,
+      {std::make_shared<BACnetAuthenticationFactor>(AuthenticationFactorType::simpleNumber16, 1, longOctets)});
+  AddCopying<BACnetOptionalCharacterString>(
+      nodes, operations, {Decoded<BACnetOptionalCharacterString>(BACnetPrimitiveCharSTRING(kLongText))});
+  AddCopying<BACnetOptionalAny>(nodes, operations);
+  AddCopying<BACnetAbstractSyntaxType>(nodes, operations, {Built<BACnetAbstractSyntaxType>([](auto& value) {
+                                         value.InsertEncodedObject(BACnetPrimitiveCharSTRING(kLongText));
+                                       })});
+  AddCopying<BACnetPriorityValue>(nodes, operations, {Built<BACnetPriorityValue>([](auto& value) {
+                                    value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+                                  })});
+  AddCopying<BACnetPriorityArray>(nodes, operations, {Built<BACnetPriorityArray>([](auto& value) {
+                                    value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText),
+                                                                         8);
+                                  })});
+  AddCopying<BACnetNameValue>(nodes, operations);
+  const BACnetHostNPort namedHost(kLongText, 47808);
+  AddCopying<BACnetSCDirectConnection>(nodes, operations, {Built<BACnetSCDirectConnection>([](auto& value) {
+                                         value.SetConnectionState(SCConnectionState::connected);
+                                         value.SetPeerVmac(kVmac);
+                                         value.SetPeerUuid(kUuid);
+                                         value.SetConnectionUri(kLongText);
+                                       })});
+  AddCopying<BACnetSCHubFunctionConnection>(nodes, operations, {Built<BACnetSCHubFunctionConnection>([&](auto& value) {
+                                              value.SetConnectionState(SCConnectionState::connected);
+                                              value.SetPeerVmac(kVmac);
+                                              value.SetPeerUuid(kUuid);
+                                              value.SetPeerAddress(namedHost);
+                                              value.SetAsValid();
+                                            })});
+  AddCopying<BACnetHealth>(nodes, operations);
+  AddCopying<BACnetSCFailedConnectionRequest>(nodes, operations);
+  AddCopying<BACnetBDTEntry>(nodes, operations, {BACnetBDTEntry::CreateWithBbmdAddressName(kLongText, 47808, kMask)});
+  AddCopying<BACnetHostNPort>(nodes, operations, {std::make_shared<BACnetHostNPort>(kLongText, 47808)});
   AddCopying<BACnetSubscribeCOVPropertyMultipleError>(nodes, operations);
   AddCopying<BACnetPrimitiveENUM>(nodes, operations);
 }
