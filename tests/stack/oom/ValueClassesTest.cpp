@@ -223,10 +223,13 @@ std::string StateOf(const BACnetObjectBase& value) {
 // A copy made whole, or invalid; an assignment likewise, and never a valid target that is not its source.
 template <class T>
 void AddCopying(const std::vector<Node>& nodes, std::vector<Operation>& operations,
-                std::vector<std::shared_ptr<const T>> found = {}) {
+                const std::vector<std::shared_ptr<const T>>& built = {}) {
+  // A built value, which holds what the class copies, is the source; the target is another value.
+  std::vector<std::shared_ptr<const T>> found;
   for (const Node& node : nodes) {
     if (const auto* value = dynamic_cast<const T*>(node.value.get())) found.emplace_back(node.value, value);
   }
+  found.insert(found.end(), built.begin(), built.end());
   EXPECT_FALSE(found.empty()) << ClassOf(T()) << ": no value to copy";
   if (found.empty()) return;
   const std::shared_ptr<const T> source = found.back();
