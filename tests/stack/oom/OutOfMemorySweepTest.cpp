@@ -71,6 +71,25 @@ constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
     // A File object or a Network Port whose later properties cannot be stored is added all the same.
     {"AddFileObject", "a refused call changed what the device shows"},
     {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
+    // Value classes whose copy is the compiler's: a text, octets or bits that memory cannot copy let std::bad_alloc out
+    // of the copy, or leave a valid copy holding a host or a log datum that its own copy left invalid.
+    {"BACnetVMACEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetRouterEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetFDTEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress::operator=", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum's copy", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum::operator=", "std::bad_alloc left the stack"},
+    {"BACnetStageLimitValue's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationServer's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope::operator=", "std::bad_alloc left the stack"},
+    {"BACnetAccessToken's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationEvent's copy", "std::bad_alloc left the stack"},
+    {"BACnetLogRecord's copy", "is valid "},
+    {"BACnetLogRecord::operator=", "is valid "},
+    {"BACnetAuthenticationEvent's copy", "is valid "},
+    {"BACnetAuthenticationPeer's copy", "is valid "},
 };
 
 bool IsNotMendedYet(const std::string& fault) {

@@ -22,19 +22,31 @@
 #include "stack/services/errors/BACnetSubscribeCOVPropertyMultipleError.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/types/BACnetHealth.h"
+#include "stack/types/BACnetMessageClass.h"
 #include "stack/types/BACnetOptionalValues.h"
 #include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/access/BACnetAuthenticationPolicy.h"
+#include "stack/types/addressing/BACnetAddress.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
+#include "stack/types/authorization/BACnetAccessToken.h"
+#include "stack/types/authorization/BACnetAuthenticationEvent.h"
+#include "stack/types/authorization/BACnetAuthenticationPeer.h"
+#include "stack/types/authorization/BACnetAuthorizationEvent.h"
+#include "stack/types/authorization/BACnetAuthorizationScope.h"
+#include "stack/types/authorization/BACnetAuthorizationScopeDescription.h"
+#include "stack/types/authorization/BACnetAuthorizationServer.h"
+#include "stack/types/authorization/BACnetAuthorizationStatus.h"
 #include "stack/types/control/BACnetPriorityArray.h"
 #include "stack/types/control/BACnetPriorityValue.h"
+#include "stack/types/control/BACnetStageLimitValue.h"
 #include "stack/types/control/BACnetTimerStateChangeValue.h"
 #include "stack/types/events/BACnetPropertyStates.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
 #include "stack/types/events/event/BACnetEventParameterExtended.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "stack/types/events/fault/BACnetFaultParameterFaultExtended.h"
+#include "stack/types/events/notification/AnyValueArms.h"
 #include "stack/types/events/notification/BACnetNotificationParametersChangeOfReliability.h"
 #include "stack/types/events/notification/BACnetNotificationParametersExtended.h"
 #include "stack/types/events/notification/NewValueArms.h"
@@ -42,6 +54,8 @@
 #include "stack/types/lifts/BACnetLandingCallStatus.h"
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
+#include "stack/types/logs/BACnetAuditLogRecord.h"
+#include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogRecord.h"
@@ -51,6 +65,9 @@
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 #include "stack/types/sc/BACnetSCHubFunctionConnection.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
+#include "stack/types/tables/BACnetFDTEntry.h"
+#include "stack/types/tables/BACnetRouterEntry.h"
+#include "stack/types/tables/BACnetVMACEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetSpecialEvent.h"
 #include "support/Hex.h"
@@ -683,6 +700,24 @@ void AddCopyings(const std::vector<Node>& nodes, std::vector<Operation>& operati
                                                                          8);
                                   })});
   AddCopying<BACnetNameValue>(nodes, operations);
+  // Classes whose copy is the compiler's.
+  AddCopying<BACnetMessageClass>(nodes, operations);
+  AddCopying<BACnetVMACEntry>(nodes, operations);
+  AddCopying<BACnetRouterEntry>(nodes, operations);
+  AddCopying<BACnetFDTEntry>(nodes, operations);
+  AddCopying<BACnetAddress>(nodes, operations);
+  AddCopying<BACnetLogRecord>(nodes, operations);
+  AddCopying<BACnetEventLogDatum>(nodes, operations);
+  AddCopying<BACnetAuditLogRecord>(nodes, operations);
+  AddCopying<BACnetStageLimitValue>(nodes, operations);
+  AddCopying<BACnetAuthorizationStatus>(nodes, operations);
+  AddCopying<BACnetAuthorizationServer>(nodes, operations);
+  AddCopying<BACnetAuthenticationEvent>(nodes, operations);
+  AddCopying<BACnetAuthorizationScopeDescription>(nodes, operations);
+  AddCopying<BACnetAuthorizationScope>(nodes, operations);
+  AddCopying<BACnetAccessToken>(nodes, operations);
+  AddCopying<BACnetAuthorizationEvent>(nodes, operations);
+  AddCopying<BACnetAuthenticationPeer>(nodes, operations);
   const BACnetHostNPort namedHost(kLongText, 47808);
   AddCopying<BACnetSCDirectConnection>(nodes, operations, {Built<BACnetSCDirectConnection>([](auto& value) {
                                          value.SetConnectionState(SCConnectionState::connected);
