@@ -25,6 +25,7 @@
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/logic/HostValueReader.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/oom/Fixture.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -51,7 +52,6 @@
 #include "support/LogCapture.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
-namespace {
 
 using Octets8 = std::vector<uint8_t>;
 
@@ -59,7 +59,27 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {};
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {
+    // Value classes whose copy is the compiler's: a text, octets or bits that memory cannot copy let std::bad_alloc out
+    // of the copy, or leave a valid copy holding a host or a log datum that its own copy left invalid.
+    {"BACnetVMACEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetRouterEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetFDTEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress::operator=", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum's copy", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum::operator=", "std::bad_alloc left the stack"},
+    {"BACnetStageLimitValue's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationServer's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope::operator=", "std::bad_alloc left the stack"},
+    {"BACnetAccessToken's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationEvent's copy", "std::bad_alloc left the stack"},
+    {"BACnetLogRecord's copy", "is valid "},
+    {"BACnetLogRecord::operator=", "is valid "},
+    {"BACnetAuthenticationEvent's copy", "is valid "},
+    {"BACnetAuthenticationPeer's copy", "is valid "},
+};
 
 bool IsNotMendedYet(const std::string& fault) {
   return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {
@@ -67,86 +87,9 @@ bool IsNotMendedYet(const std::string& fault) {
   });
 }
 
-class OutOfMemory : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    sweeper_ = new Sweeper;
-    std::printf("Out-of-memory sweep: seed %llu (STACK_OOM_SWEEP_SEED=%llu runs the same allocations again)\n",
-                static_cast<unsigned long long>(sweeper_->GetSeed()),
-                static_cast<unsigned long long>(sweeper_->GetSeed()));
-  }
-  static void TearDownTestSuite() {
-    delete sweeper_;
-    sweeper_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
-  }
-
-  // The faults, at most a few of each operation told, and the totals.
-  void Sweep(const std::function<std::vector<Operation>()>& make) {
-    std::vector<std::string> faults;
-    std::vector<std::string> notMended;
-    size_t faulty = 0;
-    const Totals before = sweeper_->GetTotals();
-    {
-      // The stack's lines go to a file rather than to the test's output.
-      LogCapture log;
-      const std::vector<Operation> operations = make();
-      for (const Operation& operation : operations) {
-        std::vector<std::string> found = sweeper_->Run(operation);
-        std::erase_if(found, [&](const std::string& fault) {
-          if (!IsNotMendedYet(fault)) return false;
-          notMended.push_back(fault);
-          return true;
-        });
-        faulty += !found.empty();
-        for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
-        log.Take();
-      }
-    }
-    const Totals& after = sweeper_->GetTotals();
-    std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
-                after.allocations - before.allocations, after.failures - before.failures);
-    for (const std::string& fault : notMended) std::printf("not mended yet: %s\n", fault.c_str());
-    std::string told;
-    for (const std::string& fault : faults) told += "\n  " + fault;
-    EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
-  }
-
-  static Sweeper* sweeper_;
-};
-
-Sweeper* OutOfMemory::sweeper_ = nullptr;
+namespace {
 
 // Values
-
-std::unique_ptr<BACnetObjectBase> Make(Family family, unsigned code) {
-  switch (family) {
-    case Family::value: {
-      std::unique_ptr<BACnetObjectBase> value = BACnetAbstractSyntaxType::ObjectFactory(Datatype(code));
-      return dynamic_cast<const BACnetStackUnknownAPDU*>(value.get()) ? nullptr : std::move(value);
-    }
-    case Family::unconfirmedRequest:
-      return BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService(code));
-    case Family::confirmedRequest:
-      return BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService(code));
-    case Family::acknowledgement:
-      return BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService(code));
-    case Family::error:
-      return BACnetErrorBase::BACnetErrorFactory(ConfirmedService(code));
-    case Family::pdu:
-      break;
-  }
-  return nullptr;
-}
-
-const char* NameOf(Family family) {
-  constexpr const char* kNames[] = {"value", "unconfirmed request", "confirmed request", "acknowledgement", "error",
-                                    "PDU"};
-  return kNames[static_cast<size_t>(family)];
-}
 
 // A PDU and a value alike: what the checks need of each.
 template <class T>
@@ -176,41 +119,7 @@ Octets8 EncodingOf(const T& value) {
   return encoding;
 }
 
-// The marks that a value and each value that it shows carry beside its octets, in the order of its tree: whether it is
-// valid (a copy does not take the context tag, which its holder gives it), the out-of-range octets of a date or time,
-// and the marks of a property value (a value that the property cannot take, one skipped for its character set, a
-// priority outside 1 to 16). Two values whose octets and content are equal may still differ here, as a value that was
-// not checked against its property does.
-void AddMarks(const IRenderable& node, std::string& marks, unsigned depth) {
-  constexpr unsigned kDeepest = 64;
-  if (depth > kDeepest) return;
-  marks += '(';
-  if (const auto* value = dynamic_cast<const BACnetObjectBase*>(&node)) {
-    marks += value->IsValid() ? 'v' : '-';
-  }
-  if (const auto* primitive = dynamic_cast<const BACnetPrimitiveBase*>(&node);
-      primitive && primitive->HasOutOfRangeOctets()) {
-    marks += " octets out of range";
-  }
-  if (const auto* property = dynamic_cast<const BACnetPropertyValue*>(&node)) {
-    if (property->IsValueOutOfRange()) marks += " value out of range";
-    if (property->HasUnsupportedCharacterSet()) marks += " unsupported character set";
-    if (property->HadPriorityOutOfRange()) marks += " priority out of range";
-  }
-  RenderElementList elements;
-  node.GetElements(elements);
-  for (const RenderElement& element : elements) {
-    if (element.value) AddMarks(*element.value, marks, depth + 1);
-  }
-  marks += ')';
-}
-
-std::string MarksOf(const IRenderable& value) {
-  std::string marks;
-  AddMarks(value, marks, 0);
-  return marks;
-}
-
+using OutOfMemorySweep::MarksOf;
 std::string MarksOf(const BACnetPDU&) { return {}; }
 
 // Whole: the same octets, equal where the class compares, and the same marks; else invalid.

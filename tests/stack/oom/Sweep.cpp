@@ -77,9 +77,12 @@ std::map<std::string, std::string> OwnCopyLines(const std::map<std::string, std:
 }
 
 // A method as the table writes it: "QVRBACnetStack::BACnetTag::Decode" is "BACnetTag::Decode".
+// "QVRBACnetStack::A::operator =", as a line names its method, is "A::operator=", as the table writes it.
 std::string ShortName(const std::string& method) {
   constexpr std::string_view kNamespace = "QVRBACnetStack::";
-  return method.starts_with(kNamespace) ? method.substr(kNamespace.size()) : method;
+  static const std::regex kOperator("\\boperator\\s+");
+  return std::regex_replace(method.starts_with(kNamespace) ? method.substr(kNamespace.size()) : method, kOperator,
+                            "operator");
 }
 
 std::string Joined(const std::set<std::string>& names) {
