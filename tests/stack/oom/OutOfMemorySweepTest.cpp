@@ -24,6 +24,7 @@
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/logic/HostValueReader.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/oom/HostInSweep.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
@@ -98,33 +99,15 @@ class OutOfMemory : public testing::Test {
 
   // The faults, at most a few of each operation told, and the totals.
   void Sweep(const std::function<std::vector<Operation>()>& make) {
-    std::vector<std::string> faults;
-    std::vector<std::string> notMended;
-    size_t faulty = 0;
-    const Totals before = sweeper_->GetTotals();
+    std::vector<Operation> operations;
     {
-      // The stack's lines go to a file rather than to the test's output.
-      LogCapture log;
-      const std::vector<Operation> operations = make();
-      for (const Operation& operation : operations) {
-        std::vector<std::string> found = sweeper_->Run(operation);
-        std::erase_if(found, [&](const std::string& fault) {
-          if (!IsNotMendedYet(fault)) return false;
-          notMended.push_back(fault);
-          return true;
-        });
-        faulty += !found.empty();
-        for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
-        log.Take();
-      }
+      const LogCapture log;
+      operations = make();
     }
-    const Totals& after = sweeper_->GetTotals();
-    std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
-                after.allocations - before.allocations, after.failures - before.failures);
-    for (const std::string& fault : notMended) std::printf("not mended yet: %s\n", fault.c_str());
+    const std::vector<std::string> faults = SweepOperations(*sweeper_, operations, IsNotMendedYet);
     std::string told;
     for (const std::string& fault : faults) told += "\n  " + fault;
-    EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
+    EXPECT_TRUE(faults.empty()) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
   }
 
   static Sweeper* sweeper_;
@@ -439,79 +422,6 @@ TEST_F(OutOfMemory, Setters) {
 }
 
 // Frames
-
-// The fake host's own bookkeeping is no part of the stack: its callbacks run with every allocation succeeding.
-template <class Entry>
-void RunsInHost(Entry& entry) {
-  if (!entry) return;
-  entry = [inner = std::move(entry)](auto&&... arguments) -> decltype(auto) {
-    const FailingAllocator::Pause pause;
-    return inner(std::forward<decltype(arguments)>(arguments)...);
-  };
-}
-
-void RunInHost(BACnetStackCallbacks& callbacks) {
-  RunsInHost(callbacks.CallbackReceiveMessageForPort);
-  RunsInHost(callbacks.CallbackSendMessageForPort);
-  RunsInHost(callbacks.CallbackGetSystemTime);
-  RunsInHost(callbacks.CallbackGetSystemTimeMilliseconds);
-  RunsInHost(callbacks.CallbackSetSystemTime);
-  RunsInHost(callbacks.CallbackGetPropertyBitString);
-  RunsInHost(callbacks.CallbackGetPropertyBool);
-  RunsInHost(callbacks.CallbackGetPropertyCharString);
-  RunsInHost(callbacks.CallbackGetPropertyDate);
-  RunsInHost(callbacks.CallbackGetPropertyDouble);
-  RunsInHost(callbacks.CallbackGetPropertyEnum);
-  RunsInHost(callbacks.CallbackGetPropertyOctetString);
-  RunsInHost(callbacks.CallbackGetPropertyInt);
-  RunsInHost(callbacks.CallbackGetPropertyReal);
-  RunsInHost(callbacks.CallbackGetPropertyTime);
-  RunsInHost(callbacks.CallbackGetPropertyUInt);
-  RunsInHost(callbacks.CallbackGetPropertyObjectIdentifier);
-  RunsInHost(callbacks.CallbackGetPropertyLightingCommand);
-  RunsInHost(callbacks.CallbackGetPropertyAuthenticationFactorFormat);
-  RunsInHost(callbacks.CallbackGetListOfEnumerations);
-  RunsInHost(callbacks.CallbackGetListElevatorGroupLandingCallStatus);
-  RunsInHost(callbacks.CallbackGetSequenceLiftAssignedLandingCall);
-  RunsInHost(callbacks.CallbackGetSequenceLiftRegisteredCarCall);
-  RunsInHost(callbacks.CallbackGetSequenceLiftLandingDoorStatus);
-  RunsInHost(callbacks.CallbackSetPropertyBitString);
-  RunsInHost(callbacks.CallbackSetPropertyBool);
-  RunsInHost(callbacks.CallbackSetPropertyCharString);
-  RunsInHost(callbacks.CallbackSetPropertyDate);
-  RunsInHost(callbacks.CallbackSetPropertyDouble);
-  RunsInHost(callbacks.CallbackSetPropertyEnum);
-  RunsInHost(callbacks.CallbackSetPropertyOctetString);
-  RunsInHost(callbacks.CallbackSetPropertyInt);
-  RunsInHost(callbacks.CallbackSetPropertyReal);
-  RunsInHost(callbacks.CallbackSetPropertyTime);
-  RunsInHost(callbacks.CallbackSetPropertyUInt);
-  RunsInHost(callbacks.CallbackSetPropertyObjectIdentifier);
-  RunsInHost(callbacks.CallbackSetPropertyLightingCommand);
-  RunsInHost(callbacks.CallbackSetPropertyNull);
-  RunsInHost(callbacks.CallbackSetElevatorGroupLandingCallControl);
-  RunsInHost(callbacks.CallbackCreateObject);
-  RunsInHost(callbacks.CallbackDeleteObject);
-  RunsInHost(callbacks.CallbackReinitializeDevice);
-  RunsInHost(callbacks.CallbackDeviceCommunicationControl);
-  RunsInHost(callbacks.CallbackLifeSafetyOperation);
-  RunsInHost(callbacks.CallbackAcknowledgeAlarm);
-  RunsInHost(callbacks.CallbackReadFile);
-  RunsInHost(callbacks.CallbackWriteFile);
-  RunsInHost(callbacks.CallbackReadFileRecord);
-  RunsInHost(callbacks.CallbackWriteFileRecord);
-  RunsInHost(callbacks.CallbackPrepareBackup);
-  RunsInHost(callbacks.CallbackCompleteBackup);
-  RunsInHost(callbacks.CallbackPrepareRestore);
-  RunsInHost(callbacks.CallbackCompleteRestore);
-  RunsInHost(callbacks.CallbackNetworkPortCommand);
-  RunsInHost(callbacks.CallbackValidateNetworkPortChanges);
-  RunsInHost(callbacks.CallbackInitiateWebsocket);
-  RunsInHost(callbacks.CallbackDisconnectWebsocket);
-  RunsInHost(callbacks.CallbackSCStartListening);
-  RunsInHost(callbacks.CallbackSCStopListening);
-  RunsInHost(callbacks.CallbackBACnetSCStateChange);
-}
 
 // A value that the host serves, longer than a short string: appended whole, or not at all and without the host's
 // refusal.
