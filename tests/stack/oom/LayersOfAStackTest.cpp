@@ -20,6 +20,7 @@
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/router/BACnetPhysicalRouter.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/HostInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "support/FakeHost.h"
@@ -84,7 +85,9 @@ class Router {
   static constexpr uint32_t kMstpPort = 3;
   static constexpr std::string_view kNeighbour = "C0 A8 01 14 BA C0";
 
-  Router() {
+  // A proxying router answers Who-Is for the MS/TP stations that cannot, and keeps a table of the devices of its
+  // networks.
+  explicit Router(bool isProxying) {
     host.AddDevice();
     host.AddIpPort(FakeHost::kIpPort, 10);
     host.Serve({ObjectType::networkPort, kMstpPort}, PropertyId::macAddress, Octets8{1});
@@ -98,6 +101,16 @@ class Router {
     router.AddPort(1, 10, DataLinkType::ipv4);
     router.AddPort(2, 30, DataLinkType::mstp);
     router.SetRoutingEnabled(true);
+    if (isProxying) {
+      auto* port = host.Device().FindState<BACnetStackNetworkPortMSTP>(kMstpPort);
+      EXPECT_TRUE(port);
+      if (port) {
+        port->SetProxyCapable(true);
+        port->SetSubordinateProxyEnable(true);
+        port->SetAutoSubordinateDiscovery(true);
+      }
+      host.Device().SetDeviceAddressProxyEnabled(true);
+    }
     Drain();
     RunInHost(host.callbacks);
   }
@@ -178,11 +191,22 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
       {"Who-Is-Router-To-Network from the line", {FromMstp{5, "01 80 00"}}},
       {"I-Am-Router-To-Network from the line", {FromMstp{5, "01 80 01 00 32"}}},
       {"a ReadProperty of the device from BACnet/IP", {FromIp{"01 04 02 75 01 0C 0C 02 05 EF 9E 19 4B"}}},
+      {"a ReadProperty of a station and its answer",
+       {FromIp{"01 24 00 1E 01 05 FF 02 75 07 0C 0C 02 00 00 05 19 4B"},
+        FromMstp{5, "01 20 00 0A 06 C0 A8 01 14 BA C0 FF 30 07 0C 0C 02 00 00 05 19 4B 3E C4 02 00 00 05 3F"}}},
+      {"an I-Am of a station, then a Who-Is for it",
+       {FromMstp{5, "01 00 10 00 C4 02 00 00 05 22 01 E0 91 03 21 07"}, FromIp{"01 20 00 1E 00 FF" + apdu}}},
+      {"an I-Am of a station, and a minute", {FromMstp{5, "01 00 10 00 C4 02 00 00 05 22 01 E0 91 03 21 07"},
+                                              uint64_t{30}, uint64_t{30}}},
+      {"an I-Am from BACnet/IP, and a Who-Is for it",
+       {FromIp{"01 00 10 00 C4 02 00 00 09 22 01 E0 91 03 21 07", true}, FromMstp{5, "01 20 FF FF 00 FF" + apdu}}},
+      {"a minute", {uint64_t{30}, uint64_t{30}}},
   };
   std::vector<Operation> operations;
-  for (const auto& [name, steps] : exchanges) {
-    operations.push_back({name, [steps] {
-                            auto router = std::make_shared<Router>();
+  for (const bool isProxying : {false, true}) {
+    for (const auto& [name, steps] : exchanges) {
+      operations.push_back({(isProxying ? "through a proxy, " : "") + name, [steps, isProxying] {
+                            auto router = std::make_shared<Router>(isProxying);
                             return Trial{[router, steps] {
                                            for (const Step& step : steps) router->Play(step);
                                          },
@@ -196,6 +220,7 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
                                            return "the router no longer carries a frame to network 30: " + line;
                                          }};
                           }});
+    }
   }
   Sweep(operations);
 }
