@@ -117,13 +117,15 @@ class Authority:
         names = [each.value for each in request.extensions if isinstance(each.value, x509.SubjectAlternativeName)]
         return self._certify_node(request.subject, request.public_key(), days, names).public_bytes(PEM)
 
-    def revocation_list(self, *revoked, days=30, encoding=PEM, issued=None):
+    def revocation_list(self, *revoked, days=30, encoding=PEM, issued=None, delta_of=None):
         """A list that revokes the given identities, and has expired when `days` is negative. `issued` is the day of
-        its last update, counted from today."""
+        its last update, counted from today. With `delta_of`, the number of a full list, it is a delta list to it."""
         issued = min(days, 0) - 1 if issued is None else issued
         builder = x509.CertificateRevocationListBuilder(
             issuer_name=self.name, last_update=_in_days(issued), next_update=_in_days(days)
         )
+        if delta_of is not None:
+            builder = builder.add_extension(x509.DeltaCRLIndicator(delta_of), critical=True)
         for identity in revoked:
             entry = x509.RevokedCertificateBuilder(identity.certificate.serial_number, _in_days(-1))
             builder = builder.add_revoked_certificate(entry.build())

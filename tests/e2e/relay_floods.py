@@ -908,6 +908,45 @@ def rejoin(devices):
     return {"run": again.flood, "prepare": again.prepare}
 
 
+def _join_again(port, authority_pem, chain, joins, vmac, pipe):
+    """A device, in a process of its own, that joins `joins` times with one VMAC and a new UUID each time, and closes
+    each connection before the next; reports the joins made."""
+    tls = _tls(authority_pem, chain)
+    made = 0
+    for _ in range(joins):
+        with contextlib.suppress(OSError):
+            _RawDevice(port, tls, vmac).tls.close()
+            made += 1
+    pipe.send(made)
+
+
+def joins_one_after_another(joiners=6):
+    """`count` joins in all, from `joiners` devices that each join again as soon as their last join has been
+    accepted, as devices that restart in a loop do; prints how many joined a second."""
+
+    def flood(setting, count):
+        identity = setting.authority.issue("joining device")
+        identity.tls_context(trusting=setting.authority)  # writes the file of its chain
+        chain = str(setting.authority.folder / f"{identity.certificate.serial_number:x}.pem")
+        spawn = multiprocessing.get_context("spawn")
+        pipes, processes = [], []
+        start = time.monotonic()
+        for number in range(joiners):
+            ours, theirs = multiprocessing.Pipe()
+            arguments = (setting.hub.sc_port, setting.authority.certificate_pem.decode(), chain,
+                         count // joiners, (0x06_00_00_00_00_01 + number).to_bytes(6, "big"), theirs)
+            processes.append(spawn.Process(target=_join_again, args=arguments, daemon=True))
+            processes[-1].start()
+            pipes.append(ours)
+        made = sum(pipe.recv() for pipe in pipes)
+        took = time.monotonic() - start
+        for process in processes:
+            process.join(30)
+        print(f"  {made} joins in {took:.2f} s ({made / took:.0f} a second)", flush=True)
+
+    return flood
+
+
 class _Storm:
     """One device pipelines `broadcasts` Who-Is to everyone, `per_write` a write, while `receivers` other devices are
     joined and read them frame by frame; it ends once each has got all of them. Meanwhile a web client, in a process of
@@ -1286,6 +1325,7 @@ FLOODS = [
           **_row(_Flooders(12, 1000)),
           arguments=("--sc-max-hub-connections", "20")),
     Flood("sc: 500 devices join at once", **rejoin(500), arguments=("--sc-max-hub-connections", "600")),
+    Flood("sc: joins with the admission limits off", joins_one_after_another()),
     # What a web client may ask again and again of a hub that a thousand devices have joined: what the answer says of
     # each device is written again only when that device changes.
     *[

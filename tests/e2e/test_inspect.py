@@ -214,6 +214,12 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert "Revoked certificates: 1" in inspect(crl)
     assert "[PASS] Issued by one of this hub's issuers: signed by \"CN=Test CA\"" in inspect(crl)
     assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
+    # A delta list, issued after the full one, is not read: the full one still revokes.
+    delta = installed_ca.revocation_list(issued=-0.01, delta_of=1)
+    assert "[WARN] Full list: a delta list" in inspect(delta)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(crl + delta)
+    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
     # A list that the hub's clock puts in the future, another CA's list, and one that names the hub's CA but is not
     # signed by it, each keep out every device of the hub's CA.
     future = inspect(installed_ca.revocation_list(issued=300, days=330))

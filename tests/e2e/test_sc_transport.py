@@ -161,6 +161,27 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
         with pytest.raises(Exception):
             device_of("A").join()
         hub.wait_for('there is no revocation list from "CN=Site Root", which issued "CN=Site Policy CA" of its chain')
+
+        # The policy CA installed beside the root, as a site's CA bundle holds them: the chain ends at the policy CA,
+        # and the root's list is read for it all the same.
+        (tmp_path / "certs" / "issuer-certificate.pem").write_bytes(policy.certificate_pem + root.certificate_pem)
+        for revoked, joins in [((), True), ((policy,), False)]:
+            since = len(hub.output)
+            lists.write_bytes(root.revocation_list(*revoked) + policy.revocation_list() + own_lists)
+            hub.wait_for('issuer-crl.pem" changed - reloading BACnet/SC TLS', since)
+            hub.wait_for(LISTENING, since)
+            if joins:
+                device_of("A").join()
+                continue
+            with pytest.raises(Exception):
+                device_of("A").join()
+            hub.wait_for(
+                r'"certificate revoked" \(OpenSSL error code 23: "CN=Site Policy CA", a CA of its chain, is revoked by '
+                r'"CN=Site Root"\)',
+                since,
+            )
+            wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+            assert get(hub, "/health").status == 503
     finally:
         network.close()
 

@@ -76,7 +76,7 @@ class EventLoopTest : public testing::TestWithParam<bool> {
   }
 
   // Every client end closes, each with a FIN or a reset as the test asks, once it has sent `Last(n)`.
-  void CloseEveryClient() {
+  testing::AssertionResult CloseEveryClient() {
     for (size_t n = 0; n < clients_.size(); ++n) {
       send(clients_[n].Get(), Last(n).data(), Last(n).size(), MSG_NOSIGNAL);
       if (GetParam()) {
@@ -88,8 +88,9 @@ class EventLoopTest : public testing::TestWithParam<bool> {
     // Until every end has come: each socket is readable, or in error.
     for (Served& served : served_) {
       pollfd ready{served.socket, POLLIN, 0};
-      ASSERT_EQ(poll(&ready, 1, 5000), 1);
+      if (poll(&ready, 1, 5000) != 1) return testing::AssertionFailure() << "an end never came";
     }
+    return testing::AssertionSuccess();
   }
 
   // Some clients send a last frame before they end.
@@ -103,7 +104,7 @@ class EventLoopTest : public testing::TestWithParam<bool> {
 };
 
 TEST_P(EventLoopTest, PeersThatEndTogetherAreClosedAShareEachRunAndNoneWaitsForLong) {
-  CloseEveryClient();
+  ASSERT_TRUE(CloseEveryClient());
   std::vector<int> closesInRun;
   for (int run = 0; run < 20 && closes_ < kConnections; ++run) {
     const int before = closes_;
@@ -130,5 +131,7 @@ TEST_P(EventLoopTest, PeersThatEndTogetherAreClosedAShareEachRunAndNoneWaitsForL
 
 INSTANTIATE_TEST_SUITE_P(FinOrReset, EventLoopTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Reset" : "Fin"; });
+
+TEST(EventLoop, IsWhatTheLibrariesCall) { EXPECT_TRUE(EventLoop::IsInPlace()); }
 
 }  // namespace

@@ -12,9 +12,33 @@
 #include "hub/app/StackAdapter.h"
 #include "hub/app/TransportWiring.h"
 #include "hub/app/WindowsTlsWarning.h"
+#include "platform/net/EventLoop.h"
 #include "platform/net/SslReadHook.h"
 
 namespace {
+
+// libwebsockets reaches the hub's own TLS reads and libuv calls only through the dynamic linker (docs/architecture.md):
+// a build that leaves them out of its dynamic symbol table would run without a word, and let through what the hub
+// must hold back.
+bool IsBuiltWhole() {
+  bool whole = true;
+  if (!SslReadHook::IsInPlace()) {
+    std::fprintf(stderr,
+                 "Error: this build of the hub is broken: libwebsockets reads TLS connections through OpenSSL's "
+                 "SSL_read, not the hub's own, so the hub could not check what devices and web clients send. It does "
+                 "not start. Build it with its SSL_read and SSL_pending exported (see docs/architecture.md).\n");
+    whole = false;
+  }
+  if (!EventLoop::IsInPlace()) {
+    std::fprintf(stderr,
+                 "Error: this build of the hub is broken: libwebsockets watches its sockets through libuv's "
+                 "uv_poll_start, uv_poll_stop and uv_close, not the hub's own, so a thousand devices whose connections "
+                 "end together would hold up every other device's frames. It does not start. Build it with its "
+                 "uv_poll_start, uv_poll_stop and uv_close exported (see docs/architecture.md).\n");
+    whole = false;
+  }
+  return whole;
+}
 
 bool AnswerHelpOrVersion(const CommandLine& options) {
   const bool wantsHelp = options.HasSwitch("--help") || options.HasSwitch("-h") || options.HasSwitch("/?");
@@ -86,13 +110,7 @@ int RunHub(HubContext& hub) {
   if (!OpenKeyLogWhenAsked(hub)) return EXIT_FAILURE;
   if (!ResolveServingSettings(options, file, hub.settings)) return EXIT_FAILURE;
 
-  if (!SslReadHook::IsInPlace()) {
-    std::fprintf(stderr,
-                 "Error: this build of the hub is broken: libwebsockets reads TLS connections through OpenSSL's "
-                 "SSL_read, not the hub's own, so the hub could not check what devices and web clients send. It does "
-                 "not start. Build it with its SSL_read and SSL_pending exported (see docs/architecture.md).\n");
-    return EXIT_FAILURE;
-  }
+  if (!IsBuiltWhole()) return EXIT_FAILURE;
   PrintVersion();
   WarnAboutOldWindows();
   if (!WireHub(hub)) return EXIT_FAILURE;

@@ -243,6 +243,8 @@ RevocationLists ParseRevocationLists(std::string_view content) {
   return lists;
 }
 
+bool IsDeltaList(const X509_CRL* list) { return list && X509_CRL_get_ext_by_NID(list, NID_delta_crl, -1) >= 0; }
+
 OpenSsl::KeyPtr LoadPrivateKey(const std::string& path) {
   return ReadPem<OpenSsl::KeyPtr>(ReadWholeFile(path), PEM_read_bio_PrivateKey, HubKeyPasswordCallback);
 }

@@ -44,6 +44,10 @@ OpenSsl::RequestPtr ParseRequest(std::string_view content);
 // when neither.
 RevocationLists ParseRevocationLists(std::string_view content);
 
+// A delta list holds only the changes since a full list of its CA. OpenSSL, unless told to join the two, takes it for
+// a full list of its own and may pick it over the full one, which then revokes nothing: so the hub leaves it unread.
+bool IsDeltaList(const X509_CRL* list);
+
 // Reads a key file with the hub key's password. Null when it is missing, damaged or stays locked.
 OpenSsl::KeyPtr LoadPrivateKey(const std::string& path);
 

@@ -5,6 +5,8 @@
 #include <openssl/x509_vfy.h>
 
 #include "common/CertText.h"
+#include "common/OpenSslHandles.h"
+#include "hub/certs/HubChain.h"
 #include "hub/certs/Messages.h"
 
 namespace CertStore {
@@ -38,6 +40,72 @@ bool AtTrustedTop(X509_STORE_CTX* context) {
   return chain && depth > 0 && depth == sk_X509_num(chain) - 1 && X509_STORE_CTX_get_num_untrusted(context) <= depth;
 }
 
+// A trusted CA is checked against the list of a trusted CA above it by a verification of its own, which checks that
+// one the same way in turn: the bound keeps CAs that certified one another from going round for ever.
+thread_local int checksAbove = 0;
+constexpr int kMostChecksAbove = 8;
+
+bool InChain(const STACK_OF(X509) * chain, const X509* certificate) {
+  for (int index = 0; index < sk_X509_num(chain); ++index) {
+    if (X509_cmp(sk_X509_value(chain, index), certificate) == 0) return true;
+  }
+  return false;
+}
+
+// The CAs that the store trusts, less those of the chain so far: the ones that may stand above its top.
+OpenSsl::X509StackPtr TrustedBesideChain(X509_STORE_CTX* context) {
+  OpenSsl::X509StackPtr trusted(sk_X509_new_null());
+  X509_STORE* store = X509_STORE_CTX_get0_store(context);
+  if (!trusted || !store || X509_STORE_lock(store) != 1) return trusted;
+  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (int index = 0; index < sk_X509_OBJECT_num(objects); ++index) {
+    X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, index));
+    if (!certificate || InChain(X509_STORE_CTX_get0_chain(context), certificate)) continue;
+    if (X509_up_ref(certificate) == 1 && sk_X509_push(trusted.get(), certificate) <= 0) X509_free(certificate);
+  }
+  X509_STORE_unlock(store);
+  return trusted;
+}
+
+// OpenSSL ends a chain at the first CA that the hub trusts, and takes that CA as it is. Where the hub trusts a CA
+// above it too (an issuing CA and its root in the issuer files), the site's revocation of the lower CA by the upper
+// must still hold: the lower one is verified up to the upper, each link against its issuer's list, as a chain through
+// them would be. On a refusal for a list, the verification takes that one's error and the CA at fault, and the answer
+// is true; false where no CA above is trusted or the chain above fails for another reason.
+bool RefusedFromAbove(X509_STORE_CTX* context) {
+  X509* top = X509_STORE_CTX_get_current_cert(context);
+  if (!top || IsSelfSigned(top) || checksAbove >= kMostChecksAbove) return false;
+  const OpenSsl::X509StackPtr trusted = TrustedBesideChain(context);
+  if (!trusted || sk_X509_num(trusted.get()) == 0) return false;
+  const OpenSsl::StoreContextPtr above(X509_STORE_CTX_new());
+  if (!above || X509_STORE_CTX_init(above.get(), X509_STORE_CTX_get0_store(context), top,
+                                    X509_STORE_CTX_get0_untrusted(context)) != 1) {
+    ERR_clear_error();
+    return false;
+  }
+  X509_STORE_CTX_set0_trusted_stack(above.get(), trusted.get());
+  X509_VERIFY_PARAM* into = X509_STORE_CTX_get0_param(above.get());
+  const X509_VERIFY_PARAM* from = X509_STORE_CTX_get0_param(context);
+  X509_VERIFY_PARAM_set_flags(into, X509_VERIFY_PARAM_get_flags(from));
+  X509_VERIFY_PARAM_set_auth_level(into, X509_VERIFY_PARAM_get_auth_level(from));
+  if ((X509_VERIFY_PARAM_get_flags(from) & X509_V_FLAG_USE_CHECK_TIME) != 0) {
+    X509_VERIFY_PARAM_set_time(into, X509_VERIFY_PARAM_get_time(from));
+  }
+  X509_STORE_CTX_set_verify_cb(above.get(), SpareTrustedCaFromListAbove);
+  // What the check above leaves queued is not the handshake's.
+  ERR_set_mark();
+  ++checksAbove;
+  const bool verified = X509_verify_cert(above.get()) == 1;
+  --checksAbove;
+  ERR_pop_to_mark();
+  const int code = X509_STORE_CTX_get_error(above.get());
+  if (verified || (code != X509_V_ERR_CERT_REVOKED && !IsListError(code))) return false;
+  X509_STORE_CTX_set_error(context, code);
+  // Held by this chain, the chain sent with it or the store, so it outlives the check above.
+  X509_STORE_CTX_set_current_cert(context, X509_STORE_CTX_get_current_cert(above.get()));
+  return true;
+}
+
 }  // namespace
 
 void CheckRevocationOfEveryLink(X509_STORE* store) {
@@ -46,7 +114,8 @@ void CheckRevocationOfEveryLink(X509_STORE* store) {
 
 int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context) {
   const int error = X509_STORE_CTX_get_error(context);
-  if (!ok && (IsListError(error) || error == X509_V_ERR_CERT_REVOKED) && AtTrustedTop(context)) {
+  if (!ok && (IsListError(error) || error == X509_V_ERR_CERT_REVOKED) && AtTrustedTop(context) &&
+      !RefusedFromAbove(context)) {
     X509_STORE_CTX_set_error(context, X509_V_OK);
     // A signature checked with the wrong key leaves its error queued, and the handshake, which goes on, would take it
     // for its own.

@@ -13,9 +13,9 @@ namespace CertStore {
 void CheckRevocationOfEveryLink(X509_STORE* store);
 
 // The verification callback of such a store (and, through the TLS connection, that of the library after it). The CA
-// at the top of a chain is one that the hub trusts as it is installed: OpenSSL would check it too, against the list
-// of a CA above it that the hub may not hold, or a root against its own list, which the CA below it was checked
-// against already. Nor does a list that names it revoked: to stop trusting that CA, it is taken out of the hub.
+// at the top of a chain is one that the hub trusts: OpenSSL would check it too, against the list of a CA above it
+// that the hub may not hold, or a root against its own list, which the CA below it was checked against already. Where
+// the hub trusts a CA above it as well, it is checked against that one's list all the same, and so on up.
 int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context);
 
 // For a refusal on a revocation list past the first link, the CA of the chain at fault and the CA whose list it was:

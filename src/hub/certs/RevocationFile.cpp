@@ -110,8 +110,7 @@ bool IssuerLists::ClockSuspect(Clock::time_point now) const {
   return verdict == ListVerdict::notYetValid || (verdict == ListVerdict::expired && LongPast(*Judged(now), now));
 }
 
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
-                                const CertificateList& trusted) {
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas) {
   IssuerRevocation revocation;
   std::vector<X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
   for (const OpenSsl::X509Ptr& ca : cas) {
@@ -122,24 +121,25 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
     authorities.push_back(ca.get());
     revocation.issuers.push_back({NameText(X509_get_subject_name(ca.get())), {}});
   }
-  // With the issuers taken as anchors, a chain ends at the first CA that the hub trusts.
+  // A chain ends at the first CA that the hub trusts, but that CA is checked against the list of one above it that
+  // the hub holds too.
   for (size_t index = 0; index < authorities.size(); ++index) {
     X509* ca = authorities[index];
     if (IsSelfSigned(ca)) continue;
     const auto signer = std::ranges::find_if(authorities, [ca](X509* other) { return SignedBy(ca, other); });
     if (signer == authorities.end()) continue;
-    const bool anchor =
-        std::ranges::any_of(trusted, [ca](const OpenSsl::X509Ptr& each) { return X509_cmp(each.get(), ca) == 0; });
-    if (!anchor) revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
+    revocation.issuers[index].above = NameText(X509_get_subject_name(*signer));
     const bool revoked = std::ranges::any_of(lists, [&](const OpenSsl::CrlPtr& list) {
       X509_REVOKED* entry = nullptr;
-      return X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
+      return !IsDeltaList(list.get()) &&
+             X509_NAME_cmp(X509_CRL_get_issuer(list.get()), X509_get_subject_name(*signer)) == 0 &&
              X509_CRL_verify(list.get(), X509_get0_pubkey(*signer)) == 1 &&
              X509_CRL_get0_by_cert(list.get(), &entry, ca) == 1;
     });
     if (revoked) revocation.issuers[index].revokedBy = NameText(X509_get_subject_name(*signer));
   }
   for (const OpenSsl::CrlPtr& list : lists) {
+    if (IsDeltaList(list.get())) continue;  // as the handshake leaves it unread
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
     bool known = false;
     for (size_t index = 0; index < authorities.size(); ++index) {

@@ -86,15 +86,13 @@ enum class ListVerdict { current, none, notYetValid, expired, badSignature };
 struct IssuerLists {
   std::string issuer;  // on one line: "CN=Site CA"
   std::vector<ListDates> lists;
-  // The CA that issued it, on one line, where a device's chain goes on through it to a CA that the hub trusts: that
-  // CA's list is read for this one. Empty for a CA that the hub trusts as it is installed, the top of every chain
-  // through it.
+  // The CA that issued it, on one line, where the hub holds that CA and it leads to one that the hub trusts (or is
+  // one): that CA's list is read for this one. Empty for the top of every chain through it.
   std::string above = {};
   // The CA of the hub's chains whose list, with its signature, names this one, on one line; empty when none does.
   std::string revokedBy = {};
 
-  // Revoked by the CA above it: OpenSSL refuses every device below it. A CA that the hub trusts as it is installed
-  // is not checked against the list of a CA above it, so its devices are let in all the same.
+  // Revoked by the CA above it: the hub refuses every device below it, also where it trusts this CA itself.
   bool Revoked() const { return !above.empty() && !revokedBy.empty(); }
   ListVerdict Verdict(std::chrono::system_clock::time_point now) const;
   // Whether its devices, and those of the CAs below it, are refused for its lists.
@@ -118,11 +116,9 @@ struct IssuerRevocation {
   const IssuerLists* KeptOutBy(const IssuerLists& issuer, std::chrono::system_clock::time_point now) const;
 };
 
-// Matches the lists to the CAs `cas` as OpenSSL does, by name, and checks their signatures with the CAs' keys. Of
-// `cas`, those in `trusted` are the CAs that the hub trusts as installed; each other one is linked to the CA of `cas`
-// that issued it.
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
-                                const CertificateList& trusted = {});
+// Matches the lists to the CAs `cas` as OpenSSL does, by name, and checks their signatures with the CAs' keys. Each
+// CA is linked to the CA of `cas` that issued it.
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas);
 
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);

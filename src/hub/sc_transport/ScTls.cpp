@@ -194,6 +194,13 @@ struct RevocationListLine {
 };
 
 RevocationListLine DescribeRevocationList(X509_CRL* list, const CertStore::RevocationLists& lists, const char* role) {
+  if (CertStore::IsDeltaList(list)) {
+    return {LogLevel::warning,
+            Format("SC revocation (%s): CRL from \"%s\" is a delta list, the changes since the CA's full list - not "
+                   "read: the CA's full list counts, and what only this one revokes is let in until the CA's next full "
+                   "list is installed",
+                   role, CommonName(X509_CRL_get_issuer(list), "?").c_str())};
+  }
   const bool expired = HasExpired(list);
   const bool replaced = expired && HasCurrentNamesake(lists, list);
   const bool dueSoon = !expired && IsDueWithinADay(list);
@@ -514,15 +521,9 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
   const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
-  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas, issuers);
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
-    if (issuer.above.empty() && !issuer.revokedBy.empty()) {
-      Log(LogLevel::warning,
-          "SC revocation (%s): \"%s\", which the hub trusts as it is installed, is revoked by the list from \"%s\" - "
-          "its devices are still let in; to keep them out, take it out of the hub's issuer files",
-          role, LogSafeText(issuer.issuer).c_str(), LogSafeText(issuer.revokedBy).c_str());
-    }
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
     // A list that ran out has a line of its own, which does not suspect the clock.
     if (!issuer.Revoked() && (verdict == CertStore::ListVerdict::current ||
@@ -626,7 +627,9 @@ bool LoadRevocationList(SSL_CTX* context, const std::string& path, const char* r
   std::vector<RevocationListLine> taken;
   for (const OpenSsl::CrlPtr& list : lists) {
     taken.push_back(DescribeRevocationList(list.get(), lists, role));
-    anyAdded |= X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
+    // A file of delta lists alone is read as one that lacks the CAs' lists, which keeps their devices out.
+    anyAdded |=
+        CertStore::IsDeltaList(list.get()) || X509_STORE_add_crl(SSL_CTX_get_cert_store(context), list.get()) == 1;
   }
   ERR_clear_error();
   TellTakenLists(role, std::move(taken));

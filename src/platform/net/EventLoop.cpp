@@ -1,7 +1,9 @@
 // The program defines uv_poll_start, uv_poll_stop and uv_close, so that libwebsockets' calls come here first, as its
-// SSL_read calls do (see SslReadHook.cpp): on a paced loop the library's poll callbacks go through `ClosePacing`,
-// which holds back the closes past a run's share. On any other loop, and for the watches of this file, they call
-// libuv's at once.
+// SSL_read calls do (see SslReadHook.cpp): on a paced loop the library's poll callbacks go through `LibraryWatches`,
+// which holds back the closes past a run's share and the flights of handshakes past the share of handshakes. On any
+// other loop, and for the watches of this file, they call libuv's at once. The three must stay in the program's dynamic
+// symbol table: the library's libuv plugin, which it loads as it makes its first context, would otherwise bind to
+// libuv's. `IsInPlace` tells.
 
 #include "platform/net/EventLoop.h"
 
@@ -57,15 +59,16 @@ bool PeerHasClosed(const uv_poll_t* handle, int status) {
 
 }  // namespace
 
-/// What another library watches on a paced loop, and those of its descriptors that wait for a later run to close.
-class ClosePacing {
+/// What another library watches on a paced loop: those of its descriptors that wait for a later run to close, and the
+/// flights of handshakes that wait for the gate's share.
+class LibraryWatches {
  public:
-  explicit ClosePacing(uv_loop_t* loop) : loop_(loop) { Paced().push_back(this); }
-  ~ClosePacing() { std::erase(Paced(), this); }
+  explicit LibraryWatches(uv_loop_t* loop) : loop_(loop) { Paced().push_back(this); }
+  ~LibraryWatches() { std::erase(Paced(), this); }
 
-  static ClosePacing* Of(const uv_loop_t* loop) {
-    for (ClosePacing* pacing : Paced()) {
-      if (pacing->loop_ == loop) return pacing;
+  static LibraryWatches* Of(const uv_loop_t* loop) {
+    for (LibraryWatches* watches : Paced()) {
+      if (watches->loop_ == loop) return watches;
     }
     return nullptr;
   }
@@ -74,71 +77,138 @@ class ClosePacing {
     Watched& watched = watched_[handle];
     watched.callback = callback;
     watched.events = events;
-    LeaveTurn(watched);  // It wants something else of the descriptor: the library decides what becomes of it.
-    return StartPoll(handle, events, &ClosePacing::OnReady);
+    LeaveTurns(watched);  // It wants something else of the descriptor: the library decides what becomes of it.
+    return StartPoll(handle, events, &LibraryWatches::OnReady);
   }
 
   void Stop(uv_poll_t* handle) {
-    if (const auto found = watched_.find(handle); found != watched_.end()) LeaveTurn(found->second);
+    if (const auto found = watched_.find(handle); found != watched_.end()) LeaveTurns(found->second);
   }
 
   void Forget(uv_poll_t* handle) {
     if (const auto found = watched_.find(handle); found != watched_.end()) {
-      LeaveTurn(found->second);
+      LeaveTurns(found->second);
       watched_.erase(found);
     }
+    if (uv_os_fd_t descriptor = -1; !handshakes_.empty() && uv_fileno(AsHandle(handle), &descriptor) == 0) {
+      handshakes_.erase(descriptor);
+    }
+  }
+
+  // Without a gate, the flights held are watched again, and every handshake passes freely.
+  void Gate(EventLoop::HandshakeGate gate) {
+    gate_ = std::move(gate);
+    if (gate_.answer) return;
+    handshakes_.clear();
+    for (; !flights_.empty(); flights_.pop_front()) {
+      if (Watched* watched = WaitingIn(flights_.front(), &Watched::isFlightHeld)) {
+        watched->isFlightHeld = false;
+        StartPoll(flights_.front(), watched->events, &LibraryWatches::OnReady);
+      }
+    }
+    heldFlights_ = 0;
+  }
+  void GateHandshake(int descriptor, const void* session) {
+    if (gate_.answer) handshakes_[descriptor] = session;
   }
 
   // Before each run: a new share, and those that waited longest are watched again, as many as it allows.
   void BeginRun() {
     closesLeft_ = EventLoop::kMostClosesInOneRun;
     for (int resumed = 0; resumed < closesLeft_ && !turns_.empty(); turns_.pop_front()) {
-      const auto found = watched_.find(turns_.front());
-      if (found == watched_.end() || !found->second.isWaiting) continue;
-      found->second.isWaiting = false;
-      --waiting_;
-      ++resumed;
-      StartPoll(found->first, found->second.events, &ClosePacing::OnReady);
+      if (Watched* watched = WaitingIn(turns_.front(), &Watched::isWaiting)) {
+        watched->isWaiting = false;
+        --waiting_;
+        ++resumed;
+        StartPoll(turns_.front(), watched->events, &LibraryWatches::OnReady);
+      }
+    }
+    // One flight: once it has been answered, the gate is shut for a while.
+    for (; !flights_.empty() && gate_.mayAnswer(); flights_.pop_front()) {
+      if (Watched* watched = WaitingIn(flights_.front(), &Watched::isFlightHeld)) {
+        watched->isFlightHeld = false;
+        --heldFlights_;
+        StartPoll(flights_.front(), watched->events, &LibraryWatches::OnReady);
+        flights_.pop_front();
+        break;
+      }
     }
   }
 
-  bool HasWaiting() const { return waiting_ > 0; }
+  bool HasWaiting() const { return waiting_ > 0 || (heldFlights_ > 0 && gate_.mayAnswer()); }
 
  private:
   struct Watched {
     uv_poll_cb callback = nullptr;
     int events = 0;
-    bool isWaiting = false;
+    bool isWaiting = false;     // to close, in `turns_`
+    bool isFlightHeld = false;  // a handshake's flight, in `flights_`
   };
 
-  static std::vector<ClosePacing*>& Paced() {
-    static std::vector<ClosePacing*> paced;
+  static std::vector<LibraryWatches*>& Paced() {
+    static std::vector<LibraryWatches*> paced;
     return paced;
   }
 
+  static uv_handle_t* AsHandle(uv_poll_t* handle) { return reinterpret_cast<uv_handle_t*>(handle); }
+
   static void OnReady(uv_poll_t* handle, int status, int events) {
-    ClosePacing* pacing = Of(handle->loop);
-    if (!pacing) return;
-    const auto found = pacing->watched_.find(handle);
-    if (found == pacing->watched_.end()) return;
-    if (pacing->closesLeft_ == 0 && PeerHasClosed(handle, status)) return pacing->Wait(handle, found->second);
+    LibraryWatches* watches = Of(handle->loop);
+    if (!watches) return;
+    const auto found = watches->watched_.find(handle);
+    if (found == watches->watched_.end()) return;
+    if (!watches->handshakes_.empty() && watches->ServeHandshake(handle, found->second, status, events)) return;
+    if (watches->closesLeft_ == 0 && PeerHasClosed(handle, status)) return watches->Wait(handle, found->second);
     found->second.callback(handle, status, events);  // may close the handle, whose memory lasts until the loop frees it
-    if (uv_is_closing(reinterpret_cast<uv_handle_t*>(handle)) && pacing->closesLeft_ > 0) --pacing->closesLeft_;
+    watches->CountClose(handle);
   }
 
-  // Unwatched, as its socket stays readable and would wake the loop.
-  void Wait(uv_poll_t* handle, Watched& watched) {
+  // Whether the event was a flight of a handshake under way, answered now or held for later. A peer that has ended or
+  // reset its side costs the library nothing to close: it takes its turn among the closes.
+  bool ServeHandshake(uv_poll_t* handle, Watched& watched, int status, int events) {
+    uv_os_fd_t descriptor = -1;
+    if (uv_fileno(AsHandle(handle), &descriptor) != 0) return false;
+    const auto handshake = handshakes_.find(descriptor);
+    if (handshake == handshakes_.end()) return false;
+    if (!gate_.mayAnswer()) {
+      if (PeerHasClosed(handle, status)) return false;
+      HoldFlight(handle, watched);
+      gate_.onHeld();
+      return true;
+    }
+    const void* session = handshake->second;
+    gate_.answer([&] { watched.callback(handle, status, events); });
+    // The handshake's record is gone with its handle; and its session, once it has finished, is the library's alone.
+    if (uv_is_closing(AsHandle(handle)) || gate_.isDone(session)) handshakes_.erase(descriptor);
+    CountClose(handle);
+    return true;
+  }
+
+  void CountClose(uv_poll_t* handle) {
+    if (uv_is_closing(AsHandle(handle)) && closesLeft_ > 0) --closesLeft_;
+  }
+
+  // Unwatched, as its socket stays readable and would wake the loop: to close, or as a flight.
+  void Wait(uv_poll_t* handle, Watched& watched) { Unwatch(handle, watched.isWaiting, waiting_, turns_); }
+  void HoldFlight(uv_poll_t* handle, Watched& watched) {
+    Unwatch(handle, watched.isFlightHeld, heldFlights_, flights_);
+  }
+  static void Unwatch(uv_poll_t* handle, bool& isIn, size_t& count, std::deque<uv_poll_t*>& list) {
     StopPoll(handle);
-    if (watched.isWaiting) return;
-    watched.isWaiting = true;
-    ++waiting_;
-    turns_.push_back(handle);
+    if (std::exchange(isIn, true)) return;
+    ++count;
+    list.push_back(handle);
   }
 
-  // Its place in `turns_` is passed over when its turn comes.
-  void LeaveTurn(Watched& watched) {
-    if (!std::exchange(watched.isWaiting, false)) return;
-    --waiting_;
+  // A handle that still waits in a list that it is in; its place in the other lists is passed over when its turn comes.
+  Watched* WaitingIn(uv_poll_t* handle, bool Watched::*waiting) {
+    const auto found = watched_.find(handle);
+    return found != watched_.end() && found->second.*waiting ? &found->second : nullptr;
+  }
+
+  void LeaveTurns(Watched& watched) {
+    if (std::exchange(watched.isWaiting, false)) --waiting_;
+    if (std::exchange(watched.isFlightHeld, false)) --heldFlights_;
   }
 
   uv_loop_t* loop_;
@@ -146,6 +216,10 @@ class ClosePacing {
   std::deque<uv_poll_t*> turns_;
   size_t waiting_ = 0;
   int closesLeft_ = EventLoop::kMostClosesInOneRun;
+  EventLoop::HandshakeGate gate_;
+  std::unordered_map<int, const void*> handshakes_;  // by descriptor, each with its session
+  std::deque<uv_poll_t*> flights_;
+  size_t heldFlights_ = 0;
 };
 
 std::unique_ptr<EventLoop> EventLoop::Create(PollList& pollList) {
@@ -162,26 +236,39 @@ EventLoop::EventLoop(PollList& pollList, std::unique_ptr<uv_loop_t> loop)
 EventLoop::~EventLoop() {
   pollList_.RemovePollDescriptor(uv_backend_fd(loop_.get()));
   FinishClosing();
-  closePacing_.reset();
+  watches_.reset();
   uv_loop_close(loop_.get());
 }
 
 void EventLoop::PaceCloses() {
-  if (!closePacing_) closePacing_ = std::make_unique<ClosePacing>(loop_.get());
+  if (!watches_) watches_ = std::make_unique<LibraryWatches>(loop_.get());
+}
+
+void EventLoop::GateHandshakes(HandshakeGate gate) {
+  if (watches_) watches_->Gate(std::move(gate));
+}
+
+void EventLoop::GateHandshake(int descriptor, const void* session) {
+  if (watches_) watches_->GateHandshake(descriptor, session);
 }
 
 void EventLoop::RunOnce() {
-  if (closePacing_) closePacing_->BeginRun();
+  if (watches_) watches_->BeginRun();
   uv_run(loop_.get(), UV_RUN_NOWAIT);
 }
 
 bool EventLoop::HasPendingWork() const {
-  return (closePacing_ && closePacing_->HasWaiting()) ||
-         (uv_loop_alive(loop_.get()) && uv_backend_timeout(loop_.get()) == 0);
+  return (watches_ && watches_->HasWaiting()) || (uv_loop_alive(loop_.get()) && uv_backend_timeout(loop_.get()) == 0);
 }
 
 void EventLoop::FinishClosing() {
   for (int run = 0; run < kMostClosingRuns && uv_loop_alive(loop_.get()); ++run) RunOnce();
+}
+
+bool EventLoop::IsInPlace() {
+  return dlsym(RTLD_DEFAULT, "uv_poll_start") == reinterpret_cast<void*>(&uv_poll_start) &&
+         dlsym(RTLD_DEFAULT, "uv_poll_stop") == reinterpret_cast<void*>(&uv_poll_stop) &&
+         dlsym(RTLD_DEFAULT, "uv_close") == reinterpret_cast<void*>(&uv_close);
 }
 
 ReadWatch::ReadWatch(EventLoop& loop, int descriptor, std::function<void()> onReadable)
@@ -214,18 +301,18 @@ ReadWatch::~ReadWatch() {
 }
 
 extern "C" [[gnu::visibility("default")]] int uv_poll_start(uv_poll_t* handle, int events, uv_poll_cb callback) {
-  ClosePacing* pacing = handle ? ClosePacing::Of(handle->loop) : nullptr;
-  return pacing ? pacing->Start(handle, events, callback) : StartPoll(handle, events, callback);
+  LibraryWatches* watches = handle ? LibraryWatches::Of(handle->loop) : nullptr;
+  return watches ? watches->Start(handle, events, callback) : StartPoll(handle, events, callback);
 }
 
 extern "C" [[gnu::visibility("default")]] int uv_poll_stop(uv_poll_t* handle) {
-  if (ClosePacing* pacing = handle ? ClosePacing::Of(handle->loop) : nullptr) pacing->Stop(handle);
+  if (LibraryWatches* watches = handle ? LibraryWatches::Of(handle->loop) : nullptr) watches->Stop(handle);
   return StopPoll(handle);
 }
 
 extern "C" [[gnu::visibility("default")]] void uv_close(uv_handle_t* handle, uv_close_cb callback) {
-  if (ClosePacing* pacing = handle && handle->type == UV_POLL ? ClosePacing::Of(handle->loop) : nullptr) {
-    pacing->Forget(reinterpret_cast<uv_poll_t*>(handle));
+  if (LibraryWatches* watches = handle && handle->type == UV_POLL ? LibraryWatches::Of(handle->loop) : nullptr) {
+    watches->Forget(reinterpret_cast<uv_poll_t*>(handle));
   }
   CloseHandle(handle, callback);
 }

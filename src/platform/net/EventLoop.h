@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-class ClosePacing;
+class LibraryWatches;
 class PollList;
 struct uv_loop_s;
 struct uv_poll_s;
@@ -32,14 +32,37 @@ class EventLoop {
   void PaceCloses();
   static constexpr int kMostClosesInOneRun = 32;
 
+  /// What a paced loop asks before it serves the library's watch of a descriptor whose TLS handshake is under way: each
+  /// flight of the client's (its hello, its certificate and signature) costs the loop a key exchange or a verification.
+  struct HandshakeGate {
+    /// Whether a flight may be answered now.
+    std::function<bool()> mayAnswer;
+    /// A flight waits, unwatched: the loop is to be woken once one may be answered.
+    std::function<void()> onHeld;
+    /// Answers one by calling `serve`, charging the share with it.
+    std::function<void(const std::function<void()>& serve)> answer;
+    /// Whether the handshake of `session` has finished, so that its connection's events pass freely.
+    std::function<bool(const void* session)> isDone;
+  };
+  /// Only for a paced loop. An empty gate lets every handshake pass again, as before one was given.
+  void GateHandshakes(HandshakeGate gate);
+  /// The flights that come on `descriptor` until the handshake of `session` has finished are answered within the
+  /// gate's share; those past it wait their turn unwatched, in the order in which they came.
+  void GateHandshake(int descriptor, const void* session);
+
   uv_loop_s* Handle() const { return loop_.get(); }
+
+  /// Whether the libraries that the program loads call its own `uv_poll_start`, `uv_poll_stop` and `uv_close`. When
+  /// not, the program was built without them in its dynamic symbol table, and must not run: the closes of connections
+  /// that end together would not be paced.
+  static bool IsInPlace();
 
  private:
   EventLoop(PollList& pollList, std::unique_ptr<uv_loop_s> loop);
 
   PollList& pollList_;
   std::unique_ptr<uv_loop_s> loop_;
-  std::unique_ptr<ClosePacing> closePacing_;
+  std::unique_ptr<LibraryWatches> watches_;
 };
 
 /// Has an event loop call a function whenever a descriptor is readable, for as long as the watch lives.

@@ -148,14 +148,12 @@ TEST(RevocationFile, LinksEachCaBelowTheTrustedOneToTheListOfItsIssuer) {
   const auto issuing = TestPki::Certify(TestPki::NewKey(), &policy, {.name = "Issuing", .isCa = true});
   CertStore::CertificateList cas;
   for (const TestPki::Identity* ca : {&root, &policy, &issuing}) cas.emplace_back(X509_dup(ca->certificate.get()));
-  CertStore::CertificateList trusted;
-  trusted.emplace_back(X509_dup(root.certificate.get()));
-  const auto now = std::chrono::system_clock::now();
   const auto judge = [&](std::vector<std::pair<const TestPki::Identity*, std::vector<const TestPki::Identity*>>> from) {
     CertStore::RevocationLists lists;
     for (const auto& [ca, revoked] : from) lists.push_back(TestPki::RevocationList(*ca, revoked));
-    return CertStore::ListsOfIssuers(lists, cas, trusted);
+    return CertStore::ListsOfIssuers(lists, cas);
   };
+  const auto now = std::chrono::system_clock::now();
   const auto keptOutBy = [&](const CertStore::IssuerRevocation& revocation) {
     const CertStore::IssuerLists* by = revocation.KeptOutBy(revocation.issuers[2], now);
     return by ? by->issuer : "none";
@@ -176,11 +174,13 @@ TEST(RevocationFile, LinksEachCaBelowTheTrustedOneToTheListOfItsIssuer) {
   EXPECT_EQ(keptOutBy(judge({{&root, {}}, {&impostor, {&policy}}, {&policy, {}}, {&issuing, {}}})), "none");
 
   EXPECT_EQ(keptOutBy(judge({{&policy, {}}, {&issuing, {}}})), "CN=Root");
-  // The CA that the hub trusts is the top of the chain: no list of a CA above it keeps it out, though one may name it.
-  trusted.emplace_back(X509_dup(policy.certificate.get()));
-  const CertStore::IssuerRevocation below = judge({{&root, {&policy}}, {&policy, {}}, {&issuing, {}}});
-  EXPECT_EQ(std::tuple(below.issuers[1].above, below.issuers[1].revokedBy), std::tuple("", "CN=Root"));
-  EXPECT_EQ(keptOutBy(below), "none");
+  // A CA above the one that the hub trusts is read only where the hub holds it: without the root, the policy CA is
+  // the top, and the root's list that names it is of a CA the hub does not know.
+  cas.erase(cas.begin());
+  const CertStore::IssuerRevocation top = judge({{&root, {&policy}}, {&policy, {}}, {&issuing, {}}});
+  ASSERT_EQ(top.issuers.size(), 2U);
+  EXPECT_EQ(std::tuple(top.issuers[0].above, top.issuers[0].revokedBy), std::tuple("", ""));
+  EXPECT_EQ(top.otherIssuers, std::vector<std::string>{"CN=Root"});
 }
 
 }  // namespace

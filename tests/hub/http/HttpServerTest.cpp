@@ -122,14 +122,17 @@ class HttpServerTest : public testing::Test {
 
   // Lets the server take in all that the clients have sent: it waits for that to reach the server, which on a busy
   // machine can be some time after the send returned, and then lets the server serve a while.
-  void Settle(std::span<const Descriptor> clients = {}) {
-    ASSERT_TRUE(ServeUntil([&] {
-      return std::ranges::all_of(clients,
-                                 [](const Descriptor& client) { return LoopbackEnds::Delivered(client.Get()); });
-    })) << "what was sent never reached the server";
+  testing::AssertionResult Settle(std::span<const Descriptor> clients = {}) {
+    if (!ServeUntil([&] {
+          return std::ranges::all_of(clients,
+                                     [](const Descriptor& client) { return LoopbackEnds::Delivered(client.Get()); });
+        })) {
+      return testing::AssertionFailure() << "what was sent never reached the server";
+    }
     for (int pass = 0; pass < 5000; ++pass) server_.Service();
+    return testing::AssertionSuccess();
   }
-  void Settle(const Descriptor& client) { Settle({&client, 1}); }
+  testing::AssertionResult Settle(const Descriptor& client) { return Settle({&client, 1}); }
 
   // All that the server writes until it closes the connection.
   std::string Receive(const Descriptor& client) {
@@ -291,7 +294,7 @@ TEST_F(HttpServerTest, JudgesAHeadThatComesInPiecesOnceItIsWhole) {
     const Descriptor client = Connect();
     for (const std::string& piece : pieces) {
       Send(client, piece);
-      Settle(client);
+      ASSERT_TRUE(Settle(client));
     }
     EXPECT_THAT(Receive(client), HasStatus(status)) << pieces.front();
   }
@@ -321,7 +324,7 @@ TEST_F(HttpServerTest, GivesTheLibraryTheHeadsThatItWouldMisread) {
 TEST_F(HttpServerTest, HalfSentHeadsDoNotKeepWakingTheLoop) {
   std::vector<Descriptor> clients;
   for (int i = 0; i < 200; ++i) Send(clients.emplace_back(Connect()), "GET /health HTTP/1.1\r\nHo");
-  Settle(clients);
+  ASSERT_TRUE(Settle(clients));
   int wakeUps = 0;
   for (int pass = 0; pass < 100; ++pass) {
     server_.Service();
@@ -427,7 +430,7 @@ TEST_F(HttpServerTest, ClosesNewConnectionsOverTheirRatesFromOneAddressOrFromAll
 TEST_F(HttpServerTest, ClosesABodyThatTakesOverAMinute) {
   const Descriptor client = Connect();
   Send(client, PostHead("/api/echo", Length(3)) + "a");
-  Settle(client);
+  ASSERT_TRUE(Settle(client));
   now_ += 61s;
   const std::string warnings = WarningsOf([&] {
     Send(client, "bc");
@@ -442,7 +445,7 @@ TEST_F(HttpServerTest, HoldsAtMost16MiBOfBodiesAndFreesThoseOfClosedConnections)
   for (int i = 0; i < 4; ++i) {
     Send(unfinished.emplace_back(Connect()), PostHead("/api/echo", Length(kMaxHandlerBody)));
     Send(unfinished.back(), std::string(4 << 20, 'x'));
-    Settle(unfinished.back());
+    ASSERT_TRUE(Settle(unfinished.back()));
   }
   EXPECT_THAT(Exchange(Post("/api/echo", "x")), AllOf(HasStatus(503), HasSubstr("retry-after: 10")));
   const sockaddr_in closed = LoopbackEnds::SourceOf(unfinished.back().Get());
@@ -454,7 +457,7 @@ TEST_F(HttpServerTest, HoldsAtMost16MiBOfBodiesAndFreesThoseOfClosedConnections)
 TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
   const Descriptor slow = Connect();
   Send(slow, Get("/api/large"));
-  Settle(slow);
+  ASSERT_TRUE(Settle(slow));
   EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
   EXPECT_TRUE(Receive(slow).ends_with("\r\n\r\n" + std::string(8 << 20, 'x')));
 }
@@ -462,7 +465,7 @@ TEST_F(HttpServerTest, AClientThatDoesNotReadHoldsUpNobody) {
 TEST_F(HttpServerTest, GivesNoLargeAnswerWhile16MiBWaitToBeRead) {
   const Descriptor slow[] = {Connect(), Connect()};
   for (const Descriptor& client : slow) Send(client, Get("/api/large"));
-  Settle(slow);
+  ASSERT_TRUE(Settle(slow));
   EXPECT_TRUE(Exchange(Get("/api/large")).starts_with("HTTP/1.1 503"));
   EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
   Receive(slow[0]);
@@ -481,7 +484,7 @@ TEST_F(HttpServerTest, GivesAnAnswerWorkedOutLaterOnceItIsReadyAndAsksForItAfter
     ASSERT_TRUE(ServeUntil([this] { return asked_ > 0; }));
   }
   EXPECT_TRUE(ServeUntil([this] { return asked_ == 3; }));
-  Settle();
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(asked_, 3);
   EXPECT_THAT(Exchange(Get("/health")), HasStatus(200));
 }

@@ -711,16 +711,6 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
     EXPECT_EQ(Model().system.front().value, "OK");
   }
   certificates_.expiries = {hub, issuer};
-  // A CA that the hub trusts as it is installed lets its devices in, though the CA above it revoked it: said so.
-  certificates_.revocation = {{{"CN=Site CA", {list(-24h, 24h * 30)}, "", "CN=Root"}}, {}};
-  hub_.revocation = {true, {{"CN=Site CA", at(24h * 30)}}};
-  EXPECT_THAT(
-      Item("revocation"),
-      AllOf(StartsWith("warn: 1 revocation list is in use"),
-            HasSubstr(". \"CN=Site CA\", which the hub trusts as it is installed, is revoked by the list from "
-                      "\"CN=Root\": the hub still lets in its devices"),
-            HasSubstr("| If the revocation stands, take the revoked CA's certificate out of the hub's issuer")));
-  EXPECT_TRUE(Model().healthy);
   // A list of a CA that the hub holds no certificate of is judged by no date: it counts only where a device brings that
   // CA.
   certificates_.revocation = {{current}, {"CN=Old CA"}};

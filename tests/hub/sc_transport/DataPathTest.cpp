@@ -120,6 +120,27 @@ TEST_F(DataPath, WritesInTurnWhenWritingTakesLong) {
   EXPECT_EQ(devices[0].Receive(), "again");
 }
 
+// The copies of a broadcast go to many destinations, none with a backlog of its own: what one pass sends before it
+// writes is bounded all the same, so that the writes, the web port and the others' frames come between.
+TEST_F(DataPath, SendsAtMostABoundOfFramesBetweenWrites) {
+  constexpr int kDevices = 133;  // 31 frames for each, one short of a backlog, make more than 4096
+  hub_.SetConnectionLimits(std::chrono::seconds(10), kDevices);
+  std::vector<RawClient> devices;
+  for (int count = 0; count < kDevices; ++count) devices.push_back(Join());
+  ASSERT_EQ(hub_.GetStats().connects, static_cast<uint64_t>(kDevices));
+  int sent = 0;
+  for (int frame = 0; frame < 31 && !hub_.HasTransmitBacklog(); ++frame) {
+    for (int number = 1; number <= kDevices && !hub_.HasTransmitBacklog(); ++number) {
+      ASSERT_TRUE(Send(hub_, Name(number), "copy"));
+      ++sent;
+    }
+  }
+  EXPECT_EQ(sent, 4096);
+  hub_.ServiceDataPath();
+  EXPECT_FALSE(hub_.HasTransmitBacklog());
+  EXPECT_EQ(hub_.GetStats().framesSent, 4096U);
+}
+
 TEST_F(DataPath, TakesEveryRecordThatArrivesInOneSegment) {
   RawClient device = Join();
   device.SendTogether({"one", "two", "three"});

@@ -154,6 +154,14 @@ TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
       EXPECT_THAT(Events(), Contains(StartsWith(event)));
     }
   }
+  // Trusted beside the root, the policy CA is still held to the root's list.
+  folder_.Write("device/issuers.pem", site.policy.CertificatePem() + site.root.CertificatePem());
+  folder_.Write("device/crl.pem",
+                TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a}));
+  EXPECT_EQ(Dial(), "4 0");
+  EXPECT_THAT(Events(),
+              Contains(StartsWith(refused + "\"certificate revoked\" (OpenSSL error code 23: \"CN=Site "
+                                            "Policy CA\", a CA of its chain, is revoked by \"CN=Site Root\")")));
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {

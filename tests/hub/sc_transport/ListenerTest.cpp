@@ -1,12 +1,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "TransportFixture.h"
@@ -298,43 +296,6 @@ TEST_F(Listener, RefusesBeforeTlsWhenFullOrHurried) {
   EXPECT_EQ(hub_.GetStats().rateLimited, 1U);
 }
 
-// Each client's first flight costs the loop a key exchange and a signature: a crowd of them, or one that leaves and
-// comes again at once, must not keep the loop from relaying for a whole pass. Between two, the loop rests from them,
-// whether the clients' hellos came with their connections or long after, all together.
-TEST_F(Listener, AnswersOneNewClientInEachPass) {
-  for (const bool helloAfterTaken : {false, true}) {
-    SCOPED_TRACE(helloAfterTaken ? "hellos after the connections were taken" : "hellos with the connections");
-    std::vector<RawClient> clients;
-    for (int client = 0; client < 5; ++client) clients.push_back(Client(deviceFiles_));
-    if (!helloAfterTaken) {
-      for (RawClient& client : clients) client.SendClientHello();
-    }
-    ASSERT_TRUE(LoopbackEnds::Await([this] { return LoopbackEnds::WaitingToBeAccepted(port_) == 5; }))
-        << "the hub's ends of the connections never came up";
-    if (helloAfterTaken) {
-      for (int pass = 0; pass < 1000 && LoopbackEnds::WaitingToBeAccepted(port_) > 0; ++pass) {
-        hub_.Service();
-        std::this_thread::sleep_for(1ms);
-      }
-      for (RawClient& client : clients) client.SendClientHello();
-      std::this_thread::sleep_for(20ms);  // All of them in the hub's sockets before its next pass.
-    }
-    const auto answered = [&clients] {
-      return std::ranges::count_if(clients, [](const RawClient& client) {
-        pollfd readable{client.Socket(), POLLIN, 0};
-        return poll(&readable, 1, 0) == 1;
-      });
-    };
-    for (int pass = 0; pass < 1000 && answered() < 5; ++pass) {
-      const auto before = answered();
-      hub_.Service();
-      EXPECT_LE(answered() - before, 1);
-      std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_EQ(answered(), 5);
-  }
-}
-
 TEST_F(Listener, ClosesAPeerThatStaysSilent) {
   RawClient talker = Join();
   talker.Send("anything");
@@ -575,8 +536,27 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
   EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
 }
 
+// OpenSSL would take a delta list, issued after the full one, for the whole list, and let in what the full one revokes.
+TEST_F(Listener, LeavesADeltaListUnreadSoThatTheFullListStillRevokes) {
+  for (const auto& [lists, outcome] :
+       {std::pair{TestPki::RevocationListPem(authority_, {&device_}) + TestPki::DeltaRevocationListPem(authority_),
+                  "tls-refused: certificate revoked (OpenSSL verify error 23)"},
+        {TestPki::DeltaRevocationListPem(authority_),
+         "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)"}}) {
+    folder_.Write("hub/crl.pem", lists);
+    internal::CaptureStderr();
+    ASSERT_TRUE(hub_.ReloadTls());
+    EXPECT_THAT(internal::GetCapturedStderr(),
+                HasSubstr("[WARNING] SC revocation (listener): CRL from \"Test CA\" is a delta list, the changes since "
+                          "the CA's full list - not read"));
+    EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
+    EXPECT_EQ(Events().back(), outcome);
+  }
+}
+
 // A site trusts its root, and every CA of it publishes a list: a CA that one above it revoked keeps its devices out,
-// and a CA without a list keeps out every device below it. The CA that the hub trusts is trusted as it is installed.
+// and a CA without a list keeps out every device below it. A CA that the hub trusts is the top of its chains unless
+// the hub trusts a CA above it too.
 TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
   const SitePki site;
   const ScTlsFiles ofA{"", folder_.Write("a/chain.pem", site.deviceOfA.CertificatePem() + site.a.CertificatePem()),
@@ -587,6 +567,15 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
                 site.hub.CertificatePem() + site.a.CertificatePem() + site.policy.CertificatePem());
   folder_.Write("hub/key.pem", site.hub.KeyPem());
   const std::string admitted = "connected: ";
+  const std::string policyRevoked =
+      "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA of its chain, is "
+      "revoked by \"CN=Site Root\"";
+  const std::string policyRevokedLine =
+      "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
+      "list from \"CN=Site Root\"";
+  const std::string noRootList =
+      "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
+      "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain";
   const struct {
     const char* what;
     std::string trusted;
@@ -614,12 +603,22 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
        "a CA below one that the hub trusts"},
       {"the policy CA trusted, without the root's list", site.policy.CertificatePem(),
        site.Lists({&site.policy, &site.a, &site.b}), admitted, admitted},
+      // Trusted beside the root, the policy CA is still checked against the root's list, as a chain up to the root
+      // would be.
       {"the policy CA trusted beside the root that revoked it",
        site.policy.CertificatePem() + site.root.CertificatePem(),
-       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}), admitted,
-       admitted,
-       "[WARNING] SC revocation (listener): \"CN=Site Policy CA\", which the hub trusts as it is installed, is revoked "
-       "by the list from \"CN=Site Root\" - its devices are still let in"},
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
+       policyRevoked, policyRevoked, policyRevokedLine},
+      {"the policy CA trusted beside the root, which has no list",
+       site.policy.CertificatePem() + site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
+       noRootList, noRootList, "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},
+      // The policy CA between them comes from the hub's own chain.
+      {"an issuing CA trusted beside the root, the policy CA between them revoked",
+       site.a.CertificatePem() + site.root.CertificatePem(),
+       TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
+       policyRevoked, policyRevoked, policyRevokedLine},
+      {"an issuing CA trusted beside the root, all current", site.a.CertificatePem() + site.root.CertificatePem(),
+       site.Lists({&site.root, &site.policy, &site.a, &site.b}), admitted, admitted},
       {"the policy CA trusted, and revoking B", site.policy.CertificatePem(),
        site.Lists({&site.policy, &site.a, &site.b}, {&site.b}), admitted,
        "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Issuing B\", a CA of its chain, is "

@@ -94,6 +94,18 @@ std::string RevocationListPem(const Identity& authority, const std::vector<const
   return OpenSsl::BioText(pem.get());
 }
 
+std::string DeltaRevocationListPem(const Identity& authority) {
+  const OpenSsl::CrlPtr list = RevocationList(authority, {});
+  X509_CRL_set1_lastUpdate(list.get(), InDays(0).get());
+  const std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> base(ASN1_INTEGER_new(), ASN1_INTEGER_free);
+  ASN1_INTEGER_set(base.get(), 1);
+  X509_CRL_add1_ext_i2d(list.get(), NID_delta_crl, base.get(), /*crit=*/1, X509V3_ADD_DEFAULT);
+  X509_CRL_sign(list.get(), authority.key.get(), EVP_sha256());
+  const OpenSsl::BioPtr pem = OpenSsl::WritingBio();
+  PEM_write_bio_X509_CRL(pem.get(), list.get());
+  return OpenSsl::BioText(pem.get());
+}
+
 std::string RevocationListDer(const Identity& authority, const std::vector<const Identity*>& revoked) {
   const OpenSsl::CrlPtr list = RevocationList(authority, revoked);
   unsigned char* der = nullptr;

@@ -44,5 +44,7 @@ OpenSsl::CrlPtr RevocationList(const Identity& authority, const std::vector<cons
 std::string RevocationListPem(const Identity& authority, const std::vector<const Identity*>& revoked,
                               int nextUpdateDay = 365);
 std::string RevocationListDer(const Identity& authority, const std::vector<const Identity*>& revoked);
+/// A delta list of `authority`, issued now, later than its full lists, that revokes nothing further.
+std::string DeltaRevocationListPem(const Identity& authority);
 
 }  // namespace TestPki

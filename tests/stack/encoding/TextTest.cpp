@@ -74,9 +74,16 @@ TEST(Text, OctetAndBitStrings) {
 
 TEST(Text, EachMalformedUtf8SequenceBecomesOneReplacement) {
   const std::pair<const char*, const char*> kCases[] = {
+      {"", ""},
       {"41 C3 A9 E2 82 AC F4 8F BF BF", "41 C3 A9 E2 82 AC F4 8F BF BF"},
+      {"EF BF BD", "EF BF BD"},
+      {"ED 9F BF EE 80 80", "ED 9F BF EE 80 80"},
       {"C0 AF", "EF BF BD"},
+      {"E0 80 80", "EF BF BD"},
+      {"F0 8F BF BF", "EF BF BD"},
       {"ED A0 80", "EF BF BD"},
+      {"ED BF BF", "EF BF BD"},
+      {"F8 88 80 80 80", "EF BF BD EF BF BD EF BF BD EF BF BD EF BF BD"},
       {"F4 90 80 80", "EF BF BD"},
       {"E2 82 41", "EF BF BD 41"},
       {"41 F0 9F", "41 EF BF BD"},

@@ -991,6 +991,7 @@ TEST_F(OutOfMemory, ConfigurationOfAPort) {
                      }};
   };
   static constexpr uint32_t kIssuers[] = {3, 4};
+  static constexpr char kRefusedUri[] = "wss://refused.example:4443";
   const auto setFiles = [](FakeScHost& host) {
     return host.stack.SetBACnetSCCertificateFileObjects(
         FakeHost::kDevice, FakeScHost::kScPort,
@@ -1085,6 +1086,62 @@ TEST_F(OutOfMemory, ConfigurationOfAPort) {
                    // A URI that the data link took stays there when only the copy into the port failed.
                    const bool isAdded = !host.Link().GetHubFunctionRole().GetUris().empty();
                    return !answer || isAdded ? "" : "answered true, and the URI is not there";
+                 }),
+             // Taken back whole, or left pending as it was.
+             operation(
+                 "DiscardPendingChanges",
+                 [&](FakeScHost&host) {
+                   setFiles(host);
+                   host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                   host.stack.SetBACnetSCCertificateFileObjects(
+                       FakeHost::kDevice, FakeScHost::kScPort,
+                       {.operationalCertificate = 1, .certificateSigningRequest = 2, .issuerCertificates = {}});
+                 },
+                 [&](FakeScHost&host) {
+                   portOf(host).DiscardPendingChanges();
+                   return !portOf(host).GetChangesPending();
+                 },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   const std::string written = filesOf(portOf(host).GetConfiguration());
+                   return written == (answer ? "1 2 3 4 " : "1 2 ") ? "" : "left " + written;
+                 }),
+             // A certificate File that was written restarts the port at an activation, now or at the next one.
+             operation(
+                 "MarkCertificateFileChanged",
+                 [&](FakeScHost&host) {
+                   setFiles(host);
+                   host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, FakeScHost::kScPort);
+                 },
+                 [&](FakeScHost&host) { return portOf(host).MarkCertificateFileChanged(1); },
+                 [&](FakeScHost&host, bool answer) -> std::string {
+                   const BACnetStackNetworkPortSC& port = portOf(host);
+                   if (!port.HasCertificateConfigurationChanged()) return "the written certificate File is forgotten";
+                   return !answer || port.GetChangesPending() ? "" : "answered true with no changes pending";
+                 }),
+             // A second URI that the listening host refuses: added and asked for again later, or not added.
+             operation(
+                 "AddBACnetSCAcceptUri that the listening host refuses",
+                 [](FakeScHost&host) {
+                   host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, FakeScHost::kAcceptUri);
+                   host.stack.SetBACnetSCHubFunctionConfig(FakeHost::kDevice, FakeScHost::kScPort, true, 4);
+                   host.Run();
+                   host.TakeEvents();
+                   host.refusedUris.insert(kRefusedUri);
+                 },
+                 [](FakeScHost&host) {
+                   return host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 0, kRefusedUri);
+                 },
+                 [](FakeScHost&host, bool answer) -> std::string {
+                   const std::vector<std::string>& uris = host.Link().GetHubFunctionRole().GetUris();
+                   const bool isAdded = std::ranges::find(uris, kRefusedUri) != uris.end();
+                   if (!isAdded) return answer ? "answered true, and the URI is not there" : "";
+                   host.refusedUris.clear();
+                   host.TakeEvents();
+                   host.Advance(600);
+                   host.Run();
+                   const bool isAskedAgain =
+                       host.TakeEvents().find(std::string("listen ") + kRefusedUri) != std::string::npos;
+                   return isAskedAgain ? "" : "added, and never listened on";
                  }),
              operation(
                  "SetBACnetSCHubConnector", [](FakeScHost&) {},

@@ -125,6 +125,11 @@ void AddCrl(Findings& findings, OpenSsl::CrlPtr crl, const std::string& label) {
   item.AddField("Next update", TimeText(nextUpdate));
   item.AddField("Revoked certificates", std::to_string(revoked));
   const ASN1_TIME* lastUpdate = X509_CRL_get0_lastUpdate(crl.get());
+  if (CertStore::IsDeltaList(crl.get())) {
+    item.Warn("Full list",
+              "a delta list, which holds only the changes since the CA's full list: the hub does not read it",
+              "Put the CA's full list in issuer-crl.pem: without it the hub refuses every device of that CA.");
+  }
   item.crl = std::move(crl);
   // OpenSSL refuses a list issued after its clock as it refuses one that ran out.
   if (lastUpdate && DaysUntil(lastUpdate).IsAhead()) {

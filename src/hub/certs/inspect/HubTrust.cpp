@@ -137,7 +137,9 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   CertStore::TrustIssuersAsAnchors(store.get());
   CertStore::HoldToTlsSecurityLevel(store.get());
   if (revocation == Revocation::check) {
-    for (const auto& crl : crls_) X509_STORE_add_crl(store.get(), crl.get());
+    for (const auto& crl : crls_) {
+      if (!CertStore::IsDeltaList(crl.get())) X509_STORE_add_crl(store.get(), crl.get());
+    }
     CertStore::CheckRevocationOfEveryLink(store.get());
   } else {
     // The validity period has a check of its own, so that an expired certificate is one problem, not two.

@@ -73,8 +73,7 @@ CertStore::IssuerRevocation JudgeRevocation(const CertLayout::HubCertPaths& path
   // after the hub's certificate.
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
-  CertStore::IssuerRevocation revocation =
-      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas, issuers);
+  CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas);
   ERR_clear_error();
   return revocation;
 }

@@ -811,32 +811,9 @@ Finding WithUnreadLists(const HubSnapshot& hub, Finding finding) {
   return finding;
 }
 
-// A CA that the hub trusts as it is installed is the top of every chain through it: a list of the CA above it that
-// names it revoked keeps none of its devices out, and the operator is told so.
-Finding WithTrustedButRevoked(const HubSnapshot& hub, const CertificateCheck& certificates, Finding finding) {
-  if (!hub.revocation.present || finding.state == CheckState::fail) return finding;
-  for (const CertStore::IssuerLists& issuer : certificates.revocation.issuers) {
-    if (!issuer.above.empty() || issuer.revokedBy.empty()) continue;
-    finding.state = CheckState::warn;
-    finding.detail += " " + Quoted(issuer.issuer) +
-                      ", which the hub trusts as it is installed, is revoked by the list "
-                      "from " +
-                      Quoted(issuer.revokedBy) +
-                      ": the hub still lets in its devices, as it trusts that CA "
-                      "itself.";
-    const std::string fix =
-        "If the revocation stands, take the revoked CA's certificate out of the hub's issuer "
-        "files (iss-1.pem, iss-2.pem) and restart the hub: its devices then need certificates from a "
-        "CA that is not revoked.";
-    if (finding.fix.find(fix) == std::string::npos) finding.fix += (finding.fix.empty() ? "" : " ") + fix;
-  }
-  return finding;
-}
-
 CheckItem RevocationItem(const HubSnapshot& hub, const CertificateCheck& certificates) {
   const Finding finding = hub.revocation.present ? CheckRevocation(hub, certificates) : Finding{CheckState::pass, ""};
-  return MakeCheckItem("revocation", "Revocation lists current",
-                       WithUnreadLists(hub, WithTrustedButRevoked(hub, certificates, finding)));
+  return MakeCheckItem("revocation", "Revocation lists current", WithUnreadLists(hub, finding));
 }
 
 bool CountsOnItsOwn(const CheckItem& item) { return item.state == CheckState::pass || item.followsFrom.empty(); }

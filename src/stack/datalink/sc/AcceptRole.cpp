@@ -24,11 +24,12 @@ bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& ho
   if (!TryAllocate([&] { uris_.emplace_back(uri); }))
     return site.Error("Out of memory adding the %s acceptUri", names.lower);
   const auto& startListening = host.callbacks.CallbackSCStartListening;
-  if (listening_ && startListening && !startListening(uri) &&
-      !TryAllocate([&] { retryTimes_[uris_.back()] = host.callbacks.Now() + host.retrySeconds; })) {
-    site.Error("Out of memory timing the next try to listen on a %s acceptUri", names.lower);
-  }
-  return true;
+  if (!listening_ || !startListening || startListening(uri)) return true;
+  // The host is asked again later for a URI that it refused; one that cannot be timed for that would never be listened
+  // on, and is not kept.
+  if (TryAllocate([&] { retryTimes_[uris_.back()] = host.callbacks.Now() + host.retrySeconds; })) return true;
+  uris_.pop_back();
+  return site.Error("Out of memory timing the next try to listen on a %s acceptUri", names.lower);
 }
 
 bool AcceptRole::IsAcceptUriConnection(std::string_view connectionString) const {

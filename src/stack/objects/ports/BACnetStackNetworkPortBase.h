@@ -86,7 +86,8 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
  protected:
   // Every value that the port has stored since it was made to its default: the routing table, the renewal failure,
   // Command_Validation_Result and Command, the device-address proxy (off, 300 s) and the pending values. What it was
-  // made as (type, level, reference port, network number) stays.
+  // made as (type, level, reference port) stays, and so does the network number in force with its quality, which the
+  // routing of the device follows.
   void ResetStoredValues();
   // For the pending values that a subclass keeps itself.
   virtual bool HasOwnPendingChanges() const { return false; }

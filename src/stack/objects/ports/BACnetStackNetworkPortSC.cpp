@@ -1,6 +1,7 @@
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "stack/datalink/sc/BACnetSCCommon.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
@@ -303,7 +304,12 @@ bool BACnetStackNetworkPortSC::BeginPendingChanges() {
 
 void BACnetStackNetworkPortSC::DiscardPendingChanges() {
   if (!changesPending_) return;
-  written_ = active_;
+  std::optional<SCPortConfiguration> copy;
+  if (!TryAllocate([&] { copy.emplace(active_); })) {
+    Log().Error("Out of memory taking back the pending changes; they stay pending");
+    return;
+  }
+  written_ = std::move(*copy);
   SetDeviceAddressProxyEnable(activeDeviceAddressProxy_.enable);
   SetDeviceAddressProxyTimeout(activeDeviceAddressProxy_.timeout);
   certificateFileChanged_ = false;
@@ -314,7 +320,7 @@ bool BACnetStackNetworkPortSC::ActivatePendingChanges(const BACnetDateTime& now)
   const bool isDirectConnectEnableChanged =
       written_.directConnectInitiateEnable != active_.directConnectInitiateEnable ||
       written_.directConnectAcceptEnable != active_.directConnectAcceptEnable;
-  if (!CopyWrittenToActive()) return false;
+  if (!CopyWrittenToActive()) return Log().Error("Out of memory activating the pending changes; they stay pending");
   if (isDirectConnectEnableChanged) directConnectEnableChanged_ = true;
   if (!UpdateCurrentHealth(now)) return false;
   certificateFileChanged_ = false;
@@ -347,8 +353,12 @@ bool BACnetStackNetworkPortSC::IsCertificateFileReferenced(uint32_t fileInstance
 }
 
 bool BACnetStackNetworkPortSC::MarkCertificateFileChanged(uint32_t fileInstance) {
-  if (!written_.files.NamesCertificate(fileInstance) || !BeginPendingChanges()) return false;
+  if (!written_.files.NamesCertificate(fileInstance)) return false;
+  // Kept also when the changes cannot be opened: the port then restarts at the activation of the next ones.
   certificateFileChanged_ = true;
+  if (!BeginPendingChanges()) {
+    return Log().Error("Out of memory opening the pending changes for certificate File [%u]", fileInstance);
+  }
   return true;
 }
 

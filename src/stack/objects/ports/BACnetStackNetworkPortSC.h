@@ -86,16 +86,18 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   const SCPortConfiguration& GetActiveConfiguration() const { return active_; }
   // False, with nothing changed, when memory runs out; the caller tells of it.
   bool BeginPendingChanges();
-  // Takes back the written copy alone. The base's operation of this name takes back every pending change.
+  // Takes back the written copy alone; when memory runs out the changes stay pending. The base's operation of this name
+  // takes back every pending change.
   void DiscardPendingChanges();
-  // Also evaluates Current_Health; when that fails the changes stay pending.
+  // Also evaluates Current_Health; when that fails, or memory runs out, the changes stay pending.
   bool ActivatePendingChanges(const BACnetDateTime& now);
   // For the data link, once it has put its own lengths, URIs and times into the written copy.
   void SyncActiveCopy();
 
   bool HasCertificateConfigurationChanged() const;
   bool IsCertificateFileReferenced(uint32_t fileInstance, bool inWrittenCopy, bool inActiveCopy) const;
-  // The File's content was written: changes are now pending. False when the written copy does not name it.
+  // The File's content was written: changes are now pending. False when the written copy does not name it, or when
+  // memory runs out, which leaves the change marked for the next pending changes.
   bool MarkCertificateFileChanged(uint32_t fileInstance);
 
   // Requests to the data link, which takes each once.
