@@ -196,8 +196,8 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
         FromMstp{5, "01 20 00 0A 06 C0 A8 01 14 BA C0 FF 30 07 0C 0C 02 00 00 05 19 4B 3E C4 02 00 00 05 3F"}}},
       {"an I-Am of a station, then a Who-Is for it",
        {FromMstp{5, "01 00 10 00 C4 02 00 00 05 22 01 E0 91 03 21 07"}, FromIp{"01 20 00 1E 00 FF" + apdu}}},
-      {"an I-Am of a station, and a minute", {FromMstp{5, "01 00 10 00 C4 02 00 00 05 22 01 E0 91 03 21 07"},
-                                              uint64_t{30}, uint64_t{30}}},
+      {"an I-Am of a station, and a minute",
+       {FromMstp{5, "01 00 10 00 C4 02 00 00 05 22 01 E0 91 03 21 07"}, uint64_t{30}, uint64_t{30}}},
       {"an I-Am from BACnet/IP, and a Who-Is for it",
        {FromIp{"01 00 10 00 C4 02 00 00 09 22 01 E0 91 03 21 07", true}, FromMstp{5, "01 20 FF FF 00 FF" + apdu}}},
       {"a minute", {uint64_t{30}, uint64_t{30}}},
@@ -206,20 +206,20 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
   for (const bool isProxying : {false, true}) {
     for (const auto& [name, steps] : exchanges) {
       operations.push_back({(isProxying ? "through a proxy, " : "") + name, [steps, isProxying] {
-                            auto router = std::make_shared<Router>(isProxying);
-                            return Trial{[router, steps] {
-                                           for (const Step& step : steps) router->Play(step);
-                                         },
-                                         [router]() -> std::string {
-                                           router->Drain();
-                                           router->host.Advance(5);
-                                           router->Drain();
-                                           router->Play(kToTheLine);
-                                           const std::string line = router->Drain();
-                                           if (line.find("10 08 09 01 19 01") != std::string::npos) return {};
-                                           return "the router no longer carries a frame to network 30: " + line;
-                                         }};
-                          }});
+                              auto router = std::make_shared<Router>(isProxying);
+                              return Trial{[router, steps] {
+                                             for (const Step& step : steps) router->Play(step);
+                                           },
+                                           [router]() -> std::string {
+                                             router->Drain();
+                                             router->host.Advance(5);
+                                             router->Drain();
+                                             router->Play(kToTheLine);
+                                             const std::string line = router->Drain();
+                                             if (line.find("10 08 09 01 19 01") != std::string::npos) return {};
+                                             return "the router no longer carries a frame to network 30: " + line;
+                                           }};
+                            }});
     }
   }
   Sweep(operations);
@@ -236,9 +236,9 @@ std::shared_ptr<FakeHost> MakeBbmd() {
     return MakeBIpAddress(HostOf(BACnetBVLLBDTEntry::ParseIpv4Address(text).value()), 47808);
   };
   constexpr Ipv4Address kTwoHop{255, 255, 255, 255};
-  for (const BACnetBVLLBDTEntry& entry : {BACnetBVLLBDTEntry(address("10.0.1.5"), kTwoHop),
-                                          BACnetBVLLBDTEntry(address("192.168.1.10"), kTwoHop),
-                                          BACnetBVLLBDTEntry(address("10.0.2.5"), kTwoHop)}) {
+  for (const BACnetBVLLBDTEntry& entry :
+       {BACnetBVLLBDTEntry(address("10.0.1.5"), kTwoHop), BACnetBVLLBDTEntry(address("192.168.1.10"), kTwoHop),
+        BACnetBVLLBDTEntry(address("10.0.2.5"), kTwoHop)}) {
     bbmd.AddBroadcastDistributionTableEntry(entry);
   }
   bbmd.SetHostBDTEntryIndex(1);
@@ -268,21 +268,21 @@ TEST_F(LayersOfAStack, FramesThroughABbmd) {
   };
   std::vector<Operation> operations;
   for (const auto& [hex, sender, broadcast] : frames) {
-    operations.push_back({"to a BBMD, " + hex, [hex, sender, broadcast] {
-                            auto host = MakeBbmd();
-                            auto frame = std::make_shared<FakeHost::Frame>(FakeHost::Frame{
-                                .octets = Hex(hex),
-                                .peer = Hex(sender),
-                                .localEndpoint = Hex(broadcast ? FakeHost::kIpBroadcastAddress
-                                                               : FakeHost::kOwnIpAddress)});
-                            return Trial{[host, frame] {
-                              {
-                                const FailingAllocator::Pause pause;
-                                host->Queue(*frame);
-                              }
-                              host->Run();
-                            }};
-                          }});
+    operations.push_back(
+        {"to a BBMD, " + hex, [hex, sender, broadcast] {
+           auto host = MakeBbmd();
+           auto frame = std::make_shared<FakeHost::Frame>(FakeHost::Frame{
+               .octets = Hex(hex),
+               .peer = Hex(sender),
+               .localEndpoint = Hex(broadcast ? FakeHost::kIpBroadcastAddress : FakeHost::kOwnIpAddress)});
+           return Trial{[host, frame] {
+             {
+               const FailingAllocator::Pause pause;
+               host->Queue(*frame);
+             }
+             host->Run();
+           }};
+         }});
   }
   // The device's own broadcast goes to the peers and the foreign device, and the registration expires.
   operations.push_back({"a BBMD's own Who-Is", [] {
@@ -338,7 +338,8 @@ Operation Calling(const DeviceCall& row) {
                            if (!answer->has_value()) {
                              return now == *shown || now == **whole ? "" : "the call left the device showing " + now;
                            }
-                           if (!**answer && now != *shown) return "a refused call changed what the device shows: " + now;
+                           if (!**answer && now != *shown)
+                             return "a refused call changed what the device shows: " + now;
                            if (**answer && now != **whole) return "a call that succeeded shows " + now;
                            return {};
                          }};
