@@ -131,7 +131,7 @@ std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnet
                                                                           const BACnetStackCallbacks& callbacks) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetNetworkPortObjectInstanceFromNetworkParameters">;
   std::vector<uint32_t> ports;
-  if (!TryAllocate([&] { ports = device.GetObjectInstancesOfObjectType(ObjectType::networkPort); })) {
+  if (!device.GetObjectInstancesOfObjectType(ObjectType::networkPort, ports)) {
     Here().Error("Out of memory");
     return std::nullopt;
   }
