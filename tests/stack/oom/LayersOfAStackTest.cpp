@@ -11,18 +11,21 @@
 #include <variant>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/ports/NetworkPortServices.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/router/BACnetPhysicalRouter.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/HostInSweep.h"
 #include "stack/oom/Sweep.h"
+#include "stack/services/files/FileAccessChoice.h"
 #include "support/FakeHost.h"
 #include "support/LogCapture.h"
 
@@ -79,6 +82,18 @@ struct FromMstp {
 };
 using Step = std::variant<FromIp, FromMstp, uint64_t>;
 
+// Gives the next tick a BACnet/IP frame of an NPDU, to the device or to the local broadcast address.
+void QueueIp(FakeHost& host, std::string_view npdu, bool broadcast = false,
+             std::string_view peer = FakeHost::kPeerIpAddress) {
+  const FailingAllocator::Pause pause;
+  Octets8 octets = Hex(std::string(broadcast ? "81 0B 00 00 " : "81 0A 00 00 ") + std::string(npdu));
+  octets[2] = static_cast<uint8_t>(octets.size() >> 8);
+  octets[3] = static_cast<uint8_t>(octets.size());
+  host.Queue({.octets = octets,
+              .peer = Hex(peer),
+              .localEndpoint = Hex(broadcast ? FakeHost::kIpBroadcastAddress : FakeHost::kOwnIpAddress)});
+}
+
 // A device that routes between BACnet/IP port 1 on network 10 and MS/TP port 3, with MAC 1, on network 30.
 class Router {
  public:
@@ -131,15 +146,7 @@ class Router {
 
   void Play(const Step& step) {
     if (const auto* frame = std::get_if<FromIp>(&step)) {
-      {
-        const FailingAllocator::Pause pause;
-        Octets8 octets = Hex(std::string(frame->broadcast ? "81 0B 00 00 " : "81 0A 00 00 ") + frame->npdu);
-        octets[2] = static_cast<uint8_t>(octets.size() >> 8);
-        octets[3] = static_cast<uint8_t>(octets.size());
-        host.Queue({.octets = octets,
-                    .peer = Hex(kNeighbour),
-                    .localEndpoint = Hex(frame->broadcast ? FakeHost::kIpBroadcastAddress : FakeHost::kOwnIpAddress)});
-      }
+      QueueIp(host, frame->npdu, frame->broadcast, kNeighbour);
       host.Run();
     } else if (const auto* station = std::get_if<FromMstp>(&step)) {
       {
@@ -201,6 +208,14 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
       {"an I-Am from BACnet/IP, and a Who-Is for it",
        {FromIp{"01 00 10 00 C4 02 00 00 09 22 01 E0 91 03 21 07", true}, FromMstp{5, "01 20 FF FF 00 FF" + apdu}}},
       {"a minute", {uint64_t{30}, uint64_t{30}}},
+      {"I-Could-Be-Router-To-Network", {FromIp{"01 80 02 00 28 32"}}},
+      {"Initialize-Routing-Table-Ack", {FromIp{"01 80 07 01 00 28 00 00"}}},
+      {"Establish-Connection-To-Network and Disconnect-Connection-To-Network",
+       {FromIp{"01 80 08 00 28 00"}, FromIp{"01 80 09 00 28"}}},
+      {"a network layer message of a reserved type", {FromIp{"01 80 14 01 02"}}},
+      {"a Who-Is-Router-To-Network for the line's network, routed", {FromIp{"01 A0 00 1E 01 05 FF 00 00 1E"}}},
+      {"a Who-Is from a network behind another router, and an answer to it",
+       {FromIp{"01 08 00 28 01 63 10 08", true}, FromMstp{5, "01 20 00 28 01 63 FF" + apdu}}},
   };
   std::vector<Operation> operations;
   for (const bool isProxying : {false, true}) {
@@ -428,6 +443,302 @@ TEST_F(LayersOfAStack, CallsOfADevice) {
   };
   std::vector<Operation> operations;
   for (const DeviceCall& call : calls) operations.push_back(Calling(call));
+  Sweep(operations);
+}
+
+// A device with one object of each type that the services below name, an Analog Value 1 whose value the host serves,
+// a File 3, and logs that record a change of the clock.
+std::shared_ptr<FakeHost> MakeServingDevice() {
+  auto host = std::make_shared<FakeHost>();
+  host->AddIpDevice();
+  host->AcceptWrites();
+  for (const ObjectType type : {ObjectType::analogInput, ObjectType::analogValue, ObjectType::calendar,
+                                ObjectType::notificationClass, ObjectType::lifeSafetyPoint, ObjectType::channel,
+                                ObjectType::trendLog, ObjectType::eventLog, ObjectType::trendLogMultiple}) {
+    host->stack.AddObject(FakeHost::kDevice, {type, 1});
+  }
+  host->stack.AddFileObject(FakeHost::kDevice, 3, true, false, 1);
+  host->Serve({ObjectType::analogValue, 1}, PropertyId::presentValue, 20.0f);
+  // The time synchronizations below set the clock a day on.
+  host->callbacks.CallbackSetSystemTime = [clock = &host->now](uint32_t, HostDate, HostTime) {
+    *clock += 24 * 3600;
+    return true;
+  };
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+// Each request of a peer reaches its service's processor; afterwards the device still answers a ReadProperty as it
+// answered it after the request with every allocation succeeding.
+TEST_F(LayersOfAStack, RequestsToADevice) {
+  // Initiated by device 9: the Analog Input 1 that it reports on, and what it tells.
+  const std::string covValues =
+      " 09 01 1C 02 00 00 09 2C 00 00 00 01 39 00 4E 09 55 2E 44 41 20 00 00 2F 09 6F 2E 82 "
+      "04 00 2F 4F";
+  const std::string eventValues =
+      " 09 01 1C 02 00 00 09 2C 00 00 00 01 3E 19 05 3F 49 01 59 64 69 01 89 01 99 00 A9 "
+      "02 B9 00 CE 1E 0E 29 01 0F 1A 04 00 1F CF";
+  const std::string text = " 0C 02 00 00 09 29 00 3C 00 68 69 21";
+  const std::string transfer = " 09 07 19 01 2E 21 05 2F";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> requests = {
+      {"I-Am", {"10 00 C4 02 00 00 09 22 01 E0 91 03 21 07"}},
+      {"I-Have", {"10 01 C4 02 00 00 09 C4 00 80 00 05 75 04 00 41 56 35"}},
+      {"UnconfirmedCOVNotification", {"10 02" + covValues}},
+      {"ConfirmedCOVNotification", {"00 05 01 01" + covValues}},
+      {"UnconfirmedCOVNotificationMultiple",
+       {"10 0B 09 01 1C 02 00 00 09 29 00 4E 0C 00 00 00 01 1E 09 55 2E 44 41 20 00 00 2F 1F 4F"}},
+      {"UnconfirmedEventNotification", {"10 03" + eventValues}},
+      {"ConfirmedEventNotification", {"00 05 02 02" + eventValues}},
+      {"UnconfirmedPrivateTransfer", {"10 04" + transfer}},
+      {"ConfirmedPrivateTransfer", {"00 05 03 12" + transfer}},
+      {"UnconfirmedTextMessage", {"10 05" + text}},
+      {"ConfirmedTextMessage", {"00 05 04 13" + text}},
+      {"TimeSynchronization", {"10 06 A4 7C 05 02 04 B4 0C 00 00 00"}},
+      {"UTCTimeSynchronization", {"10 09 A4 7C 05 02 04 B4 0C 00 00 00"}},
+      {"Who-Has by name and by identifier", {"10 07 3C 00 41 56 31", "10 07 2C 00 80 00 01"}},
+      {"WriteGroup", {"10 0A 09 01 19 08 2E 09 01 44 41 20 00 00 2F"}},
+      {"You-Are", {"10 0E 21 07 75 04 00 4D 4F 44 75 04 00 53 4E 31 C4 02 00 00 0B"}},
+      {"AcknowledgeAlarm", {"00 05 05 00 09 01 1C 00 00 00 01 29 02 3E 19 05 3F 4C 00 61 62 63 5E 19 06 5F"}},
+      {"AtomicReadFile and AtomicWriteFile",
+       {"00 05 06 07 C4 02 80 00 03 0E 31 00 63 41 42 43 0F", "00 05 07 06 C4 02 80 00 03 0E 31 00 21 10 0F"}},
+      {"AddListElement and RemoveListElement of a date list",
+       {"00 05 08 08 0C 01 80 00 01 19 17 3E A4 7C 05 01 03 3F",
+        "00 05 09 09 0C 01 80 00 01 19 17 3E A4 7C 05 01 03 3F"}},
+      {"CreateObject and DeleteObject", {"00 05 0A 0A 0E 09 02 0F", "00 05 0B 0B C4 00 80 00 02"}},
+      {"DeviceCommunicationControl", {"00 05 0C 11 09 05 19 02"}},
+      {"ReinitializeDevice", {"00 05 0D 14 09 00"}},
+      {"LifeSafetyOperation", {"00 05 0E 1B 09 01 1C 00 61 62 63 29 01 3C 05 40 00 01"}},
+  };
+  std::vector<Operation> operations;
+  for (const auto& [name, apdus] : requests) {
+    std::vector<std::string> npdus;
+    for (const std::string& apdu : apdus) npdus.push_back((apdu.starts_with("00") ? "01 04 " : "01 00 ") + apdu);
+    const auto whole = std::make_shared<std::optional<std::string>>();
+    operations.push_back(
+        {name, [npdus, whole] {
+           auto host = MakeServingDevice();
+           return Trial{[host, npdus] {
+                          for (const std::string& npdu : npdus) {
+                            QueueIp(*host, npdu);
+                            host->Run();
+                          }
+                        },
+                        [host, whole]() -> std::string {
+                          host->TakeSent();
+                          const std::string value = host->Read({ObjectType::analogValue, 1}, PropertyId::presentValue);
+                          if (!whole->has_value()) *whole = value;
+                          if (value == **whole) return {};
+                          return "the device answers a ReadProperty with " + value;
+                        }};
+         }});
+  }
+  Sweep(operations);
+}
+
+// A request of the host to the peer, and what the peer answers it with: each answer an APDU whose "ID" is the invoke ID
+// of the request, or "+N", N seconds that pass.
+struct Exchange {
+  std::string name;
+  std::function<SentRequest(BACnetInterface&)> send;
+  std::vector<std::string> answers;
+};
+
+TEST_F(LayersOfAStack, AnswersToTheHost) {
+  using enum ConfirmedService;
+  static const Octets8 kPeerAddress = Hex(FakeHost::kPeerIpAddress);
+  static const PeerFields kPeer{kPeerAddress, FakeHost::kIpPort, 0, {}};
+  static const Octets8 kRecords = Hex("00 02 AA BB 00 00");
+  constexpr ReadPropertyElement kValue{ObjectType::analogValue, 2, PropertyId::presentValue};
+  constexpr ReadPropertyElement kSlot{ObjectType::analogValue, 2, PropertyId::priorityArray, 8};
+  const auto read = [=](BACnetInterface& stack) {
+    return stack.SendReadProperty(readProperty, kPeer, PropertyArrays(kValue));
+  };
+  const std::string value = " 0C 0C 00 80 00 02 19 55 3E 44 41 AC 00 00 3F";
+  const std::vector<Exchange> exchanges = {
+      {"a ReadProperty and its value", read, {"30 ID" + value}},
+      {"a ReadProperty and its value in two segments",
+       read,
+       {"3C ID 00 04 0C 0C 00 80 00 02 19 55 3E 44", "38 ID 01 04 0C 41 AC 00 00 3F"}},
+      {"a ReadProperty and its error", read, {"50 ID 0C 91 02 91 20"}},
+      {"a ReadProperty and its reject", read, {"60 ID 04"}},
+      {"a ReadProperty and its abort", read, {"71 ID 04"}},
+      {"a ReadProperty that no answer reaches", read, {"+10", "+10", "+10"}},
+      {"a ReadPropertyMultiple and its results",
+       [=](BACnetInterface& stack) {
+         PropertyArrays reads(kValue);
+         const FailingAllocator::Pause pause;
+         reads.Append(kSlot);
+         return stack.SendReadProperty(readPropertyMultiple, kPeer, reads);
+       },
+       {"30 ID 0E 0C 00 80 00 02 1E 29 55 4E 44 41 AC 00 00 4F 29 57 39 08 5E 91 02 91 20 5F 1F"}},
+      {"a WriteProperty and its acknowledgement",
+       [=](BACnetInterface& stack) {
+         return stack.SendWriteProperty(writeProperty, kPeer,
+                                        PropertyArrays(WritePropertyElement{kValue, Datatype::real, "21.5", 8}));
+       },
+       {"20 ID 0F"}},
+      {"an AtomicReadFile and its records",
+       [](BACnetInterface& stack) { return stack.SendAtomicReadFile(kPeer, 1, FileAccess::record, 2, 3); },
+       {"30 ID 06 10 1E 31 02 21 01 63 41 42 43 1F"}},
+      {"an AtomicWriteFile and its acknowledgement",
+       [](BACnetInterface& stack) { return stack.SendAtomicWriteFile(kPeer, 1, FileAccess::record, -1, kRecords); },
+       {"30 ID 07 19 02"}},
+      {"an AtomicWriteFile of a stream in three segments, their Segment-ACKs and its acknowledgement",
+       [](BACnetInterface& stack) {
+         static const Octets8 kStream(4000, 0x5A);
+         return stack.SendAtomicWriteFile(kPeer, 1, FileAccess::stream, 0, kStream);
+       },
+       {"41 ID 00 01", "41 ID 01 01", "41 ID 02 01", "30 ID 07 09 00"}},
+      {"an AtomicWriteFile of a stream in three segments, whose peer asks for a segment again",
+       [](BACnetInterface& stack) {
+         static const Octets8 kStream(4000, 0x5A);
+         return stack.SendAtomicWriteFile(kPeer, 1, FileAccess::stream, 0, kStream);
+       },
+       {"43 ID 00 01", "+5", "+5"}},
+      {"a ReinitializeDevice and its acknowledgement",
+       [](BACnetInterface& stack) {
+         return stack.SendReinitializeDevice(kPeer, ReinitializedStateOfDevice::warmstart, {"ab"});
+       },
+       {"20 ID 14"}},
+  };
+  std::vector<Operation> operations;
+  for (const Exchange& exchange : exchanges) {
+    operations.push_back({exchange.name, [exchange] {
+                            auto host = std::make_shared<FakeHost>();
+                            host->AddIpDevice();
+                            const SentRequest sent = exchange.send(host->stack);
+                            host->Run();
+                            host->TakeSent();
+                            RunInHost(host->callbacks);
+                            EXPECT_TRUE(sent.has_value());
+                            char id[3];
+                            std::snprintf(id, sizeof id, "%02X", sent ? sent->invokeId : 0);
+                            auto steps = std::make_shared<std::vector<Step>>();
+                            for (std::string answer : exchange.answers) {
+                              if (answer.starts_with('+')) {
+                                steps->emplace_back(uint64_t{std::stoull(answer.substr(1))});
+                                continue;
+                              }
+                              answer.replace(answer.find("ID"), 2, id);
+                              steps->emplace_back(FromIp{"01 00 " + answer});
+                            }
+                            return Trial{[host, steps] {
+                              for (const Step& step : *steps) {
+                                if (const auto* frame = std::get_if<FromIp>(&step)) {
+                                  QueueIp(*host, frame->npdu);
+                                  host->Run();
+                                } else {
+                                  host->Advance(std::get<uint64_t>(step));
+                                }
+                              }
+                            }};
+                          }});
+  }
+  Sweep(operations);
+}
+
+// A BACnet/IPv6 frame from node `from` to node `to` (0 for the group), its function and the fields after its length;
+// node n lives at [2001::n]:47808 with VMAC 00 00 n, and the device is node 1, with VMAC 05 EF 9E.
+struct Ipv6Frame {
+  uint8_t from;
+  uint8_t function;
+  std::string fields;
+  uint8_t to = 1;
+};
+// The device sends an NPDU to VMAC 00 00 7, whose address it may not know yet.
+struct ToVmac7 {};
+using Ipv6Step = std::variant<Ipv6Frame, ToVmac7, uint64_t>;
+
+BIpv6Address Ipv6NodeAt(uint8_t node) {
+  if (node == 0) return {0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0};
+  return {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, node, 0xBA, 0xC0};
+}
+
+// A device on BACnet/IPv6 port 6; a BBMD, with node 2 its peer and node 8 a foreign device.
+class Ipv6Device {
+ public:
+  static constexpr uint32_t kPort = 6;
+
+  explicit Ipv6Device(bool isBbmd) {
+    host.AddIpDevice();
+    EXPECT_TRUE(host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, kPort, NetworkType::ipv6,
+                                                                 ProtocolLevel::bacnetApplication, 0,
+                                                                 NetworkNumberQuality::unknown));
+    link.SetLocalAddress(Ipv6NodeAt(1));
+    if (isBbmd) {
+      EXPECT_TRUE(link.SetMode(IPMode::bbmd) && link.AddBroadcastDistributionTableEntry(Ipv6NodeAt(2)));
+      Play(Ipv6Frame{8, 0x09, "00 00 08 00 3C"});
+    }
+    host.Run();
+    host.TakeSent();
+    RunInHost(host.callbacks);
+  }
+
+  void Play(const Ipv6Step& step) {
+    if (const auto* frame = std::get_if<Ipv6Frame>(&step)) {
+      {
+        const FailingAllocator::Pause pause;
+        Octets8 octets = Hex("82 00 00 00 " + frame->fields);
+        octets[1] = frame->function;
+        octets[2] = static_cast<uint8_t>(octets.size() >> 8);
+        octets[3] = static_cast<uint8_t>(octets.size());
+        const BIpv6Address from = Ipv6NodeAt(frame->from);
+        const BIpv6Address to = Ipv6NodeAt(frame->to);
+        host.Queue({.octets = octets,
+                    .peer = {from.begin(), from.end()},
+                    .port = kPort,
+                    .broadcast = frame->to == 0,
+                    .localEndpoint = {to.begin(), to.end()}});
+      }
+      host.Run();
+    } else if (std::holds_alternative<ToVmac7>(step)) {
+      static const Octets8 kFrame = Hex("82 01 00 0D 05 EF 9E 00 00 07 01 00 04");
+      static const Octets8 kVmac = Hex("00 00 07");
+      link.SendEncodedPacket(kFrame, kVmac, false);
+      host.Run();
+    } else {
+      host.Advance(std::get<uint64_t>(step));
+    }
+  }
+
+  FakeHost host;
+  BACnetDataLinkIPv6& link = host.stack.GetDataLinkLayer().GetIpv6DataLink();
+};
+
+TEST_F(LayersOfAStack, FramesThroughAnIpv6Link) {
+  const std::string node7 = " " + ToHex(Ipv6NodeAt(7));
+  const std::string node8 = " " + ToHex(Ipv6NodeAt(8));
+  const std::string whoIs = " 01 00 10 08";
+  const std::vector<std::pair<std::string, std::vector<Ipv6Step>>> exchanges = {
+      {"a ReadProperty", {Ipv6Frame{7, 0x01, "00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4F"}}},
+      {"a broadcast Who-Is", {Ipv6Frame{7, 0x02, "00 00 07" + whoIs, 0}}},
+      {"an Address-Resolution of the device", {Ipv6Frame{7, 0x03, "00 00 07 05 EF 9E", 0}}},
+      {"a Forwarded-Address-Resolution", {Ipv6Frame{2, 0x04, "00 00 08 05 EF 9E" + node8}}},
+      {"a Virtual-Address-Resolution", {Ipv6Frame{7, 0x06, "00 00 07"}}},
+      {"a Forwarded-NPDU", {Ipv6Frame{2, 0x08, "00 00 07" + node7 + whoIs}}},
+      {"a Register-Foreign-Device", {Ipv6Frame{7, 0x09, "00 00 07 00 3C"}}},
+      {"a Delete-Foreign-Device-Table-Entry", {Ipv6Frame{7, 0x0A, "00 00 07" + node7}}},
+      {"a Distribute-Broadcast-To-Network", {Ipv6Frame{8, 0x0C, "00 00 08" + whoIs}}},
+      {"a BVLC-Result", {Ipv6Frame{7, 0x00, "00 00 07 00 30"}}},
+      {"frames for a peer held until its address is known",
+       {ToVmac7{}, ToVmac7{}, Ipv6Frame{7, 0x05, "00 00 07 05 EF 9E"}}},
+      {"frames for a peer held until no answer comes", {ToVmac7{}, uint64_t{3}, uint64_t{3}}},
+      {"a Virtual-Address-Resolution-ACK", {Ipv6Frame{8, 0x07, "00 00 08 05 EF 9E"}}},
+      {"a peer learned, and an hour", {Ipv6Frame{7, 0x02, "00 00 07" + whoIs, 0}, uint64_t{3600}}},
+  };
+  std::vector<Operation> operations;
+  for (const bool isBbmd : {false, true}) {
+    for (const auto& [name, steps] : exchanges) {
+      operations.push_back({(isBbmd ? "to a BBMD, " : "") + name, [steps, isBbmd] {
+                              auto device = std::make_shared<Ipv6Device>(isBbmd);
+                              return Trial{[device, steps] {
+                                for (const Ipv6Step& step : steps) device->Play(step);
+                              }};
+                            }});
+    }
+  }
   Sweep(operations);
 }
 
