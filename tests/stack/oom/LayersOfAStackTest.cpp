@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <variant>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
@@ -314,13 +316,15 @@ TEST_F(LayersOfAStack, FramesThroughABbmd) {
   Sweep(operations);
 }
 
-// The device, a value and the ports, as a ReadPropertyMultiple of every property answers them.
-std::string ShownState(FakeHost& host) {
+// The device, a value and the ports, as a ReadPropertyMultiple of every property answers them; without the device's
+// Database_Revision, where a refused call may count an object that it added and took back.
+std::string ShownState(FakeHost& host, bool isRevisionShown = true) {
   const std::string all = host.Request(ConfirmedService::readPropertyMultiple,
                                        "0C 02 05 EF 9E 1E 09 08 1F 0C 00 80 00 01 1E 09 08 1F 0C 00 80 00 02 1E 09 08 "
                                        "1F 0C 0E 00 00 01 1E 09 08 1F 0C 0E 00 00 07 1E 09 08 1F");
   host.TakeSent();
-  return all;
+  static const std::regex kRevision("29 9B 4E 2[1-4]( [0-9A-F]{2})+? 4F");
+  return isRevisionShown ? all : std::regex_replace(all, kRevision, "29 9B 4E (revision) 4F");
 }
 
 // One call of the host on a device with an Analog Value 1 and a File 3: refused, it changes nothing that the device
@@ -328,6 +332,7 @@ std::string ShownState(FakeHost& host) {
 struct DeviceCall {
   std::string name;
   std::function<std::optional<bool>(FakeHost&, BACnetDBDevice&)> call;
+  bool isRevisionShown = true;
 };
 
 Operation Calling(const DeviceCall& row) {
@@ -340,15 +345,15 @@ Operation Calling(const DeviceCall& row) {
             host->Run();
             host->TakeSent();
             RunInHost(host->callbacks);
-            auto shown = std::make_shared<std::string>(ShownState(*host));
+            auto shown = std::make_shared<std::string>(ShownState(*host, row.isRevisionShown));
             auto answer = std::make_shared<std::optional<bool>>();
             return Trial{[host, row, answer] {
                            *answer = row.call(*host, host->Device());
                            host->Run();
                          },
-                         [host, shown, answer, whole]() -> std::string {
+                         [host, row, shown, answer, whole]() -> std::string {
                            host->TakeSent();
-                           const std::string now = ShownState(*host);
+                           const std::string now = ShownState(*host, row.isRevisionShown);
                            if (!whole->has_value()) *whole = answer->value_or(true) ? now : *shown;
                            if (!answer->has_value()) {
                              return now == *shown || now == **whole ? "" : "the call left the device showing " + now;
@@ -359,6 +364,14 @@ Operation Calling(const DeviceCall& row) {
                            return {};
                          }};
           }};
+}
+
+// Network Port 7 of that type, whose properties its type enables; refused, it leaves no port behind, and the
+// Database_Revision counts the port added and deleted again.
+std::function<std::optional<bool>(FakeHost&, BACnetDBDevice&)> AddingPort(NetworkType type) {
+  return [type](FakeHost& host, BACnetDBDevice&) {
+    return host.stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, 7, type, {});
+  };
 }
 
 TEST_F(LayersOfAStack, CallsOfADevice) {
@@ -420,6 +433,11 @@ TEST_F(LayersOfAStack, CallsOfADevice) {
        [](FakeHost&, BACnetDBDevice& device) { return device.EnableNetworkPortEthernetProperties(7, {}); }},
       {"EnableNetworkPortVirtualProperties",
        [](FakeHost&, BACnetDBDevice& device) { return device.EnableNetworkPortVirtualProperties(7, {}); }},
+      {"AddNetworkPortObject of BACnet/IPv6", AddingPort(NetworkType::ipv6), false},
+      {"AddNetworkPortObject of MS/TP", AddingPort(NetworkType::mstp), false},
+      {"AddNetworkPortObject of BACnet/SC", AddingPort(NetworkType::secureConnect), false},
+      {"AddNetworkPortObject of Ethernet", AddingPort(NetworkType::ethernet), false},
+      {"AddNetworkPortObject of a virtual network", AddingPort(NetworkType::virtual_), false},
       {"SetServiceEnabled",
        [](FakeHost& host, BACnetDBDevice&) {
          return host.stack.SetServiceEnabled(FakeHost::kDevice, ServicesSupported::readRange, false);
@@ -459,6 +477,14 @@ std::shared_ptr<FakeHost> MakeServingDevice() {
   }
   host->stack.AddFileObject(FakeHost::kDevice, 3, true, false, 1);
   host->Serve({ObjectType::analogValue, 1}, PropertyId::presentValue, 20.0f);
+  host->Device().SetPropertyWritable({ObjectType::calendar, 1}, PropertyId::dateList, true);
+  host->Device().GetObjectTypeSetting(ObjectType::analogValue)->SetCreatable(true);
+  // The host takes every object, reinitialization, communication control and text message.
+  host->callbacks.CallbackCreateObject = [](auto&&...) { return true; };
+  host->callbacks.CallbackDeleteObject = [](auto&&...) { return true; };
+  host->callbacks.CallbackReinitializeDevice = [](auto&&...) { return true; };
+  host->callbacks.CallbackDeviceCommunicationControl = [](auto&&...) { return true; };
+  host->callbacks.HookTextMessage = [](auto&&...) { return true; };
   // The time synchronizations below set the clock a day on.
   host->callbacks.CallbackSetSystemTime = [clock = &host->now](uint32_t, HostDate, HostTime) {
     *clock += 24 * 3600;
@@ -504,8 +530,8 @@ TEST_F(LayersOfAStack, RequestsToADevice) {
       {"AtomicReadFile and AtomicWriteFile",
        {"00 05 06 07 C4 02 80 00 03 0E 31 00 63 41 42 43 0F", "00 05 07 06 C4 02 80 00 03 0E 31 00 21 10 0F"}},
       {"AddListElement and RemoveListElement of a date list",
-       {"00 05 08 08 0C 01 80 00 01 19 17 3E A4 7C 05 01 03 3F",
-        "00 05 09 09 0C 01 80 00 01 19 17 3E A4 7C 05 01 03 3F"}},
+       {"00 05 08 08 0C 01 80 00 01 19 17 3E 0C 7C 05 01 03 3F",
+        "00 05 09 09 0C 01 80 00 01 19 17 3E 0C 7C 05 01 03 3F"}},
       {"CreateObject and DeleteObject", {"00 05 0A 0A 0E 09 02 0F", "00 05 0B 0B C4 00 80 00 02"}},
       {"DeviceCommunicationControl", {"00 05 0C 11 09 05 19 02"}},
       {"ReinitializeDevice", {"00 05 0D 14 09 00"}},
@@ -738,6 +764,78 @@ TEST_F(LayersOfAStack, FramesThroughAnIpv6Link) {
                               }};
                             }});
     }
+  }
+  Sweep(operations);
+}
+
+// The procedures that replace a certificate of the peer's BACnet/SC port 2, whose Files are 1 (operational), 3 and 4
+// (issuers), each answered in turn by the APDU that ends the procedure, "ii" the invoke ID of the request it answers.
+TEST_F(LayersOfAStack, RemoteFileProcedures) {
+  const std::string port = "0C 0C 0E 00 00 02 ";
+  const std::vector<std::string> references = {"30 ii " + port + "1A 01 FF 3E C4 02 80 00 03 C4 02 80 00 04 3F",
+                                               "30 ii " + port + "1B 40 00 02 3E C4 02 80 00 01 3F",
+                                               "30 ii 06 11 0E 31 00 62 AA BB 0F"};
+  const auto then = [&](std::initializer_list<std::string> more) {
+    std::vector<std::string> answers = references;
+    answers.insert(answers.end(), more);
+    return answers;
+  };
+  using Kind = RemoteFileProcedureKind;
+  const std::vector<std::tuple<std::string, Kind, std::vector<std::string>>> procedures = {
+      {"a removal of an issuer", Kind::removeIssuer, then({"20 ii 0F", "20 ii 14"})},
+      {"a removal of an issuer that the peer refuses to reinitialize for", Kind::removeIssuer,
+       then({"20 ii 0F", "50 ii 14 91 04 91 1A"})},
+      {"a write of an issuer", Kind::writeIssuer, then({"30 ii 07 09 00", "20 ii 0F", "20 ii 14"})},
+      {"a write of an issuer that the peer rejects", Kind::writeIssuer, then({"60 ii 09", "60 ii 00"})},
+      {"a renewal whose peer does not answer", Kind::renewOperationalCertificate, {"+10", "+10", "+10", "+10"}},
+  };
+  std::vector<Operation> operations;
+  for (const auto& [name, kind, answers] : procedures) {
+    operations.push_back({name, [kind, answers] {
+                            auto host = std::make_shared<FakeHost>();
+                            host->AddIpDevice();
+                            host->Run();
+                            host->TakeSent();
+                            RunInHost(host->callbacks);
+                            auto order = std::make_shared<RemoteFileProcedureOrder>();
+                            order->kind = kind;
+                            order->connectionString = Hex(FakeHost::kPeerIpAddress);
+                            order->networkPortInstance = FakeHost::kIpPort;
+                            order->remoteNetworkPort = 2;
+                            order->certificateToKeep = Hex("AA BB");
+                            order->certificateToWrite = Hex("CC");
+                            return Trial{[host, order, answers] {
+                              std::optional<RemoteFileProcedureOrder> given;
+                              {
+                                const FailingAllocator::Pause pause;
+                                given = *order;
+                              }
+                              if (host->stack.GetRemoteFileProcedures().Start(std::move(*given)) == 0) return;
+                              host->Run();
+                              for (const std::string& answer : answers) {
+                                if (answer.starts_with('+')) {
+                                  host->Advance(std::strtoull(answer.c_str() + 1, nullptr, 10));
+                                  continue;
+                                }
+                                {
+                                  const FailingAllocator::Pause pause;
+                                  // The last confirmed request sent: | BVLC 4 | NPDU 01 04 | type | sizes | invoke ID |
+                                  const auto request = std::ranges::find_if(
+                                      host->sent.rbegin(), host->sent.rend(), [](const auto& sent) {
+                                        return sent.octets.size() > 8 && sent.octets[6] >> 4 == 0;
+                                      });
+                                  if (request == host->sent.rend()) return;
+                                  char id[3];
+                                  std::snprintf(id, sizeof id, "%02X", request->octets[8]);
+                                  std::string apdu = answer;
+                                  apdu.replace(apdu.find("ii"), 2, id);
+                                  host->TakeSent();
+                                  QueueIp(*host, "01 00 " + apdu);
+                                }
+                                host->Run();
+                              }
+                            }};
+                          }});
   }
   Sweep(operations);
 }
