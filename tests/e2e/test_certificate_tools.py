@@ -221,7 +221,7 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
     run_manual_commands(authority, "## 3. Getting", revoking)
     run_manual_commands(authority, "## 3. Getting", revoking, block=1)
     shutil.copy(authority / "ca-crl.pem", certs / "issuer-crl.pem")
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in run_hub(
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in run_hub(
         "--config", "hub.conf", "--inspect", authority / "lost.pem"
     ).stdout
 
@@ -246,7 +246,8 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
         device("kept")
         with pytest.raises(Exception):
             device("lost")
-        hub.wait_for('REJECTED - client certificate failed verification: "certificate revoked"')
+        hub.wait_for("REJECTED - the certificate of the device at 127.0.0.1 failed verification: The device's certificate "
+                     'is revoked: the list of CN="Building 7 CA" in issuer-crl.pem names it')
 
         # Issuer files replaced by hand are read at a restart: until then the hub serves what it read, and says so.
         other = Authority(tmp_path / "other", "Other CA")
@@ -273,7 +274,9 @@ def test_the_manuals_own_ca_revokes_a_device_that_the_hub_then_refuses(run_hub, 
         hub.wait_for('there is no revocation list from "CN=Building 7 CA" in issuer-crl.pem, a CA that the hub trusts')
         with pytest.raises(Exception):
             device("kept")
-        hub.wait_for('REJECTED - client certificate failed verification: "unable to get certificate CRL"')
+        no_list = ('The hub has issuer-crl.pem but no CRL from CN="Building 7 CA", the CA that issued the device\'s '
+                   "certificate, so it refuses it (certificate ")
+        hub.wait_for(re.escape(no_list) + r'.*\. Add the CRL of CN="Building 7 CA" to issuer-crl\.pem, or remove')
         health = get(hub, "/health")
         assert health.status == 503 and health.json["problem"].startswith("Revocation lists current: There is no")
         rows = checklist(hub)

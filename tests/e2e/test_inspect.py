@@ -110,7 +110,10 @@ def test_dates_and_issuers(inspect, installed_ca, tmp_path):
     stranger = Authority(tmp_path / "other", "Other CA")
     report = inspect(stranger.issue("foreign").certificate_pem + stranger.certificate_pem)
     assert report.startswith("f is 2 items. 1 problem found")
-    assert "(verify error 19)\n         -> This certificate was not signed by a CA this hub trusts." in report
+    # Told as the hub's TLS tells the device whose certificate it is.
+    assert ('[FAIL] Signed by this hub\'s CA: The chain that the device sent ends at CN="Other CA", a root CA that this '
+            'hub does not trust (OpenSSL: "self-signed certificate in certificate chain", verify error 19)\n'
+            '         -> Get the device a certificate from a CA that the hub trusts') in report
     assert "[INFO] One of this hub's issuers: the hub does not trust this CA" in report
     assert "[PASS] One of this hub's issuers" in inspect(installed_ca.certificate_pem)
 
@@ -120,7 +123,7 @@ def test_a_certificate_is_verified_through_the_chain_in_its_file(inspect, instal
     as_ca = [x509.BasicConstraints(ca=True, path_length=None)]
     middle.certificate = installed_ca._certify(middle.name, middle.key.public_key(), 100, as_ca)
     device = middle.issue("device").certificate_pem
-    assert "(verify error 20)" in inspect(device)
+    assert "verify error 20)" in inspect(device)
     assert "All checks passed." in inspect(device + middle.certificate_pem)
 
 
@@ -134,7 +137,21 @@ def test_a_two_level_ca_is_judged_as_the_hubs_tls_judges_it(inspect, tmp_path, r
     assert "All checks passed." in inspect(issuing.issue("device").certificate_pem)
     assert "All checks passed." in inspect(issuing.issue("device").chain_pem)
     other = Authority(tmp_path / "other", "Site Issuing CA", parent=Authority(tmp_path / "other root", "Other Root"))
-    assert "-> This certificate was not signed by a CA this hub trusts." in inspect(other.issue("device").chain_pem)
+    refused = inspect(other.issue("device").chain_pem)
+    assert 'The chain that the device sent ends at CN="Site Issuing CA", issued by CN="Other Root"' in refused
+    # A sibling issuing CA under the trusted root is trusted through it, not a CA to add as an issuer, unless the root
+    # revoked it.
+    sibling_ca = Authority(tmp_path / "sibling", "Site Sibling CA", parent=root)
+    sibling = inspect(sibling_ca.issue("device").chain_pem)
+    leads = 'One of this hub\'s issuers: not itself, but it leads to "CN=Site Root CA", which the hub trusts'
+    assert (f"[INFO] {leads}" in sibling) == root_is_issuer
+    assert ("add it as the hub's second issuer" in sibling) != root_is_issuer
+    if root_is_issuer:
+        lists = tmp_path / "certs/issuer-crl.pem"
+        lists.write_bytes(root.revocation_list(sibling_ca) + issuing.revocation_list() + sibling_ca.revocation_list())
+        kept_out = f'[WARN] {leads}, but issuer-crl.pem keeps its devices out (OpenSSL: "certificate revoked")'
+        assert kept_out in inspect(sibling_ca.issue("device").chain_pem)
+        lists.unlink()
 
     hub_file = inspect((tmp_path / "certs/operational-certificate.pem").read_bytes())
     assert "[FAIL]" not in hub_file
@@ -171,8 +188,8 @@ def test_usages_and_unprintable_extensions(inspect, installed_ca, tmp_path):
     certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, extensions)
     report = inspect(certificate.public_bytes(Encoding.PEM))
     # OpenSSL refuses a missing Extended Key Usage and a missing Key Usage alike; the advice names the one lacking.
-    advice = "(verify error 26)\n         -> OpenSSL refuses it because its Extended Key Usage has no clientAuth."
-    assert advice in report
+    assert "isn't allowed for TLS clients: its Extended Key Usage has no clientAuth (OpenSSL: " in report
+    assert "verify error 26)\n         -> Ask your CA for a new one: the CA must sign it with the line " in report
     assert "[FAIL] Extended Key Usage: clientAuth NO, serverAuth yes" in report
     assert "[FAIL] Key Usage: no digitalSignature (it holds keyAgreement)\n" in report
     assert "    Extension (2.999.1): (raw) 01AB\n" in report
@@ -183,7 +200,7 @@ def test_usages_and_unprintable_extensions(inspect, installed_ca, tmp_path):
     ]
     certificate = installed_ca._certify(device.certificate.subject, device.key.public_key(), 100, usages)
     report = inspect(certificate.public_bytes(Encoding.PEM))
-    assert "(verify error 26)\n         -> OpenSSL refuses it because its Key Usage has no digitalSignature." in report
+    assert "isn't allowed for TLS clients: its Key Usage has no digitalSignature (OpenSSL: " in report
     assert "[PASS] Extended Key Usage: clientAuth yes" in report and "[FAIL] Key Usage: no digitalSignature" in report
 
     # A certificate for the hub's key is the hub's, whatever file it came in: it must serve devices too.
@@ -209,16 +226,20 @@ def test_revocation(inspect, installed_ca, tmp_path):
     assert "[PASS] Not revoked (issuer-crl.pem)" in report and ACCEPTED in report
     # The chain is sound, but no row may promise what the revocation row refutes.
     report = inspect(revoked.certificate_pem)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in report
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in report
     assert "[PASS] Signed by this hub's CA: chains to the hub's issuer, with the usage a device needs\n" in report
     assert "Revoked certificates: 1" in inspect(crl)
     assert "[PASS] Issued by one of this hub's issuers: signed by \"CN=Test CA\"" in inspect(crl)
     assert "[FAIL] Current" in inspect(installed_ca.revocation_list(days=-0.1))
     # A delta list, issued after the full one, is not read: the full one still revokes.
     delta = installed_ca.revocation_list(issued=-0.01, delta_of=1)
-    assert "[WARN] Full list: a delta list" in inspect(delta)
+    report = inspect(delta)
+    assert "[WARN] Full list: a delta list" in report and "the hub checks" not in report
+    assert '[INFO] Issued by one of this hub\'s issuers: signed by "CN=Test CA", but as a delta list the hub' in report
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl + delta)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in inspect(
+        revoked.certificate_pem
+    )
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
     # A list that the hub's clock puts in the future, another CA's list, and one that names the hub's CA but is not
     # signed by it, each keep out every device of the hub's CA.
@@ -231,9 +252,11 @@ def test_revocation(inspect, installed_ca, tmp_path):
     impostor = Authority(tmp_path / "impostor", "Test CA")
     assert "but that CA's key did not sign it" in inspect(impostor.revocation_list())
     (tmp_path / "certs/issuer-crl.pem").write_bytes(other.revocation_list())
-    assert "has no CRL from this certificate's issuer" in inspect(good.certificate_pem)
+    assert 'The hub has issuer-crl.pem but no CRL from CN="Test CA", the CA that issued' in inspect(good.certificate_pem)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(impostor.revocation_list())
-    assert "was not signed with that CA's key" in inspect(good.certificate_pem)
+    assert 'The revocation list in issuer-crl.pem that names CN="Test CA" was not signed by that CA' in inspect(
+        good.certificate_pem
+    )
     (tmp_path / "certs/issuer-crl.pem").write_bytes(crl)
     # With a second CA trusted, the hub's own CA's list alone keeps out that CA's devices; both lists together do not.
     (tmp_path / "certs/issuer-certificate-2.pem").write_bytes(other.certificate_pem)
@@ -255,7 +278,7 @@ def test_revocation(inspect, installed_ca, tmp_path):
     # A damaged list neither hides the one after it nor passes unremarked.
     damaged = b"-----BEGIN X509 CRL-----\n!!!!\n-----END X509 CRL-----\n"
     (tmp_path / "certs/issuer-crl.pem").write_bytes(damaged + crl)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in inspect(revoked.certificate_pem)
     report = inspect(damaged + crl)
     assert "== f (block 1: damaged) (unknown)\n  [FAIL] Parses: a PEM block that OpenSSL can't read" in report
     assert "Revoked certificates: 1" in report
@@ -263,7 +286,7 @@ def test_revocation(inspect, installed_ca, tmp_path):
     # CAs often hand the list out in DER; it is read alike, in the hub's file and on its own.
     der = installed_ca.revocation_list(revoked, encoding=Encoding.DER)
     (tmp_path / "certs/issuer-crl.pem").write_bytes(der)
-    assert '[FAIL] Not revoked (issuer-crl.pem): OpenSSL: "certificate revoked"' in inspect(revoked.certificate_pem)
+    assert "[FAIL] Not revoked (issuer-crl.pem): The device's certificate is revoked: the list of " in inspect(revoked.certificate_pem)
     report = inspect(der)
     assert "(DER)" in report and "Revoked certificates: 1" in report and "[PASS] Current" in report
 

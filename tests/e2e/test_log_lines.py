@@ -149,7 +149,7 @@ def test_every_line_of_the_log_file_is_dated_and_levelled(start_hub, authority, 
     other_hub.settimeout(10)
     with other_hub, other_hub.accept()[0] as raw, contextlib.suppress(OSError):
         strangers.issue("other hub").tls_context(server=True).wrap_socket(raw, server_side=True).recv(1)
-    hub.wait_for("the hub's certificate failed verification")
+    hub.wait_for("the hub that it dialled failed verification")
     device = open_device(hub).join()
     device.send_raw(b"\x01\x0c\x00\x01\x02")  # An Encapsulated-NPDU cut short in its addresses, which the stack logs.
     device.leave()
@@ -172,9 +172,11 @@ def test_every_line_of_the_log_file_is_dated_and_levelled(start_hub, authority, 
                  "] BACnet/SC: reloading certificates - restarting the listener"]:
         assert seen in text
     assert re.search(r"\[ERROR\] ::\w+::\S+\(\) in file: \S+\(\d+\) - Error: ", text)
-    assert re.search(r"\[WARNING\] SC TLS handshake REJECTED - .* issuer CN=\"[^\"]*\", from 127\.0\.0\.7$", text, re.M)
+    assert re.search(r"\[WARNING\] SC TLS handshake REJECTED - the certificate of the device at 127\.0\.0\.7 failed "
+                     r"verification: .* \(certificate CN=\"stranger\" issued by CN=\"Test CA\", sent alone; OpenSSL: ", text)
     assert re.search(r"\[WARNING\] BACnet/SC: Connect\(\"wss://127\.0\.0\.1:\d+/\"\) failed \(peer 127\.0\.0\.1:\d+\): TLS "
-                     r"handshake REJECTED - the hub's certificate failed verification: .* subject CN=\"other hub\"", text)
+                     r"handshake REJECTED - the certificate of the hub that it dialled failed verification: .* "
+                     r"\(certificate CN=\"other hub\" issued by CN=\"Test CA\"", text)
     assert re.search(r"\[WARNING\] SC revocation \(listener\): CRL from \"Test CA\", .* 0 day\(s\) from now - DUE", text)
     # The library's notes on its own working tell an operator nothing.
     assert "lws:" not in text

@@ -10,6 +10,7 @@ import types
 import zipfile
 
 import pytest
+import websockets
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import ec
@@ -17,6 +18,7 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 from hub_process import LISTENING, wait_until
 from pki import Authority, Identity
+from sc_device import Device, Network
 from web_client import cari_response, get, signing_request
 
 
@@ -150,17 +152,15 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tls-failed", "tlsv1 alert unknown ca", ["The device at A4 didn't accept the hub's certificate"]),
         ("tls-failed", "unsupported protocol", ["The device at A5 doesn't speak TLS 1.3"]),
         ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
-        ("tls-refused", "self-signed certificate", ["wasn't signed by this hub's CA. (CN \"S\" at A7)"]),
-        ("tls-refused", "CRL has expired", ["The revocation list (issuer-crl.pem) is out of date."]),
-        ("tls-refused", "certificate has expired", ["The device's certificate has expired."]),
-        ("tls-refused", "unable to get certificate CRL", ["no CRL from this device's CA"]),
-        ("tls-refused", "unsuitable certificate purpose", ["isn't allowed for TLS clients"]),
-        ("tls-refused", "odd", ['device at A12 (CN "S", issued by "I").']),
-        ("refused", "Duplicate VMAC", ["Give each device its own VMAC"]),
-        ("refused", "no Hello option", ["set sc-accept-device-without-hello = true in the hub's configuration file (or "
-                                        "start the hub with --sc-accept-device-without-hello on)"]),
-        ("busy", "", ["Infobusy"]),
-        ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A16."]),
+        # The hub's own words for the cause and what to do, with the device's certificate named.
+        ("tls-refused", "unable to get local issuer certificate (OpenSSL verify error 20)",
+         ['Cause words. (device "S" at A7, issued by "I")Fix words.  [unable to get local issuer certificate']),
+        ("tls-refused", "odd", ['device at A8 (CN "S", issued by "I").']),
+        # The hub's next step where it knows one, else what it told the device.
+        ("refused", "Duplicate VMAC", ["Connect-Request.Fix words."]),
+        ("refused", "no Hello option", ["Connect-Request.no Hello option"]),
+        ("busy", "the hub already has 9 open BACnet/SC sockets", ["open BACnet/SC sockets, the most it keeps."]),
+        ("head-refused", "bad request: a header line has no colon (RFC 9112).", ["request of the device at A12."]),
         # A device that went as it meant to is no cause for a warning; one that the hub ended, or that was lost, is.
         ("disconnected", "the device asked to disconnect (Disconnect-Request, acknowledged)", ['Info"S" disconnected']),
         ("disconnected", "the device ended it: close code 1000", ['Info"S" disconnected']),
@@ -168,25 +168,14 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("disconnected", "the device ended it: close code 1011", ['Warning"S" disconnected']),
         ("disconnected", "the hub ended it: close code 1002 (unmasked frame)", ['Warning"S" disconnected']),
         ("disconnected", "lost: it ended without a close frame", ['Warning"S" disconnected']),
-        # The list's own dates and signature, not the device's certificate.
-        ("tls-refused", "CRL is not yet valid", ["The revocation list (issuer-crl.pem) was issued after the hub's clock"]),
-        ("tls-refused", "CRL signature failure", ["that names this device's CA was not signed by that CA"]),
-        # A CA above the device's own: revoked by its issuer, or without its issuer's list.
-        ("tls-refused", 'certificate revoked (OpenSSL verify error 23): "CN=Issuing B", a CA of its chain, is revoked '
-         'by "CN=Site Policy CA"', ["A CA of the device's chain is revoked (issuer-crl.pem), so the hub refuses every "
-                                    "device below it."]),
-        ("tls-refused", 'unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from '
-         '"CN=Site Root", which issued "CN=Site Policy CA" of its chain', ["no CRL from a CA of this device's chain"]),
-        # Past the first link the certificate out of its dates is the CA's, and the hub names it.
-        ("tls-refused", 'certificate has expired (OpenSSL verify error 10): the CA certificate "CN=Site CA" expired on '
-         "2026-Dec-01 (certificate has expired), so no certificate that it signed verifies",
-         ["The certificate of the device's CA is out of its dates, so the hub refuses every device of that CA."]),
     ]
     common = {"time": "T", "subject": "S", "issuer": "I"}
     events = [
         common | {"sequence": n + 1, "kind": kind, "address": f"A{n}", "detail": detail}
         for n, (kind, detail, _) in enumerate(cases)
     ]
+    events[7] |= {"cause": "Cause words", "fix": "Fix words."}
+    events[9] |= {"fix": "Fix words."}
     page.open(start_hub())
     page.answer("/api/diagnostics", {"events": events})
     page.wait_for_poll("/api/diagnostics")
@@ -194,8 +183,6 @@ def test_connection_events_are_explained_once_each(page, start_hub):
     rows = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
     for row, words in zip(rows, [words for _, _, entries in cases for words in entries], strict=True):
         assert words in row
-    # The advice names the step of "Add a device" that gets a device its certificate.
-    assert "from the same CA as the hub (Add a device, step 2)" in rows[7]
     assert not any("does not name" in row for row in rows)
 
 
@@ -225,11 +212,67 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw:
         refuse_the_hubs_name(raw, ssl.create_default_context(cadata=authority.certificate_pem.decode()), host)
         wait_until(lambda: "didn't accept the hub's certificate" in log_text(page))
-    assert f"the hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
+    # What the hub knows to be wrong leads the causes that it can only guess at.
+    assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
+    assert log_text(page).index("does not name") < log_text(page).index("Otherwise: install the CA certificate")
+    # The console and the log file say what to do in the page's words.
+    advice = (
+        f"The hub's certificate does not name {host}, the address devices are told to dial, so a device that checks "
+        f'the hub\'s name refuses it (Status: "Certificate names the address devices dial"). Otherwise: install the CA '
+        "certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the device as the "
+        "issuer it trusts, and check the device's clock."
+    )
+    assert f" - the device did not accept the hub's certificate. {advice}" in hub.output and advice in log_text(page)
     page.click("[data-open-log]")
     for width in (1366, 390):
         page.resize(width, 900)
         page.driver.save_screenshot(str(page.downloads.with_name(f"unnamed-address-{width}.png")))
+
+
+def test_a_refused_device_of_a_sites_pki_is_named_with_its_ca_and_what_to_do(page, start_hub, tmp_path):
+    """A root, a policy CA and issuing CAs below it; the hub is of one of them and trusts the root."""
+    root = Authority(tmp_path / "root", "Site Root")
+    policy = Authority(tmp_path / "policy", "Site Policy CA", parent=root)
+    building_a = Authority(tmp_path / "a", "Building A CA", parent=policy)
+    building_b = Authority(tmp_path / "b", "Building B CA", parent=policy)
+    building_a.issue("hub").install_as_hub(tmp_path / "certs", trusting=root)
+    site_c = Authority(tmp_path / "c", "Site C Issuing CA", parent=Authority(
+        tmp_path / "c-policy", "Site C Policy CA", parent=Authority(tmp_path / "c-root", "Site C Root")))
+    hub = start_hub("--log-file", "hub.log")
+    page.open(hub, "/#devices")
+    hub.wait_for(LISTENING)
+    network = Network()
+    try:
+        # The hub holds its own issuing CA, not its sibling's: a device of that one must send its chain.
+        for device, send_chain in [(building_b.issue("b-7"), False), (site_c.issue("c-9"), True)]:
+            with pytest.raises((OSError, EOFError, websockets.WebSocketException)):
+                Device(network, hub.sc_port, device.tls_context(trusting=root, send_chain=send_chain)).join()
+        Device(network, hub.sc_port, building_b.issue("b-8").tls_context(trusting=root, send_chain=True)).join()
+    finally:
+        network.close()
+    alone = ('The device\'s certificate was issued by CN="Building B CA", a CA that this hub does not hold, and the '
+             "device sent it alone, without the CA certificates that lead to one that the hub trusts")
+    send = 'If CN="Building B CA" is below a CA that the hub trusts, have the device send its chain'
+    wait_until(lambda: alone in log_text(page) and "Site C Policy CA" in log_text(page))
+    entries = page.run("return [...document.getElementById('events').children].map((row) => row.textContent)")
+    (entry,) = [entry for entry in entries if alone in entry]
+    assert 'device "b-7" at 127.0.0.1, issued by "Building B CA"' in entry and send in entry
+    page.click("[data-open-log]")
+    page.resize(1366, 900)
+    page.run("[...document.getElementById('events').children].find((row) => row.textContent.includes(arguments[0]))"
+             ".scrollIntoView()", alone)
+    page.driver.save_screenshot(str(page.downloads.with_name("refused-sibling-1366.png")))
+    assert hub.stop() == 0
+
+    # The log file tells the operator as much as the page: the device's certificate, its CA and where the chain
+    # stopped, the cause and what to do.
+    log = (tmp_path / "hub.log").read_text()
+    assert f"failed verification: {alone}" in log and send in log
+    assert ('The chain that the device sent ends at CN="Site C Policy CA", issued by CN="Site C Root", which is not a '
+            'CA that this hub trusts') in log
+    assert ('(certificate CN="c-9" issued by CN="Site C Issuing CA"; verification stopped at CN="Site C Policy CA" '
+            'issued by CN="Site C Root", sent with its chain; OpenSSL: "unable to get local issuer certificate"') in log
+    assert 'CN="b-8"' not in log and "SC audit: device at 127.0.0.1:" in log
 
 
 def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub, hub_identity, open_device, authority):
@@ -559,6 +602,6 @@ def test_a_device_refused_for_its_key_usage_is_told_which_usage_it_lacks(
     with pytest.raises(Exception):
         open_device(hub, device).join()
     # OpenSSL's one error for both usages; the device has clientAuth, and lacks digitalSignature.
-    wait_until(lambda: "isn't allowed for TLS clients (its Key Usage has no digitalSignature)" in log_text(page))
+    wait_until(lambda: "isn't allowed for TLS clients: its Key Usage has no digitalSignature" in log_text(page))
     assert "Ask your CA for a new one with digitalSignature in its key usage." in log_text(page)
     assert "no clientAuth" not in log_text(page)

@@ -185,7 +185,7 @@ def test_devices_come_and_go_without_a_reload(page, start_hub, hub_identity, aut
     page.click("#log-toggle")
     with pytest.raises((OSError, websockets.WebSocketException)):
         open_device(hub, Authority(tmp_path / "other", "Other CA").issue("stranger"))
-    page.wait_for("#events", "The device's certificate wasn't signed by this hub's CA.")
+    page.wait_for("#events", 'The device\'s certificate was issued by CN="Other CA", a CA that this hub does not hold')
     newcomer.leave()
     page.wait_for("#devicelist", "None. Devices dial wss://")
 

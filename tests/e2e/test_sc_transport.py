@@ -59,7 +59,9 @@ def test_a_device_given_the_wrong_scheme_or_port_is_told_on_the_console(start_hu
     # A client that leaves in the middle of its hello.
     with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as device:
         device.sendall(bytes.fromhex("16030100c8010000c40303") + bytes(32))
-    hub.wait_for(r"unexpected eof.* - the connection closed during the handshake\. Usual causes: the device sent no")
+    # The hub's certificate names no address, which leads the causes that the hub can only guess at.
+    hub.wait_for(r"unexpected eof.* - the connection closed during the handshake\. The hub's certificate does not name "
+                 r".* Other causes: the device sent no")
     anonymous = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
     anonymous.check_hostname, anonymous.verify_mode = False, ssl.CERT_NONE
     with socket.create_connection(("127.0.0.1", hub.http_port), timeout=10) as raw:
@@ -110,7 +112,10 @@ def test_a_revocation_list_that_runs_out_keeps_the_connected_and_refuses_the_nex
     device.heartbeat()
     with pytest.raises(Exception):
         open_device(hub).join()
-    hub.wait_for('REJECTED - client certificate failed verification: "CRL has expired"')
+    refusal = ('REJECTED - the certificate of the device at 127.0.0.1 failed verification: The revocation list of '
+               'CN="Test CA" in issuer-crl.pem is out of date, so the hub refuses every device of that CA (certificate '
+               'CN="device" issued by CN="Test CA"')
+    hub.wait_for(re.escape(refusal) + r'.*\. Get a fresh CRL from CN="Test CA"\.')
     device.heartbeat()
     assert hub.output.count("has EXPIRED") == 1
 
@@ -137,8 +142,10 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
         with pytest.raises(Exception):
             device_of("B").join()
         hub.wait_for(
-            r'REJECTED - client certificate failed verification: "certificate revoked" \(OpenSSL error code 23: '
-            r'"CN=Issuing B", a CA of its chain, is revoked by "CN=Site Policy CA"\)'
+            r'REJECTED - the certificate of the device at 127\.0\.0\.1 failed verification: A CA of the device\'s chain, '
+            r'CN="Issuing B", is revoked by the list of CN="Site Policy CA" in issuer-crl\.pem, so the hub refuses every '
+            r'device below it \(certificate CN="device of B" issued by CN="Issuing B"; .*\. Get the device a certificate '
+            r"from a CA that is not revoked\."
         )
         # The hub holds the root, the policy CA and its own issuing CA; B's list counts for the devices that bring B.
         assert checklist(hub)["revocation"]["detail"].startswith("3 revocation lists are in use")
@@ -160,7 +167,8 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
         assert (health.status, health.json["status"]) == (503, "degraded")
         with pytest.raises(Exception):
             device_of("A").join()
-        hub.wait_for('there is no revocation list from "CN=Site Root", which issued "CN=Site Policy CA" of its chain')
+        hub.wait_for('The hub has issuer-crl.pem but no CRL from CN="Site Root", the CA that issued CN="Site Policy CA" in '
+                     "the device's chain, so it refuses it")
 
         # The policy CA installed beside the root, as a site's CA bundle holds them: the chain ends at the policy CA,
         # and the root's list is read for it all the same.
@@ -175,12 +183,16 @@ def test_a_ca_revoked_above_its_devices_keeps_them_out_and_a_ca_without_a_list_i
                 continue
             with pytest.raises(Exception):
                 device_of("A").join()
+            # Trusted itself, the policy CA is told as one that the hub trusts, not as one below it.
             hub.wait_for(
-                r'"certificate revoked" \(OpenSSL error code 23: "CN=Site Policy CA", a CA of its chain, is revoked by '
-                r'"CN=Site Root"\)',
+                r'A CA that this hub trusts, CN="Site Policy CA", is revoked by the list of CN="Site Root" in '
+                r"issuer-crl\.pem",
                 since,
             )
             wait_until(lambda: checklist(hub)["revocation"]["status"] == "fail")
+            assert checklist(hub)["revocation"]["detail"].startswith(
+                '"CN=Site Policy CA", a CA that the hub trusts, is revoked by the list from "CN=Site Root"'
+            )
             assert get(hub, "/health").status == 503
     finally:
         network.close()
@@ -343,7 +355,8 @@ def test_a_device_that_breaks_the_framing_is_closed_with_1002_and_no_other(
         opcode, payload = _first_frame_after_upgrade(hub, tls, request, then)
         assert (opcode, payload[:2]) == (8, struct.pack("!H", code)), (request, then, payload)
         assert reason is None or payload[2:] == reason, (then, payload)
-    hub.wait_for(r'\(127\.0\.0\.1:\d+\) broke the WebSocket framing \(unmasked frame\) - closing \(1002\)')
+    hub.wait_for(r"device at 127\.0\.0\.1:\d+ \(connection \d+\) broke the WebSocket framing \(unmasked frame\) - closing "
+                 r"\(1002\)")
     wait_until(lambda: len(_events(hub, "disconnected")) == len(cases))
     details = [event["detail"] for event in _events(hub, "disconnected")]
     assert details[:3] == ["the hub ended it: close code 1002 (unmasked frame)"] * 3
@@ -416,8 +429,10 @@ def test_a_device_whose_first_record_comes_late_and_in_pieces_joins(start_hub, a
         while len(received.partition(b"\r\n\r\n")[2]) < 3:
             raw.sendall(outgoing.read())
             incoming.write(raw.recv(16384))
+            # A read gives one record: the answer and the frame may have come in one segment.
             with contextlib.suppress(ssl.SSLWantReadError):
-                received += device.read(16384)
+                while chunk := device.read(16384):
+                    received += chunk
     head, _, frame = received.partition(b"\r\n\r\n")
     assert head.startswith(b"HTTP/1.1 101 ") and (frame[0], frame[2]) == (0x82, Function.CONNECT_ACCEPT), received
     with silent:
@@ -506,6 +521,40 @@ def test_the_connection_log_says_who_ended_each_connection(start_hub, authority,
         "the hub ended it: close code 1001 (it restarted its listener to use new certificates)"
     )
     open_device(hub).join().heartbeat()
+
+
+def test_an_ordinary_leave_and_a_refused_request_each_write_the_hubs_own_line_alone(
+    start_hub, authority, hub_identity, open_device, tmp_path
+):
+    hub = start_hub("--log-file", "hub.log")
+    hub.wait_for(LISTENING)
+    # A device that leaves closes its end right behind its Disconnect-Request, before the hub's answer can reach it.
+    tls = authority.issue("device").tls_context(trusting=authority)
+    with socket.create_connection(("127.0.0.1", hub.sc_port), timeout=10) as raw, tls.wrap_socket(raw) as device:
+        device.sendall(UPGRADE)
+        while b"\r\n\r\n" not in device.recv(4096):
+            pass
+        request = struct.pack(">6s16sHH", b"\x02\0\0\0\0\x07", os.urandom(16), 1600, 1497)
+        device.sendall(_frame(0x82, Message(Function.CONNECT_REQUEST, 1, request, destination_options=HELLO_OPTION).encode()))
+        hub.wait_for("is BACnet/SC device VMAC 02:00:00:00:00:07")
+        device.sendall(_frame(0x82, Message(Function.DISCONNECT_REQUEST, 2).encode()) + _close(1000))
+    hub.wait_for(r"SC audit: device at 127\.0\.0\.1:\d+ \(connection 1\) disconnected")
+    # One that leaves the Hello option out is told of the setting that admits it.
+    refused = open_device(hub).request_connection(hello=False)
+    assert refused.function == Function.RESULT
+    hub.wait_for("set sc-accept-device-without-hello = true")
+    assert hub.stop() == 0
+
+    lines = (tmp_path / "hub.log").read_text().splitlines()
+    audit = [line.split("] ", 1)[1] for line in lines if "SC audit: device at" in line and "(connection 1)" in line]
+    assert [re.sub(r"127\.0\.0\.1:\d+|UUID [0-9a-f-]+", "-", line) for line in audit] == [
+        'SC audit: device at - (connection 1) connected, certificate "CN = device"',
+        'SC audit: device at - (connection 1) is BACnet/SC device VMAC 02:00:00:00:00:07, -, certificate "CN = device" '
+        "- connected",
+        'SC audit: device at - (connection 1) disconnected - BACnet/SC device VMAC 02:00:00:00:00:07, -, certificate '
+        '"CN = device" - the device ended it: close code 1000',
+    ]
+    assert [line for line in lines if "[ERROR]" in line or "TX 0 bytes" in line or " in file: " in line] == []
 
 
 def test_failed_handshakes_and_the_librarys_lines_are_counted_once_a_minute(start_hub, hub_identity):

@@ -108,8 +108,13 @@ void LwsLogBridge(int level, const char* line) {
 ScTlsFiles TlsFilesOf(const HubContext& hub) {
   const CertLayout::HubCertPaths& paths = hub.certificates.Paths();
   const std::string layout = paths.kind == CertLayout::LayoutKind::cari ? "" : CertLayout::KindName(paths);
-  return {
-      hub.certificates.TrustedIssuersPath(), paths.opr, paths.key, paths.issuerCrl, HubOptions(hub.settings), layout};
+  return {hub.certificates.TrustedIssuersPath(),
+          paths.opr,
+          paths.key,
+          paths.issuerCrl,
+          HubOptions(hub.settings),
+          layout,
+          DefaultHubUri(hub.settings)};
 }
 
 void NameTlsFiles(HubContext& hub) { hub.transport.Configure(TlsFilesOf(hub), kHubSubprotocol); }

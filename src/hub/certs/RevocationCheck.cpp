@@ -128,6 +128,19 @@ int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context) {
   return next ? next(ok, context) : ok;
 }
 
+bool TrustedByStore(X509_STORE_CTX* context, const X509* certificate) {
+  X509_STORE* store = context ? X509_STORE_CTX_get0_store(context) : nullptr;
+  if (!certificate || !store || X509_STORE_lock(store) != 1) return false;
+  bool trusted = false;
+  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  for (int index = 0; index < sk_X509_OBJECT_num(objects) && !trusted; ++index) {
+    const X509* held = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, index));
+    trusted = held && X509_cmp(held, certificate) == 0;
+  }
+  X509_STORE_unlock(store);
+  return trusted;
+}
+
 std::string ListAboveText(X509_STORE_CTX* context, int code) {
   if (X509_STORE_CTX_get_error_depth(context) == 0 || (code != X509_V_ERR_CERT_REVOKED && !IsListError(code))) {
     return {};
@@ -136,11 +149,15 @@ std::string ListAboveText(X509_STORE_CTX* context, int code) {
   if (!ca) return {};
   const std::string name = Quoted(NameText(X509_get_subject_name(ca)));
   const std::string issuer = Quoted(NameText(X509_get_issuer_name(ca)));
-  if (code == X509_V_ERR_CERT_REVOKED) return name + ", a CA of its chain, is revoked by " + issuer;
-  if (code == X509_V_ERR_UNABLE_TO_GET_CRL) {
-    return "there is no revocation list from " + issuer + ", which issued " + name + " of its chain";
+  // Trusted beside the CA above it, a CA is checked against that one's list all the same.
+  const bool trusted = TrustedByStore(context, ca);
+  if (code == X509_V_ERR_CERT_REVOKED) {
+    return name + (trusted ? ", a CA that the hub trusts" : ", a CA of its chain") + ", is revoked by " + issuer;
   }
-  return "it is the list from " + issuer + ", which issued " + name + " of its chain";
+  const std::string which = name + (trusted ? ", a CA that the hub trusts" : " of its chain");
+  if (code == X509_V_ERR_UNABLE_TO_GET_CRL)
+    return "there is no revocation list from " + issuer + ", which issued " + which;
+  return "it is the list from " + issuer + ", which issued " + which;
 }
 
 }  // namespace CertStore

@@ -18,9 +18,13 @@ void CheckRevocationOfEveryLink(X509_STORE* store);
 // the hub trusts a CA above it as well, it is checked against that one's list all the same, and so on up.
 int SpareTrustedCaFromListAbove(int ok, X509_STORE_CTX* context);
 
+// Whether the store of the verification holds the certificate as one that it trusts.
+bool TrustedByStore(X509_STORE_CTX* context, const X509* certificate);
+
 // For a refusal on a revocation list past the first link, the CA of the chain at fault and the CA whose list it was:
 // ""CN=Issuing B", a CA of its chain, is revoked by "CN=Site Policy CA"", or "there is no revocation list from
-// "CN=Site Root", which issued "CN=Site Policy CA" of its chain"; empty for any other failure.
+// "CN=Site Root", which issued "CN=Site Policy CA" of its chain"; a CA that the hub trusts is told as one. Empty for
+// any other failure.
 std::string ListAboveText(X509_STORE_CTX* context, int code);
 
 }  // namespace CertStore

@@ -110,7 +110,8 @@ bool IssuerLists::ClockSuspect(Clock::time_point now) const {
   return verdict == ListVerdict::notYetValid || (verdict == ListVerdict::expired && LongPast(*Judged(now), now));
 }
 
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas) {
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
+                                const CertificateList& trusted) {
   IssuerRevocation revocation;
   std::vector<X509*> authorities;  // the first certificate of each CA, by name as OpenSSL matches lists
   for (const OpenSsl::X509Ptr& ca : cas) {
@@ -120,6 +121,9 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
     if (same != authorities.end()) continue;
     authorities.push_back(ca.get());
     revocation.issuers.push_back({NameText(X509_get_subject_name(ca.get())), {}});
+    revocation.issuers.back().trusted = std::ranges::any_of(trusted, [&](const OpenSsl::X509Ptr& issuer) {
+      return X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_get_subject_name(ca.get())) == 0;
+    });
   }
   // A chain ends at the first CA that the hub trusts, but that CA is checked against the list of one above it that
   // the hub holds too.
@@ -139,8 +143,15 @@ IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateL
     if (revoked) revocation.issuers[index].revokedBy = NameText(X509_get_subject_name(*signer));
   }
   for (const OpenSsl::CrlPtr& list : lists) {
-    if (IsDeltaList(list.get())) continue;  // as the handshake leaves it unread
     const X509_NAME* name = X509_CRL_get_issuer(list.get());
+    if (IsDeltaList(list.get())) {  // as the handshake leaves it unread
+      for (size_t index = 0; index < authorities.size(); ++index) {
+        if (X509_NAME_cmp(X509_get_subject_name(authorities[index]), name) == 0) {
+          revocation.issuers[index].hasDeltaList = true;
+        }
+      }
+      continue;
+    }
     bool known = false;
     for (size_t index = 0; index < authorities.size(); ++index) {
       if (X509_NAME_cmp(X509_get_subject_name(authorities[index]), name) != 0) continue;
@@ -181,8 +192,9 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
   const ListDates* list = issuer.Judged(now);
   // A CA's list is read for the certificates that it issued, CAs among them: without it none below verifies.
   constexpr char kEvery[] = "every device of that CA or of a CA below it";
+  // Trusted beside the CA above it, a CA is still checked against that one's list.
   const std::string whose =
-      issuer.above.empty() ? ", a CA that the hub trusts" : ", a CA below one that the hub trusts";
+      issuer.trusted || issuer.above.empty() ? ", a CA that the hub trusts" : ", a CA below one that the hub trusts";
   if (issuer.Revoked()) {
     return Quoted(issuer.issuer) + whose + ", is revoked by the list from " + Quoted(issuer.revokedBy) +
            ", so the hub refuses " + kEvery + " (\"certificate revoked\")";
@@ -190,6 +202,7 @@ std::string ListRefusalText(const IssuerLists& issuer, Clock::time_point now,
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
       return "there is no revocation list from " + Quoted(issuer.issuer) + " in issuer-crl.pem" + whose +
+             (issuer.hasDeltaList ? " (only a delta list, which the hub does not read)" : "") +
              ", so the hub refuses " + kEvery + " (\"unable to get certificate CRL\")" +
              (otherIssuers.empty() ? std::string()
                                    : "; the file's other lists are from " + QuotedNameList(otherIssuers) +
@@ -222,7 +235,8 @@ std::string ListRefusalFix(const IssuerLists& issuer, Clock::time_point now, con
   }
   switch (issuer.Verdict(now)) {
     case ListVerdict::none:
-      return "Add the current revocation list of " + Quoted(issuer.issuer) + " to " + path +
+      return std::string("Add the ") + (issuer.hasDeltaList ? "full, current" : "current") + " revocation list of " +
+             Quoted(issuer.issuer) + " to " + path +
              " (the file may hold the lists of several CAs), or remove the file to stop checking revocation." +
              kTakenUp;
     case ListVerdict::notYetValid:

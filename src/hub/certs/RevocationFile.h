@@ -91,6 +91,10 @@ struct IssuerLists {
   std::string above = {};
   // The CA of the hub's chains whose list, with its signature, names this one, on one line; empty when none does.
   std::string revokedBy = {};
+  // The hub trusts it itself (it is one of the issuers), rather than only through a CA above it.
+  bool trusted = false;
+  // The file holds a delta list of it, which the hub leaves unread.
+  bool hasDeltaList = false;
 
   // Revoked by the CA above it: the hub refuses every device below it, also where it trusts this CA itself.
   bool Revoked() const { return !above.empty() && !revokedBy.empty(); }
@@ -117,8 +121,9 @@ struct IssuerRevocation {
 };
 
 // Matches the lists to the CAs `cas` as OpenSSL does, by name, and checks their signatures with the CAs' keys. Each
-// CA is linked to the CA of `cas` that issued it.
-IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas);
+// CA is linked to the CA of `cas` that issued it. Those named as in `trusted`, the hub's issuers, are marked so.
+IssuerRevocation ListsOfIssuers(const RevocationLists& lists, const CertificateList& cas,
+                                const CertificateList& trusted = {});
 
 // "\"CN=A\", \"CN=B\" and \"CN=C\"".
 std::string QuotedNameList(const std::vector<std::string>& names);

@@ -22,6 +22,7 @@
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RefusalCause.h"
 #include "platform/FileReading.h"
 
 namespace CertStore {
@@ -155,7 +156,7 @@ int StopPastDeadline(int ok, X509_STORE_CTX* context) {
 }
 
 bool Verify(X509* certificate, Certificates chain, Certificates issuers, int purpose, const Deadline& deadline,
-            std::string& message) {
+            std::string& message, RefusalCause& cause) {
   const OpenSsl::BorrowedX509StackPtr untrusted(sk_X509_new_null());
   const OpenSsl::StorePtr store(X509_STORE_new());
   const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
@@ -173,20 +174,21 @@ bool Verify(X509* certificate, Certificates chain, Certificates issuers, int pur
   if (X509_verify_cert(context.get()) == 1) return true;
   const int code = X509_STORE_CTX_get_error(context.get());
   message = RefusalText(context.get(), certificate, issuers, purpose, code);
+  cause = CauseOfCode(code, X509_STORE_CTX_get_error_depth(context.get()));
   return false;
 }
 
 // Each issuer is tried alone first: of two with the same name, as during a CA's renewal, OpenSSL may pick the wrong
 // one.
 bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates issuers, int purpose,
-                          const Deadline& deadline, std::string& message) {
+                          const Deadline& deadline, std::string& message, RefusalCause& cause) {
   message = "no issuer certificate";
   for (size_t index = 0; index < issuers.size(); ++index) {
     if (index > 0 && deadline.Passed(message)) return false;
-    if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, deadline, message)) return true;
+    if (Verify(certificate, chain, issuers.subspan(index, 1), purpose, deadline, message, cause)) return true;
   }
   return issuers.size() > 1 && !deadline.Passed(message) &&
-         Verify(certificate, chain, issuers, purpose, deadline, message);
+         Verify(certificate, chain, issuers, purpose, deadline, message, cause);
 }
 
 bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message) {
@@ -249,7 +251,8 @@ bool CheckKey(Stage& stage, Certificates operational, std::string& message) {
               "File instead)");
 }
 
-bool CheckUse(const Deadline& deadline, Certificates operational, Certificates issuers, std::string& message) {
+bool CheckUse(const Deadline& deadline, Certificates operational, Certificates issuers, std::string& message,
+              RefusalCause& cause) {
   X509* certificate = operational.front().get();
   if (X509_check_ca(certificate) != 0) {
     return Fail(message,
@@ -258,9 +261,12 @@ bool CheckUse(const Deadline& deadline, Certificates operational, Certificates i
   }
   for (const Purpose& purpose : kPurposes) {
     std::string problem;
-    if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, deadline, problem)) continue;
+    if (VerifyAgainstIssuers(certificate, operational.subspan(1), issuers, purpose.id, deadline, problem, cause)) {
+      cause = RefusalCause::none;
+      continue;
+    }
     if (deadline.Passed(message)) return false;
-    if (IsIssuerOutOfDates(problem) || IsTooWeakForTls(problem)) return Fail(message, problem);
+    if (cause == RefusalCause::caOutOfDates || cause == RefusalCause::tooWeak) return Fail(message, problem);
     return Fail(message, Format("the operational certificate does not verify as a %s certificate against the issuer "
                                 "certificates (%s)",
                                 purpose.name, problem.c_str()));
@@ -374,13 +380,19 @@ std::string NotACertificateAuthority(X509* certificate) {
 }
 
 bool ValidateStage(Stage& stage, std::string& message) {
+  RefusalCause ignored = RefusalCause::none;
+  return ValidateStage(stage, message, ignored);
+}
+
+bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause) {
+  cause = RefusalCause::none;
   CertificateList issuers;
   CertificateList operational;
   Deadline deadline{stage};
   const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
                      ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
                      deadline.Uncharged([&] { return CheckKey(stage, operational, message); }) &&
-                     CheckUse(deadline, operational, issuers, message);
+                     CheckUse(deadline, operational, issuers, message, cause);
   ERR_clear_error();
   return valid;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/Stage.h"
 
 // Nothing reaches the certificate folder unless the hub could run with it.
@@ -21,7 +22,6 @@ std::string NotACertificateAuthority(X509* certificate);
 
 // How a refusal begins when a CA certificate is out of its dates: only the CA can mend that, so it is named.
 inline constexpr char kIssuerOutOfDates[] = "the CA certificate ";
-inline bool IsIssuerOutOfDates(std::string_view reason) { return reason.starts_with(kIssuerOutOfDates); }
 inline constexpr char kIssuerOutOfDatesFix[] =
     "The CA must renew its own certificate (for the same key, with a later end date) and send a new response that "
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
@@ -54,6 +54,8 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code);
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.
 bool ValidateStage(Stage& stage, std::string& message);
+// The same, with the cause when a certificate failed verification (none for any other failure).
+bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause);
 
 // Writes a certificate signing request to a File at once, if it is sound and for the hub's key or its pending key.
 bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std::string& message);

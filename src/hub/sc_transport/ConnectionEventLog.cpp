@@ -31,12 +31,12 @@ std::string UtcNowText() {
 }  // namespace
 
 void RecordConnectionEvent(std::string kind, std::string address, std::string subject, std::string issuer,
-                           std::string detail) {
+                           std::string detail, std::string cause, std::string fix) {
   std::string time = UtcNowText();
   EventLog& log = TheEventLog();
   const std::lock_guard lock(log.mutex);
   log.events.push_back({++log.lastSequence, std::move(time), std::move(kind), std::move(address), std::move(subject),
-                        std::move(issuer), std::move(detail)});
+                        std::move(issuer), std::move(detail), std::move(cause), std::move(fix)});
   if (log.events.size() > kKeptEvents) log.events.pop_front();
 }
 

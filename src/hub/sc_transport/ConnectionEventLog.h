@@ -14,6 +14,8 @@ struct ScConnectionEvent {
   std::string subject;
   std::string issuer;
   std::string detail;
+  std::string cause;  ///< What went wrong, in the operator's words; empty where the kind and detail say it.
+  std::string fix;    ///< What to do about it; may be empty.
 };
 
 namespace ScEventKind {
@@ -34,7 +36,7 @@ inline constexpr char kTrustChanged[] =
 }  // namespace ScEventKind
 
 void RecordConnectionEvent(std::string kind, std::string address, std::string subject, std::string issuer,
-                           std::string detail);
+                           std::string detail, std::string cause = {}, std::string fix = {});
 
 /// The kept events whose sequence number is above `cursor`, oldest first.
 std::vector<ScConnectionEvent> ConnectionEventsSince(uint64_t cursor);

@@ -34,6 +34,7 @@ void ScAdmission::ReportBusy(const std::string& address, size_t openSockets) {
   RecordConnectionEvent(ScEventKind::kBusy, address, "", "",
                         Format("the hub already has %zu open BACnet/SC sockets", openSockets));
   LogFromPeer(QVRLog::LogSender(address), LogLevel::warning,
-              "SC: refusing a new connection from %s - %zu BACnet/SC sockets are open, the most the hub keeps",
+              "SC: refusing a new connection from %s - %zu BACnet/SC sockets are open, the most the hub keeps. Raise "
+              "sc-max-hub-connections, or disconnect a device",
               address.c_str(), openSockets);
 }

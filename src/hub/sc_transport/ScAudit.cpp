@@ -1,5 +1,7 @@
 #include "hub/sc_transport/ScAudit.h"
 
+#include <cctype>
+
 #include "common/Log.h"
 #include "common/Text.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
@@ -65,35 +67,61 @@ std::string RefusalReason(Octets result) {
                 Read16(result, kErrorCodeAt));
 }
 
-// Devices of an earlier edition of Annex AB send no Hello option; a compatibility setting admits them.
-std::string AdmittingSetting(Octets result) {
+// What to do about a refusal, as the log and the connection log tell it; empty where the hub knows nothing to do.
+std::string RefusalAdvice(Octets result) {
   constexpr std::string_view kWithoutHello = "Connect messages require the Hello destination option";
+  constexpr unsigned kResources = 3;
+  constexpr unsigned kNoSpaceToAddPeer = 19;
+  constexpr unsigned kNodeDuplicateVmac = 151;
   if (result.size() < kErrorDetailsAt || result[kResultCodeAt] != kNak) return "";
   const std::string_view details(reinterpret_cast<const char*>(result.data()) + kErrorDetailsAt,
                                  result.size() - kErrorDetailsAt);
-  if (details != kWithoutHello) return "";
-  return " - to admit a device that leaves the Hello option out, set sc-accept-device-without-hello = true in the "
-         "hub's configuration file (or start it with --sc-accept-device-without-hello on) and restart the hub";
+  // Devices of an earlier edition of Annex AB send no Hello option; a compatibility setting admits them.
+  if (details == kWithoutHello) {
+    return "to admit a device that leaves the Hello option out, set sc-accept-device-without-hello = true in the "
+           "hub's configuration file (or start it with --sc-accept-device-without-hello on) and restart the hub";
+  }
+  if (Read16(result, kErrorCodeAt) == kNodeDuplicateVmac) {
+    return "another connected device already uses this VMAC: give each device its own VMAC (or restart the "
+           "duplicate)";
+  }
+  if (Read16(result, kErrorClassAt) == kResources && Read16(result, kErrorCodeAt) == kNoSpaceToAddPeer) {
+    return "the hub holds as many devices as it takes: raise sc-max-hub-connections, or disconnect a device";
+  }
+  return "";
+}
+
+std::string Sentence(std::string text) {
+  if (text.empty()) return text;
+  text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+  return text + ".";
 }
 
 void LogAccepted(const ScPeerInfo& peer) {
-  Log(LogLevel::info, "SC audit: peer \"%s\" (%s) is BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - connected",
-      peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str());
+  Log(LogLevel::info, "SC audit: %s is BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - connected",
+      DeviceLabel(peer).c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str());
   RecordConnectionEvent(ScEventKind::kAccepted, peer.address, peer.certificateSubject, "",
                         "VMAC " + peer.vmac + ", UUID " + peer.uuid);
 }
 
-void LogRefused(const ScPeerInfo& peer, const std::string& reason, const std::string& admittedBy) {
+void LogRefused(const ScPeerInfo& peer, const std::string& reason, const std::string& advice) {
   Log(LogLevel::warning,
-      "SC audit: peer \"%s\" (%s) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - Connect-Request refused by "
-      "the hub: %s%s",
-      peer.name.c_str(), peer.address.c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str(),
-      reason.c_str(), admittedBy.c_str());
+      "SC audit: %s - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - Connect-Request refused by the hub: "
+      "%s%s",
+      DeviceLabel(peer).c_str(), peer.vmac.c_str(), peer.uuid.c_str(), peer.certificateSubject.c_str(), reason.c_str(),
+      advice.empty() ? "" : (" - " + advice).c_str());
   RecordConnectionEvent(ScEventKind::kRefused, peer.address, peer.certificateSubject, "",
-                        "Connect-Request refused: " + reason + " (VMAC " + peer.vmac + ")");
+                        "Connect-Request refused: " + reason + " (VMAC " + peer.vmac + ")", "", Sentence(advice));
 }
 
 }  // namespace
+
+std::string DeviceLabel(const ScPeerInfo& peer) {
+  constexpr std::string_view kNumberMark = "|client=";
+  const size_t mark = peer.name.rfind(kNumberMark);
+  const std::string number = mark == std::string::npos ? "" : peer.name.substr(mark + kNumberMark.size());
+  return "device at " + peer.address + (number.empty() ? "" : " (connection " + number + ")");
+}
 
 size_t BvlcHeaderLength(Octets frame) {
   const auto header = QVRBACnetStack::PeekHeader(frame);
@@ -122,7 +150,7 @@ std::string LogAudit(ScPeerInfo& peer, Octets frame, ScTransportStats& stats) {
   }
   if (!HasFunction(frame, BvlcFunction::result)) return "";
   const std::string reason = RefusalReason(Payload(frame));
-  LogRefused(peer, reason, AdmittingSetting(Payload(frame)));
+  LogRefused(peer, reason, RefusalAdvice(Payload(frame)));
   ++stats.connectRequestsRefused;
   return CloseReason("Connect-Request refused: " + reason);
 }

@@ -13,6 +13,10 @@ struct ScTransportStats;
 
 // Ties a WebSocket to a BACnet/SC device for the audit trail, by looking into the frames of the connect exchange.
 
+/// How the log names a device: by its address, and the number that the hub gave its connection, as in
+/// "device at 192.0.2.7:50123 (connection 12)". The stack's name for it is no help to an operator.
+std::string DeviceLabel(const ScPeerInfo& peer);
+
 /// The length of a BVLC-SC message's header with its options (clause AB.2.1), or 0 when it is incomplete.
 size_t BvlcHeaderLength(std::span<const uint8_t> frame);
 

@@ -4,6 +4,7 @@
 
 #include "common/Text.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
+#include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTls.h"
 #include "platform/net/ListeningSocket.h"
 #include "platform/net/TlsKeyUpdates.h"
@@ -129,7 +130,7 @@ bool ScConnection::HasUnwrittenFrames() const {
   return phase == Phase::open && (transmitQueue.Frames() != 0 || lws_partial_buffered(handle));
 }
 
-std::string ScConnection::Label() const { return (dialled ? "hub \"" : "\"") + peer.name + "\""; }
+std::string ScConnection::Label() const { return dialled ? "hub \"" + peer.name + "\"" : DeviceLabel(peer); }
 
 // The hub acknowledges a Disconnect-Request and then closes the WebSocket itself, so the close frame alone would blame
 // the hub for what the peer asked. Only a close frame that left counts as the hub's.

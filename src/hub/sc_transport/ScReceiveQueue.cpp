@@ -54,6 +54,11 @@ size_t ScReceiveQueue::WaitingFrames(std::string_view connectionString) const {
   return connection == turns_.end() ? 0 : (*connection)->waitingFrames;
 }
 
+bool ScReceiveQueue::HasStatusEvent(std::string_view connectionString) const {
+  return std::ranges::any_of(
+      events_, [&](const QueuedEvent& queued) { return queued.event.connectionString == connectionString; });
+}
+
 void ScReceiveQueue::QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status,
                                       uint16_t closeCode) {
   events_.push_back({{nextSequence_++, connection->peer.name, status, closeCode}, connection});

@@ -60,6 +60,8 @@ class ScReceiveQueue {
   }
   size_t Size() const { return size_; }
   size_t WaitingFrames(std::string_view connectionString) const;
+  /// Whether a status change of the connection waits for the stack.
+  bool HasStatusEvent(std::string_view connectionString) const;
 
   void QueueStatusEvent(const std::shared_ptr<ScConnection>& connection, ScWebSocketStatus status, uint16_t closeCode);
 

@@ -119,8 +119,10 @@ std::string ScStackGlue::SenderOfHandledFrame() const {
   const std::string certificate =
       Format("certificate CN \"%s\", %s", peer.certificateCommonName.c_str(), peer.address.c_str());
   if (handledOrigin_) {
-    return Format("node VMAC %s through %s (%s)", VmacText(*handledOrigin_).c_str(), handledFrom_->Label().c_str(),
-                  certificate.c_str());
+    // A device's label has its address; a hub connection's has its URI.
+    const std::string address = handledFrom_->dialled ? ", " + peer.address : "";
+    return Format("node VMAC %s through %s (certificate CN \"%s\"%s)", VmacText(*handledOrigin_).c_str(),
+                  handledFrom_->Label().c_str(), peer.certificateCommonName.c_str(), address.c_str());
   }
   return Format("device VMAC %s, %s", peer.vmac.empty() ? "?" : peer.vmac.c_str(), certificate.c_str());
 }
@@ -164,6 +166,16 @@ uint16_t ScStackGlue::SendMessageForPort(const uint8_t* message, uint16_t length
 // failure.
 void ScStackGlue::ReportFailedSend(std::string_view name) const {
   static constexpr char kLine[] = "TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - FAILED (unknown/closed peer)";
+  // A peer that leaves may close its end before the answer to its last message can reach it: no fault of anyone's.
+  if (transport_.IsEnding(name)) {
+    if (logMessages_) {
+      Print(LogLevel::info, stdout,
+            "TX 0 bytes to SC peer \"%.*s\" (Network Port %u) - not sent: the connection is "
+            "closing\n",
+            static_cast<int>(name.size()), name.data(), networkPortInstance_);
+    }
+    return;
+  }
   if (logMessages_) {
     Log(LogLevel::warning, kLine, static_cast<int>(name.size()), name.data(), networkPortInstance_);
     return;

@@ -21,12 +21,14 @@
 #include "common/OpenSslHandles.h"
 #include "common/Text.h"
 #include "common/TimeText.h"
+#include "hub/certs/CertificateNames.h"
 #include "hub/certs/CertificateUsage.h"
 #include "hub/certs/FileAccessAdvice.h"
 #include "hub/certs/HubChain.h"
 #include "hub/certs/HubKeyPassword.h"
 #include "hub/certs/Messages.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/RevocationCheck.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Validation.h"
@@ -253,43 +255,84 @@ void RememberSourceAddress(SSL* session) {
 // minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
 constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s%s";
 
-// What OpenSSL's reason means, and what to do, as the connection log on the web page tells it. The first match counts.
+// What OpenSSL's reason means, and what to do. The first match counts. The log line and the connection log on the web
+// page take what to do from here.
 struct HandshakeAdvice {
   std::initializer_list<std::string_view> reasons;
-  const char* text;
+  const char* what;
+  const char* fix;
+  bool mayRefuseHub = false;  // the device may have refused the hub's certificate
 };
+constexpr char kUsualHandshakeCauses[] =
+    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 "
+    "(BACnet/SC needs TLS 1.3), or it did not trust the hub's certificate (install the CA certificate that Add a "
+    "device names, step 3, as its issuer). The device's own log usually says which.";
 const HandshakeAdvice kHandshakeAdvice[] = {
     {{"did not return a certificate", "certificate required"},
-     "the device sent no certificate. Install the device's own certificate and private key on the device"},
+     "the device sent no certificate",
+     "Install the device's own certificate and private key on the device (Add a device, step 3)."},
     {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
       "alert decrypt error"},
-     "the device did not accept the hub's certificate. Install the CA certificate that the page's Add a device names "
-     "(iss-1.pem, or the root above an issuing CA) on the device as the issuer it trusts, and check the device's "
-     "clock"},
+     "the device did not accept the hub's certificate",
+     "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the "
+     "device as the issuer it trusts, and check the device's clock.",
+     true},
     {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
-     "the device does not speak TLS 1.3, which BACnet/SC needs. Update the device's software"},
+     "the device does not speak TLS 1.3, which BACnet/SC needs",
+     "Update the device's software, or use a client that does TLS 1.3."},
     {{"http request"},
-     "the device spoke plain HTTP, without TLS. Give the device the hub's wss:// URI, not ws:// or http://"},
-    {{"unexpected eof"},
-     "the connection closed during the handshake. Usual causes: the device sent no certificate (install its "
-     "certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), or it did not trust the hub's "
-     "certificate (install the CA certificate that the page's Add a device names as its issuer). The device's own "
-     "log usually says which"},
+     "the device spoke plain HTTP, without TLS",
+     "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://."},
+    {{"unexpected eof"}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
 };
 
-std::string AdviceOn(const std::string& reason) {
+// The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
+int UnnamedHostIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeAddress);
+  return index;
+}
+
+std::string KnownCause(const SSL* session) {
+  const auto* host =
+      session ? static_cast<const std::string*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), UnnamedHostIndex()))
+              : nullptr;
+  if (!host || host->empty()) return {};
+  return "The hub's certificate does not name " + *host +
+         ", the address devices are told to dial, so a device that checks the hub's name refuses it (Status: "
+         "\"Certificate names the address devices dial\").";
+}
+
+// What the hub knows comes first; the causes it can only guess at, or their remedy, follow it.
+std::string AfterKnownCause(const std::string& known, std::string_view hint) {
+  constexpr std::string_view kUsual = "Usual causes: ";
+  if (known.empty()) return std::string(hint);
+  if (hint.starts_with(kUsual)) return known + " Other causes: " + std::string(hint.substr(kUsual.size()));
+  std::string otherwise(hint);
+  if (!otherwise.empty())
+    otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
+  return known + " Otherwise: " + otherwise;
+}
+
+// What OpenSSL's reason means and what to do about it; for a reason that the hub does not know, the usual causes.
+struct HandshakeWords {
+  std::string what;
+  std::string fix;
+};
+
+HandshakeWords AdviceOn(const std::string& reason, const SSL* session) {
   const std::string lower = ToLower(reason);
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
     if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
-      return std::string(" - ") + advice.text;
+      return {advice.what, advice.mayRefuseHub ? AfterKnownCause(KnownCause(session), advice.fix) : advice.fix};
     }
   }
-  return {};
+  return {"the handshake failed", AfterKnownCause(KnownCause(session), kUsualHandshakeCauses)};
 }
-// The address comes last, so that the line reads as it always has up to it.
+// The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
+// cut at 1023 octets, and what to do is the longest part.
 constexpr char kRejectedCertificate[] =
-    "SC TLS handshake REJECTED - client certificate failed verification: \"%s\" (OpenSSL error code %d%s); "
-    "presented cert subject CN=\"%s\" issuer CN=\"%s\", from %s";
+    "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s (%s; OpenSSL: \"%s\", "
+    "error code %d). %s";
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -302,9 +345,13 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
+  const HandshakeWords words = AdviceOn(detail, session);
+  const std::string advice = " - " + words.what + ". " + words.fix;
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
-                kFailedBeforeCertificate, address.c_str(), detail.c_str(), AdviceOn(detail).c_str());
-  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail);
+                kFailedBeforeCertificate, address.c_str(), detail.c_str(), advice.c_str());
+  std::string cause = words.what;
+  cause.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(cause.front())));
+  RecordConnectionEvent(ScEventKind::kTlsFailed, address, "", "", detail, std::move(cause), words.fix);
 }
 
 void FreeHubChain(void*, void* chain, CRYPTO_EX_DATA*, int, long, void*) {
@@ -317,21 +364,28 @@ int HubChainIndex() {
   return index;
 }
 
-// Why a peer's chain was refused past its first link, on a revocation list: the library keeps only the error's code.
-int ListAboveIndex() {
-  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeAddress);
+// Whether the peer sent CA certificates with its own. The verification's untrusted certificates are what it sent, its
+// own first, unless VerifyWithHubChain has added the hub's CAs: that marks what it was sent.
+int SentCasIndex() {
+  static const int index = X509_STORE_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
   return index;
 }
+constinit char kSentAlone = 0;
+constinit char kSentWithCas = 0;
 
+void MarkSentCas(X509_STORE_CTX* verification, const STACK_OF(X509) * sent) {
+  X509_STORE_CTX_set_ex_data(verification, SentCasIndex(), sk_X509_num(sent) > 1 ? &kSentWithCas : &kSentAlone);
+}
+
+bool SentCas(X509_STORE_CTX* verification) {
+  const void* mark = X509_STORE_CTX_get_ex_data(verification, SentCasIndex());
+  if (mark) return mark == &kSentWithCas;
+  return sk_X509_num(X509_STORE_CTX_get0_untrusted(verification)) > 1;
+}
+
+// Each certificate of a chain is checked against its issuer's list, but for the CA that the hub trusts at the top.
 int VerifyEveryLink(int ok, X509_STORE_CTX* verification) {
-  ok = CertStore::SpareTrustedCaFromListAbove(ok, verification);
-  auto* session = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  std::string text =
-      ok ? std::string() : CertStore::ListAboveText(verification, X509_STORE_CTX_get_error(verification));
-  if (!session || text.empty() || SSL_get_ex_data(session, ListAboveIndex())) return ok;
-  auto kept = std::make_unique<std::string>(std::move(text));
-  if (SSL_set_ex_data(session, ListAboveIndex(), kept.get()) == 1) kept.release();
-  return ok;
+  return CertStore::SpareTrustedCaFromListAbove(ok, verification);
 }
 
 // A peer of the hub's own CA that sends its certificate alone is verified with the CAs that the hub sends: they are
@@ -340,6 +394,7 @@ int VerifyEveryLink(int ok, X509_STORE_CTX* verification) {
 int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
   X509_STORE_CTX_set_verify_cb(verification, VerifyEveryLink);
   STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(verification);
+  if (!X509_STORE_CTX_get_ex_data(verification, SentCasIndex())) MarkSentCas(verification, sent);
   const OpenSsl::BorrowedX509StackPtr untrusted(sent ? sk_X509_dup(sent) : sk_X509_new_null());
   if (!untrusted) return X509_verify_cert(verification);
   auto* chain = static_cast<STACK_OF(X509)*>(hubChain);
@@ -352,6 +407,37 @@ int VerifyWithHubChain(X509_STORE_CTX* verification, void* hubChain) {
 
 std::string NameOf(const X509* certificate, X509_NAME* (*part)(const X509*)) {
   return certificate ? CertificateNameText(part(certificate)) : "?";
+}
+
+std::string Label(const X509* certificate, X509_NAME* (*part)(const X509*)) {
+  return certificate ? CertStore::CertificateLabel(part(certificate)) : "\"?\"";
+}
+
+// A dialled hub's refusal is known only once the handshake has failed: its chain, which the session keeps, is verified
+// again against the same store to tell where it stopped. Should that pass, the code alone is told.
+CertStore::CertificateRefusal RefusalOfSentChain(SSL* session, int code) {
+  CertStore::CertificateRefusal refusal;
+  refusal.peerRole = CertStore::kHubPeer;
+  refusal.code = code;
+  refusal.openSslText = X509_verify_cert_error_string(code);
+  refusal.cause = CertStore::CauseOfCode(code);
+  STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
+  X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
+  refusal.peer = refusal.failedAt = Label(certificate, X509_get_subject_name);
+  refusal.peerIssuer = refusal.failedAtIssuer = Label(certificate, X509_get_issuer_name);
+  const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
+  if (!certificate || !context ||
+      X509_STORE_CTX_init(context.get(), SSL_CTX_get_cert_store(SSL_get_SSL_CTX(session)), certificate, sent) != 1) {
+    return refusal;
+  }
+  X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
+  MarkSentCas(context.get(), sent);
+  auto* hubChain = static_cast<STACK_OF(X509)*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(session), HubChainIndex()));
+  // As the handshake verified it: with the hub's CAs to complete the chain, and each link against its issuer's list.
+  const int verified = VerifyWithHubChain(context.get(), hubChain);
+  if (verified != 1) refusal = CertStore::JudgeRefusal(context.get(), SentCas(context.get()), X509_PURPOSE_SSL_SERVER);
+  ERR_clear_error();
+  return refusal;
 }
 
 }  // namespace
@@ -521,7 +607,7 @@ void LogRefusedIssuers(const CertStore::RevocationLists& lists, const std::strin
   const CertStore::CertificateList issuers = CertStore::FindPemCertificates(ReadWholeFile(issuersPath));
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(certificatePath)));
-  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas);
+  const CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(lists, cas, issuers);
   const auto now = std::chrono::system_clock::now();
   for (const CertStore::IssuerLists& issuer : revocation.issuers) {
     const CertStore::ListVerdict verdict = issuer.Verdict(now);
@@ -668,51 +754,57 @@ void RequireRevocationCheck(SSL_CTX* context) {
 }
 
 void LogClientCertificateFailure(X509_STORE_CTX* verification) {
-  const int code = verification ? X509_STORE_CTX_get_error(verification) : -1;
-  const char* error =
-      verification ? X509_verify_cert_error_string(code) : "unknown error (no X509_STORE_CTX available)";
-  const X509* certificate = verification ? X509_STORE_CTX_get_current_cert(verification) : nullptr;
-  constexpr const char* kUnknown = "<unknown>";
-  const std::string subject = certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown;
-  const std::string issuer = certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown;
-
-  // One error stands for a missing Extended Key Usage and a missing Key Usage alike, and one for a device's
-  // certificate and its CA's out of their dates: the CA's keeps every device of that CA out.
-  std::string shortfall =
-      code == X509_V_ERR_INVALID_PURPOSE ? PurposeShortfallText(verification, X509_PURPOSE_SSL_CLIENT) : std::string();
-  if (verification && shortfall.empty()) shortfall = CertStore::IssuerOutOfDatesText(verification, code);
-  if (verification && shortfall.empty()) shortfall = CertStore::ListAboveText(verification, code);
-  const std::string cause = shortfall.empty() ? std::string() : ": " + shortfall;
   auto* session =
       verification ? static_cast<SSL*>(X509_STORE_CTX_get_ex_data(verification, SSL_get_ex_data_X509_STORE_CTX_idx()))
                    : nullptr;
+  CertStore::CertificateRefusal refusal;
+  if (verification) {
+    refusal = CertStore::JudgeRefusal(verification, SentCas(verification), X509_PURPOSE_SSL_CLIENT);
+  } else {
+    refusal.cause = CertStore::RefusalCause::other;
+    refusal.code = -1;
+    refusal.openSslText = "unknown error (no X509_STORE_CTX available)";
+    refusal.peer = refusal.peerIssuer = refusal.failedAt = refusal.failedAtIssuer = "\"?\"";
+  }
   const std::string address = SourceAddress(session);
+  const std::string what = CertStore::RefusalWhat(refusal);
+  const std::string fix = CertStore::RefusalFix(refusal);
+  const std::string chain = CertStore::RefusedChainText(refusal);
   const QVRLog::LogSender sender(address);
-  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(code), kRejectedCertificate}, &sender, LogLevel::warning,
-                kRejectedCertificate, error, code, cause.c_str(), subject.c_str(), issuer.c_str(), address.c_str());
+  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(refusal.code), kRejectedCertificate}, &sender,
+                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
+                refusal.openSslText.c_str(), refusal.code, fix.c_str());
   MarkReported(session);
-  RecordConnectionEvent(ScEventKind::kTlsRefused, address, subject, issuer,
-                        Format("%s (OpenSSL verify error %d)%s", error, code, cause.c_str()));
+  const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
+  constexpr const char* kUnknown = "<unknown>";
+  RecordConnectionEvent(ScEventKind::kTlsRefused, address,
+                        certificate ? CommonName(X509_get_subject_name(certificate), kUnknown) : kUnknown,
+                        certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown) : kUnknown,
+                        Format("%s (OpenSSL verify error %d)%s; %s", refusal.openSslText.c_str(), refusal.code,
+                               refusal.shortfall.empty() ? "" : (": " + refusal.shortfall).c_str(), chain.c_str()),
+                        what, fix);
 }
 
 std::string DialledHubCertificateRefusal(SSL* session) {
   const long code = session ? SSL_get_verify_result(session) : X509_V_OK;
   if (code == X509_V_OK) return {};
-  // Its certificate is not kept as the peer's once it is refused, but the chain that it sent is.
-  STACK_OF(X509)* sent = SSL_get_peer_cert_chain(session);
-  const X509* certificate = sent && sk_X509_num(sent) > 0 ? sk_X509_value(sent, 0) : nullptr;
-  constexpr const char* kUnknown = "<unknown>";
-  const auto* above = static_cast<const std::string*>(SSL_get_ex_data(session, ListAboveIndex()));
+  const CertStore::CertificateRefusal refusal = RefusalOfSentChain(session, static_cast<int>(code));
   return Format(
-      "TLS handshake REJECTED - the hub's certificate failed verification: \"%s\" (OpenSSL error code %ld%s); "
-      "presented cert subject CN=\"%s\" issuer CN=\"%s\"",
-      X509_verify_cert_error_string(code), code, above ? (": " + LogSafeText(*above)).c_str() : "",
-      certificate ? CommonName(X509_get_subject_name(certificate), kUnknown).c_str() : kUnknown,
-      certificate ? CommonName(X509_get_issuer_name(certificate), kUnknown).c_str() : kUnknown);
+      "TLS handshake REJECTED - the certificate of the hub that it dialled failed verification: %s (%s; OpenSSL: "
+      "\"%s\", error code %d). %s",
+      CertStore::RefusalWhat(refusal).c_str(), CertStore::RefusedChainText(refusal).c_str(),
+      refusal.openSslText.c_str(), refusal.code, CertStore::RefusalFix(refusal).c_str());
 }
 
-void RecordHandshakeFailures(SSL_CTX* context) {
-  if (context) SSL_CTX_set_info_callback(context, OnHandshakeStep);
+void RecordHandshakeFailures(SSL_CTX* context, const ScTlsFiles& files) {
+  if (!context) return;
+  SSL_CTX_set_info_callback(context, OnHandshakeStep);
+  const OpenSsl::X509Ptr certificate = FirstCertificate(files.certificate);
+  const std::string host = certificate ? UnnamedDialledHost(files.dialledUri, NamesOf(certificate.get())) : "";
+  ERR_clear_error();
+  auto known = std::make_unique<std::string>(host.empty() ? "" : LogSafeText(host));
+  FreeAddress(nullptr, SSL_CTX_get_ex_data(context, UnnamedHostIndex()), nullptr, 0, 0, nullptr);
+  if (SSL_CTX_set_ex_data(context, UnnamedHostIndex(), known.get()) == 1) known.release();
 }
 
 std::string CertificateNameText(const X509_NAME* name) { return OneLineNameText(name); }

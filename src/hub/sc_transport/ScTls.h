@@ -50,8 +50,9 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification);
 std::string DialledHubCertificateRefusal(SSL* session);
 
 /// Has a listening context record each handshake that fails before a device's certificate is checked: a device that
-/// sends none, does not trust the hub, or speaks no TLS 1.3 leaves no other trace.
-void RecordHandshakeFailures(SSL_CTX* context);
+/// sends none, does not trust the hub, or speaks no TLS 1.3 leaves no other trace. Where the hub's certificate does
+/// not name the host of `files.dialledUri`, that leads the causes of a device that refused the hub.
+void RecordHandshakeFailures(SSL_CTX* context, const ScTlsFiles& files);
 
 /// The subject of the peer's certificate, fit for a log line; "?" when there is none.
 std::string PeerCertificateSubject(SSL* session);

@@ -14,4 +14,7 @@ struct ScTlsFiles {
   /// The folder's older layout ("older names (hub.crt, ...)"), which --migrate-certs moves to the current one and
   /// --generate-csr refuses; empty for the current one.
   std::string olderLayout = {};
+  /// The URI that devices are told to dial, which a device that checks the hub's name holds against its certificate;
+  /// may be empty.
+  std::string dialledUri = {};
 };

@@ -123,6 +123,9 @@ class ScTransport {
   /// Queues one message. False when the connection is unknown or closing. A message that is left out, since the
   /// connection reads more slowly than it is sent, is answered true: the stack could do nothing better with it.
   bool SendFrame(std::string_view connectionString, std::span<const uint8_t> frame);
+  /// Whether the connection is closing, or has closed while the stack has yet to hear it: what is sent to it then is
+  /// refused as a matter of course.
+  bool IsEnding(std::string_view connectionString) const;
 
   /// Whether a frame sent since the queued frames were last written found its transmit queue half full, so many frames
   /// were sent since that a broadcast's copies should leave before more are made, or the last call of the writes left

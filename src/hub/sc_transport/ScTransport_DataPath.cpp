@@ -92,8 +92,8 @@ const ScTransport::ConnectionPtr* ScTransport::FindAcceptedConnection(std::strin
 int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<const uint8_t> fragment) {
   if (connection->phase != Phase::open) return kKeepConnection;
   if (!lws_frame_is_binary(connection->handle)) {
-    Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) sent a non-binary frame - closing (1003)\n",
-          connection->peer.name.c_str(), connection->peer.address.c_str());
+    Print(LogLevel::warning, stderr, "BACnet/SC: %s sent a non-binary frame - closing (1003)\n",
+          connection->Label().c_str());
     return connection->CloseNow(CloseCode::unsupportedData, "binary only");
   }
 
@@ -120,16 +120,16 @@ int ScTransport::OnFrameReceived(const ConnectionPtr& connection, std::span<cons
 // A device keeps its connection while it sends frames that are too long.
 void ScTransport::ReportOversizedFrame(const ScConnection& connection) const {
   LogFromPeer(connection.LogSender(), LogLevel::warning,
-              "BACnet/SC: discarding oversized frame (> %zu bytes) from \"%s\" - ingress ceiling "
+              "BACnet/SC: discarding oversized frame (> %zu bytes) from %s - ingress ceiling "
               "(BACNET_INTERFACE_MAX_INPUT_BUFFER_LENGTH)",
-              ingressCeiling_, connection.peer.name.c_str());
+              ingressCeiling_, connection.Label().c_str());
 }
 
 int ScTransport::CloseOnEndlessMessage(ScConnection& connection) const {
   LogFromPeer(connection.LogSender(), LogLevel::warning,
-              "BACnet/SC: closing \"%s\" - it sent a message of more than %zu octets, longer than any BVLC-SC message "
+              "BACnet/SC: closing %s - it sent a message of more than %zu octets, longer than any BVLC-SC message "
               "(1009)",
-              connection.peer.name.c_str(), kLongestMessage);
+              connection.Label().c_str(), kLongestMessage);
   connection.receiveBuffer.clear();
   return connection.CloseNow(CloseCode::messageTooBig, "message too long");
 }
@@ -138,9 +138,9 @@ bool ScTransport::QueueReceivedFrame(const ConnectionPtr& connection) {
   std::vector<uint8_t> payload = std::exchange(connection->receiveBuffer, {});
   if (Overfills(*connection, received_.Size(), connections_.size() + hubConnections_.size())) {
     Log(LogLevel::warning,
-        "SC receive queue full: %zu frames from \"%s\" (%zu in all) waiting for the stack - closing the connection "
+        "SC receive queue full: %zu frames from %s (%zu in all) waiting for the stack - closing the connection "
         "(1008)",
-        connection->waitingFrames, connection->peer.name.c_str(), received_.Size());
+        connection->waitingFrames, connection->Label().c_str(), received_.Size());
     return false;
   }
 
@@ -244,8 +244,17 @@ bool ScTransport::SendFrame(std::string_view connectionString, std::span<const u
     (*connection)->connectRefusal = std::move(refusal);
   }
   peersChanged_ = peersChanged_ || (*connection)->peer.accepted != wasAccepted;
+  // An acknowledgement that cannot leave, as to a peer that closed right behind its request, acknowledged nothing.
+  if (!EnqueueTransmit(*connection, frame)) return false;
   if (IsDisconnectAck(frame)) (*connection)->disconnectAcknowledged = true;
-  return EnqueueTransmit(*connection, frame);
+  return true;
+}
+
+bool ScTransport::IsEnding(std::string_view connectionString) const {
+  const ConnectionPtr* connection = FindConnection(connectionString);
+  if (!connection) return received_.HasStatusEvent(connectionString);
+  const ScConnection::Phase phase = (*connection)->phase;
+  return (*connection)->closeRequest || phase == ScConnection::Phase::closing || phase == ScConnection::Phase::closed;
 }
 
 // A frame left out is taken all the same: the stack would report each one that it could not send.
@@ -302,8 +311,8 @@ void ScTransport::WriteWaitingFrames(ScConnection& connection) {
   const std::span<uint8_t> octets = queue.WireOctets();
   const int written = lws_write(connection.handle, octets.data(), octets.size(), LWS_WRITE_HTTP);
   if (written < static_cast<int>(octets.size())) {
-    Print(LogLevel::warning, stderr, "BACnet/SC: short/failed write to %s (%s) (%d of %zu bytes) - closing\n",
-          connection.Label().c_str(), connection.peer.address.c_str(), written, octets.size());
+    Print(LogLevel::warning, stderr, "BACnet/SC: short/failed write to %s (%d of %zu bytes) - closing\n",
+          connection.Label().c_str(), written, octets.size());
     connection.Drop("a write to it failed");
   } else {
     stats_.framesSent += queue.Frames();
@@ -363,11 +372,9 @@ void ScTransport::CloseIfStalled(ScConnection& connection, std::chrono::steady_c
   }
   if (now - connection.lastTook < kLongestStall) return;
   ++stats_.transmitQueueOverflows;
-  const std::string address = connection.dialled ? "" : " (" + connection.peer.address + ")";
   Log(LogLevel::warning,
-      "SC: %s%s has taken nothing of what waits for it for %lld s (%zu frames queued) - closing the connection (1008)",
-      connection.Label().c_str(), address.c_str(), static_cast<long long>(kLongestStall.count()),
-      connection.transmitQueue.Frames());
+      "SC: %s has taken nothing of what waits for it for %lld s (%zu frames queued) - closing the connection (1008)",
+      connection.Label().c_str(), static_cast<long long>(kLongestStall.count()), connection.transmitQueue.Frames());
   connection.transmitQueue.Clear();
   connection.RequestClose(CloseCode::policyViolation, "transmit queue full");
 }
@@ -387,11 +394,12 @@ void ScTransport::ReportLeftOut(std::chrono::steady_clock::time_point now) {
       if (!most || count > most->leftOut[kind].sinceReport) most = connection.get();
     }
     if (!most || !leftOutReport_[kind].Allow(now)) continue;
-    const std::string vmac = most->peer.vmac.empty() ? "" : ", VMAC " + most->peer.vmac;
+    // A device's label has its address; a hub connection's has its URI.
+    const std::string vmac = most->peer.vmac.empty() ? "" : " (VMAC " + most->peer.vmac + ")";
     Log(LogLevel::warning,
-        "SC: %s (%s%s) reads more slowly than it is sent: %llu %s for it were left out, the last from %s (%llu for %zu "
+        "SC: %s%s%s reads more slowly than it is sent: %llu %s for it were left out, the last from %s (%llu for %zu "
         "device(s) in all since the last such line)",
-        most->Label().c_str(), most->dialled ? "another hub" : most->peer.address.c_str(), vmac.c_str(),
+        most->Label().c_str(), most->dialled ? ", another hub," : "", vmac.c_str(),
         static_cast<unsigned long long>(most->leftOut[kind].sinceReport), kKinds[kind],
         SenderText(most->leftOut[kind].lastFrom).c_str(), static_cast<unsigned long long>(inAll), devices);
     for (const ConnectionPtr& connection : leftOutFor_) connection->leftOut[kind].sinceReport = 0;
@@ -407,9 +415,7 @@ std::string ScTransport::SenderText(const std::optional<std::array<uint8_t, 6>>&
   if (!vmac) return "this hub";
   const std::string text = VmacText(*vmac);
   for (const auto& [handle, connection] : connections_) {
-    if (connection->peer.vmac == text)
-      return Format("\"%s\" (%s, VMAC %s)", connection->peer.name.c_str(), connection->peer.address.c_str(),
-                    text.c_str());
+    if (connection->peer.vmac == text) return Format("%s (VMAC %s)", connection->Label().c_str(), text.c_str());
   }
   return "VMAC " + text;
 }

@@ -267,7 +267,8 @@ void ScTransport::OnHubConnectionFailed(const ConnectionPtr& connection, lws* ha
   if (const std::optional<WssUri> dialled = ParseWssUri(uri); dialled && address.starts_with("?:")) {
     address = LogSafeText(dialled->host) + ":" + std::to_string(dialled->port);
   }
-  const std::string shown = LogSafeText(reason);
+  // A refused certificate is told with its cause, what to do and the certificates.
+  const std::string shown = LogSafeText(reason, 1200);
   Print(LogLevel::warning, stderr, "BACnet/SC: Connect(\"%s\") failed (peer %s): %s\n", uri.c_str(), address.c_str(),
         shown.c_str());
   RecordConnectionEvent(ScEventKind::kConnector, address, "", "", "connecting to " + uri + " failed: " + shown);

@@ -11,6 +11,7 @@
 #include "hub/certs/SentChain.h"
 #include "hub/sc_transport/ClientFrameCheck.h"
 #include "hub/sc_transport/ConnectionEventLog.h"
+#include "hub/sc_transport/ScAudit.h"
 #include "hub/sc_transport/ScTls.h"
 #include "hub/sc_transport/ScTransport_Internal.h"
 #include "hub/sc_transport/TlsKeyLog.h"
@@ -59,31 +60,30 @@ bool WriteBadRequest(lws* handle, const std::string& body) {
                    LWS_WRITE_HTTP_HEADERS) >= 0;
 }
 
+// As the connection log tells it.
+constexpr char kSubprotocolFix[] = "Set the device to connect to a hub (hub.bsc.bacnet.org), not a direct connection";
+
 void LogConnected(const ScPeerInfo& peer) {
-  Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - peer=\"%s\" from %s\n", peer.name.c_str(),
-        peer.address.c_str());
-  Log(LogLevel::info, "SC audit: peer \"%s\" connected from %s, certificate \"%s\"", peer.name.c_str(),
-      peer.address.c_str(), peer.certificateSubject.c_str());
+  const std::string device = DeviceLabel(peer);
+  Print(LogLevel::info, stdout, "BACnet/SC: accepted WebSocket connection - %s\n", device.c_str());
+  Log(LogLevel::info, "SC audit: %s connected, certificate \"%s\"", device.c_str(), peer.certificateSubject.c_str());
   RecordConnectionEvent(ScEventKind::kConnected, peer.address, peer.certificateSubject, "",
                         "TLS and WebSocket done; waiting for its Connect-Request");
 }
 
-void LogDisconnected(const ScConnection& connection, ScWebSocketStatus status) {
+void LogDisconnected(const ScConnection& connection) {
   const ScPeerInfo& peer = connection.peer;
   const std::string howItEnded = connection.HowItEnded();
-  Print(LogLevel::info, stdout, "BACnet/SC: peer \"%s\" (%s) disconnected (status=%u closeCode=%u)\n",
-        peer.name.c_str(), peer.address.c_str(), static_cast<unsigned>(status), connection.peerCloseCode);
-  Log(LogLevel::info,
-      "SC audit: peer \"%s\" (%s) disconnected (closeCode=%u) - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" "
-      "- %s",
-      peer.name.c_str(), peer.address.c_str(), connection.peerCloseCode, peer.vmac.empty() ? "?" : peer.vmac.c_str(),
+  // One line for each leave: how it ended says who closed it, and with which code.
+  Log(LogLevel::info, "SC audit: %s disconnected - BACnet/SC device VMAC %s, UUID %s, certificate \"%s\" - %s",
+      DeviceLabel(peer).c_str(), peer.vmac.empty() ? "?" : peer.vmac.c_str(),
       peer.uuid.empty() ? "?" : peer.uuid.c_str(), peer.certificateSubject.c_str(), howItEnded.c_str());
   RecordConnectionEvent(ScEventKind::kDisconnected, peer.address, peer.certificateSubject, "", howItEnded);
 }
 
 void ReportFramingFault(const ScConnection& connection, const char* fault) {
-  Print(LogLevel::warning, stderr, "BACnet/SC: peer \"%s\" (%s) broke the WebSocket framing (%s) - closing (1002)\n",
-        connection.peer.name.c_str(), connection.peer.address.c_str(), fault);
+  Print(LogLevel::warning, stderr, "BACnet/SC: %s broke the WebSocket framing (%s) - closing (1002)\n",
+        connection.Label().c_str(), fault);
 }
 
 }  // namespace
@@ -275,8 +275,8 @@ void ScTransport::CloseIdleConnections() {
     if (now - connection->connectedSince < connectRequestWait_) continue;
     const ScPeerInfo& peer = connection->peer;
     Log(LogLevel::warning,
-        "SC: closing \"%s\" (%s, certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
-        peer.name.c_str(), peer.address.c_str(), peer.certificateSubject.c_str(),
+        "SC: closing %s (certificate \"%s\") - no Connect-Request within %lld s of connecting (1008)",
+        connection->Label().c_str(), peer.certificateSubject.c_str(),
         static_cast<long long>(connectRequestWait_.count()));
     connection->RequestClose(CloseCode::policyViolation, "no Connect-Request");
   }
@@ -286,7 +286,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
       InstallTlsKeyLogCallback(static_cast<SSL_CTX*>(user));
-      RecordHandshakeFailures(static_cast<SSL_CTX*>(user));
+      RecordHandshakeFailures(static_cast<SSL_CTX*>(user), files_);
       TrustIssuersAsAnchors(static_cast<SSL_CTX*>(user), files_.certificate);
       CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), files_.issuers);
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
@@ -339,8 +339,8 @@ int ScTransport::ConfirmUpgrade(lws* handle) {
   const std::string shown = LogSafeText(requested);
   Log(LogLevel::warning,
       "BACnet/SC: refusing a WebSocket upgrade from %s - it asked for subprotocol(s) \"%s\", this hub speaks \"%s\" "
-      "(HTTP 400)",
-      address.c_str(), shown.c_str(), subprotocol_.c_str());
+      "(HTTP 400). %s",
+      address.c_str(), shown.c_str(), subprotocol_.c_str(), kSubprotocolFix);
   RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
                         "asked for \"" + shown + "\"; this hub speaks \"" + subprotocol_ + "\"");
   const std::string body = "unsupported WebSocket subprotocol; this BACnet/SC hub accepts \"" + subprotocol_ + "\"\n";
@@ -354,8 +354,8 @@ int ScTransport::OnEstablished(lws* handle) {
     const std::string shown = LogSafeText(requested);
     const std::string address = PeerAddressText(handle);
     Print(LogLevel::warning, stderr,
-          "BACnet/SC: rejecting connection from %s - client asked for subprotocol(s) \"%s\", not \"%s\"\n",
-          address.c_str(), shown.c_str(), subprotocol_.c_str());
+          "BACnet/SC: rejecting connection from %s - client asked for subprotocol(s) \"%s\", not \"%s\". %s\n",
+          address.c_str(), shown.c_str(), subprotocol_.c_str(), kSubprotocolFix);
     const bool directConnect = ListContains(requested, kDirectConnectSubprotocol);
     const std::string asked = requested.empty() ? "asked for no subprotocol" : "asked for \"" + shown + "\"";
     RecordConnectionEvent(ScEventKind::kSubprotocol, address, "", "",
@@ -444,5 +444,5 @@ void ScTransport::OnClosed(lws* handle) {
   const ScWebSocketStatus status = orderly ? ScWebSocketStatus::closed : ScWebSocketStatus::closedWithError;
   received_.QueueStatusEvent(connection, status, code);
   ++stats_.disconnects;
-  LogDisconnected(*connection, status);
+  LogDisconnected(*connection);
 }

@@ -181,15 +181,22 @@ TEST_F(InspectJson, ADeviceBelowARevokedOrUnlistedCaFailsTheRevocationCheck) {
       TestPki::RevocationListPem(root, {}) + TestPki::RevocationListPem(a, {}) + TestPki::RevocationListPem(b, {});
   folder_.Write("issuer-crl.pem", everyList + TestPki::RevocationListPem(policy, {&b}));
   EXPECT_THAT(InspectInstalledFile(ofA, "device", false, paths_), HasSubstr(check + "pass"));
-  EXPECT_THAT(InspectInstalledFile(ofB, "device", false, paths_),
-              HasSubstr(check + R"x(fail","detail":"OpenSSL: \"certificate revoked\": \"CN=Issuing B\", a CA of its )x"
-                                R"x(chain, is revoked by \"CN=Site Policy CA\"")x"));
+  EXPECT_THAT(
+      InspectInstalledFile(ofB, "device", false, paths_),
+      HasSubstr(check +
+                R"x(fail","detail":"A CA of the device's chain, CN=\"Issuing B\", is revoked by the list )x"
+                R"x(of CN=\"Site Policy CA\" in issuer-crl.pem, so the hub refuses every device below it )x"
+                R"x((OpenSSL: \"certificate revoked\")","fix":"Get the device a certificate from a CA that is )x"
+                R"x(not revoked.")x"));
   folder_.Write("issuer-crl.pem", TestPki::RevocationListPem(policy, {}) + TestPki::RevocationListPem(a, {}));
   EXPECT_THAT(
       InspectInstalledFile(ofA, "device", false, paths_),
-      HasSubstr(check +
-                R"x(fail","detail":"OpenSSL: \"unable to get certificate CRL\": there is no )x"
-                R"x(revocation list from \"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain")x"));
+      HasSubstr(
+          check +
+          R"x(fail","detail":"The hub has issuer-crl.pem but no CRL from CN=\"Site Root\", the CA that issued )x"
+          R"x(CN=\"Site Policy CA\" in the device's chain, so it refuses it (OpenSSL: \"unable to get certificate )x"
+          R"x(CRL\")","fix":"issuer-crl.pem must hold a current list from every CA of the chain, up to the one )x"
+          R"x(that the hub trusts: add the CRL of CN=\"Site Root\" to it, or remove the file.")x"));
 }
 
 }  // namespace

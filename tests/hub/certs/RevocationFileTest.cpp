@@ -169,6 +169,16 @@ TEST(RevocationFile, LinksEachCaBelowTheTrustedOneToTheListOfItsIssuer) {
   EXPECT_EQ(CertStore::ListRefusalText(revoked.issuers[1], now),
             "\"CN=Policy\", a CA below one that the hub trusts, is revoked by the list from \"CN=Root\", so the hub "
             "refuses every device of that CA or of a CA below it (\"certificate revoked\")");
+  // Trusted beside the root, the policy CA is still revoked by the root's list, and told as one that the hub trusts.
+  CertStore::CertificateList trusted;
+  for (const TestPki::Identity* ca : {&policy, &root}) trusted.emplace_back(X509_dup(ca->certificate.get()));
+  CertStore::RevocationLists lists;
+  lists.push_back(TestPki::RevocationList(root, {&policy}));
+  const CertStore::IssuerRevocation beside = CertStore::ListsOfIssuers(lists, cas, trusted);
+  EXPECT_EQ(std::tuple(beside.issuers[1].trusted, beside.issuers[2].trusted), std::tuple(true, false));
+  EXPECT_EQ(CertStore::ListRefusalText(beside.issuers[1], now),
+            "\"CN=Policy\", a CA that the hub trusts, is revoked by the list from \"CN=Root\", so the hub refuses "
+            "every device of that CA or of a CA below it (\"certificate revoked\")");
   // A list that another key signed revokes nothing.
   const auto impostor = TestPki::Authority("Root");
   EXPECT_EQ(keptOutBy(judge({{&root, {}}, {&impostor, {&policy}}, {&policy, {}}, {&issuing, {}}})), "none");

@@ -236,6 +236,7 @@ TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
   certificates_.problem =
       "the operational certificate does not verify as a server certificate against the issuer certificates "
       "(certificate has expired)";
+  certificates_.cause = CertStore::RefusalCause::expired;
   certificates_.expiries = {{"hub's certificate", -1, "D"}};
   EXPECT_THAT(Item("chain"), StartsWith("pass: The hub's certificate matches its private key"));
   EXPECT_THAT(Item("expiry"), StartsWith("fail: The hub's certificate expired on D."));
@@ -248,8 +249,10 @@ TEST_F(StatusTest, AnExpiredCertificateFailsOneCheckNotTwo) {
 // Each row that fails or warns only because another failed names that row, and the headline counts the cause once.
 TEST_F(StatusTest, ARowThatFollowsFromAnotherCountsUnderItsCause) {
   const ScListenFailure kCertificates{ScListenFailure::Cause::certificates, 0, "certificate files are missing"};
-  const CertificateCheck expired{
-      false, "it does not verify (certificate has expired)", {{"hub's certificate", -1, "D"}}};
+  const CertificateCheck expired{.chainOk = false,
+                                 .problem = "it does not verify (certificate has expired)",
+                                 .expiries = {{"hub's certificate", -1, "D"}},
+                                 .cause = CertStore::RefusalCause::expired};
   const struct {
     std::string what;
     std::vector<std::string> files;  // emptied
@@ -287,10 +290,11 @@ TEST_F(StatusTest, ARowThatFollowsFromAnotherCountsUnderItsCause) {
       // Sound files that TLS holds too weak fail the chain's row, which the listener's row names as its cause.
       {"a digest that TLS refuses",
        {},
-       {false,
-        "TLS refuses the certificate \"CN=Hub\" at OpenSSL's security level 2 (CA signature digest algorithm "
-        "too weak)",
-        {}},
+       {.chainOk = false,
+        .problem = "TLS refuses the certificate \"CN=Hub\" at OpenSSL's security level 2 (CA signature digest "
+                   "algorithm too weak)",
+        .expiries = {},
+        .cause = CertStore::RefusalCause::tooWeak},
        kCertificates,
        false,
        "expiry=chain listening=chain",
@@ -486,10 +490,28 @@ TEST_F(StatusTest, AHubCertificateAfterACasInItsFileOrBelowACaLeftOutIsMendedNot
                    "CA\")",
                    {}};
   certificates_.hubIssuer = "CN=Site Issuing CA";
+  certificates_.cause = CertStore::RefusalCause::chainEndsUntrusted;
   EXPECT_THAT(Item("chain"),
               AllOf(HasSubstr("| Put the certificate of the CA that signed the last CA certificate after the hub's "
                               "(both named above) after that one in "),
                     Not(HasSubstr("your CA issued"))));
+
+  // The advice follows the cause, not the words of the problem, which may be put otherwise.
+  const struct {
+    CertStore::RefusalCause cause;
+    std::string fix;
+  } causes[] = {
+      {CertStore::RefusalCause::notFromTrustedCa,
+       "| Put the certificate of the CA that signed the hub's certificate (\"CN=Site Issuing CA\") in "},
+      {CertStore::RefusalCause::chainEndsUntrusted, "| Put the certificate of the CA that signed the last CA "},
+      {CertStore::RefusalCause::tooWeak, "| Then install the CA's new response on the Hub certificate page"},
+      {CertStore::RefusalCause::other, "| Install a certificate your CA issued for this hub's request"},
+  };
+  for (const auto& [cause, fix] : causes) {
+    certificates_.problem = "worded anew";
+    certificates_.cause = cause;
+    EXPECT_THAT(Item("chain"), AllOf(StartsWith("fail: Problem: worded anew."), HasSubstr(fix)));
+  }
 }
 
 TEST_F(StatusTest, ARevocationListThatRunsOutIsWarnedOfAndThenMakesTheHubUnhealthy) {
@@ -593,6 +615,14 @@ TEST_F(StatusTest, AHubThatAdmitsNoDeviceFailsTheRowOfTheCauseAndIsUnhealthy) {
        "the file's other lists are from \"CN=Other CA\", of which the hub holds no CA certificate. | Add the current "
        "revocation list of \"CN=Site CA\" to "
        "certs/issuer-crl.pem (the file may hold the lists of several CAs), or remove the file"},
+      {"a delta list alone of the CA",
+       {{"CN=Site CA", {}, "", "", true, true}},
+       {hub, issuer},
+       "revocation: fail: There is no revocation list from \"CN=Site CA\" in issuer-crl.pem, a CA that the hub "
+       "trusts (only a delta list, which the hub does not read), so the hub refuses every device of that CA or of a "
+       "CA below it (\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\", of which "
+       "the hub holds no CA certificate. | Add the full, current revocation list of \"CN=Site CA\" to "
+       "certs/issuer-crl.pem"},
       {"a clock a year behind the list",
        {{"CN=Site CA", {list(24h * 365, 24h * 395)}}},
        {hub, issuer},

@@ -47,7 +47,8 @@ TEST(Admission, WarnsOnceAMinuteWithACountOfTheRest) {
            "--sc-rate-limit-total)";
   };
   const std::string busy =
-      "SC: refusing a new connection from c - 2 BACnet/SC sockets are open, the most the hub keeps";
+      "SC: refusing a new connection from c - 2 BACnet/SC sockets are open, the most the hub keeps. Raise "
+      "sc-max-hub-connections, or disconnect a device";
   const std::string counted = " in the last minute, not written one by one, from ";
   // Each address's first refusal is a text of its own.
   EXPECT_THAT(lines, ElementsAre(rate("a"), rate("b"),
@@ -144,12 +145,12 @@ struct Refusal {
 };
 
 // A peer that sent a Connect-Request and was answered with a Result NAK: class 7 (communication) and the code given.
-Refusal RefuseWith(uint8_t code, const std::string& details) {
+Refusal RefuseWith(uint8_t code, const std::string& details, uint8_t errorClass = 7) {
   ScPeerInfo peer;
   peer.uuid = "0";
   ScTransportStats stats;
   // BVLC-Result for Connect-Request (6): NAK, no error header marker, class and code, then the details.
-  std::vector<uint8_t> result = {0, 0, 0, 1, 6, 1, 0, 0, 7, 0, code};
+  std::vector<uint8_t> result = {0, 0, 0, 1, 6, 1, 0, 0, errorClass, 0, code};
   result.insert(result.end(), details.begin(), details.end());
   internal::CaptureStderr();
   std::string closeReason = LogAudit(peer, result, stats);
@@ -165,6 +166,31 @@ TEST(Audit, OnlyARefusalForALackingHelloNamesTheSettingThatAdmitsTheDevice) {
   const std::string otherRefusal = RefuseWith(7, "Connect messages shall not include data options").logged;
   EXPECT_THAT(otherRefusal, HasSubstr("error class 7 code 7\n"));
   EXPECT_THAT(otherRefusal, Not(HasSubstr("without-hello")));
+}
+
+// The log and the connection log give the same next step, where the hub knows one.
+TEST(Audit, ARefusalThatTheOperatorCanMendSaysHow) {
+  const struct {
+    uint8_t errorClass, code;
+    std::string details, fix;
+  } cases[] = {
+      {7, 7, "Connect messages require the Hello destination option",
+       "To admit a device that leaves the Hello option out, set sc-accept-device-without-hello = true in the hub's "
+       "configuration file (or start it with --sc-accept-device-without-hello on) and restart the hub."},
+      {7, 151, "Hub function duplicate VMAC",
+       "Another connected device already uses this VMAC: give each device its own VMAC (or restart the duplicate)."},
+      {3, 19, "Hub function peer table full",
+       "The hub holds as many devices as it takes: raise sc-max-hub-connections, or disconnect a device."},
+      {7, 7, "Connect messages shall not include data options", ""},
+  };
+  for (const auto& [errorClass, code, details, fix] : cases) {
+    const std::string logged = RefuseWith(code, details, errorClass).logged;
+    EXPECT_EQ(ConnectionEventsSince(0).back().fix, fix) << details;
+    if (fix.empty()) continue;
+    std::string inLine = fix.substr(0, fix.size() - 1);
+    inLine.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(inLine.front())));
+    EXPECT_THAT(logged, HasSubstr(" - " + inLine + "\n")) << details;
+  }
 }
 
 // The close that follows a refusal says it, within the 123 octets that a close frame's reason may have.

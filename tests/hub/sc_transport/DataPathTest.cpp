@@ -225,11 +225,11 @@ TEST_F(DataPath, LeavesOutBroadcastsForASlowReaderAndKeepsItsUnicasts) {
   internal::CaptureStderr();
   now_ += std::chrono::minutes(1);
   hub_.Service();
-  EXPECT_THAT(internal::GetCapturedStderr(),
-              ContainsRegex("SC: \"" + Name(1) +
-                            "\" \\(127.0.0.1:[0-9]+\\) reads more slowly than it is sent: [0-9]+ "
-                            "broadcasts for it were left out, the last from VMAC 04:00:00:00:00:02 \\([0-9]+ for 1 "
-                            "device\\(s\\) in all"));
+  EXPECT_THAT(
+      internal::GetCapturedStderr(),
+      ContainsRegex("SC: device at 127.0.0.1:[0-9]+ \\(connection 1\\) reads more slowly than it is sent: [0-9]+ "
+                    "broadcasts for it were left out, the last from VMAC 04:00:00:00:00:02 \\([0-9]+ for 1 "
+                    "device\\(s\\) in all"));
   EXPECT_THAT(*hub_.GetPeers(), ElementsAre(Field(&ScPeerInfo::broadcastsDropped, stats.broadcastsDropped),
                                             Field(&ScPeerInfo::broadcastsDropped, 0U)));
 
@@ -349,8 +349,9 @@ TEST_F(DataPath, GlueNamesWhoSentTheFrameBeingHandled) {
               StartsWith(R"(device VMAC 02:00:00:00:00:07, certificate CN "device", 127.0.0.1:)"));
   EXPECT_THAT(glue.BriefSenderOfHandledFrame(), MatchesRegex(R"(02:00:00:00:00:07 127\.0\.0\.1:[0-9]+ "device")"));
   ASSERT_EQ(receive(), relayed.size());
-  EXPECT_THAT(glue.SenderOfHandledFrame(), StartsWith("node VMAC 02:00:00:00:00:09 through \"" + Name(1) +
-                                                      R"(" (certificate CN "device", 127.0.0.1:)"));
+  EXPECT_THAT(glue.SenderOfHandledFrame(),
+              MatchesRegex(R"(node VMAC 02:00:00:00:00:09 through device at 127\.0\.0\.1:[0-9]+ \(connection 1\) )"
+                           R"(\(certificate CN "device"\))"));
   EXPECT_THAT(glue.BriefSenderOfHandledFrame(),
               MatchesRegex(R"(02:00:00:00:00:09 through 127\.0\.0\.1:[0-9]+ "device")"));
 }

@@ -93,11 +93,15 @@ TEST_F(Dialler, TrustsOnlyItsOwnIssuers) {
   ASSERT_TRUE(hub_.ReloadTls());
 
   EXPECT_EQ(Dial(), "4 0");
-  EXPECT_THAT(Events(),
-              Contains(StartsWith("connector: connecting to " + uri_ +
-                                  " failed: TLS handshake REJECTED - the hub's certificate failed "
-                                  "verification: \"unable to get local issuer certificate\" (OpenSSL error "
-                                  "code 20); presented cert subject CN=\"127.0.0.1\" issuer CN=\"Public CA\"")));
+  EXPECT_THAT(
+      Events(),
+      Contains(AllOf(StartsWith("connector: connecting to " + uri_ +
+                                " failed: TLS handshake REJECTED - the certificate of the hub that it dialled failed "
+                                "verification: "
+                                "The other hub's certificate was issued by CN=\"Public CA\", a CA that this hub "
+                                "does not hold, and the other hub sent it alone"),
+                     HasSubstr("(certificate CN=\"127.0.0.1\" issued by CN=\"Public CA\", sent alone; "
+                               "OpenSSL: \"unable to get local issuer certificate\", error code 20)"))));
   EXPECT_EQ(hub_.GetStats().connects, 0U);
 }
 
@@ -137,31 +141,33 @@ TEST_F(Dialler, ChecksEveryCaOfTheHubsChainAgainstItsIssuersList) {
   ASSERT_TRUE(hub_.ReloadTls());
   folder_.Write("device/issuers.pem", site.root.CertificatePem());
   const std::string refused = "connector: connecting to " + uri_ +
-                              " failed: TLS handshake REJECTED - the hub's certificate failed verification: ";
+                              " failed: TLS handshake REJECTED - the certificate of the hub that it dialled failed "
+                              "verification: ";
   for (const auto& [lists, outcome, event] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {site.Lists({&site.root, &site.policy, &site.a}), "2 0", ""},
            {site.Lists({&site.root, &site.policy, &site.a}, {&site.a}), "4 0",
             refused +
-                "\"certificate revoked\" (OpenSSL error code 23: \"CN=Issuing A\", a CA of its chain, is revoked by "
-                "\"CN=Site Policy CA\"); presented cert subject CN=\"127.0.0.1\" issuer CN=\"Issuing A\""},
+                "A CA of the other hub's chain, CN=\"Issuing A\", is revoked by the list of CN=\"Site Policy CA\" in "
+                "issuer-crl.pem, so the hub refuses every other hub below it (certificate CN=\"127.0.0.1\" issued by "
+                "CN=\"Issuing A\"; verification stopped at CN=\"Issuing A\" issued by CN=\"Site Policy CA\""},
            {site.Lists({&site.policy, &site.a}), "4 0",
             refused +
-                "\"unable to get certificate CRL\" (OpenSSL error code 3: there is no revocation list from \"CN=Site "
-                "Root\", which issued \"CN=Site Policy CA\" of its chain)"}}) {
+                "The hub has issuer-crl.pem but no CRL from CN=\"Site Root\", the CA that issued CN=\"Site Policy "
+                "CA\" in the other hub's chain, so it refuses it"}}) {
     folder_.Write("device/crl.pem", lists);
     EXPECT_EQ(Dial(), outcome);
     if (!event.empty()) {
       EXPECT_THAT(Events(), Contains(StartsWith(event)));
     }
   }
-  // Trusted beside the root, the policy CA is still held to the root's list.
+  // Trusted beside the root, the policy CA is still held to the root's list, and told as a CA that the hub trusts.
   folder_.Write("device/issuers.pem", site.policy.CertificatePem() + site.root.CertificatePem());
   folder_.Write("device/crl.pem",
                 TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a}));
   EXPECT_EQ(Dial(), "4 0");
   EXPECT_THAT(Events(),
-              Contains(StartsWith(refused + "\"certificate revoked\" (OpenSSL error code 23: \"CN=Site "
-                                            "Policy CA\", a CA of its chain, is revoked by \"CN=Site Root\")")));
+              Contains(StartsWith(refused + "A CA that this hub trusts, CN=\"Site Policy CA\", is revoked by the "
+                                            "list of CN=\"Site Root\" in issuer-crl.pem")));
 }
 
 TEST_F(Dialler, RefusesBadUrisAndReportsAnUnreachableHub) {

@@ -27,10 +27,14 @@ using Listener = TransportFixture;
 TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(Client(deviceFiles_, TLS1_2_VERSION).Upgrade(kHubSubprotocol), "");
   EXPECT_EQ(Client({}).Upgrade(kHubSubprotocol), "");
-  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason.
+  // Neither handshake got as far as a certificate, and each leaves a record of its own, with OpenSSL's reason and
+  // what to do, in the log line's words.
   EXPECT_THAT(ConnectionEventsSince(0),
-              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol"),
-                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate")}));
+              IsSupersetOf({FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unsupported protocol",
+                                      "The device does not speak TLS 1.3, which BACnet/SC needs",
+                                      StartsWith("Update the device's software, or use a client that does TLS 1.3.")),
+                            FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "peer did not return a certificate",
+                                      "The device sent no certificate", StartsWith("Install the device's own"))}));
 
   // Not even one that the system trusts.
   const auto otherAuthority = TestPki::Authority("Other\nCA");
@@ -42,7 +46,9 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
   EXPECT_EQ(hub_.GetStats().connects, 0U);
   EXPECT_THAT(ConnectionEventsSince(0).back(),
               FieldsAre(_, EndsWith("Z"), "tls-refused", "127.0.0.1", "stranger", "Other\\x0aCA",
-                        "unable to get local issuer certificate (OpenSSL verify error 20)"));
+                        StartsWith("unable to get local issuer certificate (OpenSSL verify error 20); "),
+                        HasSubstr("issued by CN=\"Other\\x0aCA\", a CA that this hub does not hold"),
+                        HasSubstr("send its chain")));
   EXPECT_THAT(Events(), Not(Contains(StartsWith("tls-failed: certificate verify failed"))));
 
   // An error that other code left on this thread's queue is no failure of the handshake that comes next.
@@ -62,6 +68,78 @@ TEST_F(Listener, AdmitsOnlyTls13WithACertificateOfATrustedIssuer) {
                                                       "device", issuerName, "", "", false, _, 0U, 0U)));
 }
 
+// The device's own certificate is named, with its CA and the certificate at which the chain stopped, which the
+// device's TLS names as the one it sent last.
+TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
+  const auto root = TestPki::Authority("Site C Root");
+  const auto policy = TestPki::Certify(TestPki::NewKey(), &root, {.name = "Site C Policy CA", .isCa = true});
+  const auto issuing = TestPki::Certify(TestPki::NewKey(), &policy, {.name = "Site C Issuing CA", .isCa = true});
+  const auto device = TestPki::Issue(issuing, "dev-7");
+  const ScTlsFiles files = Files("dev-7", device);
+  const struct {
+    std::string sent;
+    std::string line;
+    std::string cause;
+  } cases[] = {
+      {device.CertificatePem() + issuing.CertificatePem() + policy.CertificatePem(),
+       "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\"; verification stopped at CN=\"Site C Policy CA\" "
+       "issued by CN=\"Site C Root\", sent with its chain",
+       "The chain that the device sent ends at CN=\"Site C Policy CA\", issued by CN=\"Site C Root\", which is not a "
+       "CA "
+       "that this hub trusts"},
+      {device.CertificatePem(), "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\", sent alone",
+       "The device's certificate was issued by CN=\"Site C Issuing CA\", a CA that this hub does not hold, and the "
+       "device sent it alone, without the CA certificates that lead to one that the hub trusts"},
+  };
+  for (const auto& [sent, line, cause] : cases) {
+    folder_.Write("dev-7/certificate.pem", sent);
+    internal::CaptureStderr();
+    EXPECT_EQ(Client(files).Upgrade(kHubSubprotocol), "");
+    const std::string lines = internal::GetCapturedStderr();
+    EXPECT_THAT(lines, AllOf(HasSubstr("SC TLS handshake REJECTED - the certificate of the device at 127.0.0.1 failed "
+                                       "verification: " +
+                                       cause),
+                             HasSubstr("(" + line +
+                                       "; OpenSSL: \"unable to get local issuer certificate\", error code "
+                                       "20)")));
+    EXPECT_THAT(ConnectionEventsSince(0).back(), FieldsAre(_, _, "tls-refused", "127.0.0.1", "dev-7",
+                                                           "Site C Issuing CA", HasSubstr(line), StartsWith(cause), _));
+  }
+}
+
+// By a clock that looks right, a certificate that starts in the future was dated ahead by its CA: the log says so and
+// from when, as the connection log does, and blames no clock.
+TEST_F(Listener, ARefusalOutOfItsDatesSaysUntilWhenAndWhatToDo) {
+  const struct {
+    const char* what;
+    TestPki::Options options;
+    std::string cause;
+    std::string fix;
+  } cases[] = {
+      {"dated ahead",
+       {.name = "ahead", .validFromDay = 3},
+       "The device's certificate is not valid until 20",
+       "The hub lets it in from that date on: wait until then, or have the CA sign it again from the same request, "
+       "dated from today."},
+      {"expired",
+       {.name = "late", .validFromDay = -30, .validToDay = -2},
+       "The device's certificate has expired: it "
+       "expired on 20",
+       "Get the device a new certificate from your CA."},
+  };
+  for (const auto& [what, options, cause, fix] : cases) {
+    SCOPED_TRACE(what);
+    const ScTlsFiles files = Files(options.name, TestPki::Certify(TestPki::NewKey(), &authority_, options));
+    internal::CaptureStderr();
+    EXPECT_EQ(Client(files).Upgrade(kHubSubprotocol), "");
+    const std::string lines = internal::GetCapturedStderr();
+    const std::string line = lines.substr(lines.find("SC TLS handshake REJECTED"));
+    EXPECT_THAT(line, AllOf(HasSubstr("failed verification: " + cause), HasSubstr(fix), Not(HasSubstr("clock"))));
+    EXPECT_THAT(ConnectionEventsSince(0).back(),
+                FieldsAre(_, _, "tls-refused", _, options.name, "Test CA", _, StartsWith(cause), fix));
+  }
+}
+
 TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
   // As a device that does not trust the hub's CA does: it sends its hello and hangs up, and the hub's answer then
   // meets a closed socket.
@@ -75,7 +153,7 @@ TEST_F(Listener, NamesTheSourceOfAHandshakeThatTheDeviceGivesUp) {
     return !failures.empty();
   }));
   EXPECT_THAT(failures,
-              ElementsAre(FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unexpected eof while reading")));
+              ElementsAre(FieldsAre(_, _, "tls-failed", "127.0.0.1", "", "", "unexpected eof while reading", _, _)));
 }
 
 TEST_F(Listener, SpeaksOnlyTheHubSubprotocol) {
@@ -493,7 +571,7 @@ TEST_F(Listener, ReloadDeliversWhatWaitsThenRefusesTheRevoked) {
                                  "new certificates)"));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: certificate revoked (OpenSSL verify error 23); "));
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
   EXPECT_EQ(hub_.GetPeers()->at(0).name, Name(2));
@@ -512,7 +590,7 @@ TEST_F(Listener, ANewListBesideTheExpiredOneIsTheOneUsed) {
                            Not(HasSubstr("EXPIRED"))));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: certificate revoked (OpenSSL verify error 23)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: certificate revoked (OpenSSL verify error 23); "));
   RawClient other = Client(hubFiles_);
   other.Upgrade(kHubSubprotocol);
   EXPECT_EQ(hub_.GetPeers()->size(), 1U);
@@ -533,7 +611,12 @@ TEST_F(Listener, AnotherCasListIsNamedAsKeepingTheTrustedCasDevicesOut) {
           "(\"unable to get certificate CRL\"); the file's other lists are from \"CN=Other CA\""));
 
   EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-  EXPECT_EQ(Events().back(), "tls-refused: unable to get certificate CRL (OpenSSL verify error 3)");
+  EXPECT_THAT(Events().back(), StartsWith("tls-refused: unable to get certificate CRL (OpenSSL verify error 3); "));
+  EXPECT_EQ(ConnectionEventsSince(0).back().cause,
+            "The hub has issuer-crl.pem but no CRL from CN=\"Test CA\", the CA that issued the device's certificate, "
+            "so it refuses it");
+  EXPECT_EQ(ConnectionEventsSince(0).back().fix,
+            "Add the CRL of CN=\"Test CA\" to issuer-crl.pem, or remove the file.");
 }
 
 // OpenSSL would take a delta list, issued after the full one, for the whole list, and let in what the full one revokes.
@@ -546,11 +629,16 @@ TEST_F(Listener, LeavesADeltaListUnreadSoThatTheFullListStillRevokes) {
     folder_.Write("hub/crl.pem", lists);
     internal::CaptureStderr();
     ASSERT_TRUE(hub_.ReloadTls());
-    EXPECT_THAT(internal::GetCapturedStderr(),
+    const std::string lines = internal::GetCapturedStderr();
+    EXPECT_THAT(lines,
                 HasSubstr("[WARNING] SC revocation (listener): CRL from \"Test CA\" is a delta list, the changes since "
                           "the CA's full list - not read"));
+    // Without the full list, the CA has none that the hub reads, and the console does not say that it has none at all.
+    EXPECT_EQ(lines.find("\"CN=Test CA\" in issuer-crl.pem, a CA that the hub trusts (only a delta list, which the "
+                         "hub does not read)") != std::string::npos,
+              std::string_view(outcome).ends_with("error 3)"));
     EXPECT_EQ(Client(deviceFiles_).Upgrade(kHubSubprotocol), "");
-    EXPECT_EQ(Events().back(), outcome);
+    EXPECT_THAT(Events().back(), StartsWith(outcome));
   }
 }
 
@@ -573,9 +661,16 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
   const std::string policyRevokedLine =
       "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA below one that the hub trusts, is revoked by the "
       "list from \"CN=Site Root\"";
+  const std::string trustedPolicyRevokedLine =
+      "[ERROR] SC revocation (listener): \"CN=Site Policy CA\", a CA that the hub trusts, is revoked by the list from "
+      "\"CN=Site Root\"";
+  // Trusted beside the root, the policy CA is told as one that the hub trusts.
+  const std::string trustedPolicyRevoked =
+      "tls-refused: certificate revoked (OpenSSL verify error 23): \"CN=Site Policy CA\", a CA that the hub trusts, "
+      "is revoked by \"CN=Site Root\"";
   const std::string noRootList =
       "tls-refused: unable to get certificate CRL (OpenSSL verify error 3): there is no revocation list from "
-      "\"CN=Site Root\", which issued \"CN=Site Policy CA\" of its chain";
+      "\"CN=Site Root\", which issued \"CN=Site Policy CA\", a CA that the hub trusts";
   const struct {
     const char* what;
     std::string trusted;
@@ -608,7 +703,7 @@ TEST_F(Listener, ChecksEveryCaOfADevicesChainAgainstItsIssuersList) {
       {"the policy CA trusted beside the root that revoked it",
        site.policy.CertificatePem() + site.root.CertificatePem(),
        TestPki::RevocationListPem(site.root, {&site.policy}) + site.Lists({&site.policy, &site.a, &site.b}),
-       policyRevoked, policyRevoked, policyRevokedLine},
+       trustedPolicyRevoked, trustedPolicyRevoked, trustedPolicyRevokedLine},
       {"the policy CA trusted beside the root, which has no list",
        site.policy.CertificatePem() + site.root.CertificatePem(), site.Lists({&site.policy, &site.a, &site.b}),
        noRootList, noRootList, "[ERROR] SC revocation (listener): there is no revocation list from \"CN=Site Root\""},

@@ -102,6 +102,14 @@ TEST_F(SCHubFunction, AnswersAPeerUntilItDisconnects) {
   EXPECT_EQ(From(1, "08 00 00 08"), "1: 09 00 00 08 | close 1");
   EXPECT_EQ(From(1, "0A 00 00 07"), "");
   EXPECT_EQ(From(2, "01 04 00 01" + kA + kNpdu), "");
+
+  // A peer that closes its end right behind its Disconnect-Request leaves all the same, as an ordinary leave.
+  EXPECT_EQ(Join(3), "");
+  brokenSockets.insert(Connection(3));
+  log.Take();
+  EXPECT_EQ(From(3, "08 00 00 09"), "close 3");
+  EXPECT_THAT(log.Take(), Not(HasSubstr("Error: ")));
+  EXPECT_EQ(From(3, "0A 00 00 0A"), "");
 }
 
 TEST_F(SCHubFunction, RefusesClashingNodesAndThoseItHasNoRoomFor) {
@@ -246,9 +254,12 @@ TEST_F(SCHubFunction, RefusesBadFramesButNeverAnswersABroadcastOrAResponse) {
 
 TEST_F(SCHubFunction, AConnectRequestNeedsItsHelloUnlessTheOperatorAllowsOtherwise) {
   const std::string node = Vmac(4) + Uuid(4) + "18 00 05 D9";
+  log.Take();
   EXPECT_EQ(From(4, "06 00 00 07" + node),
             "4: 00 00 00 07 " + Nak("06", "00 00 07 00 07", "Connect messages require the Hello destination option") +
                 " | close 4");
+  // The failed connection request log keeps it, and the host tells of the NAK: a line of the stack would be a second.
+  EXPECT_THAT(log.Take(), Not(HasSubstr("Error: ")));
   EXPECT_THAT(From(4, "06 02 00 07 22 00 02 00 00" + node), StartsWith("4: 00 00 00 07 06 01 22 00 07 00 91"));
   EXPECT_THAT(From(4, "06 00 00 07"), StartsWith("4: 00 00 00 07 06 01 00 00 07 00 95"));
   ASSERT_EQ(Failures().size(), 2u);

@@ -31,7 +31,22 @@ void AddChainFailure(Item& item, const std::string& prefix, int code, const std:
             VerifyAdvice(code, shortfall, hubs));
 }
 
-void AddCaChecks(Item& item, const HubTrust& trust) {
+// A device's certificate is told as the hub's TLS tells its refusal, so that the inspector, the log and the connection
+// log say the same.
+void AddDeviceChainFailure(Item& item, const CertStore::CertificateRefusal& refusal) {
+  item.Fail(kSigned,
+            CertStore::RefusalWhat(refusal) +
+                Format(" (OpenSSL: \"%s\", verify error %d)", refusal.openSslText.c_str(), refusal.code),
+            CertStore::RefusalFix(refusal));
+}
+
+// A list that is missing, out of its dates or wrongly signed is the revocation file's fault, not a certificate's.
+bool IsListProblem(int code) {
+  return code == X509_V_ERR_UNABLE_TO_GET_CRL || code == X509_V_ERR_CRL_HAS_EXPIRED ||
+         code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
+}
+
+void AddCaChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust) {
   item.Inform("Role", "a CA (issuer) certificate - it signs other certificates");
   if (trust.TrustsNow(item.certificate.get())) {
     item.Pass(kIssuer, kInstalled);
@@ -53,6 +68,25 @@ void AddCaChecks(Item& item, const HubTrust& trust) {
                 "A CARI response zip that your Certificate Authority made from the hub's request installs its CA as "
                 "the hub's issuer: install it " +
                     InstallResponseWays(trust.HubOptions()) + ".");
+  } else if (std::string anchor; trust.VerifyCertificate(item.certificate.get(), others, Purpose::any,
+                                                         Revocation::ignore, nullptr, &anchor) == X509_V_OK) {
+    // An issuing CA below the root that the hub trusts: its devices get in through the root, with their chain, unless
+    // a list keeps it out.
+    const std::string leads = "not itself, but it leads to " + Quoted(anchor) + ", which the hub trusts";
+    std::string above;
+    const int listed = trust.HasCrlFile() ? trust.VerifyCertificate(item.certificate.get(), others, Purpose::any,
+                                                                    Revocation::check, &above)
+                                          : X509_V_OK;
+    if (listed == X509_V_ERR_CERT_REVOKED || IsListProblem(listed)) {
+      return item.Warn(kIssuer,
+                       leads + ", but issuer-crl.pem keeps its devices out (" + OpenSslSays(listed) +
+                           (above.empty() ? "" : ": " + above) + ")",
+                       "The check \"Not revoked (issuer-crl.pem)\" of a device of this CA says what to do.");
+    }
+    item.Inform(kIssuer, leads +
+                             ": a device of this CA gets in when it sends this CA's certificate after its own, and "
+                             "those of any CAs between it and " +
+                             Quoted(anchor));
   } else {
     item.Inform(kIssuer, "the hub does not trust this CA",
                 "To accept devices it signed, add it as the hub's second issuer, iss-2.pem: over BACnet to File 4, "
@@ -89,14 +123,10 @@ bool IsOutsideValidity(int code) {
   return code == X509_V_ERR_CERT_HAS_EXPIRED || code == X509_V_ERR_CERT_NOT_YET_VALID;
 }
 
-// A list that is missing, out of its dates or wrongly signed is the revocation file's fault, not a certificate's.
-bool IsListProblem(int code) {
-  return code == X509_V_ERR_UNABLE_TO_GET_CRL || code == X509_V_ERR_CRL_HAS_EXPIRED ||
-         code == X509_V_ERR_CRL_NOT_YET_VALID || code == X509_V_ERR_CRL_SIGNATURE_FAILURE;
-}
-
-// `above`: where a CA of the chain, not the certificate itself, is what the list refuses.
-void AddRevocationCheck(Item& item, int code, const std::string& above, bool asHub, const HubTrust& trust) {
+// `above`: where a CA of the chain, not the certificate itself, is what the list refuses. A device's certificate is
+// told as the hub's TLS tells its refusal.
+void AddRevocationCheck(Item& item, int code, const std::string& above, bool asHub, const HubTrust& trust,
+                        const CertStore::CertificateRefusal& refusal) {
   constexpr char kName[] = "Not revoked (issuer-crl.pem)";
   if (code == X509_V_OK) return item.Pass(kName, "not on the revocation list");
   // A file of no list at all keeps the hub from listening: no CA's list is what is missing.
@@ -115,12 +145,27 @@ void AddRevocationCheck(Item& item, int code, const std::string& above, bool asH
                          " This certificate needs no change: the list keeps out the devices of its CA (Status, "
                          "\"Revocation lists current\").");
   }
-  item.Fail(kName, says, VerifyAdvice(code, above));
+  if (asHub) return item.Fail(kName, says, VerifyAdvice(code, above));
+  item.Fail(kName, CertStore::RefusalWhat(refusal) + " (" + OpenSslSays(code) + ")", CertStore::RefusalFix(refusal));
+}
+
+void AddVerifiedChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
+  X509* certificate = item.certificate.get();
+  const Purpose purpose = asHub ? Purpose::server : Purpose::client;
+  std::string shortfall;
+  CertStore::CertificateRefusal refusal;
+  if (const int code =
+          trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, nullptr, &refusal)) {
+    return asHub ? AddChainFailure(item, "", code, shortfall, asHub) : AddDeviceChainFailure(item, refusal);
+  }
+  item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
+  if (!trust.HasCrlFile()) return;
+  std::string above;
+  const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, &above, nullptr, &refusal);
+  AddRevocationCheck(item, code, above, asHub, trust, refusal);
 }
 
 void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, bool asHub) {
-  X509* certificate = item.certificate.get();
-  const Purpose purpose = asHub ? Purpose::server : Purpose::client;
   if (!trust.HasIssuers() && trust.FolderIsMissing()) {
     item.Inform(kSigned, "not checked: the hub's certificate folder was not found");
   } else if (!trust.HasIssuers() && trust.RefusesOwnResponse()) {
@@ -132,16 +177,8 @@ void AddChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust& trust, 
               "Install the CARI response zip that your Certificate Authority made from the hub's request " +
                   InstallResponseWays(trust.HubOptions()) +
                   ": it brings the CA's certificate, which the hub then trusts (cert1/issuer/iss-1.pem).");
-  } else if (std::string shortfall;
-             const int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall)) {
-    AddChainFailure(item, "", code, shortfall, asHub);
   } else {
-    item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
-    if (trust.HasCrlFile()) {
-      std::string above;
-      const int revoked = trust.VerifyCertificate(certificate, others, purpose, Revocation::check, &above);
-      AddRevocationCheck(item, revoked, above, asHub, trust);
-    }
+    AddVerifiedChainChecks(item, others, trust, asHub);
   }
   if (!trust.HasCrlFile()) item.Inform("Not revoked", "the hub has no issuer-crl.pem, so revocation isn't checked");
 }
@@ -261,7 +298,7 @@ bool IsCa(const Item& item) { return item.certificate && X509_check_ca(item.cert
 
 void AddCertificateChecks(Item& item, STACK_OF(X509) * otherCertificates, const HubTrust& trust, bool asHub) {
   if (IsCa(item)) {
-    AddCaChecks(item, trust);
+    AddCaChecks(item, otherCertificates, trust);
     AddValidityCheck(item, /*isCa=*/true);
   } else {
     // The hub's own, whichever way it came, must serve as the hub's, and is told to get signed from the hub's

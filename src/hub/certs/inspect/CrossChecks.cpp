@@ -2,6 +2,7 @@
 
 #include "common/CertText.h"
 #include "hub/certs/Messages.h"
+#include "hub/certs/Pem.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/inspect/CertificateChecks.h"
 
@@ -55,6 +56,10 @@ void AddListIssuerCheck(Item& item, const HubTrust& trust) {
     case HubTrust::ListIssuer::noIssuers:
       return item.Inform(kName, "the hub has no issuer certificate to check against");
     case HubTrust::ListIssuer::trusted:
+      // A delta list is left unread: its "Full list" check says what the hub needs instead.
+      if (CertStore::IsDeltaList(item.crl.get())) {
+        return item.Inform(kName, "signed by " + issuer + ", but as a delta list the hub does not check against it");
+      }
       return item.Pass(kName, "signed by " + issuer + ": the hub checks the certificates that CA issued against it");
     case HubTrust::ListIssuer::otherKey:
       return item.Fail(kName, "it names " + issuer + ", which the hub trusts, but that CA's key did not sign it",
@@ -78,7 +83,8 @@ void AddCoverageCheck(Findings& findings, const HubTrust& trust) {
   Item* first = nullptr;
   bool anyTrusted = false;
   for (Item& item : findings.Items()) {
-    if (!item.crl) continue;
+    // The hub reads no delta list, so one covers no CA.
+    if (!item.crl || CertStore::IsDeltaList(item.crl.get())) continue;
     if (!first) first = &item;
     lists.push_back(item.crl.get());
     anyTrusted |= trust.IssuerOf(item.crl.get()) == HubTrust::ListIssuer::trusted;

@@ -128,7 +128,8 @@ std::vector<std::string> HubTrust::IssuersWithoutList(const std::vector<X509_CRL
 }
 
 int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose,
-                                Revocation revocation, std::string* shortfall, std::string* anchor) const {
+                                Revocation revocation, std::string* shortfall, std::string* anchor,
+                                CertStore::CertificateRefusal* refusal) const {
   const OpenSsl::StorePtr store(X509_STORE_new());
   const OpenSsl::StoreContextPtr context(X509_STORE_CTX_new());
   if (!store || !context) return X509_V_ERR_OUT_OF_MEM;
@@ -161,6 +162,10 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
     return X509_V_OK;
   }
   const int code = X509_STORE_CTX_get_error(context.get());
+  if (refusal) {
+    const bool othersGiven = otherCertificates && sk_X509_num(otherCertificates) > 0;
+    *refusal = CertStore::JudgeRefusal(context.get(), othersGiven, static_cast<int>(purpose));
+  }
   if (shortfall && code == X509_V_ERR_INVALID_PURPOSE) {
     *shortfall = PurposeShortfallText(context.get(), static_cast<int>(purpose));
   }

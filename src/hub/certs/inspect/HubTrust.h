@@ -6,6 +6,7 @@
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/Pem.h"
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/tools/CariResponse.h"
 
 namespace CertInspect {
@@ -29,7 +30,8 @@ struct HubFacts {
 // What certificates are judged against: the hub's issuers and revocation lists, read once for an inspection.
 class HubTrust {
  public:
-  enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT };
+  // `any` checks the chain alone, as for a CA, whose own usages are those of a CA.
+  enum class Purpose { server = X509_PURPOSE_SSL_SERVER, client = X509_PURPOSE_SSL_CLIENT, any = X509_PURPOSE_ANY };
   enum class Revocation { ignore, check };
 
   explicit HubTrust(const CertLayout::HubCertPaths& paths, HubFacts facts = {});
@@ -78,9 +80,11 @@ class HubTrust {
 
   // OpenSSL's verification error, or X509_V_OK. `otherCertificates` may complete the chain but are not trusted. For
   // a certificate refused for its purpose, `shortfall` gets the usage that it, or an issuer in its chain, lacks.
-  // On success `anchor` gets the name of the trusted CA that the chain reached.
+  // On success `anchor` gets the name of the trusted CA that the chain reached; on failure `refusal` gets its cause, as
+  // the hub's TLS tells it.
   int VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertificates, Purpose purpose, Revocation revocation,
-                        std::string* shortfall = nullptr, std::string* anchor = nullptr) const;
+                        std::string* shortfall = nullptr, std::string* anchor = nullptr,
+                        CertStore::CertificateRefusal* refusal = nullptr) const;
 
  private:
   const CertStore::CertificateList& Anchors() const { return InResponseMode() ? response_.certificates : issuers_; }

@@ -25,6 +25,8 @@ std::string EventsJson(uint64_t after) {
         {"subject", JsonString(event.subject)},
         {"issuer", JsonString(event.issuer)},
         {"detail", JsonString(event.detail)},
+        {"cause", JsonString(event.cause)},
+        {"fix", JsonString(event.fix)},
     });
   });
 }
@@ -83,7 +85,9 @@ std::string EventLines() {
   for (const ScConnectionEvent& event : ConnectionEventsSince(0)) {
     lines += event.time + "  " + event.kind + "  " + event.address + "  " + event.subject;
     if (!event.issuer.empty()) lines += " (issuer " + event.issuer + ")";
-    lines += "  " + event.detail + "\n";
+    lines += "  " + event.detail;
+    if (!event.cause.empty()) lines += "  " + event.cause + ". " + event.fix;
+    lines += "\n";
   }
   return lines;
 }

@@ -73,7 +73,8 @@ CertStore::IssuerRevocation JudgeRevocation(const CertLayout::HubCertPaths& path
   // after the hub's certificate.
   const CertStore::CertificateList cas =
       CertStore::CasNeedingLists(issuers, CertStore::CertificatesAfterFirst(ReadWholeFile(paths.opr)));
-  CertStore::IssuerRevocation revocation = CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas);
+  CertStore::IssuerRevocation revocation =
+      CertStore::ListsOfIssuers(CertStore::ParseRevocationLists(content), cas, issuers);
   ERR_clear_error();
   return revocation;
 }
@@ -159,9 +160,12 @@ const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayou
 CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& paths, WallTime wall) {
   CertificateCheck check;
   if (FileHasContent(paths.opr) && HasIssuerFile(paths) && !AnyHubFileDenied(paths) && !stage_.HasStagedChanges()) {
-    check.chainOk = CertStore::ValidateStage(stage_, check.problem);
+    check.chainOk = CertStore::ValidateStage(stage_, check.problem, check.cause);
     if (!check.chainOk) CheckWithoutUnusableIssuer(check);
-    if (check.chainOk) check.problem.clear();
+    if (check.chainOk) {
+      check.problem.clear();
+      check.cause = CertStore::RefusalCause::none;
+    }
   }
 
   const std::time_t now = std::chrono::system_clock::to_time_t(wall);

@@ -8,6 +8,7 @@
 
 #include "hub/certs/CertLayout.h"
 #include "hub/certs/CertificateNames.h"
+#include "hub/certs/RefusalCause.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Stage.h"
 
@@ -53,6 +54,8 @@ struct CertificateCheck {
   std::string filesDigest = {};
   // The lists of the revocation-list file for each CA of the issuer files; empty without that file.
   CertStore::IssuerRevocation revocation = {};
+  // Why a certificate of the chain failed verification, from which the advice is chosen; none for other problems.
+  CertStore::RefusalCause cause = CertStore::RefusalCause::none;
 };
 
 // Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,

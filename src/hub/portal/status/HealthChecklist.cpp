@@ -136,11 +136,11 @@ Finding CheckInstalled(const CertLayout::HubCertPaths& paths, const std::string&
 // OpenSSL judges a certificate's dates only after its issuer and signature, so a chain refused for a date alone is
 // otherwise sound. The dates are the expiry check's: one cause fails one check.
 bool OnlyDatesFail(const CertificateCheck& certificates) {
+  using enum CertStore::RefusalCause;
   const bool outOfDate = std::ranges::any_of(
       certificates.expiries, [](const CertificateExpiry& each) { return each.daysLeft < 0 || each.notYetValid; });
-  const std::string& problem = certificates.problem;
-  return outOfDate && (problem.find("(certificate has expired)") != std::string::npos ||
-                       problem.find("(certificate is not yet valid") != std::string::npos);
+  return outOfDate &&
+         (certificates.cause == expired || certificates.cause == notYetValid || certificates.cause == caOutOfDates);
 }
 
 std::string AbsolutePathWord(const std::string& path);
@@ -234,7 +234,7 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
   }
   // The hub's certificate is for its key, so the CA has done its part: the folder lacks the CA that signed it, as when
   // an issuing CA is neither after the hub's certificate nor an issuer.
-  if (!certificates.chainOk && certificates.problem.find(CertStore::kIssuedByOther) != std::string::npos) {
+  if (!certificates.chainOk && certificates.cause == CertStore::RefusalCause::notFromTrustedCa) {
     const std::string signer = certificates.hubIssuer.empty() ? "" : " (" + Quoted(certificates.hubIssuer) + ")";
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Put the certificate of the CA that signed the hub's certificate" + signer + " in " +
@@ -246,7 +246,7 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
             HubStep()};
   }
   // Here too the CA has done its part: a CA between the last one in the hub's file and the issuers is left out.
-  if (!certificates.chainOk && certificates.problem.find(CertStore::kChainEndIssuedByOther) != std::string::npos) {
+  if (!certificates.chainOk && certificates.cause == CertStore::RefusalCause::chainEndsUntrusted) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Put the certificate of the CA that signed the last CA certificate after the hub's (both named above) "
             "after that one in " +
@@ -257,7 +257,7 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
   }
   // The files are sound, but OpenSSL's security level holds a digest or a key of them too weak: what the CA must do is
   // in the problem.
-  if (!certificates.chainOk && CertStore::IsTooWeakForTls(certificates.problem)) {
+  if (!certificates.chainOk && certificates.cause == CertStore::RefusalCause::tooWeak) {
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Then install the CA's new response on the Hub certificate page; until then TLS refuses these files.",
             HubStep()};

@@ -142,7 +142,11 @@ class BACnetDataLinkSC final : public BACnetDataLink {
 
   bool ProcessOutgoingPacket(BACnetDBDevice* device, BACnetNetworkParameters& parameters,
                              BACnetPacket& packet) override;
-  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString);
+  // A peer that asked to leave may close its end at once, and the host then refuses what is sent to it: that is no
+  // failure, and no line tells of it.
+  enum class Delivery : uint8_t { expected, peerMayHaveLeft };
+  bool SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
+                          Delivery delivery = Delivery::expected);
   uint16_t NextMessageId() { return state_.messageIds.Next(); }
   // Encodes the retry of a request that first went over a direct connection which is gone, for the hub to relay.
   // Answers its length, or 0 when the retry keeps its route.

@@ -167,8 +167,8 @@ bool BACnetDataLinkSC::SendSCPacket(const BACnetNetworkParameters& parameters, B
   return false;
 }
 
-bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId,
-                                          std::string_view connectionString) {
+bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messageId, std::string_view connectionString,
+                                          Delivery delivery) {
   if (connectionString.empty()) return InSendControlMessage().Error("ConnectionString does not exist");
   if (!IsReady()) return InSendControlMessage().Error("CallbackSendMessageForPort does not exist");
   message.SetMessageId(messageId);
@@ -178,9 +178,9 @@ bool BACnetDataLinkSC::SendControlMessage(BACnetSCBVLL& message, uint16_t messag
   if (length == 0) return InSendControlMessage().Error("Failed to encode the hub function control message");
 
   const size_t sent = SendEncodedPacket({buffer.data(), length}, AsOctets(connectionString), /*broadcast=*/false);
-  return sent == length ||
-         InSendControlMessage().Error(
-             "Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent, length);
+  if (sent == length || delivery == Delivery::peerMayHaveLeft) return sent == length;
+  return InSendControlMessage().Error(
+      "Failed to send the hub function control message, sentBytes=[%zu] outBufferLength=[%zu]", sent, length);
 }
 
 size_t BACnetDataLinkSC::RerouteRetryThroughHub(std::string_view firstConnection, std::string_view hubUri,

@@ -50,6 +50,9 @@ bool BACnetSCHubFunctionManager::DecodeAndProcess(Octets frame, const std::optio
         "other nodes, not processed locally, no NAK sent");
     return ProcessMessage(received, packet, /*mayProcessLocally=*/false);
   }
+  // The failed connection request log keeps a refused Connect-Request, and its NAK tells the host, which writes its
+  // own line of it.
+  if (IsRefusedAdmission(header->function, sender)) return SendNak(received, message, *refusal);
   if (!IsResponseFunction(header->function)) {
     Log().Error("Hub function refused BVLC function=[%u] messageId=[%u]: %s (headerMarker=[0x%02X]); NAK sent",
                 static_cast<unsigned>(header->function), header->messageId, refusal->details, refusal->headerMarker);

@@ -140,12 +140,15 @@ void BACnetSCHubFunctionManager::CloseUnadmitted(std::string_view connectionStri
 
 // Leaving
 
+// A peer that leaves may close its end right behind its request, before the acknowledgement can reach it: the request
+// is handled all the same, since the peer is gone from the table and its connection closed.
 bool BACnetSCHubFunctionManager::ProcessDisconnectRequest(const Received& received) {
   RemovePeer(received.connectionString);
   BACnetSCDisconnectACK acknowledgement;
-  const bool sent = link_->SendControlMessage(acknowledgement, received.header.messageId, received.connectionString);
+  link_->SendControlMessage(acknowledgement, received.header.messageId, received.connectionString,
+                            BACnetDataLinkSC::Delivery::peerMayHaveLeft);
   link_->CloseConnection(received.connectionString);
-  return sent;
+  return true;
 }
 
 bool BACnetSCHubFunctionManager::ProcessWebsocketStatus(std::string_view connectionString,
