@@ -536,6 +536,12 @@ TEST_F(LayersOfAStack, RequestsToADevice) {
       {"DeviceCommunicationControl", {"00 05 0C 11 09 05 19 02"}},
       {"ReinitializeDevice", {"00 05 0D 14 09 00"}},
       {"LifeSafetyOperation", {"00 05 0E 1B 09 01 1C 00 61 62 63 29 01 3C 05 40 00 01"}},
+      {"ConfirmedCOVNotificationMultiple",
+       {"00 05 0F 1F 09 01 1C 02 00 00 09 29 00 4E 0C 00 00 00 01 1E 09 55 2E 44 41 20 00 00 2F 1F 4F"}},
+      {"GetAlarmSummary and GetEnrollmentSummary", {"00 05 10 03", "00 05 11 04 09 00"}},
+      {"Who-Is with limits", {"10 08 09 00 1B 3F FF FF"}},
+      {"ReinitializeDevice to start and end a backup", {"00 05 12 14 09 03", "00 05 13 14 09 04"}},
+      {"DeviceCommunicationControl for a minute", {"00 05 14 11 09 01 19 01"}},
   };
   std::vector<Operation> operations;
   for (const auto& [name, apdus] : requests) {
