@@ -23,7 +23,7 @@ bool BACnetDataLinkIPv6::AddBroadcastDistributionTableEntry(const BIpv6Address& 
   if (broadcastDistributionTable_.size() == kMaxBroadcastDistributionTableEntries) {
     return Log().Error("The BDT already holds %zu peers; not added", kMaxBroadcastDistributionTableEntries);
   }
-  broadcastDistributionTable_.push_back(address);
+  if (!TryAllocate([&] { broadcastDistributionTable_.push_back(address); })) return Log().Error("Out of memory");
   return true;
 }
 
