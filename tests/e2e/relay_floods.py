@@ -22,6 +22,7 @@ flood: the APDUs, after their header 00 05 ii, are sent in turn, pipelined, `cou
 import argparse
 import base64
 import contextlib
+import functools
 import math
 import multiprocessing
 import os
@@ -529,6 +530,85 @@ def key_updates(port, where="head", rounds=20000, kind="requested", octets=1):
         words = [client, str(number), str(rounds), kind, str(octets), where, *chain]
         ran = subprocess.run(words, capture_output=True, text=True, timeout=120)
         print(f"  {ran.stdout.strip() or ran.stderr.strip() or f'the client ended with {ran.returncode}'}", flush=True)
+
+    return flood
+
+
+def hellos_an_octet_a_record(port, clients=20, records=131072):
+    """`clients` TLS clients, one after another, each of which sends the header of a ClientHello of `records` octets
+    and then the hello in records of one octet, as far as the hub reads them. Prints how many the hub closed."""
+
+    def flood(setting, count):
+        number = setting.hub.sc_port if port == "sc" else setting.hub.http_port
+        hello = b"\x16\x03\x01\x00\x04\x01" + records.to_bytes(3, "big") + b"\x16\x03\x01\x00\x01\x03" * records
+        closed = 0
+        for _ in range(clients):
+            with socket.create_connection(("127.0.0.1", number), timeout=30) as client:
+                try:
+                    client.sendall(hello)
+                    while client.recv(65536):
+                        pass
+                    closed += 1
+                except TimeoutError:
+                    pass
+                except OSError:  # reset while the rest was still coming
+                    closed += 1
+        print(f"  the hub closed {closed} of {clients}", flush=True)
+
+    return flood
+
+
+@functools.cache
+def _primary_hub():
+    """The primary hub of a hub started for `primary_hub_tickets`: it listens before that hub starts, so that the hub
+    connector's first dial waits for the flood rather than the connector's next attempt."""
+    return socket.create_server(("127.0.0.1", 0))
+
+
+def _dialling_the_primary_hub():
+    return "--sc-hub-uri", f"wss://127.0.0.1:{_primary_hub().getsockname()[1]}/"
+
+
+def _tickets_at_once(tls, connection, lasted):
+    """Does the handshake in memory, so that what it makes, the tickets after it with it, leaves in one go; then notes
+    how long the hub kept the connection."""
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    session = tls.wrap_bio(incoming, outgoing, server_side=True)
+    while True:
+        try:
+            session.do_handshake()
+            break
+        except ssl.SSLWantReadError:
+            connection.sendall(outgoing.read())
+            if not (received := connection.recv(65536)):
+                return
+            incoming.write(received)
+    start = time.monotonic()
+    try:
+        connection.sendall(outgoing.read())
+        while connection.recv(65536):
+            pass
+    finally:
+        lasted.append(f"{time.monotonic() - start:.2f} s")
+
+
+def primary_hub_tickets(rounds=20000, dials=3):
+    """The primary hub that the hub connector dials (`--sc-hub-uri`), which sends `rounds` session tickets (RFC 8446,
+    4.6.1) together as each of `dials` handshakes ends: OpenSSL copies the session for each that it reads. It never
+    answers the upgrade request. Prints how long the hub kept each connection after its tickets."""
+
+    def flood(setting, count):
+        tls = setting.authority.issue("primary hub").tls_context(server=True, trusting=setting.authority)
+        tls.num_tickets = rounds
+        lasted = []
+        _primary_hub().settimeout(120)
+        for _ in range(dials):
+            connection, _ = _primary_hub().accept()
+            with connection:
+                connection.settimeout(60)
+                with contextlib.suppress(OSError):
+                    _tickets_at_once(tls, connection, lasted)
+        print(f"  the hub kept each connection for {', '.join(lasted)} after its tickets", flush=True)
 
     return flood
 
@@ -1223,7 +1303,7 @@ class Flood:
     name: str
     run: object  # flood(setting, count)
     config: str = ""
-    arguments: tuple = ()
+    arguments: tuple = ()  # or a function that gives them, made as the hub starts
     prepare: object = None  # prepare(setting)
     after: object = None  # after(setting), once the heartbeats are no longer timed
 
@@ -1301,6 +1381,14 @@ FLOODS = [
     Flood("sc: head in records of one octet", key_updates("sc", kind="none")),
     Flood("sc: WebSocket, then 20,000 key updates requested", key_updates("sc", "websocket")),
     Flood("sc: WebSocket, then 20,000 key updates requested, no data", key_updates("sc", "websocket", octets=0)),
+    # A hello in records of one octet, which the library reads in the call that takes the socket.
+    Flood("sc: a hello of 128 KiB in records of one octet, 20 clients", hellos_an_octet_a_record("sc")),
+    Flood("https: a hello of 128 KiB in records of one octet, 20 clients", hellos_an_octet_a_record("http"),
+          arguments=_HTTPS),
+    # The hub's own connector meets a primary hub that sends tickets without end: each costs the hub a copy of the
+    # session.
+    Flood("hub connector: the primary hub sends 20,000 session tickets, 3 dials", primary_hub_tickets(),
+          arguments=_dialling_the_primary_hub),
     # Files for the web page's inspector, and what its page asks for: each costs in proportion to what it reads.
     Flood(
         "web: 60 inspections of 4 MB of PEM from 12 addresses",
@@ -1423,7 +1511,8 @@ def measure(flood, count, samples):
         authority = Authority(folder / "authority")
         authority.issue("hub").install_as_hub(folder / "certs")
         # The first of an option given twice counts: the flood's own come first.
-        arguments = [*flood.arguments, "--sc-rate-limit", "0", "--sc-rate-limit-total", "0"]
+        given = flood.arguments() if callable(flood.arguments) else flood.arguments
+        arguments = [*given, "--sc-rate-limit", "0", "--sc-rate-limit-total", "0"]
         hub = Hub(arguments, folder, config=flood.config)
         network = Network()
         try:

@@ -537,6 +537,9 @@ def test_an_ordinary_leave_and_a_refused_request_each_write_the_hubs_own_line_al
         request = struct.pack(">6s16sHH", b"\x02\0\0\0\0\x07", os.urandom(16), 1600, 1497)
         device.sendall(_frame(0x82, Message(Function.CONNECT_REQUEST, 1, request, destination_options=HELLO_OPTION).encode()))
         hub.wait_for("is BACnet/SC device VMAC 02:00:00:00:00:07")
+        # It takes its Connect-Accept first, as a device does: a socket closed with octets unread sends a reset, which
+        # can reach the hub before the frames that it sent.
+        assert device.recv(4096)[:1] == b"\x82"
         device.sendall(_frame(0x82, Message(Function.DISCONNECT_REQUEST, 2).encode()) + _close(1000))
     hub.wait_for(r"SC audit: device at 127\.0\.0\.1:\d+ \(connection 1\) disconnected")
     # One that leaves the Hello option out is told of the setting that admits it.
@@ -625,6 +628,31 @@ def test_a_peer_that_trusts_only_the_root_verifies_both_ports(start_hub, tmp_pat
         verdicts[port] = list(dict.fromkeys(re.findall(r"^ [1-9] s:.*|Verify return code: .*", told.stdout, re.M)))
     sent = [" 1 s:CN = Site Issuing CA", "Verify return code: 0 (ok)"]
     assert verdicts == {hub.http_port: sent, hub.sc_port: sent}
+
+
+# The library reads a client's first flight in the call that takes its socket, each record with two reads: a hello cut
+# into records of one octet would hold the hub for as long as 130,000 of them take. It is closed after a few, on either
+# port.
+def test_a_client_that_sends_its_hello_an_octet_a_record_is_closed_with_its_line(
+    start_hub, hub_identity, open_device
+):
+    hub = start_hub("--http-tls")
+    joined = open_device(hub).join()
+    records = b"\x16\x03\x01\x00\x04\x01\x02\x00\x00" + b"\x16\x03\x01\x00\x01\x03" * 1000  # of 128 KiB
+    fragments = "it sent a TLS handshake message in more than 64 records"
+    web = f"HTTP: closing the HTTPS connection of 127.0.0.1 on the web port {hub.http_port}"
+    for port, line in [
+        (hub.http_port, f"{web} - {fragments}"),
+        (hub.sc_port, f"BACnet/SC: closing the TLS connection of 127.0.0.1 - {fragments}"),
+    ]:
+        mark = len(hub.output)
+        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
+            client.sendall(records)
+            with contextlib.suppress(ConnectionResetError):
+                while client.recv(4096):
+                    pass
+        hub.wait_for(re.escape(line), since=mark)
+    joined.heartbeat()
 
 
 # Each key update costs the hub new keys inside the read that meets it, and a requested one a write of its own: a

@@ -30,14 +30,18 @@ class HelloWaitTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(listener_ && loop_); }
 
   /// The client's end of a connection that now waits.
-  Descriptor Waiting() {
-    Descriptor client(socket(AF_INET, SOCK_STREAM, 0));
+  testing::AssertionResult Waiting(Descriptor& client) {
+    client = Descriptor(socket(AF_INET, SOCK_STREAM, 0));
     const sockaddr_in address{AF_INET, htons(port_), {htonl(INADDR_LOOPBACK)}, {}};
-    EXPECT_EQ(connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      return testing::AssertionFailure() << "the connection failed";
+    }
     std::optional<ListeningSocket::Arrival> arrival;
-    EXPECT_TRUE(LoopbackEnds::Await([&] { return (arrival = listener_->Accept()).has_value(); }));
-    if (arrival) wait_.Wait(std::move(arrival->socket), std::to_string(++count_), 1);
-    return client;
+    if (!LoopbackEnds::Await([&] { return (arrival = listener_->Accept()).has_value(); })) {
+      return testing::AssertionFailure() << "the listener never took the connection";
+    }
+    wait_.Wait(std::move(arrival->socket), std::to_string(++count_), 1);
+    return testing::AssertionSuccess();
   }
 
   /// Whether it reached the hub's end.
@@ -75,9 +79,10 @@ class HelloWaitTest : public testing::Test {
 };
 
 TEST_F(HelloWaitTest, HandsOnEachOnceItsRecordIsWholeInTheOrderTheyCame) {
-  const Descriptor first = Waiting();
-  const Descriptor second = Waiting();
-  const Descriptor third = Waiting();
+  Descriptor first, second, third;
+  ASSERT_TRUE(Waiting(first));
+  ASSERT_TRUE(Waiting(second));
+  ASSERT_TRUE(Waiting(third));
   ASSERT_TRUE(Send(first, kRecordHeader + "part"));
   ASSERT_TRUE(Send(second, kRecord));
   loop_->RunOnce();
@@ -94,8 +99,9 @@ TEST_F(HelloWaitTest, HandsOnEachOnceItsRecordIsWholeInTheOrderTheyCame) {
 
 // The library refuses what is no handshake, and closes what has ended, at once and at no cost.
 TEST_F(HelloWaitTest, HandsOnAtOnceWhatTheLibraryNeedsNoShareFor) {
-  const Descriptor notTls = Waiting();
-  const Descriptor ended = Waiting();
+  Descriptor notTls, ended;
+  ASSERT_TRUE(Waiting(notTls));
+  ASSERT_TRUE(Waiting(ended));
   ASSERT_TRUE(Send(notTls, "GET / HTTP/1.1\r\n"));
   ASSERT_TRUE(Send(ended, kRecordHeader));
   shutdown(ended.Get(), SHUT_WR);
@@ -110,8 +116,8 @@ TEST_F(HelloWaitTest, HandsOnAtOnceWhatTheLibraryNeedsNoShareFor) {
 }
 
 TEST_F(HelloWaitTest, ClosesThoseWhoseRecordDoesNotComeInTimeAFewAtATime) {
-  std::vector<Descriptor> clients;
-  for (int count = 0; count < 40; ++count) clients.push_back(Waiting());
+  std::vector<Descriptor> clients(40);
+  for (Descriptor& client : clients) ASSERT_TRUE(Waiting(client));
   now_ += 10s - 1ms;
   EXPECT_FALSE(wait_.HasLate());
   now_ += 1ms;

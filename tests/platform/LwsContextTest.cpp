@@ -15,8 +15,10 @@
 #include "hub/support/TemporaryFolder.h"
 #include "hub/support/TestPki.h"
 #include "platform/Descriptor.h"
+#include "platform/net/EventLoop.h"
 #include "platform/net/HandshakeBudget.h"
 #include "platform/net/PollList.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 namespace {
 
@@ -37,6 +39,11 @@ class TlsClient {
 
   /// True once the client's side of the handshake is done: its last flight has gone.
   bool Step() { return SSL_connect(tls_.get()) == 1; }
+  /// Octets of its head, after a key update when asked.
+  bool Send(const std::string& octets, bool afterKeyUpdate = false) {
+    if (afterKeyUpdate && SSL_key_update(tls_.get(), SSL_KEY_UPDATE_NOT_REQUESTED) != 1) return false;
+    return SSL_write(tls_.get(), octets.data(), static_cast<int>(octets.size())) == static_cast<int>(octets.size());
+  }
   bool IsReadable() const {
     pollfd readable{socket_.Get(), POLLIN, 0};
     return poll(&readable, 1, 0) == 1;
@@ -165,6 +172,29 @@ TEST_F(LwsContextTest, AnswersOneFirstFlightInEachPass) {
   }
 }
 
+// A connection whose client has sent nothing waits for its first flight apart, at no cost to the share: however many
+// came before it, a client whose hello came with its connection is answered in the first pass.
+TEST_F(LwsContextTest, AClientIsAnsweredAheadOfConnectionsThatSentNothing) {
+  auto silent = Clients(3);
+  ASSERT_TRUE(AwaitArrival(silent, 3));
+  auto clients = Clients(1);
+  clients.front()->Step();
+  ASSERT_TRUE(AwaitArrival(clients, 4));
+  EXPECT_EQ(Pass(), 1);
+  int answered = 0;
+  ASSERT_TRUE(AwaitAnswers(clients, answered));
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(LoopbackEnds::WaitingToBeAccepted(port_), 0);
+  // Their hellos, once they come, are answered one a pass as any other.
+  for (auto& client : silent) client->Step();
+  ASSERT_TRUE(AwaitArrival(silent, 0));
+  for (int pass = 1; pass <= 3; ++pass) {
+    EXPECT_EQ(Pass(), 1);
+    ASSERT_TRUE(AwaitAnswers(silent, answered));
+    EXPECT_EQ(answered, pass);
+  }
+}
+
 // A device's second flight, its certificate and signature, costs the loop a verification: flights that come together
 // are answered one a pass within the same share, after their first flights.
 TEST_F(LwsContextTest, AnswersOneSecondFlightInEachPassWithinTheShare) {
@@ -201,11 +231,15 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
   for (auto& client : clients) client->Step();
   ASSERT_TRUE(AwaitArrival(clients, 3));
   EXPECT_EQ(Pass(), 1);
-  const auto restEnds = std::chrono::steady_clock::now() + 50ms;
-  while (std::chrono::steady_clock::now() < restEnds) {
+  // The rest's timer, set for the 5 ms of the test's clock, wakes the loop again and again meanwhile, and little else
+  // does: the listening socket, readable all the while, is not watched.
+  int wakeUps = 0;
+  const auto restBegan = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 50; ++pass) {
     ASSERT_EQ(Pass(), 0);
-    pollList_.SocketWait(1ms, true);
+    wakeUps += pollList_.SocketWait(1ms, true);
   }
+  EXPECT_LE(wakeUps, (std::chrono::steady_clock::now() - restBegan) / 5ms + 2);
   EXPECT_EQ(LoopbackEnds::WaitingToBeAccepted(port_), 2);  // They wait in the backlog, at no cost to the hub.
   now_ += 5ms;
   for (int pass = 0; pass < 1000 && flights_ < 2; ++pass) {
@@ -215,6 +249,44 @@ TEST_F(LwsContextTest, RestsFromHandshakesAsLongAsTheLastFlightTook) {
   EXPECT_EQ(flights_, 2);
 }
 
+// A peer may ask for a few key updates at once and one a minute after those, by the listener's clock. A listener
+// without a screen, whose library reads the head itself, holds no head for the minute.
+TEST_F(LwsContextTest, KeyUpdatesAreTimedOnTheListenersClock) {
+  const uint16_t port = FreePort();
+  const std::unique_ptr<LwsContext> context = LwsContext::CreateServer(pollList_, info_, "127.0.0.1", port);
+  ASSERT_TRUE(context);
+  context->UseClock([this] { return now_; });
+  context->UseHandshakeBudget(budget_);
+  int ended = 0;
+  context->ReportTooManyKeyUpdates([&](const std::string&, TlsKeyUpdates::Excess) { ++ended; });
+  TlsClient client(client_.get(), port);
+  // What the client sends reaches the hub's end before the hub serves it.
+  const auto serve = [&] {
+    if (!LoopbackEnds::Await([&] { return LoopbackEnds::Delivered(client.Socket()); })) {
+      return testing::AssertionFailure() << "what the client sent never reached the hub";
+    }
+    for (int pass = 0; pass < 5; ++pass) context->Service();
+    return testing::AssertionSuccess();
+  };
+  client.Step();
+  ASSERT_TRUE(serve());
+  ASSERT_TRUE(LoopbackEnds::Await([&] { return client.IsReadable(); }));
+  ASSERT_TRUE(client.Step());
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nX-Pad: "));
+  ASSERT_TRUE(serve());
+  for (unsigned update = 0; update < TlsKeyUpdates::kAtOnce; ++update) {
+    ASSERT_TRUE(client.Send("a", true));
+    ASSERT_TRUE(serve());
+  }
+  now_ += TlsKeyUpdates::kEach;
+  ASSERT_TRUE(client.Send("a", true));
+  ASSERT_TRUE(serve());
+  EXPECT_EQ(ended, 0);
+  ASSERT_TRUE(client.Send("a", true));
+  ASSERT_TRUE(serve());
+  EXPECT_EQ(ended, 1);
+}
+
 // The library closes every connection that is due in one pass, and a few thousand handshakes that never finish stalled
 // the relay: its own limit lies behind the hold's, which closes a few each pass. This takes the library's time, which
 // no test can move.
@@ -222,7 +294,8 @@ TEST_F(LwsContextTest, TheLibraryClosesNoUnfinishedHandshakeBeforeTheHoldHas) {
   auto clients = Clients(1);
   TlsClient& client = *clients.front();
   client.Step();  // its hello, and no more
-  const auto end = std::chrono::steady_clock::now() + 10500ms;
+  // A second on either side of the library's limits, its old one of 10 s and its 12 s.
+  const auto end = std::chrono::steady_clock::now() + 11s;
   while (std::chrono::steady_clock::now() < end) {
     Pass();
     pollList_.SocketWait(10ms, true);
@@ -235,6 +308,57 @@ TEST_F(LwsContextTest, TheLibraryClosesNoUnfinishedHandshakeBeforeTheHoldHas) {
     pollList_.SocketWait(1ms, true);
   }
   EXPECT_EQ(LoopbackEnds::ServerEndOf(client.Socket()), -1);
+}
+
+// The library watches its sockets through the program's own uv_poll_start, so that the loop stands between a socket's
+// end and the library's close of its connection: of devices that reset together, a run closes a share. Were the
+// library bound past them, as in a program that does not export them, it would close all in one run.
+TEST(LwsContext, TheLibraryWatchesItsSocketsThroughTheProgram) {
+  lws_set_log_level(0, nullptr);
+  lws_context_creation_info info{};
+  info.protocols = kProtocols;
+  PollList pollList;
+  const uint16_t port = FreePort();
+  const std::unique_ptr<LwsContext> context = LwsContext::CreateServer(pollList, info, "127.0.0.1", port);
+  ASSERT_TRUE(context);
+  constexpr int kClients = EventLoop::kMostClosesInOneRun + 16;
+  std::vector<Descriptor> clients;
+  for (int count = 0; count < kClients; ++count) {
+    clients.emplace_back(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+    ASSERT_EQ(connect(clients.back().Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  const auto open = [&](int client) { return LoopbackEnds::ServerEndOf(client) >= 0; };
+  ASSERT_TRUE(LoopbackEnds::Await([&] {
+    context->Service();
+    return LoopbackEnds::WaitingToBeAccepted(port) == 0 &&
+           std::ranges::all_of(clients, [&](const Descriptor& client) { return open(client.Get()); });
+  }));
+  for (int pass = 0; pass < 10; ++pass) context->Service();
+
+  std::vector<int> hubEnds;
+  for (Descriptor& client : clients) {
+    hubEnds.push_back(LoopbackEnds::ServerEndOf(client.Get()));
+    const linger reset{1, 0};
+    setsockopt(client.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client = Descriptor();
+  }
+  ASSERT_TRUE(LoopbackEnds::Await([&] {
+    return std::ranges::all_of(hubEnds, [](int hubEnd) {
+      pollfd ended{hubEnd, POLLIN, 0};
+      return poll(&ended, 1, 0) == 1;
+    });
+  }));
+  const auto closed = [&] {
+    return std::ranges::count_if(hubEnds, [](int hubEnd) {
+      pollfd ended{hubEnd, POLLIN, 0};
+      return poll(&ended, 1, 0) == 1 && (ended.revents & POLLNVAL) != 0;
+    });
+  };
+  context->Service();
+  EXPECT_EQ(closed(), EventLoop::kMostClosesInOneRun);
+  for (int pass = 0; pass < 10 && closed() < kClients; ++pass) context->Service();
+  EXPECT_EQ(closed(), kClients);
 }
 
 }  // namespace

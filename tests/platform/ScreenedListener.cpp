@@ -78,7 +78,8 @@ testing::AssertionResult ScreenedListener::ServiceUntil(const std::function<bool
                                                         std::chrono::milliseconds step) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   int pass = 0;
-  for (; (pass < 1000 || std::chrono::steady_clock::now() < deadline) && !done(); ++pass) {
+  // A test that has failed waits no more.
+  for (; !HasFailure() && (pass < 1000 || std::chrono::steady_clock::now() < deadline) && !done(); ++pass) {
     now_ += step;
     context_->Service();
     pollList_.SocketWait(1ms, true);
@@ -111,7 +112,8 @@ testing::AssertionResult ScreenedListener::ServiceUntilHeld(const std::vector<De
       !done) {
     return done << " (" << held << " of " << clients.size() << " held)";
   }
-  while (context_->HasPendingWork()) context_->Service();
+  for (int pass = 0; pass < 1000 && context_->HasPendingWork(); ++pass) context_->Service();
+  if (context_->HasPendingWork()) return testing::AssertionFailure() << "the hub still has work after 1000 passes";
   return testing::AssertionSuccess();
 }
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+
+#include "platform/TlsSessionPair.h"
 
 namespace {
 
@@ -95,5 +98,25 @@ TEST(SslReadHook, ASessionReadsThroughItsReaderUntilItStopsOrEnds) {
 
 // A build that hid them would bind libwebsockets to OpenSSL's, and every test above would still pass.
 TEST(SslReadHook, IsWhatTheLibrariesCall) { EXPECT_TRUE(SslReadHook::IsInPlace()); }
+
+// A library that reads until it has what it wants, as an answer head a record at a time, would take every record that
+// has come in one pass.
+TEST(SslReadHook, APacedSessionBeginsAFewRecordsAPassAndReadsTheOneInHandWhole) {
+  TlsSessionPair pair([](SSL_CTX*, SSL_CTX* server) { SslReadHook::PaceReadsOf(server, 4); });
+  ASSERT_TRUE(pair.Handshake());
+  for (int record = 0; record < 10; ++record) pair.Send("ab");
+  const auto pass = [&pair] {
+    SslReadHook::NewPass();
+    std::string read;
+    char octet;
+    while (SSL_read(pair.Server(), &octet, 1) == 1) read += octet;
+    EXPECT_EQ(SSL_get_error(pair.Server(), -1), SSL_ERROR_WANT_READ);
+    return read;
+  };
+  EXPECT_EQ(pass(), "abababab");
+  EXPECT_EQ(pass(), "abababab");
+  EXPECT_EQ(pass(), "abab");
+  EXPECT_EQ(pair.ServerUnread(), 0U);
+}
 
 }  // namespace

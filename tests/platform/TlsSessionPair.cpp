@@ -42,10 +42,11 @@ void Move(SSL* from, SSL* to) {
 
 }  // namespace
 
-TlsSessionPair::TlsSessionPair()
+TlsSessionPair::TlsSessionPair(const Preparation& prepare)
     : clientContext_(SSL_CTX_new(TLS_client_method())), serverContext_(SSL_CTX_new(TLS_server_method())) {
   for (SSL_CTX* context : {clientContext_, serverContext_}) SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
   GiveIdentity(serverContext_);
+  if (prepare) prepare(clientContext_, serverContext_);
   client_ = SSL_new(clientContext_);
   server_ = SSL_new(serverContext_);
   SSL_set_bio(client_, EmptySource(), BIO_new(BIO_s_mem()));
@@ -85,6 +86,18 @@ void TlsSessionPair::Send(std::string_view octets) {
 void TlsSessionPair::SendKeyUpdate(bool requested) {
   SSL_key_update(client_, requested ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED);
   SSL_do_handshake(client_);
+  Carry();
+}
+
+void TlsSessionPair::SendTicket() {
+  SSL_new_session_ticket(server_);
+  SSL_do_handshake(server_);
+  Carry();
+}
+
+void TlsSessionPair::SendServerKeyUpdate(bool requested) {
+  SSL_key_update(server_, requested ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED);
+  SSL_do_handshake(server_);
   Carry();
 }
 

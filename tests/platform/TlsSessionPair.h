@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -9,7 +10,9 @@
 /// source answers as a socket with nothing in it does once it has given all that was carried.
 class TlsSessionPair {
  public:
-  TlsSessionPair();
+  /// Given the client's context and the server's before their sessions are made.
+  using Preparation = std::function<void(SSL_CTX* client, SSL_CTX* server)>;
+  explicit TlsSessionPair(const Preparation& prepare = {});
   ~TlsSessionPair();
   TlsSessionPair(const TlsSessionPair&) = delete;
   TlsSessionPair& operator=(const TlsSessionPair&) = delete;
@@ -25,6 +28,10 @@ class TlsSessionPair {
   void Send(std::string_view octets);
   /// The client asks for a key update, of the server's keys too when `requested`, and the server gets it.
   void SendKeyUpdate(bool requested);
+  /// The server sends a session ticket (RFC 8446, 4.6.1), and the client gets it.
+  void SendTicket();
+  /// The server asks for a key update, of the client's keys too when `requested`, and the client gets it.
+  void SendServerKeyUpdate(bool requested);
   /// Octets that the server has not read yet.
   size_t ServerUnread() const;
 

@@ -112,7 +112,8 @@ CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, 
   if (refusal.cause == RefusalCause::notFromTrustedCa && !peerSentCas) refusal.cause = RefusalCause::chainNotSent;
   switch (refusal.cause) {
     case RefusalCause::wrongUsage:
-      refusal.shortfall = PurposeShortfallText(verification, purpose);
+      refusal.usage = PurposeShortfallOf(verification, purpose);
+      refusal.shortfall = refusal.usage.Text();
       break;
     case RefusalCause::caOutOfDates:
       refusal.shortfall = IssuerOutOfDatesText(verification, refusal.code);
@@ -308,20 +309,14 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       }
       return "The hub lets it in from that date on: wait until then, or have the CA sign it again from the same "
              "request, dated from today.";
-    case RefusalCause::wrongUsage:
-      if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
+    case RefusalCause::wrongUsage: {
+      const UsageShortfall& lacks = refusal.usage;
+      if (!lacks.Found() || (!lacks.OfIssuer() && lacks.OfExtendedKeyUsage())) {
         return "Ask your CA for a new one: " + UsageLineAdvice(IsHub(refusal) ? kHubUsageLine : kDeviceUsageLine) + ".";
       }
-      // "its Key Usage has no digitalSignature", or "the Extended Key Usage of its issuer "CN=..." has no clientAuth".
-      if (const size_t lacks = refusal.shortfall.rfind(" has no "); lacks != std::string::npos) {
-        const std::string usage = refusal.shortfall.substr(lacks + std::string_view(" has no ").size());
-        if (!refusal.shortfall.starts_with("its ")) {
-          return "The CA's own certificate must allow " + usage + " too: ask your CA.";
-        }
-        return "Ask your CA for a new one with " + usage + " in its " +
-               ToLower(refusal.shortfall.substr(4, lacks - 4)) + ".";
-      }
-      return "Ask your CA for a new one that allows it.";
+      if (lacks.OfIssuer()) return "The CA's own certificate must allow " + lacks.usage + " too: ask your CA.";
+      return "Ask your CA for a new one with " + lacks.usage + " in its " + ToLower(lacks.extension) + ".";
+    }
     case RefusalCause::tooWeak:
       return "Then install the new certificates; until then TLS refuses them.";
     case RefusalCause::other:

@@ -89,7 +89,10 @@ bool HttpServer::Start(HttpServerSettings settings) {
     return false;
   }
   if (!IsHttps()) context_->ReportTlsOnPlainPort([this](const std::string& peer) { LogTlsOnPlainPort(peer); });
-  if (IsHttps()) context_->ReportTooManyKeyUpdates([this](const std::string& peer) { LogTooManyKeyUpdates(peer); });
+  if (IsHttps()) {
+    context_->ReportTooManyKeyUpdates(
+        [this](const std::string& peer, TlsKeyUpdates::Excess excess) { LogTlsPeerEnded(peer, excess); });
+  }
   LogListening();
   return true;
 }
@@ -104,22 +107,21 @@ void HttpServer::LogTlsOnPlainPort(const std::string& peer) const {
 }
 
 // No browser does this: a key lasts for far more than a page ever sends.
-void HttpServer::LogTooManyKeyUpdates(const std::string& peer) const {
+void HttpServer::LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess excess) const {
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
-              "HTTP: closing the HTTPS connection of %s on the web port %u - it asked for more than %u TLS key "
-              "updates, and then more than one a minute, where a client needs a few in a connection's life "
-              "(RFC 8446, 4.6.3)",
-              peer.c_str(), settings_.port, TlsKeyUpdates::kAtOnce);
+              "HTTP: closing the HTTPS connection of %s on the web port %u - %s", peer.c_str(), settings_.port,
+              TlsKeyUpdates::Detail(excess).c_str());
 }
 
 // Most often a browser given http:// for the page. As web servers do, it is told in plain HTTP which URL to open,
 // where it would otherwise show only that the connection was reset.
 void HttpServer::OnPlainHttpOnTlsPort(SSL* session) const {
   const int socket = SSL_get_fd(session);
+  // A browser that has its answer may close at once, and its address with it.
+  const std::string peer = PeerAddressOf(socket).host;
   AnswerInClear(socket, [this](std::string_view headRest) {
     return HttpsOnlyAnswer(headRest, settings_.port, settings_.hostCheck);
   });
-  const std::string peer = PeerAddressOf(socket).host;
   LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
               "HTTP: %s sent plain HTTP to the web port %u, which serves HTTPS only (http-tls), and was answered 400 "
               "with the https:// URL. Open the page as https://<the hub's address>:%u/, not http://",
@@ -168,6 +170,9 @@ std::unique_ptr<LwsContext> HttpServer::CreateContext(int& socketError) {
       // A browser that trusts only the site's root needs the issuing CA, wherever the hub keeps it.
       auto* context = static_cast<SSL_CTX*>(user);
       CertStore::SendIssuersOnPath(context, server->settings_.tlsIssuersPath);
+      TlsKeyUpdates::WatchSessionsOf(context, "", [server](const std::string& peer, TlsKeyUpdates::Excess excess) {
+        server->LogTlsPeerEnded(peer, excess);
+      });
       if (SSL_CTX_set_ex_data(context, ServerIndex(), server) == 1) SSL_CTX_set_info_callback(context, OnHandshakeStep);
       return 0;
     }

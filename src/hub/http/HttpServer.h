@@ -15,6 +15,7 @@
 #include "hub/http/HttpServerSettings.h"
 #include "hub/http/RateLimiter.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 class PollList;
 struct ssl_st;
@@ -68,7 +69,7 @@ class HttpServer {
   HttpConnection::Route ChooseRoute(const RequestHead& head);
   void LogHostRefusal(const HttpRequest& request);
   void LogTlsOnPlainPort(const std::string& peer) const;
-  void LogTooManyKeyUpdates(const std::string& peer) const;
+  void LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess excess) const;
   void LogMalformed(int status, std::string_view method, std::string_view path, const std::string& peer,
                     const char* fault);
   bool AdmitHandlerPost(HttpConnection& connection, const RequestHead& head);

@@ -95,9 +95,10 @@ void ScConnection::Drop(const char* why) {
 // nothing to continue, say), and keeps the payload of the close frame that it sent. After the peer's close it keeps
 // that one, to echo it.
 void ScConnection::OnLibraryClosed() {
-  // The socket of a peer that asked for key updates again and again is shut under the library, without a close frame.
-  if (!endedBecause && !closeSent && !peerClosed && TlsKeyUpdates::HasEnded(lws_get_ssl(handle))) {
-    endedBecause = "it asked for more TLS key updates than a peer needs";
+  // The socket of a peer that asked for key updates again and again, or sent tickets so, is shut under the library,
+  // without a close frame.
+  if (const char* why = TlsKeyUpdates::EndedBecause(lws_get_ssl(handle)); !endedBecause && !closeSent && !peerClosed) {
+    endedBecause = why;
   }
   const int length = lws_get_close_length(handle);
   if (closeSent || peerClosed || length < 2) return;

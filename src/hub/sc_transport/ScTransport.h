@@ -21,6 +21,7 @@
 #include "hub/sc_transport/ScTransportStats.h"
 #include "log/Throttle.h"
 #include "platform/net/LwsContext.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 class ClientFrameCheck;
 class FileLock;
@@ -194,7 +195,7 @@ class ScTransport {
   void ReportOversizedFrame(const ScConnection& connection) const;
   void ApplyPendingPauses();
   void NoteReadAhead(const ConnectionPtr& connection);
-  static void LogTooManyKeyUpdates(const std::string& peer);
+  static void LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess excess);
   static void OnRecordRead(int writing, int version, int contentType, const void* octets, size_t length, ssl_st* tls,
                            void* handle);
   void ReadRecordsReadAhead();

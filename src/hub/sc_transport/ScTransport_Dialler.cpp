@@ -16,9 +16,14 @@
 #include "hub/sc_transport/TlsKeyLog.h"
 #include "hub/sc_transport/WssUri.h"
 #include "platform/FileLock.h"
+#include "platform/net/SslReadHook.h"
 #include "platform/net/TlsKeyUpdates.h"
 
 namespace {
+
+// The library reads the other hub's answer head a record at a time until it is whole, in one pass: each record costs
+// two reads and a decryption, and a head of 4 KiB may come in as many. As many a pass as of a device's head.
+constexpr int kMostHubRecordsInOnePass = 16;
 
 __attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...) {
   va_list arguments;
@@ -31,9 +36,11 @@ __attribute__((format(printf, 1, 2))) bool FailToConnect(const char* format, ...
 bool IsControlOctet(unsigned char octet) { return std::iscntrl(octet); }
 
 // The library's own reason for a certificate that this hub refused is only "connect SSL err 1" and an empty OpenSSL
-// error.
+// error; for a hub whose session was ended under it, whatever its read then met.
 std::string FailureReason(lws* handle, const void* in) {
-  std::string refusal = DialledHubCertificateRefusal(handle ? lws_get_ssl(handle) : nullptr);
+  SSL* tls = handle ? lws_get_ssl(handle) : nullptr;
+  if (const char* ended = TlsKeyUpdates::EndedBecause(tls)) return ended;
+  std::string refusal = DialledHubCertificateRefusal(tls);
   return refusal.empty() ? std::string(in ? static_cast<const char*>(in) : "") : refusal;
 }
 
@@ -44,6 +51,7 @@ void SetUpConnectorTls(SSL_CTX* context, const ScTlsFiles& files) {
   CertStore::SendIssuersOnPath(context, files.issuers);
   // The other hub's close codes that the library does not know are hidden from it, as a device's are.
   ClientFrameCheck::CheckSessionsOf(context, ClientFrameCheck::Sender::hub);
+  SslReadHook::PaceReadsOf(context, kMostHubRecordsInOnePass);
   if (!LoadRevocationList(context, files.revocationList, "connector")) RequireRevocationCheck(context);
 }
 
@@ -207,6 +215,9 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
   switch (reason) {
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
       SetUpConnectorTls(static_cast<SSL_CTX*>(user), files_);
+      // The other hub may send key updates and tickets from its handshake on, before the library tells of it.
+      TlsKeyUpdates::WatchSessionsOf(static_cast<SSL_CTX*>(user), "hub \"" + connection->peer.name + "\"",
+                                     LogTlsPeerEnded);
       break;
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
       if (!hub.untried.empty()) {
@@ -253,7 +264,6 @@ int ScTransport::OnHubConnectionEvent(ScHubConnection& hub, lws* handle, int rea
 
 void ScTransport::OnHubConnected(const ConnectionPtr& connection, lws* handle) {
   connection->Open(handle);
-  TlsKeyUpdates::Watch(lws_get_ssl(handle), "hub \"" + connection->peer.name + "\"", LogTooManyKeyUpdates);
   const ScPeerInfo& peer = connection->peer;
   Log(LogLevel::success, "SC audit: connected to hub \"%s\" (%s), certificate \"%s\"", peer.name.c_str(),
       peer.address.c_str(), peer.certificateSubject.c_str());

@@ -198,16 +198,14 @@ bool ScTransport::CreateListener(const std::string& host, uint16_t port, int& so
         return verdict == admitted;
       },
       &socketError, headScreen_ ? LwsContext::HeadScreen(std::bind_front(&ScTransport::ScreenHead, this)) : nullptr);
-  if (listener_) listener_->ReportTooManyKeyUpdates([](const std::string& peer) { LogTooManyKeyUpdates(peer); });
+  if (listener_) listener_->ReportTooManyKeyUpdates(LogTlsPeerEnded);
   return listener_ != nullptr;
 }
 
-// A device that does this is faulty or hostile: nothing in BACnet/SC asks for new keys.
-void ScTransport::LogTooManyKeyUpdates(const std::string& peer) {
-  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning,
-              "BACnet/SC: closing the TLS connection of %s - it asked for more than %u TLS key updates, and then more "
-              "than one a minute, where a peer needs a few in a connection's life (RFC 8446, 4.6.3)",
-              peer.c_str(), TlsKeyUpdates::kAtOnce);
+// A device or hub that does this is faulty or hostile: nothing in BACnet/SC asks for new keys or resumes a session.
+void ScTransport::LogTlsPeerEnded(const std::string& peer, TlsKeyUpdates::Excess excess) {
+  LogFromPeer(QVRLog::LogSender(peer), LogLevel::warning, "BACnet/SC: closing the TLS connection of %s - %s",
+              peer.c_str(), TlsKeyUpdates::Detail(excess).c_str());
 }
 
 LwsContext::HeadVerdict ScTransport::ScreenHead(std::string_view head, const std::string& peer) {
@@ -290,6 +288,7 @@ int ScTransport::OnListenerEvent(lws* handle, int reason, void* user, void* in, 
       TrustIssuersAsAnchors(static_cast<SSL_CTX*>(user), files_.certificate);
       CertStore::SendIssuersOnPath(static_cast<SSL_CTX*>(user), files_.issuers);
       ClientFrameCheck::CheckSessionsOf(static_cast<SSL_CTX*>(user));
+      TlsKeyUpdates::WatchSessionsOf(static_cast<SSL_CTX*>(user), "", LogTlsPeerEnded);
       // No session is resumed: a resumed device would skip the certificate check, so one whose certificate has
       // expired since could rejoin. Sending no ticket also spares each join the copy of the session that OpenSSL
       // makes for every ticket, device certificate included.

@@ -19,6 +19,7 @@
 #include "platform/net/HeadHold.h"
 #include "platform/net/HelloWait.h"
 #include "platform/net/ListeningSocket.h"
+#include "platform/net/SslReadHook.h"
 #include "platform/net/TlsHeadHold.h"
 #include "platform/net/TlsKeyUpdates.h"
 
@@ -70,6 +71,7 @@ std::unique_ptr<LwsContext> LwsContext::CreateServer(PollList& pollList, const l
   LwsContext& self = *server;
   const auto clock = [&self] { return self.clock_(); };
   if (self.tlsHeads_) {
+    self.tlsHeads_->clock = clock;
     self.hellos_ = std::make_unique<HelloWait>(*self.loop_, clock, kHoldLimit);
     self.loop_->GateHandshakes({
         .mayAnswer = [&self] { return self.handshakesLeft_ > 0 && self.handshakes_->MayHandshake(); },
@@ -212,7 +214,7 @@ void LwsContext::Handshake(Descriptor socket, std::string peer, std::chrono::ste
   if (screen_) {
     TlsHeadHold::Attach(tls, screen_, std::move(peer), deadline, *tlsHeads_);
   } else {
-    TlsKeyUpdates::Watch(tls, std::move(peer), tlsHeads_->tooManyKeyUpdates);
+    TlsKeyUpdates::Watch(tls, std::move(peer), tlsHeads_->tooManyKeyUpdates, tlsHeads_->clock);
   }
   if (tls && SSL_is_init_finished(tls) != 1) loop_->GateHandshake(descriptor, tls);
 }
@@ -238,6 +240,7 @@ void LwsContext::Adopt(Descriptor socket, const std::string& readFirst) {
 }
 
 void LwsContext::Service() {
+  SslReadHook::NewPass();
   // The library looks at its buffered input and its time-outs only after some descriptor was ready: give it one.
   const auto now = std::chrono::steady_clock::now();
   if (now >= nextWake_ || HasBufferedInput()) {
@@ -289,7 +292,7 @@ void LwsContext::CloseLateTlsHeads() {
   }
 }
 
-void LwsContext::ReportTooManyKeyUpdates(TooManyKeyUpdates report) {
+void LwsContext::ReportTooManyKeyUpdates(TlsKeyUpdates::Report report) {
   if (tlsHeads_) tlsHeads_->tooManyKeyUpdates = std::move(report);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Descriptor.h"
+#include "platform/net/TlsKeyUpdates.h"
 
 class AnsweredDrain;
 class EventLoop;
@@ -73,8 +74,8 @@ class LwsContext {
   lws_context* Handle() const { return context_; }
 
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  /// Where the deadlines of held and answered connections are read from: the steady clock until this is called,
-  /// which is to be before any connection comes.
+  /// Where the deadlines of held and answered connections, and the times of key updates, are read from: the steady
+  /// clock until this is called, which is to be before any connection comes.
   void UseClock(Clock clock) { clock_ = std::move(clock); }
 
   /// Told the peer of each connection to a port without TLS that opens with a TLS handshake, as the library refuses it.
@@ -84,9 +85,9 @@ class LwsContext {
   /// What the listener's handshakes spend from: the main thread's, shared by every listener, until this is called.
   void UseHandshakeBudget(HandshakeBudget& budget) { handshakes_ = &budget; }
 
-  /// Told the peer of each TLS connection that is closed for asking for more key updates than any peer needs.
-  using TooManyKeyUpdates = std::function<void(const std::string& peer)>;
-  void ReportTooManyKeyUpdates(TooManyKeyUpdates report);
+  /// Told the peer of each TLS connection that is closed for sending more key updates, or other messages after its
+  /// handshake, than any peer needs.
+  void ReportTooManyKeyUpdates(TlsKeyUpdates::Report report);
 
   /// The octets that answered peers sent after their answer, read and dropped.
   uint64_t DroppedOctets() const;

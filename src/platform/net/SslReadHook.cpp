@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -43,6 +44,49 @@ int FilterIndex() {
       0, nullptr, nullptr, nullptr,
       [](void*, void* filter, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<SslReadHook::Filter*>(filter); });
   return index;
+}
+
+struct Pace {
+  uint64_t pass = 0;
+  int records = 0;
+};
+
+std::atomic<uint64_t> passes{1};
+
+int PaceLimitIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(
+      0, nullptr, nullptr, nullptr,
+      [](void*, void* limit, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<int*>(limit); });
+  return index;
+}
+
+int PaceIndex() {
+  static const int index = SSL_get_ex_new_index(
+      0, nullptr, nullptr, nullptr,
+      [](void*, void* pace, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<Pace*>(pace); });
+  return index;
+}
+
+// Whether the session has read its records for this pass. A record that it has in hand is read whatever the pass has
+// left: no poll would show it.
+bool HasReadItsShare(SSL* tls) {
+  const SSL_CTX* context = SSL_get_SSL_CTX(tls);
+  const auto* limit = context && PaceLimitIndex() >= 0
+                          ? static_cast<const int*>(SSL_CTX_get_ex_data(context, PaceLimitIndex()))
+                          : nullptr;
+  if (!limit || *limit <= 0 || SSL_has_pending(tls) || PaceIndex() < 0) return false;
+  auto* pace = static_cast<Pace*>(SSL_get_ex_data(tls, PaceIndex()));
+  if (!pace) {
+    pace = new Pace;
+    if (SSL_set_ex_data(tls, PaceIndex(), pace) != 1) {
+      delete pace;
+      return false;
+    }
+  }
+  if (const uint64_t pass = passes.load(std::memory_order_relaxed); pace->pass != pass) *pace = {pass, 0};
+  if (pace->records >= *limit) return true;
+  ++pace->records;
+  return false;
 }
 
 SslReadHook::Filter FilterOf(const SSL* tls) {
@@ -93,6 +137,18 @@ void SslReadHook::FilterReadsOf(SSL_CTX* context, Filter filter) {
   }
 }
 
+void SslReadHook::PaceReadsOf(SSL_CTX* context, int mostRecords) {
+  if (!context || PaceLimitIndex() < 0) return;
+  if (auto* kept = static_cast<int*>(SSL_CTX_get_ex_data(context, PaceLimitIndex()))) {
+    *kept = mostRecords;
+    return;
+  }
+  auto* kept = new int(mostRecords);
+  if (SSL_CTX_set_ex_data(context, PaceLimitIndex(), kept) != 1) delete kept;
+}
+
+void SslReadHook::NewPass() { passes.fetch_add(1, std::memory_order_relaxed); }
+
 bool SslReadHook::ReadThrough(SSL* tls, Reader* reader) {
   if (tls && ReaderIndex() >= 0 && !ReaderOf(tls) && SSL_set_ex_data(tls, ReaderIndex(), reader) == 1) return true;
   delete reader;
@@ -118,7 +174,14 @@ bool SslReadHook::IsInPlace() {
 
 extern "C" [[gnu::visibility("default")]] int SSL_read(SSL* tls, void* buffer, int capacity) {
   SslReadHook::Reader* reader = SslReadHook::ReaderOf(tls);
-  const int read = reader ? reader->Read(tls, buffer, capacity) : SslReadHook::OpenSslRead()(tls, buffer, capacity);
+  int read = 0;
+  if (reader) {
+    read = reader->Read(tls, buffer, capacity);
+  } else if (HasReadItsShare(tls)) {
+    read = SslReadHook::ReadLater(tls);
+  } else {
+    read = SslReadHook::OpenSslRead()(tls, buffer, capacity);
+  }
   const SslReadHook::Filter filter = FilterOf(tls);
   return filter ? filter(tls, buffer, read, capacity) : read;
 }

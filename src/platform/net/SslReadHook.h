@@ -42,6 +42,14 @@ class SslReadHook {
   /// Every session of `context` reads through `filter`, from the next read on; null for none.
   static void FilterReadsOf(SSL_CTX* context, Filter filter);
 
+  /// Every session of `context` that reads through no reader begins at most `mostRecords` reads a pass without a
+  /// record in hand, each of which takes in a record: a further one answers as `ReadLater` does, until the next pass.
+  /// For a library that reads in a loop of its own until it has what it wants, such as a whole answer head. 0 for no
+  /// bound.
+  static void PaceReadsOf(SSL_CTX* context, int mostRecords);
+  /// A pass of the loop begins: each paced session may read its records again.
+  static void NewPass();
+
   /// The session reads through `reader`, which it then owns. False, and `reader` deleted, when it cannot.
   static bool ReadThrough(SSL* tls, Reader* reader);
   /// The session's reader; null when it has none.

@@ -32,7 +32,7 @@ TlsHeadHold::~TlsHeadHold() { StopWaiting(); }
 void TlsHeadHold::Attach(SSL* tls, const LwsContext::HeadScreen& screen, std::string peer, Clock::time_point deadline,
                          TlsHeadsWaiting& waiting) {
   if (!tls) return;
-  TlsKeyUpdates::Watch(tls, peer, waiting.tooManyKeyUpdates);
+  TlsKeyUpdates::Watch(tls, peer, waiting.tooManyKeyUpdates, waiting.clock);
   if (!SslReadHook::ReaderOf(tls)) {
     SslReadHook::ReadThrough(tls, new TlsHeadHold(tls, screen, std::move(peer), deadline, waiting));
   }

@@ -45,8 +45,10 @@ struct TlsHeadsWaiting {
     recordsLeft = kMostRecordsInOnePass;
   }
 
-  /// Told the peer of each session that is ended for its key updates, from its handshake on.
+  /// Told the peer of each session that is ended for its key updates or its fragments, from its handshake on.
   TlsKeyUpdates::Report tooManyKeyUpdates;
+  /// Where the times of their key updates are read from: the listener's clock.
+  TlsKeyUpdates::Clock clock = std::chrono::steady_clock::now;
 };
 
 /// Holds a TLS session's request head back from the library, as a listener without TLS holds its sockets, until it

@@ -111,10 +111,10 @@ class HttpServerTest : public testing::Test {
     }
   }
 
-  // Serves until the condition holds, for 10 s at most.
+  // Serves until the condition holds, for 10 s at most, and not at all once the test has failed.
   bool ServeUntil(const std::function<bool()>& condition) {
     for (const auto deadline = std::chrono::steady_clock::now() + 10s; !condition();) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (HasFailure() || std::chrono::steady_clock::now() > deadline) return false;
       server_.Service();
     }
     return true;
@@ -137,7 +137,8 @@ class HttpServerTest : public testing::Test {
   // All that the server writes until it closes the connection.
   std::string Receive(const Descriptor& client) {
     std::string answer;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         !HasFailure() && std::chrono::steady_clock::now() < deadline;) {
       server_.Service();
       char buffer[65536];
       const ssize_t size = recv(client.Get(), buffer, sizeof buffer, MSG_DONTWAIT);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "FloodingHub.h"
 #include "TransportFixture.h"
 #include "platform/FileReading.h"
 
@@ -230,6 +231,53 @@ TEST_F(Dialler, DiallingAgainWritesWhatWaitsAndForgetsTheEarlierConnection) {
   ASSERT_TRUE(hub_.HasReceivedFrames());
   EXPECT_EQ(NextFrame(hub_), "Disconnect-Request");
   EXPECT_EQ(NextStatus(hub_), Name(1) + " 3 0");
+}
+
+// Each key update or ticket costs this hub's read new keys or a copy of its session, before the other hub has answered
+// its upgrade or after; without data between them, one read meets them all. A hub that sends them again and again is
+// dropped, and the log says why.
+TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
+  using enum FloodingHub::Flood;
+  using enum FloodingHub::With;
+  const std::string updates = "it asked for more TLS key updates than a peer needs";
+  const std::string tickets = "it sent more TLS session tickets than a peer needs";
+  for (const auto& [flood, with, outcome, line, why] :
+       std::vector<std::tuple<FloodingHub::Flood, FloodingHub::With, std::string, std::string, std::string>>{
+           {requestedKeyUpdates, answer, "4 0", "more than 8 TLS key updates", updates},
+           {requestedKeyUpdates, frame, "3 0", "more than 8 TLS key updates", updates},
+           {sessionTickets, answer, "4 0", "more than 8 TLS session tickets", tickets},
+           {sessionTickets, frame, "3 0", "more than 8 TLS session tickets", tickets},
+           {requestedKeyUpdates, nothing, "3 0", "more than 8 TLS key updates", updates},
+           {sessionTickets, nothing, "3 0", "more than 8 TLS session tickets", tickets},
+       }) {
+    FloodingHub flooding(hubFiles_, flood, with);
+    const std::string uri = flooding.Uri();
+    internal::CaptureStdout();
+    internal::CaptureStderr();
+    ASSERT_TRUE(dialler_.Connect(uri));
+    std::string status = NextStatus(dialler_);
+    if (with != answer && status == uri + " 2 0") status = NextStatus(dialler_);
+    const std::string written = internal::GetCapturedStdout() + internal::GetCapturedStderr();
+    EXPECT_EQ(status, uri + " " + outcome) << why;
+    EXPECT_THAT(written, HasSubstr("closing the TLS connection of hub \"" + uri + "\" - it " +
+                                   (flood == sessionTickets ? "sent " : "asked for ") + line))
+        << why;
+    if (with == answer) {
+      EXPECT_THAT(Events(), Contains("connector: connecting to " + uri + " failed: " + why));
+    } else {
+      EXPECT_THAT(written, HasSubstr("closed (closeCode=0) - this hub dropped it without a close frame: " + why));
+    }
+    EXPECT_FALSE(dialler_.HasReceivedFrames());
+  }
+}
+
+// The library reads an answer head until it is whole: one that comes a record at a time is read a few records a pass,
+// and nothing of it or of the frame behind it is lost.
+TEST_F(Dialler, JoinsAHubThatAnswersARecordAtATime) {
+  FloodingHub slow(hubFiles_, FloodingHub::Flood::none, FloodingHub::With::answer);
+  ASSERT_TRUE(dialler_.Connect(slow.Uri()));
+  EXPECT_EQ(NextStatus(dialler_), slow.Uri() + " 2 0");
+  EXPECT_EQ(NextFrame(dialler_), std::string(FloodingHub::kFrameLength, 'f'));
 }
 
 TEST_F(Dialler, DoesNotDisturbADeviceInMidHandshake) {

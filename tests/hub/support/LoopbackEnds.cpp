@@ -1,5 +1,6 @@
 #include "LoopbackEnds.h"
 
+#include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <sys/ioctl.h>
@@ -70,10 +71,11 @@ int WaitingToBeAccepted(uint16_t port) {
   return waiting;
 }
 
+// A test that has failed waits no more: each wait after its first failure would hold it up for the whole limit.
 bool Await(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (testing::Test::HasFailure() || std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
