@@ -112,7 +112,8 @@ class BACnetDBDevice {
   bool IsObjectDeletable(BACnetObjectIdentifier object) const;
   // 0 when there is none.
   uint32_t GetHighestObjectInstanceOfObjectType(ObjectType type) const;
-  std::vector<uint32_t> GetObjectInstancesOfObjectType(ObjectType type) const;
+  // Appends them in ascending order; false when memory runs out, with what fitted appended.
+  bool GetObjectInstancesOfObjectType(ObjectType type, std::vector<uint32_t>& instances) const;
 
   const std::vector<uint32_t>& GetConfigurationFiles() const { return configurationFiles_; }
   bool IsConfigurationFile(BACnetObjectIdentifier object) const;

@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/InstanceCheck.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/primitives/BACnetPrimitiveBOOL.h"
 #include "stack/enums/ObjectEnums.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
@@ -210,13 +211,13 @@ uint32_t BACnetDBDevice::GetHighestObjectInstanceOfObjectType(ObjectType type) c
   return highest->GetInstance();
 }
 
-std::vector<uint32_t> BACnetDBDevice::GetObjectInstancesOfObjectType(ObjectType type) const {
-  std::vector<uint32_t> instances;
+bool BACnetDBDevice::GetObjectInstancesOfObjectType(ObjectType type, std::vector<uint32_t>& instances) const {
   const auto end = objects_.lower_bound({type, BACnetObjectIdentifier::kNoInstance});
-  for (auto object = objects_.lower_bound({type, 0}); object != end; ++object) {
-    instances.push_back(object->GetInstance());
-  }
-  return instances;
+  return TryAllocate([&] {
+    for (auto object = objects_.lower_bound({type, 0}); object != end; ++object) {
+      instances.push_back(object->GetInstance());
+    }
+  });
 }
 
 bool BACnetDBDevice::IsConfigurationFile(BACnetObjectIdentifier object) const {
