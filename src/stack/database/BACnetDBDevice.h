@@ -89,6 +89,19 @@ class BACnetDBDevice {
   bool AddFileObject(uint32_t instance, bool writable, bool configurationFile, FileAccessMethod accessMethod);
   // Subscriptions to the object, and references that other objects hold to it, stay.
   void DeleteObject(BACnetObjectIdentifier object, bool incrementRevision = true);
+  // What adding an object may change, noted before a call adds it, so that the call can take it back whole when a
+  // later step fails: the object with everything kept for it, the settings of a type that it brought, and
+  // Database_Revision. An object that existed before stays as the call left it.
+  struct ObjectAddition {
+    BACnetObjectIdentifier object;
+    bool existed;
+    bool isTypeKnown;
+    uint32_t databaseRevision;
+  };
+  ObjectAddition NoteAddition(BACnetObjectIdentifier object) const {
+    return {object, ObjectExists(object), typeSettings_.contains(object.GetObjectType()), databaseRevision_};
+  }
+  void TakeBack(const ObjectAddition& addition);
   // Renumbers an object or the device itself, with everything that is kept for it. Database_Revision stays.
   bool UpdateObjectIdentifier(BACnetObjectIdentifier from, BACnetObjectIdentifier to);
 

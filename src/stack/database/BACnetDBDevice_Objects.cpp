@@ -81,20 +81,27 @@ bool BACnetDBDevice::AddFileObject(uint32_t instance, bool writable, bool config
 
   // A new configuration file is no change of Database_Revision.
   const BACnetObjectIdentifier file(ObjectType::file, instance);
+  const ObjectAddition addition = NoteAddition(file);
   if (!AddObject(file, !configurationFile))
     return Log().Error("Failed to added file object with instance=[%u]", instance);
   SetPropertyWritable(file, PropertyId::fileSize, writable && accessMethod == FileAccessMethod::streamAccess);
 
+  // A File object that cannot have all of its values is taken back: half of one would abort its file services.
   const bool readOnlyStored = AddValueToStoreInDB(file, PropertyId::readOnly, std::move(readOnlyValue));
   if (!readOnlyStored) Log().Error("Failed to store File_Read_Only on file object with instance=[%u]", instance);
   if (!AddValueToStoreInDB(file, PropertyId::fileAccessMethod, std::move(accessMethodValue))) {
+    TakeBack(addition);
     return Log().Error(
         "Failed to store File_Access_Method on file object with instance=[%u]; AtomicReadFile/AtomicWriteFile against "
         "it would abort",
         instance);
   }
-  if (!readOnlyStored || !ConfigureRecordCount(file, writable, accessMethod)) return false;
-  return !configurationFile || AddConfigurationFile(instance);
+  if (readOnlyStored && ConfigureRecordCount(file, writable, accessMethod) &&
+      (!configurationFile || AddConfigurationFile(instance))) {
+    return true;
+  }
+  TakeBack(addition);
+  return false;
 }
 
 bool BACnetDBDevice::ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod,
@@ -129,6 +136,13 @@ void BACnetDBDevice::DeleteObject(BACnetObjectIdentifier object, bool incrementR
   storedValues_.RemoveObject(object);
   DeleteObjectState(object);
   if (incrementRevision) IncrementDatabaseRevision();
+}
+
+void BACnetDBDevice::TakeBack(const ObjectAddition& addition) {
+  if (addition.existed) return;
+  DeleteObject(addition.object, /*incrementRevision=*/false);
+  if (!addition.isTypeKnown) typeSettings_.erase(addition.object.GetObjectType());
+  databaseRevision_ = addition.databaseRevision;
 }
 
 // The checks of UpdateObjectIdentifier, whose refusals they are.

@@ -18,6 +18,7 @@
 #include "stack/apdu/BACnetPDU.h"
 #include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/BACnetDatabase.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
@@ -58,20 +59,7 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
-    // Setting the hub connector with a failover hub on a device that runs BACnet/IP too: the hub's URI is stored
-    // outside any guard, and a refusal leaves the port changed.
-    {"SetBACnetSCHubConnector", "std::bad_alloc left the stack"},
-    {"SetBACnetSCHubConnector", "Out of memory in a step of the tick"},
-    {"SetBACnetSCHubConnector", "no step answered the failure"},
-    {"SetBACnetSCHubConnector", "a refused call changed what the device shows"},
-    // An accept URI that is taken while the port's properties cannot all be shown, or refused after it was shown.
-    {"AddBACnetSCAcceptUri", "a call that succeeded shows"},
-    {"AddBACnetSCAcceptUri", "a refused call changed what the device shows"},
-    // A File object or a Network Port whose later properties cannot be stored is added all the same.
-    {"AddFileObject", "a refused call changed what the device shows"},
-    {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
-};
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {};
 
 bool IsNotMendedYet(const std::string& fault) {
   return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {
@@ -696,12 +684,16 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
 
 const std::string kPrimary = "wss://primary";
 
+// "Message is truncated or malformed", the details of a NAK.
+const std::string kNakDetails =
+    "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64";
+
 FakeHost::Frame FromTheHub(std::string_view hex) {
   return FakeHost::Frame{.octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
 }
 
-// A node that its primary hub has accepted.
-std::shared_ptr<FakeScHost> JoinedToAHub() {
+// A node whose Connect-Request has gone to its primary hub, with the request's message ID, which the answer names.
+std::shared_ptr<FakeScHost> AskingAHub(std::string& messageId) {
   auto host = std::make_shared<FakeScHost>();
   host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
   host->AddScDevice();
@@ -709,9 +701,15 @@ std::shared_ptr<FakeScHost> JoinedToAHub() {
   host->Run();
   host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
   host->Run();
-  // The Connect-Accept answers the message ID of the node's Connect-Request.
   const std::string sent = host->TakeEvents();
-  const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  messageId = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  return host;
+}
+
+// A node that its primary hub has accepted.
+std::shared_ptr<FakeScHost> JoinedToAHub() {
+  std::string id;
+  auto host = AskingAHub(id);
   Deliver(*host, FromTheHub("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " + FakeScHost::Uuid(100) +
                             " 18 00 05 D9"));
   host->TakeEvents();
@@ -737,9 +735,7 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
       "01 09 00 07" + node + "54 01 00 10 08",
       "00 00",
       // A NAK of a frame that the node sent, with its details.
-      "00 00 00 07 01 01 00 00 07 00 93 " +
-          std::string(
-              "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
+      "00 00 00 07 01 01 00 00 07 00 93 " + kNakDetails,
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
       // An Address-Resolution-ACK whose URIs are longer than a short string.
@@ -788,6 +784,14 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, status] { Report(*host, kPrimary, status); }};
                             }});
     }
+    // The hub refuses the Connect-Request: the node's line quotes the NAK's fields and its details.
+    operations.push_back({"the hub refuses the Connect-Request", [] {
+                            std::string id;
+                            auto host = AskingAHub(id);
+                            RunInHost(host->callbacks);
+                            return Trial{[host, refusal = FromTheHub("00 00 " + id + " 06 01 00 00 07 00 93 " +
+                                                                     kNakDetails)] { Deliver(*host, refusal); }};
+                          }});
     return operations;
   });
 }
@@ -898,6 +902,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
       {"SetServiceEnabled",
        {},
        [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); }},
+      {"SetServiceEnabled that enables",
+       [](FakeScHost& host) { host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); },
+       [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, true); }},
       {"UpdateValue",
        {},
        [](FakeScHost& host) { return host.stack.UpdateValue(kDevice, FakeHost::kDeviceObject, objectName); }},
@@ -906,6 +913,16 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
        [](FakeScHost& host) {
          return host.stack.AddNetworkPortObjectWithNetworkNumber(
              kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       }},
+      // Refused, with a line that names how many data links there are.
+      {"AddNetworkPortObjectWithNetworkNumber with every BACnet/IP data link claimed",
+       [](FakeScHost& host) {
+         host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       },
+       [](FakeScHost& host) {
+         return host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 6, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 10, NetworkNumberQuality::configured);
        }},
       {"SetBACnetSCCertificateFileObjects", withFiles, files},
       {"ActivateNetworkPortPendingChanges",
@@ -928,6 +945,17 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
                                                    "wss://failover.example.com:4443");
        }},
+      // A refusal puts back the hubs and the VMAC that the connector had.
+      {"SetBACnetSCHubConnector to other hubs and a VMAC of its own",
+       [](FakeScHost& host) {
+         host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
+                                            "wss://failover.example.com:4443");
+       },
+       [](FakeScHost& host) {
+         static constexpr uint8_t kVmac[] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+         return host.stack.SetBACnetSCHubConnector(kDevice, kPort, kVmac, "wss://other-primary.example.com:4443",
+                                                   "wss://other-failover.example.com:4443");
+       }},
       {"SetBACnetSCCompatibilityFlags",
        {},
        [](FakeScHost& host) { return host.stack.SetBACnetSCCompatibilityFlags(1); }},
@@ -937,6 +965,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
        }},
       {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+      {"UpdateDeviceInstance to another instance",
+       {},
+       [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice + 1); }},
       // Reads of the arrays that the port and a Timer build when they are read.
       {"ReadProperty of the issuer certificate files",
        [withFiles, files](FakeScHost& host) {
@@ -963,6 +994,50 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const HostCall& call : calls) operations.push_back(Calling(call));
+    // The stack's one device, with the UUID that the host gave before it: made whole, or not at all.
+    operations.push_back({"AddDevice", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            EXPECT_TRUE(host->stack.SetBACnetSCUuid(Hex(FakeScHost::kOwnUuid)));
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, answer] { *answer = host->stack.AddDevice(FakeHost::kDevice); },
+                                         [host, answer]() -> std::string {
+                                           const bool exists = host->stack.GetDatabase().GetDefaultDevice();
+                                           if (!*answer) {
+                                             if (exists) return "refused, and the device is there";
+                                             if (!host->stack.AddDevice(FakeHost::kDevice)) {
+                                               return "refused, and refused again with memory to spare";
+                                             }
+                                           }
+                                           host->AddIpPort();
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
+    // The UUID is taken once: a call that fails leaves it to be given again, and one that succeeds shows it.
+    operations.push_back({"SetBACnetSCUuid", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            host->AddIpDevice();
+                            auto uuid = std::make_shared<Octets8>(Hex(FakeScHost::kOwnUuid));
+                            const BACnetSCVmac vmac = host->Link().GetVmac();
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, uuid, answer] { *answer = host->stack.SetBACnetSCUuid(*uuid); },
+                                         [host, uuid, answer, vmac]() -> std::string {
+                                           if (!*answer && host->Link().GetVmac() != vmac) {
+                                             return "a refused call changed the VMAC";
+                                           }
+                                           if (!*answer && !host->stack.SetBACnetSCUuid(*uuid)) {
+                                             return "refused, and refused again with memory to spare";
+                                           }
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
     return operations;
   });
 }
