@@ -112,14 +112,6 @@ struct Kind<BACnetPDU> {
   static bool IsEqual(const BACnetPDU&, const BACnetPDU&) { return true; }
 };
 
-template <class T>
-Octets8 EncodingOf(const T& value) {
-  Octets8 encoding(1 << 16);
-  BACnetStackErrorContainer error;
-  encoding.resize(value.Encode(encoding, error));
-  return encoding;
-}
-
 using OutOfMemorySweep::MarksOf;
 std::string MarksOf(const BACnetPDU&) { return {}; }
 
@@ -1298,6 +1290,36 @@ const std::vector<Conversation> kConversations = {
     {"A segmented WriteProperty",
      {"0C 05 19 00 01 0F 0C 00 80 00 01 19 1C 3E 75 21 00 61 62 63 64 65 66 67 68",
       "08 05 19 01 01 0F 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76 77 78 79 7A 30 31 32 33 34 35 3F"}},
+    {"AddListElement, ReadRange and RemoveListElement of a date list",
+     {"00 05 21 0F 0C 01 80 00 01 19 17 3E A4 7C 05 01 FF 3F", "00 05 22 08 0C 01 80 00 01 19 17 3E A4 7C 05 02 FF 3F",
+      "00 05 23 1A 0C 01 80 00 01 19 17 3E 21 01 31 05 3F", "00 05 24 1A 0C 01 80 00 01 19 17",
+      "00 05 25 09 0C 01 80 00 01 19 17 3E A4 7C 05 01 FF 3F",
+      "00 05 26 09 0C 01 80 00 01 19 17 3E A4 7C 05 09 FF 3F"}},
+    {"AtomicReadFile and AtomicWriteFile, by stream and by record",
+     {"00 05 27 06 C4 02 80 00 01 0E 31 00 21 10 0F", "00 05 28 06 C4 02 80 00 01 1E 31 00 21 02 1F",
+      "00 05 29 07 C4 02 80 00 01 0E 31 00 63 61 62 63 0F",
+      "00 05 2A 07 C4 02 80 00 01 1E 31 00 21 01 63 61 62 63 1F"}},
+    {"CreateObject with an identifier, and DeleteObject",
+     {"00 05 2B 0A 0E 1C 00 80 00 05 0F", "00 05 2C 0B C4 00 80 00 05", "00 05 2D 0B C4 00 80 00 05"}},
+    {"DeviceCommunicationControl, ReinitializeDevice and the alarm services",
+     {"00 05 2E 11 09 01 19 02", "00 05 2F 11 19 00", "00 05 30 14 09 01 1C 00 61 62 63", "00 05 31 1D",
+      "00 05 32 1D 0C 00 00 00 01", "00 05 33 03", "00 05 34 04 09 00",
+      "00 05 35 00 09 01 1C 00 00 00 01 29 03 3E 19 05 3F 4C 00 61 62 63 5E 19 06 5F"}},
+    {"Private transfer, text messages and notifications that the device receives",
+     {"00 05 36 12 09 07 19 01", "00 05 37 13 0C 02 00 00 05 29 00 3C 00 68 69 21",
+      "00 05 38 01 09 01 1C 02 00 00 05 2C 00 00 00 01 39 00 4E 09 55 2E 44 41 20 00 00 2F 4F",
+      "10 02 09 01 1C 02 00 00 05 2C 00 00 00 01 39 00 4E 09 55 2E 44 41 20 00 00 2F 4F",
+      "10 05 0C 02 00 00 05 29 00 3C 00 68 69 21", "10 06 A4 7C 05 01 05 B4 0C 00 00 00"}},
+    {"Who-Is, Who-Has, I-Am and I-Have",
+     {"10 08", "10 08 09 00 1B 3F FF FF", "10 07 2C 00 00 00 01", "10 07 3D 07 00 44 65 76 69 63 65",
+      "10 00 C4 02 00 00 05 22 01 E0 91 00 21 07", "10 01 C4 02 00 00 05 C4 00 00 00 01 75 04 00 61 62 63"}},
+    {"Writes that the device refuses",
+     {"00 05 39 0F 0C 00 80 00 01 19 55 3E 21 05 3F", "00 05 3A 0F 0C 01 40 00 01 19 55 3E 91 09 3F",
+      "00 05 3B 0F 0C 00 00 00 01 19 55 3E 44 41 20 00 00 3F",
+      "00 05 3C 10 0C 00 80 00 01 1E 09 55 2E 21 05 2F 1F 0C 01 40 00 01 1E 09 55 2E 91 09 2F 1F"}},
+    {"PDUs that the device does not expect, and ones cut short",
+     {"00 05 3D 0C 0C 00", "20 77 0F", "30 77 0C 0C 00 80 00 01 19 55 3E 44 41 20 00 00 3F", "40 77 00 01",
+      "50 77 0F 91 02 91 20", "60 77 01", "70 77 00", "02 75 3E 0C", "00 05", "80 00 01"}},
 };
 
 std::vector<uint8_t> IpFrameOf(std::string_view apdu) {

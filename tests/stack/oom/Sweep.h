@@ -11,7 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "stack/encoding/BACnetStackErrorContainer.h"
+
 namespace QVRBACnetStack::OutOfMemorySweep {
+
+// What a value or a PDU encodes; empty when it cannot.
+template <class T>
+std::vector<uint8_t> EncodingOf(const T& value) {
+  std::vector<uint8_t> encoding(1 << 16);
+  BACnetStackErrorContainer error;
+  encoding.resize(value.Encode(encoding, error));
+  return encoding;
+}
 
 // One run: `act` runs with an allocation failing; `check` runs after it, with every allocation succeeding, and
 // answers what is wrong with what `act` left, or nothing.

@@ -104,7 +104,9 @@ bool BACnetReadRangeACK::InsertItemDataAndTakeControl(std::unique_ptr<BACnetObje
 
 bool BACnetReadRangeACK::SetEmptyResponse() {
   items_.Reset();
-  return SetResultFlags(false, false, false) && SetItemCount(0);
+  if (!SetResultFlags(false, false, false)) return Log().Error("Failed to set the result flags to all false");
+  if (!SetItemCount(0)) return Log().Error("Failed to set the item count to 0");
+  return true;
 }
 
 bool BACnetReadRangeACK::TrimItemsToEncodedLength(size_t maximum, bool keepLast) {
