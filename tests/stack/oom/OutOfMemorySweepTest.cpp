@@ -24,8 +24,10 @@
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/logic/HostValueReader.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/oom/HostInPause.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
+#include "stack/oom/SweepSuite.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
@@ -79,23 +81,8 @@ bool IsNotMendedYet(const std::string& fault) {
   });
 }
 
-class OutOfMemory : public testing::Test {
+class OutOfMemory : public SweepSuite {
  protected:
-  static void SetUpTestSuite() {
-    sweeper_ = new Sweeper;
-    std::printf("Out-of-memory sweep: seed %llu (STACK_OOM_SWEEP_SEED=%llu runs the same allocations again)\n",
-                static_cast<unsigned long long>(sweeper_->GetSeed()),
-                static_cast<unsigned long long>(sweeper_->GetSeed()));
-  }
-  static void TearDownTestSuite() {
-    delete sweeper_;
-    sweeper_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
-  }
-
   // The faults, at most a few of each operation told, and the totals.
   void Sweep(const std::function<std::vector<Operation>()>& make) {
     std::vector<std::string> faults;
@@ -126,11 +113,7 @@ class OutOfMemory : public testing::Test {
     for (const std::string& fault : faults) told += "\n  " + fault;
     EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
   }
-
-  static Sweeper* sweeper_;
 };
-
-Sweeper* OutOfMemory::sweeper_ = nullptr;
 
 // Values
 
@@ -439,79 +422,6 @@ TEST_F(OutOfMemory, Setters) {
 }
 
 // Frames
-
-// The fake host's own bookkeeping is no part of the stack: its callbacks run with every allocation succeeding.
-template <class Entry>
-void RunsInHost(Entry& entry) {
-  if (!entry) return;
-  entry = [inner = std::move(entry)](auto&&... arguments) -> decltype(auto) {
-    const FailingAllocator::Pause pause;
-    return inner(std::forward<decltype(arguments)>(arguments)...);
-  };
-}
-
-void RunInHost(BACnetStackCallbacks& callbacks) {
-  RunsInHost(callbacks.CallbackReceiveMessageForPort);
-  RunsInHost(callbacks.CallbackSendMessageForPort);
-  RunsInHost(callbacks.CallbackGetSystemTime);
-  RunsInHost(callbacks.CallbackGetSystemTimeMilliseconds);
-  RunsInHost(callbacks.CallbackSetSystemTime);
-  RunsInHost(callbacks.CallbackGetPropertyBitString);
-  RunsInHost(callbacks.CallbackGetPropertyBool);
-  RunsInHost(callbacks.CallbackGetPropertyCharString);
-  RunsInHost(callbacks.CallbackGetPropertyDate);
-  RunsInHost(callbacks.CallbackGetPropertyDouble);
-  RunsInHost(callbacks.CallbackGetPropertyEnum);
-  RunsInHost(callbacks.CallbackGetPropertyOctetString);
-  RunsInHost(callbacks.CallbackGetPropertyInt);
-  RunsInHost(callbacks.CallbackGetPropertyReal);
-  RunsInHost(callbacks.CallbackGetPropertyTime);
-  RunsInHost(callbacks.CallbackGetPropertyUInt);
-  RunsInHost(callbacks.CallbackGetPropertyObjectIdentifier);
-  RunsInHost(callbacks.CallbackGetPropertyLightingCommand);
-  RunsInHost(callbacks.CallbackGetPropertyAuthenticationFactorFormat);
-  RunsInHost(callbacks.CallbackGetListOfEnumerations);
-  RunsInHost(callbacks.CallbackGetListElevatorGroupLandingCallStatus);
-  RunsInHost(callbacks.CallbackGetSequenceLiftAssignedLandingCall);
-  RunsInHost(callbacks.CallbackGetSequenceLiftRegisteredCarCall);
-  RunsInHost(callbacks.CallbackGetSequenceLiftLandingDoorStatus);
-  RunsInHost(callbacks.CallbackSetPropertyBitString);
-  RunsInHost(callbacks.CallbackSetPropertyBool);
-  RunsInHost(callbacks.CallbackSetPropertyCharString);
-  RunsInHost(callbacks.CallbackSetPropertyDate);
-  RunsInHost(callbacks.CallbackSetPropertyDouble);
-  RunsInHost(callbacks.CallbackSetPropertyEnum);
-  RunsInHost(callbacks.CallbackSetPropertyOctetString);
-  RunsInHost(callbacks.CallbackSetPropertyInt);
-  RunsInHost(callbacks.CallbackSetPropertyReal);
-  RunsInHost(callbacks.CallbackSetPropertyTime);
-  RunsInHost(callbacks.CallbackSetPropertyUInt);
-  RunsInHost(callbacks.CallbackSetPropertyObjectIdentifier);
-  RunsInHost(callbacks.CallbackSetPropertyLightingCommand);
-  RunsInHost(callbacks.CallbackSetPropertyNull);
-  RunsInHost(callbacks.CallbackSetElevatorGroupLandingCallControl);
-  RunsInHost(callbacks.CallbackCreateObject);
-  RunsInHost(callbacks.CallbackDeleteObject);
-  RunsInHost(callbacks.CallbackReinitializeDevice);
-  RunsInHost(callbacks.CallbackDeviceCommunicationControl);
-  RunsInHost(callbacks.CallbackLifeSafetyOperation);
-  RunsInHost(callbacks.CallbackAcknowledgeAlarm);
-  RunsInHost(callbacks.CallbackReadFile);
-  RunsInHost(callbacks.CallbackWriteFile);
-  RunsInHost(callbacks.CallbackReadFileRecord);
-  RunsInHost(callbacks.CallbackWriteFileRecord);
-  RunsInHost(callbacks.CallbackPrepareBackup);
-  RunsInHost(callbacks.CallbackCompleteBackup);
-  RunsInHost(callbacks.CallbackPrepareRestore);
-  RunsInHost(callbacks.CallbackCompleteRestore);
-  RunsInHost(callbacks.CallbackNetworkPortCommand);
-  RunsInHost(callbacks.CallbackValidateNetworkPortChanges);
-  RunsInHost(callbacks.CallbackInitiateWebsocket);
-  RunsInHost(callbacks.CallbackDisconnectWebsocket);
-  RunsInHost(callbacks.CallbackSCStartListening);
-  RunsInHost(callbacks.CallbackSCStopListening);
-  RunsInHost(callbacks.CallbackBACnetSCStateChange);
-}
 
 // A value that the host serves, longer than a short string: appended whole, or not at all and without the host's
 // refusal.

@@ -146,8 +146,9 @@ void WriteReachedFunctions() {
     names.insert(status == 0 && demangled ? demangled : info.dli_sname);
     std::free(demangled);
   }
+  // A program that runs several suites of sweeps adds each one's to the same file.
   const std::string path = std::string(folder) + "/" + std::to_string(getpid()) + ".txt";
-  std::ofstream out(path);
+  std::ofstream out(path, std::ios::app);
   for (const std::string& name : names) out << name << '\n';
   if (!out) std::fprintf(stderr, "cannot write the functions that the sweep reached to %s\n", path.c_str());
 }
