@@ -1,13 +1,16 @@
 // The objects that keep a state of their own, each made on a device with every property of its type enabled, and
-// driven through a read of all its properties, its ticks, its renumbering and its deletion, once with each allocation
-// of the operation failing in turn (or a share of them, chosen by the seed that the run prints). No exception may leave
-// the stack, and the first line that a failure writes is the convention's "Out of memory" or its owner's own words.
+// driven through a read of all its properties, a write of each, its ticks, its renumbering and its deletion; and each
+// fault algorithm, made from its parameters and fed values. Each runs once with each of its allocations failing in turn
+// (or a share of them, chosen by the seed that the run prints): no exception may leave the stack, and the first line
+// that a failure writes is the convention's "Out of memory" or its owner's own words.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "allocator/FailingAllocator.h"
 #include "stack/database/BACnetDBDevice.h"
@@ -45,35 +48,12 @@
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "support/FakeHost.h"
-#include "support/LogCapture.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
-class ObjectsOutOfMemory : public SweepSuite {
- protected:
-  void SweepAll(const std::vector<Operation>& operations) {
-    std::vector<std::string> faults;
-    size_t faulty = 0;
-    const Totals before = sweeper_->GetTotals();
-    {
-      LogCapture log;
-      for (const Operation& operation : operations) {
-        std::vector<std::string> found = sweeper_->Run(operation);
-        faulty += !found.empty();
-        for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
-        log.Take();
-      }
-    }
-    const Totals& after = sweeper_->GetTotals();
-    std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
-                after.allocations - before.allocations, after.failures - before.failures);
-    std::string told;
-    for (const std::string& fault : faults) told += "\n  " + fault;
-    EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
-  }
-};
+class ObjectsOutOfMemory : public SweepSuite {};
 
 // One object type whose objects keep a state: how the device makes one.
 struct StateRow {
@@ -226,7 +206,7 @@ TEST_F(ObjectsOutOfMemory, ObjectStates) {
            }});
     }
   }
-  SweepAll(operations);
+  Sweep([&] { return operations; });
 }
 
 // Each fault algorithm, made from its Fault_Parameters, fed values of every kind that an object may show, its
@@ -274,7 +254,7 @@ TEST_F(ObjectsOutOfMemory, FaultAlgorithms) {
                             }};
                           }});
   }
-  SweepAll(operations);
+  Sweep([&] { return operations; });
 }
 
 }  // namespace

@@ -83,36 +83,7 @@ bool IsNotMendedYet(const std::string& fault) {
 
 class OutOfMemory : public SweepSuite {
  protected:
-  // The faults, at most a few of each operation told, and the totals.
-  void Sweep(const std::function<std::vector<Operation>()>& make) {
-    std::vector<std::string> faults;
-    std::vector<std::string> notMended;
-    size_t faulty = 0;
-    const Totals before = sweeper_->GetTotals();
-    {
-      // The stack's lines go to a file rather than to the test's output.
-      LogCapture log;
-      const std::vector<Operation> operations = make();
-      for (const Operation& operation : operations) {
-        std::vector<std::string> found = sweeper_->Run(operation);
-        std::erase_if(found, [&](const std::string& fault) {
-          if (!IsNotMendedYet(fault)) return false;
-          notMended.push_back(fault);
-          return true;
-        });
-        faulty += !found.empty();
-        for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
-        log.Take();
-      }
-    }
-    const Totals& after = sweeper_->GetTotals();
-    std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
-                after.allocations - before.allocations, after.failures - before.failures);
-    for (const std::string& fault : notMended) std::printf("not mended yet: %s\n", fault.c_str());
-    std::string told;
-    for (const std::string& fault : faults) told += "\n  " + fault;
-    EXPECT_EQ(faulty, 0u) << "operations with faults (seed " << sweeper_->GetSeed() << "):" << told;
-  }
+  void Sweep(const std::function<std::vector<Operation>()>& make) { SweepSuite::Sweep(make, IsNotMendedYet); }
 };
 
 // Values

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "stack/oom/Sweep.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -14,6 +18,11 @@ class SweepSuite : public testing::Test {
   static void TearDownTestSuite();
   // Skips where the allocator cannot be made to fail.
   void SetUp() override;
+
+  // Runs the operations that `make` gives, and fails the test where any has a fault; those that `isNotMendedYet`
+  // knows are printed, and fail nothing. Tells at most a few faults of each operation, and the totals.
+  void Sweep(const std::function<std::vector<Operation>()>& make,
+             const std::function<bool(const std::string&)>& isNotMendedYet = nullptr);
 
   static Sweeper* sweeper_;
 };
