@@ -5,7 +5,10 @@
 For each flood it starts a hub of its own and joins a device that only sends Heartbeat-Requests and times each
 Heartbeat-ACK, on its own connection and in a process of its own (so that the flood's Python does not hold it up). It
 times `--samples` heartbeats on the idle hub, then times them for as long as the flood runs, and prints the median,
-99th percentile and maximum of both, in milliseconds. `--list` names the floods.
+99th percentile and maximum of both, in milliseconds. `--list` names the floods. A flood that sends the measuring
+device much as well, such as a burst of broadcasts, is timed by a device that holds what a small controller holds (a
+receive buffer of 64 KB, and the frame that it reads): the library's client would take in all it is sent and answer
+its own heartbeat only after that. The library's figures are printed beside it.
 
 To add a flood, write a function `flood(setting, count)` that does `count` of its work against `setting.hub` and
 returns once the hub has dealt with all of it, and add a row to FLOODS:
@@ -64,8 +67,11 @@ def read_file_size(instance):
     return f"0C 0C 02 80 00 {instance:02X} 19 2A"
 
 
-# The measuring device counts its VMACs apart from the others, in a process of its own.
+# The measuring devices count their VMACs apart from the others, each in a process of its own.
 MEASURING_VMAC = bytes.fromhex("02 FF FF FF FF FE")
+CONTROLLER_VMAC = bytes.fromhex("02 FF FF FF FF FD")
+# The receive buffer of a small controller's TCP stack, fixed: Linux would grow a loopback socket's to megabytes.
+CONTROLLER_BUFFER = 64 * 1024
 
 WRITE_FILE_1 = "07 C4 02 80 00 01 0E 31 00 65 03 61 62 63 0F"
 # Of the Network Port, the status of every connection that the hub function holds, alone and among all of the port's
@@ -819,10 +825,15 @@ def polled(path, clients=6, joined=0):
 
 class _RawDevice:
     """A joined device on a TLS socket of its own, as a small controller is: it writes frames in batches and reads them
-    one at a time, as they come."""
+    one at a time, as they come, from a socket whose receive buffer is `receive_buffer` octets when given."""
 
-    def __init__(self, port, tls, vmac):
-        self.tls = tls.wrap_socket(socket.create_connection(("127.0.0.1", port), timeout=120))
+    def __init__(self, port, tls, vmac, receive_buffer=None):
+        raw = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if receive_buffer:  # before the connection, so that the window it offers fits the buffer
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        raw.settimeout(120)
+        raw.connect(("127.0.0.1", port))
+        self.tls = tls.wrap_socket(raw)
         self.close_frame = "none"  # the code and reason of the hub's close frame, once read
         key = base64.b64encode(os.urandom(16)).decode()
         self.tls.sendall(
@@ -1034,8 +1045,9 @@ class _Storm:
     join before the idle heartbeats.
 
     The measuring device is joined too, and gets every broadcast: its answer leaves behind those that were sent to it
-    before, and waits for it to read them. So the web port's answer shows the main loop's turns better than the
-    heartbeat, which shows how far a device that reads in Python falls behind the storm."""
+    before, and waits for it to read them. So the row is timed by a device that holds what a small controller holds;
+    the library's client beside it, which takes in all that it is sent, shows how far a device that reads in Python
+    falls behind the storm, and the web port's answer shows the main loop's turns."""
 
     def __init__(self, receivers, broadcasts, per_write=500, per_process=25):
         self.receivers, self.broadcasts = receivers, broadcasts
@@ -1306,6 +1318,11 @@ class Flood:
     arguments: tuple = ()  # or a function that gives them, made as the hub starts
     prepare: object = None  # prepare(setting)
     after: object = None  # after(setting), once the heartbeats are no longer timed
+    # The heartbeats are timed by a device that holds what a small controller holds (`_controller_heartbeats`), for a
+    # flood that sends the measuring device much too: the library's client takes in all that comes, into a queue of
+    # its own and a socket buffer that Linux grows to megabytes, so its answer waits behind what it took in, not
+    # behind the hub. That device's figures are printed as well.
+    controller: bool = False
 
 
 _WITH_PASSWORD = f"dcc-password = {PASSWORD}\n"
@@ -1405,10 +1422,15 @@ FLOODS = [
     Flood("a revocation list of 200,000 certificates beside issuer-crl.pem", **unread_revocation_list()),
     Flood("web: /api/status asked each second, a revocation list of 200,000 certificates", **polled_with_large_list()),
     Flood("a message in 20,000 fragments that never ends", endless_message),
-    Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES),
-    Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES),
-    Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading",
-          **slow_receivers(10, 20000), arguments=_MANY_DEVICES),
+    # Each broadcast reaches the measuring devices too.
+    Flood("broadcast storm: 30,000 Who-Is to 50 devices", **broadcast_storm(50, 30000), arguments=_MANY_DEVICES,
+          controller=True),
+    Flood("broadcast storm: 10,000 Who-Is to 200 devices", **broadcast_storm(200, 10000), arguments=_MANY_DEVICES,
+          controller=True),
+    # Each broadcast reaches the measuring devices too, as it would a controller of 64 KB.
+    Flood("broadcast burst: 20,000 of 1,000 octets, 10 readers, one at 200 a second, one not reading, heartbeats of "
+          "a controller's buffer",
+          **slow_receivers(10, 20000), arguments=_MANY_DEVICES, controller=True),
     Flood("receive queue: 12 devices write 1,000 heartbeats at once, 100 times, one light device",
           **_row(_Flooders(12, 1000)),
           arguments=("--sc-max-hub-connections", "20")),
@@ -1466,16 +1488,40 @@ def _heartbeats(port, authority_pem, chain, pipe):
         network.close()
 
 
-class Heartbeats:
-    """A joined device in a process of its own that times heartbeats on request."""
+def _controller_heartbeats(port, authority_pem, chain, pipe):
+    """The measuring device of a row that sends it much, in a process of its own: it holds what a small controller
+    holds, a receive buffer of CONTROLLER_BUFFER and the frame that it reads, and reads frame by frame, dropping what
+    it is sent until its Heartbeat-ACK comes. Commands as `_heartbeats`."""
+    device = _RawDevice(port, _tls(authority_pem, chain), CONTROLLER_VMAC, receive_buffer=CONTROLLER_BUFFER)
+    pipe.send("joined")
+    number = 0
+    while (command := pipe.recv()) != "end":
+        samples = []
+        while (command[0] == "count" and len(samples) < command[1]) or (command == "run" and not pipe.poll()):
+            number = number % 0xFFFF + 1
+            start = time.perf_counter()
+            device.write([Message(Function.HEARTBEAT_REQUEST, number, b"").encode()])
+            while not ((answer := device.read()).function == Function.HEARTBEAT_ACK and answer.message_id == number):
+                pass
+            samples.append((time.perf_counter() - start) * 1000)
+        if command == "run":
+            pipe.recv()  # "stop"
+        pipe.send(samples)
+    device.tls.close()
 
-    def __init__(self, setting):
+
+class Heartbeats:
+    """A joined device in a process of its own that times heartbeats on request: the library's WebSocket client, or
+    (`controller`) one that holds only what a small controller holds."""
+
+    def __init__(self, setting, controller=False):
         identity = setting.authority.issue("measuring device")
         identity.tls_context(trusting=setting.authority)  # writes the file of its chain
         chain = setting.authority.folder / f"{identity.certificate.serial_number:x}.pem"
         self._pipe, theirs = multiprocessing.Pipe()
         arguments = (setting.hub.sc_port, setting.authority.certificate_pem.decode(), str(chain), theirs)
-        self._process = multiprocessing.get_context("spawn").Process(target=_heartbeats, args=arguments, daemon=True)
+        target = _controller_heartbeats if controller else _heartbeats
+        self._process = multiprocessing.get_context("spawn").Process(target=target, args=arguments, daemon=True)
         self._process.start()
         assert self._pipe.recv() == "joined"
 
@@ -1489,6 +1535,14 @@ class Heartbeats:
             work()
         finally:
             self._pipe.send("stop")
+        return self._pipe.recv()
+
+    def start(self):
+        """Times heartbeats until `stop`."""
+        self._pipe.send("run")
+
+    def stop(self):
+        self._pipe.send("stop")
         return self._pipe.recv()
 
     def close(self):
@@ -1521,17 +1575,28 @@ def measure(flood, count, samples):
             setting = Setting(hub, authority, folder, network)
             if flood.prepare:
                 flood.prepare(setting)
-            heartbeats = Heartbeats(setting)
+            heartbeats = Heartbeats(setting, controller=flood.controller)
+            library = Heartbeats(setting) if flood.controller else None
             try:
                 idle = heartbeats.count(samples)
+                if library:
+                    library_idle = library.count(samples)
+                    library.start()
                 start = time.monotonic()
                 during = heartbeats.during(lambda: flood.run(setting, count))
                 took = time.monotonic() - start
+                if library:
+                    figures = [" ".join(f"{value:.2f}" for value in summary(times))
+                               for times in (library_idle, library.stop())]
+                    print(f"  the library's client, which takes in all that it is sent: idle {figures[0]}, "
+                          f"flood {figures[1]} (median, p99, max)", flush=True)
                 if flood.after:
                     flood.after(setting)
                 return idle, during, took
             finally:
                 heartbeats.close()
+                if library:
+                    library.close()
         finally:
             network.close()
             hub.close()

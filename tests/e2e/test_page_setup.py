@@ -148,9 +148,10 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         ("tcp", "", ["A connection arrived from A0."]),
         ("tcp", "", ["A connection arrived from A1."]),
         ("rate-limited", "too many", ["A2 is reconnecting too fast"]),
-        ("tls-failed", "peer did not return a certificate", ["The device at A3 sent no certificate"]),
-        ("tls-failed", "tlsv1 alert unknown ca", ["The device at A4 didn't accept the hub's certificate"]),
-        ("tls-failed", "unsupported protocol", ["The device at A5 doesn't speak TLS 1.3"]),
+        # The hub's words for what ended the handshake, not a reading of OpenSSL's.
+        ("tls-failed", "peer did not return a certificate", ["Cause 3. (device at A3)Fix 3."]),
+        ("tls-failed", "tlsv1 alert unknown ca", ["Cause 4. (device at A4)Fix 4."]),
+        ("tls-failed", "unsupported protocol", ["Cause 5. (device at A5)"]),
         ("tls-failed", "odd", ["The TLS handshake with A6 failed before the hub saw a certificate."]),
         # The hub's own words for the cause and what to do, with the device's certificate named.
         ("tls-refused", "unable to get local issuer certificate (OpenSSL verify error 20)",
@@ -174,6 +175,8 @@ def test_connection_events_are_explained_once_each(page, start_hub):
         common | {"sequence": n + 1, "kind": kind, "address": f"A{n}", "detail": detail}
         for n, (kind, detail, _) in enumerate(cases)
     ]
+    for n in (3, 4, 5):
+        events[n] |= {"cause": f"Cause {n}", "fix": f"Fix {n}."}
     events[7] |= {"cause": "Cause words", "fix": "Fix words."}
     events[9] |= {"fix": "Fix words."}
     page.open(start_hub())
@@ -211,7 +214,7 @@ def test_a_failed_handshake_names_the_address_that_the_hubs_certificate_lacks(pa
     # keeps its end open until the hub has read its alert.
     with socket.create_connection(("127.0.0.1", hub.sc_port)) as raw:
         refuse_the_hubs_name(raw, ssl.create_default_context(cadata=authority.certificate_pem.decode()), host)
-        wait_until(lambda: "didn't accept the hub's certificate" in log_text(page))
+        wait_until(lambda: "The device did not accept the hub's certificate. (device at 127.0.0.1)" in log_text(page))
     # What the hub knows to be wrong leads the causes that it can only guess at.
     assert f"The hub's certificate does not name {host}, the address devices are told to dial" in log_text(page)
     assert log_text(page).index("does not name") < log_text(page).index("Otherwise: install the CA certificate")
@@ -305,9 +308,9 @@ def test_the_log_shows_the_handshakes_that_failed_and_no_others(page, start_hub,
         except OSError:  # What the hub answers depends on the version.
             pass
 
-    wait_until(lambda: "doesn't speak TLS 1.3" in log_text(page))
+    wait_until(lambda: "does not speak TLS 1.3" in log_text(page))
     log = log_text(page)
-    assert log.count("Connected. ") == 2 and log.count("The device at 127.0.0.1 sent no certificate") == 1
+    assert log.count("Connected. ") == 2 and log.count("The device sent no certificate. (device at 127.0.0.1)") == 1
     assert "failed before the hub saw a certificate" not in log
     page.driver.save_screenshot(str(page.downloads.with_name("connection-log.png")))
 

@@ -537,6 +537,9 @@ def test_an_ordinary_leave_and_a_refused_request_each_write_the_hubs_own_line_al
         request = struct.pack(">6s16sHH", b"\x02\0\0\0\0\x07", os.urandom(16), 1600, 1497)
         device.sendall(_frame(0x82, Message(Function.CONNECT_REQUEST, 1, request, destination_options=HELLO_OPTION).encode()))
         hub.wait_for("is BACnet/SC device VMAC 02:00:00:00:00:07")
+        # It takes its Connect-Accept first, as a device does: a socket closed with octets unread sends a reset, which
+        # can reach the hub before the frames that it sent.
+        assert device.recv(4096)[:1] == b"\x82"
         device.sendall(_frame(0x82, Message(Function.DISCONNECT_REQUEST, 2).encode()) + _close(1000))
     hub.wait_for(r"SC audit: device at 127\.0\.0\.1:\d+ \(connection 1\) disconnected")
     # One that leaves the Hello option out is told of the setting that admits it.

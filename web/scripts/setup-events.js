@@ -1,35 +1,11 @@
 // Turns the hub's connection events into log entries that say what happened and what to do about it.
 const ConnectionEvents = (() => {
-  const HANDSHAKE_HINT =
-    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
+  // The causes that the hub can only guess at, where it did not say what to do.
+  const HANDSHAKE_CAUSES =
+    "the device sent no certificate (install its certificate and key), it only does TLS 1.2 " +
     "(BACnet/SC needs TLS 1.3), or the device didn't trust the hub's certificate (install the CA certificate that " +
     "Add a device names, step 3, as its issuer). " +
     "The device's own log usually says which.";
-
-  // OpenSSL's reasons for a handshake that ended before the hub saw a certificate. The first match counts. What to do
-  // about each is the hub's own (the event's `fix`), as its log file says it.
-  const HANDSHAKE_FAILURES = [
-    {
-      pattern: /did not return a certificate|certificate required/i,
-      message: (address) => `The device at ${address} sent no certificate, so the hub ended the TLS handshake.`,
-    },
-    {
-      pattern: /alert (unknown ca|bad certificate|certificate unknown|certificate expired|decrypt error)/i,
-      message: (address) => `The device at ${address} didn't accept the hub's certificate and ended the TLS handshake.`,
-    },
-    {
-      pattern: /unsupported protocol|no protocols available|version too low|wrong version number/i,
-      message: (address) => `The device at ${address} doesn't speak TLS 1.3, which BACnet/SC needs.`,
-    },
-    {
-      pattern: /http request/i,
-      message: (address) => `The device at ${address} spoke plain HTTP, without TLS.`,
-    },
-    {
-      pattern: /unexpected eof/i,
-      message: (address) => `The connection from ${address} closed during the TLS handshake.`,
-    },
-  ];
 
   const entry = (severity, message, hint) => ({ severity, message, hint });
 
@@ -52,19 +28,16 @@ const ConnectionEvents = (() => {
       `the hub's name refuses it (Status: "Certificate names the address devices dial").`
     : "";
 
-  // The causes that the hub can only guess at, or their remedy, follow what it knows.
-  const afterKnownCause = (known, hint) => {
-    if (!known) return hint;
-    if (hint.startsWith("Usual causes: ")) return `${known} Other causes: ${hint.slice("Usual causes: ".length)}`;
-    return `${known} Otherwise: ${hint.charAt(0).toLowerCase()}${hint.slice(1)}`;
-  };
+  // The causes that the hub can only guess at follow what it knows.
+  const usualCauses = (known) =>
+    known ? `${known} Other causes: ${HANDSHAKE_CAUSES}` : `Usual causes: ${HANDSHAKE_CAUSES}`;
 
-  // A reason that the hub does not know gets the usual causes, after what the hub knows to be wrong.
-  function explainFailedHandshake({ address, detail, fix }, { unnamedHost }) {
-    const known = HANDSHAKE_FAILURES.find(({ pattern }) => pattern.test(detail));
-    const message = known ? known.message(address) :
+  // The hub tells what ended the handshake and what to do, as its log file does. Without its words, the usual causes
+  // follow what the hub knows to be wrong.
+  function explainFailedHandshake({ address, detail, cause, fix }, { unnamedHost }) {
+    const message = cause ? `${cause}. (device at ${address})` :
       `The TLS handshake with ${address} failed before the hub saw a certificate.`;
-    return entry("error", message, `${fix || afterKnownCause(unnamedCause(unnamedHost), HANDSHAKE_HINT)}  [${detail}]`);
+    return entry("error", message, `${fix || usualCauses(unnamedCause(unnamedHost))}  [${detail}]`);
   }
 
   function explain(event, hub) {

@@ -7,12 +7,18 @@
 // What a certificate's own usages lack for a TLS purpose, as OpenSSL's purpose check judges them. OpenSSL gives the
 // same verification error for a missing Extended Key Usage and a missing Key Usage (X509_V_ERR_INVALID_PURPOSE), so
 // this tells the two apart.
+inline constexpr char kExtendedKeyUsage[] = "Extended Key Usage";
+inline constexpr char kKeyUsage[] = "Key Usage";
+
 struct UsageShortfall {
-  std::string extension;  // "Extended Key Usage" or "Key Usage"; empty when neither stands in the way
+  std::string extension;  // kExtendedKeyUsage or kKeyUsage; empty when neither stands in the way
   std::string usage;      // what it lacks: "clientAuth", "serverAuth", "digitalSignature" or "keyCertSign"
+  std::string issuer;     // past the first link, the CA of the chain that lacks it, on one line; else empty
 
   bool Found() const { return !extension.empty(); }
-  // "its Key Usage has no digitalSignature"
+  bool OfExtendedKeyUsage() const { return extension == kExtendedKeyUsage; }
+  bool OfIssuer() const { return !issuer.empty(); }
+  // "its Key Usage has no digitalSignature", or "the Extended Key Usage of its issuer "CN=..." has no clientAuth"
   std::string Text() const;
 };
 
@@ -20,9 +26,10 @@ struct UsageShortfall {
 // the chain being verified, so it is judged as a CA is.
 UsageShortfall UsageShortfallOf(X509* certificate, int purpose, bool asIssuer);
 
-// After a verification that failed with X509_V_ERR_INVALID_PURPOSE: what the certificate at fault lacks, said of the
-// certificate being verified ("its Key Usage has no digitalSignature") or of the issuer in its chain at fault; empty
-// when its usages are not the cause.
+// After a verification that failed with X509_V_ERR_INVALID_PURPOSE: what the certificate at fault lacks, of the
+// certificate being verified or of the issuer in its chain at fault; not found when its usages are not the cause.
+UsageShortfall PurposeShortfallOf(X509_STORE_CTX* verification, int purpose);
+// The same, as `UsageShortfall::Text` words it; empty when its usages are not the cause.
 std::string PurposeShortfallText(X509_STORE_CTX* verification, int purpose);
 
 // The line of the extensions file with which a CA made with openssl gives a certificate its Extended Key Usage, as

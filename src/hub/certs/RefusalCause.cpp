@@ -45,6 +45,11 @@ constexpr char kSecondIssuer[] =
 
 bool IsHub(const CertificateRefusal& refusal) { return refusal.peerRole == kHubPeer; }
 
+// The page's Add a device tells how a device gets its certificate; another hub gets its own as this one did.
+std::string FromTheHubsCa(const CertificateRefusal& refusal) {
+  return IsHub(refusal) ? "the same CA as this hub" : "the same CA as the hub (Add a device, step 2)";
+}
+
 }  // namespace
 
 std::string CertificateLabel(const X509_NAME* name) {
@@ -112,7 +117,8 @@ CertificateRefusal JudgeRefusal(X509_STORE_CTX* verification, bool peerSentCas, 
   if (refusal.cause == RefusalCause::notFromTrustedCa && !peerSentCas) refusal.cause = RefusalCause::chainNotSent;
   switch (refusal.cause) {
     case RefusalCause::wrongUsage:
-      refusal.shortfall = PurposeShortfallText(verification, purpose);
+      refusal.usage = PurposeShortfallOf(verification, purpose);
+      refusal.shortfall = refusal.usage.Text();
       break;
     case RefusalCause::caOutOfDates:
       refusal.shortfall = IssuerOutOfDatesText(verification, refusal.code);
@@ -256,17 +262,18 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       return "";
     case RefusalCause::notFromTrustedCa:
     case RefusalCause::selfSigned:
-      return "Get the " + Who(refusal) + " a certificate from the same CA as the hub (Add a device, step 2), or add " +
-             "the CA that signed it as " + kSecondIssuer + ".";
+      return "Get the " + Who(refusal) + " a certificate from " + FromTheHubsCa(refusal) + ", or add the CA that " +
+             "signed it as " + kSecondIssuer + ".";
     case RefusalCause::chainNotSent:
       return "If " + refusal.peerIssuer + " is below a CA that the hub trusts, have the " + Who(refusal) +
              " send its chain: its certificate, then that of " + refusal.peerIssuer +
              " and of each CA between it and the one the hub trusts. Otherwise get the " + Who(refusal) +
-             " a certificate from the hub's CA (Add a device, step 2), or add " + refusal.peerIssuer + " as " +
+             " a certificate from " + FromTheHubsCa(refusal) + ", or add " + refusal.peerIssuer + " as " +
              kSecondIssuer + ".";
     case RefusalCause::chainEndsUntrusted:
-      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts (Add a device names it), or " +
-             "add " + refusal.failedAtIssuer + " as " + kSecondIssuer + ".";
+      return "Get the " + Who(refusal) + " a certificate from a CA that the hub trusts" +
+             (IsHub(refusal) ? "" : " (Add a device names it)") + ", or add " + refusal.failedAtIssuer + " as " +
+             kSecondIssuer + ".";
     case RefusalCause::noListFromCa:
       if (refusal.depth > 0) {
         return "issuer-crl.pem must hold a current list from every CA of the chain, up to the one that the hub "
@@ -308,20 +315,14 @@ std::string RefusalFix(const CertificateRefusal& refusal) {
       }
       return "The hub lets it in from that date on: wait until then, or have the CA sign it again from the same "
              "request, dated from today.";
-    case RefusalCause::wrongUsage:
-      if (refusal.shortfall.empty() || refusal.shortfall.starts_with("its Extended Key Usage")) {
+    case RefusalCause::wrongUsage: {
+      const UsageShortfall& lacks = refusal.usage;
+      if (!lacks.Found() || (!lacks.OfIssuer() && lacks.OfExtendedKeyUsage())) {
         return "Ask your CA for a new one: " + UsageLineAdvice(IsHub(refusal) ? kHubUsageLine : kDeviceUsageLine) + ".";
       }
-      // "its Key Usage has no digitalSignature", or "the Extended Key Usage of its issuer "CN=..." has no clientAuth".
-      if (const size_t lacks = refusal.shortfall.rfind(" has no "); lacks != std::string::npos) {
-        const std::string usage = refusal.shortfall.substr(lacks + std::string_view(" has no ").size());
-        if (!refusal.shortfall.starts_with("its ")) {
-          return "The CA's own certificate must allow " + usage + " too: ask your CA.";
-        }
-        return "Ask your CA for a new one with " + usage + " in its " +
-               ToLower(refusal.shortfall.substr(4, lacks - 4)) + ".";
-      }
-      return "Ask your CA for a new one that allows it.";
+      if (lacks.OfIssuer()) return "The CA's own certificate must allow " + lacks.usage + " too: ask your CA.";
+      return "Ask your CA for a new one with " + lacks.usage + " in its " + ToLower(lacks.extension) + ".";
+    }
     case RefusalCause::tooWeak:
       return "Then install the new certificates; until then TLS refuses them.";
     case RefusalCause::other:

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "hub/certs/CertificateUsage.h"
+
 // Why a certificate chain was refused, in the hub's own terms: OpenSSL's codes say what broke, not what to do, and one
 // code stands for causes that an operator mends apart (a device that sent its certificate without its CA, a chain that
 // ends at a CA that the hub does not trust). The log, the connection log on the page, the checklist and the inspector
@@ -50,6 +52,7 @@ struct CertificateRefusal {
   std::string failedAtIssuer;    // the CA that issued that one
   bool failedAtTrusted = false;  // that one is a CA that the hub trusts, checked against the list of one above it
   std::string shortfall;         // what the certificate at fault lacks (a usage, a date, a key size); may be empty
+  UsageShortfall usage;          // for a usage that it lacks, which one, and of which certificate
   std::string validFrom;         // for a certificate that is not valid yet, the date from which it is
   // Whether this computer's clock looks right (Status, "Clock looks right"): a certificate that is not valid yet by a
   // clock that looks right was dated ahead by its CA.

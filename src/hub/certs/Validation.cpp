@@ -117,11 +117,10 @@ std::string RefusalText(X509_STORE_CTX* context, X509* certificate, Certificates
   }
   // The one error stands for a missing Extended Key Usage and a missing Key Usage alike.
   if (code == X509_V_ERR_INVALID_PURPOSE) {
-    if (const std::string shortfall = PurposeShortfallText(context, purpose); !shortfall.empty()) {
-      text += ": " + shortfall;
+    if (const UsageShortfall shortfall = PurposeShortfallOf(context, purpose); shortfall.Found()) {
+      text += ": " + shortfall.Text();
       // The hub's own certificate lacks the usage: the line that gives it both is what the CA must use.
-      if (own && shortfall.find("Extended Key Usage") != std::string::npos)
-        text += "; " + UsageLineAdvice(kHubUsageLine);
+      if (own && shortfall.OfExtendedKeyUsage()) text += "; " + UsageLineAdvice(kHubUsageLine);
     }
   }
   return text;
@@ -191,17 +190,25 @@ bool VerifyAgainstIssuers(X509* certificate, Certificates chain, Certificates is
          Verify(certificate, chain, issuers, purpose, deadline, message, cause);
 }
 
-bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message) {
+bool UnusableIssuerFile(uint32_t file, std::string problem, std::string& message, StageFault& fault) {
+  message = Format("File %u (issuer certificate): %s", file, problem.c_str());
+  fault.issuerFile = file;
+  fault.issuerProblem = std::move(problem);
+  return false;
+}
+
+bool ReadIssuers(const Stage& stage, const Deadline& deadline, CertificateList& issuers, std::string& message,
+                 StageFault& fault) {
   for (const uint32_t file : stage.Map().issuerFiles) {
     std::string problem;
     const size_t first = issuers.size();
     if (!ParseWithin(deadline, TextAsTlsReadsIt(stage, file), issuers, problem)) {
       if (deadline.Passed(message)) return false;
-      return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+      return UnusableIssuerFile(file, std::move(problem), message, fault);
     }
     for (size_t index = first; index < issuers.size(); ++index) {
       if (problem = NotACertificateAuthority(issuers[index].get()); !problem.empty()) {
-        return Fail(message, Format("File %u (issuer certificate): %s", file, problem.c_str()));
+        return UnusableIssuerFile(file, std::move(problem), message, fault);
       }
     }
     if (deadline.Passed(message)) return false;
@@ -356,9 +363,9 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code) {
   std::tm date{};
   const ASN1_TIME* time = expired ? X509_get0_notAfter(issuer) : X509_get0_notBefore(issuer);
   const std::string when = ASN1_TIME_to_tm(time, &date) == 1 ? DateText(date) : "?";
-  return Format("%s%s %s %s (%s), so no certificate that it signed verifies", kIssuerOutOfDates,
-                Quoted(NameText(X509_get_subject_name(issuer))).c_str(), expired ? "expired on" : "is not valid until",
-                when.c_str(), X509_verify_cert_error_string(code));
+  return Format("%s%s %s %s (%s)%s", kIssuerOutOfDates, Quoted(NameText(X509_get_subject_name(issuer))).c_str(),
+                expired ? "expired on" : "is not valid until", when.c_str(), X509_verify_cert_error_string(code),
+                kIssuerOutOfDatesEnd);
 }
 
 // A device's own certificate is no issuer: OpenSSL would still trust it as an anchor, and the page would hand it to
@@ -380,19 +387,19 @@ std::string NotACertificateAuthority(X509* certificate) {
 }
 
 bool ValidateStage(Stage& stage, std::string& message) {
-  RefusalCause ignored = RefusalCause::none;
+  StageFault ignored;
   return ValidateStage(stage, message, ignored);
 }
 
-bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause) {
-  cause = RefusalCause::none;
+bool ValidateStage(Stage& stage, std::string& message, StageFault& fault) {
+  fault = {};
   CertificateList issuers;
   CertificateList operational;
   Deadline deadline{stage};
-  const bool valid = ReadIssuers(stage, deadline, issuers, message) &&
+  const bool valid = ReadIssuers(stage, deadline, issuers, message, fault) &&
                      ReadOperational(stage, deadline, operational, message) && !deadline.Passed(message) &&
                      deadline.Uncharged([&] { return CheckKey(stage, operational, message); }) &&
-                     CheckUse(deadline, operational, issuers, message, cause);
+                     CheckUse(deadline, operational, issuers, message, fault.cause);
   ERR_clear_error();
   return valid;
 }

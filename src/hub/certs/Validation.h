@@ -22,6 +22,13 @@ std::string NotACertificateAuthority(X509* certificate);
 
 // How a refusal begins when a CA certificate is out of its dates: only the CA can mend that, so it is named.
 inline constexpr char kIssuerOutOfDates[] = "the CA certificate ";
+// How it goes on after the CA's name and date, which no other refusal says.
+inline constexpr char kIssuerOutOfDatesEnd[] = ", so no certificate that it signed verifies";
+// Whether a refusal, alone or within a longer text, tells of a CA certificate out of its dates. A CA certificate too
+// weak for TLS is told with kIssuerOutOfDates's words too, and is mended otherwise.
+inline bool TellsIssuerOutOfDates(std::string_view reason) {
+  return reason.find(kIssuerOutOfDatesEnd) != std::string_view::npos;
+}
 inline constexpr char kIssuerOutOfDatesFix[] =
     "The CA must renew its own certificate (for the same key, with a later end date) and send a new response that "
     "holds the renewed one as cert1/issuer/iss-1.pem; the hub's certificate that it signed can stay as it is. Where "
@@ -34,7 +41,6 @@ void HoldToTlsSecurityLevel(X509_STORE* store);
 
 // How a refusal begins when a certificate's digest or key is below that level.
 inline constexpr char kTooWeakForTls[] = "TLS refuses ";
-inline bool IsTooWeakForTls(std::string_view reason) { return reason.starts_with(kTooWeakForTls); }
 
 // For a verification that failed on the security level: the certificate at fault, its digest or key, and what the CA
 // must do; empty for any other failure.
@@ -54,8 +60,15 @@ std::string IssuerOutOfDatesText(X509_STORE_CTX* context, int code);
 // Checks the Files as the hub would use them after the staged change (with nothing staged, the installed set), and
 // notes in the stage whether the certificate is for the pending key.
 bool ValidateStage(Stage& stage, std::string& message);
-// The same, with the cause when a certificate failed verification (none for any other failure).
-bool ValidateStage(Stage& stage, std::string& message, RefusalCause& cause);
+
+// What a failed check found, beside its message, for those who choose what to advise.
+struct StageFault {
+  RefusalCause cause = RefusalCause::none;  // why a certificate failed verification; none for any other failure
+  uint32_t issuerFile = 0;                  // the issuer File that holds no certificate that can be used; 0 if none
+  std::string issuerProblem;                // what is wrong with that File, without its name
+};
+// The same, with what was found.
+bool ValidateStage(Stage& stage, std::string& message, StageFault& fault);
 
 // Writes a certificate signing request to a File at once, if it is sound and for the hub's key or its pending key.
 bool ReplaceCsr(const Stage& stage, uint32_t file, std::string_view content, std::string& message);

@@ -255,35 +255,36 @@ void RememberSourceAddress(SSL* session) {
 // minute, then with a count of the rest; the connection log keeps every one. These two tell the kinds of line apart.
 constexpr char kFailedBeforeCertificate[] = "SC TLS handshake with %s FAILED before the hub saw a certificate: %s%s";
 
-// What OpenSSL's reason means, and what to do. The first match counts. The log line and the connection log on the web
-// page take what to do from here.
+// What OpenSSL's reason means, and what to do, by the reason's code in the TLS library. The log line and the
+// connection log on the web page take their words from here.
 struct HandshakeAdvice {
-  std::initializer_list<std::string_view> reasons;
+  std::initializer_list<int> reasons;
   const char* what;
-  const char* fix;
+  const char* fix;            // none where the reason tells no more than that the handshake ended
   bool mayRefuseHub = false;  // the device may have refused the hub's certificate
 };
-constexpr char kUsualHandshakeCauses[] =
-    "Usual causes: the device sent no certificate (install its certificate and key), it only does TLS 1.2 "
-    "(BACnet/SC needs TLS 1.3), or it did not trust the hub's certificate (install the CA certificate that Add a "
-    "device names, step 3, as its issuer). The device's own log usually says which.";
+// The causes that the hub can only guess at.
+constexpr char kHandshakeCauses[] =
+    "the device sent no certificate (install its certificate and key), it only does TLS 1.2 (BACnet/SC needs TLS 1.3), "
+    "or it did not trust the hub's certificate (install the CA certificate that Add a device names, step 3, as its "
+    "issuer). The device's own log usually says which.";
 const HandshakeAdvice kHandshakeAdvice[] = {
-    {{"did not return a certificate", "certificate required"},
+    {{SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED},
      "the device sent no certificate",
      "Install the device's own certificate and private key on the device (Add a device, step 3)."},
-    {{"alert unknown ca", "alert bad certificate", "alert certificate unknown", "alert certificate expired",
-      "alert decrypt error"},
+    {{SSL_R_TLSV1_ALERT_UNKNOWN_CA, SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN,
+      SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED, SSL_R_TLSV1_ALERT_DECRYPT_ERROR},
      "the device did not accept the hub's certificate",
      "Install the CA certificate that Add a device names (step 3: iss-1.pem, or the root above an issuing CA) on the "
      "device as the issuer it trusts, and check the device's clock.",
      true},
-    {{"unsupported protocol", "no protocols available", "version too low", "wrong version number"},
+    {{SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_NO_PROTOCOLS_AVAILABLE, SSL_R_VERSION_TOO_LOW, SSL_R_WRONG_VERSION_NUMBER},
      "the device does not speak TLS 1.3, which BACnet/SC needs",
      "Update the device's software, or use a client that does TLS 1.3."},
-    {{"http request"},
+    {{SSL_R_HTTP_REQUEST},
      "the device spoke plain HTTP, without TLS",
      "Give the device the hub's wss:// URI (Add a device, step 4), not ws:// or http://."},
-    {{"unexpected eof"}, "the connection closed during the handshake", kUsualHandshakeCauses, true},
+    {{SSL_R_UNEXPECTED_EOF_WHILE_READING}, "the connection closed during the handshake", nullptr, true},
 };
 
 // The hub's own names, where the hub knows them to be wrong, lead the causes that it can only guess at.
@@ -302,14 +303,13 @@ std::string KnownCause(const SSL* session) {
          "\"Certificate names the address devices dial\").";
 }
 
-// What the hub knows comes first; the causes it can only guess at, or their remedy, follow it.
-std::string AfterKnownCause(const std::string& known, std::string_view hint) {
-  constexpr std::string_view kUsual = "Usual causes: ";
-  if (known.empty()) return std::string(hint);
-  if (hint.starts_with(kUsual)) return known + " Other causes: " + std::string(hint.substr(kUsual.size()));
-  std::string otherwise(hint);
-  if (!otherwise.empty())
-    otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
+// What the hub knows comes first; the remedy of the reason follows it, or, without one, the causes that the hub can
+// only guess at.
+std::string AfterKnownCause(const std::string& known, const char* remedy) {
+  if (!remedy) return (known.empty() ? std::string("Usual causes: ") : known + " Other causes: ") + kHandshakeCauses;
+  if (known.empty()) return remedy;
+  std::string otherwise(remedy);
+  otherwise.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(otherwise.front())));
   return known + " Otherwise: " + otherwise;
 }
 
@@ -319,20 +319,23 @@ struct HandshakeWords {
   std::string fix;
 };
 
-HandshakeWords AdviceOn(const std::string& reason, const SSL* session) {
-  const std::string lower = ToLower(reason);
+HandshakeWords AdviceOn(unsigned long error, const SSL* session) {
+  const int reason = ERR_GET_LIB(error) == ERR_LIB_SSL ? ERR_GET_REASON(error) : 0;
   for (const HandshakeAdvice& advice : kHandshakeAdvice) {
-    if (std::ranges::any_of(advice.reasons, [&](std::string_view part) { return lower.find(part) != lower.npos; })) {
+    if (std::ranges::find(advice.reasons, reason) != advice.reasons.end()) {
       return {advice.what, advice.mayRefuseHub ? AfterKnownCause(KnownCause(session), advice.fix) : advice.fix};
     }
   }
-  return {"the handshake failed", AfterKnownCause(KnownCause(session), kUsualHandshakeCauses)};
+  return {"the handshake failed", AfterKnownCause(KnownCause(session), nullptr)};
 }
 // The cause, the certificates and OpenSSL's words, then what to do, as the page's connection log says them. A line is
-// cut at 1023 octets, and what to do is the longest part.
+// cut at 1023 octets: where the names of the certificates are so long that what to do would not fit, it follows on a
+// line of its own.
 constexpr char kRejectedCertificate[] =
     "SC TLS handshake REJECTED - the certificate of the device at %s failed verification: %s (%s; OpenSSL: \"%s\", "
-    "error code %d). %s";
+    "error code %d).%s";
+constexpr char kRejectedCertificateFix[] = "SC TLS handshake REJECTED - what to do for the device at %s: %s";
+constexpr size_t kLongestLine = 1023;
 
 // OpenSSL calls this as each SSL_accept returns. A handshake that waits for octets leaves no error behind; one that
 // failed leaves its reason, such as "peer did not return a certificate" or "tlsv1 alert unknown ca".
@@ -345,7 +348,7 @@ void OnHandshakeStep(const SSL* session, int where, int result) {
   const std::string detail = reason ? reason : Format("OpenSSL error %lX", error);
   const std::string address = SourceAddress(session);
   const QVRLog::LogSender sender(address);
-  const HandshakeWords words = AdviceOn(detail, session);
+  const HandshakeWords words = AdviceOn(error, session);
   const std::string advice = " - " + words.what + ". " + words.fix;
   LogFromPeerAs({kFailedBeforeCertificate, error, kFailedBeforeCertificate}, &sender, LogLevel::warning,
                 kFailedBeforeCertificate, address.c_str(), detail.c_str(), advice.c_str());
@@ -501,10 +504,9 @@ void LogUnverifiedChain(const ScTlsFiles& files, X509* certificate) {
   // A usage that the certificate lacks is mended by the CA alone, with the line that it must sign it with.
   std::string usage;
   if (code == X509_V_ERR_INVALID_PURPOSE) {
-    const std::string shortfall = PurposeShortfallText(context.get(), X509_PURPOSE_SSL_SERVER);
-    if (!shortfall.empty()) usage = ", since " + shortfall;
-    if (X509_STORE_CTX_get_error_depth(context.get()) == 0 && shortfall.find("Extended Key Usage") != shortfall.npos)
-      usage += "; " + UsageLineAdvice(kHubUsageLine);
+    const UsageShortfall shortfall = PurposeShortfallOf(context.get(), X509_PURPOSE_SSL_SERVER);
+    if (shortfall.Found()) usage = ", since " + shortfall.Text();
+    if (!shortfall.OfIssuer() && shortfall.OfExtendedKeyUsage()) usage += "; " + UsageLineAdvice(kHubUsageLine);
   }
   // Past the first link, the CA whose issuer is missing is one of those after the hub's certificate in its file.
   const bool issuerMissing =
@@ -771,9 +773,18 @@ void LogClientCertificateFailure(X509_STORE_CTX* verification) {
   const std::string fix = CertStore::RefusalFix(refusal);
   const std::string chain = CertStore::RefusedChainText(refusal);
   const QVRLog::LogSender sender(address);
-  LogFromPeerAs({kRejectedCertificate, static_cast<uint64_t>(refusal.code), kRejectedCertificate}, &sender,
-                LogLevel::warning, kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
-                refusal.openSslText.c_str(), refusal.code, fix.c_str());
+  const std::string inLine = fix.empty() ? "" : " " + fix;
+  const bool fits = Format(kRejectedCertificate, address.c_str(), what.c_str(), chain.c_str(),
+                           refusal.openSslText.c_str(), refusal.code, inLine.c_str())
+                        .size() <= kLongestLine;
+  const auto code = static_cast<uint64_t>(refusal.code);
+  LogFromPeerAs({kRejectedCertificate, code, kRejectedCertificate}, &sender, LogLevel::warning, kRejectedCertificate,
+                address.c_str(), what.c_str(), chain.c_str(), refusal.openSslText.c_str(), refusal.code,
+                fits ? inLine.c_str() : "");
+  if (!fits) {
+    LogFromPeerAs({kRejectedCertificateFix, code, kRejectedCertificateFix}, &sender, LogLevel::warning,
+                  kRejectedCertificateFix, address.c_str(), fix.c_str());
+  }
   MarkReported(session);
   const X509* certificate = verification ? X509_STORE_CTX_get0_cert(verification) : nullptr;
   constexpr const char* kUnknown = "<unknown>";

@@ -35,15 +35,17 @@ bool BACnetInterface::AddNetworkPortObjectWithNetworkNumber(uint32_t deviceInsta
     return Log().Error("networkNumber=[%u] is a virtual network of this device", networkNumber);
   }
   const BACnetObjectIdentifier object(ObjectType::networkPort, port);
-  const BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
-  const bool existed = device && device->ObjectExists(object);
-  if (existed && !ResolveNetworkPortReAddProtocolLevel(*device, port, type, level)) return false;
+  BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
+  if (device && device->ObjectExists(object) && !ResolveNetworkPortReAddProtocolLevel(*device, port, type, level))
+    return false;
+  // The database refuses a missing device.
+  const auto addition = device ? std::optional(device->NoteAddition(object)) : std::nullopt;
   if (!database_->AddNetworkPortObject(deviceInstance, port, type, {level, networkNumber, quality, referencePort}))
     return false;
 
   if (level == ProtocolLevel::bacnetApplication &&
       !ClaimDataLinkForNewNetworkPortObject({deviceInstance, port}, type)) {
-    if (!existed) database_->DeleteObject(deviceInstance, object);
+    device->TakeBack(*addition);
     return false;
   }
   if (level == ProtocolLevel::bacnetApplication && type == NetworkType::secureConnect &&

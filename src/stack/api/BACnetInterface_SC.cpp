@@ -1,4 +1,9 @@
 #include "stack/api/BACnetInterface.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
@@ -121,14 +126,23 @@ BACnetDataLinkSC* BACnetInterface::ClaimSCDataLink(NetworkPortClaim claim, const
 }
 
 bool BACnetInterface::SetBACnetSCUuid(Octets uuid) {
-  for (size_t index = 0; index < dataLinkLayer_->GetSCDataLinkCount(); ++index) {
-    if (!dataLinkLayer_->GetSCDataLink(index)->SetUuid(uuid)) return false;
+  // The VMAC of each data link before it takes the UUID, from which it derives its default VMAC.
+  std::array<std::pair<BACnetSCVmac, bool>, BACnetDataLinkLayer::kMaxInstances> before{};
+  const size_t count = std::min(dataLinkLayer_->GetSCDataLinkCount(), before.size());
+  for (size_t index = 0; index < count; ++index) {
+    BACnetDataLinkSC& link = *dataLinkLayer_->GetSCDataLink(index);
+    before[index] = {link.GetVmac(), link.GetHubConnector().IsDefaultVmac()};
+    if (!link.SetUuid(uuid)) return false;
   }
   const BACnetDBDevice* device = database_->GetDefaultDevice();
-  if (device && !dataLinkLayer_->GetFirstSCDataLink().SyncBACnetSCUuidToDevice(device->GetDeviceInstance())) {
-    return Log().Error("failed to sync the BACnet/SC deviceUuid to the Device object");
+  if (!device || dataLinkLayer_->GetFirstSCDataLink().SyncBACnetSCUuidToDevice(device->GetDeviceInstance())) {
+    return true;
   }
-  return true;
+  // A UUID that the Device object cannot show, for want of memory, is not taken: the host can give it again.
+  for (size_t index = 0; index < count; ++index) {
+    dataLinkLayer_->GetSCDataLink(index)->TakeBackUuid(before[index].first, before[index].second);
+  }
+  return Log().Error("failed to sync the BACnet/SC deviceUuid to the Device object");
 }
 
 bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t port, uint8_t connectionRole,
@@ -144,9 +158,13 @@ bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t por
     return Log().Error("connectionRole=[%u] is out of range (must be 0=hub function, 1=direct connect)",
                        connectionRole);
   }
-  const bool added =
-      role == ConnectionRole::hubFunction ? link->AddHubFunctionAcceptUri(uri) : link->AddDirectConnectAcceptUri(uri);
-  return added && link->SyncTrackedBACnetSCNetworkPort();
+  const bool isHubFunction = role == ConnectionRole::hubFunction;
+  if (!(isHubFunction ? link->AddHubFunctionAcceptUri(uri) : link->AddDirectConnectAcceptUri(uri))) return false;
+  if (link->SyncTrackedBACnetSCNetworkPort()) return true;
+  // A URI that its port cannot show is not taken, and the port shows again what it showed.
+  link->TakeBackAcceptUri(isHubFunction, uri);
+  link->SyncTrackedBACnetSCNetworkPort();
+  return false;
 }
 
 bool BACnetInterface::SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable,
@@ -159,11 +177,18 @@ bool BACnetInterface::SetBACnetSCHubConnector(uint32_t deviceInstance, uint32_t 
                                               std::string_view primaryUri, std::string_view failoverUri) {
   if (!IsValidSCHubConnectorConfiguration(vmac, primaryUri, failoverUri)) return false;
   BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
-  if (!link ||
-      !ApplySCHubConnectorConfiguration(link->GetHubConnector(), vmac, primaryUri, failoverUri, callbacks_.Now()))
-    return false;
-  link->GetHubConnector().ResetReconnectBackoff();
-  return link->SyncTrackedBACnetSCNetworkPort();
+  if (!link) return false;
+  BACnetSCHubConnector& connector = link->GetHubConnector();
+  // A refusal after the connector has taken part of it puts back what it had, and the port shows that again.
+  std::optional<BACnetSCHubConnector::Configuration> saved = connector.SaveConfiguration();
+  if (!saved) return Log().Error("Out of memory");
+  if (ApplySCHubConnectorConfiguration(connector, vmac, primaryUri, failoverUri, callbacks_.Now())) {
+    connector.ResetReconnectBackoff();
+    if (link->SyncTrackedBACnetSCNetworkPort()) return true;
+  }
+  connector.RestoreConfiguration(std::move(*saved), callbacks_.Now());
+  link->SyncTrackedBACnetSCNetworkPort();
+  return false;
 }
 
 bool BACnetInterface::SetBACnetSCCompatibilityFlags(uint8_t flags) {

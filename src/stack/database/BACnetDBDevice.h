@@ -89,6 +89,19 @@ class BACnetDBDevice {
   bool AddFileObject(uint32_t instance, bool writable, bool configurationFile, FileAccessMethod accessMethod);
   // Subscriptions to the object, and references that other objects hold to it, stay.
   void DeleteObject(BACnetObjectIdentifier object, bool incrementRevision = true);
+  // What adding an object may change, noted before a call adds it, so that the call can take it back whole when a
+  // later step fails: the object with everything kept for it, the settings of a type that it brought, and
+  // Database_Revision. An object that existed before stays as the call left it.
+  struct ObjectAddition {
+    BACnetObjectIdentifier object;
+    bool existed;
+    bool isTypeKnown;
+    uint32_t databaseRevision;
+  };
+  ObjectAddition NoteAddition(BACnetObjectIdentifier object) const {
+    return {object, ObjectExists(object), typeSettings_.contains(object.GetObjectType()), databaseRevision_};
+  }
+  void TakeBack(const ObjectAddition& addition);
   // Renumbers an object or the device itself, with everything that is kept for it. Database_Revision stays.
   bool UpdateObjectIdentifier(BACnetObjectIdentifier from, BACnetObjectIdentifier to);
 
@@ -99,7 +112,8 @@ class BACnetDBDevice {
   bool IsObjectDeletable(BACnetObjectIdentifier object) const;
   // 0 when there is none.
   uint32_t GetHighestObjectInstanceOfObjectType(ObjectType type) const;
-  std::vector<uint32_t> GetObjectInstancesOfObjectType(ObjectType type) const;
+  // Appends them in ascending order; false when memory runs out, with what fitted appended.
+  bool GetObjectInstancesOfObjectType(ObjectType type, std::vector<uint32_t>& instances) const;
 
   const std::vector<uint32_t>& GetConfigurationFiles() const { return configurationFiles_; }
   bool IsConfigurationFile(BACnetObjectIdentifier object) const;

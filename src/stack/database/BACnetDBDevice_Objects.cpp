@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/InstanceCheck.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/primitives/BACnetPrimitiveBOOL.h"
 #include "stack/enums/ObjectEnums.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
@@ -81,20 +82,27 @@ bool BACnetDBDevice::AddFileObject(uint32_t instance, bool writable, bool config
 
   // A new configuration file is no change of Database_Revision.
   const BACnetObjectIdentifier file(ObjectType::file, instance);
+  const ObjectAddition addition = NoteAddition(file);
   if (!AddObject(file, !configurationFile))
     return Log().Error("Failed to added file object with instance=[%u]", instance);
   SetPropertyWritable(file, PropertyId::fileSize, writable && accessMethod == FileAccessMethod::streamAccess);
 
+  // A File object that cannot have all of its values is taken back: half of one would abort its file services.
   const bool readOnlyStored = AddValueToStoreInDB(file, PropertyId::readOnly, std::move(readOnlyValue));
   if (!readOnlyStored) Log().Error("Failed to store File_Read_Only on file object with instance=[%u]", instance);
   if (!AddValueToStoreInDB(file, PropertyId::fileAccessMethod, std::move(accessMethodValue))) {
+    TakeBack(addition);
     return Log().Error(
         "Failed to store File_Access_Method on file object with instance=[%u]; AtomicReadFile/AtomicWriteFile against "
         "it would abort",
         instance);
   }
-  if (!readOnlyStored || !ConfigureRecordCount(file, writable, accessMethod)) return false;
-  return !configurationFile || AddConfigurationFile(instance);
+  if (readOnlyStored && ConfigureRecordCount(file, writable, accessMethod) &&
+      (!configurationFile || AddConfigurationFile(instance))) {
+    return true;
+  }
+  TakeBack(addition);
+  return false;
 }
 
 bool BACnetDBDevice::ConfigureRecordCount(BACnetObjectIdentifier file, bool writable, FileAccessMethod accessMethod,
@@ -129,6 +137,13 @@ void BACnetDBDevice::DeleteObject(BACnetObjectIdentifier object, bool incrementR
   storedValues_.RemoveObject(object);
   DeleteObjectState(object);
   if (incrementRevision) IncrementDatabaseRevision();
+}
+
+void BACnetDBDevice::TakeBack(const ObjectAddition& addition) {
+  if (addition.existed) return;
+  DeleteObject(addition.object, /*incrementRevision=*/false);
+  if (!addition.isTypeKnown) typeSettings_.erase(addition.object.GetObjectType());
+  databaseRevision_ = addition.databaseRevision;
 }
 
 // The checks of UpdateObjectIdentifier, whose refusals they are.
@@ -196,13 +211,13 @@ uint32_t BACnetDBDevice::GetHighestObjectInstanceOfObjectType(ObjectType type) c
   return highest->GetInstance();
 }
 
-std::vector<uint32_t> BACnetDBDevice::GetObjectInstancesOfObjectType(ObjectType type) const {
-  std::vector<uint32_t> instances;
+bool BACnetDBDevice::GetObjectInstancesOfObjectType(ObjectType type, std::vector<uint32_t>& instances) const {
   const auto end = objects_.lower_bound({type, BACnetObjectIdentifier::kNoInstance});
-  for (auto object = objects_.lower_bound({type, 0}); object != end; ++object) {
-    instances.push_back(object->GetInstance());
-  }
-  return instances;
+  return TryAllocate([&] {
+    for (auto object = objects_.lower_bound({type, 0}); object != end; ++object) {
+      instances.push_back(object->GetInstance());
+    }
+  });
 }
 
 bool BACnetDBDevice::IsConfigurationFile(BACnetObjectIdentifier object) const {

@@ -75,10 +75,10 @@ bool BACnetDatabase::AddNetworkPortObject(uint32_t deviceInstance, uint32_t inst
   if (!device) return Log().Error("device does not exist");
 
   const BACnetObjectIdentifier port(ObjectType::networkPort, instance);
-  const bool existed = device->ObjectExists(port);
+  const BACnetDBDevice::ObjectAddition addition = device->NoteAddition(port);
   if (!device->AddObject(port)) return Log().Error("failed to add network port object with instance=[%u]", instance);
   if (EnablePort(*device, instance, type, parameters)) return true;
-  if (!existed) device->DeleteObject(port);
+  device->TakeBack(addition);
   return false;
 }
 

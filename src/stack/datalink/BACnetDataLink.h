@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "stack/encoding/FunctionRef.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/network/BACnetPacket.h"
 #include "stack/transaction/DataAttributes.h"
@@ -136,9 +137,9 @@ class BACnetDataLink {
 
   // Takes a received NPDU through the network layer and on to the application layer, and sends what answers it.
   // `onAccepted` runs between the two, unless the network layer refused the NPDU.
-  bool ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
-                           BACnetPacket& outgoing, const std::function<void()>& onAccepted = {},
-                           const LogSite& site = {});
+  bool ProcessReceivedNpdu(
+      Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters, BACnetPacket& outgoing,
+      FunctionRef<void()> onAccepted = [] {}, const LogSite& site = {});
   bool WasDeliveredInternally() const { return deliveredInternally_; }
   // Files a confirmed request's frame for retries under the peer of `tracking`; any other packet needs nothing.
   // `sending`, if it names another BACnet/SC connection, is noted as the way that the answer will come.

@@ -1,5 +1,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 
+#include <cstdio>
+
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/DataLinkKinds.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
@@ -102,9 +104,10 @@ BACnetDataLinkMSTP* BACnetDataLinkLayer::ClaimMstpDataLinkForNetworkPort(Network
 BACnetDataLink* BACnetDataLinkLayer::Claim(DataLinkType type, NetworkPortClaim claim, const LogSite& site) {
   BACnetDataLink* link = FindClaimable(type, claim);
   if (!link && InUse(type).size() == kMaxInstances) {
-    const std::string reason = "all " + std::to_string(kMaxInstances) +
-                               " instance(s) are already claimed by other Network Port objects (" +
-                               NamesOf(type).limit + ")";
+    LogText reason;
+    std::snprintf(reason.text, sizeof reason.text,
+                  "all %zu instance(s) are already claimed by other Network Port objects (%s)", kMaxInstances,
+                  NamesOf(type).limit);
     return RefuseClaim(type, claim, reason.c_str(), site);
   }
   if (!link) link = BringIntoUse(type, site);

@@ -99,11 +99,10 @@ static void RefuseUnexecutedService(const BACnetPacket& incoming, const std::vec
 }
 
 bool BACnetDataLink::ProcessReceivedNpdu(Octets npdu, BACnetPacket& incoming, BACnetNetworkParameters& parameters,
-                                         BACnetPacket& outgoing, const std::function<void()>& onAccepted,
-                                         const LogSite& site) {
+                                         BACnetPacket& outgoing, FunctionRef<void()> onAccepted, const LogSite& site) {
   BACnetStackErrorContainer error;
   const ReceiveResult result = networkLayer_->ProcessingIncomingNPDU(npdu, incoming, parameters, outgoing, error);
-  if (result != ReceiveResult::failed && onAccepted) onAccepted();
+  if (result != ReceiveResult::failed) onAccepted();
   if (result == ReceiveResult::handled) return true;
   if (result == ReceiveResult::failed) {
     if (!error.IsSet()) return site.Error("Failed to process the incoming NPDU");

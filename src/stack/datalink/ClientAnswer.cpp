@@ -1,5 +1,7 @@
 #include "stack/datalink/ClientAnswer.h"
 
+#include <cstdio>
+
 #include "stack/apdu/Pdus.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/host/BACnetStackCallbacks.h"
@@ -69,10 +71,12 @@ bool ClientAnswer::HandleUnexpectedPDUForSegmentingClient() {
   const bool noSegment = request->state == State::segmentedConfirmation && !(ack && ack->IsSegmented());
   if (!tooEarly && !noSegment) return false;
 
-  const std::string what = "the outgoing Abort for SEGMENTED_REQUEST(client) UnexpectedPDU_Received, invokeId=[" +
-                           std::to_string(key_.invokeId) + "]";
+  char what[sizeof "the outgoing Abort for SEGMENTED_REQUEST(client) UnexpectedPDU_Received, invokeId=[255]"];
+  std::snprintf(what, sizeof what,
+                "the outgoing Abort for SEGMENTED_REQUEST(client) UnexpectedPDU_Received, invokeId=[%u]",
+                static_cast<unsigned>(key_.invokeId));
   transactions_.segmentedResponses.AbandonResponse(key_);
-  FinishWithAbort(AbortReason::invalidApduInThisState, what.c_str(),
+  FinishWithAbort(AbortReason::invalidApduInThisState, what,
                   "QVRBACnetStack::BACnetDataLink::HandleUnexpectedPDUForSegmentingClient");
   return true;
 }

@@ -13,8 +13,8 @@ class BACnetStackUnknownAPDU final : public BACnetObjectBase {
   static constexpr size_t kMaxContentLength = 65000;
 
   BACnetStackUnknownAPDU() = default;
-  BACnetStackUnknownAPDU(const BACnetStackUnknownAPDU&) = default;
   // When memory runs out, the value ends empty and invalid.
+  BACnetStackUnknownAPDU(const BACnetStackUnknownAPDU& other) : BACnetObjectBase(other) { *this = other; }
   BACnetStackUnknownAPDU& operator=(const BACnetStackUnknownAPDU& other);
 
   // Replaces the whole value, its tag included: call SetTag afterwards.

@@ -291,18 +291,29 @@ bool HeldLogLines::Take(const HeldLogLines& inner) {
 
 std::string EscapeForLog(std::string_view text) {
   constexpr unsigned char kDelete = 0x7F;
-  std::string escaped;
-  // No line shows more than this.
-  for (const unsigned char octet : text.substr(0, kMessageSize)) {
-    if (octet >= ' ' && octet != kDelete) {
-      escaped += static_cast<char>(octet);
-      continue;
+  try {
+    std::string escaped;
+    // No line shows more than this.
+    for (const unsigned char octet : text.substr(0, kMessageSize)) {
+      if (octet >= ' ' && octet != kDelete) {
+        escaped += static_cast<char>(octet);
+        continue;
+      }
+      char escape[sizeof "\\xNN"];
+      std::snprintf(escape, sizeof escape, "\\x%02x", octet);
+      escaped += escape;
     }
-    char escape[sizeof "\\xNN"];
-    std::snprintf(escape, sizeof escape, "\\x%02x", octet);
-    escaped += escape;
+    return escaped;
+  } catch (const std::bad_alloc&) {
+    // Short enough to need no memory of its own, so that the line is still written.
+    return "(no memory)";
   }
-  return escaped;
+}
+
+LogText LogTextOf(std::string_view text) {
+  LogText made;
+  std::snprintf(made.text, sizeof made.text, "%.*s", static_cast<int>(text.size()), text.data());
+  return made;
 }
 
 }  // namespace QVRBACnetStack

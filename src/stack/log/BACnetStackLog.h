@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -196,7 +197,27 @@ class HeldLogLines {
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
 constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }
 
-// Text from a peer with octets below 0x20 and 0x7F written as \xNN, so that it cannot forge a log line.
+// Text from a peer with octets below 0x20 and 0x7F written as \xNN, so that it cannot forge a log line. When memory
+// runs out the line shows "(no memory)" in its place.
 std::string EscapeForLog(std::string_view text);
+
+// A text for a log line that holds no memory of its own, so that a line can be written while memory runs out.
+struct LogText {
+  const char* c_str() const { return text; }
+  char text[256] = {};
+};
+
+// The text cut to fit.
+LogText LogTextOf(std::string_view text);
+
+// What `render` makes, or "(no memory)" when memory runs out while it renders.
+template <class Render>
+LogText RenderForLog(const Render& render) noexcept {
+  try {
+    return LogTextOf(render());
+  } catch (const std::bad_alloc&) {
+    return LogTextOf("(no memory)");
+  }
+}
 
 }  // namespace QVRBACnetStack

@@ -14,9 +14,12 @@ std::optional<BACnetObjectIdentifier> FindMonitoredObject(const BACnetDBDevice& 
   return monitor ? monitor->GetMonitoredLocalObject(device.GetDeviceInstance()) : std::nullopt;
 }
 
+// Walks the object list itself, which needs no memory.
 bool IsMonitoredByEnrollment(const BACnetDBDevice& device, BACnetObjectIdentifier object) {
-  return std::ranges::any_of(device.GetObjectInstancesOfObjectType(ObjectType::eventEnrollment),
-                             [&](uint32_t instance) { return FindMonitoredObject(device, instance) == object; });
+  return std::ranges::any_of(device.GetObjects(), [&](BACnetObjectIdentifier enrollment) {
+    return enrollment.GetObjectType() == ObjectType::eventEnrollment &&
+           FindMonitoredObject(device, enrollment.GetInstance()) == object;
+  });
 }
 
 }  // namespace

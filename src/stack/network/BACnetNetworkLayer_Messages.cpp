@@ -16,8 +16,10 @@ struct ReceivingPort {
   ReceiveResult resultWithoutPort = ReceiveResult::handled;
 };
 
+// Without listing them, which would take memory.
 bool DeviceHasNetworkPortObject(const BACnetDBDevice& device) {
-  return !device.GetObjectInstancesOfObjectType(ObjectType::networkPort).empty();
+  const auto first = device.GetObjects().lower_bound({ObjectType::networkPort, 0});
+  return first != device.GetObjects().end() && first->GetObjectType() == ObjectType::networkPort;
 }
 
 ReceivingPort FindReceivingPort(BACnetDBDevice* device, const BACnetNetworkParameters& parameters,

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/BACnetConstructed.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
@@ -23,6 +24,9 @@ class BACnetOptionalBase : public BACnetConstructed {
   // Invalid unless IsValue.
   virtual const BACnetObjectBase& GetValue() const = 0;
 
+ protected:
+  void ForgetNull() { null_.reset(); }
+
  private:
   friend struct OptionalArms;
 
@@ -32,10 +36,32 @@ class BACnetOptionalBase : public BACnetConstructed {
 template <class T>
 class BACnetOptionalOf : public BACnetOptionalBase {
  public:
+  BACnetOptionalOf() = default;
+  // A value that memory cannot copy leaves the copy invalid, holding neither arm.
+  BACnetOptionalOf(const BACnetOptionalOf& other) : BACnetOptionalBase(other) { CopyValue(other); }
+  BACnetOptionalOf& operator=(const BACnetOptionalOf& other) {
+    if (this == &other) return *this;
+    BACnetOptionalBase::operator=(other);
+    CopyValue(other);
+    return *this;
+  }
+  BACnetOptionalOf(BACnetOptionalOf&&) noexcept = default;
+  BACnetOptionalOf& operator=(BACnetOptionalOf&&) noexcept = default;
+  ~BACnetOptionalOf() override = default;
+
   const T& GetValue() const override { return value_; }
 
  private:
   friend struct OptionalArms;
+
+  // Called while a copy is being made, when no override can be called yet.
+  void CopyValue(const BACnetOptionalOf& other) {
+    if (TryAllocate([&] { value_ = other.value_; })) return;
+    value_.Reset();
+    ForgetNull();
+    SetValid(false);
+    Log().Named("QVRBACnetStack::BACnetOptionalBase::operator =").Error("Out of memory");
+  }
 
   T value_;
 };

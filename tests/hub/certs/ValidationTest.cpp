@@ -23,7 +23,7 @@ constexpr char kDamagedBlock[] = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CE
 class Validation : public testing::Test, protected CertFolder {
  protected:
   // Empty when the stage is valid.
-  std::string Refusal() { return ValidateStage(stage, message_) ? "" : message_; }
+  std::string Refusal() { return ValidateStage(stage, message_, fault_) ? "" : message_; }
 
   // The hub's CA with other dates.
   std::string CaCertificate(TestPki::Options dates) const {
@@ -33,6 +33,7 @@ class Validation : public testing::Test, protected CertFolder {
   }
 
   std::string message_;
+  StageFault fault_;
 };
 
 TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
@@ -43,17 +44,20 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
     uint32_t file;
     std::string content;
     const char* reason;
+    uint32_t unusableIssuer = 0;  // the issuer File that the advice must name as the one to mend
   } cases[] = {
       {kIssuer1File, " \r\n", "no issuer certificate - both Issuer_Certificate_Files would be empty"},
       {kIssuer1File, key.Pem(),
-       "File 3 (issuer certificate): holds a \"PRIVATE KEY\" PEM block (only CERTIFICATE is allowed here)"},
-      {kIssuer2File, "# comment\n" + ca.Pem(), "File 4 (issuer certificate): has text outside a PEM block"},
-      {kIssuer2File, ca.Pem() + "trailer", "has text outside a PEM block"},
-      {kIssuer2File, "-----BEGIN CERT", "has an unterminated PEM header"},
-      {kIssuer2File, "-----BEGIN \x1b" + std::string(50, 'L') + "-----",
-       "\"?LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\""},
-      {kIssuer2File, ca.Pem().substr(0, 100), "has a CERTIFICATE block with no END line"},
-      {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse"},
+       "File 3 (issuer certificate): holds a \"PRIVATE KEY\" PEM block (only CERTIFICATE is allowed here)",
+       kIssuer1File},
+      {kIssuer2File, "# comment\n" + ca.Pem(), "File 4 (issuer certificate): has text outside a PEM block",
+       kIssuer2File},
+      {kIssuer2File, ca.Pem() + "trailer", "has text outside a PEM block", kIssuer2File},
+      {kIssuer2File, "-----BEGIN CERT", "has an unterminated PEM header", kIssuer2File},
+      {kIssuer2File, "-----BEGIN \x1b" + std::string(50, 'L') + "-----", "\"?LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\"",
+       kIssuer2File},
+      {kIssuer2File, ca.Pem().substr(0, 100), "has a CERTIFICATE block with no END line", kIssuer2File},
+      {kIssuer2File, kDamagedBlock, "holds a CERTIFICATE block that doesn't parse", kIssuer2File},
       {kIssuer2File, DemoCa().Issue(DemoCa().Key(), {.name = "Renamed", .isCa = true}), "it is a PUBLIC demo"},
       {kIssuer1File, TestCa("Other CA").Pem(),
        "as a TLS server certificate against the issuer certificates (unable to get local issuer certificate: it was "
@@ -65,10 +69,13 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
       // The hub's own CA stays in File 3, so these would verify: only the kind of certificate is wrong.
       {kIssuer2File, ca.Issue(TestKey(), {.name = "Device 9"}),
        "File 4 (issuer certificate): \"CN=Device 9\" is not a CA certificate (it has no basicConstraints CA:TRUE) - an "
-       "issuer file wants the certificate of a Certificate Authority"},
+       "issuer file wants the certificate of a Certificate Authority",
+       kIssuer2File},
       {kIssuer2File, ca.Pem() + ca.Issue(TestKey(), {.isCa = true, .keyUsage = "digitalSignature"}),
-       "File 4 (issuer certificate): \"CN=Test Hub\" is not a CA certificate (its key usage lacks keyCertSign)"},
-      {kIssuer1File, ca.Issue(key), "File 3 (issuer certificate): \"CN=Test Hub\" is not a CA certificate"},
+       "File 4 (issuer certificate): \"CN=Test Hub\" is not a CA certificate (its key usage lacks keyCertSign)",
+       kIssuer2File},
+      {kIssuer1File, ca.Issue(key), "File 3 (issuer certificate): \"CN=Test Hub\" is not a CA certificate",
+       kIssuer1File},
       {kOperationalFile, "", "File 1 (operational certificate): empty"},
       {kOperationalFile, ca.Issue(TestKey()), "does not match this hub's private key"},
       {kOperationalFile, ca.Pem(), "is a CA certificate, not the hub's own: a CA's certificate goes in File 3"},
@@ -91,6 +98,12 @@ TEST_F(Validation, RefusesASetThatTheHubCouldNotRunWith) {
     stage.DiscardStage();
     StageFile(test.file, test.content);
     EXPECT_THAT(Refusal(), HasSubstr(test.reason));
+    EXPECT_EQ(fault_.issuerFile, test.unusableIssuer) << test.reason;
+    EXPECT_EQ(TellsIssuerOutOfDates(message_), std::string_view(test.reason).starts_with(kIssuerOutOfDates))
+        << test.reason;
+    if (test.unusableIssuer != 0) {
+      EXPECT_THAT(message_, testing::EndsWith(fault_.issuerProblem));
+    }
   }
 }
 
@@ -114,6 +127,8 @@ TEST_F(Validation, RefusesWhatTlsHoldsTooWeakNamingTheCertificateAndWhatTheCaMus
     StageFile(kOperationalFile, test.content);
     EXPECT_THAT(Refusal(),
                 testing::AllOf(testing::StartsWith(test.certificate), HasSubstr(test.cause), HasSubstr(test.fix)));
+    // A weak CA needs a new key or digest, not a renewal for its dates.
+    EXPECT_FALSE(TellsIssuerOutOfDates(Refusal())) << test.certificate;
   }
 }
 

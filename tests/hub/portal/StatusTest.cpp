@@ -467,6 +467,7 @@ TEST_F(StatusTest, AnIssuerFileWithoutACertificateIsNamedAndNotSentToTheCa) {
   EXPECT_TRUE(Model().healthy);
   // With no other issuer the chain fails, and the fix is the file's, not the CA's.
   certificates_ = {false, "File 3 (issuer certificate): has text outside a PEM block", {}};
+  certificates_.unusableIssuerFile = CertStore::kIssuer1File;
   certificates_.hubIssuer = "CN=Site CA";
   EXPECT_THAT(Item("chain"), HasSubstr("| Put the certificate of the CA that signed the hub's certificate (\"CN=Site "
                                        "CA\") in "));

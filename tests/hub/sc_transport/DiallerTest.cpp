@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
 #include "FloodingHub.h"
 #include "TransportFixture.h"
+#include "hub/sc_transport/ClientFrameCheck.h"
 #include "platform/FileReading.h"
 
 namespace {
@@ -271,12 +273,28 @@ TEST_F(Dialler, DropsAHubThatFloodsItWithKeyUpdatesOrTicketsAndSaysWhy) {
   }
 }
 
-// The library reads an answer head until it is whole: one that comes a record at a time is read a few records a pass,
-// and nothing of it or of the frame behind it is lost.
+// The library reads an answer head until it is whole: one that comes a record at a time (some 170 of them) it would
+// read in the pass that it comes in. It is read a few records a pass, and nothing of it or of the frame behind it is
+// lost.
 TEST_F(Dialler, JoinsAHubThatAnswersARecordAtATime) {
+  static int readsInThisPass = 0;
+  static int mostReadsInAPass = 0;
+  readsInThisPass = mostReadsInAPass = 0;
+  ClientFrameCheck::SetSessionFilter(+[](SSL* tls, void* buffer, int read, int capacity) {
+    if (read > 0) mostReadsInAPass = std::max(mostReadsInAPass, ++readsInThisPass);
+    return ClientFrameCheck::FilterRead(tls, buffer, read, capacity);
+  });
   FloodingHub slow(hubFiles_, FloodingHub::Flood::none, FloodingHub::With::answer);
-  ASSERT_TRUE(dialler_.Connect(slow.Uri()));
-  EXPECT_EQ(NextStatus(dialler_), slow.Uri() + " 2 0");
+  const bool dialled = dialler_.Connect(slow.Uri());  // Its context reads through the filter.
+  ClientFrameCheck::SetSessionFilter(&ClientFrameCheck::FilterRead);
+  ASSERT_TRUE(dialled);
+  ScStatusEvent event;
+  ASSERT_TRUE(RunUntil([&] {
+    readsInThisPass = 0;
+    return dialler_.PopStatusEvent(event);
+  }));
+  EXPECT_EQ(event.connectionString + " " + std::to_string(static_cast<int>(event.status)), slow.Uri() + " 2");
+  EXPECT_LE(mostReadsInAPass, 32);
   EXPECT_EQ(NextFrame(dialler_), std::string(FloodingHub::kFrameLength, 'f'));
 }
 

@@ -78,10 +78,14 @@ TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
   const auto issuing = TestPki::Certify(TestPki::NewKey(), &policy, {.name = "Site C Issuing CA", .isCa = true});
   const auto device = TestPki::Issue(issuing, "dev-7");
   const ScTlsFiles files = Files("dev-7", device);
+  // As long as a common name may be: the line is cut at 1023 octets, and what to do must not be lost.
+  const std::string longName = "Building Automation Issuing CA 2026 of a Site with a Long Name";
+  const auto longNamed = TestPki::Certify(TestPki::NewKey(), &root, {.name = longName, .isCa = true});
   const struct {
     std::string sent;
     std::string line;
     std::string cause;
+    std::string issuer = "Site C Issuing CA";
   } cases[] = {
       {device.CertificatePem() + issuing.CertificatePem() + policy.CertificatePem(),
        "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\"; verification stopped at CN=\"Site C Policy CA\" "
@@ -92,8 +96,11 @@ TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
       {device.CertificatePem(), "certificate CN=\"dev-7\" issued by CN=\"Site C Issuing CA\", sent alone",
        "The device's certificate was issued by CN=\"Site C Issuing CA\", a CA that this hub does not hold, and the "
        "device sent it alone, without the CA certificates that lead to one that the hub trusts"},
+      {TestPki::Certify(device, &longNamed, {.name = "dev-7"}).CertificatePem(),
+       "certificate CN=\"dev-7\" issued by CN=\"" + longName + "\", sent alone",
+       "The device's certificate was issued by CN=\"" + longName + "\", a CA that this hub does not hold", longName},
   };
-  for (const auto& [sent, line, cause] : cases) {
+  for (const auto& [sent, line, cause, issuer] : cases) {
     folder_.Write("dev-7/certificate.pem", sent);
     internal::CaptureStderr();
     EXPECT_EQ(Client(files).Upgrade(kHubSubprotocol), "");
@@ -103,9 +110,10 @@ TEST_F(Listener, ARefusalNamesTheDeviceItsIssuerAndWhereItsChainStopped) {
                                        cause),
                              HasSubstr("(" + line +
                                        "; OpenSSL: \"unable to get local issuer certificate\", error code "
-                                       "20)")));
-    EXPECT_THAT(ConnectionEventsSince(0).back(), FieldsAre(_, _, "tls-refused", "127.0.0.1", "dev-7",
-                                                           "Site C Issuing CA", HasSubstr(line), StartsWith(cause), _));
+                                       "20)"),
+                             HasSubstr("the manual's section 3, \"Changing certificates over BACnet\").\n")));
+    EXPECT_THAT(ConnectionEventsSince(0).back(),
+                FieldsAre(_, _, "tls-refused", "127.0.0.1", "dev-7", issuer, HasSubstr(line), StartsWith(cause), _));
   }
 }
 

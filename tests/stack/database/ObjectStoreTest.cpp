@@ -20,7 +20,9 @@ TEST_F(ObjectStoreTest, ListsObjectsByTypeAndCountsOnlyRealChanges) {
 
   EXPECT_THAT(device.GetObjects(), ElementsAre(kInput, kDevice, File(2), File(9), vendors));
   EXPECT_EQ(device.GetDatabaseRevision(), 5u);
-  EXPECT_THAT(device.GetObjectInstancesOfObjectType(ObjectType::file), ElementsAre(2, 9));
+  std::vector<uint32_t> files{1};
+  EXPECT_TRUE(device.GetObjectInstancesOfObjectType(ObjectType::file, files));
+  EXPECT_THAT(files, ElementsAre(1, 2, 9)) << "appended";
   EXPECT_EQ(device.GetHighestObjectInstanceOfObjectType(ObjectType::file), 9u);
   EXPECT_EQ(device.GetHighestObjectInstanceOfObjectType(ObjectType::group), 0u);
 }

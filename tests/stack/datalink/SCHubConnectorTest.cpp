@@ -105,19 +105,20 @@ TEST_F(SCHubConnector, RecordsWhyEachAttemptFailed) {
     ErrorCode code;
     std::string details;
     std::string reporter = {};  // of the line that tells of the WebSocket's end
+    bool hostToldWhy = false;   // the host has written its own line of the failure, which no error line repeats
   };
   const std::string kMachine = "QVRBACnetStack::BACnetSCInitiatingPeerConnectionSM::";
   const Case cases[] = {
       {[&] { Advance(11); }, ErrorCode::tcpConnectTimeout, "websocket connect timeout", kMachine + "AwaitingWebsocket"},
       {[&] { Report(kPrimary, Status::closedWithError); }, ErrorCode::websocketError, "websocket connect error",
-       kMachine + "AwaitingWebsocket"},
+       kMachine + "AwaitingWebsocket", true},
       {[&] { Report(kPrimary, Status::closed); }, ErrorCode::websocketClosedByPeer,
        "websocket closed during connect attempt", kMachine + "Run"},
       {[&] {
          Open(kPrimary);
          Report(kPrimary, Status::closedWithError, 1006);
        },
-       ErrorCode::websocketClosedAbnormally, "websocket error awaiting connect accept", kMachine + "Run"},
+       ErrorCode::websocketClosedAbnormally, "websocket error awaiting connect accept", kMachine + "Run", true},
       {[&] {
          Open(kPrimary);
          EXPECT_EQ(After(11), hubClosed);
@@ -145,6 +146,9 @@ TEST_F(SCHubConnector, RecordsWhyEachAttemptFailed) {
     const std::string failure = log.Take();
     if (!attempt.reporter.empty()) {
       EXPECT_EQ(ReporterOf(failure, "BACnetSC: event=websocket-"), attempt.reporter) << attempt.details;
+    }
+    if (attempt.hostToldWhy) {
+      EXPECT_THAT(failure, Not(HasSubstr("Error: "))) << attempt.details;
     }
     lines += failure;
   }

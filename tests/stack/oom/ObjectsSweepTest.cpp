@@ -37,9 +37,9 @@
 #include "stack/objects/scheduling/BACnetStackCalendar.h"
 #include "stack/objects/scheduling/BACnetStackSchedule.h"
 #include "stack/objects/scheduling/BACnetStackTimer.h"
-#include "stack/oom/HostInPause.h"
+#include "stack/oom/Fixture.h"
+#include "stack/oom/HostInSweep.h"
 #include "stack/oom/Sweep.h"
-#include "stack/oom/SweepSuite.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
 #include "stack/reporting/events/BACnetStackEventEnrollmentObject.h"
@@ -53,7 +53,7 @@
 namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
-class ObjectsOutOfMemory : public SweepSuite {};
+class ObjectsOutOfMemory : public OutOfMemory {};
 
 // One object type whose objects keep a state: how the device makes one.
 struct StateRow {

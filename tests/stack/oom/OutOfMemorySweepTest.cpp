@@ -18,16 +18,17 @@
 #include "stack/apdu/BACnetPDU.h"
 #include "stack/application/client/PropertyArrays.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/database/BACnetDatabase.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/logic/HostValueReader.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
-#include "stack/oom/HostInPause.h"
+#include "stack/oom/Fixture.h"
+#include "stack/oom/HostInSweep.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
-#include "stack/oom/SweepSuite.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
@@ -52,7 +53,6 @@
 #include "support/LogCapture.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
-namespace {
 
 using Octets8 = std::vector<uint8_t>;
 
@@ -60,19 +60,26 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-constexpr std::pair<std::string_view, std::string_view> kNotMendedYet[] = {
-    // Setting the hub connector with a failover hub on a device that runs BACnet/IP too: the hub's URI is stored
-    // outside any guard, and a refusal leaves the port changed.
-    {"SetBACnetSCHubConnector", "std::bad_alloc left the stack"},
-    {"SetBACnetSCHubConnector", "Out of memory in a step of the tick"},
-    {"SetBACnetSCHubConnector", "no step answered the failure"},
-    {"SetBACnetSCHubConnector", "a refused call changed what the device shows"},
-    // An accept URI that is taken while the port's properties cannot all be shown, or refused after it was shown.
-    {"AddBACnetSCAcceptUri", "a call that succeeded shows"},
-    {"AddBACnetSCAcceptUri", "a refused call changed what the device shows"},
-    // A File object or a Network Port whose later properties cannot be stored is added all the same.
-    {"AddFileObject", "a refused call changed what the device shows"},
-    {"AddNetworkPortObjectWithNetworkNumber", "a refused call changed what the device shows"},
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {
+    // Value classes whose copy is the compiler's: a text, octets or bits that memory cannot copy let std::bad_alloc out
+    // of the copy, or leave a valid copy holding a host or a log datum that its own copy left invalid.
+    {"BACnetVMACEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetRouterEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetFDTEntry's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress's copy", "std::bad_alloc left the stack"},
+    {"BACnetAddress::operator=", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum's copy", "std::bad_alloc left the stack"},
+    {"BACnetEventLogDatum::operator=", "std::bad_alloc left the stack"},
+    {"BACnetStageLimitValue's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationServer's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationScope::operator=", "std::bad_alloc left the stack"},
+    {"BACnetAccessToken's copy", "std::bad_alloc left the stack"},
+    {"BACnetAuthorizationEvent's copy", "std::bad_alloc left the stack"},
+    {"BACnetLogRecord's copy", "is valid "},
+    {"BACnetLogRecord::operator=", "is valid "},
+    {"BACnetAuthenticationEvent's copy", "is valid "},
+    {"BACnetAuthenticationPeer's copy", "is valid "},
 };
 
 bool IsNotMendedYet(const std::string& fault) {
@@ -81,38 +88,9 @@ bool IsNotMendedYet(const std::string& fault) {
   });
 }
 
-class OutOfMemory : public SweepSuite {
- protected:
-  void Sweep(const std::function<std::vector<Operation>()>& make) { SweepSuite::Sweep(make, IsNotMendedYet); }
-};
+namespace {
 
 // Values
-
-std::unique_ptr<BACnetObjectBase> Make(Family family, unsigned code) {
-  switch (family) {
-    case Family::value: {
-      std::unique_ptr<BACnetObjectBase> value = BACnetAbstractSyntaxType::ObjectFactory(Datatype(code));
-      return dynamic_cast<const BACnetStackUnknownAPDU*>(value.get()) ? nullptr : std::move(value);
-    }
-    case Family::unconfirmedRequest:
-      return BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService(code));
-    case Family::confirmedRequest:
-      return BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService(code));
-    case Family::acknowledgement:
-      return BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService(code));
-    case Family::error:
-      return BACnetErrorBase::BACnetErrorFactory(ConfirmedService(code));
-    case Family::pdu:
-      break;
-  }
-  return nullptr;
-}
-
-const char* NameOf(Family family) {
-  constexpr const char* kNames[] = {"value", "unconfirmed request", "confirmed request", "acknowledgement", "error",
-                                    "PDU"};
-  return kNames[static_cast<size_t>(family)];
-}
 
 // A PDU and a value alike: what the checks need of each.
 template <class T>
@@ -142,41 +120,7 @@ Octets8 EncodingOf(const T& value) {
   return encoding;
 }
 
-// The marks that a value and each value that it shows carry beside its octets, in the order of its tree: whether it is
-// valid (a copy does not take the context tag, which its holder gives it), the out-of-range octets of a date or time,
-// and the marks of a property value (a value that the property cannot take, one skipped for its character set, a
-// priority outside 1 to 16). Two values whose octets and content are equal may still differ here, as a value that was
-// not checked against its property does.
-void AddMarks(const IRenderable& node, std::string& marks, unsigned depth) {
-  constexpr unsigned kDeepest = 64;
-  if (depth > kDeepest) return;
-  marks += '(';
-  if (const auto* value = dynamic_cast<const BACnetObjectBase*>(&node)) {
-    marks += value->IsValid() ? 'v' : '-';
-  }
-  if (const auto* primitive = dynamic_cast<const BACnetPrimitiveBase*>(&node);
-      primitive && primitive->HasOutOfRangeOctets()) {
-    marks += " octets out of range";
-  }
-  if (const auto* property = dynamic_cast<const BACnetPropertyValue*>(&node)) {
-    if (property->IsValueOutOfRange()) marks += " value out of range";
-    if (property->HasUnsupportedCharacterSet()) marks += " unsupported character set";
-    if (property->HadPriorityOutOfRange()) marks += " priority out of range";
-  }
-  RenderElementList elements;
-  node.GetElements(elements);
-  for (const RenderElement& element : elements) {
-    if (element.value) AddMarks(*element.value, marks, depth + 1);
-  }
-  marks += ')';
-}
-
-std::string MarksOf(const IRenderable& value) {
-  std::string marks;
-  AddMarks(value, marks, 0);
-  return marks;
-}
-
+using OutOfMemorySweep::MarksOf;
 std::string MarksOf(const BACnetPDU&) { return {}; }
 
 // Whole: the same octets, equal where the class compares, and the same marks; else invalid.
@@ -585,12 +529,16 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
 
 const std::string kPrimary = "wss://primary";
 
+// "Message is truncated or malformed", the details of a NAK.
+const std::string kNakDetails =
+    "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64";
+
 FakeHost::Frame FromTheHub(std::string_view hex) {
   return FakeHost::Frame{.octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
 }
 
-// A node that its primary hub has accepted.
-std::shared_ptr<FakeScHost> JoinedToAHub() {
+// A node whose Connect-Request has gone to its primary hub, with the request's message ID, which the answer names.
+std::shared_ptr<FakeScHost> AskingAHub(std::string& messageId) {
   auto host = std::make_shared<FakeScHost>();
   host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
   host->AddScDevice();
@@ -598,9 +546,15 @@ std::shared_ptr<FakeScHost> JoinedToAHub() {
   host->Run();
   host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
   host->Run();
-  // The Connect-Accept answers the message ID of the node's Connect-Request.
   const std::string sent = host->TakeEvents();
-  const std::string id = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  messageId = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
+  return host;
+}
+
+// A node that its primary hub has accepted.
+std::shared_ptr<FakeScHost> JoinedToAHub() {
+  std::string id;
+  auto host = AskingAHub(id);
   Deliver(*host, FromTheHub("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " + FakeScHost::Uuid(100) +
                             " 18 00 05 D9"));
   host->TakeEvents();
@@ -626,9 +580,7 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
       "01 09 00 07" + node + "54 01 00 10 08",
       "00 00",
       // A NAK of a frame that the node sent, with its details.
-      "00 00 00 07 01 01 00 00 07 00 93 " +
-          std::string(
-              "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64"),
+      "00 00 00 07 01 01 00 00 07 00 93 " + kNakDetails,
       "01 0C 00 07" + node + all + "01 80 0A",
       "0B 00 00 07 01 02 03",
       // An Address-Resolution-ACK whose URIs are longer than a short string.
@@ -677,6 +629,14 @@ TEST_F(OutOfMemory, FramesThroughAHubConnector) {
                               return Trial{[host, status] { Report(*host, kPrimary, status); }};
                             }});
     }
+    // The hub refuses the Connect-Request: the node's line quotes the NAK's fields and its details.
+    operations.push_back({"the hub refuses the Connect-Request", [] {
+                            std::string id;
+                            auto host = AskingAHub(id);
+                            RunInHost(host->callbacks);
+                            return Trial{[host, refusal = FromTheHub("00 00 " + id + " 06 01 00 00 07 00 93 " +
+                                                                     kNakDetails)] { Deliver(*host, refusal); }};
+                          }});
     return operations;
   });
 }
@@ -787,6 +747,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
       {"SetServiceEnabled",
        {},
        [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); }},
+      {"SetServiceEnabled that enables",
+       [](FakeScHost& host) { host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, false); },
+       [](FakeScHost& host) { return host.stack.SetServiceEnabled(kDevice, ServicesSupported::readRange, true); }},
       {"UpdateValue",
        {},
        [](FakeScHost& host) { return host.stack.UpdateValue(kDevice, FakeHost::kDeviceObject, objectName); }},
@@ -795,6 +758,16 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
        [](FakeScHost& host) {
          return host.stack.AddNetworkPortObjectWithNetworkNumber(
              kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       }},
+      // Refused, with a line that names how many data links there are.
+      {"AddNetworkPortObjectWithNetworkNumber with every BACnet/IP data link claimed",
+       [](FakeScHost& host) {
+         host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 5, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 9, NetworkNumberQuality::configured);
+       },
+       [](FakeScHost& host) {
+         return host.stack.AddNetworkPortObjectWithNetworkNumber(
+             kDevice, 6, NetworkType::ipv4, ProtocolLevel::bacnetApplication, 10, NetworkNumberQuality::configured);
        }},
       {"SetBACnetSCCertificateFileObjects", withFiles, files},
       {"ActivateNetworkPortPendingChanges",
@@ -817,6 +790,17 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
                                                    "wss://failover.example.com:4443");
        }},
+      // A refusal puts back the hubs and the VMAC that the connector had.
+      {"SetBACnetSCHubConnector to other hubs and a VMAC of its own",
+       [](FakeScHost& host) {
+         host.stack.SetBACnetSCHubConnector(kDevice, kPort, {}, "wss://primary.example.com:4443",
+                                            "wss://failover.example.com:4443");
+       },
+       [](FakeScHost& host) {
+         static constexpr uint8_t kVmac[] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+         return host.stack.SetBACnetSCHubConnector(kDevice, kPort, kVmac, "wss://other-primary.example.com:4443",
+                                                   "wss://other-failover.example.com:4443");
+       }},
       {"SetBACnetSCCompatibilityFlags",
        {},
        [](FakeScHost& host) { return host.stack.SetBACnetSCCompatibilityFlags(1); }},
@@ -826,6 +810,9 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
          return host.stack.SetNetworkPortCommandInProgress(kDevice, kPort, NetworkPortCommand::restartPort);
        }},
       {"UpdateDeviceInstance", {}, [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice); }},
+      {"UpdateDeviceInstance to another instance",
+       {},
+       [](FakeScHost& host) { return host.stack.UpdateDeviceInstance(kDevice, kDevice + 1); }},
       // Reads of the arrays that the port and a Timer build when they are read.
       {"ReadProperty of the issuer certificate files",
        [withFiles, files](FakeScHost& host) {
@@ -852,6 +839,50 @@ TEST_F(OutOfMemory, CallsOfTheHost) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const HostCall& call : calls) operations.push_back(Calling(call));
+    // The stack's one device, with the UUID that the host gave before it: made whole, or not at all.
+    operations.push_back({"AddDevice", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            EXPECT_TRUE(host->stack.SetBACnetSCUuid(Hex(FakeScHost::kOwnUuid)));
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, answer] { *answer = host->stack.AddDevice(FakeHost::kDevice); },
+                                         [host, answer]() -> std::string {
+                                           const bool exists = host->stack.GetDatabase().GetDefaultDevice();
+                                           if (!*answer) {
+                                             if (exists) return "refused, and the device is there";
+                                             if (!host->stack.AddDevice(FakeHost::kDevice)) {
+                                               return "refused, and refused again with memory to spare";
+                                             }
+                                           }
+                                           host->AddIpPort();
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
+    // The UUID is taken once: a call that fails leaves it to be given again, and one that succeeds shows it.
+    operations.push_back({"SetBACnetSCUuid", [] {
+                            auto host = std::make_shared<FakeScHost>();
+                            host->AddIpDevice();
+                            auto uuid = std::make_shared<Octets8>(Hex(FakeScHost::kOwnUuid));
+                            const BACnetSCVmac vmac = host->Link().GetVmac();
+                            auto answer = std::make_shared<bool>(false);
+                            return Trial{[host, uuid, answer] { *answer = host->stack.SetBACnetSCUuid(*uuid); },
+                                         [host, uuid, answer, vmac]() -> std::string {
+                                           if (!*answer && host->Link().GetVmac() != vmac) {
+                                             return "a refused call changed the VMAC";
+                                           }
+                                           if (!*answer && !host->stack.SetBACnetSCUuid(*uuid)) {
+                                             return "refused, and refused again with memory to spare";
+                                           }
+                                           const std::string shown =
+                                               host->Read(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+                                           return shown.find(FakeScHost::kOwnUuid) == std::string::npos
+                                                      ? "the Device object shows the UUID as " + shown
+                                                      : "";
+                                         }};
+                          }});
     return operations;
   });
 }

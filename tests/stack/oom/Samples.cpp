@@ -3,6 +3,16 @@
 
 #include "stack/oom/Samples.h"
 
+#include "stack/encoding/BACnetStackUnknownAPDU.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/primitives/Primitives.h"
+#include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/services/BACnetConfirmedServiceACK.h"
+#include "stack/services/BACnetConfirmedServiceRequest.h"
+#include "stack/services/BACnetUnconfirmedServiceRequest.h"
+#include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/types/properties/BACnetPropertyValue.h"
+
 namespace QVRBACnetStack::OutOfMemorySweep {
 
 const std::vector<Sample> kSamples = {
@@ -255,5 +265,70 @@ const std::vector<Sample> kSamples = {
     {Family::pdu, 6, "60 01 02"},
     {Family::pdu, 7, "70 01 00"},
 };
+
+std::unique_ptr<BACnetObjectBase> Make(Family family, unsigned code) {
+  switch (family) {
+    case Family::value: {
+      std::unique_ptr<BACnetObjectBase> value = BACnetAbstractSyntaxType::ObjectFactory(Datatype(code));
+      return dynamic_cast<const BACnetStackUnknownAPDU*>(value.get()) ? nullptr : std::move(value);
+    }
+    case Family::unconfirmedRequest:
+      return BACnetUnconfirmedServiceRequest::BACnetUnconfirmedRequestFactory(UnconfirmedService(code));
+    case Family::confirmedRequest:
+      return BACnetConfirmedServiceRequest::BACnetConfirmedRequestFactory(ConfirmedService(code));
+    case Family::acknowledgement:
+      return BACnetConfirmedServiceACK::BACnetConfirmedServiceACKFactory(ConfirmedService(code));
+    case Family::error:
+      return BACnetErrorBase::BACnetErrorFactory(ConfirmedService(code));
+    case Family::pdu:
+      break;
+  }
+  return nullptr;
+}
+
+const char* NameOf(Family family) {
+  constexpr const char* kNames[] = {"value", "unconfirmed request", "confirmed request", "acknowledgement", "error",
+                                    "PDU"};
+  return kNames[static_cast<size_t>(family)];
+}
+
+namespace {
+
+// The marks that a value and each value that it shows carry beside its octets, in the order of its tree: whether it is
+// valid (a copy does not take the context tag, which its holder gives it), the out-of-range octets of a date or time,
+// and the marks of a property value (a value that the property cannot take, one skipped for its character set, a
+// priority outside 1 to 16). Two values whose octets and content are equal may still differ here, as a value that was
+// not checked against its property does.
+void AddMarks(const IRenderable& node, std::string& marks, unsigned depth) {
+  constexpr unsigned kDeepest = 64;
+  if (depth > kDeepest) return;
+  marks += '(';
+  if (const auto* value = dynamic_cast<const BACnetObjectBase*>(&node)) {
+    marks += value->IsValid() ? 'v' : '-';
+  }
+  if (const auto* primitive = dynamic_cast<const BACnetPrimitiveBase*>(&node);
+      primitive && primitive->HasOutOfRangeOctets()) {
+    marks += " octets out of range";
+  }
+  if (const auto* property = dynamic_cast<const BACnetPropertyValue*>(&node)) {
+    if (property->IsValueOutOfRange()) marks += " value out of range";
+    if (property->HasUnsupportedCharacterSet()) marks += " unsupported character set";
+    if (property->HadPriorityOutOfRange()) marks += " priority out of range";
+  }
+  RenderElementList elements;
+  node.GetElements(elements);
+  for (const RenderElement& element : elements) {
+    if (element.value) AddMarks(*element.value, marks, depth + 1);
+  }
+  marks += ')';
+}
+
+}  // namespace
+
+std::string MarksOf(const IRenderable& value) {
+  std::string marks;
+  AddMarks(value, marks, 0);
+  return marks;
+}
 
 }  // namespace QVRBACnetStack::OutOfMemorySweep

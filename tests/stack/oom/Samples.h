@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "stack/encoding/BACnetObjectBase.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
 
@@ -24,5 +28,12 @@ struct Sample {
 };
 
 extern const std::vector<Sample> kSamples;
+
+// A fresh value of a sample's class; null for a PDU, and for a code that no class has.
+std::unique_ptr<BACnetObjectBase> Make(Family family, unsigned code);
+const char* NameOf(Family family);
+
+// The marks that a value and each value that it shows carry beside its octets, in the order of its tree.
+std::string MarksOf(const IRenderable& value);
 
 }  // namespace QVRBACnetStack::OutOfMemorySweep

@@ -19,6 +19,7 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/log/LogTrace.h"
+#include "support/LogCapture.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
@@ -77,9 +78,12 @@ std::map<std::string, std::string> OwnCopyLines(const std::map<std::string, std:
 }
 
 // A method as the table writes it: "QVRBACnetStack::BACnetTag::Decode" is "BACnetTag::Decode".
+// "QVRBACnetStack::A::operator =", as a line names its method, is "A::operator=", as the table writes it.
 std::string ShortName(const std::string& method) {
   constexpr std::string_view kNamespace = "QVRBACnetStack::";
-  return method.starts_with(kNamespace) ? method.substr(kNamespace.size()) : method;
+  static const std::regex kOperator("\\boperator\\s+");
+  return std::regex_replace(method.starts_with(kNamespace) ? method.substr(kNamespace.size()) : method, kOperator,
+                            "operator");
 }
 
 std::string Joined(const std::set<std::string>& names) {
@@ -146,9 +150,11 @@ void WriteReachedFunctions() {
     names.insert(status == 0 && demangled ? demangled : info.dli_sname);
     std::free(demangled);
   }
-  // A program that runs several suites of sweeps adds each one's to the same file.
-  const std::string path = std::string(folder) + "/" + std::to_string(getpid()) + ".txt";
-  std::ofstream out(path, std::ios::app);
+  // A program may run several sweepers, one after the other.
+  static unsigned written = 0;
+  const std::string path =
+      std::string(folder) + "/" + std::to_string(getpid()) + "-" + std::to_string(written++) + ".txt";
+  std::ofstream out(path);
   for (const std::string& name : names) out << name << '\n';
   if (!out) std::fprintf(stderr, "cannot write the functions that the sweep reached to %s\n", path.c_str());
 }
@@ -284,6 +290,32 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
     }
   }
   lines_.clear();
+  return faults;
+}
+
+std::vector<std::string> SweepOperations(Sweeper& sweeper, const std::vector<Operation>& operations,
+                                         const std::function<bool(const std::string&)>& isNotMendedYet) {
+  std::vector<std::string> faults;
+  std::vector<std::string> notMended;
+  const Totals before = sweeper.GetTotals();
+  {
+    // The stack's lines go to a file rather than to the test's output.
+    LogCapture log;
+    for (const Operation& operation : operations) {
+      std::vector<std::string> found = sweeper.Run(operation);
+      std::erase_if(found, [&](const std::string& fault) {
+        if (!isNotMendedYet(fault)) return false;
+        notMended.push_back(fault);
+        return true;
+      });
+      for (size_t index = 0; index < found.size() && index < 3; ++index) faults.push_back(std::move(found[index]));
+      log.Take();
+    }
+  }
+  const Totals& after = sweeper.GetTotals();
+  std::printf("%zu operations, %zu allocations, %zu runs with one failing\n", after.operations - before.operations,
+              after.allocations - before.allocations, after.failures - before.failures);
+  for (const std::string& fault : notMended) std::printf("not mended yet: %s\n", fault.c_str());
   return faults;
 }
 

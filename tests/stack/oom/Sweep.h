@@ -73,4 +73,9 @@ class Sweeper {
   Totals totals_;
 };
 
+// Runs each operation with the stack's lines going to a file, prints the totals and the faults that `isNotMendedYet`
+// takes, and answers the others, at most three of each operation.
+std::vector<std::string> SweepOperations(Sweeper& sweeper, const std::vector<Operation>& operations,
+                                         const std::function<bool(const std::string&)>& isNotMendedYet);
+
 }  // namespace QVRBACnetStack::OutOfMemorySweep

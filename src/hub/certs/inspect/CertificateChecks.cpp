@@ -25,10 +25,12 @@ constexpr char kResponseCheckAbove[] = "the check \"Installs on this hub\" above
 
 std::string OpenSslSays(int code) { return Format("OpenSSL: \"%s\"", X509_verify_cert_error_string(code)); }
 
-// `shortfall`: the usage that the certificate, or an issuer of its chain, lacks for the purpose verified.
-void AddChainFailure(Item& item, const std::string& prefix, int code, const std::string& shortfall, bool hubs) {
+// `shortfall`: what the verification found at fault; `usage`, the usage that the certificate, or an issuer of its
+// chain, lacks for the purpose verified.
+void AddChainFailure(Item& item, const std::string& prefix, int code, const std::string& shortfall,
+                     const UsageShortfall& usage, bool hubs) {
   item.Fail(kSigned, prefix + OpenSslSays(code) + Format(" (verify error %d)", code),
-            VerifyAdvice(code, shortfall, hubs));
+            VerifyAdvice(code, shortfall, hubs, usage));
 }
 
 // A device's certificate is told as the hub's TLS tells its refusal, so that the inspector, the log and the connection
@@ -102,13 +104,15 @@ void AddResponseChainCheck(Item& item, STACK_OF(X509) * others, const HubTrust& 
   const Purpose purpose = isForThisHub || asHub ? Purpose::server : Purpose::client;
   std::string shortfall;
   std::string anchor;
-  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, &anchor);
+  CertStore::CertificateRefusal refusal;
+  int code = trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, &anchor, &refusal);
   if (code == X509_V_OK && isForThisHub) {
-    code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore, &shortfall);
+    code = trust.VerifyCertificate(certificate, others, Purpose::client, Revocation::ignore, &shortfall, nullptr,
+                                   &refusal);
   }
   if (code != X509_V_OK) {
     const bool hubs = isForThisHub || asHub || trust.IsHubCertificate(certificate);
-    return AddChainFailure(item, "against the CA in this zip, ", code, shortfall, hubs);
+    return AddChainFailure(item, "against the CA in this zip, ", code, shortfall, refusal.usage, hubs);
   }
   const std::string signer = NameText(X509_get_issuer_name(certificate));
   if (anchor.empty() || anchor == signer) {
@@ -156,7 +160,8 @@ void AddVerifiedChainChecks(Item& item, STACK_OF(X509) * others, const HubTrust&
   CertStore::CertificateRefusal refusal;
   if (const int code =
           trust.VerifyCertificate(certificate, others, purpose, Revocation::ignore, &shortfall, nullptr, &refusal)) {
-    return asHub ? AddChainFailure(item, "", code, shortfall, asHub) : AddDeviceChainFailure(item, refusal);
+    return asHub ? AddChainFailure(item, "", code, shortfall, refusal.usage, asHub)
+                 : AddDeviceChainFailure(item, refusal);
   }
   item.Pass(kSigned, Format("%s, with the usage a %s needs", kChains, asHub ? "hub" : "device"));
   if (!trust.HasCrlFile()) return;

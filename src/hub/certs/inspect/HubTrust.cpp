@@ -185,23 +185,23 @@ int HubTrust::VerifyCertificate(X509* certificate, STACK_OF(X509) * otherCertifi
   return code;
 }
 
-std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs) {
+std::string VerifyAdvice(int code, const std::string& shortfall, bool hubs, const UsageShortfall& usage) {
   // OpenSSL names one error for both extensions; the certificate at fault says which it is.
-  if (code == X509_V_ERR_INVALID_PURPOSE && !shortfall.empty()) {
-    const bool own = shortfall.starts_with("its ");
-    if (own && shortfall.find("Extended Key Usage") != std::string::npos) {
+  if (code == X509_V_ERR_INVALID_PURPOSE && usage.Found()) {
+    const bool own = !usage.OfIssuer();
+    if (own && usage.OfExtendedKeyUsage()) {
       // Only a hub's certificate needs serverAuth; a device's needs clientAuth alone.
-      const std::string line = hubs || shortfall.ends_with("serverAuth") ? kHubUsageLine : kDeviceUsageLine;
+      const std::string line = hubs || usage.usage == "serverAuth" ? kHubUsageLine : kDeviceUsageLine;
       return Format(
           "OpenSSL refuses it because %s. Have the CA sign a new one with the line %s (for openssl x509 "
           "-req, in the file given to -extfile; the manual, section 3).",
-          shortfall.c_str(), line.c_str());
+          usage.Text().c_str(), line.c_str());
     }
-    return "OpenSSL refuses it because " + shortfall + "." +
+    return "OpenSSL refuses it because " + usage.Text() + "." +
            (own ? " Have the CA sign a new one with it." : " That CA's certificate must allow it too.");
   }
   // The certificate at fault, its digest or key, and what the CA must do.
-  if (CertStore::IsTooWeakForTls(shortfall)) return shortfall + ".";
+  if (CertStore::CauseOfCode(code) == CertStore::RefusalCause::tooWeak && !shortfall.empty()) return shortfall + ".";
   switch (code) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hub/certs/CertLayout.h"
+#include "hub/certs/CertificateUsage.h"
 #include "hub/certs/Pem.h"
 #include "hub/certs/RefusalCause.h"
 #include "hub/certs/tools/CariResponse.h"
@@ -105,8 +106,10 @@ class HubTrust {
 inline constexpr char kHubRequestAgain[] =
     "the hub's request (hub-cari-request.zip, which --generate-csr makes again from the same key).";
 
-// What to do about a verification error. `shortfall` tells what a certificate refused for its purpose lacks; `hubs`
-// whether the certificate is the hub's own.
-std::string VerifyAdvice(int code, const std::string& shortfall = {}, bool hubs = false);
+// What to do about a verification error. `shortfall` tells what `VerifyCertificate` found at fault, and `usage`, for a
+// certificate refused for its purpose, what it or a CA of its chain lacks; `hubs` whether the certificate is the hub's
+// own.
+std::string VerifyAdvice(int code, const std::string& shortfall = {}, bool hubs = false,
+                         const UsageShortfall& usage = {});
 
 }  // namespace CertInspect

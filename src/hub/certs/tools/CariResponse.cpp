@@ -359,7 +359,7 @@ std::string ResponseRefusalNextStep(std::string_view reason) {
            "again (the commands are at the end of the manual's \"A CA of your own, made with openssl\", in section "
            "3). The CA need not sign anything again.";
   }
-  if (reason.find(CertStore::kIssuerOutOfDates) != std::string_view::npos) return CertStore::kIssuerOutOfDatesFix;
+  if (CertStore::TellsIssuerOutOfDates(reason)) return CertStore::kIssuerOutOfDatesFix;
   if (reason.find(kPkcs7Command) != std::string_view::npos) {
     return "Then pack the zip again (the commands are at the end of the manual's \"A CA of your own, made with "
            "openssl\", in section 3). The certificates themselves need no change.";

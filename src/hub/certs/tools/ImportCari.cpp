@@ -82,7 +82,7 @@ bool ConfirmIssuerChange(const std::string& zipPath, const IssuerChange& change,
 
 bool RefuseUnusable(const std::string& zipPath, const std::string& reason) {
   // A change finished before the install is not this install's, so "nothing was changed" might be untrue.
-  const bool issuerOutOfDates = reason.find(CertStore::kIssuerOutOfDates) != std::string::npos;
+  const bool issuerOutOfDates = CertStore::TellsIssuerOutOfDates(reason);
   return PrintError("%s: the hub can't use this certificate: %s. This install changed nothing.%s%s", zipPath.c_str(),
                     reason.c_str(), issuerOutOfDates ? " " : "",
                     issuerOutOfDates ? CertStore::kIssuerOutOfDatesFix : "");

@@ -61,7 +61,7 @@ int NormalInstallStatus(int status) {
 
 std::string InstallFailureFix(int status, const std::string& reason) {
   // Only the CA can mend its own certificate.
-  if (reason.find(CertStore::kIssuerOutOfDates) != std::string::npos) return CertStore::kIssuerOutOfDatesFix;
+  if (CertStore::TellsIssuerOutOfDates(reason)) return CertStore::kIssuerOutOfDatesFix;
   return status >= HttpStatus::kInternalServerError
              ? "Check that the hub can write to its certificate folder, and the hub's log."
              : "Nothing was changed. Fix the problem above and try again.";

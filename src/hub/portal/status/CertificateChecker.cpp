@@ -119,25 +119,22 @@ bool AnyHubFileDenied(const CertLayout::HubCertPaths& paths) {
 
 // The hub's trust bundle leaves out an issuer file that holds no certificate, so the hub serves with the other one:
 // the chain is judged as the hub uses it, and the file that it leaves out is named.
-void CertificateChecker::CheckWithoutUnusableIssuer(CertificateCheck& check) {
+void CertificateChecker::CheckWithoutUnusableIssuer(CertificateCheck& check, const CertStore::StageFault& fault) {
   const CertStore::FileMap& map = stage_.Map();
-  for (const uint32_t file : map.issuerFiles) {
-    const std::string prefix = "File " + std::to_string(file) + " (issuer certificate): ";
-    if (!check.problem.starts_with(prefix) || map.issuerFiles.size() < 2) continue;
-    CertStore::FileMap others = map;
-    std::erase(others.issuerFiles, file);
-    // A File without a file of its own is shown as the one it falls back to, the unusable one here.
-    for (const uint32_t other : others.issuerFiles) {
-      if (others.fallbackFiles.contains(other) && !PathExists(stage_.InstalledPath(other))) return;
-    }
-    CertStore::Stage probe(clocks_);
-    probe.SetFileMap(std::move(others));
-    if (std::string message; !CertStore::ValidateStage(probe, message)) return;
-    check.chainOk = true;
-    check.unusableIssuer = stage_.InstalledPath(file);
-    check.unusableIssuerReason = check.problem.substr(prefix.size());
-    return;
+  const uint32_t file = fault.issuerFile;
+  if (file == 0 || map.issuerFiles.size() < 2) return;
+  CertStore::FileMap others = map;
+  std::erase(others.issuerFiles, file);
+  // A File without a file of its own is shown as the one it falls back to, the unusable one here.
+  for (const uint32_t other : others.issuerFiles) {
+    if (others.fallbackFiles.contains(other) && !PathExists(stage_.InstalledPath(other))) return;
   }
+  CertStore::Stage probe(clocks_);
+  probe.SetFileMap(std::move(others));
+  if (std::string message; !CertStore::ValidateStage(probe, message)) return;
+  check.chainOk = true;
+  check.unusableIssuer = stage_.InstalledPath(file);
+  check.unusableIssuerReason = fault.issuerProblem;
 }
 
 const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayout::HubCertPaths& paths) {
@@ -160,11 +157,15 @@ const CertificateCheck& CertificateChecker::CheckHubCertificates(const CertLayou
 CertificateCheck CertificateChecker::Examine(const CertLayout::HubCertPaths& paths, WallTime wall) {
   CertificateCheck check;
   if (FileHasContent(paths.opr) && HasIssuerFile(paths) && !AnyHubFileDenied(paths) && !stage_.HasStagedChanges()) {
-    check.chainOk = CertStore::ValidateStage(stage_, check.problem, check.cause);
-    if (!check.chainOk) CheckWithoutUnusableIssuer(check);
+    CertStore::StageFault fault;
+    check.chainOk = CertStore::ValidateStage(stage_, check.problem, fault);
+    check.cause = fault.cause;
+    check.unusableIssuerFile = fault.issuerFile;
+    if (!check.chainOk) CheckWithoutUnusableIssuer(check, fault);
     if (check.chainOk) {
       check.problem.clear();
       check.cause = CertStore::RefusalCause::none;
+      check.unusableIssuerFile = 0;
     }
   }
 

@@ -11,6 +11,7 @@
 #include "hub/certs/RefusalCause.h"
 #include "hub/certs/RevocationFile.h"
 #include "hub/certs/Stage.h"
+#include "hub/certs/Validation.h"
 
 inline constexpr char kHubCertificateName[] = "hub's certificate";
 
@@ -56,6 +57,8 @@ struct CertificateCheck {
   CertStore::IssuerRevocation revocation = {};
   // Why a certificate of the chain failed verification, from which the advice is chosen; none for other problems.
   CertStore::RefusalCause cause = CertStore::RefusalCause::none;
+  // The issuer File that holds no certificate the hub can use, when that is why the chain is not valid; 0 otherwise.
+  uint32_t unusableIssuerFile = 0;
 };
 
 // Validates the installed certificates. Every open status page asks every few seconds, on the thread that relays,
@@ -71,7 +74,7 @@ class CertificateChecker {
  private:
   // Narrows the times between which the result holds as it reads the certificates.
   CertificateCheck Examine(const CertLayout::HubCertPaths& paths, std::chrono::system_clock::time_point wall);
-  void CheckWithoutUnusableIssuer(CertificateCheck& check);
+  void CheckWithoutUnusableIssuer(CertificateCheck& check, const CertStore::StageFault& fault);
 
   CertStore::Stage& stage_;
   CertStore::StageClocks clocks_;

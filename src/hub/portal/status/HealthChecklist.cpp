@@ -222,10 +222,9 @@ Finding CheckChain(const HubSnapshot& hub, const CertificateCheck& certificates)
             HubStep()};
   }
   // An issuer file that holds no certificate is the file's fault, not the hub's certificate's: the CA is not needed.
-  for (const auto& [file, path] : {std::pair{3, hub.certPaths.issuer1}, {4, hub.certPaths.issuer2}}) {
-    if (certificates.chainOk || !certificates.problem.starts_with(Format("File %d (issuer certificate): ", file))) {
-      continue;
-    }
+  for (const auto& [file, path] :
+       {std::pair{CertStore::kIssuer1File, hub.certPaths.issuer1}, {CertStore::kIssuer2File, hub.certPaths.issuer2}}) {
+    if (certificates.chainOk || certificates.unusableIssuerFile != file) continue;
     const std::string signer = certificates.hubIssuer.empty() ? "" : " (" + Quoted(certificates.hubIssuer) + ")";
     return {CheckState::fail, "Problem: " + certificates.problem + ".",
             "Put the certificate of the CA that signed the hub's certificate" + signer + " in " + Shown(hub, path) +

@@ -6,6 +6,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -129,7 +130,11 @@ std::optional<uint32_t> GetNetworkPortObjectInstanceFromNetworkParameters(BACnet
                                                                           const BACnetNetworkParameters& parameters,
                                                                           const BACnetStackCallbacks& callbacks) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetNetworkPortObjectInstanceFromNetworkParameters">;
-  const std::vector<uint32_t> ports = device.GetObjectInstancesOfObjectType(ObjectType::networkPort);
+  std::vector<uint32_t> ports;
+  if (!device.GetObjectInstancesOfObjectType(ObjectType::networkPort, ports)) {
+    Here().Error("Out of memory");
+    return std::nullopt;
+  }
   if (ports.empty()) {
     Here().Error("no network ports found");
     return std::nullopt;

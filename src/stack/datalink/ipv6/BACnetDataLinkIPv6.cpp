@@ -2,6 +2,7 @@
 
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/ipv6/RandomInstanceVmac.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 
@@ -130,13 +131,17 @@ bool BACnetDataLinkIPv6::PublishVirtualMacAddressTable() {
   auto* port = device ? device->FindState<BACnetStackNetworkPortIpv6>(GetNetworkPortInstance()) : nullptr;
   if (!port) return false;
 
+  // The table itself is learned already; only the port's copy of it waits for the next change.
   std::vector<uint8_t> vmacs;
   std::vector<uint8_t> addresses;
-  for (const std::optional<VmacTable::Entry>& entry : vmacTable_.GetSlots()) {
-    if (!entry) continue;
-    vmacs.insert(vmacs.end(), entry->vmac.begin(), entry->vmac.end());
-    addresses.insert(addresses.end(), entry->address.begin(), entry->address.end());
-  }
+  const bool isCopied = TryAllocate([&] {
+    for (const std::optional<VmacTable::Entry>& entry : vmacTable_.GetSlots()) {
+      if (!entry) continue;
+      vmacs.insert(vmacs.end(), entry->vmac.begin(), entry->vmac.end());
+      addresses.insert(addresses.end(), entry->address.begin(), entry->address.end());
+    }
+  });
+  if (!isCopied) return Log().Error("Out of memory");
   return port->SetVirtualMacAddressTable(vmacs, addresses, vmacs.size() / kIpv6VmacLength);
 }
 

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/OutgoingFrame.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -22,7 +23,7 @@ bool BACnetDataLinkIPv6::AddBroadcastDistributionTableEntry(const BIpv6Address& 
   if (broadcastDistributionTable_.size() == kMaxBroadcastDistributionTableEntries) {
     return Log().Error("The BDT already holds %zu peers; not added", kMaxBroadcastDistributionTableEntries);
   }
-  broadcastDistributionTable_.push_back(address);
+  if (!TryAllocate([&] { broadcastDistributionTable_.push_back(address); })) return Log().Error("Out of memory");
   return true;
 }
 
@@ -83,7 +84,7 @@ bool BACnetDataLinkIPv6::AdmitForeignDevice(const BIpv6Address& address, uint16_
         "(STACK_OPTION_MAX_FOREIGN_DEVICE_TABLE_ENTRIES_PER_IP)",
         kMaxEntriesPerIp);
   }
-  foreignDeviceTable_.push_back(entry);
+  if (!TryAllocate([&] { foreignDeviceTable_.push_back(entry); })) return Here().Error("Out of memory");
   return true;
 }
 

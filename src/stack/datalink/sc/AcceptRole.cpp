@@ -32,6 +32,14 @@ bool AcceptRole::AddUri(std::string_view uri, const Names& names, const Host& ho
   return site.Error("Out of memory timing the next try to listen on a %s acceptUri", names.lower);
 }
 
+void AcceptRole::TakeBackUri(std::string_view uri, const BACnetStackCallbacks& callbacks) {
+  const auto taken = std::ranges::find(uris_, uri);
+  if (taken == uris_.end()) return;
+  const bool isRefused = retryTimes_.erase(*taken) > 0;
+  if (listening_ && !isRefused && callbacks.CallbackSCStopListening) callbacks.CallbackSCStopListening(uri);
+  uris_.erase(taken);
+}
+
 bool AcceptRole::IsAcceptUriConnection(std::string_view connectionString) const {
   return std::ranges::any_of(uris_, [&](const std::string& uri) {
     constexpr std::string_view kClientMark = "|client=";

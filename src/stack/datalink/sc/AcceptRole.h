@@ -31,6 +31,8 @@ class AcceptRole {
 
   // A refusal is logged under the caller, the data link method that adds the URI.
   bool AddUri(std::string_view uri, const Names& names, const Host& host, const LogSite& site = {});
+  // The URI that a call added and then had to refuse: the host stops listening on it when it listens there.
+  void TakeBackUri(std::string_view uri, const BACnetStackCallbacks& callbacks);
   const std::vector<std::string>& GetUris() const { return uris_; }
   // One of the URIs, alone or followed by "|client=" and the host's number for a connection accepted there.
   bool IsAcceptUriConnection(std::string_view connectionString) const;

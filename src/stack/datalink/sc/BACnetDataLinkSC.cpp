@@ -38,6 +38,13 @@ bool BACnetDataLinkSC::SetUuid(Octets uuid) {
   return true;
 }
 
+void BACnetDataLinkSC::TakeBackUuid(const BACnetSCVmac& vmac, bool isDefaultVmac) {
+  state_.uuid = {};
+  state_.uuidSet = false;
+  hubConnector_.RestoreVmac(vmac, isDefaultVmac, /*now=*/0);
+  NoteStatusChange();
+}
+
 bool BACnetDataLinkSC::AddHubFunctionAcceptUri(std::string_view uri) {
   NoteStatusChange();
   return state_.hubFunctionRole.AddUri(uri, {"Hub function", "hub function"}, GetListeningHost());
@@ -46,6 +53,11 @@ bool BACnetDataLinkSC::AddHubFunctionAcceptUri(std::string_view uri) {
 bool BACnetDataLinkSC::AddDirectConnectAcceptUri(std::string_view uri) {
   NoteStatusChange();
   return state_.directAcceptRole.AddUri(uri, {"Direct-connect", "direct-connect"}, GetListeningHost());
+}
+
+void BACnetDataLinkSC::TakeBackAcceptUri(bool isHubFunction, std::string_view uri) {
+  NoteStatusChange();
+  (isHubFunction ? state_.hubFunctionRole : state_.directAcceptRole).TakeBackUri(uri, *callbacks_);
 }
 
 bool BACnetDataLinkSC::SetHubFunctionConfig(bool enable, uint16_t maxConnections) {

@@ -48,6 +48,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   bool SyncBACnetSCUuidToDevice(uint32_t deviceInstance);
   bool AddHubFunctionAcceptUri(std::string_view uri);
   bool AddDirectConnectAcceptUri(std::string_view uri);
+  // An accept URI that was added and that its Network Port could not show.
+  void TakeBackAcceptUri(bool isHubFunction, std::string_view uri);
   // Listening starts in the next Loop.
   bool SetHubFunctionConfig(bool enable, uint16_t maxConnections);
   bool SetDirectConnectConfig(bool initiateEnable, bool acceptEnable);
@@ -63,6 +65,8 @@ class BACnetDataLinkSC final : public BACnetDataLink {
   // The node and its roles
 
   bool IsUuidSet() const { return state_.uuidSet; }
+  // Takes back the UUID that SetUuid took, for a call that then had to refuse, and puts back the VMAC from before it.
+  void TakeBackUuid(const BACnetSCVmac& vmac, bool isDefaultVmac);
   const BACnetSCUuid& GetUuid() const { return state_.uuid; }
   const BACnetSCVmac& GetVmac() const { return hubConnector_.GetVmac(); }
   BACnetSCHubConnector& GetHubConnector() { return hubConnector_; }

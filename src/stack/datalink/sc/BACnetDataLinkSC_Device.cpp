@@ -14,21 +14,26 @@ bool BACnetDataLinkSC::SyncBACnetSCUuidToDevice(uint32_t deviceInstance) {
   const BACnetObjectIdentifier object{ObjectType::device, deviceInstance};
   BACnetDBDevice* device = database_->GetDBDevice(deviceInstance);
   if (!device) return Log().Error("device does not exist");
-  if (!device->SetPropertyEnabled(object, kProperty, true)) {
-    return Log().Error("failed to enable the deviceUuid property");
-  }
-
+  // The value is made before the property is enabled, so that a device whose value memory could not hold is left as
+  // it was.
   auto value = TryMake<BACnetAbstractSyntaxType>();
   if (!value) return Log().Error("out of memory when creating the BACnetAbstractSyntaxType");
   if (!value->Emplace<BACnetPrimitiveOctSTRING>(Octets(state_.uuid))) {
     return Log().Error("out of memory when inserting the deviceUuid octet string");
   }
+  const bool wasEnabled = device->IsPropertyEnabled(object, kProperty);
+  if (!device->SetPropertyEnabled(object, kProperty, true)) {
+    return Log().Error("failed to enable the deviceUuid property");
+  }
   if (device->GetStoredDBValue(object, kProperty)) {
     if (device->SetStoredDBValue(object, kProperty, std::move(value))) return true;
-    return Log().Error("failed to update the deviceUuid property value");
+    Log().Error("failed to update the deviceUuid property value");
+  } else {
+    if (device->AddValueToStoreInDB(object, kProperty, std::move(value))) return true;
+    Log().Error("failed to set the deviceUuid property value");
   }
-  if (device->AddValueToStoreInDB(object, kProperty, std::move(value))) return true;
-  return Log().Error("failed to set the deviceUuid property value");
+  if (!wasEnabled) device->SetPropertyEnabled(object, kProperty, false);
+  return false;
 }
 
 bool BACnetDataLinkSC::IsOutOfService() const {

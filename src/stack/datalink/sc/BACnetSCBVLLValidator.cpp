@@ -161,13 +161,15 @@ bool Discard(const char* notice, const LogSite& site) {
   return true;
 }
 
-std::string DescribeNak(const BACnetSCBVLCResult& nak) {
-  char fields[128];
-  std::snprintf(fields, sizeof fields,
-                "function=[%s] messageId=[%u] errorHeaderMarker=[0x%02X] errorClass=[%u] errorCode=[%u]",
-                GetBvlcFunctionName(nak.GetResultForFunction()), nak.GetMessageId(), nak.GetErrorHeaderMarker(),
-                static_cast<unsigned>(nak.GetErrorClass()), static_cast<unsigned>(nak.GetErrorCode()));
-  return fields + (" errorDetails=[" + EscapeForLog(nak.GetErrorDetails()) + "]");
+LogText DescribeNak(const BACnetSCBVLCResult& nak) {
+  LogText fields;
+  std::snprintf(
+      fields.text, sizeof fields.text,
+      "function=[%s] messageId=[%u] errorHeaderMarker=[0x%02X] errorClass=[%u] errorCode=[%u] errorDetails=[%s]",
+      GetBvlcFunctionName(nak.GetResultForFunction()), nak.GetMessageId(), nak.GetErrorHeaderMarker(),
+      static_cast<unsigned>(nak.GetErrorClass()), static_cast<unsigned>(nak.GetErrorCode()),
+      EscapeForLog(nak.GetErrorDetails()).c_str());
+  return fields;
 }
 
 SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone) {

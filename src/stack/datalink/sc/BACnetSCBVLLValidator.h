@@ -66,7 +66,7 @@ bool SendResultNak(BACnetDataLinkSC& link, const BvlcHeader& refused, const SCRe
 bool Discard(const char* notice, const LogSite& site = {});
 
 // A peer's NAK as the fields of a log line, and as the cause of a failed connection.
-std::string DescribeNak(const BACnetSCBVLCResult& nak);
+LogText DescribeNak(const BACnetSCBVLCResult& nak);
 SCConnectionError ErrorOfNak(const BACnetSCBVLCResult& nak, const char* detailsIfNone);
 
 // The reply to a message that named this node as its destination names it as its origin.

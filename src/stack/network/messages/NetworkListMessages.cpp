@@ -31,7 +31,7 @@ size_t BACnetNetworkListMessage::Encode(MutableOctets output, BACnetStackErrorCo
   OctetWriter writer(output);
   if (!writer.Has(networks_.size() * sizeof(uint16_t))) {
     return Abort({error, Log().InClass(typeid(*this))}, AbortReason::other, "not enough space to encode %s",
-                 GetTypeName().c_str());
+                 RenderForLog([this] { return GetTypeName(); }).c_str());
   }
   for (const uint16_t network : networks_) writer.WriteUInt16(network);
   return writer.GetPosition();

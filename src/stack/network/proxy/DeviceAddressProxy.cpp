@@ -47,8 +47,7 @@ BACnetDBDevice* DeviceAddressProxy::FindProxyDevice() const {
   return device && device->IsDeviceAddressProxyEnabled() ? device : nullptr;
 }
 
-void DeviceAddressProxy::ForEachSubordinateProxyPort(
-    const std::function<void(BACnetStackNetworkPortMSTP&)>& visit) const {
+void DeviceAddressProxy::ForEachSubordinateProxyPort(FunctionRef<void(BACnetStackNetworkPortMSTP&)> visit) const {
   for (const BACnetDBDevice& device : layer_.database_->GetDevices()) {
     for (auto [object, port] : device.GetStates<BACnetStackNetworkPortMSTP>()) {
       if (port.IsSubordinateProxyEnabled()) visit(port);

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 
+#include "stack/encoding/FunctionRef.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 
@@ -60,7 +61,7 @@ class DeviceAddressProxy {
   // The main device, while its proxy is switched on.
   BACnetDBDevice* FindProxyDevice() const;
   // Of every local device.
-  void ForEachSubordinateProxyPort(const std::function<void(BACnetStackNetworkPortMSTP&)>& visit) const;
+  void ForEachSubordinateProxyPort(FunctionRef<void(BACnetStackNetworkPortMSTP&)> visit) const;
 
   Result LearnIAm(const RoutingContext& context, Table& table, int64_t now);
   void ReportIAmToSubordinateProxyPorts(uint16_t network, uint32_t boundInstance, uint8_t mac,

@@ -1,4 +1,5 @@
 // What a router broadcasts of itself, and of what other routers have told it.
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/messages/FixedMessages.h"
@@ -23,7 +24,11 @@ void BACnetNetworkLayer::SendStartupIAmRouterToNetwork() {
   if (!CanRoute()) return;
   for (const BACnetRouterPort& port : physicalRouter_.GetPorts()) {
     if (!port.IsEnabled() || IsDataLinkAlreadyAnnounced(port)) continue;
-    const std::vector<uint16_t> networks = GetNetworksToAdvertise(port);
+    std::vector<uint16_t> networks;
+    if (!TryAllocate([&] { networks = GetNetworksToAdvertise(port); })) {
+      Log().Error("Out of memory creating an IAmRouterToNetwork for portId=[%u]", port.portId);
+      continue;
+    }
     if (networks.empty()) continue;
 
     const auto packet = BACnetPacket::CreateForDataLinkType(port.networkType);
@@ -69,7 +74,13 @@ void BACnetNetworkLayer::RebroadcastRouterMessage(const BACnetRouterPort& ingres
     return;
   }
 
-  std::vector<const BACnetDataLink*> served{GetDataLinkOf(ingress)};
+  // Room for every port first, so that no link is told twice for want of memory to note it.
+  std::vector<const BACnetDataLink*> served;
+  if (!TryAllocate([&] { served.reserve(physicalRouter_.GetPorts().size() + 1); })) {
+    Log().Error("Out of memory");
+    return;
+  }
+  served.push_back(GetDataLinkOf(ingress));
   for (const BACnetRouterPort& port : physicalRouter_.GetPorts()) {
     if (!port.IsEnabled() || port.portId == ingress.portId) continue;
     const BACnetDataLink* link = GetDataLinkOf(port);

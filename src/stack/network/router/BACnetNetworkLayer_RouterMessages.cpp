@@ -1,4 +1,5 @@
 // The network-layer messages that only a router acts on (clause 6.6.3).
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/messages/FixedMessages.h"
@@ -70,12 +71,15 @@ ReceiveResult BACnetNetworkLayer::ProcessWhoIsRouterToNetwork(const BACnetNPDU& 
   if (!PrepareAnswer(parameters, outgoing)) return ReceiveResult::failed;
 
   std::vector<uint16_t> networks;
-  if (const auto network = request->GetNetworkNumber()) {
-    if (AnswersForNetwork(npdu, parameters, *network)) networks.push_back(*network);
-  } else {
-    const auto ingress = ResolveIngress(parameters);
-    networks = ingress ? GetNetworksToAdvertise(ingress->port) : CollectVirtualNetworkNumbers();
-  }
+  const bool isListed = TryAllocate([&] {
+    if (const auto network = request->GetNetworkNumber()) {
+      if (AnswersForNetwork(npdu, parameters, *network)) networks.push_back(*network);
+    } else {
+      const auto ingress = ResolveIngress(parameters);
+      networks = ingress ? GetNetworksToAdvertise(ingress->port) : CollectVirtualNetworkNumbers();
+    }
+  });
+  if (!isListed) return Fail(Log().Error("Not enough memory to create iAmRouterToNetwork"));
   if (networks.empty()) return ReceiveResult::handled;
 
   auto* answer = AttachMessage<BACnetIAmRouterToNetwork>(outgoing.GetNPDU());
@@ -147,7 +151,11 @@ void BACnetNetworkLayer::ProcessIAmRouterToNetwork(const BACnetNPDU& npdu, const
       ReleaseHeldMessagesForNetwork(network);
     }
   }
-  const std::vector<uint16_t> others = WithoutOwnNetworks(networks);
+  std::vector<uint16_t> others;
+  if (!TryAllocate([&] { others = WithoutOwnNetworks(networks); })) {
+    Log().Error("Out of memory");
+    return;
+  }
   if (!others.empty()) RebroadcastRouterMessage(ingress->port, NetworkMessageType::iAmRouterToNetwork, others);
 }
 
@@ -163,7 +171,11 @@ void BACnetNetworkLayer::ProcessRouterBusyOrAvailableToNetwork(const BACnetNPDU&
   for (const uint16_t network : networks) physicalRouter_.SetLearnedRouteBusy(network, ingress->port.portId, busy, now);
 
   // An empty list means every network, so a list must not become one.
-  const std::vector<uint16_t> others = WithoutOwnNetworks(networks);
+  std::vector<uint16_t> others;
+  if (!TryAllocate([&] { others = WithoutOwnNetworks(networks); })) {
+    Log().Error("Out of memory");
+    return;
+  }
   if (networks.empty() || !others.empty()) RebroadcastRouterMessage(ingress->port, message->GetMessageType(), others);
 }
 

@@ -1,5 +1,6 @@
 // Initialize-Routing-Table, as a query and as an update (clause 6.6.3.8).
 #include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/NpduHelpers.h"
 #include "stack/network/messages/RoutingTableMessages.h"
@@ -24,7 +25,9 @@ ReceiveResult BACnetNetworkLayer::ProcessInitializeRoutingTable(const BACnetNPDU
   if (!request) return Fail(Log().Error("initializeRoutingTable message does not exist"));
   if (!PrepareAnswer(parameters, outgoing)) return ReceiveResult::failed;
   if (!request->GetPorts().empty()) return ProcessRoutingTableUpdate(request->GetPorts(), outgoing);
-  return AnswerInitializeRoutingTableQuery(ListRoutingTable(), parameters, outgoing);
+  std::vector<BACnetRoutingTableEntry> entries;
+  if (!TryAllocate([&] { entries = ListRoutingTable(); })) return Fail(Log().Error("Out of memory"));
+  return AnswerInitializeRoutingTableQuery(entries, parameters, outgoing);
 }
 
 ReceiveResult BACnetNetworkLayer::ProcessRoutingTableUpdate(std::span<const BACnetRoutingTableEntry> entries,

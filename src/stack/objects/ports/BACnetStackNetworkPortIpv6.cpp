@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/ports/PortAnswers.h"
 #include "stack/types/tables/BACnetBDTEntry.h"
 
@@ -97,7 +98,8 @@ bool BACnetStackNetworkPortIpv6::SetVirtualMacAddressTable(Octets vmacs, Octets 
     return Log().Error("vmacLength=[%zu] is longer than a BACnetVMACEntry holds", vmacLength);
   }
 
-  std::vector<BACnetVMACEntry> table(count);
+  std::vector<BACnetVMACEntry> table;
+  if (!TryAllocate([&] { table.resize(count); })) return Log().Error("Out of memory");
   for (size_t index = 0; index < count; ++index) {
     BACnetVMACEntry& entry = table[index];
     if (!entry.SetVirtualMacAddress(vmacs.subspan(index * vmacLength, vmacLength)) ||

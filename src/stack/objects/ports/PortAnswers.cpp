@@ -1,12 +1,19 @@
 #include "stack/objects/ports/PortAnswers.h"
 
+#include <cstdio>
+
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/EnumNames.h"
 
 namespace QVRBACnetStack {
 
-std::string NameOf(PropertyId property) {
-  return GetEnumerationName(static_cast<uint32_t>(property), NameMapOf(property));
+LogText NameOf(PropertyId property) {
+  const auto number = static_cast<uint32_t>(property);
+  const std::string_view name = NameMapOf(property).Find(number);
+  if (!name.empty()) return LogTextOf(name);
+  LogText unknown;
+  std::snprintf(unknown.text, sizeof unknown.text, "Unknown Enumeration Value (%u)", number);
+  return unknown;
 }
 
 PropertyResult AnswerWith(const PropertyRead& read, std::unique_ptr<BACnetObjectBase> value,

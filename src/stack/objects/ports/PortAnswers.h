@@ -12,7 +12,7 @@
 namespace QVRBACnetStack {
 
 // "maxBvlcLengthAccepted", for a log line.
-std::string NameOf(PropertyId property);
+LogText NameOf(PropertyId property);
 
 // Appends the value, which is null when it could not be made. `element` is its position in a list.
 PropertyResult AnswerWith(const PropertyRead& read, std::unique_ptr<BACnetObjectBase> value,

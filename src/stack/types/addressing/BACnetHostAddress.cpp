@@ -34,18 +34,24 @@ constinit const Schema BACnetHostAddress::kSchema{
     .picksByNumberAlone = true,
 };
 
-BACnetHostAddress::BACnetHostAddress(const BACnetHostAddress& other)
-    : Constructed(other), none_(other.none_), ipAddress_(other.ipAddress_), name_(other.name_) {
-  if (!other.IsValid()) Reset();
-}
+BACnetHostAddress::BACnetHostAddress(const BACnetHostAddress& other) : Constructed(other) { *this = other; }
 
 BACnetHostAddress& BACnetHostAddress::operator=(const BACnetHostAddress& other) {
   if (this == &other) return *this;
   Constructed::operator=(other);
-  none_ = other.none_;
-  ipAddress_ = other.ipAddress_;
-  name_ = other.name_;
-  if (!other.IsValid()) Reset();
+  if (!other.IsValid()) {
+    Reset();
+    return *this;
+  }
+  // An address or a name that memory cannot hold leaves the copy reset and invalid.
+  if (!TryAllocate([&] {
+        none_ = other.none_;
+        ipAddress_ = other.ipAddress_;
+        name_ = other.name_;
+      })) {
+    Reset();
+    Log().Error("Out of memory");
+  }
   return *this;
 }
 

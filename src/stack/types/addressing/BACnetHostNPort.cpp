@@ -22,6 +22,19 @@ BACnetHostNPort::BACnetHostNPort(Octets ipAddress, uint16_t port) {
   if (!SetHostIpAddress(ipAddress) || !SetPort(port)) Log().Error("Failed to set the host to ipAddress");
 }
 
+BACnetHostNPort& BACnetHostNPort::operator=(const BACnetHostNPort& other) {
+  if (this == &other) return *this;
+  Constructed::operator=(other);
+  host_ = other.host_;
+  port_ = other.port_;
+  KeepWholeOnly(other);
+  return *this;
+}
+
+void BACnetHostNPort::KeepWholeOnly(const BACnetHostNPort& other) {
+  if (other.host_.IsValid() && !host_.IsValid()) SetValid(false);
+}
+
 bool BACnetHostNPort::SetHostNone() {
   host_.SetNone();
   TagMembers();

@@ -15,6 +15,11 @@ class BACnetHostNPort : public Constructed<BACnetHostNPort> {
   explicit BACnetHostNPort(uint16_t port) { SetPort(port); }
   BACnetHostNPort(std::string_view hostName, uint16_t port);
   BACnetHostNPort(Octets ipAddress, uint16_t port);
+  // A copy whose host memory could not hold is invalid.
+  BACnetHostNPort(const BACnetHostNPort& other) : Constructed(other), host_(other.host_), port_(other.port_) {
+    KeepWholeOnly(other);
+  }
+  BACnetHostNPort& operator=(const BACnetHostNPort& other);
 
   bool SetHostNone();
   bool SetHostIpAddress(Octets address);
@@ -26,6 +31,8 @@ class BACnetHostNPort : public Constructed<BACnetHostNPort> {
   uint16_t GetPort() const { return static_cast<uint16_t>(port_.GetValue()); }
 
  private:
+  void KeepWholeOnly(const BACnetHostNPort& other);
+
   BACnetHostAddress host_;
   BACnetPrimitiveUINT port_;
 };

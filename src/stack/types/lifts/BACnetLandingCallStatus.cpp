@@ -1,5 +1,6 @@
 #include "stack/types/lifts/BACnetLandingCallStatus.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 
@@ -39,7 +40,12 @@ BACnetLandingCallStatus& BACnetLandingCallStatus::operator=(const BACnetLandingC
   if (this == &other) return *this;
   Constructed::operator=(other);
   floorNumber_ = other.floorNumber_;
-  floorText_ = other.floorText_;
+  // A floor text that memory cannot hold leaves the copy reset and invalid.
+  if (!TryAllocate([&] { floorText_ = other.floorText_; })) {
+    Reset();
+    Log().Error("Out of memory");
+    return *this;
+  }
   if (other.HasDirection() || other.HasDestination()) {
     direction_ = other.direction_;
     destination_ = other.destination_;

@@ -1,5 +1,6 @@
 #include "stack/types/logs/BACnetEventLogRecord.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 
 namespace QVRBACnetStack {
@@ -24,12 +25,15 @@ bool BACnetEventLogRecord::SetTimestamp(const BACnetDateTime& timestamp) {
 
 bool BACnetEventLogRecord::SetLogDatum(const BACnetEventLogDatum& logDatum) {
   if (!logDatum.IsValid()) return false;
+  bool isCopied = false;
   {
     const OwnedValue::CopyOf copying(BACnetEventLogDatum::kSchema);
-    logDatum_ = logDatum;
+    // The log status's bits have storage of their own, which memory may not hold.
+    isCopied = TryAllocate([&] { logDatum_ = logDatum; });
   }
+  if (!isCopied) logDatum_.Reset();
   // A notification that could not be copied leaves the copy without an arm.
-  const bool isCopied = logDatum_.Revalidate();
+  isCopied = isCopied && logDatum_.Revalidate();
   Revalidate();
   return isCopied;
 }

@@ -1,5 +1,6 @@
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/types/sc/ErrorStateField.h"
 
 namespace QVRBACnetStack {
@@ -35,6 +36,22 @@ constinit const Schema BACnetSCDirectConnection::kSchema{
         ErrorStateField<&BACnetSCDirectConnection::errorDetails_>(8, "ErrorDetails"),
         Check<&BACnetSCDirectConnection::CheckFields>(),
     }};
+
+BACnetSCDirectConnection& BACnetSCDirectConnection::operator=(const BACnetSCDirectConnection& other) {
+  if (this == &other) return *this;
+  const bool isCopied = TryAllocate([&] {
+    Constructed::operator=(other);
+    uri_ = other.uri_;
+    peerAddress_ = other.peerAddress_;
+    peerVmac_ = other.peerVmac_;
+    peerUuid_ = other.peerUuid_;
+  });
+  // A host whose name could not be copied is left invalid by its own copy.
+  if (isCopied && (peerAddress_.IsValid() || !other.peerAddress_.IsValid())) return *this;
+  Reset();
+  Log().Error("Out of memory");
+  return *this;
+}
 
 void BACnetSCDirectConnection::Reset() {
   BACnetConstructed::Reset();

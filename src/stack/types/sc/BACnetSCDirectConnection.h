@@ -11,6 +11,9 @@ class BACnetSCDirectConnection : public Constructed<BACnetSCDirectConnection, BA
   static const Schema kSchema;
 
   BACnetSCDirectConnection() { BACnetSCDirectConnection::Reset(); }
+  // Details, a URI, a host name or octets that memory cannot hold leave the copy reset and invalid.
+  BACnetSCDirectConnection(const BACnetSCDirectConnection& other) : Constructed() { *this = other; }
+  BACnetSCDirectConnection& operator=(const BACnetSCDirectConnection& other);
   // Invalid, at unspecified times.
   void Reset() override;
 

@@ -1,5 +1,6 @@
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 
 namespace QVRBACnetStack {
@@ -47,6 +48,31 @@ void BACnetSCFailedConnectionRequest::Reset() {
   SetError(ErrorClass::services, ErrorCode::other);
 }
 
+BACnetSCFailedConnectionRequest& BACnetSCFailedConnectionRequest::operator=(
+    const BACnetSCFailedConnectionRequest& other) {
+  if (this == &other) return *this;
+  Constructed::operator=(other);
+  CopyMembers(other);
+  return *this;
+}
+
+void BACnetSCFailedConnectionRequest::CopyMembers(const BACnetSCFailedConnectionRequest& other) {
+  const bool isCopied = TryAllocate([&] {
+    timestamp_ = other.timestamp_;
+    peerAddress_ = other.peerAddress_;
+    peerVmac_ = other.peerVmac_;
+    peerUuid_ = other.peerUuid_;
+    error_ = other.error_;
+    errorDetails_ = other.errorDetails_;
+  });
+  // A host whose name could not be copied is left invalid by its own copy.
+  if (isCopied && (peerAddress_.IsValid() || !other.peerAddress_.IsValid())) return;
+  // The reset request is valid: the copy is not.
+  Reset();
+  MarkInvalid();
+  Log().Named("QVRBACnetStack::BACnetSCFailedConnectionRequest::operator =").Error("Out of memory");
+}
+
 bool BACnetSCFailedConnectionRequest::SetTimestamp(const BACnetDateTime& timestamp) {
   if (!timestamp.IsValid()) return Log().Error("Invalid timestamp");
   timestamp_ = timestamp;
@@ -55,6 +81,8 @@ bool BACnetSCFailedConnectionRequest::SetTimestamp(const BACnetDateTime& timesta
 
 bool BACnetSCFailedConnectionRequest::SetPeerAddress(const BACnetHostNPort& address) {
   peerAddress_ = address;
+  // A host name that memory could not copy leaves the request invalid.
+  if (address.IsValid() && !peerAddress_.IsValid()) return MarkInvalid();
   return MarkValid();
 }
 
@@ -73,8 +101,10 @@ bool BACnetSCFailedConnectionRequest::SetPeerUuid(Octets uuid) {
 
 bool BACnetSCFailedConnectionRequest::SetErrorDetails(std::string_view details) {
   if (details.size() > BACnetPrimitiveCharSTRING::kMaxLength) return Log().Error("Failed to set errorDetails");
-  errorDetails_.Reset();
-  if (!details.empty()) errorDetails_.SetValue(details);
+  // Details that memory cannot hold leave the request as it was.
+  BACnetPrimitiveCharSTRING text;
+  if (!details.empty() && !text.SetValue(details)) return Log().Error("Failed to set errorDetails");
+  errorDetails_ = std::move(text);
   return MarkValid();
 }
 

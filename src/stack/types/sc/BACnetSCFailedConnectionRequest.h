@@ -12,6 +12,11 @@ class BACnetSCFailedConnectionRequest : public Constructed<BACnetSCFailedConnect
   static const Schema kSchema;
 
   BACnetSCFailedConnectionRequest() { BACnetSCFailedConnectionRequest::Reset(); }
+  // A host name, octets or details that memory cannot hold leave the copy invalid.
+  BACnetSCFailedConnectionRequest(const BACnetSCFailedConnectionRequest& other) : Constructed(other) {
+    CopyMembers(other);
+  }
+  BACnetSCFailedConnectionRequest& operator=(const BACnetSCFailedConnectionRequest& other);
   // Valid: at the time value 0, from no host, with the error services, other.
   void Reset() override;
   // It has no rendering.
@@ -36,6 +41,8 @@ class BACnetSCFailedConnectionRequest : public Constructed<BACnetSCFailedConnect
   const std::string& GetErrorDetails() const { return errorDetails_.GetValue(); }
 
  private:
+  void CopyMembers(const BACnetSCFailedConnectionRequest& other);
+
   bool DropEmptyDetails(FieldReader& reader);
 
   BACnetDateTime timestamp_;

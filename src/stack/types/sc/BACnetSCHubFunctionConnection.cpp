@@ -1,5 +1,6 @@
 #include "stack/types/sc/BACnetSCHubFunctionConnection.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/types/sc/ErrorStateField.h"
 
 namespace QVRBACnetStack {
@@ -42,8 +43,25 @@ bool BACnetSCHubFunctionConnection::SetDisconnectTimestamp(const BACnetDateTime&
   return TagMembers();
 }
 
+BACnetSCHubFunctionConnection& BACnetSCHubFunctionConnection::operator=(const BACnetSCHubFunctionConnection& other) {
+  if (this == &other) return *this;
+  const bool isCopied = TryAllocate([&] {
+    Constructed::operator=(other);
+    peerAddress_ = other.peerAddress_;
+    peerVmac_ = other.peerVmac_;
+    peerUuid_ = other.peerUuid_;
+  });
+  // A host whose name could not be copied is left invalid by its own copy.
+  if (isCopied && (peerAddress_.IsValid() || !other.peerAddress_.IsValid())) return *this;
+  Reset();
+  Log().Error("Out of memory");
+  return *this;
+}
+
 bool BACnetSCHubFunctionConnection::SetPeerAddress(const BACnetHostNPort& address) {
   peerAddress_ = address;
+  // A host name that memory could not copy leaves the connection invalid.
+  if (address.IsValid() && !peerAddress_.IsValid()) return MarkInvalid();
   return TagMembers();
 }
 

@@ -10,6 +10,11 @@ class BACnetSCHubFunctionConnection : public Constructed<BACnetSCHubFunctionConn
  public:
   static const Schema kSchema;
 
+  BACnetSCHubFunctionConnection() = default;
+  // Details, a host name or octets that memory cannot hold leave the copy reset and invalid.
+  BACnetSCHubFunctionConnection(const BACnetSCHubFunctionConnection& other) : Constructed() { *this = other; }
+  BACnetSCHubFunctionConnection& operator=(const BACnetSCHubFunctionConnection& other);
+
   // A state that is none refuses quietly.
   bool SetConnectionState(SCConnectionState state) { return StoreConnectionState(state); }
   // Copied as they are: an invalid time stamp leaves its field invalid.

@@ -1,5 +1,6 @@
 #include "stack/types/tables/BACnetBDTEntry.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 
 namespace QVRBACnetStack {
@@ -18,6 +19,24 @@ constinit const Schema BACnetBDTEntry::kSchema{
             .Optional()
             .LengthWithin(kMaskLength, kMaskLength, {"Invalid broadcastMask length", RejectReason::other}),
     }};
+
+BACnetBDTEntry& BACnetBDTEntry::operator=(const BACnetBDTEntry& other) {
+  if (this == &other) return *this;
+  Constructed::operator=(other);
+  CopyMembers(other);
+  return *this;
+}
+
+void BACnetBDTEntry::CopyMembers(const BACnetBDTEntry& other) {
+  const bool isCopied = TryAllocate([&] {
+    bbmdAddress_ = other.bbmdAddress_;
+    broadcastMask_ = other.broadcastMask_;
+  });
+  // A host whose name could not be copied is left invalid by its own copy.
+  if (isCopied && (bbmdAddress_.IsValid() || !other.bbmdAddress_.IsValid())) return;
+  Reset();
+  Log().Named("QVRBACnetStack::BACnetBDTEntry::operator =").Error("Out of memory");
+}
 
 BACnetBDTEntry::BACnetBDTEntry(Octets ipAddress, uint16_t port, Octets broadcastMask) {
   if (!SetBbmdAddress(ipAddress, port) || !SetBroadcastMask(broadcastMask)) Reset();

@@ -11,6 +11,9 @@ class BACnetBDTEntry : public Constructed<BACnetBDTEntry> {
   static constexpr size_t kMaskLength = 4;
 
   BACnetBDTEntry() = default;
+  // A host name or a mask that memory cannot hold leaves the copy reset and invalid.
+  BACnetBDTEntry(const BACnetBDTEntry& other) : Constructed(other) { CopyMembers(other); }
+  BACnetBDTEntry& operator=(const BACnetBDTEntry& other);
   // Takes the first four octets of the address and of the mask; with fewer the entry is invalid.
   BACnetBDTEntry(Octets ipAddress, uint16_t port, Octets broadcastMask);
   // Both answer null for a refusal.
@@ -34,6 +37,7 @@ class BACnetBDTEntry : public Constructed<BACnetBDTEntry> {
   size_t GetBroadcastMaskLength() const { return broadcastMask_.GetLength(); }
 
  private:
+  void CopyMembers(const BACnetBDTEntry& other);
   const BACnetHostAddress& GetHost() const { return bbmdAddress_.GetHost(); }
   bool SetPort(uint16_t port) { return bbmdAddress_.SetPort(port) && Revalidate(); }
 

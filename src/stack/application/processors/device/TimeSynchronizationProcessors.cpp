@@ -26,11 +26,12 @@ constexpr uint8_t kUnspecified = BACnetPrimitiveDATE::kUnspecified;
 struct LogKind {
   ObjectType type;
   const char* name;
+  const char* plural;
 };
 
-constexpr LogKind kLogKinds[] = {{ObjectType::trendLog, "trendLog"},
-                                 {ObjectType::eventLog, "eventLog"},
-                                 {ObjectType::trendLogMultiple, "trendLogMultiple"}};
+constexpr LogKind kLogKinds[] = {{ObjectType::trendLog, "trendLog", "trendlogs"},
+                                 {ObjectType::eventLog, "eventLog", "eventLogs"},
+                                 {ObjectType::trendLogMultiple, "trendLogMultiple", "trendlogMultiples"}};
 
 // Nothing unless the host can be told, and the request names one moment. `service` is for the log.
 std::optional<Minute> GetRequestedMinute(const ServiceContext& context, const BACnetDateTime& dateTime,
@@ -101,7 +102,12 @@ namespace {
 
 void RecordTimeChangeInLogs(const ServiceContext& context, const TimeChange& change, const LogSite& site) {
   for (const LogKind& kind : kLogKinds) {
-    for (const uint32_t instance : context.device.GetObjectInstancesOfObjectType(kind.type)) {
+    std::vector<uint32_t> instances;
+    if (!context.device.GetObjectInstancesOfObjectType(kind.type, instances)) {
+      site.Error("failed to get the object instances of the %s", kind.plural);
+      return;
+    }
+    for (const uint32_t instance : instances) {
       const ObjectContext log{context.device, context.callbacks, {kind.type, instance}};
       auto* recorder = FindRole<TimeChangeRecorder>(context.device.FindState(log.object));
       if (recorder && !recorder->RecordTimeChange(log, change)) {

@@ -1,6 +1,7 @@
 #include "stack/application/processors/discovery/OwnIdentity.h"
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 
@@ -18,9 +19,13 @@ std::optional<Primitive> ReadPrimitive(const ServiceContext& context, BACnetObje
   }
   BACnetAbstractSyntaxType decoded;
   const auto* primitive = BACnetAbstractSyntaxType::DecodeEncodedSinglePrimitive(&value, decoded)->GetAs<Primitive>();
-  if (primitive) return *primitive;
-  site.Error("%s", faults.otherDatatype);
-  return std::nullopt;
+  if (!primitive) {
+    site.Error("%s", faults.otherDatatype);
+    return std::nullopt;
+  }
+  std::optional<Primitive> copy;
+  if (!TryAllocate([&] { copy.emplace(*primitive); })) site.Error("Out of memory");
+  return copy;
 }
 
 }  // namespace

@@ -59,7 +59,12 @@ void BACnetWriteGroupProcessor::Process(const ServiceContext& context, const BAC
     Log().Error("WriteGroup group number 0 is reserved and is ignored");
     return;
   }
-  for (const uint32_t instance : context.device.GetObjectInstancesOfObjectType(ObjectType::channel)) {
+  std::vector<uint32_t> channels;
+  if (!context.device.GetObjectInstancesOfObjectType(ObjectType::channel, channels)) {
+    Log().Error("Out of memory");
+    return;
+  }
+  for (const uint32_t instance : channels) {
     const BACnetObjectIdentifier channel(ObjectType::channel, instance);
     uint32_t number = 0;
     if (!IsMemberOfGroup(context, channel, request.GetGroupNumber()) ||

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/connector/BACnetSCHubConnectorHelpers.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/network/messages/NetworkListMessages.h"
 
 namespace QVRBACnetStack {
@@ -75,17 +76,52 @@ bool BACnetSCHubConnector::SetHubWebsocketUri(Hub& hub, std::string_view uri, co
     return site.Error("websocketUri=[%s] has a malformed authority (host and port)", EscapeForLog(uri).c_str());
   }
   if (!hub.HasUri(uri)) {
-    CloseHubWebsocket(hub);
-    hub.lastError.reset();
-    hub.ClearRetry();
-    hub.uri = uri;
-    link_->NoteStatusChange();
+    // Copied before anything changes, so that a URI that memory cannot hold leaves the hub as it was.
+    std::string taken;
+    if (!TryAllocate([&] { taken = uri; })) return site.Error("Out of memory");
+    TakeHubUri(hub, std::move(taken));
   }
   // Said each time the failover is given the primary's URI, and by nothing else.
   if (&hub == &failover_ && failover_.uri == primary_.uri) {
     site.Notice("The failover hub URI is the primary hub URI; the failover hub is not used (#3778)");
   }
   return true;
+}
+
+void BACnetSCHubConnector::TakeHubUri(Hub& hub, std::string&& uri) {
+  CloseHubWebsocket(hub);
+  hub.lastError.reset();
+  hub.ClearRetry();
+  hub.uri = std::move(uri);
+  link_->NoteStatusChange();
+}
+
+std::optional<BACnetSCHubConnector::Configuration> BACnetSCHubConnector::SaveConfiguration() const {
+  std::optional<Configuration> saved;
+  TryAllocate([&] { saved.emplace(vmac_, isDefaultVmac_, primary_.uri, failover_.uri); });
+  return saved;
+}
+
+void BACnetSCHubConnector::RestoreVmac(const BACnetSCVmac& vmac, bool isDefault, uint64_t now) {
+  const ReportingScope scope;
+  if (vmac_ != vmac) {
+    ChangeVmac(vmac, isDefault);
+    RestartConnectionsForNewVmac(now);
+  }
+  isDefaultVmac_ = isDefault;
+}
+
+void BACnetSCHubConnector::RestoreConfiguration(Configuration&& saved, uint64_t now) {
+  const ReportingScope scope;
+  RestoreVmac(saved.vmac, saved.isDefaultVmac, now);
+  for (auto [hub, uri] : {std::pair{&primary_, &saved.primaryUri}, std::pair{&failover_, &saved.failoverUri}}) {
+    if (hub->HasUri(*uri)) continue;
+    if (uri->empty()) {
+      hub == &primary_ ? ClearPrimaryHub() : ClearFailoverHub();
+    } else {
+      TakeHubUri(*hub, std::move(*uri));
+    }
+  }
 }
 
 void BACnetSCHubConnector::ClearHub(Hub& hub) {

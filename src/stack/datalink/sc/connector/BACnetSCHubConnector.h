@@ -42,6 +42,7 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   // The node. A new VMAC, or new capabilities, make the hub connections start again.
 
   const BACnetSCVmac& GetVmac() const { return vmac_; }
+  bool IsDefaultVmac() const { return isDefaultVmac_; }
   // None for the default.
   bool SetVmac(Octets vmac, uint64_t now);
   void OnUuidSet();
@@ -67,6 +68,19 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   void ClearFailoverHub();
   // The next attempt is then made at once.
   void ResetReconnectBackoff();
+
+  // The node's VMAC and its hubs, kept by a configuration call that may yet have to refuse, and put back when it does.
+  struct Configuration {
+    BACnetSCVmac vmac;
+    bool isDefaultVmac;
+    std::string primaryUri;
+    std::string failoverUri;
+  };
+  // Nothing when memory cannot hold the copy.
+  std::optional<Configuration> SaveConfiguration() const;
+  void RestoreConfiguration(Configuration&& saved, uint64_t now);
+  // A VMAC that differs from the node's own restarts the hub connections.
+  void RestoreVmac(const BACnetSCVmac& vmac, bool isDefault, uint64_t now);
   // The next Loop connects again.
   void DisconnectAll();
 
@@ -141,6 +155,8 @@ class BACnetSCHubConnector : public BACnetSCNodeSettings {
   void SetDefaultVmac();
   // Its lines are those of the setter of the primary or the failover hub.
   bool SetHubWebsocketUri(Hub& hub, std::string_view uri, const LogSite& site = {});
+  // Closes the connection that the hub had, and forgets its schedule and its last error.
+  void TakeHubUri(Hub& hub, std::string&& uri);
   void ClearHub(Hub& hub);
   Hub* FindHub(std::string_view uri);
   bool IsConnectedHub(const Hub& hub) const { return GetConnectedWebsocket() == &hub; }

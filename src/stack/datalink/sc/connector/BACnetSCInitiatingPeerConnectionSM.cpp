@@ -95,11 +95,11 @@ void BACnetSCInitiatingPeerConnectionSM::AwaitingWebsocket() {
   const ReportingScope scope;
   const Status status = hub_.connection.status;
   if (status == Status::connected) return SendConnectRequest();
+  // The host tells why the connect failed, in its own line: the failed connection log keeps it here.
   if (status == Status::closedWithError) {
     const auto errorCode = static_cast<unsigned>(hub_.connection.errorCode);
     Log().Notice("BACnetSC: event=websocket-connect-error websocketUri=%s errorCode=%u", UriForLog().c_str(),
                  errorCode);
-    Log().Error("Websocket connect error occurred with errorCode=[%u]", errorCode);
     RecordWebsocketError("websocket connect error");
     return ResetAndRetry();
   }

@@ -123,8 +123,8 @@ void BACnetSCDirectConnectManager::CloseAcceptedSocket(std::string_view connecti
   const ReportingScope scope;
   connectWaits_.Remove(connectionString);
   if (link_->GetCallbacks().CallbackDisconnectWebsocket) return link_->CloseConnection(connectionString);
-  Log().Error("CallbackDisconnectWebsocket does not exist, unable to close the direct-connect socket=[%s]",
-              std::string(connectionString).c_str());
+  Log().Error("CallbackDisconnectWebsocket does not exist, unable to close the direct-connect socket=[%.*s]",
+              static_cast<int>(connectionString.size()), connectionString.data());
 }
 
 void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCConnectionError> error) {

@@ -221,9 +221,9 @@ bool BACnetSCDirectConnectManager::ProcessAcceptModeMessage(const Received& rece
     return ProcessConnectRequest(received, request->GetNode());
   if (!IsAcceptedConnectionSocket(received.connectionString)) {
     Log().Error(
-        "Direct connect accept mode discarding BVLC function=[%u] from socket=[%s]: no Connect-Request has been "
+        "Direct connect accept mode discarding BVLC function=[%u] from socket=[%.*s]: no Connect-Request has been "
         "accepted on that socket",
-        function, std::string(received.connectionString).c_str());
+        function, static_cast<int>(received.connectionString.size()), received.connectionString.data());
     return true;
   }
 

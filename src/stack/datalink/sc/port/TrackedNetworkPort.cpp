@@ -72,8 +72,11 @@ BACnetObjectIdentifier PortObjectOf(const BACnetDataLinkSC& link) {
   return {ObjectType::networkPort, link.GetNetworkPortInstance()};
 }
 
-void SetPresent(BACnetDBDevice& device, BACnetObjectIdentifier port, PropertyId property, bool present) {
-  if (device.IsPropertyEnabled(port, property) != present) device.SetPropertyEnabled(port, property, present);
+// Only making a property present can fail for want of memory. A property that its type enables for every object stays
+// present, as the device's line says.
+bool SetPresent(BACnetDBDevice& device, BACnetObjectIdentifier port, PropertyId property, bool present) {
+  if (device.IsPropertyEnabled(port, property) == present) return true;
+  return device.SetPropertyEnabled(port, property, present) || !present;
 }
 
 void MarkFailed(SCConnectionRecord& record, const BACnetDateTime& time) {
@@ -198,6 +201,8 @@ bool TrackedNetworkPort::WriteConfiguration(Port& port) {
   // Only what is news: the port may hold changes that were just activated, and that the link is yet to apply.
   const BACnetSCHubConnector& connector = link_->GetHubConnector();
   if (writtenSettings_ && *writtenSettings_ == SettingsOf(connector)) return true;
+  // A copy that stops half-way, when memory runs out, is made whole by the next, whatever the link then holds.
+  writtenSettings_.reset();
   if (!CopySettings(connector, port)) return false;
   port.SyncActiveCopy();
   writtenSettings_.emplace(SettingsOf(connector));
@@ -208,8 +213,9 @@ bool TrackedNetworkPort::WriteStatus(BACnetDBDevice& device, Port& port) {
   const BACnetSCHubConnector& connector = link_->GetHubConnector();
   const AcceptRole& hubFunction = link_->GetHubFunctionRole();
   const AcceptRole& directAccept = link_->GetDirectConnectAcceptRole();
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   port.SetSCMacAddress(link_->GetVmac());
-  UpdatePropertyPresence(device);
+  if (!UpdatePropertyPresence(device)) return Here().Error("Out of memory");
   WriteRoutingTable(device, port);
 
   port.SetSCHubFunctionEnable(hubFunction.IsEnabled());
@@ -225,10 +231,11 @@ bool TrackedNetworkPort::WriteStatus(BACnetDBDevice& device, Port& port) {
   return port.SetSCHubConnectorState(connector.GetHubConnectorState());
 }
 
-void TrackedNetworkPort::UpdatePropertyPresence(BACnetDBDevice& device) const {
+bool TrackedNetworkPort::UpdatePropertyPresence(BACnetDBDevice& device) const {
   using enum PropertyId;
+  bool isWhole = true;
   const auto presentWhen = [&](bool present, std::initializer_list<PropertyId> properties) {
-    for (const PropertyId property : properties) SetPresent(device, PortObjectOf(*link_), property, present);
+    for (const PropertyId property : properties) isWhole &= SetPresent(device, PortObjectOf(*link_), property, present);
   };
   const bool initiates = link_->IsDirectConnectInitiateConfigured();
   const bool accepts = link_->GetDirectConnectAcceptRole().IsConfigured();
@@ -239,6 +246,7 @@ void TrackedNetworkPort::UpdatePropertyPresence(BACnetDBDevice& device) const {
   presentWhen(initiates || accepts, {scDirectConnectConnectionStatus});
   presentWhen(true, {scFailedConnectionRequests, scPrimaryHubConnectionStatus});
   presentWhen(!link_->GetHubConnector().GetFailoverWebsocket().uri.empty(), {scFailoverHubConnectionStatus});
+  return isWhole;
 }
 
 // The status of a hub connection

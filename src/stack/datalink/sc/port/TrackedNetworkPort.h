@@ -53,7 +53,8 @@ class TrackedNetworkPort {
   void TakeOverDirectConnectEnables(const Port& port);
   bool WriteConfiguration(Port& port);
   bool WriteStatus(BACnetDBDevice& device, Port& port);
-  void UpdatePropertyPresence(BACnetDBDevice& device) const;
+  // False when a property could not be made present.
+  bool UpdatePropertyPresence(BACnetDBDevice& device) const;
   void UpdateHubConnectionStatus(HubStatus& status, const BACnetSCWebsocket& hub);
   bool IsVirtualRoutingTableStale(const BACnetDBDevice& device) const;
   void WriteRoutingTable(BACnetDBDevice& device, Port& port);

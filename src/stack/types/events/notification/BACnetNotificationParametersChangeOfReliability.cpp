@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/types/events/ParameterFields.h"
 
@@ -49,21 +50,26 @@ ChangeOfReliability::BACnetNotificationParametersChangeOfReliability(Reliability
 }
 
 ChangeOfReliability::BACnetNotificationParametersChangeOfReliability(const ChangeOfReliability& other)
-    : Arm(other), reliability_(other.reliability_), statusFlags_(other.statusFlags_) {
-  CopyPropertyValues(other);
+    : Arm(other), reliability_(other.reliability_) {
+  CopyMembers(other);
 }
 
 ChangeOfReliability& ChangeOfReliability::operator=(const ChangeOfReliability& other) {
   if (this == &other) return *this;
   Arm::operator=(other);
   reliability_ = other.reliability_;
-  statusFlags_ = other.statusFlags_;
   propertyValues_.Reset();
-  CopyPropertyValues(other);
+  CopyMembers(other);
   return *this;
 }
 
-void ChangeOfReliability::CopyPropertyValues(const ChangeOfReliability& other) {
+void ChangeOfReliability::CopyMembers(const ChangeOfReliability& other) {
+  // The status flags' bits have storage of their own, which memory may not hold: the copy then ends empty.
+  if (!TryAllocate([&] { statusFlags_ = other.statusFlags_; })) {
+    Reset();
+    Log().Named("QVRBACnetStack::BACnetNotificationParametersChangeOfReliability::operator =").Error("Out of memory");
+    return;
+  }
   constexpr const char* kNotCopied = "failed to copy a propertyValue during change-of-reliability assignment";
   if (!CopyItems(other.propertyValues_, propertyValues_, kSchema, {kNotCopied, kNotCopied})) Reset();
 }

@@ -38,7 +38,7 @@ class BACnetNotificationParametersChangeOfReliability
  private:
   bool ReadPropertyValues(FieldReader& reader);
   bool WritePropertyValues(FieldWriter& writer) const;
-  void CopyPropertyValues(const BACnetNotificationParametersChangeOfReliability& other);
+  void CopyMembers(const BACnetNotificationParametersChangeOfReliability& other);
 
   BACnetReliability reliability_;
   BACnetStatusFlags statusFlags_;

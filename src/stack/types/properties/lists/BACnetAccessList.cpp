@@ -29,7 +29,9 @@ template <class Entry>
 size_t BACnetAccessList<Entry>::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
   const FailureContext here(error, Log().InClass(typeid(*this), "Encode"));
   if (output.empty()) return AbortOutOfSpace(here);
-  if (!IsValid()) return Abort(here, AbortReason::other, "Invalid BACnet%s object", this->GetTypeName().c_str());
+  if (!IsValid())
+    return Abort(here, AbortReason::other, "Invalid BACnet%s object",
+                 RenderForLog([this] { return this->GetTypeName(); }).c_str());
 
   FieldWriter writer(output, error);
   for (const Entry& entry : *this) {
@@ -72,7 +74,9 @@ template <class Entry>
 std::unique_ptr<BACnetObjectBase> BACnetAccessList<Entry>::CheckClone(std::unique_ptr<BACnetAccessList> copy,
                                                                       const char* incomplete) const {
   const LogSite site = Log().InClass(typeid(*this), "Clone");
-  if (!copy) return site.Error("Out of memory when cloning BACnet%s", this->GetTypeName().c_str());
+  if (!copy)
+    return site.Error("Out of memory when cloning BACnet%s",
+                      RenderForLog([this] { return this->GetTypeName(); }).c_str());
   if (copy->GetSize() != this->GetSize()) return site.Error("%s", incomplete);
   return copy;
 }

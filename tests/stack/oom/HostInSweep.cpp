@@ -1,12 +1,11 @@
-#include "stack/oom/HostInPause.h"
-
-#include <utility>
+#include "stack/oom/HostInSweep.h"
 
 #include "allocator/FailingAllocator.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
+// The fake host's own bookkeeping is no part of the stack: its callbacks run with every allocation succeeding.
 template <class Entry>
 void RunsInHost(Entry& entry) {
   if (!entry) return;
