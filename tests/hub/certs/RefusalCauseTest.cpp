@@ -62,7 +62,9 @@ TEST(RefusalCause, AUsageThatIsLackingIsMendedByWhoeverLacksIt) {
 TEST(RefusalCause, AnotherHubIsNotSentToAddADevice) {
   for (const RefusalCause cause : {RefusalCause::notFromTrustedCa, RefusalCause::selfSigned, RefusalCause::chainNotSent,
                                    RefusalCause::chainEndsUntrusted}) {
-    CertificateRefusal refusal{.cause = cause, .peerIssuer = "CN=Other CA", .failedAtIssuer = "CN=Other CA"};
+    CertificateRefusal refusal;
+    refusal.cause = cause;
+    refusal.peerIssuer = refusal.failedAtIssuer = "CN=Other CA";
     EXPECT_THAT(RefusalFix(refusal), HasSubstr("Add a device")) << static_cast<int>(cause);
     refusal.peerRole = kHubPeer;
     EXPECT_THAT(RefusalFix(refusal), testing::Not(HasSubstr("Add a device"))) << static_cast<int>(cause);
