@@ -10,7 +10,9 @@ static std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessAddressResolutionACK">;
   for (size_t index = 0; index < answer.GetWebsocketUriCount(); ++index) {
     std::string uri = answer.GetWebsocketUri(index);
-    if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
+    if (uri.empty()) {
+      Here().Error("Out of memory when copying a discovered direct-connect URI");
+    } else if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
       Here().Error("Ignoring discovered direct-connect URI of length=[%zu]: longer than BACNET_SC_MAX_URI_LENGTH=[%u]",
                    uri.size(), BACNET_SC_MAX_URI_LENGTH);
     } else if (!BACnetSCCommon::HasWssScheme(uri)) {

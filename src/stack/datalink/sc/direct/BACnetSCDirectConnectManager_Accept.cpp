@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -10,15 +11,24 @@ namespace QVRBACnetStack {
 
 void BACnetSCDirectConnectManager::TrackSocketAwaitingRequest(std::string_view connectionString) {
   const ReportingScope scope;
-  if (!link_->GetCallbacks().CallbackGetSystemTime || connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets))
+  if (!link_->GetCallbacks().CallbackGetSystemTime) return;
+  bool isTracked = false;
+  if (!TryAllocate([&] { isTracked = connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets); })) {
+    Log().Error("Out of memory timing a new socket; socket not timed");
     return;
+  }
+  if (isTracked) return;
   Log().Error("Direct connect connect wait table is full (%u); socket not timed (#4562)", kMaxWaitingSockets);
 }
 
 bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
   const ReportingScope scope;
   const long wait = GetSettings().GetConnectTimeout();
-  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  std::vector<std::string> expired;
+  if (!TryAllocate([&] { expired = connectWaits_.TakeExpired(now, wait); })) {
+    Log().Error("Out of memory expiring the connect waits; they are tried again in the next second");
+    return false;
+  }
   for (const std::string& connectionString : expired) {
     Log().Notice(
         "BACnetSC: event=direct-connect-accept-connect-wait-timeout socket=%s - no Connect-Request within %ld seconds; "
@@ -30,7 +40,12 @@ bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
 }
 
 void BACnetSCDirectConnectManager::CloseSocketsAwaitingRequest() {
-  for (const std::string& connectionString : connectWaits_.TakeAll()) link_->CloseConnection(connectionString);
+  std::vector<std::string> waiting;
+  if (!TryAllocate([&] { waiting = connectWaits_.TakeAll(); })) {
+    Log().Error("Out of memory closing the sockets that await a Connect-Request; their waits close them");
+    return;
+  }
+  for (const std::string& connectionString : waiting) link_->CloseConnection(connectionString);
 }
 
 // Admission

@@ -26,7 +26,11 @@ void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view
 bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
   const ReportingScope scope;
   const long wait = link_->GetHubConnector().GetConnectTimeout();
-  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  std::vector<std::string> expired;
+  if (!TryAllocate([&] { expired = connectWaits_.TakeExpired(now, wait); })) {
+    Log().Error("Out of memory expiring the connect waits; they are tried again in the next second");
+    return false;
+  }
   for (const std::string& connectionString : expired) {
     Log().Error(
         "BACnetSC: event=hub-function-connect-wait-timeout connection=%s - no Connect-Request accepted within %ld "
@@ -181,8 +185,15 @@ void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, s
 void BACnetSCHubFunctionManager::DropAllPeers() {
   const ReportingScope scope;
   // The tables are emptied first, since the host may report a close from inside its callback.
-  const std::vector<std::string> waiting = connectWaits_.TakeAll();
+  std::vector<std::string> waiting;
   std::vector<std::string> admitted;
+  if (!TryAllocate([&] {
+        admitted.reserve(peers_.size());
+        waiting = connectWaits_.TakeAll();
+      })) {
+    Log().Error("Out of memory dropping the peers; they stay connected");
+    return;
+  }
   while (!peers_.empty()) RemovePeer(admitted.emplace_back(peers_.begin()->connectionString));
 
   for (const std::string& connectionString : admitted) SendDisconnectRequestBeforeClosing(connectionString);
