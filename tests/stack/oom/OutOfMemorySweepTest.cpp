@@ -81,23 +81,6 @@ const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet =
     {"BACnetLogRecord::operator=", "is valid "},
     {"BACnetAuthenticationEvent's copy", "is valid "},
     {"BACnetAuthenticationPeer's copy", "is valid "},
-    // A BACnet/SC node: a step of its receiving, address resolution and direct connections lets std::bad_alloc reach
-    // the guard around the received frame or the tick, or out of a call that sends.
-    {"a ReadProperty through the hub", "only the guard"},
-    {"a ReadProperty through the hub", "is neither the convention"},
-    {"a broadcast through the hub", "only the guard"},
-    {"a broadcast through the hub", "is neither the convention"},
-    {"the node asks for an address that no node gives", "std::bad_alloc left the stack"},
-    {"the node is refused an address", "std::bad_alloc left the stack"},
-    {"the node learns an address", ""},
-    {"the direct peer disconnects", ""},
-    {"the direct peer is lost", ""},
-    {"the direct peer refuses the Connect-Request", ""},
-    {"the direct peer never opens", ""},
-    {"a node connects directly", ""},
-    {"a directly connected node is heard, and leaves", ""},
-    {"a directly connected node is lost", ""},
-    {"a second node takes the accepted connection", ""},
 };
 
 bool IsNotMendedYet(const std::string& fault) {

@@ -137,29 +137,28 @@ void AddDecoding(std::vector<Operation>& operations, const std::string& name, co
 // Into a packet that keeps what it cannot decode of an Encapsulated-NPDU, or not.
 void AddPacketDecoding(std::vector<Operation>& operations, const std::string& name, const Octets8& frame) {
   for (const bool keep : {false, true}) {
-    operations.push_back(Comparing((keep ? "BACnetSCPacket::Decode, keeping, of " : "BACnetSCPacket::Decode of ") + name,
-                                   [frame, keep] {
-                                     auto packet = std::make_shared<BACnetSCPacket>();
-                                     packet->SetKeepUndecodedContent(keep);
-                                     auto used = std::make_shared<size_t>(0);
-                                     const auto shown = [packet, used] {
-                                       std::string text = std::to_string(*used);
-                                       const Octets8 encoding = EncodingOf(*packet);
-                                       if (packet->IsValid() && !encoding.empty()) text += " " + ToHex(encoding);
-                                       return text + (packet->HasUndecodedApdu() ? " undecoded" : "");
-                                     };
-                                     return Probe{[packet, frame, used] {
-                                                    BACnetStackErrorContainer error;
-                                                    *used = packet->Decode(frame, error);
-                                                  },
-                                                  shown,
-                                                  // Kept as a frame whose APDU memory could not hold.
-                                                  [keep, frame] {
-                                                    return keep && frame.front() == 1
-                                                               ? "0\n" + std::to_string(frame.size()) + " undecoded"
-                                                               : std::string("0");
-                                                  }};
-                                   }));
+    operations.push_back(
+        Comparing((keep ? "BACnetSCPacket::Decode, keeping, of " : "BACnetSCPacket::Decode of ") + name, [frame, keep] {
+          auto packet = std::make_shared<BACnetSCPacket>();
+          packet->SetKeepUndecodedContent(keep);
+          auto used = std::make_shared<size_t>(0);
+          const auto shown = [packet, used] {
+            std::string text = std::to_string(*used);
+            const Octets8 encoding = EncodingOf(*packet);
+            if (packet->IsValid() && !encoding.empty()) text += " " + ToHex(encoding);
+            return text + (packet->HasUndecodedApdu() ? " undecoded" : "");
+          };
+          return Probe{[packet, frame, used] {
+                         BACnetStackErrorContainer error;
+                         *used = packet->Decode(frame, error);
+                       },
+                       shown,
+                       // Kept as a frame whose APDU memory could not hold.
+                       [keep, frame] {
+                         return keep && frame.front() == 1 ? "0\n" + std::to_string(frame.size()) + " undecoded"
+                                                           : std::string("0");
+                       }};
+        }));
   }
 }
 
@@ -210,8 +209,8 @@ std::vector<Operation> BuildingEveryMessage() {
   static const Octets8 kB = Hex(kVmacB);
   static const std::string kUriText = "wss://node-7.example:4443";
   static const std::vector<std::string> kUris = {kUriText, "", "has a space", "wss://node-7.backup.example:4443"};
-  const SCNodeDescription node{IdentityFrom<BACnetSCVmac>(kA).value(), IdentityFrom<BACnetSCUuid>(Uuid7()).value(),
-                               {6144, 1497}, 1};
+  const SCNodeDescription node{
+      IdentityFrom<BACnetSCVmac>(kA).value(), IdentityFrom<BACnetSCUuid>(Uuid7()).value(), {6144, 1497}, 1};
   const Setter addresses = [](BACnetSCBVLL& message) {
     return message.SetOriginatingVirtualAddress(kA) && message.SetDestinationVirtualAddress(kB);
   };
@@ -231,13 +230,13 @@ std::vector<Operation> BuildingEveryMessage() {
                   return nak.SetNak(connectRequest, 0x22, ErrorClass::communication, ErrorCode::headerEncodingError,
                                     "Hello destination option must contain a one-octet capabilities field");
                 })}),
-      Building("an Encapsulated-NPDU", encapsulatedNpdu,
-               {id, addresses, longDataOption,
-                [](BACnetSCBVLL& message) { return message.AddDataOption(kShortOption); },
-                [](BACnetSCBVLL& message) { return message.SetHelloCapabilities(1); },
-                [](BACnetSCBVLL& message) { return message.RemoveDataOptionsOfType(1) == 1; },
-                [](BACnetSCBVLL& message) { return message.RemoveDestinationOptionsOfType(2) == 1; },
-                [](BACnetSCBVLL& message) { return message.RemoveDestinationOptionsOfType(2) == 1; }}),
+      Building(
+          "an Encapsulated-NPDU", encapsulatedNpdu,
+          {id, addresses, longDataOption, [](BACnetSCBVLL& message) { return message.AddDataOption(kShortOption); },
+           [](BACnetSCBVLL& message) { return message.SetHelloCapabilities(1); },
+           [](BACnetSCBVLL& message) { return message.RemoveDataOptionsOfType(1) == 1; },
+           [](BACnetSCBVLL& message) { return message.RemoveDestinationOptionsOfType(2) == 1; },
+           [](BACnetSCBVLL& message) { return message.RemoveDestinationOptionsOfType(2) == 1; }}),
       Building("an Address-Resolution-ACK", addressResolutionAck,
                {addresses, As<BACnetSCAddressResolutionACK>([](BACnetSCAddressResolutionACK& ack) {
                   return ack.AddWebsocketUris(kUris, 1497).has_value();
@@ -351,7 +350,8 @@ TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
       operations.push_back(Rendering(name, frame));
       // Cut short anywhere: refused, or taken as far as it goes, as with every allocation succeeding.
       for (size_t length = 1; length < frame.size(); ++length) {
-        AddDecoding(operations, name + " cut to " + std::to_string(length), Octets8(frame.begin(), frame.begin() + length));
+        AddDecoding(operations, name + " cut to " + std::to_string(length),
+                    Octets8(frame.begin(), frame.begin() + length));
       }
     }
     std::vector<std::pair<std::string, std::string>> damaged = kDamagedFrames;
@@ -423,7 +423,8 @@ class Node {
         const std::string id = PendingIdTo(connection);
         if (id.empty()) return;
         const unsigned node = rest == "peer" ? 7 : 100;
-        frame = "07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(node) + " " + FakeScHost::Uuid(node) + " 18 00 05 D9";
+        frame =
+            "07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(node) + " " + FakeScHost::Uuid(node) + " 18 00 05 D9";
       }
       return Hear(connection, frame);
     }
@@ -513,7 +514,8 @@ struct Scenario {
 // Whatever the failure did, the node still answers its hub's heartbeat while it is connected to it.
 std::string StillAnswersItsHub(Node& node) {
   node.TakeEvents();
-  if (!node.host.Link().GetHubConnector().GetPrimaryWebsocket().IsIn(BACnetSCInitiatingPeerConnectionState::connected)) {
+  if (!node.host.Link().GetHubConnector().GetPrimaryWebsocket().IsIn(
+          BACnetSCInitiatingPeerConnectionState::connected)) {
     return {};
   }
   node.Play("hub: 0A 00 00 99");
@@ -568,7 +570,8 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"the node is refused an address", {}, {"send hub;7", "hub: 00 08 00 01 " + seven + " 02 01 00 00 07 00 2D"}},
       {"the node learns an address", {}, {"send hub;7", "hub: 03 08 00 01 " + seven + " " + uri, "+1", "+1"}},
       {"the node connects directly", {}, connected},
-      {"the direct peer is heard and answers", connected,
+      {"the direct peer is heard and answers",
+       connected,
        {"peer: 01 00 00 07" + readProperty, "send peer", "send hub;7", "peer: 0A 00 00 07", "+301", "+301"}},
       {"the direct peer disconnects", connected, {"peer: 08 00 00 07", "+15"}},
       {"the direct peer is lost", connected, {"lost peer", "send hub;7", "+20"}},
@@ -587,10 +590,12 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"a second node takes the accepted connection",
        {"1: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(1))},
        {"2: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(2), FakeScHost::Uuid(2))}},
-      {"a node with a VMAC in use is refused", connected,
+      {"a node with a VMAC in use is refused",
+       connected,
        {"2: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(7), FakeScHost::Uuid(2))}},
       {"sockets that send no Connect-Request", {}, {"1: 0A 00 00 07", "2: 0D 00 00 07", "+11"}},
-      {"an accepted socket sends damaged frames", {"1: 0A 00 00 07"},
+      {"an accepted socket sends damaged frames",
+       {"1: 0A 00 00 07"},
        {"1: 0A 10 00 07 00", "1: 0A 02 00 07 46", "1: 06 00 00 07", "1: 01 01 00 07 54" + readProperty}},
   };
   Sweep([&] {

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 
@@ -161,7 +162,11 @@ void BACnetSCHubConnector::ProcessAddressResolutionACK(const BACnetSCAddressReso
   sentMessages_.UntrackSentMessage(messageId);
   const std::string uri = FindUsableUri(answer);
   if (uri.empty()) return resolutions_.MarkResolutionFailed(*sender);
-  resolutions_.StoreResolvedUri(*sender, uri);
+  if (!TryAllocate([&] { resolutions_.StoreResolvedUri(*sender, uri); })) {
+    // As an answer without a usable URI: the node is asked again after the wait.
+    Log().Error("Out of memory when storing a discovered direct-connect URI");
+    resolutions_.MarkResolutionFailed(*sender);
+  }
 }
 
 }  // namespace QVRBACnetStack

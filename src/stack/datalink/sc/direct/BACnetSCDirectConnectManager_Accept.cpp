@@ -40,6 +40,7 @@ bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
 }
 
 void BACnetSCDirectConnectManager::CloseSocketsAwaitingRequest() {
+  const ReportingScope scope;
   std::vector<std::string> waiting;
   if (!TryAllocate([&] { waiting = connectWaits_.TakeAll(); })) {
     Log().Error("Out of memory closing the sockets that await a Connect-Request; their waits close them");
@@ -64,13 +65,19 @@ bool BACnetSCDirectConnectManager::ProcessConnectRequest(const Received& receive
                          : Log().Error("Failed to populate ConnectAccept");
   }
 
+  // Before anything changes, so that memory that runs out leaves every connection as it was.
+  std::string connectionString;
+  if (!TryAllocate([&] { connectionString = received.connectionString; })) {
+    return Log().Error("Out of memory when accepting the direct connection");
+  }
+
   // Two nodes keep one connection between them: the newer.
   if (IsInitiatorEstablished() && initiator_.peer.uuid == node.uuid && !SendDisconnectRequest()) {
     return Log().Error("Failed to disconnect the initiated direct connection before accepting the replacement peer");
   }
   if (accepted_) ReplaceAcceptedConnection(node);
 
-  accepted_ = {std::string(received.connectionString), node, link_->GetLocalTime()};
+  accepted_ = {std::move(connectionString), node, link_->GetLocalTime()};
   connectWaits_.Remove(received.connectionString);
   history_.RemovePeer(accepted_->ToRecord());
   return ReplyTo(received, std::move(accept));
@@ -95,7 +102,8 @@ bool BACnetSCDirectConnectManager::RefuseDuplicateVmac(const Received& received)
 }
 
 void BACnetSCDirectConnectManager::ReplaceAcceptedConnection(const SCNodeDescription& successor) {
-  const std::string connectionString = accepted_->connectionString;
+  // Taken rather than copied, since the record is released below.
+  const std::string connectionString = std::move(accepted_->connectionString);
   // A node that comes back has left its old connection, and needs no goodbye there.
   if (accepted_->peer.uuid != successor.uuid) {
     Log().Notice("Direct connect accept mode replacing the accepted connection on socket=[%s]; disconnecting it",
@@ -127,6 +135,7 @@ bool BACnetSCDirectConnectManager::ProcessAcceptedWebsocketStatus(std::string_vi
 }
 
 void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
+  const ReportingScope scope;
   if (!accepted_) return;
   const std::string connectionString = accepted_->connectionString;
   SendDisconnectRequestToAcceptedDirectConnection();
@@ -147,7 +156,10 @@ void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCCon
   SCConnectionRecord record = accepted_->ToRecord();
   record.End(link_->GetLocalTime(), std::move(error));
   accepted_.reset();
-  AddToHistory(std::move(record));
+  // The connection is let go of also when its record cannot be kept.
+  if (!TryAllocate([&] { AddToHistory(std::move(record)); })) {
+    Log().Error("Out of memory keeping the record of a closed connection");
+  }
 }
 
 SCConnectionRecord BACnetSCDirectConnectManager::AcceptedConnection::ToRecord() const {
