@@ -5,6 +5,7 @@
 // a node or hub still works afterwards.
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "allocator/FailingAllocator.h"
@@ -381,8 +382,17 @@ class Node {
   static inline const std::string kFailover = "wss://failover";
   static inline const std::string kPeer = "wss://seven";
 
-  explicit Node(bool isJoined = true) {
+  explicit Node(bool isJoined = true, bool isHub = false) {
     host.callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
+    if (isHub) {
+      // Clients 1 and 2 have joined the hub function.
+      host.StartHub();
+      host.Join(1);
+      host.Join(2);
+      host.TakeEvents();
+      RunInHost(host.callbacks);
+      return;
+    }
     host.AddScDevice();
     EXPECT_TRUE(host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, FakeScHost::kAcceptUri));
     EXPECT_TRUE(host.Link().SetDirectConnectConfig(true, true));
@@ -429,7 +439,39 @@ class Node {
       return Hear(connection, frame);
     }
     if (word == "send") return Send(rest);
+    if (word == "call") {
+      const auto call = Calls().find(rest);
+      if (call == Calls().end()) {
+        ADD_FAILURE() << "no call " << rest;
+        return;
+      }
+      call->second(host);
+      return host.Run();
+    }
     ADD_FAILURE() << "no step " << step;
+  }
+
+  // The host's calls that a "call" step makes.
+  using CallTable = std::map<std::string, std::function<void(FakeScHost&)>>;
+  static const CallTable& Calls() {
+    static const CallTable kCalls = {
+        {"stop all", [](FakeScHost& host) { host.Link().StopAllConnections(); }},
+        {"hello 0", [](FakeScHost& host) { host.Link().SetHelloCapabilities(0); }},
+        {"initiate off", [](FakeScHost& host) { host.Link().SetDirectConnectConfig(false, true); }},
+        {"accept off", [](FakeScHost& host) { host.Link().SetDirectConnectConfig(true, false); }},
+        {"hub function off",
+         [](FakeScHost& host) {
+           host.stack.SetBACnetSCHubFunctionConfig(FakeHost::kDevice, FakeScHost::kScPort, false, 4);
+         }},
+        {"other hubs",
+         [](FakeScHost& host) {
+           host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, "wss://other-primary", "");
+         }},
+        {"reset", [](FakeScHost& host) { host.Link().Reset(); }},
+        {"own broadcast",
+         [](FakeScHost& host) { host.stack.SendWhoIsWithLimits(1, 100, PeerFields{}, /*broadcast=*/true); }},
+    };
+    return kCalls;
   }
 
   // What the node sent and did since the last call.
@@ -509,6 +551,7 @@ struct Scenario {
   std::vector<std::string> before;  // with every allocation succeeding
   std::vector<std::string> steps;
   bool isJoined = true;
+  bool isHub = false;
 };
 
 // Whatever the failure did, the node still answers its hub's heartbeat while it is connected to it.
@@ -523,18 +566,28 @@ std::string StillAnswersItsHub(Node& node) {
   return events.find(kPrimary + ": 0B 00 00 99") != std::string::npos ? "" : "no Heartbeat-ACK to the hub: " + events;
 }
 
+// Whatever the failure did, a hub whose function is on still admits a node.
+std::string StillAdmitsANode(Node& node) {
+  node.TakeEvents();
+  if (!node.host.Link().GetHubFunctionRole().IsEnabled()) return {};
+  node.Play("5: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(5), FakeScHost::Uuid(5)));
+  const std::string events = node.TakeEvents();
+  return events.find("5: 07") != std::string::npos ? "" : "no Connect-Accept for a new node: " + events;
+}
+
 Operation Playing(const Scenario& scenario) {
   return {scenario.name, [scenario] {
-            auto node = std::make_shared<Node>(scenario.isJoined);
+            auto node = std::make_shared<Node>(scenario.isJoined, scenario.isHub);
             {
               const FailingAllocator::Pause pause;
               for (const std::string& step : scenario.before) node->Play(step);
               node->TakeEvents();
             }
-            return Trial{[node, scenario] {
-                           for (const std::string& step : scenario.steps) node->Play(step);
-                         },
-                         [node] { return StillAnswersItsHub(*node); }};
+            return Trial{
+                [node, scenario] {
+                  for (const std::string& step : scenario.steps) node->Play(step);
+                },
+                [node, scenario] { return scenario.isHub ? StillAdmitsANode(*node) : StillAnswersItsHub(*node); }};
           }};
 }
 
@@ -594,6 +647,15 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
        connected,
        {"2: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(7), FakeScHost::Uuid(2))}},
       {"sockets that send no Connect-Request", {}, {"1: 0A 00 00 07", "2: 0D 00 00 07", "+11"}},
+      // The host's calls
+      {"the host stops every connection", connected, {"call stop all", "+20"}},
+      {"the host changes the Hello capabilities", connected, {"call hello 0", "+20"}},
+      {"the host switches initiation off", connected, {"call initiate off", "+20"}},
+      {"the host switches accepting off",
+       {"1: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(1)), "2: 0A 00 00 07"},
+       {"call accept off", "+20"}},
+      {"the host gives other hubs", connected, {"call other hubs", "+20"}},
+      {"the link is reset", connected, {"call reset"}},
       {"an accepted socket sends damaged frames",
        {"1: 0A 00 00 07"},
        {"1: 0A 10 00 07 00", "1: 0A 02 00 07 46", "1: 06 00 00 07", "1: 01 01 00 07 54" + readProperty}},
@@ -601,6 +663,42 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const Scenario& scenario : scenarios) operations.push_back(Playing(scenario));
+    return operations;
+  });
+}
+
+// Clients 1 and 2 have joined the hub function; 3 and 4 have not.
+TEST_F(OutOfMemoryOfSecureConnect, TheHubFunctionsConnections) {
+  const std::string request3 = "3: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(3), FakeScHost::Uuid(3));
+  const std::string npdu = " 01 00 10 08";
+  const std::vector<Scenario> scenarios = {
+      {"a connection that sends no Connect-Request", {}, {"3: 0A 00 00 07", "4: 05 00 00 07", "+5", "+6"}},
+      {"a connection that sends no Connect-Request is lost", {"3: 0A 00 00 07"}, {"lost 3", "+11"}},
+      {"a node joins and leaves", {}, {request3, "3: 08 00 00 07", "+1"}},
+      {"a node comes back on another connection",
+       {},
+       {"4: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(1)), "1: 0A 00 00 07"}},
+      {"a node takes a VMAC in use",
+       {},
+       {"4: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(4))}},
+      {"a node is relayed to another",
+       {},
+       {"1: 01 04 00 07 " + FakeScHost::Vmac(2) + npdu, "1: 02 04 00 08 " + FakeScHost::Vmac(2),
+        "1: 05 04 00 09 " + FakeScHost::Vmac(2), "1: 01 04 00 0A " + FakeScHost::Vmac(9) + npdu}},
+      {"a node broadcasts", {}, {"1: 01 04 00 07 FF FF FF FF FF FF" + npdu, "2: 0A 00 00 07"}},
+      {"the hub's own broadcast", {}, {"call own broadcast"}},
+      {"the hub function is switched off", {"3: 0A 00 00 07"}, {"call hub function off", "+11"}},
+      {"the hub stops every connection", {"3: 0A 00 00 07"}, {"call stop all", "+11"}},
+      {"the hub changes its Hello capabilities", {}, {"call hello 0", "+11"}},
+      {"a joined node is lost, and another left cleanly", {}, {"lost 1", "down 2", "+1"}},
+      {"the hub's link is reset", {"3: 0A 00 00 07"}, {"call reset"}},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (Scenario scenario : scenarios) {
+      scenario.isHub = true;
+      operations.push_back(Playing(scenario));
+    }
     return operations;
   });
 }

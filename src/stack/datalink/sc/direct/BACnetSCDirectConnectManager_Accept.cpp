@@ -137,8 +137,9 @@ bool BACnetSCDirectConnectManager::ProcessAcceptedWebsocketStatus(std::string_vi
 void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
   const ReportingScope scope;
   if (!accepted_) return;
-  const std::string connectionString = accepted_->connectionString;
   SendDisconnectRequestToAcceptedDirectConnection();
+  // Taken rather than copied, since the record is released below.
+  const std::string connectionString = std::move(accepted_->connectionString);
   ReleaseAcceptedConnection(std::nullopt);
   link_->CloseConnection(connectionString);
 }

@@ -81,14 +81,23 @@ BACnetSCHubFunctionManager::Admission BACnetSCHubFunctionManager::UpsertPeer(std
   }
 
   // A node that comes back takes over from its old connection, which it may well have lost unnoticed.
+  // Memory that runs out refuses the node as a full table would, a refusal of class resources, and changes nothing.
+  std::string oldConnection;
+  if (sameNode && !TryAllocate([&] { oldConnection = sameNode->connectionString; })) {
+    Log().Error("Out of memory when admitting a peer");
+    return Admission::tableFull;
+  }
   if (sameNode) {
-    const std::string oldConnection = sameNode->connectionString;
     SendDisconnectRequestBeforeClosing(oldConnection);
     RemovePeer(oldConnection);
     link_->CloseConnection(oldConnection);
   }
-  if (peers_.size() >= maximumPeers_ || !peers_.Add(connectionString, node, link_->GetLocalTime())) {
+  if (peers_.size() >= maximumPeers_) {
     Log().Error("Hub function reached the configured maximum peer count");
+    return Admission::tableFull;
+  }
+  if (!peers_.Add(connectionString, node, link_->GetLocalTime())) {
+    Log().Error("Out of memory when admitting a peer");
     return Admission::tableFull;
   }
   connectWaits_.Remove(connectionString);
@@ -189,12 +198,13 @@ void BACnetSCHubFunctionManager::DropAllPeers() {
   std::vector<std::string> admitted;
   if (!TryAllocate([&] {
         admitted.reserve(peers_.size());
+        for (const Peer& peer : peers_) admitted.push_back(peer.connectionString);
         waiting = connectWaits_.TakeAll();
       })) {
     Log().Error("Out of memory dropping the peers; they stay connected");
     return;
   }
-  while (!peers_.empty()) RemovePeer(admitted.emplace_back(peers_.begin()->connectionString));
+  for (const std::string& connectionString : admitted) RemovePeer(connectionString);
 
   for (const std::string& connectionString : admitted) SendDisconnectRequestBeforeClosing(connectionString);
   for (const std::string& connectionString : admitted) link_->CloseConnection(connectionString);
