@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/datalink/sc/messages/Messages.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
 #include "stack/oom/ScInSweep.h"
@@ -451,6 +453,10 @@ class Node {
     ADD_FAILURE() << "no step " << step;
   }
 
+  static BACnetStackNetworkPortSC& PortOf(FakeScHost& host) {
+    return *host.Device().FindState<BACnetStackNetworkPortSC>(FakeScHost::kScPort);
+  }
+
   // The host's calls that a "call" step makes.
   using CallTable = std::map<std::string, std::function<void(FakeScHost&)>>;
   static const CallTable& Calls() {
@@ -470,6 +476,18 @@ class Node {
         {"reset", [](FakeScHost& host) { host.Link().Reset(); }},
         {"own broadcast",
          [](FakeScHost& host) { host.stack.SendWhoIsWithLimits(1, 100, PeerFields{}, /*broadcast=*/true); }},
+        // A client's changes of the Network Port, which the link takes in its next loop.
+        {"port restart", [](FakeScHost& host) { PortOf(host).MarkRestartPortPending(); }},
+        {"port discovery restart", [](FakeScHost& host) { PortOf(host).MarkRestartDeviceDiscoveryPending(); }},
+        {"port changes",
+         [](FakeScHost& host) {
+           BACnetStackNetworkPortSC& port = PortOf(host);
+           port.BeginPendingChanges();
+           port.SetSCMaxNPDULengthAccepted(1600);
+           port.SetSCHeartbeatTimeout(200);
+           port.SetSCFailoverHubUri("wss://another-failover");
+         }},
+        {"port activate", [](FakeScHost& host) { host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, 2); }},
     };
     return kCalls;
   }
@@ -656,6 +674,9 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
        {"call accept off", "+20"}},
       {"the host gives other hubs", connected, {"call other hubs", "+20"}},
       {"the link is reset", connected, {"call reset"}},
+      {"a client restarts the port", connected, {"call port restart", "+1"}},
+      {"a client restarts the discovery of devices", {}, {"call port discovery restart", "+1"}},
+      {"a client's changes of the port are activated", {"call port changes"}, {"call port activate", "+1"}},
       {"an accepted socket sends damaged frames",
        {"1: 0A 00 00 07"},
        {"1: 0A 10 00 07 00", "1: 0A 02 00 07 46", "1: 06 00 00 07", "1: 01 01 00 07 54" + readProperty}},
