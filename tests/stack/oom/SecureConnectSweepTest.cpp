@@ -488,6 +488,14 @@ class Node {
            port.SetSCFailoverHubUri("wss://another-failover");
          }},
         {"port activate", [](FakeScHost& host) { host.stack.ActivateNetworkPortPendingChanges(FakeHost::kDevice, 2); }},
+        // A second link of the node, which takes the first one's configuration.
+        {"second port",
+         [](FakeScHost& host) {
+           host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, 3, NetworkType::secureConnect,
+                                                            ProtocolLevel::bacnetApplication, 3,
+                                                            NetworkNumberQuality::configured);
+         }},
+        {"renumber", [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
     };
     return kCalls;
   }
@@ -675,6 +683,8 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"the host gives other hubs", connected, {"call other hubs", "+20"}},
       {"the link is reset", connected, {"call reset"}},
       {"a client restarts the port", connected, {"call port restart", "+1"}},
+      {"the host adds a second BACnet/SC port", connected, {"call second port", "+1"}},
+      {"the host renumbers the device", connected, {"call renumber", "+1"}},
       {"a client restarts the discovery of devices", {}, {"call port discovery restart", "+1"}},
       {"a client's changes of the port are activated", {"call port changes"}, {"call port activate", "+1"}},
       {"an accepted socket sends damaged frames",
