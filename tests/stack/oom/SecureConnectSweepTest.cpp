@@ -341,9 +341,36 @@ Operation Rendering(const std::string& name, const Octets8& frame) {
           }};
 }
 
+// A packet that a receiver kept with an APDU that it could not decode, made again whole, cloned, and given another
+// message: each call does all that it does, or reports that it could not.
+Operation ThePacketsOwnCalls() {
+  return Comparing("BACnetSCPacket's own calls", [] {
+    auto packet = std::make_shared<BACnetSCPacket>();
+    packet->SetKeepUndecodedContent(true);
+    BACnetStackErrorContainer error;
+    packet->Decode(Hex("01 00 00 01 01 00 10 08 09"), error);
+    auto outcome = std::make_shared<std::string>();
+    return Probe{[packet, outcome] {
+                   BACnetStackErrorContainer error;
+                   const bool isTaken = packet->TakeUndecodedApdu(error);
+                   std::unique_ptr<BACnetPacket> clone = packet->Clone();
+                   packet->SetBVLLAndTakeControl(BACnetSCBVLL::BvllFactory(BvlcFunction::heartbeatRequest));
+                   const bool hasMessage = packet->GetBVLL() != nullptr;
+                   packet->Reset();
+                   const FailingAllocator::Pause pause;
+                   *outcome = std::string(isTaken ? "taken" : "none") + (clone ? " cloned" : " no clone") +
+                              (hasMessage ? " given" : " not given") + (packet->GetBVLL() ? " kept" : "");
+                 },
+                 [outcome] { return *outcome; },
+                 [] { return std::string("taken no clone given\ntaken cloned not given\ntaken no clone not given"); },
+                 "taken cloned given"};
+  });
+}
+
 TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
   Sweep([] {
     std::vector<Operation> operations = BuildingEveryMessage();
+    operations.push_back(ThePacketsOwnCalls());
     for (const auto& [name, hex] : kFrames) {
       const Octets8 frame = Hex(hex);
       // An Encapsulated-NPDU leaves its NPDU to the packet.
@@ -495,7 +522,8 @@ class Node {
                                                             ProtocolLevel::bacnetApplication, 3,
                                                             NetworkNumberQuality::configured);
          }},
-        {"renumber", [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
+        {"renumber",
+         [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
     };
     return kCalls;
   }
