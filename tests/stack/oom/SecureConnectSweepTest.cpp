@@ -5,6 +5,7 @@
 // a node or hub still works afterwards.
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -524,6 +525,19 @@ class Node {
          }},
         {"renumber",
          [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
+        {"another direct accept uri",
+         [](FakeScHost& host) {
+           host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1,
+                                           "wss://second-accept.example:4443");
+         }},
+        // The retry of a request that went over the direct connection, for the hub to carry.
+        {"reroute",
+         [](FakeScHost& host) {
+           static const Octets8 kVmac = Hex(FakeScHost::Vmac(7));
+           static const Octets8 kFrame = Hex("01 00 00 01 01 80 12");
+           std::array<uint8_t, 64> room;
+           host.Link().RerouteRetryThroughHub(kPeer, kPrimary, kVmac, kFrame, room);
+         }},
     };
     return kCalls;
   }
@@ -670,6 +684,10 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"a node through the hub asks the node's address", {}, {"hub: 02 08 00 07 " + seven}},
       {"a ReadProperty through the hub", {}, {"hub: 01 08 00 07 " + seven + readProperty}},
       {"a broadcast through the hub", {}, {"hub: 01 0C 00 07 " + seven + " FF FF FF FF FF FF 01 00 10 08"}},
+      {"a routed frame and a router's networks through the hub",
+       {},
+       {"hub: 01 08 00 07 " + seven + " 01 08 00 1E 01 05 10 08",
+        "hub: 01 08 00 08 " + seven + " 01 80 01 00 28 00 32"}},
       {"the hub refuses a frame of the node", {}, {"hub: 00 00 00 01 01 01 00 00 07 00 93 " + kNakDetails}},
       {"the node broadcasts through its hub, and then loses it", {}, {"send hub", "lost hub", "+5"}},
       // Address resolution and the direct connection it leads to
@@ -713,6 +731,10 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"a client restarts the port", connected, {"call port restart", "+1"}},
       {"the host adds a second BACnet/SC port", connected, {"call second port", "+1"}},
       {"the host renumbers the device", connected, {"call renumber", "+1"}},
+      {"the host adds a direct-connect accept URI", {}, {"call another direct accept uri", "+1"}},
+      {"a retry goes through the hub once the direct connection is gone",
+       connected,
+       {"call reroute", "lost peer", "call reroute"}},
       {"a client restarts the discovery of devices", {}, {"call port discovery restart", "+1"}},
       {"a client's changes of the port are activated", {"call port changes"}, {"call port activate", "+1"}},
       {"an accepted socket sends damaged frames",
