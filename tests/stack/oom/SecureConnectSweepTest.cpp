@@ -525,6 +525,9 @@ class Node {
          }},
         {"renumber",
          [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
+        // The host cannot listen on the accept URI for a while.
+        {"refuse listening", [](FakeScHost& host) { host.refusedUris.insert(FakeScHost::kAcceptUri); }},
+        {"allow listening", [](FakeScHost& host) { host.refusedUris.clear(); }},
         {"another direct accept uri",
          [](FakeScHost& host) {
            host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1,
@@ -684,6 +687,7 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"a node through the hub asks the node's address", {}, {"hub: 02 08 00 07 " + seven}},
       {"a ReadProperty through the hub", {}, {"hub: 01 08 00 07 " + seven + readProperty}},
       {"a broadcast through the hub", {}, {"hub: 01 0C 00 07 " + seven + " FF FF FF FF FF FF 01 00 10 08"}},
+      {"a frame through the hub with a data option", {}, {"hub: 01 09 00 07 " + seven + " 23 00 02 AA BB 01 00 10 08"}},
       {"a routed frame and a router's networks through the hub",
        {},
        {"hub: 01 08 00 07 " + seven + " 01 08 00 1E 01 05 10 08",
@@ -773,6 +777,9 @@ TEST_F(OutOfMemoryOfSecureConnect, TheHubFunctionsConnections) {
       {"the hub changes its Hello capabilities", {}, {"call hello 0", "+11"}},
       {"a joined node is lost, and another left cleanly", {}, {"lost 1", "down 2", "+1"}},
       {"the hub's link is reset", {"3: 0A 00 00 07"}, {"call reset"}},
+      {"the host cannot listen on the accept URI for a while",
+       {"call refuse listening"},
+       {"call stop all", "+1", "+30", "call allow listening", "+30", "3: 0A 00 00 07"}},
   };
   Sweep([&] {
     std::vector<Operation> operations;
