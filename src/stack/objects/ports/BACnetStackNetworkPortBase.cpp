@@ -188,7 +188,13 @@ bool BACnetStackNetworkPortBase::SetPendingHostNPort(PropertyId property, const 
   std::array<uint8_t, kMaxHostNPortLength> room;
   BACnetStackErrorContainer error;
   if (value.Encode(room, error) == 0) return false;
-  pending_.hostNPorts.insert_or_assign(property, value);
+  // The entry is made, and its copy checked, before the store changes: a copy that memory could not hold is refused.
+  decltype(pending_.hostNPorts) made;
+  if (!TryAllocate([&] { made.emplace(property, value); }) || made.begin()->second.IsValid() != value.IsValid()) {
+    return Log().Error("Out of memory keeping the pending %s", NameOf(property).c_str());
+  }
+  pending_.hostNPorts.erase(property);
+  pending_.hostNPorts.insert(made.extract(made.begin()));
   return true;
 }
 

@@ -75,7 +75,7 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   const PendingPortValues& GetPending() const { return pending_; }
 
   bool SetPendingNetworkNumber(uint16_t number);
-  // Refuses a value that could not travel in one APDU.
+  // Refuses a value that could not travel in one APDU; false, with the store as it was, also when memory runs out.
   bool SetPendingHostNPort(PropertyId property, const BACnetHostNPort& value);
   bool SetPendingBbmdBroadcastDistributionTable(PendingBroadcastDistributionTable table);
 
