@@ -26,13 +26,13 @@
 #include "stack/objects/scheduling/BACnetStackCalendar.h"
 #include "stack/objects/scheduling/BACnetStackSchedule.h"
 #include "stack/objects/scheduling/BACnetStackTimer.h"
+#include "stack/oom/HostInSweep.h"
+#include "stack/profile/ObjectProfile.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
 #include "stack/reporting/events/BACnetStackEventEnrollmentObject.h"
 #include "stack/reporting/faults/BACnetFaultAlgorithm.h"
 #include "stack/reporting/notification/BACnetStackNotificationClass.h"
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
-#include "stack/oom/HostInSweep.h"
-#include "stack/profile/ObjectProfile.h"
 #include "support/ValueChecks.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -75,16 +75,15 @@ const std::vector<StateRow>& StateRows() {
       Row<BACnetStackEventEnrollmentObject>(),
       Row<BACnetStackNotificationClass>(),
       Row<BACnetStackNotificationForwarder>(),
-      {ObjectType::networkPort, [](BACnetDBDevice& device, uint32_t instance) {
+      {ObjectType::networkPort,
+       [](BACnetDBDevice& device, uint32_t instance) {
          return device.FindState({ObjectType::networkPort, instance}) != nullptr;
        }},
   };
   return rows;
 }
 
-const StateRow& StateRowOf(ObjectType type) {
-  return *std::ranges::find(StateRows(), type, &StateRow::type);
-}
+const StateRow& StateRowOf(ObjectType type) { return *std::ranges::find(StateRows(), type, &StateRow::type); }
 
 std::shared_ptr<FakeHost> MakeDeviceWith(const StateRow& row) {
   auto host = std::make_shared<FakeHost>();

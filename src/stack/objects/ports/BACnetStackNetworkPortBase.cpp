@@ -145,6 +145,15 @@ void BACnetStackNetworkPortBase::SetRoutingTable(std::vector<BACnetRouterEntry> 
   routingTableSet_ = true;
 }
 
+bool BACnetStackNetworkPortBase::SetCommandValidationResult(const BACnetHealth& result) {
+  std::optional<BACnetHealth> copy;
+  if (!TryAllocate([&] { copy.emplace(result); }) || copy->IsValid() != result.IsValid()) {
+    return Log().Error("Out of memory keeping the Command_Validation_Result");
+  }
+  commandValidationResult_ = std::move(*copy);
+  return true;
+}
+
 bool BACnetStackNetworkPortBase::SetDeviceAddressProxyTimeout(uint16_t seconds) {
   if (seconds == 0 || seconds > DeviceAddressProxySettings::kMaxTimeout) {
     return Log().Error("invalid Device_Address_Proxy_Timeout");

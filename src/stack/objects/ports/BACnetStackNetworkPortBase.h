@@ -55,7 +55,8 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   bool IsFdRegistrationRenewalFailed() const { return fdRegistrationRenewalFailed_; }
   void SetFdRegistrationRenewalFailed(bool failed) { fdRegistrationRenewalFailed_ = failed; }
   Reliability GetOwnReliability(const ObjectContext& context) const final;
-  void SetCommandValidationResult(const BACnetHealth& result) { commandValidationResult_ = result; }
+  // False, with the record as it was, when memory runs out for its copy.
+  bool SetCommandValidationResult(const BACnetHealth& result);
   // What Command reads: the command that the host is still carrying out after its write was answered, or idle.
   NetworkPortCommand GetCommandInProgress() const { return commandInProgress_; }
   void SetCommandInProgress(NetworkPortCommand command) { commandInProgress_ = command; }
