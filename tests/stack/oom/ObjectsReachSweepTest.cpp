@@ -30,21 +30,21 @@
 #include "stack/objects/logs/BACnetStackEventLog.h"
 #include "stack/objects/logs/BACnetStackTrendLog.h"
 #include "stack/objects/logs/BACnetStackTrendLogMultiple.h"
-#include "stack/objects/scheduling/BACnetStackSchedule.h"
-#include "stack/objects/scheduling/BACnetStackTimer.h"
-#include "stack/types/logs/BACnetEventLogDatum.h"
-#include "stack/types/logs/BACnetLogData.h"
-#include "stack/types/logs/BACnetLogDatum.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv4.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
+#include "stack/objects/scheduling/BACnetStackSchedule.h"
+#include "stack/objects/scheduling/BACnetStackTimer.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/ObjectsInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
+#include "stack/types/logs/BACnetEventLogDatum.h"
+#include "stack/types/logs/BACnetLogData.h"
+#include "stack/types/logs/BACnetLogDatum.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -97,13 +97,15 @@ auto Given(Make make) {
 // What a port answers for each property of a Network Port.
 std::string LookAt(const BACnetStackNetworkPortBase& port) {
   std::string shown;
-  ObjectProfile::Of(ObjectType::networkPort)->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-    BACnetAbstractSyntaxType value;
-    BACnetStackErrorContainer error;
-    if (port.GetNetworkPortProperty({property, {}, value, error}).IsServed()) {
-      shown += std::to_string(static_cast<uint32_t>(property)) + ":" + ToHex(EncodingOf(value)) + " ";
-    }
-  });
+  ObjectProfile::Of(ObjectType::networkPort)
+      ->Profiles()
+      .ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
+        BACnetAbstractSyntaxType value;
+        BACnetStackErrorContainer error;
+        if (port.GetNetworkPortProperty({property, {}, value, error}).IsServed()) {
+          shown += std::to_string(static_cast<uint32_t>(property)) + ":" + ToHex(EncodingOf(value)) + " ";
+        }
+      });
   return shown;
 }
 
@@ -132,22 +134,23 @@ std::shared_ptr<SC> MakeScPort() {
 
 template <class Port>
 Operation OnPort(std::string name, std::function<std::shared_ptr<Port>()> make, std::function<void(Port&)> call) {
-  return Judged<Port>(std::move(name), std::move(make), std::move(call),
-                      [](Port& port) { return LookAt(port); });
+  return Judged<Port>(std::move(name), std::move(make), std::move(call), [](Port& port) { return LookAt(port); });
 }
 
 // Reads every property of the port, as a peer's read does, with nothing made on the caller's side.
 void ReadEvery(const BACnetStackNetworkPortBase& port) {
-  ObjectProfile::Of(ObjectType::networkPort)->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-    BACnetAbstractSyntaxType value;
-    BACnetStackErrorContainer error;
-    port.GetNetworkPortProperty({property, {}, value, error}).IsServed();
-  });
+  ObjectProfile::Of(ObjectType::networkPort)
+      ->Profiles()
+      .ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
+        BACnetAbstractSyntaxType value;
+        BACnetStackErrorContainer error;
+        port.GetNetworkPortProperty({property, {}, value, error}).IsServed();
+      });
 }
 
 std::vector<Operation> ScPortCalls() {
-  const auto sc = [](std::string name, std::function<void(SC&)> call,
-                     std::function<void(SC&)> prepare = [](SC&) {}) {
+  const auto sc = [](
+                      std::string name, std::function<void(SC&)> call, std::function<void(SC&)> prepare = [](SC&) {}) {
     return OnPort<SC>(
         "BACnet/SC port, " + name,
         [prepare] {
@@ -192,17 +195,33 @@ std::vector<Operation> ScPortCalls() {
          }),
       sc("direct-connect accept URIs that it refuses",
          [=](SC& port) { port.SetSCDirectConnectAcceptUris(Given([] { return Uris{"ws://plain.example/"}; })); }),
-      sc("direct-connect accept URIs", [=](SC& port) { port.SetSCDirectConnectAcceptUris(Given([=] { return Uris{hub, hub}; })); }),
-      sc("hub function accept URIs", [=](SC& port) { port.SetSCHubFunctionAcceptUris(Given([=] { return Uris{hub}; })); }),
+      sc("direct-connect accept URIs",
+         [=](SC& port) { port.SetSCDirectConnectAcceptUris(Given([=] {
+                           return Uris{hub, hub};
+                         })); }),
+      sc("hub function accept URIs",
+         [=](SC& port) { port.SetSCHubFunctionAcceptUris(Given([=] { return Uris{hub}; })); }),
       sc("a direct-connect binding", [=](SC& port) { port.SetSCDirectConnectBinding(hub); }),
       sc("a hub function binding", [=](SC& port) { port.SetSCHubFunctionBinding(hub); }),
       sc("a VMAC", [](SC& port) { port.SetSCMacAddress(Given([] { return Hex("0A 0B 0C 0D 0E 0F"); })); }),
       sc("the pending changes begun", [](SC& port) { port.BeginPendingChanges(); }),
-      sc("the pending changes taken back", [](SC& port) { port.DiscardPendingChanges(); }, openChanges),
-      sc("the pending changes activated",
-         [](SC& port) { port.ActivatePendingChanges(BACnetDateTime(1'714'564'800, 0)); }, openChanges),
+      sc(
+          "the pending changes taken back", [](SC& port) { port.DiscardPendingChanges(); }, openChanges),
+      sc(
+          "the pending changes activated",
+          [](SC& port) { port.ActivatePendingChanges(BACnetDateTime(1'714'564'800, 0)); }, openChanges),
       sc("a certificate File rewritten", [](SC& port) { port.MarkCertificateFileChanged(kFile1.GetInstance()); }),
       sc("its health dated", [](SC& port) { port.SetHealthTimestampIfUnspecified(BACnetDateTime(1'714'564'800, 0)); }),
+      sc("a hub's status with error details",
+         [](SC& port) {
+           const BACnetSCHubConnection status = Given([] {
+             BACnetSCHubConnection made;
+             made.SetErrorDetails("the hub closed the connection: its certificate has expired, and was not renewed");
+             return made;
+           });
+           port.SetSCPrimaryHubConnectionStatus(status);
+           port.SetSCFailoverHubConnectionStatus(status);
+         }),
       sc("its list source", [](SC& port) { port.SetListSource(ListRefresher{&port}); }),
       sc("a read of every property through its list source", ReadEvery,
          [](SC& port) { port.SetListSource(ListRefresher{&port}); }),
@@ -252,30 +271,32 @@ std::vector<Operation> MstpPortCalls() {
 
 std::vector<Operation> OtherPortCalls() {
   const auto ethernet = [] {
-    return std::make_shared<Base>(NetworkType::ethernet, NetworkPortParameters{ProtocolLevel::physical, 0,
-                                                                                NetworkNumberQuality::unknown,
-                                                                                BACnetObjectIdentifier::kNoInstance});
+    return std::make_shared<Base>(NetworkType::ethernet,
+                                  NetworkPortParameters{ProtocolLevel::physical, 0, NetworkNumberQuality::unknown,
+                                                        BACnetObjectIdentifier::kNoInstance});
   };
   const auto ipv6 = [] { return std::make_shared<Ipv6>(NetworkPortParameters{}); };
   return {
-      OnPort<Base>("a port made with a network type that was removed",
-                   [] { return std::make_shared<Base>(NetworkType{8}, NetworkPortParameters{}); }, [](Base&) {}),
-      OnPort<Base>("a port made, with a network number, a quality and a timeout that it refuses", ethernet,
-                   [](Base& port) {
-                     port.SetNetworkNumber(65535);
-                     port.SetNetworkNumberQuality(NetworkNumberQuality{9});
-                     port.SetPendingNetworkNumber(65535);
-                     port.SetDeviceAddressProxyTimeout(0);
-                     BACnetAbstractSyntaxType invalid;
-                     BACnetStackErrorContainer error;
-                     port.SetNetworkPortProperty({PropertyId::networkNumber, {}, invalid, error}).IsServed();
-                     using Table = PendingBroadcastDistributionTable;
-                     port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{Hex("01 02 03")}; }));
-                     port.SetPendingBbmdBroadcastDistributionTable(
-                         Given([] { return Table{std::vector<uint8_t>(10), 1}; }));
-                     port.SetPendingBbmdBroadcastDistributionTable(
-                         Given([] { return Table{std::vector<uint8_t>(10), {}, {"a", "b"}}; }));
-                   }),
+      OnPort<Base>(
+          "a port made with a network type that was removed",
+          [] { return std::make_shared<Base>(NetworkType{8}, NetworkPortParameters{}); }, [](Base&) {}),
+      OnPort<Base>(
+          "a port made, with a network number, a quality and a timeout that it refuses", ethernet,
+          [](Base& port) {
+            port.SetNetworkNumber(65535);
+            port.SetNetworkNumberQuality(NetworkNumberQuality{9});
+            port.SetPendingNetworkNumber(65535);
+            port.SetDeviceAddressProxyTimeout(0);
+            BACnetAbstractSyntaxType invalid;
+            BACnetStackErrorContainer error;
+            port.SetNetworkPortProperty({PropertyId::networkNumber, {}, invalid, error}).IsServed();
+            using Table = PendingBroadcastDistributionTable;
+            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{Hex("01 02 03")}; }));
+            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{std::vector<uint8_t>(10), 1}; }));
+            port.SetPendingBbmdBroadcastDistributionTable(Given([] {
+              return Table{std::vector<uint8_t>(10), {}, {"a", "b"}};
+            }));
+          }),
       OnPort<Base>("a pending host and port, and a validation result", ethernet,
                    [](Base& port) {
                      port.SetPendingHostNPort(PropertyId::fdBbmdAddress, Given([] {
@@ -290,20 +311,21 @@ std::vector<Operation> OtherPortCalls() {
                      }));
                      port.DiscardPendingChanges();
                    }),
-      OnPort<Ipv6>("an IPv6 port's pending BBMD configuration, begun and activated",
-                   [] {
-                     auto port = std::make_shared<Ipv6>(NetworkPortParameters{});
-                     port->SetActiveBbmdBroadcastDistributionTable(
-                         {Ipv6::MakeAddress(Hex("20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01"), 47808)});
-                     return port;
-                   },
-                   [](Ipv6& port) {
-                     if (Ipv6::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration()) {
-                       pending->acceptFdRegistrations = false;
-                     }
-                     port.ActivatePendingBbmdConfiguration();
-                     port.SetBacnetIpv6MulticastAddress(Given([] { return Hex("FF 02"); }));
-                   }),
+      OnPort<Ipv6>(
+          "an IPv6 port's pending BBMD configuration, begun and activated",
+          [] {
+            auto port = std::make_shared<Ipv6>(NetworkPortParameters{});
+            port->SetActiveBbmdBroadcastDistributionTable(
+                {Ipv6::MakeAddress(Hex("20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01"), 47808)});
+            return port;
+          },
+          [](Ipv6& port) {
+            if (Ipv6::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration()) {
+              pending->acceptFdRegistrations = false;
+            }
+            port.ActivatePendingBbmdConfiguration();
+            port.SetBacnetIpv6MulticastAddress(Given([] { return Hex("FF 02"); }));
+          }),
       OnPort<Ipv6>("an IPv6 port made", ipv6, [](Ipv6&) {}),
       OnPort<BACnetStackNetworkPortIpv4>(
           "an IPv4 port, with a mode that it refuses",
@@ -372,8 +394,9 @@ std::vector<Operation> OwnCallsOfObjects() {
   return {
       Own<Door>("a pulse commanded at priority 6",
                 [](FakeHost&, Door& door) { door.WritePresentValue(DoorValue{3}, 6, Nobody()); }),
-      Own<Door>("relinquished at priority 6", [](FakeHost&, Door& door) { door.WritePresentValue({}, 6, Nobody()); },
-                [](FakeHost&, Door& door) { door.WritePresentValue(DoorValue{1}, 6, Nobody()); }),
+      Own<Door>(
+          "relinquished at priority 6", [](FakeHost&, Door& door) { door.WritePresentValue({}, 6, Nobody()); },
+          [](FakeHost&, Door& door) { door.WritePresentValue(DoorValue{1}, 6, Nobody()); }),
       Own<Light>("a level commanded at priority 7",
                  [](FakeHost&, Light& light) {
                    bool blink = false;
@@ -385,23 +408,25 @@ std::vector<Operation> OwnCallsOfObjects() {
                    bool blink = false;
                    light.ApplyLightingCommand(fade, blink, Nobody());
                  }),
-      Own<Light>("its fade run on", [](FakeHost&, Light& light) { light.Loop(1000); },
-                 [=](FakeHost&, Light& light) {
-                   const BACnetLightingCommand fade = command();
-                   bool blink = false;
-                   light.ApplyLightingCommand(fade, blink, Nobody());
-                 }),
+      Own<Light>(
+          "its fade run on", [](FakeHost&, Light& light) { light.Loop(1000); },
+          [=](FakeHost&, Light& light) {
+            const BACnetLightingCommand fade = command();
+            bool blink = false;
+            light.ApplyLightingCommand(fade, blink, Nobody());
+          }),
       Own<BinaryLight>("switched on at priority 5",
                        [](FakeHost&, BinaryLight& light) {
                          bool blink = false;
                          light.WritePresentValue(BinaryLightingPV{1}, 5, blink, Nobody());
                        }),
-      Own<BinaryLight>("its warning run on", [](FakeHost&, BinaryLight& light) { light.Loop(1000); },
-                       [](FakeHost&, BinaryLight& light) {
-                         bool blink = false;
-                         light.WritePresentValue(BinaryLightingPV{1}, 5, blink, Nobody());
-                         light.WritePresentValue(BinaryLightingPV{2}, 5, blink, Nobody());
-                       }),
+      Own<BinaryLight>(
+          "its warning run on", [](FakeHost&, BinaryLight& light) { light.Loop(1000); },
+          [](FakeHost&, BinaryLight& light) {
+            bool blink = false;
+            light.WritePresentValue(BinaryLightingPV{1}, 5, blink, Nobody());
+            light.WritePresentValue(BinaryLightingPV{2}, 5, blink, Nobody());
+          }),
       Own<LifeSafety>("its source written by the one that wrote it",
                       [](FakeHost&, LifeSafety& point) {
                         const BACnetValueSource source = Given([] {
@@ -424,9 +449,11 @@ std::vector<Operation> OwnCallsOfObjects() {
                                 program.SettleState(ProgramState{4}, ProgramError{1},
                                                     "halted for a reason that takes more than a few words to tell");
                               }),
-      Own<BACnetStackProgram>("a location", [](FakeHost&, BACnetStackProgram& program) {
-        program.SetProgramLocation("line 120 of the program, in the part that runs once a minute");
-      }),
+      Own<BACnetStackProgram>("a location",
+                              [](FakeHost&, BACnetStackProgram& program) {
+                                program.SetProgramLocation(
+                                    "line 120 of the program, in the part that runs once a minute");
+                              }),
       Own<BACnetStackAveraging>("a window of 20 samples",
                                 [](FakeHost&, BACnetStackAveraging& average) { average.SetWindow(60, 20); }),
       Own<BACnetStackTimer>("a value for the transition to running",
@@ -444,11 +471,12 @@ std::vector<Operation> OwnCallsOfObjects() {
                                  schedule.SetPresentValueAndTakeControl(
                                      Given([] { return std::make_unique<BACnetPrimitiveREAL>(21.5f); }));
                                }),
-      Own<TrendLog>("a record inserted", [](FakeHost&, TrendLog& log) {
-        log.InsertLogRecord(kNoon, Given([] { return BACnetLogDatum(21.5f, BACnetLogDatum::realValue); }));
-      }),
-      Own<TrendLog>("a log-status record inserted",
-                    [](FakeHost&, TrendLog& log) { log.InsertLogStatusRecord(kNoon); }),
+      Own<TrendLog>("a record inserted",
+                    [](FakeHost&, TrendLog& log) {
+                      log.InsertLogRecord(kNoon,
+                                          Given([] { return BACnetLogDatum(21.5f, BACnetLogDatum::realValue); }));
+                    }),
+      Own<TrendLog>("a log-status record inserted", [](FakeHost&, TrendLog& log) { log.InsertLogStatusRecord(kNoon); }),
       Own<EventLog>("a log-status record inserted at a time",
                     [](FakeHost&, EventLog& log) {
                       const BACnetEventLogDatum datum = Given([] {
@@ -460,17 +488,19 @@ std::vector<Operation> OwnCallsOfObjects() {
                     }),
       Own<Multiple>("a time change inserted",
                     [](FakeHost&, Multiple& log) {
-                      log.InsertLogRecordAndTakeControl(kNoon, Given([] { return std::make_unique<BACnetLogData>(5.0f); }));
+                      log.InsertLogRecordAndTakeControl(kNoon,
+                                                        Given([] { return std::make_unique<BACnetLogData>(5.0f); }));
                     }),
       Own<TrendLog>("a time change recorded", [](FakeHost& host, TrendLog& log) { RecordTimeChangeOf(host, log); }),
       Own<Multiple>("a time change recorded", [](FakeHost& host, Multiple& log) { RecordTimeChangeOf(host, log); }),
       Own<EventLog>("a time change recorded", [](FakeHost& host, EventLog& log) { RecordTimeChangeOf(host, log); }),
-      Own<EventLog>("asked whether it logs, disabled",
-                    [](FakeHost&, EventLog& log) {
-                      BACnetFixedUtcOffsetSource utcOffset(0);
-                      log.CheckShouldLog(kNoon.now, utcOffset);
-                    },
-                    [](FakeHost&, EventLog& log) { log.SetEnable(false); }),
+      Own<EventLog>(
+          "asked whether it logs, disabled",
+          [](FakeHost&, EventLog& log) {
+            BACnetFixedUtcOffsetSource utcOffset(0);
+            log.CheckShouldLog(kNoon.now, utcOffset);
+          },
+          [](FakeHost&, EventLog& log) { log.SetEnable(false); }),
       Own<TrendLog>("a value compared with the one before",
                     [](FakeHost&, TrendLog& log) {
                       const BACnetAbstractSyntaxType value = Given([] {
@@ -505,10 +535,10 @@ std::vector<Operation> OwnCallsOfObjects() {
 template <class Log>
 std::vector<Operation> RangesOf(std::function<void(Log&, LogTime)> insert) {
   const BACnetObjectIdentifier object(Log::kObjectType, kInstance);
-  const std::string log = "0C " + ToHex(std::vector<uint8_t>{static_cast<uint8_t>(object.GetRaw() >> 24),
-                                                            static_cast<uint8_t>(object.GetRaw() >> 16),
-                                                            static_cast<uint8_t>(object.GetRaw() >> 8),
-                                                            static_cast<uint8_t>(object.GetRaw())}) +
+  const std::string log = "0C " +
+                          ToHex(std::vector<uint8_t>{
+                              static_cast<uint8_t>(object.GetRaw() >> 24), static_cast<uint8_t>(object.GetRaw() >> 16),
+                              static_cast<uint8_t>(object.GetRaw() >> 8), static_cast<uint8_t>(object.GetRaw())}) +
                           " 19 83";
   const std::pair<std::string, std::string> ranges[] = {
       {"by position", " 3E 21 01 31 03 3F"},
@@ -532,6 +562,82 @@ std::vector<Operation> RangesOf(std::function<void(Log&, LogTime)> insert) {
         }));
   }
   return operations;
+}
+
+// A peer's request of a service, with its parameters after the object's property, for an object that an earlier
+// request of the same kind readied.
+struct Asked {
+  ObjectType type;
+  std::string_view what;
+  ConfirmedService service;
+  PropertyId property;
+  std::string_view rest;         // after the property: [2] array index, [3] value, [4] priority
+  std::string_view before = {};  // the same, sent first with every allocation succeeding
+};
+
+const Asked kAskings[] = {
+    {ObjectType::accessCredential, "disabled", ConfirmedService::writeProperty, PropertyId::credentialDisable,
+     "3E 91 01 3F"},
+    {ObjectType::averaging, "a window of other samples", ConfirmedService::writeProperty, PropertyId::windowSamples,
+     "3E 21 05 3F"},
+    {ObjectType::program, "asked to load", ConfirmedService::writeProperty, PropertyId::programChange, "3E 91 01 3F"},
+    {ObjectType::calendar, "a date list", ConfirmedService::writeProperty, PropertyId::dateList,
+     "3E 0C 7C 05 01 03 0C 7C 05 02 04 3F"},
+    {ObjectType::calendar, "a date taken out of its list", ConfirmedService::removeListElement, PropertyId::dateList,
+     "3E 0C 7C 05 01 03 3F", "3E 0C 7C 05 01 03 0C 7C 05 02 04 3F"},
+    {ObjectType::group, "its members", ConfirmedService::writeProperty, PropertyId::listOfGroupMembers,
+     "3E 0C 00 80 00 01 1E 09 55 1F 3F"},
+    {ObjectType::group, "a member taken out", ConfirmedService::removeListElement, PropertyId::listOfGroupMembers,
+     "3E 0C 00 80 00 01 1E 09 55 1F 3F", "3E 0C 00 80 00 01 1E 09 55 1F 0C 00 80 00 02 1E 09 55 1F 3F"},
+    {ObjectType::accessUser, "its members", ConfirmedService::writeProperty, PropertyId::members,
+     "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
+    {ObjectType::accessUser, "a member taken out", ConfirmedService::removeListElement, PropertyId::members,
+     "3E 1C 00 80 00 01 3F", "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
+    {ObjectType::schedule, "its present value", ConfirmedService::writeProperty, PropertyId::presentValue,
+     "3E 44 41 A0 00 00 3F"},
+    {ObjectType::schedule, "its default", ConfirmedService::writeProperty, PropertyId::scheduleDefault,
+     "3E 44 41 A0 00 00 3F"},
+    {ObjectType::channel, "its present value at priority 8", ConfirmedService::writeProperty, PropertyId::presentValue,
+     "3E 44 41 A0 00 00 3F 49 08"},
+    {ObjectType::lightingOutput, "its blink warning", ConfirmedService::writeProperty, PropertyId::blinkWarnEnable,
+     "3E 11 3F"},
+    {ObjectType::binaryLightingOutput, "its egress time", ConfirmedService::writeProperty, PropertyId::egressTime,
+     "3E 21 05 3F"},
+    {ObjectType::networkPort, "a pending network number", ConfirmedService::writeProperty, PropertyId::networkNumber,
+     "3E 21 07 3F"},
+};
+
+std::vector<Operation> AskedOfObjects() {
+  std::vector<Operation> operations;
+  for (const Asked& asked : kAskings) {
+    const BACnetObjectIdentifier object(asked.type, kInstance);
+    const auto frame = [&](std::string_view rest, uint8_t invokeId) {
+      return FromAPeer(static_cast<uint8_t>(asked.service),
+                       PropertyReferenceHex(object, asked.property) + " " + std::string(rest), invokeId);
+    };
+    operations.push_back(Judged<FakeHost>(
+        "object type " + std::to_string(static_cast<unsigned>(asked.type)) + ", " + std::string(asked.what),
+        [row = StateRowOf(asked.type),
+         first = asked.before.empty() ? std::optional<FakeHost::Frame>() : frame(asked.before, 1)] {
+          std::shared_ptr<FakeHost> host = MakeDeviceWith(row);
+          if (first) host->Receive(*first);
+          host->TakeSent();
+          return host;
+        },
+        [request = frame(asked.rest, 2)](FakeHost& host) {
+          {
+            const FailingAllocator::Pause pause;
+            host.Queue(request);
+          }
+          host.Run();
+        },
+        [object](FakeHost& host) { return ReadAllOf(host, object); }));
+  }
+  return operations;
+}
+
+TEST_F(OutOfMemoryOfObjects, RequestsOfAPeerWithValuesOfTheirOwn) {
+  Sweep([] { return AskedOfObjects(); });
 }
 
 TEST_F(OutOfMemoryOfObjects, CallsOnTheStatesOfObjects) {
@@ -603,6 +709,11 @@ std::vector<Operation> BindingCalls() {
            table.MarkProbed(1'000'000, excluded);
            table.ProbeNow(5);
            table.NeedsImmediateProbe();
+         }),
+      on("a binding shown",
+         [](DABTable& table) {
+           BACnetAddressBinding binding;
+           table.GetBinding(0, binding);
          }),
       on("a device released, and the table reset",
          [](DABTable& table) {

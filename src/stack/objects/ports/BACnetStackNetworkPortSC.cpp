@@ -391,6 +391,24 @@ bool BACnetStackNetworkPortSC::SetSCDirectConnectBinding(std::string_view bindin
   return CopyInto(directConnectBinding_, binding, "SC_Direct_Connect_Binding", {});
 }
 
+// A status with error details that memory cannot hold is no copy.
+static bool CopyStatus(BACnetSCHubConnection& field, const BACnetSCHubConnection& status, const LogSite& site) {
+  std::optional<BACnetSCHubConnection> copy;
+  if (!TryAllocate([&] { copy.emplace(status); }) || copy->IsValid() != status.IsValid()) {
+    return site.Error("Out of memory keeping the hub connection status");
+  }
+  field = std::move(*copy);
+  return true;
+}
+
+bool BACnetStackNetworkPortSC::SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status) {
+  return CopyStatus(primaryHubConnection_, status, {});
+}
+
+bool BACnetStackNetworkPortSC::SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status) {
+  return CopyStatus(failoverHubConnection_, status, {});
+}
+
 bool BACnetStackNetworkPortSC::SetSCHubFunctionAcceptUris(const std::vector<std::string>& uris) {
   return SetAcceptUris(hubFunctionAcceptUris_, uris, "SC_Hub_Function_Accept_URIs");
 }

@@ -128,8 +128,8 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   // Each setter of a text, a list or octets answers false, with the value as it was, when memory runs out.
   bool SetSCMacAddress(Octets vmac);
   bool SetSCHubConnectorState(SCHubConnectorState state);
-  void SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status) { primaryHubConnection_ = status; }
-  void SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status) { failoverHubConnection_ = status; }
+  bool SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status);
+  bool SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status);
   void SetSCHubFunctionEnable(bool enable) { hubFunctionEnable_ = enable; }
   bool SetSCHubFunctionAcceptUris(const std::vector<std::string>& uris);
   bool SetSCHubFunctionBinding(std::string_view binding);
