@@ -1,0 +1,315 @@
+// The messages and tables of the IP links with each allocation failing in turn: every BVLL message decoded, copied,
+// rendered, built by its setters, encoded into too little room and decoded cut short, with the entries of a BBMD's
+// tables and the IP packet around them. What says it is valid encodes what it does when nothing fails, and what fails
+// says so.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "allocator/FailingAllocator.h"
+#include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
+#include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
+#include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/ipv4/bvll/ControlMessages.h"
+#include "stack/datalink/ipv4/bvll/NpduMessages.h"
+#include "stack/datalink/ipv4/bvll/TableMessages.h"
+#include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/oom/Fixture.h"
+#include "support/Hex.h"
+
+namespace QVRBACnetStack::OutOfMemorySweep {
+namespace {
+
+using Octets8 = std::vector<uint8_t>;
+
+class OutOfMemoryOfIpLinks : public OutOfMemory {};
+
+// What a value encodes into `room` octets, or "none"; the sweep's own bookkeeping is not failed.
+std::string Encoded(const ICodable& value, size_t room = 1 << 16) {
+  std::optional<Octets8> octets;
+  {
+    const FailingAllocator::Pause pause;
+    octets.emplace(room);
+  }
+  BACnetStackErrorContainer error;
+  const size_t length = value.Encode(*octets, error);
+  const FailingAllocator::Pause pause;
+  octets->resize(length);
+  return octets->empty() ? "none" : ToHex(*octets);
+}
+
+// What rendering shows of a value, or "none" where it says it could not.
+std::string Rendered(const IRenderable& value) {
+  RenderElementList elements;
+  RenderAttributes attributes;
+  if (!value.GetElements(elements) || !value.GetAttributes(attributes)) return "none";
+  const std::string type = value.GetTypeName();
+  const FailingAllocator::Pause pause;
+  std::string shown = type;
+  for (const auto& [name, text] : attributes) shown += " " + name + "=" + text;
+  return shown + " with " + std::to_string(elements.size()) + " elements";
+}
+
+// Each message of the twelve functions, as a peer sends it.
+const std::vector<std::string> kMessages = {
+    "81 00 00 06 00 30",
+    "81 01 00 04",
+    "81 01 00 0E 0A 00 01 05 BA C0 FF FF FF 00",
+    "81 02 00 04",
+    "81 03 00 18 0A 00 01 05 BA C0 FF FF FF FF 0A 00 02 05 BA C1 FF FF 00 00",
+    "81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08",
+    "81 05 00 06 01 2C",
+    "81 06 00 04",
+    "81 07 00 0E 0A 00 03 07 BA C0 00 3C 00 5A",
+    "81 08 00 0A 0A 00 03 07 BA C0",
+    "81 09 00 08 01 00 10 08",
+    "81 0A 00 08 01 00 10 08",
+    "81 0B 00 08 01 00 10 08",
+};
+
+// A message decoded into the holder, copied, asked for every field, rendered, encoded whole, with too little room and
+// as a header before an NPDU, and then given each shorter cut of itself. A copy that says it is valid is whole.
+TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessage) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const std::string& hex : kMessages) {
+      operations.push_back({"the BVLL message " + hex, [hex] {
+                              auto copied = std::make_shared<std::optional<BACnetBVLL>>();
+                              auto seen = std::make_shared<std::string>();
+                              auto whole = std::make_shared<std::string>();
+                              {
+                                BACnetBVLL source;
+                                BACnetStackErrorContainer error;
+                                source.Decode(Hex(hex), error);
+                                *whole = Rendered(source);
+                              }
+                              const Octets8 octets = Hex(hex);
+                                              const Octets8 input = Hex(hex + " EE EE");
+                              return Trial{[=] {
+                                             BACnetBVLL bvll;
+                                             BACnetStackErrorContainer error;
+                                             if (!bvll.Decode(input, error)) return;
+                                             copied->emplace(bvll);
+                                             BACnetBVLL& copy = **copied;
+                                             copy = bvll;
+                                             if (!copy.IsValid()) return;
+                                             const std::string shown = Rendered(copy);
+                                             {
+                                               const FailingAllocator::Pause pause;
+                                               *seen = shown;
+                                             }
+                                             std::optional<BIpAddress> forwarded = copy.GetForwardedNPDU();
+                                             std::optional<BIpAddress> deleted = copy.GetDeleteForeignDeviceTableEntry();
+                                             (void)copy.GetResultCode();
+                                             (void)copy.GetRegisterForeignDevice();
+                                             (void)forwarded;
+                                             (void)deleted;
+                                             if (copy.HasNPDU()) {
+                                               (void)copy.GetNPDU();
+                                               (void)copy.GetNPDULength();
+                                             }
+                                             (void)copy.GetFunction();
+                                             (void)copy.GetLength();
+                                             (void)Encoded(copy, octets.size() - 1);
+                                             std::array<uint8_t, 16> header{};
+                                             (void)copy.EncodeHeaderOfNPDU(header, 0, error);
+                                             (void)copy.GetNPDUOffset();
+                                             for (size_t length = 0; length < octets.size(); ++length) {
+                                               BACnetBVLL cut;
+                                               (void)cut.Decode(Octets(octets).first(length), error);
+                                             }
+                                           },
+                                           [=]() -> std::string {
+                                             if (!*copied || !(*copied)->IsValid()) return {};
+                                             const std::string encoding = Encoded(**copied);
+                                             if (encoding != hex) return "a valid copy encodes " + encoding;
+                                             if (*seen != "none" && *seen != *whole) return "it renders as " + *seen;
+                                             return {};
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
+// Each setter that builds a message that the stack sends. One that answers true leaves a valid message that encodes
+// what it does when nothing fails; one that answers false leaves none that is valid.
+TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessageBuilt) {
+  using Build = std::function<bool(BACnetBVLL&)>;
+  static const std::vector<BACnetBVLLBDTEntry> kBdt = {
+      BACnetBVLLBDTEntry(Hex("0A 00 01 05 BA C0"), Hex("FF FF FF FF")),
+      BACnetBVLLBDTEntry(Hex("0A 00 02 05 BA C1"), Hex("FF FF 00 00"))};
+  static const std::vector<BACnetBVLLFDTEntry> kFdt = {BACnetBVLLFDTEntry(Hex("0A 00 03 07 BA C0"), 60, 0)};
+  static const Octets8 kNpdu = Hex("01 00 10 08");
+  static const Octets8 kOrigin = Hex("0A 00 01 05 BA C0");
+  // Each builds a message; where the second is true, it is then given the NPDU that a BBMD relays.
+  const std::vector<std::tuple<std::string, Build, bool>> builds = {
+      {"SetResultCode", [](BACnetBVLL& bvll) { return bvll.SetResultCode(BvlcResultCode::registerForeignDeviceNak); },
+       false},
+      {"SetNakResultCodeByFunction",
+       [](BACnetBVLL& bvll) { return bvll.SetNakResultCodeByFunction(BvllFunction::readForeignDeviceTable); }, false},
+      {"SetRegisterForeignDevice", [](BACnetBVLL& bvll) { return bvll.SetRegisterForeignDevice(300); }, false},
+      {"SetOriginalUnicastNPDU", [](BACnetBVLL& bvll) { return bvll.SetOriginalUnicastNPDU(kNpdu.size()); }, true},
+      {"SetOriginalBroadcastNPDU and SetNPDULength",
+       [](BACnetBVLL& bvll) {
+         if (!bvll.SetOriginalBroadcastNPDU(2)) return false;
+         bvll.SetNPDULength(kNpdu.size());
+         return true;
+       },
+       true},
+      {"SetDistributeBroadcastToNetwork and SetLength",
+       [](BACnetBVLL& bvll) {
+         if (!bvll.SetDistributeBroadcastToNetwork()) return false;
+         bvll.SetLength(static_cast<uint16_t>(4 + kNpdu.size()));
+         return true;
+       },
+       true},
+      {"SetForwardedNPDU", [](BACnetBVLL& bvll) { return bvll.SetForwardedNPDU(kOrigin, kNpdu.size()); }, true},
+      {"SetReadBroadcastDistributionTableAck",
+       [](BACnetBVLL& bvll) { return bvll.SetReadBroadcastDistributionTableAck(kBdt); }, false},
+      {"SetReadForeignDeviceTableAck", [](BACnetBVLL& bvll) { return bvll.SetReadForeignDeviceTableAck(kFdt); },
+       false},
+  };
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const auto& [name, build, relays] : builds) {
+      BACnetBVLL expected;
+      EXPECT_TRUE(build(expected)) << name;
+      const std::string built = Encoded(expected);
+      EXPECT_TRUE(!relays || expected.SetNPDU(kNpdu)) << name;
+      const std::string relayed = Encoded(expected);
+      operations.push_back({"BACnetBVLL::" + name, [build, relays, built, relayed] {
+                              auto bvll = std::make_shared<BACnetBVLL>();
+                              auto answers = std::make_shared<std::pair<bool, bool>>();
+                              return Trial{[=] {
+                                             answers->first = build(*bvll);
+                                             answers->second = answers->first && relays && bvll->SetNPDU(kNpdu);
+                                           },
+                                           [=]() -> std::string {
+                                             if (!answers->first) {
+                                               return bvll->IsValid() ? "valid after it answered false" : "";
+                                             }
+                                             // A message that could not take the NPDU is as it was.
+                                             const std::string& expected = answers->second ? relayed : built;
+                                             if (Encoded(*bvll) != expected) return "it encodes " + Encoded(*bvll);
+                                             return {};
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
+// A BBMD's entry as the host and the wire give it: named, set, compared, encoded and decoded, rendered; a Foreign
+// Device Table's entry encoded, decoded and rendered. What says it is set holds what it was given.
+TEST_F(OutOfMemoryOfIpLinks, EntriesOfTheTables) {
+  Sweep([] {
+    const std::string name(40, 'b');
+    std::vector<Operation> operations;
+    operations.push_back({"a BDT entry", [name] {
+                            auto entry = std::make_shared<std::optional<BACnetBVLLBDTEntry>>();
+                            auto named = std::make_shared<bool>();
+                            const Octets8 address = Hex("0A 00 01 05 BA C0");
+                            const Octets8 mask = Hex("FF FF FF 00");
+                            return Trial{[=] {
+                                           entry->emplace(address, mask);
+                                           BACnetBVLLBDTEntry& made = **entry;
+                                           *named = made.SetHostName(name, 47808);
+                                           made.SetHostIpAddress(address);
+                                           made.SetDistributionMask(mask);
+                                           (void)made.GetHostName();
+                                           (void)made.IsResolved();
+                                           (void)made.IsSameEntry(BACnetBVLLBDTEntry(address, mask));
+                                           (void)made.GetSubnet().IsContiguous();
+                                           (void)made.CalculateBBMDAddress();
+                                           (void)BACnetBVLLBDTEntry::ParseIpv4Address("10.0.1.5");
+                                           (void)Encoded(made, 9);
+                                           const std::string encoding = Encoded(made);
+                                           BACnetBVLLBDTEntry decoded;
+                                           BACnetStackErrorContainer error;
+                                           (void)decoded.Decode(Octets(address).first(4), error);
+                                           RenderAttributes attributes;
+                                           (void)made.GetAttributes(attributes);
+                                           (void)made.GetTypeName();
+                                         },
+                                         [=]() -> std::string {
+                                           if (*named && (*entry)->GetHostName() != name) return "its name is lost";
+                                           if (!*named && (*entry)->HasHostName()) return "refused, it has a name";
+                                           return {};
+                                         }};
+                          }});
+    operations.push_back({"an FDT entry", [] {
+                            const Octets8 encoding = Hex("0A 00 03 07 BA C0 00 3C 00 5A");
+                            return Trial{[encoding] {
+                              const BACnetBVLLFDTEntry entry(encoding, 60, 1000);
+                              (void)Encoded(entry, 9);
+                              BACnetBVLLFDTEntry decoded;
+                              BACnetStackErrorContainer error;
+                              (void)decoded.Decode(encoding, error);
+                              (void)decoded.Decode(Octets(encoding).first(3), error);
+                              RenderAttributes attributes;
+                              (void)entry.GetAttributes(attributes);
+                              (void)entry.GetTypeName();
+                            }};
+                          }});
+    return operations;
+  });
+}
+
+// A datagram decoded into a packet, cloned, rendered and encoded, a broadcast turned into a unicast, a packet given
+// another BVLL and reset. A clone that says it is valid encodes what its source does.
+TEST_F(OutOfMemoryOfIpLinks, PacketsOfBacnetIp) {
+  const std::vector<std::string> datagrams = {
+      "81 0A 00 08 01 00 10 08", "81 0B 00 08 01 00 10 08", "81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08",
+      "81 05 00 06 01 2C", "81 0A 00 04"};
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const std::string& hex : datagrams) {
+      operations.push_back({"the datagram " + hex, [hex] {
+                              auto input = std::make_shared<Octets8>(Hex(hex));
+                              auto clone = std::make_shared<std::unique_ptr<BACnetPacket>>();
+                              auto expected = std::make_shared<std::string>();
+                              {
+                                BACnetIPPacket packet;
+                                BACnetStackErrorContainer error;
+                                packet.Decode(*input, error);
+                                *expected = packet.IsValid() ? Encoded(packet) : "";
+                              }
+                              return Trial{[=] {
+                                             BACnetIPPacket packet;
+                                             BACnetStackErrorContainer error;
+                                             if (!packet.Decode(*input, error)) return;
+                                             *clone = packet.Clone();
+                                             RenderElementList elements;
+                                             (void)packet.GetElements(elements);
+                                             (void)Encoded(packet, 5);
+                                             (void)packet.IsOriginalBroadcast();
+                                             if (packet.Is(BvllFunction::originalBroadcastNpdu)) {
+                                               packet.TurnBroadcastIntoUnicast();
+                                               (void)Encoded(packet);
+                                             }
+                                             BACnetIPPacket other;
+                                             other.SetBVLL(packet.GetBVLL());
+                                             packet.Reset();
+                                           },
+                                           [=]() -> std::string {
+                                             if (!*clone || !(*clone)->IsValid()) return {};
+                                             const std::string encoding = Encoded(**clone);
+                                             if (encoding != *expected) return "a valid clone encodes " + encoding;
+                                             return {};
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack::OutOfMemorySweep
