@@ -14,14 +14,20 @@
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/ipv4/BACnetBBMD.h"
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
 #include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
+#include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/network/BACnetNetworkParameters.h"
 #include "stack/oom/Fixture.h"
+#include "stack/oom/HostInSweep.h"
+#include "support/FakeHost.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -91,7 +97,7 @@ TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessage) {
                                 *whole = Rendered(source);
                               }
                               const Octets8 octets = Hex(hex);
-                                              const Octets8 input = Hex(hex + " EE EE");
+                              const Octets8 input = Hex(hex + " EE EE");
                               return Trial{[=] {
                                              BACnetBVLL bvll;
                                              BACnetStackErrorContainer error;
@@ -106,7 +112,8 @@ TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessage) {
                                                *seen = shown;
                                              }
                                              std::optional<BIpAddress> forwarded = copy.GetForwardedNPDU();
-                                             std::optional<BIpAddress> deleted = copy.GetDeleteForeignDeviceTableEntry();
+                                             std::optional<BIpAddress> deleted =
+                                                 copy.GetDeleteForeignDeviceTableEntry();
                                              (void)copy.GetResultCode();
                                              (void)copy.GetRegisterForeignDevice();
                                              (void)forwarded;
@@ -174,8 +181,7 @@ TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessageBuilt) {
       {"SetForwardedNPDU", [](BACnetBVLL& bvll) { return bvll.SetForwardedNPDU(kOrigin, kNpdu.size()); }, true},
       {"SetReadBroadcastDistributionTableAck",
        [](BACnetBVLL& bvll) { return bvll.SetReadBroadcastDistributionTableAck(kBdt); }, false},
-      {"SetReadForeignDeviceTableAck", [](BACnetBVLL& bvll) { return bvll.SetReadForeignDeviceTableAck(kFdt); },
-       false},
+      {"SetReadForeignDeviceTableAck", [](BACnetBVLL& bvll) { return bvll.SetReadForeignDeviceTableAck(kFdt); }, false},
   };
   Sweep([&] {
     std::vector<Operation> operations;
@@ -266,9 +272,9 @@ TEST_F(OutOfMemoryOfIpLinks, EntriesOfTheTables) {
 // A datagram decoded into a packet, cloned, rendered and encoded, a broadcast turned into a unicast, a packet given
 // another BVLL and reset. A clone that says it is valid encodes what its source does.
 TEST_F(OutOfMemoryOfIpLinks, PacketsOfBacnetIp) {
-  const std::vector<std::string> datagrams = {
-      "81 0A 00 08 01 00 10 08", "81 0B 00 08 01 00 10 08", "81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08",
-      "81 05 00 06 01 2C", "81 0A 00 04"};
+  const std::vector<std::string> datagrams = {"81 0A 00 08 01 00 10 08", "81 0B 00 08 01 00 10 08",
+                                              "81 04 00 0E 0A 00 01 05 BA C0 01 00 10 08", "81 05 00 06 01 2C",
+                                              "81 0A 00 04"};
   Sweep([&] {
     std::vector<Operation> operations;
     for (const std::string& hex : datagrams) {
@@ -307,6 +313,85 @@ TEST_F(OutOfMemoryOfIpLinks, PacketsOfBacnetIp) {
                                            }};
                             }});
     }
+    return operations;
+  });
+}
+
+// A BACnet/IP link that is a BBMD, called as its port and the host call it: its addresses set and asked, its tables
+// filled, searched, aged and emptied, broadcasts distributed, a NAK sent, a registration as a foreign device made and
+// let lapse, the claim taken and given back, and the link reset. An entry that the BBMD says it took is in its table.
+TEST_F(OutOfMemoryOfIpLinks, ABbmdAndItsLink) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    operations.push_back(
+        {"a BBMD's link called by its port and its host", [] {
+           auto host = std::make_shared<FakeHost>();
+           host->AddIpDevice();
+           host->Run();
+           host->TakeSent();
+           RunInHost(host->callbacks);
+           auto added = std::make_shared<std::pair<bool, bool>>();
+           auto bdt = std::make_shared<size_t>();
+           auto fdt = std::make_shared<size_t>();
+           const auto peer = std::make_shared<BACnetBVLLBDTEntry>(Hex("0A 00 01 05 BA C0"), Hex("FF FF FF FF"));
+           const auto own = std::make_shared<BACnetBVLLBDTEntry>(Hex(FakeHost::kOwnIpAddress), Hex("FF FF FF FF"));
+           const auto foreign = std::make_shared<Octets8>(Hex("0A 00 03 07 BA C0"));
+           const auto npdu = std::make_shared<Octets8>(Hex("01 00 10 08"));
+           const auto ownAddress = std::make_shared<Octets8>(Hex(FakeHost::kOwnIpAddress));
+           const auto subnetMask = std::make_shared<Octets8>(Hex("FF FF FF 00"));
+           const auto received = std::make_shared<BACnetNetworkParameters>();
+           received->SetConnectionString(*foreign);
+           received->SetBvllFunction(BvllFunction::distributeBroadcastToNetwork);
+           return Trial{
+               [=] {
+                 BACnetDataLinkIPv4& link = *host->stack.GetDataLinkLayer().GetIpv4DataLink(0);
+                 BACnetBBMD& bbmd = link.GetBBMD();
+                 const Octets8& address = *ownAddress;
+                 const Octets8& mask = *subnetMask;
+                 link.SetLocalAddress(address);
+                 link.SetLocalSubnetMask(mask);
+                 (void)link.GetLocalIpv4Address();
+                 (void)link.GetLocalSubnetMask();
+                 (void)link.IsSubnetBroadcastAddress(address);
+                 (void)link.IsUsableSourceAddress(*foreign);
+                 bbmd.SetEnabled(true);
+                 bbmd.SetLocalSubnet(Ipv4Subnet{HostOf(address), 0xFFFFFF00});
+                 added->first =
+                     bbmd.AddBroadcastDistributionTableEntry(*own) && bbmd.AddBroadcastDistributionTableEntry(*peer);
+                 bbmd.SetHostBDTEntryIndex(0);
+                 (void)bbmd.GetHostBDTEntryPtr();
+                 (void)bbmd.IsOwnAddress(address);
+                 added->second = bbmd.AddForeignDevice(*foreign, 60);
+                 (void)bbmd.FindForeignDevice(*foreign);
+                 (void)bbmd.CountForeignDevicesAtAddress(*foreign);
+                 (void)bbmd.DistributeLocallyOriginatedBroadcast(*npdu);
+                 BACnetIPPacket forward;
+                 forward.SetValid(forward.GetBVLL().SetForwardedNPDU(*foreign) && forward.GetBVLL().SetNPDU(*npdu));
+                 (void)bbmd.ProcessOutgoingMessageBBMD(*received, forward);
+                 BACnetIPPacket nak;
+                 (void)bbmd.SendDistributeBroadcastToNetworkNak(*received, nak);
+                 bbmd.AgeForeignDeviceTable();
+                 *bdt = bbmd.GetBroadcastDistributionTable().size();
+                 *fdt = bbmd.GetForeignDeviceTable().size();
+                 (void)bbmd.DeleteForeignDevice(*foreign);
+                 bbmd.ClearForeignDeviceTable();
+                 bbmd.ClearBroadcastDistributionTable();
+                 (void)link.RegisterAsForeignDevice(AddressFrom<BIpAddress>(*foreign), 60);
+                 (void)link.SendIAmAsForeignDevice(*received);
+                 (void)link.Loop();
+                 const NetworkPortClaim claim{FakeHost::kDevice, FakeHost::kIpPort};
+                 (void)link.IsClaimedBy(claim);
+                 link.ReleaseFromNetworkPort(claim);
+                 link.ClaimForNetworkPort(claim);
+                 link.ResetForReuse();
+                 link.Reset();
+               },
+               [=]() -> std::string {
+                 if (added->first && *bdt != 2) return "a BDT entry that it took is missing";
+                 if (added->second && *fdt != 1) return "a foreign device that it took is missing";
+                 return {};
+               }};
+         }});
     return operations;
   });
 }
