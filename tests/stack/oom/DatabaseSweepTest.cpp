@@ -18,13 +18,13 @@
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/logic/BACnetBusinessLogic.h"
 #include "stack/network/BACnetNetworkParameters.h"
-#include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
 #include "stack/objects/ObjectContext.h"
 #include "stack/objects/PropertyAccess.h"
 #include "stack/objects/ports/NetworkPortParameters.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
+#include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "support/FakeHost.h"
 
@@ -97,7 +97,8 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
       {"the device renumbered and back",
        [](FakeHost& host) {
          BACnetDatabase& database = host.stack.GetDatabase();
-         return database.UpdateDeviceInstance(FakeHost::kDevice, 7) && database.UpdateDeviceInstance(7, FakeHost::kDevice);
+         return database.UpdateDeviceInstance(FakeHost::kDevice, 7) &&
+                database.UpdateDeviceInstance(7, FakeHost::kDevice);
        },
        [](FakeHost& host) {
          return Expect(host.stack.GetDatabase().GetDBDevice(FakeHost::kDevice) != nullptr, "the device is gone");
@@ -141,8 +142,9 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
        },
        [](FakeHost& host) {
          const BACnetDBDevice& device = DeviceOf(host);
-         return Expect(device.IsPropertyEnabled(kValue, description) && device.IsPropertySubscribable(kValue, presentValue),
-                       "a property that it enabled is not");
+         return Expect(
+             device.IsPropertyEnabled(kValue, description) && device.IsPropertySubscribable(kValue, presentValue),
+             "a property that it enabled is not");
        }},
       {"a value that the stack stores",
        [](FakeHost& host) {
@@ -158,7 +160,9 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          return device.SetStoredDBValue(kValue, covIncrement, std::move(again)) &&
                 device.GetStoredDBValue(kValue, covIncrement) != nullptr;
        },
-       [](FakeHost& host) { return Expect(DeviceOf(host).GetStoredDBValue(kValue, covIncrement), "the value is lost"); }},
+       [](FakeHost& host) {
+         return Expect(DeviceOf(host).GetStoredDBValue(kValue, covIncrement), "the value is lost");
+       }},
       {"services enabled and asked",
        [](FakeHost& host) {
          BACnetDatabase& database = host.stack.GetDatabase();

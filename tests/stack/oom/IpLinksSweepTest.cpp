@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
+#include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/datalink/ipv6/BACnetIPv6Packet.h"
+#include "stack/datalink/mstp/BACnetDataLinkMSTP.h"
+#include "stack/datalink/mstp/BACnetMSTPEngine.h"
+#include "stack/datalink/mstp/BACnetMSTPPacket.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/oom/Fixture.h"
@@ -392,6 +398,138 @@ TEST_F(OutOfMemoryOfIpLinks, ABbmdAndItsLink) {
                  return {};
                }};
          }});
+    return operations;
+  });
+}
+
+// A BACnet/IPv6 port bound to its link, which is made a BBMD with a peer, a foreign device of another BBMD, and a plain
+// node again, sends to a peer whose address it does not know yet, ages its tables and is released and reset.
+TEST_F(OutOfMemoryOfIpLinks, AnIpv6Link) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    operations.push_back({"an IPv6 link called by its port", [] {
+                            auto host = std::make_shared<FakeHost>();
+                            host->AddIpDevice();
+                            EXPECT_TRUE(host->stack.AddNetworkPortObjectWithNetworkNumber(
+                                FakeHost::kDevice, 6, NetworkType::ipv6, ProtocolLevel::bacnetApplication, 0,
+                                NetworkNumberQuality::unknown));
+                            host->Run();
+                            host->TakeSent();
+                            RunInHost(host->callbacks);
+                            const BIpv6Address own{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xBA, 0xC0};
+                            const BIpv6Address peer{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0xBA, 0xC0};
+                            const auto frame = std::make_shared<Octets8>(Hex("82 01 00 0D 05 EF 9E 00 00 07 01 00 04"));
+                            const auto vmac = std::make_shared<Octets8>(Hex("00 00 07"));
+                            return Trial{[=] {
+                              BACnetDataLinkIPv6& link = host->stack.GetDataLinkLayer().GetIpv6DataLink();
+                              const NetworkPortClaim claim{FakeHost::kDevice, 6};
+                              link.BindNetworkPort(claim);
+                              link.SetLocalAddress(own);
+                              (void)link.SetMode(IPMode::bbmd);
+                              (void)link.AddBroadcastDistributionTableEntry(peer);
+                              for (const auto& device : link.GetForeignDeviceTable())
+                                (void)link.GetRemainingSeconds(device);
+                              (void)BACnetDataLinkIPv6::IsUnicastToVmac(*frame, *vmac);
+                              (void)BACnetDataLinkIPv6::IsUnicastToUnresolvedVmac(*frame);
+                              (void)link.SendEncodedPacket(*frame, *vmac, false);
+                              (void)link.Loop();
+                              link.ClearBroadcastDistributionTable();
+                              (void)link.SetMode(IPMode::normal);
+                              (void)link.RegisterAsForeignDevice(peer, 60);
+                              (void)link.GetForeignDeviceBbmdAddress();
+                              (void)link.RenewForeignDeviceRegistration();
+                              (void)link.SetMode(IPMode::normal);
+                              link.ReleaseNetworkPort();
+                              link.Reset();
+                            }};
+                          }});
+    return operations;
+  });
+}
+
+// An MS/TP port's link and its engine as the port and the serial side call them: its MAC set and read from the host,
+// its byte mode configured, frames and replies queued, received frames taken, the engine reset; and the frames of
+// MS/TP and of BACnet/IPv6 decoded, cloned, encoded and reset.
+TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    operations.push_back({"an MS/TP link and its engine", [] {
+                            auto host = std::make_shared<FakeHost>();
+                            host->AddDevice();
+                            host->AddIpPort(FakeHost::kIpPort, 10);
+                            host->Serve({ObjectType::networkPort, 3}, PropertyId::macAddress, Octets8{1});
+                            EXPECT_TRUE(host->stack.AddNetworkPortObjectWithNetworkNumber(
+                                FakeHost::kDevice, 3, NetworkType::mstp, ProtocolLevel::bacnetApplication, 30,
+                                NetworkNumberQuality::configured));
+                            host->callbacks.mstpSerialEntries = {};
+                            std::fill_n(
+                                host->callbacks.mstpSerialEntries.begin(), 3, +[] {});
+                            host->Run();
+                            host->TakeSent();
+                            RunInHost(host->callbacks);
+                            const auto npdu = std::make_shared<Octets8>(Hex("01 00 10 08"));
+                            const auto mac = std::make_shared<Octets8>(Octets8{5});
+                            const auto ownMac = std::make_shared<Octets8>(Octets8{2});
+                            return Trial{[=] {
+                              BACnetDataLinkMSTP& link = host->stack.GetDataLinkLayer().GetFirstMstpDataLink();
+                              (void)link.SetMac(*ownMac);
+                              (void)link.GetMac();
+                              (void)link.ReadMacFromHost();
+                              link.UpdateByteModeFunctions(host->callbacks);
+                              (void)link.RefreshByteModeConfiguration();
+                              (void)link.CanSendSubordinateReply();
+                              (void)link.QueueSubordinateReply(*npdu, 5, 1);
+                              (void)link.TakeDroppedReplyCount();
+                              (void)link.SendEncodedPacket(*npdu, *mac, false);
+                              if (BACnetMSTPEngine* engine = link.GetEngine()) {
+                                engine->SetNetworkPortInstance(3);
+                                (void)engine->IsConfigured();
+                                (void)engine->HasTransmitRoom();
+                                (void)engine->IsReplyWindowOpen();
+                                (void)engine->QueueFrame(*npdu, 5);
+                                (void)engine->QueueReply(*npdu, 5, 1);
+                                if (engine->PeekReceivedFrame()) engine->ReleaseReceivedFrame();
+                                (void)engine->TakeDroppedReplyCount();
+                                engine->RequestReset();
+                              }
+                              link.ClaimForNetworkPort({FakeHost::kDevice, 3});
+                              link.Reset();
+                            }};
+                          }});
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<BACnetPacket>()>>> packets = {
+        {"an MS/TP packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetMSTPPacket>(); }},
+        {"an IPv6 packet 82 01 00 11 00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
+         [] { return TryMake<BACnetIPv6Packet>(); }},
+    };
+    for (const auto& [name, make] : packets) {
+      const std::string hex = name.substr(name.find(' ', name.find("packet")) + 1);
+      operations.push_back({name, [hex, make] {
+                              auto input = std::make_shared<Octets8>(Hex(hex));
+                              auto clone = std::make_shared<std::unique_ptr<BACnetPacket>>();
+                              auto expected = std::make_shared<std::string>();
+                              {
+                                const std::unique_ptr<BACnetPacket> packet = make();
+                                BACnetStackErrorContainer error;
+                                packet->Decode(*input, error);
+                                *expected = Encoded(*packet);
+                              }
+                              return Trial{[=] {
+                                             std::unique_ptr<BACnetPacket> packet = make();
+                                             if (!packet) return;
+                                             BACnetStackErrorContainer error;
+                                             if (!packet->Decode(*input, error)) return;
+                                             *clone = packet->Clone();
+                                             (void)Encoded(*packet, 3);
+                                             packet->Reset();
+                                           },
+                                           [=]() -> std::string {
+                                             if (!*clone || !(*clone)->IsValid()) return {};
+                                             const std::string encoding = Encoded(**clone);
+                                             if (encoding != *expected) return "a valid clone encodes " + encoding;
+                                             return {};
+                                           }};
+                            }});
+    }
     return operations;
   });
 }
