@@ -13,6 +13,8 @@
 #include "allocator/FailingAllocator.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/database/ports/BbmdActivation.h"
+#include "stack/database/ports/SelectedPorts.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
@@ -20,6 +22,7 @@
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/objects/ObjectContext.h"
 #include "stack/objects/PropertyAccess.h"
+#include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 #include "stack/objects/ports/NetworkPortParameters.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
@@ -236,6 +239,53 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const Call& call : calls) operations.push_back(Calling(call));
+    return operations;
+  });
+}
+
+// A BACnet/IPv6 port's written BBMD configuration activated: the link takes its peers, and the port's table becomes
+// the peers that the link took. No peer that the link holds is missing from the port's table, and the multicast entry
+// that the link refuses is gone from it, unless memory ran out before the entries could be noted.
+TEST_F(OutOfMemoryOfDatabase, Ipv6BbmdActivation) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    operations.push_back(
+        {"a BACnet/IPv6 port's BBMD configuration activated", [] {
+           auto host = std::make_shared<FakeHost>();
+           host->AddIpDevice();
+           EXPECT_TRUE(host->stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, 6, NetworkType::ipv6,
+                                                                         ProtocolLevel::bacnetApplication, 0,
+                                                                         NetworkNumberQuality::unknown));
+           auto* port = DeviceOf(*host).FindState<BACnetStackNetworkPortIpv6>(6);
+           EXPECT_TRUE(port);
+           if (port) {
+             BACnetStackNetworkPortIpv6::BbmdConfiguration& pending = port->EditPendingBbmdConfiguration();
+             pending.mode = IPMode::bbmd;
+             pending.broadcastDistributionTable = {
+                 {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0xBA, 0xC0},
+                 {0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0},
+                 {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xBA, 0xC0}};
+           }
+           host->Run();
+           host->TakeSent();
+           RunInHost(host->callbacks);
+           return Trial{[host, port] {
+                          if (!port) return;
+                          const SelectedPort selected{6, *port};
+                          ActivatePendingIpv6BbmdConfiguration(DeviceOf(*host), host->callbacks, {&selected, 1});
+                        },
+                        [host, port]() -> std::string {
+                          if (!port) return {};
+                          const auto& table = port->GetActiveBbmdConfiguration().broadcastDistributionTable;
+                          for (const auto& peer : table) {
+                            if (!BACnetStackNetworkPortIpv6::IsMulticast(peer)) continue;
+                            // Kept only where the entries could not be noted, with both peers.
+                            if (table.size() != 3) return "a refused entry stays beside a lost one";
+                          }
+                          if (table.size() < 2) return "a peer is lost from the port's table";
+                          return {};
+                        }};
+         }});
     return operations;
   });
 }
