@@ -115,15 +115,14 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
        [](FakeHost& host) {
          BACnetDatabase& database = host.stack.GetDatabase();
          BACnetDBDevice& device = DeviceOf(host);
-         if (!database.SetPropertyByObjectTypeEnabled(FakeHost::kDevice, ObjectType::analogValue, description, true) ||
-             !database.SetPropertyByObjectTypeWritable(FakeHost::kDevice, ObjectType::analogValue, description, true) ||
-             !device.SetPropertySubscribable(kValue, presentValue, true)) {
-           return false;
-         }
+         bool isSet =
+             database.SetPropertyByObjectTypeEnabled(FakeHost::kDevice, ObjectType::analogValue, description, true);
+         isSet &=
+             database.SetPropertyByObjectTypeWritable(FakeHost::kDevice, ObjectType::analogValue, description, true);
+         isSet &= device.SetPropertySubscribable(kValue, presentValue, true);
          BACnetStackObjectSetting* setting = device.GetObjectTypeSetting(ObjectType::analogValue);
-         if (!setting || !setting->SetPropertyByObjectTypeWritable(ObjectType::analogValue, presentValue, true)) {
-           return false;
-         }
+         if (!setting) return false;
+         (void)setting->SetPropertyByObjectTypeWritable(ObjectType::analogValue, presentValue, true);
          (void)setting->FindProfile(description);
          (void)setting->GetPropertySubscribable(description);
          (void)setting->HasSubscribableProperty();
@@ -141,7 +140,7 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          std::set<PropertyId> required;
          (void)BACnetDBPropertyProfile::GetListOfRequiredProperties(ObjectType::analogValue, required);
          (void)BACnetDBPropertyProfile::GetPropertyProfile(ObjectType::analogValue, presentValue, profile);
-         return true;
+         return isSet;
        },
        [](FakeHost& host) {
          const BACnetDBDevice& device = DeviceOf(host);
@@ -211,7 +210,7 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          (void)device.IsNetworkPortOutOfService(FakeHost::kIpPort, host.callbacks);
          (void)device.MakeNetworkNumbersWritable();
          const NetworkPortActiveValuesGuard guard(device);
-         return device.EnableNetworkPortEthernetProperties(9, NetworkPortParameters{});
+         return device.EnableNetworkPortEthernetProperties(9, {.protocolLevel = ProtocolLevel::physical});
        },
        [](FakeHost& host) {
          return Expect(DeviceOf(host).ObjectExists({ObjectType::networkPort, 9}), "the Ethernet port is missing");
@@ -224,7 +223,7 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          (void)device.FindAlarmAndEventState(kValue);
          (void)device.GetAlarmAndEventObject(kValue);
          for (const auto& entry : device.GetAlarmAndEventObjects()) (void)entry;
-         if (!device.AddAlarmAndEventToPendingQueue(kValue)) return false;
+         (void)device.AddAlarmAndEventToPendingQueue(kValue);
          device.RemoveAlarmAndEventFromPendingQueue(kValue);
          device.AddPendingReliabilityEvaluation(kValue);
          device.QueueEventReevaluation(kOutput);
