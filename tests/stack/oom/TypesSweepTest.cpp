@@ -28,12 +28,13 @@
 #include "stack/types/access/BACnetCredentialAuthenticationFactor.h"
 #include "stack/types/access/BACnetPortPermission.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
-#include "stack/types/authorization/BACnetAuthorizationPolicy.h"
 #include "stack/types/addressing/BACnetDestination.h"
 #include "stack/types/addressing/BACnetHostNPort.h"
 #include "stack/types/addressing/BACnetProcessIdSelection.h"
 #include "stack/types/addressing/BACnetRecipient.h"
 #include "stack/types/addressing/Subordinate.h"
+#include "stack/types/authorization/BACnetAuthorizationPolicy.h"
+#include "stack/types/authorization/BACnetObjectSelector.h"
 #include "stack/types/control/BACnetActionList.h"
 #include "stack/types/control/BACnetChannelValue.h"
 #include "stack/types/control/BACnetColorCommand.h"
@@ -73,6 +74,7 @@
 #include "stack/types/logs/BACnetLogData.h"
 #include "stack/types/logs/BACnetLogDatum.h"
 #include "stack/types/logs/BACnetLogMultipleRecord.h"
+#include "stack/types/logs/BACnetLogRecord.h"
 #include "stack/types/logs/BACnetSingleLogData.h"
 #include "stack/types/metering/BACnetScale.h"
 #include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
@@ -93,6 +95,9 @@
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 #include "stack/types/sc/BACnetSCHubConnection.h"
 #include "stack/types/sc/BACnetSCHubFunctionConnection.h"
+#include "stack/types/tables/BACnetBDTEntry.h"
+#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
+#include "stack/types/tables/BACnetVTSession.h"
 #include "stack/types/time/BACnetCalendarEntry.h"
 #include "stack/types/time/BACnetDailySchedule.h"
 #include "stack/types/time/BACnetDateRange.h"
@@ -100,8 +105,6 @@
 #include "stack/types/time/BACnetSpecialEvent.h"
 #include "stack/types/time/BACnetTimeStamp.h"
 #include "stack/types/time/BACnetTimeValue.h"
-#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
-#include "stack/types/tables/BACnetVTSession.h"
 #include "stack/types/time/BACnetWeekNDay.h"
 #include "support/Hex.h"
 
@@ -111,7 +114,8 @@ namespace {
 class OutOfMemoryOfTypes : public OutOfMemory {};
 
 // Everything that a value shows of itself: validity, octets and marks.
-std::string StateOf(const BACnetObjectBase& value) {
+template <class T>
+std::string StateOf(const T& value) {
   return std::string(value.IsValid() ? "valid " : "invalid ") + ToHex(EncodingOf(value)) + " " + MarksOf(value);
 }
 
@@ -201,6 +205,8 @@ int64_t NumberOf(const BACnetObjectIdentifier& object) {
   return int64_t{static_cast<uint16_t>(object.GetObjectType())} << 32 | object.GetInstance();
 }
 
+int64_t NumberOf(const std::optional<BACnetObjectIdentifier>& object) { return object ? NumberOf(*object) : -1; }
+
 int64_t NumberOf(std::string_view text) { return static_cast<int64_t>(std::hash<std::string_view>()(text)); }
 
 // A value that a maker gives on the stack, taken off it while nothing fails.
@@ -233,7 +239,6 @@ std::unique_ptr<BACnetAbstractSyntaxType> HoldingText() {
   if (container && !container->Emplace<BACnetPrimitiveCharSTRING>(kLongText)) container.reset();
   return container;
 }
-
 
 // Copies
 
@@ -280,11 +285,11 @@ void AddCopying(std::string name, std::vector<Operation>& operations, std::share
     if (!made.IsValid() || StateOf(made) == *expected) return {};
     return "is " + StateOf(made) + " where its source is " + *expected;
   };
-  operations.push_back({name + "'s copy", [=] {
-                          auto copy = std::make_shared<std::optional<T>>();
-                          return Trial{[=] { copy->emplace(*source); },
-                                       [=]() -> std::string { return *copy ? judged(**copy) : ""; }};
-                        }});
+  operations.push_back(
+      {name + "'s copy", [=] {
+         auto copy = std::make_shared<std::optional<T>>();
+         return Trial{[=] { copy->emplace(*source); }, [=]() -> std::string { return *copy ? judged(**copy) : ""; }};
+       }});
   operations.push_back({name + "::operator=", [=] {
                           auto assigned = std::make_shared<T>();
                           return Trial{[=] { *assigned = *source; }, [=] { return judged(*assigned); }};
@@ -302,13 +307,14 @@ std::shared_ptr<const T> Built(const std::function<void(T&)>& build) {
 TEST_F(OutOfMemoryOfTypes, CopiesOfValuesThatHoldStorage) {
   Sweep([] {
     std::vector<Operation> operations;
-    AddCopying<BACnetAddressBinding>("BACnetAddressBinding", operations,
-                                     Built<BACnetAddressBinding>([](auto& value) { value.SetAddressBinding(7, 5, kMac); }));
-    AddCopying<BACnetRecipient>("BACnetRecipient", operations, Built<BACnetRecipient>([](auto& value) {
-                                  value.SetAddress(BACnetAddress(5, kMac));
-                                }));
-    AddCopying<BACnetValueSource>("BACnetValueSource", operations,
-                                  Built<BACnetValueSource>([](auto& value) { value.SetAddress(BACnetAddress(5, kMac)); }));
+    AddCopying<BACnetAddressBinding>("BACnetAddressBinding", operations, Built<BACnetAddressBinding>([](auto& value) {
+                                       value.SetAddressBinding(7, 5, kMac);
+                                     }));
+    AddCopying<BACnetRecipient>("BACnetRecipient", operations,
+                                Built<BACnetRecipient>([](auto& value) { value.SetAddress(BACnetAddress(5, kMac)); }));
+    AddCopying<BACnetValueSource>("BACnetValueSource", operations, Built<BACnetValueSource>([](auto& value) {
+                                    value.SetAddress(BACnetAddress(5, kMac));
+                                  }));
     AddCopying<BACnetDestination>("BACnetDestination", operations);
     AddCopying<BACnetCalendarEntry>("BACnetCalendarEntry", operations,
                                     Built<BACnetCalendarEntry>([](auto& value) { value.SetWeekNDay(5, 2, 3); }));
@@ -329,7 +335,8 @@ TEST_F(OutOfMemoryOfTypes, CopiesOfValuesThatHoldStorage) {
     AddCopying<BACnetWriteAccessSpecification>("BACnetWriteAccessSpecification", operations);
     AddCopying<BACnetCovSubscriptionSpecification>("BACnetCovSubscriptionSpecification", operations);
     AddCopying<BACnetDeviceAddressProxyTableEntry>("BACnetDeviceAddressProxyTableEntry", operations);
-    AddCopying<BACnetSCHubConnection>("BACnetSCHubConnection", operations, Built<BACnetSCHubConnection>([](auto& value) {
+    AddCopying<BACnetSCHubConnection>("BACnetSCHubConnection", operations,
+                                      Built<BACnetSCHubConnection>([](auto& value) {
                                         value.SetConnectionState(SCConnectionState::connected);
                                         value.SetConnectTimestamp(kTime);
                                         value.SetDisconnectTimestamp(kTime);
@@ -370,10 +377,11 @@ TEST_F(OutOfMemoryOfTypes, TimesAndCalendars) {
         Calling<BACnetDateTime>("BACnetDateTime::SetTime", [](auto& value) { return value.SetTime(kNoon); }),
         Calling<BACnetDateTime>("BACnetDateTime::SetTime of no time",
                                 [](auto& value) { return value.SetTime(BACnetPrimitiveTIME()); }),
-        Calling<BACnetDateTime>("BACnetDateTime::SetUnspecified", [](auto& value) {
-          value.SetUnspecified();
-          return true;
-        }),
+        Calling<BACnetDateTime>("BACnetDateTime::SetUnspecified",
+                                [](auto& value) {
+                                  value.SetUnspecified();
+                                  return true;
+                                }),
         Calling<BACnetDateTime>("BACnetDateTime::DateTimeFromTimeT",
                                 [](auto& value) { return value.DateTimeFromTimeT(1'700'000'000, -60); }),
         Calling<BACnetDateTime>("BACnetDateTime::DateTimeFromTimeT before 1900",
@@ -401,20 +409,24 @@ TEST_F(OutOfMemoryOfTypes, TimesAndCalendars) {
         Calling<BACnetWeekNDay>("BACnetWeekNDay::SetValue out of range",
                                 [](auto& value) { return value.SetValue(15, 2, 3); }),
         Calling<BACnetCalendarEntry>("BACnetCalendarEntry::SetDate", [](auto& value) { return value.SetDate(kDate); }),
-        Calling<BACnetCalendarEntry>("BACnetCalendarEntry::SetDateRange",
-                                     [later](auto& value) { return value.SetDateRange(BACnetDateRange(kDate, later)); }),
+        Calling<BACnetCalendarEntry>(
+            "BACnetCalendarEntry::SetDateRange",
+            [later](auto& value) { return value.SetDateRange(BACnetDateRange(kDate, later)); }),
         Calling<BACnetCalendarEntry>("BACnetCalendarEntry::SetWeekNDay",
                                      [](auto& value) { return value.SetWeekNDay(5, 2, 3); }),
         Calling<BACnetCalendarEntry>("BACnetCalendarEntry::SetWeekNDay out of range",
                                      [](auto& value) { return value.SetWeekNDay(5, 9, 3); }),
-        Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetCalendarEntry", [](auto& value) {
-          BACnetCalendarEntry entry;
-          entry.SetWeekNDay(5, 2, 3);
-          return value.SetCalendarEntry(entry);
-        }),
-        Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetCalendarReference and SetEventPriority", [](auto& value) {
-          return value.SetCalendarReference(ObjectType::calendar, 3) && value.SetEventPriority(9);
-        }),
+        Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetCalendarEntry",
+                                    [](auto& value) {
+                                      BACnetCalendarEntry entry;
+                                      entry.SetWeekNDay(5, 2, 3);
+                                      return value.SetCalendarEntry(entry);
+                                    }),
+        Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetCalendarReference and SetEventPriority",
+                                    [](auto& value) {
+                                      return value.SetCalendarReference(ObjectType::calendar, 3) &&
+                                             value.SetEventPriority(9);
+                                    }),
         Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetCalendarReference to no calendar",
                                     [](auto& value) { return value.SetCalendarReference(ObjectType::analogInput, 3); }),
         Calling<BACnetSpecialEvent>("BACnetSpecialEvent::SetEventPriority out of range",
@@ -426,10 +438,8 @@ TEST_F(OutOfMemoryOfTypes, TimesAndCalendars) {
         Reading<BACnetDailySchedule>(
             "BACnetDailySchedule::HasDuplicateTimes and HasUnspecificTime",
             [](auto& value) {
-              value.InsertTimeValueAndTakeControl(
-                  TryMake<BACnetTimeValue>(kNoon, TryMake<BACnetPrimitiveREAL>(21.5f)));
-              value.InsertTimeValueAndTakeControl(
-                  TryMake<BACnetTimeValue>(kNoon, TryMake<BACnetPrimitiveREAL>(18.0f)));
+              value.InsertTimeValueAndTakeControl(TryMake<BACnetTimeValue>(kNoon, TryMake<BACnetPrimitiveREAL>(21.5f)));
+              value.InsertTimeValueAndTakeControl(TryMake<BACnetTimeValue>(kNoon, TryMake<BACnetPrimitiveREAL>(18.0f)));
             },
             [](const auto& value) {
               return Readings{value.HasDuplicateTimes(), value.HasUnspecificTime()};
@@ -454,11 +464,14 @@ TEST_F(OutOfMemoryOfTypes, ReferencesAndAddresses) {
         Calling<BACnetDeviceObjectPropertyReference>(
             "BACnetDeviceObjectPropertyReference::SetDeviceObjectPropertyReference out of range",
             [](auto& value) {
-              return value.SetDeviceObjectPropertyReference(ObjectType::analogInput, 1u << 23, PropertyId::presentValue);
+              return value.SetDeviceObjectPropertyReference(ObjectType::analogInput, 1u << 23,
+                                                            PropertyId::presentValue);
             }),
         Calling<BACnetDeviceObjectPropertyReference>(
             "BACnetDeviceObjectPropertyReference::SetDeviceIdentifier and UpdateDeviceInstance",
-            [](auto& value) { value.SetDeviceObjectPropertyReference(ObjectType::analogInput, 1, PropertyId::presentValue); },
+            [](auto& value) {
+              value.SetDeviceObjectPropertyReference(ObjectType::analogInput, 1, PropertyId::presentValue);
+            },
             [](auto& value) { return value.SetDeviceIdentifier(9) && value.UpdateDeviceInstance(9, 10); }),
         Calling<BACnetDeviceObjectPropertyReference>(
             "BACnetDeviceObjectPropertyReference::SetDeviceIdentifier out of range",
@@ -494,7 +507,8 @@ TEST_F(OutOfMemoryOfTypes, ReferencesAndAddresses) {
                                                     BACnetObjectIdentifier{ObjectType::analogInput, 1},
                                                     PropertyId::presentValue, std::optional<uint32_t>(2)),
         Calling<BACnetObjectPropertyReference>(
-            "BACnetObjectPropertyReference::SetObjectPropertyReference", [](auto& value) {
+            "BACnetObjectPropertyReference::SetObjectPropertyReference",
+            [](auto& value) {
               return value.SetObjectPropertyReference({ObjectType::analogInput, 1}, PropertyId::presentValue, 2);
             }),
         Reading<BACnetObjectPropertyReference>(
@@ -516,15 +530,21 @@ TEST_F(OutOfMemoryOfTypes, ReferencesAndAddresses) {
               const Subordinate subordinate = Subordinate::Of(value);
               return Readings{NumberOf(value.GetDeviceIdentifier()), subordinate.deviceInstance, subordinate.mac};
             }),
-        Calling<BACnetRecipient>("BACnetRecipient::SetDevice", [](auto& value) {
-          return value.SetDevice(BACnetPrimitiveObjectIdentifier(BACnetObjectIdentifier{ObjectType::device, 9}));
-        }),
-        Calling<BACnetRecipient>("BACnetRecipient::SetDevice of no device", [](auto& value) {
-          return value.SetDevice(BACnetPrimitiveObjectIdentifier(BACnetObjectIdentifier{ObjectType::analogInput, 9}));
-        }),
+        Calling<BACnetRecipient>(
+            "BACnetRecipient::SetDevice",
+            [](auto& value) {
+              return value.SetDevice(BACnetPrimitiveObjectIdentifier(BACnetObjectIdentifier{ObjectType::device, 9}));
+            }),
+        Calling<BACnetRecipient>("BACnetRecipient::SetDevice of no device",
+                                 [](auto& value) {
+                                   return value.SetDevice(BACnetPrimitiveObjectIdentifier(
+                                       BACnetObjectIdentifier{ObjectType::analogInput, 9}));
+                                 }),
         Reading<BACnetRecipient>(
             "BACnetRecipient::GetDevice",
-            [](auto& value) { value.SetDevice(BACnetPrimitiveObjectIdentifier(BACnetObjectIdentifier{ObjectType::device, 9})); },
+            [](auto& value) {
+              value.SetDevice(BACnetPrimitiveObjectIdentifier(BACnetObjectIdentifier{ObjectType::device, 9}));
+            },
             [](const auto& value) { return Readings{NumberOf(value.GetDevice())}; }),
         Calling<BACnetDestination>("BACnetDestination::SetRecipientDevice",
                                    [](auto& value) { return value.SetRecipientDevice(9); }),
@@ -533,27 +553,626 @@ TEST_F(OutOfMemoryOfTypes, ReferencesAndAddresses) {
         Reading<BACnetDestination>(
             "BACnetDestination's getters and IsValidDayAndTime", [](auto& value) { value.SetRecipientDevice(9); },
             [](const auto& value) {
-              return Readings{value.GetRecipientDeviceInstance(), static_cast<int64_t>(value.GetRecipientDeviceObjectType()),
+              return Readings{value.GetRecipientDeviceInstance(),
+                              static_cast<int64_t>(value.GetRecipientDeviceObjectType()),
                               value.IsValidDayAndTime(1'700'000'000, 0)};
             }),
-        Calling<BACnetHostAddress>("BACnetHostAddress::SetNone over a name",
-                                   [](auto& value) { value.SetHostAddressName(kLongText); },
-                                   [](auto& value) { return value.SetNone(); }),
+        Calling<BACnetHostAddress>(
+            "BACnetHostAddress::SetNone over a name", [](auto& value) { value.SetHostAddressName(kLongText); },
+            [](auto& value) { return value.SetNone(); }),
         Reading<BACnetHostAddress>(
             "BACnetHostAddress::GetHostAddressName and GetHostAddressNameLength",
             [](auto& value) { value.SetHostAddressName(kLongText); },
             [](const auto& value) {
-              return Readings{NumberOf(value.GetHostAddressName()), static_cast<int64_t>(value.GetHostAddressNameLength())};
+              return Readings{NumberOf(value.GetHostAddressName()),
+                              static_cast<int64_t>(value.GetHostAddressNameLength())};
             }),
-        Calling<BACnetHostNPort>("BACnetHostNPort::SetHostNone and SetPort",
-                                 [](auto& value) { value.SetHostName(kLongText); },
-                                 [](auto& value) { return value.SetHostNone() && value.SetPort(47808); }),
+        Calling<BACnetHostNPort>(
+            "BACnetHostNPort::SetHostNone and SetPort", [](auto& value) { value.SetHostName(kLongText); },
+            [](auto& value) { return value.SetHostNone() && value.SetPort(47808); }),
         Calling<BACnetProcessIdSelection>("BACnetProcessIdSelection::SetProcessIdentifier",
                                           [](auto& value) { return value.SetProcessIdentifier(7); }),
-        Calling<BACnetProcessIdSelection>("BACnetProcessIdSelection::SetNull",
-                                          [](auto& value) { value.SetProcessIdentifier(7); },
-                                          [](auto& value) { return value.SetNull(); }),
+        Calling<BACnetProcessIdSelection>(
+            "BACnetProcessIdSelection::SetNull", [](auto& value) { value.SetProcessIdentifier(7); },
+            [](auto& value) { return value.SetNull(); }),
     };
+  });
+}
+
+// Values of control, logs, lifts and access
+
+TEST_F(OutOfMemoryOfTypes, ControlLogsLiftsAndAccess) {
+  Sweep([] {
+    const BACnetPrimitiveBitSTRING flags(std::vector<bool>{true, false, true, false});
+    const auto real = std::make_shared<BACnetAbstractSyntaxType>();
+    real->Emplace<BACnetPrimitiveREAL>(21.5f);
+    return std::vector<Operation>{
+        Calling<BACnetLightingCommand>("BACnetLightingCommand's setters",
+                                       [](auto& value) {
+                                         return value.SetOperation(LightingOperation::fadeTo) &&
+                                                value.SetTargetLevel(50.0f) && value.SetFadeTime(2000) &&
+                                                value.SetPriority(8);
+                                       }),
+        Calling<BACnetLightingCommand>("BACnetLightingCommand's setters of a ramp and a step",
+                                       [](auto& value) {
+                                         return value.SetOperation(LightingOperation::rampTo) &&
+                                                value.SetRampRate(10.0f) && value.SetStepIncrement(1.0f);
+                                       }),
+        Calling<BACnetLightingCommand>("BACnetLightingCommand's setters out of range",
+                                       [](auto& value) {
+                                         return value.SetTargetLevel(200.0f) || value.SetRampRate(0.0f) ||
+                                                value.SetStepIncrement(500.0f) || value.SetFadeTime(1) ||
+                                                value.SetPriority(17);
+                                       }),
+        Reading<BACnetLightingCommand>(
+            "BACnetLightingCommand::AreFieldsInRange and ParameterRange::Admits",
+            [](auto& value) { value.SetTargetLevel(50.0f); },
+            [](const auto& value) {
+              return Readings{value.AreFieldsInRange(), kLightingLevels.Admits(BACnetPrimitiveREAL(150.0f))};
+            }),
+        Calling<BACnetChannelValue>("BACnetChannelValue::SetConstructedArm",
+                                    [](auto& value) {
+                                      auto command = TryMake<BACnetColorCommand>();
+                                      return command && value.SetConstructedArm(BACnetChannelValue::colorCommand,
+                                                                                std::move(command));
+                                    }),
+        Calling<BACnetAbstractSyntaxType>("BACnetChannelValue::CoerceToDatatype",
+                                          [real](auto& value) {
+                                            return BACnetChannelValue::CoerceToDatatype(
+                                                *real, Datatype::unsignedInteger, value);
+                                          }),
+        Calling<BACnetAbstractSyntaxType>("BACnetChannelValue::CoerceToDatatype to a text",
+                                          [real](auto& value) {
+                                            return BACnetChannelValue::CoerceToDatatype(
+                                                *real, Datatype::characterString, value);
+                                          }),
+        Reading<BACnetColorCommand>(
+            "BACnetColorCommand's getters", [](auto&) {},
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetTargetColorTemperature()), NumberOf(value.GetFadeTime()),
+                              NumberOf(value.GetRampRate()), NumberOf(value.GetStepIncrement())};
+            }),
+        Calling<BACnetPriorityArray>("BACnetPriorityArray::SetPriorityValueAndTakeControl out of range",
+                                     [](auto& value) {
+                                       return value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveREAL>(5.0f),
+                                                                                   BACnetPriorityArray::kSlotCount);
+                                     }),
+        Reading<BACnetPriorityArray>(
+            "BACnetPriorityArray::GetPriorityValue and GetHighestPriorityValue",
+            [](auto& value) { value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveREAL>(5.0f), 8); },
+            [](const auto& value) {
+              return Readings{value.GetPriorityValue(8) != nullptr, value.GetHighestPriorityValue() != nullptr};
+            }),
+        Calling<BACnetPriorityValue>("BACnetPriorityValue::SetPriorityValueAndTakeControl",
+                                     [](auto& value) {
+                                       return value.SetPriorityValueAndTakeControl(
+                                           TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+                                     }),
+        Reading<BACnetPriorityValue>(
+            "BACnetPriorityValue::GetValueDatatype and IsRelinquished",
+            [](auto& value) { value.SetPriorityValueAndTakeControl(TryMake<BACnetPrimitiveREAL>(5.0f)); },
+            [](const auto& value) {
+              return Readings{static_cast<int64_t>(value.GetValueDatatype()), value.IsRelinquished()};
+            }),
+        Calling<BACnetShedLevel>("BACnetShedLevel::SetPercent", [](auto& value) { return value.SetPercent(50); }),
+        Calling<BACnetShedLevel>("BACnetShedLevel::SetLevel", [](auto& value) { return value.SetLevel(3); }),
+        Calling<BACnetShedLevel>("BACnetShedLevel::SetAmount", [](auto& value) { return value.SetAmount(2.5f); }),
+        Calling<BACnetValueSource>("BACnetValueSource::SetNone", [](auto& value) { return value.SetNone(); }),
+        Calling<BACnetValueSource>(
+            "BACnetValueSource::SetObject",
+            [](auto& value) { return value.SetObject(BACnetDeviceObjectReference(9, ObjectType::analogValue, 1)); }),
+        Calling<BACnetValueSource>("BACnetValueSource::SetAddress",
+                                   [](auto& value) { return value.SetAddress(BACnetAddress(5, kMac)); }),
+        Calling<BACnetLogDatum>("BACnetLogDatum::SetTimeChange", [](auto& value) { return value.SetTimeChange(3.5f); }),
+        Calling<BACnetEventLogDatum>("BACnetEventLogDatum::SetTimeChange",
+                                     [](auto& value) { return value.SetTimeChange(3.5f); }),
+        Calling<BACnetLogData>("BACnetLogData::SetTimeChange", [](auto& value) { return value.SetTimeChange(3.5f); }),
+        Reading<BACnetLogData>(
+            "BACnetLogData's getters", [](auto& value) { value.SetTimeChange(3.5f); },
+            [](const auto& value) {
+              return Readings{static_cast<int64_t>(value.GetLogDataSize()), value.GetSingleLogData(0) != nullptr,
+                              value.GetLogStatus() != nullptr, NumberOf(value.GetTimeChange())};
+            }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetBooleanValue",
+                                     [](auto& value) { return value.SetBooleanValue(true); }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetRealValue",
+                                     [](auto& value) { return value.SetRealValue(21.5f); }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetEnumeratedValue",
+                                     [](auto& value) { return value.SetEnumeratedValue(3); }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetUnsignedValue",
+                                     [](auto& value) { return value.SetUnsignedValue(7); }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetIntegerValue",
+                                     [](auto& value) { return value.SetIntegerValue(-7); }),
+        Calling<BACnetSingleLogData>("BACnetLoggedValue::SetNullValue",
+                                     [](auto& value) { return value.SetNullValue(); }),
+        Calling<BACnetSingleLogData>(
+            "BACnetLoggedValue::SetFailure",
+            [](auto& value) { return value.SetFailure(ErrorClass::property, ErrorCode::unknownProperty); }),
+        Calling<BACnetLogRecord>("BACnetLogRecord::SetLogRecord of a failure",
+                                 [](auto& value) {
+                                   return value.SetLogRecord(
+                                       kTime, BACnetLogDatum(ErrorClass::property, ErrorCode::unknownProperty));
+                                 }),
+        Calling<BACnetEventLogRecord>("BACnetEventLogRecord::SetTimestamp",
+                                      [](auto& value) { return value.SetTimestamp(kTime); }),
+        Making<BACnetLogMultipleRecord>("BACnetLogMultipleRecord's constructor",
+                                        [] {
+                                          auto data = TryMake<BACnetLogData>(3.5f);
+                                          return TryMake<BACnetLogMultipleRecord>(1'700'000'000, std::move(data), 0);
+                                        }),
+        Calling<BACnetLogMultipleRecord>("BACnetLogMultipleRecord::SetLogMultipleRecordAndTakeControl",
+                                         [flags](auto& value) {
+                                           return value.SetLogMultipleRecordAndTakeControl(
+                                               1'700'000'000, TryMake<BACnetLogData>(flags), 0);
+                                         }),
+        Constructing<BACnetLandingCall>("BACnetLandingCall's constructors", uint8_t{2}, LiftCarDirection::up),
+        Constructing<BACnetLandingDoor>("BACnetLandingDoor's constructors", uint8_t{2}, DoorStatus::closed),
+        Calling<BACnetLandingCallStatus>(
+            "BACnetLandingCallStatus::SetDirection and SetDestination",
+            [](auto& value) { value = *BACnetLandingCallStatus::CreateWithDestination(3, 7, kLongText); },
+            [](auto& value) { return value.SetDirection(LiftCarDirection::down) && value.SetDestination(4); }),
+        Calling<BACnetAccessRule>("BACnetAccessRule::SetTimeRange and SetLocation",
+                                  [](auto& value) {
+                                    return value.SetTimeRange(BACnetDeviceObjectPropertyReference(
+                                               ObjectType::schedule, 1, PropertyId::presentValue)) &&
+                                           value.SetLocation(BACnetDeviceObjectReference(9, ObjectType::accessZone, 1));
+                                  }),
+        Calling<BACnetAssignedAccessRights>("BACnetAssignedAccessRights::SetAssignedAccessRights",
+                                            [](auto& value) {
+                                              return value.SetAssignedAccessRights(
+                                                  BACnetDeviceObjectReference(9, ObjectType::accessRights, 1));
+                                            }),
+        Calling<BACnetAuthenticationFactor>(
+            "BACnetAuthenticationFactor::SetFormatType and SetFormatClass", [](auto& value) { value.SetValue(kUuid); },
+            [](auto& value) {
+              return value.SetFormatType(AuthenticationFactorType::simpleNumber16) && value.SetFormatClass(3);
+            }),
+        Calling<BACnetAuthenticationFactorFormat>("BACnetAuthenticationFactorFormat's setters",
+                                                  [](auto& value) {
+                                                    return value.SetFormatType(AuthenticationFactorType::custom) &&
+                                                           value.SetVendorId(7) && value.SetVendorFormat(3);
+                                                  }),
+        Reading<BACnetAuthenticationFactorFormat>(
+            "BACnetAuthenticationFactorFormat's getters",
+            [](auto& value) {
+              value.SetFormatType(AuthenticationFactorType::custom);
+              value.SetVendorId(7);
+              value.SetVendorFormat(3);
+            },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetVendorId()), NumberOf(value.GetVendorFormat())};
+            }),
+        Constructing<BACnetPortPermission>("BACnetPortPermission's constructors", uint8_t{2}, true),
+        Calling<BACnetPortPermission>("BACnetPortPermission::SetEnabled",
+                                      [](auto& value) { return value.SetEnabled(false); }),
+    };
+  });
+}
+
+// Properties, subscriptions, tables, connections and the values of every object
+
+TEST_F(OutOfMemoryOfTypes, PropertiesTablesAndConnections) {
+  Sweep([] {
+    const auto iAm = std::make_shared<BACnetIAmRequest>();
+    {
+      BACnetStackErrorContainer error;
+      iAm->Decode(Hex("C4 02 00 00 07 22 05 C4 91 00 21 07"), error);
+    }
+    const auto failed = std::make_shared<BACnetSCFailedConnectionRequest>();
+    failed->SetTimestamp(1'700'000'000);
+    failed->SetPeerVmac(kVmac);
+    failed->SetErrorDetails(kLongText + kLongText);
+    return std::vector<Operation>{
+        Constructing<BACnetPropertyReference>("BACnetPropertyReference's constructors", PropertyId::priorityArray,
+                                              std::optional<uint32_t>(3)),
+        Calling<BACnetPropertyReference>(
+            "BACnetPropertyReference::SetPropertyReference",
+            [](auto& value) { return value.SetPropertyReference(PropertyId::presentValue, 2); }),
+        Reading<BACnetPropertyReference>(
+            "BACnetPropertyReference::GetPropertyArrayIndex",
+            [](auto& value) { value.SetPropertyReference(PropertyId::presentValue, 2); },
+            [](const auto& value) { return Readings{NumberOf(value.GetPropertyArrayIndex())}; }),
+        Calling<BACnetPropertyValue>(
+            "BACnetPropertyValue::SetPropertyValue",
+            [](auto& value) { return value.SetPropertyValue(PropertyId::description, HoldingText(), {}, 8); }),
+        Calling<BACnetPropertyValue>("BACnetPropertyValue::SetValue and SetPropertyIdentifier",
+                                     [](auto& value) {
+                                       return value.SetPropertyIdentifier(PropertyId::presentValue) &&
+                                              value.SetValue(Holding(21.5f));
+                                     }),
+        Reading<BACnetPropertyValue>(
+            "BACnetPropertyValue::GetPriority and GetPropertyArrayIndex",
+            [](auto& value) { value.SetPropertyValue(PropertyId::presentValue, Holding(21.5f), 2, 8); },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetPriority()), NumberOf(value.GetPropertyArrayIndex())};
+            }),
+        Constructing<BACnetReadAccessResult>("BACnetReadAccessResult's constructors", ObjectType::analogInput, 1u),
+        Calling<BACnetReadAccessResult>("BACnetReadAccessResult::SetObjectIdentifier",
+                                        [](auto& value) {
+                                          return value.SetObjectIdentifier({ObjectType::analogInput, 1});
+                                        }),
+        Constructing<BACnetReadAccessSpecification>("BACnetReadAccessSpecification's constructors",
+                                                    ObjectType::analogInput, 1u),
+        Calling<BACnetReadAccessSpecification>("BACnetReadAccessSpecification::SetObjectIdentifier",
+                                               [](auto& value) {
+                                                 return value.SetObjectIdentifier({ObjectType::analogInput, 1});
+                                               }),
+        Reading<BACnetReadAccessSpecification>(
+            "BACnetReadAccessSpecification and BACnetReadAccessResult::GetObjectIdentifier",
+            [](auto& value) {
+              value.SetObjectIdentifier({ObjectType::analogInput, 1});
+            },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetObjectIdentifier()),
+                              NumberOf(BACnetReadAccessResult(ObjectType::analogInput, 2).GetObjectIdentifier())};
+            }),
+        Calling<BACnetListOfReadAccessSpecifications>(
+            "BACnetListOfReadAccessSpecifications::Insert of a new object",
+            [](auto& value) { return value.Insert(ObjectType::analogInput, 1, PropertyId::presentValue); }),
+        Calling<BACnetListOfReadAccessSpecifications>(
+            "BACnetListOfReadAccessSpecifications::Insert into an object's entry",
+            [](auto& value) { value.Insert(ObjectType::analogInput, 1, PropertyId::presentValue); },
+            [](auto& value) { return value.Insert(ObjectType::analogInput, 1, PropertyId::priorityArray, 3); }),
+        Calling<BACnetListOfReadAccessSpecifications>(
+            "BACnetListOfReadAccessSpecifications::Insert out of range",
+            [](auto& value) { return value.Insert(ObjectType::analogInput, 1u << 23, PropertyId::presentValue); }),
+        Calling<BACnetReadResult>(
+            "BACnetReadResult::SetReadResult of a value",
+            [](auto& value) { return value.SetReadResult(PropertyId::description, HoldingText()); }),
+        Calling<BACnetReadResult>("BACnetReadResult::SetReadResult of an error",
+                                  [](auto& value) {
+                                    return value.SetReadResult(
+                                        PropertyId::units,
+                                        BACnetError(ErrorClass::property, ErrorCode::unknownProperty), 2);
+                                  }),
+        Calling<BACnetReadResult>(
+            "BACnetReadResult::SetPropertyValue",
+            [](auto& value) {
+              value.SetReadResult(PropertyId::units, BACnetError(ErrorClass::property, ErrorCode::unknownProperty));
+            },
+            [](auto& value) { return value.SetPropertyValue(HoldingText()); }),
+        Reading<BACnetReadResult>(
+            "BACnetReadResult::GetPropertyArrayIndex and HasPropertyValue",
+            [](auto& value) { value.SetReadResult(PropertyId::presentValue, Holding(21.5f), 2); },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetPropertyArrayIndex()), value.HasPropertyValue()};
+            }),
+        Calling<BACnetObjectSpecifier>(
+            "BACnetObjectSpecifier::SetObjectIdentifier",
+            [](auto& value) { return value.SetObjectIdentifier(ObjectType::analogInput, 1); }),
+        Reading<BACnetObjectSpecifier>(
+            "BACnetObjectSpecifier's getters",
+            [](auto& value) { value.SetObjectIdentifier(ObjectType::analogInput, 1); },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetObjectType()), NumberOf(value.GetObjectIdentifierType()),
+                              NumberOf(value.GetObjectIdentifierInstance())};
+            }),
+        Constructing<BACnetError>("BACnetError's constructors", ErrorClass::property, ErrorCode::unknownProperty),
+        Calling<BACnetError>("BACnetError::SetError",
+                             [](auto& value) { return value.SetError(ErrorClass::object, ErrorCode::unknownObject); }),
+        Calling<BACnetHealth>("BACnetHealth's setters",
+                              [](auto& value) {
+                                return value.SetTimestamp(kTime) &&
+                                       value.SetResult(ErrorClass::property, ErrorCode::valueOutOfRange) &&
+                                       value.SetProperty(PropertyId::presentValue);
+                              }),
+        Calling<BACnetHealth>("BACnetHealth::SetTimestamp of no time",
+                              [](auto& value) { return value.SetTimestamp(BACnetDateTime()); }),
+        Reading<BACnetOptionalCharacterString>(
+            "BACnetOptionalBase::IsValue and GetValue", [](auto&) {},
+            [](const auto& value) {
+              const BACnetOptionalBase& optional = value;
+              return Readings{optional.IsValue(), optional.GetValue().IsValid()};
+            }),
+        Calling<BACnetCovReference>(
+            "BACnetCovReference::SetCovReference",
+            [](auto& value) { return value.SetCovReference(PropertyId::presentValue, 2, 0.5f, true); }),
+        Constructing<BACnetCovReference>("BACnetCovReference's constructors", PropertyId::presentValue,
+                                         std::optional<uint32_t>(2), std::optional<float>(0.5f), true),
+        Reading<BACnetCovReference>(
+            "BACnetCovReference::GetCovIncrement",
+            [](auto& value) { value.SetCovReference(PropertyId::presentValue, 2, 0.5f, true); },
+            [](const auto& value) { return Readings{NumberOf(value.GetCovIncrement())}; }),
+        Calling<BACnetCovSubscriptionSpecification>("BACnetCovSubscriptionSpecification::SetObjectIdentifier",
+                                                    [](auto& value) {
+                                                      return value.SetObjectIdentifier({ObjectType::analogInput, 1});
+                                                    }),
+        Reading<BACnetCovSubscriptionSpecification>(
+            "BACnetCovSubscriptionSpecification::GetObjectIdentifier",
+            [](auto& value) {
+              value.SetObjectIdentifier({ObjectType::analogInput, 1});
+            },
+            [](const auto& value) { return Readings{NumberOf(value.GetObjectIdentifier())}; }),
+        Reading<BACnetCOVSubscription>(
+            "BACnetCOVSubscription::GetCovIncrement", [](auto&) {},
+            [](const auto& value) { return Readings{NumberOf(value.GetCovIncrement())}; }),
+        Calling<BACnetEventNotificationSubscription>("BACnetEventNotificationSubscription::SetTimeRemaining",
+                                                     [](auto& value) { return value.SetTimeRemaining(30); }),
+        Reading<BACnetEventNotificationSubscription>(
+            "BACnetEventNotificationSubscription::MatchesListEntry", [](auto& value) { value.SetTimeRemaining(30); },
+            [](const auto& value) { return Readings{value.MatchesListEntry(BACnetEventNotificationSubscription())}; }),
+        Calling<BACnetDeviceAddressProxyTableEntry>("BACnetDeviceAddressProxyTableEntry's setters",
+                                                    [iAm](auto& value) {
+                                                      return value.SetAddress(BACnetAddress(5, kMac)) &&
+                                                             value.SetIAm(*iAm) && value.SetLastIAmTime(kTime) &&
+                                                             value.UpdateValid();
+                                                    }),
+        Reading<BACnetBDTEntry>(
+            "BACnetBDTEntry::GetBbmdHostName and GetBbmdHostNameLength",
+            [](auto& value) { value.SetBbmdAddressName(kLongText, 47808); },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetBbmdHostName()), static_cast<int64_t>(value.GetBbmdHostNameLength())};
+            }),
+        Calling<BACnetSCHubConnection>("BACnetSCHubConnection's setters",
+                                       [](auto& value) {
+                                         return value.SetConnectionState(SCConnectionState::disconnectedWithErrors) &&
+                                                value.SetError(ErrorClass::communication,
+                                                               ErrorCode::tcpConnectionRefused) &&
+                                                value.SetConnectTimestamp(kTime) && value.SetDisconnectTimestamp(kTime);
+                                       }),
+        Reading<BACnetSCHubConnection>(
+            "BACnetSCConnectionStatus::GetErrorDetails and GetUnspecifiedDateTime",
+            [](auto& value) {
+              value.SetConnectionState(SCConnectionState::disconnectedWithErrors);
+              value.SetErrorDetails(kLongText);
+            },
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetErrorDetails()),
+                              BACnetSCConnectionStatus::GetUnspecifiedDateTime().IsValid()};
+            }),
+        Calling<BACnetSCDirectConnection>(
+            "BACnetSCDirectConnection::SetConnectionState",
+            [](auto& value) { return value.SetConnectionState(SCConnectionState::connected); }),
+        Calling<BACnetSCDirectConnection>("BACnetSCDirectConnection::SetPeerVmac",
+                                          [](auto& value) { return value.SetPeerVmac(kVmac); }),
+        Calling<BACnetSCDirectConnection>("BACnetSCDirectConnection::SetPeerUuid",
+                                          [](auto& value) { return value.SetPeerUuid(kUuid); }),
+        Calling<BACnetSCDirectConnection>("BACnetSCDirectConnection::SetPeerVmac of a UUID",
+                                          [](auto& value) { return value.SetPeerVmac(kUuid); }),
+        Calling<BACnetSCFailedConnectionRequest>("BACnetSCFailedConnectionRequest::SetTimestamp and SetError",
+                                                 [](auto& value) {
+                                                   return value.SetTimestamp(1'700'000'000) &&
+                                                          value.SetError(ErrorClass::communication,
+                                                                         ErrorCode::tcpConnectionRefused);
+                                                 }),
+        Calling<BACnetSCFailedConnectionRequest>("BACnetSCFailedConnectionRequest::SetPeerVmac",
+                                                 [](auto& value) { return value.SetPeerVmac(kVmac); }),
+        Calling<BACnetSCFailedConnectionRequest>("BACnetSCFailedConnectionRequest::SetPeerUuid",
+                                                 [](auto& value) { return value.SetPeerUuid(kUuid); }),
+        Calling<BACnetSCFailedConnectionRequest>(
+            "BACnetSCFailedConnectionRequest::operator= over details",
+            [](auto& value) {
+              value.SetPeerUuid(kUuid);
+              value.SetErrorDetails(kLongText);
+            },
+            [failed](auto& value) {
+              value = *failed;
+              return value.IsValid();
+            }),
+        Calling<BACnetSCHubFunctionConnection>("BACnetSCHubFunctionConnection's setters",
+                                               [](auto& value) {
+                                                 const bool isSet =
+                                                     value.SetConnectionState(SCConnectionState::connected) &&
+                                                     value.SetConnectTimestamp(kTime) &&
+                                                     value.SetDisconnectTimestamp(kTime);
+                                                 value.SetAsValid();
+                                                 return isSet;
+                                               }),
+        Reading<BACnetScale>(
+            "BACnetScale's getters", [](auto&) {},
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetFloatScale()), NumberOf(value.GetIntegerScale())};
+            }),
+    };
+  });
+}
+
+// Event, fault and notification parameters: each family's factory for every code, its wrapper's setter, and the
+// setters of the arms that hold values of their own
+
+TEST_F(OutOfMemoryOfTypes, EventFaultAndNotificationParameters) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    // Each code that a family has an arm for.
+    for (unsigned code = 0; code <= 26; ++code) {
+      const std::string number = std::to_string(code);
+      const auto type = static_cast<uint8_t>(code);
+      if (BACnetEventParameterBase::BACnetEventParameterFactory(type)) {
+        operations.push_back(Making<BACnetEventParameterBase>(
+            "BACnetEventParameterBase::BACnetEventParameterFactory of " + number,
+            [type] { return BACnetEventParameterBase::BACnetEventParameterFactory(type); }));
+      }
+      if (BACnetFaultParameterBase::BACnetFaultParameterFactory(type)) {
+        operations.push_back(Making<BACnetFaultParameterBase>(
+            "BACnetFaultParameterBase::BACnetFaultParameterFactory of " + number,
+            [type] { return BACnetFaultParameterBase::BACnetFaultParameterFactory(type); }));
+      }
+      if (BACnetNotificationParametersBase::BACnetNotificationParametersFactory(type)) {
+        operations.push_back(Making<BACnetNotificationParametersBase>(
+            "BACnetNotificationParametersBase::BACnetNotificationParametersFactory of " + number,
+            [type] { return BACnetNotificationParametersBase::BACnetNotificationParametersFactory(type); }));
+      }
+    }
+    const auto extended = [] {
+      auto parameter = TryMake<BACnetEventParameterExtendedParameter>();
+      if (parameter) parameter->SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+      return parameter;
+    };
+    // A value that a setter takes, made before the call.
+    const auto given = std::make_shared<std::unique_ptr<BACnetAbstractSyntaxType>>();
+    const auto aReference = [] {
+      return TryMake<BACnetDeviceObjectPropertyReference>(ObjectType::analogInput, 1, PropertyId::presentValue);
+    };
+    const std::vector<Operation> setters = {
+        Calling<BACnetEventParameter>(
+            "BACnetEventParameter::SetParameterAndTakeControl",
+            [](auto& value) {
+              return value.SetParameterAndTakeControl(
+                  BACnetEventParameterBase::BACnetEventParameterFactory(static_cast<uint8_t>(EventType::none)));
+            }),
+        Reading<BACnetEventParameter>(
+            "BACnetEventParameterBase::GetEventType and ParameterArmBase::GetChoiceNumber", [](auto&) {},
+            [](const auto&) {
+              const BACnetEventParameterNone none;
+              const ParameterArmBase& arm = none;
+              return Readings{static_cast<int64_t>(none.GetEventType()), arm.GetChoiceNumber()};
+            }),
+        Calling<BACnetEventParameterExtended>(
+            "BACnetEventParameterExtended::SetExtendedEventType and ExtendedArm::SetVendorId",
+            [](auto& value) { return value.SetVendorId(7) && value.SetExtendedEventType(3); }),
+        Reading<BACnetEventParameterExtended>(
+            "ExtendedArm::GetParameterCount, GetParameterAt and AreAllParametersValid",
+            [extended](auto& value) {
+              value.SetVendorId(7);
+              value.SetExtendedEventType(3);
+              value.InsertParameterAndTakeControl(extended());
+            },
+            [](const auto& value) {
+              return Readings{static_cast<int64_t>(value.GetParameterCount()), value.GetParameterAt(0) != nullptr,
+                              value.AreAllParametersValid()};
+            }),
+        Calling<BACnetEventParameterExtendedParameter>(
+            "BACnetEventParameterExtendedParameter::SetPrimitiveAndTakeControl",
+            [](auto& value) {
+              return value.SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+            }),
+        Calling<BACnetEventParameterExtendedParameter>(
+            "BACnetEventParameterExtendedParameter::SetReferenceAndTakeControl",
+            [aReference](auto& value) { return value.SetReferenceAndTakeControl(aReference()); }),
+        Calling<BACnetFaultParameter>("BACnetFaultParameter::SetParameterAndTakeControl",
+                                      [](auto& value) {
+                                        return value.SetParameterAndTakeControl(
+                                            BACnetFaultParameterBase::BACnetFaultParameterFactory(
+                                                static_cast<uint8_t>(FaultType::faultCharacterstring)));
+                                      }),
+        Reading<BACnetFaultParameter>(
+            "BACnetFaultParameterBase::GetFaultType", [](auto&) {},
+            [](const auto&) { return Readings{static_cast<int64_t>(BACnetFaultParameterNone().GetFaultType())}; }),
+        Constructing<BACnetFaultParameterFaultCharacterstring>(
+            "BACnetFaultParameterFaultCharacterstring's constructor"),
+        Constructing<BACnetFaultParameterFaultState>("BACnetFaultParameterFaultState's constructor"),
+        Constructing<BACnetFaultParameterNone>("BACnetFaultParameterNone's constructor"),
+        Constructing<BACnetEventParameterNone>("BACnetEventParameterNone's constructor"),
+        Calling<BACnetFaultParameterFaultExtended>(
+            "BACnetFaultParameterFaultExtended::SetExtendedFaultType",
+            [](auto& value) { return value.SetVendorId(7) && value.SetExtendedFaultType(3); }),
+        Calling<BACnetFaultParameterFaultLifeSafety>("BACnetFaultParameterFaultLifeSafety::SetModePropertyReference",
+                                                     [](auto& value) {
+                                                       return value.SetModePropertyReference(
+                                                           ObjectType::lifeSafetyPoint, 1, PropertyId::mode, {}, 9);
+                                                     }),
+        Calling<BACnetFaultParameterFaultListed>("BACnetFaultParameterFaultListed::SetFaultListReference",
+                                                 [](auto& value) {
+                                                   return value.SetFaultListReference(ObjectType::analogValue, 1,
+                                                                                      PropertyId::presentValue);
+                                                 }),
+        Calling<BACnetFaultParameterFaultStatusFlags>("BACnetFaultParameterFaultStatusFlags::SetStatusFlagsReference",
+                                                      [](auto& value) {
+                                                        return value.SetStatusFlagsReference(ObjectType::analogValue, 1,
+                                                                                             PropertyId::statusFlags);
+                                                      }),
+        Calling<BACnetFaultParameterFaultOutOfRange>("BACnetFaultParameterFaultOutOfRange::UpdateValidity",
+                                                     [](auto& value) {
+                                                       value.minNormalValue.SetReal(0.0f);
+                                                       value.maxNormalValue.SetReal(100.0f);
+                                                       return value.UpdateValidity();
+                                                     }),
+        Calling<BACnetFaultParameterFaultOutOfRangeValue>("BACnetFaultParameterFaultOutOfRangeValue::SetReal",
+                                                          [](auto& value) { return value.SetReal(1.5f); }),
+        Calling<BACnetFaultParameterFaultOutOfRangeValue>("BACnetFaultParameterFaultOutOfRangeValue::SetUnsigned",
+                                                          [](auto& value) { return value.SetUnsigned(7); }),
+        Calling<BACnetFaultParameterFaultOutOfRangeValue>("BACnetFaultParameterFaultOutOfRangeValue::SetDouble",
+                                                          [](auto& value) { return value.SetDouble(1.5); }),
+        Calling<BACnetFaultParameterFaultOutOfRangeValue>("BACnetFaultParameterFaultOutOfRangeValue::SetInteger",
+                                                          [](auto& value) { return value.SetInteger(-7); }),
+        Reading<BACnetFaultParameterFaultOutOfRangeValue>(
+            "BACnetFaultParameterFaultOutOfRangeValue::GetNumber", [](auto& value) { value.SetDouble(1.5); },
+            [](const auto& value) { return Readings{value.GetNumber() != nullptr}; }),
+        Calling<BACnetNotificationParameters>(
+            "BACnetNotificationParameters::SetNotificationParametersAndTakeControl",
+            [](auto& value) {
+              return value.SetNotificationParametersAndTakeControl(
+                  BACnetNotificationParametersBase::BACnetNotificationParametersFactory(
+                      static_cast<uint8_t>(EventType::changeOfReliability)));
+            }),
+        Reading<BACnetNotificationParameters>(
+            "BACnetNotificationParametersBase::GetEventType", [](auto&) {},
+            [](const auto&) {
+              return Readings{static_cast<int64_t>(BACnetNotificationParametersChangeOfReliability().GetEventType())};
+            }),
+        Calling<BACnetNotificationParametersChangeOfReliability>(
+            "BACnetNotificationParametersChangeOfReliability::SetReliability and ClearPropertyValues",
+            [](auto& value) { return value.SetReliability(Reliability::overRange) && value.ClearPropertyValues(); }),
+        Calling<BACnetNotificationParametersChangeOfStatusFlags>(
+            "BACnetNotificationParametersChangeOfStatusFlags::SetPresentValueAndTakeControl",
+            [given](auto&) { *given = HoldingText(); },
+            [given](auto& value) { return value.SetPresentValueAndTakeControl(std::move(*given)); }),
+        Calling<BACnetNotificationParametersChangeOfStatusFlags>(
+            "BACnetNotificationParametersChangeOfStatusFlags::SetReferencedFlags",
+            [](auto& value) { return value.SetReferencedFlags(true, false, false, false); }),
+        Calling<BACnetNotificationParametersCommandFailure>(
+            "BACnetNotificationParametersCommandFailure::SetCommandValueAndTakeControl",
+            [given](auto&) { *given = HoldingText(); },
+            [given](auto& value) { return value.SetCommandValueAndTakeControl(std::move(*given)); }),
+        Calling<BACnetNotificationParametersCommandFailure>(
+            "BACnetNotificationParametersCommandFailure::SetFeedbackValueAndTakeControl",
+            [](auto& value) { return value.SetFeedbackValueAndTakeControl(Holding(21.5f)); }),
+        Calling<BACnetNotificationParametersCommandFailure>(
+            "BACnetNotificationParametersCommandFailure::SetStatusFlags",
+            [](auto& value) { return value.SetStatusFlags(true, false, false, false); }),
+        Calling<BACnetNotificationParametersExtended>(
+            "BACnetNotificationParametersExtended::SetExtendedEventType",
+            [](auto& value) { return value.SetVendorId(7) && value.SetExtendedEventType(3); }),
+        Calling<BACnetNotificationParametersExtendedParameter>(
+            "BACnetNotificationParametersExtendedParameter::SetPrimitiveAndTakeControl",
+            [](auto& value) {
+              return value.SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText));
+            }),
+        Calling<BACnetNotificationParametersExtendedParameter>(
+            "BACnetNotificationParametersExtendedParameter::SetPropertyValueAndTakeControl",
+            [](auto& value) {
+              auto propertyValue = TryMake<BACnetDeviceObjectPropertyValue>();
+              return value.SetPropertyValueAndTakeControl(std::move(propertyValue));
+            }),
+        Reading<BACnetNotificationParametersChangeOfReliability>(
+            "HasOutOfRangeDateOrTime of the arms that hold any value", [](auto&) {},
+            [](const auto& value) {
+              return Readings{value.HasOutOfRangeDateOrTime(),
+                              BACnetNotificationParametersChangeOfStatusFlags().HasOutOfRangeDateOrTime(),
+                              BACnetNotificationParametersCommandFailure().HasOutOfRangeDateOrTime(),
+                              BACnetNotificationParametersExtended().HasOutOfRangeDateOrTime() +
+                                  BACnetNotificationParametersExtendedParameter().HasOutOfRangeDateOrTime()};
+            }),
+        Reading<BACnetNotificationParametersChangeOfDiscreteValueNewValue>(
+            "BACnetNotificationParametersChangeOfDiscreteValueNewValue::AreAllParametersValid",
+            [](auto& value) { value.SetPrimitiveAndTakeControl(TryMake<BACnetPrimitiveCharSTRING>(kLongText)); },
+            [](const auto& value) { return Readings{value.AreAllParametersValid()}; }),
+        Calling<BACnetPropertyStates>("BACnetPropertyStates::SetBooleanValue",
+                                      [](auto& value) { return value.SetBooleanValue(true); }),
+        Calling<BACnetEventSummary>(
+            "BACnetEventSummary::SetEventTimestamp",
+            [](auto& value) { return value.SetEventTimestamp(BACnetTimeStamp(kDate, kNoon), 1); }),
+        Calling<BACnetEventSummary>(
+            "BACnetEventSummary::SetEventTimestamp of no transition",
+            [](auto& value) { return value.SetEventTimestamp(BACnetTimeStamp(kDate, kNoon), 3); }),
+        Reading<BACnetEventSummary>(
+            "BACnetEventSummary::GetObjectIdentifier", [](auto&) {},
+            [](const auto& value) { return Readings{NumberOf(value.GetObjectIdentifier())}; }),
+        Reading<BACnetObjectSelector>(
+            "BACnetObjectSelector::GetObject", [](auto&) {},
+            [](const auto& value) { return Readings{NumberOf(value.GetObject())}; }),
+        Reading<BACnetPropertyAccessResult>(
+            "BACnetPropertyAccessResult's getters", [](auto&) {},
+            [](const auto& value) {
+              return Readings{NumberOf(value.GetObjectIdentifier()), NumberOf(value.GetPropertyArrayIndex()),
+                              NumberOf(value.GetDeviceIdentifier())};
+            }),
+        Reading<BACnetWriteAccessSpecification>(
+            "BACnetWriteAccessSpecification::GetObjectIdentifier", [](auto&) {},
+            [](const auto& value) { return Readings{NumberOf(value.GetObjectIdentifier())}; }),
+    };
+    operations.insert(operations.end(), setters.begin(), setters.end());
+    return operations;
   });
 }
 
