@@ -2,6 +2,9 @@
 
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/BACnetConstructed.h"
 #include "stack/encoding/codec/FieldCodec.h"
@@ -23,6 +26,23 @@ T& AssignWhole(T& target, const T& source, CopyMembers&& copyMembers, const LogS
   target.SetValid(false);
   site.Error("Out of memory");
   return target;
+}
+
+// Appends a copy of `value` to `values`: false, with `values` as they were, when memory cannot hold the copy whole.
+template <class T>
+bool AppendWhole(std::vector<T>& values, const T& value) {
+  if (!TryAllocate([&] { values.push_back(value); })) return false;
+  if (values.back().IsValid() || !value.IsValid()) return true;
+  values.pop_back();
+  return false;
+}
+
+// Makes `copy` a copy of `values`: false when memory cannot hold it whole.
+template <class T>
+bool CopyWhole(std::vector<T>& copy, const std::vector<T>& values) {
+  return TryAllocate([&] { copy = values; }) && std::ranges::equal(copy, values, [](const T& made, const T& value) {
+           return made.IsValid() == value.IsValid();
+         });
 }
 
 }  // namespace QVRBACnetStack
