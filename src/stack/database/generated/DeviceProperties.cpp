@@ -11,6 +11,7 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/RemoveListEntries.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -108,7 +109,7 @@ static PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, c
       return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "SetTimeSynchronizationRecipients: element [%u] is not a BACnetRecipient", position);
     }
-    if (!TryAllocate([&] { written.push_back(*recipient); })) return Abort(write.error, AbortReason::outOfResources);
+    if (!AppendWhole(written, *recipient)) return Abort(write.error, AbortReason::outOfResources);
   }
   recipients = std::move(written);
   return PropertyResult::served;
