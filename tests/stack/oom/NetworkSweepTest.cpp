@@ -8,35 +8,36 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/log/BACnetStackLog.h"
+#include "stack/network/BACnetLearnedRouteCache.h"
 #include "stack/network/BACnetNPDU.h"
+#include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/BACnetNetworkParameters.h"
+#include "stack/network/BACnetPacket.h"
+#include "stack/network/BACnetSourceRateLimiter.h"
+#include "stack/network/LocalNetworkPorts.h"
 #include "stack/network/messages/FixedMessages.h"
 #include "stack/network/messages/FreeFormMessages.h"
 #include "stack/network/messages/NetworkListMessages.h"
 #include "stack/network/messages/RoutingTableMessages.h"
 #include "stack/network/router/BACnetPhysicalRouter.h"
-#include "stack/network/BACnetLearnedRouteCache.h"
-#include "stack/network/BACnetPacket.h"
-#include "stack/network/BACnetSourceRateLimiter.h"
 #include "stack/network/router/BACnetVirtualRouter.h"
 #include "stack/network/router/RouterClock.h"
-#include "stack/services/discovery/BACnetWhoIsRequest.h"
-#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
-#include "stack/network/LocalNetworkPorts.h"
-#include "stack/types/addressing/BACnetAddress.h"
-#include "stack/network/BACnetNetworkLayer.h"
-#include "stack/database/BACnetDBDevice.h"
-#include "stack/database/DeviceTables.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/RouterInSweep.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/types/addressing/BACnetAddress.h"
+#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -180,9 +181,9 @@ Operation EncodingNpdu(const std::string& name, const Octets8& octets) {
   const Octets8 body = message ? EncodingOf(*message) : Octets8{};
   return {name + ", encoded", [=] {
             // The rooms: the NPDU's and one octet less, the message's with room to spare, one octet less and none.
-            auto rooms = std::make_shared<std::vector<Octets8>>(std::vector<Octets8>{
-                Octets8(whole.size()), Octets8(whole.empty() ? 0 : whole.size() - 1), Octets8(body.size() + 8),
-                Octets8(body.empty() ? 0 : body.size() - 1), Octets8()});
+            auto rooms = std::make_shared<std::vector<Octets8>>(
+                std::vector<Octets8>{Octets8(whole.size()), Octets8(whole.empty() ? 0 : whole.size() - 1),
+                                     Octets8(body.size() + 8), Octets8(body.empty() ? 0 : body.size() - 1), Octets8()});
             auto used = std::make_shared<std::vector<size_t>>(rooms->size());
             return Trial{[=] {
                            BACnetStackErrorContainer encodingError;
@@ -364,7 +365,7 @@ TEST_F(OutOfMemoryOfNetwork, NetworkLayerMessages) {
 std::string NetworkList(uint16_t first, unsigned count) {
   std::string hex;
   for (unsigned index = 0; index < count; ++index) {
-    char number[8];
+    char number[24];
     std::snprintf(number, sizeof number, " %02X %02X", (first + index) >> 8, (first + index) & 0xFF);
     hex += number;
   }
@@ -415,7 +416,8 @@ void FillProxyTable(Router& router, uint32_t count, uint16_t timeout) {
 }
 
 void FillProxyTableWhole(Router& router) {
-  FillProxyTable(router, BACnetStackDeviceAddressProxyTable::kCapacity, BACnetStackDeviceAddressProxyTable::kMaxTimeout);
+  FillProxyTable(router, BACnetStackDeviceAddressProxyTable::kCapacity,
+                 BACnetStackDeviceAddressProxyTable::kMaxTimeout);
 }
 
 // A ReadProperty for a station on network 30, which the router carries to the line also where it answers Who-Is in
@@ -490,9 +492,8 @@ TEST_F(OutOfMemoryOfNetwork, FramesThroughARouterWithFullTables) {
            parameters.SetConnectionString(kNeighbour);
            parameters.SetNetworkPortInstance(FakeHost::kIpPort);
            if (incoming->DecodeNPDU(npdu, error) == 0) return;
-           layer.ProcessNPDUOnly(*incoming, parameters, *outgoing, error, incoming->GetNPDU().IsNetworkLayerMessage()
-                                                                               ? Octets()
-                                                                               : Octets(npdu).last(6));
+           layer.ProcessNPDUOnly(*incoming, parameters, *outgoing, error,
+                                 incoming->GetNPDU().IsNetworkLayerMessage() ? Octets() : Octets(npdu).last(6));
          }
          BACnetNetworkParameters parameters;
          parameters.SetClientBroadcast(DataLinkType::ipv4, 40, {});
@@ -585,8 +586,8 @@ Operation AddressingByAddress(const std::string& name, uint16_t network, const O
   {
     const auto host = make();
     BACnetNetworkParameters parameters;
-    *expected = AddressedAs(parameters.SetClientNetworkParameters(BACnetAddress(network, mac), &host->Device()),
-                            parameters);
+    *expected =
+        AddressedAs(parameters.SetClientNetworkParameters(BACnetAddress(network, mac), &host->Device()), parameters);
   }
   return {"the device addresses " + name, [=] {
             auto host = make();
@@ -637,7 +638,8 @@ void DriveRouterTables() {
   const BACnetRoutingTableEntry update[] = {{300, 2}, {101, 0}};
   router.ApplyRoutingTableUpdate(update);
   router.MakeRouteDecision({.ingressPortId = 1, .dnet = 102});
-  router.FindRoute(102) && router.IsOperatorRoute(300) && router.GetRoutePort(103) && router.IsDirectlyConnectedNetwork(10);
+  router.FindRoute(102) && router.IsOperatorRoute(300) && router.GetRoutePort(103) &&
+      router.IsDirectlyConnectedNetwork(10);
   router.GetNextHopMac(104);
   router.SetLearnedRouteBusy(104, 1, true, {.second = 6});
   router.SetLearnedRoutesBusyOnPort(2, true, {.second = 6});
@@ -671,11 +673,17 @@ void DriveRouterTables() {
 
 void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   using Table = BACnetStackDeviceAddressProxyTable;
+  static const uint8_t kOwnMac[] = {1};
   const Table::NetworkTimeout networks[] = {{30, 60}, {40, 0}, {50, 60}};
   table.SetNetworks(networks);
+  // The first entry of an empty table is the router's own, which grows its list.
+  Table::OwnAddress own[] = {{30, {}}, {50, {}}};
+  for (Table::OwnAddress& address : own) address.mac.Assign(kOwnMac);
+  table.UpdateOwnEntries(own, BACnetIAmRequest(1, 1476, Segmentation::noSegmentation, 7), 99);
+  const BACnetIAmRequest iAm(9, 480, Segmentation::noSegmentation, 7);
+  table.SetSubordinateEntry(50, 7, iAm, 99);
   table.SnapshotNetworks();
   table.HaveNetworksChanged() && table.IsProxyEnabledForNetwork(30);
-  const BACnetIAmRequest iAm(9, 480, Segmentation::noSegmentation, 7);
   for (uint8_t station = 2; station < 6; ++station) {
     const uint8_t mac[] = {station};
     table.LearnFromIAm(30, mac, BACnetIAmRequest(station + 100u, 480, Segmentation::noSegmentation, 7), 100);
@@ -684,13 +692,10 @@ void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   table.LearnFromIAm(30, moved, BACnetIAmRequest(102, 480, Segmentation::noSegmentation, 7), 101);
   table.NoteTrafficFrom(30, moved, 102);
   table.FindEntryByAddress(30, moved) && table.FindEntryByDevice(30, 103);
-  table.SetSubordinateEntry(50, 7, iAm, 103);
   table.FindSubordinateEntry(9, 7);
   table.ReleaseSubordinateEntry(9, 7, 104);
   table.SetSubordinateEntry(50, 8, iAm, 104);
   table.RemoveSubordinateEntry(9, 8);
-  Table::OwnAddress own[] = {{30, {}}, {50, {}}};
-  for (Table::OwnAddress& address : own) address.mac.Assign(moved);
   table.UpdateOwnEntries(own, BACnetIAmRequest(1, 1476, Segmentation::noSegmentation, 7), 105);
   TryAllocate([&] {
     table.GetNetworks();
@@ -705,11 +710,79 @@ void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   table.RemoveNetwork(50);
 }
 
+// The addressing record of a message and the header that it gives, filled and read as the layers do, also with
+// addresses that are too long; a packet's questions about its APDU; the network layer's questions about its networks.
+void DriveAddressing(FakeHost& host) {
+  static const Octets8 kPeer = Hex("C0 A8 01 05 BA C0");
+  static const Octets8 kTooLong(BACNET_NPDU_MAX_DLEN + 1, 7);
+  static const Octets8 kVmac = Hex("00 00 07");
+  BACnetNetworkParameters parameters;
+  parameters.SetConnectionString(kPeer) && parameters.SetConnectionString({});
+  parameters.SetRelayAddress(kTooLong) && parameters.SetRelayAddress(kPeer);
+  parameters.SetOriginatingVirtualAddress(kVmac) && parameters.SetOriginatingVirtualAddressFromString("0102030405G6");
+  parameters.SetIpv6Vmac(kVmac);
+  parameters.SetDestinationAddress(kTooLong) && parameters.SetSourceAddress(kTooLong);
+  parameters.SetSourceNetwork(40);
+  parameters.SetSourceAddress(kPeer);
+  parameters.SetNpduPriority(NetworkPriority::urgent) && parameters.SetNpduPriority(NetworkPriority{9});
+  parameters.SetHopCount(9);
+  parameters.SetRouterPortId(1);
+  parameters.GetPeerFields();
+  static_cast<void>(parameters.GetRateLimitedAddress().size() + parameters.GetRemoteSourceAddress().size() +
+                    parameters.GetScVmac().size() + parameters.GetIpv6Vmac().size() +
+                    parameters.GetRelayAddress().size());
+  BACnetNetworkParameters::IsInternalPeerAddress(parameters.GetConnectionString());
+  parameters.SetDestinationToVirtualDevice(host.Device(), 77);
+  parameters.SetClientBroadcast(DataLinkType::ipv4, 40, kTooLong);
+
+  BACnetNPDU npdu;
+  npdu.SetDestination(40, kTooLong) || npdu.SetSource(40, kTooLong) || npdu.SetSource(40, {});
+  npdu.SetFromOnlyNetworkParameters(parameters);
+  npdu.SetFromNetworkParameters(parameters, true);
+  static_cast<void>(npdu.GetCarriedSourceLength() + npdu.GetDestinationAddress().size() +
+                    npdu.GetSourceAddress().size());
+  npdu.SetNetworkLayerMessageAndTakeControl(NetworkMessageType::whatIsNetworkNumber, nullptr);
+  npdu.Reset();
+
+  BACnetStackErrorContainer error;
+  BACnetPacket packet;
+  packet.Decode(kRemoteRead, error);
+  packet.IsConfirmedRequest() && packet.IsUnconfirmedRequest() && packet.IsDiscardedUnconfirmedRequest();
+  packet.GetConfirmedRequestPDU() && packet.GetConfirmedRequestInvokeId();
+  packet.IsForbiddenWhenInitiationDisabled() && packet.IsForbiddenWhileUnconfigured();
+  packet.InsertAPDUAndTakeOwnership(packet.ReleaseAPDU());
+  packet.InsertAPDUAndTakeOwnership(nullptr);
+  packet.Reset();
+
+  const BACnetNetworkLayer& layer = host.stack.GetNetworkLayer();
+  // Made as its one user makes it, under the guard that answers exhausted memory.
+  std::optional<LocalNetworkPorts> ports;
+  if (TryAllocate([&] { ports.emplace(&host.Device()); })) {
+    ports->IsNetworkOfLocalPort(40) && ports->FindFirstDataLinkType() && ports->FindNetworkPortForNetwork(0) &&
+        ports->ResolveSixOctetMacDataLinkType(0);
+  }
+  layer.FindRouterPort(1) && layer.HasEnabledPortOnNetwork(40) && layer.IsRouterPortNetwork(40) &&
+      layer.IsVirtualDevice(77);
+  BACnetNetworkLayer::HasUsableSourceAddress(npdu);
+  layer.IsForHostedVirtualDevice(npdu) && layer.IsBetweenVirtualDevices(npdu) &&
+      layer.IsFromMainDeviceToVirtualDevice(npdu);
+  layer.ResolveParametersPortId(parameters);
+  const BACnetVirtualRouter& virtualRouter = layer.GetVirtualRouter();
+  virtualRouter.FindVirtualDevice(500, kVmac) && virtualRouter.GetVirtualDevices(500) &&
+      virtualRouter.GetVirtualNetworkNumber(77);
+}
+
 TEST_F(OutOfMemoryOfNetwork, TablesOfARouter) {
   Sweep([] {
     return std::vector<Operation>{
         {"a physical router's ports, routes, held messages and budgets, and the caches beside them",
          [] { return Trial{DriveRouterTables}; }},
+        {"a message's addressing, header and packet, and the network layer's questions",
+         [] {
+           auto host = std::make_shared<FakeHost>();
+           host->AddIpDevice();
+           return Trial{[host] { DriveAddressing(*host); }};
+         }},
         {"a proxy table's networks, learned, subordinate and own entries",
          [] {
            auto table = std::make_shared<BACnetStackDeviceAddressProxyTable>();
