@@ -35,9 +35,11 @@
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/RouterInSweep.h"
+#include "stack/oom/ScInSweep.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 #include "stack/types/addressing/BACnetAddress.h"
 #include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
+#include "support/FakeScHost.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -603,6 +605,29 @@ Operation AddressingByAddress(const std::string& name, uint16_t network, const O
           }};
 }
 
+// A BACnet/SC node answers a network-layer message of a removed type with a Reject-Message-To-Network, which its link
+// copies into a packet of its own: whatever it sends is the whole answer.
+Operation RejectedOverSecureConnect() {
+  const std::string kRemoved = "01 08 00 02 " + FakeScHost::Vmac(7) + " 01 80 0A 01";
+  const auto expected = std::make_shared<std::string>();
+  {
+    auto host = JoinedToAHub();
+    Deliver(*host, FromTheHub(kRemoved));
+    *expected = host->TakeEvents();
+  }
+  return {"a BACnet/SC node's Reject-Message-To-Network", [=] {
+            auto host = JoinedToAHub();
+            auto frame = std::make_shared<FakeHost::Frame>(FromTheHub(kRemoved));
+            return Trial{[host, frame] { Deliver(*host, *frame); },
+                         [host, expected]() -> std::string {
+                           // A frame that it could not take is answered with a NAK instead.
+                           const std::string sent = host->TakeEvents();
+                           if (sent.find(" 01 80") == std::string::npos || sent == *expected) return {};
+                           return "sends " + sent;
+                         }};
+          }};
+}
+
 TEST_F(OutOfMemoryOfNetwork, PacketsAndAddresses) {
   Sweep([] {
     return std::vector<Operation>{
@@ -612,6 +637,7 @@ TEST_F(OutOfMemoryOfNetwork, PacketsAndAddresses) {
         AddressingByAddress("a peer on a remote network", 40, Hex("05")),
         AddressingByAddress("a broadcast on its network", kLocalNetwork, {}),
         AddressingByAddress("a global broadcast", kGlobalBroadcastNetwork, {}),
+        RejectedOverSecureConnect(),
     };
   });
 }
