@@ -66,6 +66,7 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(const BACnetAddress& ad
   }
 
   const LocalNetworkPorts ports(device);
+  if (!ports.IsComplete()) return Log().Error("Out of memory listing the network ports of the device");
   const auto route = FindRoute(layer, network);
   const bool isRemote = ports.HasNetworkPorts() ? !ports.IsNetworkOfLocalPort(network) : route.has_value();
   if (network == kGlobalBroadcastNetwork || (network != kLocalNetwork && isRemote)) {

@@ -20,8 +20,10 @@ class LocalNetworkPorts {
     NetworkNumberQuality quality;
   };
 
-  // No device has no ports.
+  // No device has no ports. Where memory runs out while they are listed, none are, and IsComplete says so.
   explicit LocalNetworkPorts(const BACnetDBDevice* device);
+
+  bool IsComplete() const { return isComplete_; }
 
   bool HasNetworkPorts() const { return !ports_.empty(); }
   bool IsNetworkOfLocalPort(uint16_t network) const;
@@ -33,6 +35,7 @@ class LocalNetworkPorts {
 
  private:
   std::vector<Port> ports_;  // by instance
+  bool isComplete_ = true;
 };
 
 }  // namespace QVRBACnetStack
