@@ -25,6 +25,7 @@
 #include "stack/oom/Sweep.h"
 #include "stack/reporting/ReportingFixture.h"
 #include "stack/reporting/events/EventAlgorithmInputs.h"
+#include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 #include "stack/services/errors/BACnetErrorBase.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
@@ -58,8 +59,8 @@ FakeHost::Frame FromThePeer(std::string_view apdu) {
 
 std::string IdHex(BACnetObjectIdentifier object) {
   const uint32_t raw = object.GetRaw();
-  return ToHex(Octets8{static_cast<uint8_t>(raw >> 24), static_cast<uint8_t>(raw >> 16),
-                       static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw)});
+  return ToHex(Octets8{static_cast<uint8_t>(raw >> 24), static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 8),
+                       static_cast<uint8_t>(raw)});
 }
 
 // Event reporting
@@ -124,9 +125,8 @@ ReportingScene MakeReportingScene(Driver driver, std::unique_ptr<BACnetEventAlgo
     scene.Enable(kInput, *scene.reporting);
   } else {
     scene.reporting = device.AddObjectWithState<BACnetStackEventEnrollmentObject>(
-        kEnrollment.GetInstance(),
-        BACnetDeviceObjectPropertyReference{ObjectType::analogInput, 1, PropertyId::presentValue, {},
-                                            FakeHost::kDevice});
+        kEnrollment.GetInstance(), BACnetDeviceObjectPropertyReference{
+                                       ObjectType::analogInput, 1, PropertyId::presentValue, {}, FakeHost::kDevice});
     scene.Allow(kEnrollment, {PropertyId::eventParameters, PropertyId::faultParameters, PropertyId::faultType,
                               PropertyId::objectPropertyReference, PropertyId::eventType});
     scene.Enable(kEnrollment, *scene.reporting);
@@ -233,7 +233,8 @@ const std::vector<AlgorithmRow>& AlgorithmRows() {
 }
 
 // Its Event_Time_Stamps' to-offnormal stamp at noon, acknowledged by the peer.
-constexpr std::string_view kAcknowledgement = " 29 03 3E 2E A4 7C 05 01 03 B4 0C 00 00 00 2F 3F 4C 00 61 62 63 5E 19 06 5F";
+constexpr std::string_view kAcknowledgement =
+    " 29 03 3E 2E A4 7C 05 01 03 B4 0C 00 00 00 2F 3F 4C 00 61 62 63 5E 19 06 5F";
 constexpr std::string_view kZeroToHundred = "6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F";
 
 // One way through an algorithm's states: readied by `prepare` while every allocation succeeds, then `act`.
@@ -248,9 +249,8 @@ void Raise(ReportingScene& scene, BACnetObjectIdentifier) { Change(*scene.host, 
 
 const Transition kTransitions[] = {
     {"to off-normal", {}, Raise},
-    {"back to normal", Raise, [](ReportingScene& scene, BACnetObjectIdentifier) {
-       Change(*scene.host, PropertyId::presentValue, 20.0f);
-     }},
+    {"back to normal", Raise,
+     [](ReportingScene& scene, BACnetObjectIdentifier) { Change(*scene.host, PropertyId::presentValue, 20.0f); }},
     {"to fault by the host's reliability and back",
      {},
      [](ReportingScene& scene, BACnetObjectIdentifier) {
@@ -271,25 +271,27 @@ const Transition kTransitions[] = {
        Change(*scene.host, PropertyId::presentValue, 60.0f);
      },
      [](ReportingScene& scene, BACnetObjectIdentifier) { scene.host->Advance(6); }},
-    {"acknowledged by the peer",
-     Raise,
+    {"acknowledged by the peer", Raise,
      [](ReportingScene& scene, BACnetObjectIdentifier object) {
-       Hear(*scene.host, [&] { return std::vector<std::string>{"00 05 01 00 09 01 1C " + IdHex(object) + std::string(kAcknowledgement)}; });
+       Hear(*scene.host, [&] {
+         return std::vector<std::string>{"00 05 01 00 09 01 1C " + IdHex(object) + std::string(kAcknowledgement)};
+       });
      }},
-    {"its properties read",
-     Raise,
+    {"its properties read", Raise,
      [](ReportingScene& scene, BACnetObjectIdentifier object) {
-       Hear(*scene.host, [&] { return std::vector<std::string>{"00 05 02 0E 0C " + IdHex(object) + " 1E 09 08 1F",
-                          "00 05 03 0C 0C " + IdHex(object) + " 19 82 29 01"}; });
+       Hear(*scene.host, [&] {
+         return std::vector<std::string>{"00 05 02 0E 0C " + IdHex(object) + " 1E 09 08 1F",
+                                         "00 05 03 0C 0C " + IdHex(object) + " 19 82 29 01"};
+       });
      }},
-    {"its detection switched off and on",
-     Raise,
+    {"its detection switched off and on", Raise,
      [](ReportingScene& scene, BACnetObjectIdentifier object) {
-       Hear(*scene.host, [&] { return std::vector<std::string>{"00 05 04 0F 0C " + IdHex(object) + " 1A 02 29 3E 10 3F",
-                          "00 05 05 0F 0C " + IdHex(object) + " 1A 02 29 3E 11 3F"}; });
+       Hear(*scene.host, [&] {
+         return std::vector<std::string>{"00 05 04 0F 0C " + IdHex(object) + " 1A 02 29 3E 10 3F",
+                                         "00 05 05 0F 0C " + IdHex(object) + " 1A 02 29 3E 11 3F"};
+       });
      }},
-    {"renumbered, with its device",
-     Raise,
+    {"renumbered, with its device", Raise,
      [](ReportingScene& scene, BACnetObjectIdentifier object) {
        scene.device->UpdateObjectIdentifier({ObjectType::notificationClass, 5}, {ObjectType::notificationClass, 6});
        scene.device->UpdateObjectIdentifier(object, {object.GetObjectType(), object.GetInstance() + 10});
@@ -318,6 +320,72 @@ TEST_F(OutOfMemoryOfReporting, EventAlgorithms) {
                               }});
       }
     }
+  }
+  // A COMMAND_FAILURE algorithm is fed the Feedback_Value of a Binary Output before each run.
+  operations.push_back(
+      {"COMMAND_FAILURE of a binary output, its value and its feedback changed", [] {
+         static constexpr BACnetObjectIdentifier kBinaryOutput{ObjectType::binaryOutput, 1};
+         auto scene = std::make_shared<ReportingScene>(MakeReportingScene(Driver::intrinsic, {}, ""));
+         {
+           const FailingAllocator::Pause pause;
+           FakeHost& host = *scene->host;
+           scene->device->AddObject(kBinaryOutput);
+           scene->Allow(kBinaryOutput, {PropertyId::reliability, PropertyId::outOfService, PropertyId::feedbackValue});
+           host.Serve(kBinaryOutput, PropertyId::reliability, FakeHost::Enumerated{0});
+           host.Serve(kBinaryOutput, PropertyId::outOfService, false);
+           host.Serve(kBinaryOutput, PropertyId::relinquishDefault, FakeHost::Enumerated{0});
+           host.Serve(kBinaryOutput, PropertyId::feedbackValue, FakeHost::Enumerated{0});
+           for (uint32_t slot = 1; slot <= 16; ++slot) {
+             host.Serve(kBinaryOutput, PropertyId::priorityArray, true, slot);
+           }
+           auto* state = scene->device->AddAlarmAndEventObject(kBinaryOutput);
+           scene->Enable(kBinaryOutput, *state);
+           state->SetEventAlgorithmAndTakeControl(
+               std::make_unique<SweptAlgorithm<BACnetCommandFailureEventAlgorithm>>());
+           host.Run();
+           host.TakeSent();
+         }
+         return Trial{[scene] {
+           FakeHost& host = *scene->host;
+           for (const uint32_t feedback : {1u, 0u}) {
+             {
+               const FailingAllocator::Pause pause;
+               host.Serve(kBinaryOutput, PropertyId::feedbackValue, FakeHost::Enumerated{feedback});
+             }
+             host.stack.UpdateValue(FakeHost::kDevice, kBinaryOutput, PropertyId::feedbackValue);
+             host.stack.UpdateValue(FakeHost::kDevice, kBinaryOutput, PropertyId::presentValue);
+             host.Run();
+           }
+         }};
+       }});
+  Sweep([&] { return operations; });
+}
+
+// Each fault algorithm that a peer writes to an Event Enrollment, read back, fed the input's values, and renumbered
+// with the device.
+TEST_F(OutOfMemoryOfReporting, FaultAlgorithmsOfAnEnrollment) {
+  std::vector<Operation> operations;
+  for (const std::string_view parameters : kFaultParameterSamples) {
+    const std::string write = "00 05 01 0F " + PropertyReferenceHex(kEnrollment, PropertyId::faultParameters) + " 3E " +
+                              std::string(parameters) + " 3F";
+    const std::string read = "00 05 02 0C " + PropertyReferenceHex(kEnrollment, PropertyId::faultParameters);
+    const std::string readAll = "00 05 03 0E 0C " + IdHex(kEnrollment) + " 1E 09 08 1F";
+    operations.push_back(
+        {"fault parameters " + std::string(parameters), [write, read, readAll] {
+           auto scene = std::make_shared<ReportingScene>(MakeReportingScene(
+               Driver::enrollment, std::make_unique<SweptAlgorithm<OfType<EventType::outOfRange>>>(), ""));
+           return Trial{[scene, write, read, readAll] {
+             Hear(*scene->host, [&] { return std::vector<std::string>{write, read}; });
+             for (const float value : {105.0f, 60.0f, -1.0f, 20.0f}) {
+               Change(*scene->host, PropertyId::presentValue, value);
+             }
+             Change(*scene->host, PropertyId::reliability, FakeHost::Enumerated{1});
+             Change(*scene->host, PropertyId::reliability, FakeHost::Enumerated{0});
+             Hear(*scene->host, [&] { return std::vector<std::string>{readAll}; });
+             scene->host->stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1);
+             scene->host->Run();
+           }};
+         }});
   }
   Sweep([&] { return operations; });
 }
@@ -436,42 +504,42 @@ std::vector<Operation> PduOperations() {
                                          },
                                          [=] { return *wrong; }};
                           }});
-    operations.push_back({name + " encoded into too little room", [octets, whole] {
-                            auto output = std::make_shared<Octets8>(octets->size());
-                            auto wrong = std::make_shared<std::string>();
-                            return Trial{[=] {
-                                           for (size_t room = 0; room < octets->size(); ++room) {
-                                             BACnetStackErrorContainer error;
-                                             const size_t used = whole->Encode(MutableOctets(*output).first(room), error);
-                                             if (used != 0 && wrong->empty()) {
-                                               const FailingAllocator::Pause pause;
-                                               *wrong = "encodes " + std::to_string(used) + " octets into " +
-                                                        std::to_string(room);
-                                             }
-                                           }
-                                         },
-                                         [=] { return *wrong; }};
-                          }});
+    operations.push_back(
+        {name + " encoded into too little room", [octets, whole] {
+           auto output = std::make_shared<Octets8>(octets->size());
+           auto wrong = std::make_shared<std::string>();
+           return Trial{[=] {
+                          for (size_t room = 0; room < octets->size(); ++room) {
+                            BACnetStackErrorContainer error;
+                            const size_t used = whole->Encode(MutableOctets(*output).first(room), error);
+                            if (used != 0 && wrong->empty()) {
+                              const FailingAllocator::Pause pause;
+                              *wrong = "encodes " + std::to_string(used) + " octets into " + std::to_string(room);
+                            }
+                          }
+                        },
+                        [=] { return *wrong; }};
+         }});
     operations.push_back({name + " cloned, rendered and reset", [whole, expected] {
                             auto clone = std::make_shared<std::unique_ptr<BACnetPDU>>();
-                            return Trial{[=] {
-                                           *clone = whole->Clone();
-                                           RenderForLog([&] { return RenderedText(*whole); });
-                                           if (*clone) {
-                                             (*clone)->SetInvokeId(whole->GetInvokeId());
-                                             if (auto* request = (*clone)->As<BACnetConfirmedRequestPDU>()) {
-                                               request->AcceptReassembledParameterlessRequest();
-                                             }
-                                           }
-                                         },
-                                         [=]() -> std::string {
-                                           if (!*clone || !(*clone)->IsValid()) return {};
-                                           const Octets8 encoding = EncodingOf(**clone);
-                                           (*clone)->Reset();
-                                           if ((*clone)->IsValid()) return "valid after its Reset";
-                                           return encoding == expected->back() ? "" : "a valid clone encodes " +
-                                                                                          ToHex(encoding);
-                                         }};
+                            return Trial{
+                                [=] {
+                                  *clone = whole->Clone();
+                                  RenderForLog([&] { return RenderedText(*whole); });
+                                  if (*clone) {
+                                    (*clone)->SetInvokeId(whole->GetInvokeId());
+                                    if (auto* request = (*clone)->As<BACnetConfirmedRequestPDU>()) {
+                                      request->AcceptReassembledParameterlessRequest();
+                                    }
+                                  }
+                                },
+                                [=]() -> std::string {
+                                  if (!*clone || !(*clone)->IsValid()) return {};
+                                  const Octets8 encoding = EncodingOf(**clone);
+                                  (*clone)->Reset();
+                                  if ((*clone)->IsValid()) return "valid after its Reset";
+                                  return encoding == expected->back() ? "" : "a valid clone encodes " + ToHex(encoding);
+                                }};
                           }});
   }
 
@@ -490,10 +558,10 @@ std::vector<Operation> PduOperations() {
   operations.push_back(MakingPdu("Error by its constructor and InsertErrorAndTakeOwnership", [] {
     const BACnetErrorBase error(ConfirmedService::readProperty, ErrorClass::property, ErrorCode::unknownProperty);
     auto pdu = TryMake<BACnetErrorPDU>(error, uint8_t{7});
-    if (pdu && !pdu->InsertErrorAndTakeOwnership(TryMake<BACnetErrorBase>(ConfirmedService::writeProperty,
-                                                                          ErrorClass::property,
-                                                                          ErrorCode::writeAccessDenied),
-                                                 8)) {
+    if (pdu &&
+        !pdu->InsertErrorAndTakeOwnership(TryMake<BACnetErrorBase>(ConfirmedService::writeProperty,
+                                                                   ErrorClass::property, ErrorCode::writeAccessDenied),
+                                          8)) {
       return std::unique_ptr<BACnetPDU>();
     }
     return std::unique_ptr<BACnetPDU>(std::move(pdu));
@@ -505,8 +573,8 @@ std::vector<Operation> PduOperations() {
     auto pdu = TryMake<BACnetComplexACKPDU>(uint8_t{9}, ack);
     auto another = TryMake<BACnetAbstractSyntaxType>();
     if (!pdu || !another || !another->Emplace<BACnetPrimitiveREAL>(22.5f)) return std::unique_ptr<BACnetPDU>();
-    if (!pdu->SetServiceAckAndTakeControl(TryMake<BACnetReadPropertyACK>(ObjectType::analogInput, 1u,
-                                                                         PropertyId::presentValue, std::move(another))))
+    if (!pdu->SetServiceAckAndTakeControl(
+            TryMake<BACnetReadPropertyACK>(ObjectType::analogInput, 1u, PropertyId::presentValue, std::move(another))))
       return std::unique_ptr<BACnetPDU>();
     return std::unique_ptr<BACnetPDU>(std::move(pdu));
   }));
@@ -514,7 +582,8 @@ std::vector<Operation> PduOperations() {
     auto pdu = TryMake<BACnetConfirmedRequestPDU>();
     if (!pdu) return std::unique_ptr<BACnetPDU>();
     auto request = AReadProperty();
-    if (!request || !pdu->SetConfirmedRequestAndTakeControl(5, 10, std::move(request))) return std::unique_ptr<BACnetPDU>();
+    if (!request || !pdu->SetConfirmedRequestAndTakeControl(5, 10, std::move(request)))
+      return std::unique_ptr<BACnetPDU>();
     const std::unique_ptr<BACnetConfirmedServiceRequest> copied = AReadProperty();
     if (!copied || !pdu->SetServiceRequest(*copied)) return std::unique_ptr<BACnetPDU>();
     request = AReadProperty();
@@ -589,9 +658,9 @@ std::shared_ptr<FakeHost> MakeCovDevice() {
   host->Serve(kLoad, shedLevels, 2u, 0);
   host->Serve(kLoad, shedLevels, 10u, 1);
   host->Serve(kLoad, shedLevels, 20u, 2);
-  EXPECT_TRUE(device.AddValueToStoreInDB(kLoad, requestedShedLevel,
-                                         std::make_unique<BACnetAbstractSyntaxType>(
-                                             Decoded<BACnetShedLevel>("19 02").Clone())));
+  EXPECT_TRUE(device.AddValueToStoreInDB(
+      kLoad, requestedShedLevel,
+      std::make_unique<BACnetAbstractSyntaxType>(Decoded<BACnetShedLevel>("19 02").Clone())));
   EXPECT_TRUE(device.AddValueToStoreInDB(
       kLoad, startTime,
       std::make_unique<BACnetAbstractSyntaxType>(Decoded<BACnetDateTime>("A4 7C 05 01 03 B4 0C 00 00 00").Clone())));
@@ -692,6 +761,113 @@ TEST_F(OutOfMemoryOfReporting, Cov) {
     operations.push_back({std::string(talk.name), [steps = talk.steps] {
                             auto host = MakeCovDevice();
                             return Trial{[host, steps] { PlayTalk(*host, steps); }};
+                          }});
+  }
+  Sweep([&] { return operations; });
+}
+
+// Notification Class and Notification Forwarder
+
+constexpr BACnetObjectIdentifier kForwarder{ObjectType::notificationForwarder, 1};
+// Device 8, and an address on the subnet, each told of every transition at any time.
+constexpr std::string_view kTwoDestinations =
+    "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 08 21 03 10 82 05 E0 "
+    "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 1E 21 00 65 06 C0 A8 01 1E BA C0 1F 21 04 11 82 05 E0";
+constexpr std::string_view kDestinationOfDevice8 =
+    "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 08 21 03 10 82 05 E0";
+// Device 9 for ten minutes, and an address for two.
+constexpr std::string_view kSubscriptions =
+    "0E 0C 02 00 00 09 0F 19 02 29 00 39 0A 0E 1E 21 00 65 06 C0 A8 01 1F BA C0 1F 0F 19 03 29 01 39 02";
+// From device 99, with the text "Hi" and out-of-range event values.
+constexpr std::string_view kPeersAlarm =
+    "10 03 09 03 1C 02 00 00 63 2C 00 00 00 02 3E 19 10 3F 49 04 59 64 69 05 7B 00 48 69 89 00 99 01 A9 00 B9 03 "
+    "CE 5E 0C 42 A0 33 33 1A 04 80 2C 3F 80 00 00 3C 42 A0 00 00 5F CF";
+
+// The reporting scene, with Notification Forwarder 1 that forwards to Device 8 and the subnet address and has two
+// subscribers.
+std::shared_ptr<ReportingScene> MakeForwardingScene() {
+  auto scene = std::make_shared<ReportingScene>(
+      MakeReportingScene(Driver::intrinsic, std::make_unique<SweptAlgorithm<OfType<EventType::outOfRange>>>(), ""));
+  const FailingAllocator::Pause pause;
+  scene->device->AddObjectWithState<BACnetStackNotificationForwarder>(
+      kForwarder.GetInstance(), std::vector<BACnetPortPermission>{{0, true}, {1, true}});
+  using enum PropertyId;
+  scene->Allow(kForwarder, {recipientList, subscribedRecipients, portFilter, processIdentifierFilter,
+                            localForwardingOnly, outOfService, reliability});
+  EXPECT_EQ(scene->host->Write(kForwarder, recipientList, kTwoDestinations), "ok");
+  EXPECT_EQ(scene->host->Write(kForwarder, subscribedRecipients, kSubscriptions), "ok");
+  scene->host->Run();
+  scene->host->TakeSent();
+  return scene;
+}
+
+// Each step is an APDU from the peer with OBJECT for the object's identifier, or "+N", N seconds, or "raise" and
+// "lower" for the input's value.
+struct ListTalk {
+  std::string_view name;
+  BACnetObjectIdentifier object;
+  std::vector<std::string> steps;
+};
+
+const ListTalk kListTalks[] = {
+    {"Notification Class: its Recipient_List written, read, added to and taken from",
+     kClassObject,
+     {"00 05 01 0F 0C OBJECT 19 66 3E " + std::string(kTwoDestinations) + " 3F", "00 05 02 0C 0C OBJECT 19 66",
+      "00 05 03 08 0C OBJECT 19 66 3E " + std::string(kRecipientList) + " 3F",
+      "00 05 04 09 0C OBJECT 19 66 3E " + std::string(kDestinationOfDevice8) + " 3F",
+      "00 05 05 09 0C OBJECT 19 66 3E " + std::string(kDestinationOfDevice8) + " 3F", "raise", "lower"}},
+    {"Notification Forwarder: an alarm of its own device and one from a peer forwarded",
+     kForwarder,
+     {"raise", std::string(kPeersAlarm), "+1", "lower", "+1", "+1"}},
+    {"Notification Forwarder: its lists written, read, taken from, and its subscriptions aged",
+     kForwarder,
+     {"00 05 06 0F 0C OBJECT 19 66 3E " + std::string(kRecipientList) + " 3F",
+      "00 05 07 0F 0C OBJECT 1A 01 D8 3E " + std::string(kSubscriptions) + " 3F", "00 05 08 0E 0C OBJECT 1E 09 08 1F",
+      "00 05 09 09 0C OBJECT 1A 01 D8 3E 0E 0C 02 00 00 09 0F 19 02 29 00 39 0A 3F",
+      "00 05 0A 09 0C OBJECT 19 66 3E " + std::string(kDestinationOfDevice8) + " 3F", "+61", "+61", "+61"}},
+};
+
+void PlayListTalk(ReportingScene& scene, const ListTalk& talk) {
+  FakeHost& host = *scene.host;
+  for (const std::string& step : talk.steps) {
+    if (step.starts_with('+')) {
+      host.Advance(std::strtoull(step.c_str() + 1, nullptr, 10));
+    } else if (step == "raise" || step == "lower") {
+      Change(host, PropertyId::presentValue, step == "raise" ? 60.0f : 20.0f);
+    } else {
+      Hear(host, [&] {
+        std::string apdu = step;
+        if (const size_t at = apdu.find("OBJECT"); at != std::string::npos) apdu.replace(at, 6, IdHex(talk.object));
+        return std::vector<std::string>{apdu};
+      });
+    }
+  }
+}
+
+// Its renumbering, its device's, and its deletion.
+void RenumberAndDelete(ReportingScene& scene, BACnetObjectIdentifier object) {
+  const BACnetObjectIdentifier renumbered(object.GetObjectType(), object.GetInstance() + 10);
+  scene.device->UpdateObjectIdentifier(object, renumbered);
+  scene.host->stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1);
+  scene.host->Run();
+  scene.device->DeleteObject(renumbered);
+  scene.host->Run();
+}
+
+TEST_F(OutOfMemoryOfReporting, NotificationLists) {
+  std::vector<Operation> operations;
+  for (const ListTalk& talk : kListTalks) {
+    operations.push_back({std::string(talk.name), [&talk] {
+                            auto scene = MakeForwardingScene();
+                            return Trial{[scene, &talk] { PlayListTalk(*scene, talk); }};
+                          }});
+  }
+  for (const BACnetObjectIdentifier object : {kClassObject, kForwarder}) {
+    operations.push_back({"object type " + std::to_string(static_cast<unsigned>(object.GetObjectType())) +
+                              " renumbered with its device, and deleted",
+                          [object] {
+                            auto scene = MakeForwardingScene();
+                            return Trial{[scene, object] { RenumberAndDelete(*scene, object); }};
                           }});
   }
   Sweep([&] { return operations; });
