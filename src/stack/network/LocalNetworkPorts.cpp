@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "stack/database/BACnetDBDevice.h"
-#include "stack/encoding/Allocation.h"
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 
 namespace QVRBACnetStack {
@@ -29,13 +28,10 @@ std::optional<unsigned> ScoreForNetwork(const LocalNetworkPorts::Port& port, uin
 
 LocalNetworkPorts::LocalNetworkPorts(const BACnetDBDevice* device) {
   if (!device) return;
-  isComplete_ = TryAllocate([&] {
-    for (auto [object, port] : device->GetStates<BACnetStackNetworkPortBase>()) {
-      ports_.push_back({object.GetInstance(), GetDataLinkType(port.GetNetworkType()), port.GetNetworkNumber(),
-                        port.GetNetworkNumberQuality()});
-    }
-  });
-  if (!isComplete_) ports_.clear();
+  for (auto [object, port] : device->GetStates<BACnetStackNetworkPortBase>()) {
+    ports_.push_back({object.GetInstance(), GetDataLinkType(port.GetNetworkType()), port.GetNetworkNumber(),
+                      port.GetNetworkNumberQuality()});
+  }
 }
 
 bool LocalNetworkPorts::IsNetworkOfLocalPort(uint16_t network) const {

@@ -20,10 +20,8 @@ class LocalNetworkPorts {
     NetworkNumberQuality quality;
   };
 
-  // No device has no ports. Where memory runs out while they are listed, none are, and IsComplete says so.
+  // No device has no ports.
   explicit LocalNetworkPorts(const BACnetDBDevice* device);
-
-  bool IsComplete() const { return isComplete_; }
 
   bool HasNetworkPorts() const { return !ports_.empty(); }
   bool IsNetworkOfLocalPort(uint16_t network) const;
@@ -35,7 +33,6 @@ class LocalNetworkPorts {
 
  private:
   std::vector<Port> ports_;  // by instance
-  bool isComplete_ = true;
 };
 
 }  // namespace QVRBACnetStack
