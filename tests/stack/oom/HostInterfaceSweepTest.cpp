@@ -21,8 +21,13 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/api/BACnetStackApi.h"
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/BACnetDatabase.h"
 #include "stack/log/LogTrace.h"
+#include "stack/oom/Fixture.h"
+#include "stack/oom/HostInSweep.h"
 #include "stack/oom/Sweep.h"
+#include "support/FakeScHost.h"
 #include "support/Hex.h"
 #include "support/LogCapture.h"
 
@@ -72,8 +77,7 @@ bool NoReal(uint32_t, uint16_t, uint32_t, uint32_t, float*, bool, uint32_t, uint
 bool NoText(uint32_t, uint16_t, uint32_t, uint32_t, char*, uint32_t*, uint32_t, uint8_t*, bool, uint32_t, uint32_t*) {
   return false;
 }
-bool NoDate(uint32_t, uint16_t, uint32_t, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*, bool, uint32_t,
-            uint32_t*) {
+bool NoDate(uint32_t, uint16_t, uint32_t, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*, bool, uint32_t, uint32_t*) {
   return false;
 }
 bool Refuses(uint32_t, uint16_t, uint32_t, uint32_t, uint32_t, bool, uint32_t, uint8_t, uint32_t*) { return false; }
@@ -159,29 +163,21 @@ const std::vector<HostFunction>& HostFunctions() {
   static const std::vector<HostFunction> functions = {
       {"BACnetStack_AddDevice", Wire, [] { return BACnetStack_AddDevice(kDevice); }, false},
       {"BACnetStack_SetServiceEnabled", WithDevice, [] { return BACnetStack_SetServiceEnabled(kDevice, 35, true); }},
-      {"BACnetStack_SetServiceEnabled that disables",
-       WithDevice,
+      {"BACnetStack_SetServiceEnabled that disables", WithDevice,
        [] { return BACnetStack_SetServiceEnabled(kDevice, 12, false); }},
       {"BACnetStack_AddObject", WithDevice, [] { return BACnetStack_AddObject(kDevice, 2, 7); }},
       {"BACnetStack_AddObject of a Schedule", WithDevice, [] { return BACnetStack_AddObject(kDevice, 17, 7); }},
-      {"BACnetStack_AddNetworkPortObject of BACnet/IP",
-       WithDevice,
+      {"BACnetStack_AddNetworkPortObject of BACnet/IP", WithDevice,
        [] { return BACnetStack_AddNetworkPortObject(kDevice, kIpPort, 5, 2, 9, 3, kAllPorts); }},
-      {"BACnetStack_AddNetworkPortObject of BACnet/SC",
-       WithDevice,
+      {"BACnetStack_AddNetworkPortObject of BACnet/SC", WithDevice,
        [] { return BACnetStack_AddNetworkPortObject(kDevice, kScPort, 11, 2, 0, 0, kAllPorts); }},
       {"BACnetStack_AddFileObject", WithDevice, [] { return BACnetStack_AddFileObject(kDevice, 9, true, false, 1); }},
-      {"BACnetStack_SetPropertyEnabled",
-       WithDevice,
+      {"BACnetStack_SetPropertyEnabled", WithDevice,
        [] { return BACnetStack_SetPropertyEnabled(kDevice, 8, kDevice, 28, true); }},
-      {"BACnetStack_SetBACnetSCUuid",
-       WithDevice,
-       [] { return BACnetStack_SetBACnetSCUuid(kUuid.data(), static_cast<uint8_t>(kUuid.size())); },
-       false},
-      {"BACnetStack_SetBACnetSCUuid before the device",
-       Wire,
-       [] { return BACnetStack_SetBACnetSCUuid(kUuid.data(), static_cast<uint8_t>(kUuid.size())); },
-       false},
+      {"BACnetStack_SetBACnetSCUuid", WithDevice,
+       [] { return BACnetStack_SetBACnetSCUuid(kUuid.data(), static_cast<uint8_t>(kUuid.size())); }, false},
+      {"BACnetStack_SetBACnetSCUuid before the device", Wire,
+       [] { return BACnetStack_SetBACnetSCUuid(kUuid.data(), static_cast<uint8_t>(kUuid.size())); }, false},
       {"BACnetStack_AddBACnetSCAcceptUri", WithScPort, AddAcceptUri, false},
       {"BACnetStack_SetBACnetSCHubFunctionConfig",
        [] {
@@ -189,7 +185,8 @@ const std::vector<HostFunction>& HostFunctions() {
          AddAcceptUri();
        },
        [] { return BACnetStack_SetBACnetSCHubFunctionConfig(kDevice, kScPort, true, 8); }},
-      {"BACnetStack_SetBACnetSCCompatibilityFlags", WithScPort, [] { return BACnetStack_SetBACnetSCCompatibilityFlags(5); }},
+      {"BACnetStack_SetBACnetSCCompatibilityFlags", WithScPort,
+       [] { return BACnetStack_SetBACnetSCCompatibilityFlags(5); }},
       {"BACnetStack_SetBACnetSCCertificateFileObjects", WithFiles, SetFiles},
       {"BACnetStack_ActivateNetworkPortPendingChanges",
        [] {
@@ -197,8 +194,7 @@ const std::vector<HostFunction>& HostFunctions() {
          SetFiles();
        },
        [] { return BACnetStack_ActivateNetworkPortPendingChanges(kDevice, kScPort); }},
-      {"BACnetStack_SetNetworkPortCommandInProgress",
-       WithScPort,
+      {"BACnetStack_SetNetworkPortCommandInProgress", WithScPort,
        [] { return BACnetStack_SetNetworkPortCommandInProgress(kDevice, kScPort, 5); }},
       {"BACnetStack_SetBACnetSCHubConnector", WithScPort, SetHubConnector},
       {"BACnetStack_SetBACnetSCWebSocketStatus",
@@ -217,8 +213,7 @@ const std::vector<HostFunction>& HostFunctions() {
          BACnetStack_Tick();
          waiting.push_back(IpFrameOf("00 05 01 0C 0C 02 05 EF 9E 19 4D"));
        },
-       [] { return BACnetStack_Tick(); },
-       false},
+       [] { return BACnetStack_Tick(); }, false},
       {"BACnetStack_Tick with a Who-Is",
        [] {
          WithIpPort();
@@ -226,12 +221,10 @@ const std::vector<HostFunction>& HostFunctions() {
          std::vector<uint8_t> whoIs = Hex("81 0B 00 08 01 00 10 08");
          waiting.push_back(whoIs);
        },
-       [] { return BACnetStack_Tick(); },
-       false},
+       [] { return BACnetStack_Tick(); }, false},
       Registering("BACnetStack_RegisterCallbackGetPropertyUInt", &BACnetStack_RegisterCallbackGetPropertyUInt,
                   &NoValue),
-      {"BACnetStack_RegisterCallbackGetPropertyUInt with a BACnet/IP port",
-       WithIpPort,
+      {"BACnetStack_RegisterCallbackGetPropertyUInt with a BACnet/IP port", WithIpPort,
        [] {
          BACnetStack_RegisterCallbackGetPropertyUInt(&NoValue);
          return true;
@@ -262,8 +255,7 @@ const std::vector<HostFunction>& HostFunctions() {
                   &Closes),
       Registering("BACnetStack_RegisterCallbackSCStartListening", &BACnetStack_RegisterCallbackSCStartListening,
                   &Opens),
-      Registering("BACnetStack_RegisterCallbackSCStopListening", &BACnetStack_RegisterCallbackSCStopListening,
-                  &Closes),
+      Registering("BACnetStack_RegisterCallbackSCStopListening", &BACnetStack_RegisterCallbackSCStopListening, &Closes),
       Registering("BACnetStack_RegisterCallbackReceiveMessageForPort",
                   &BACnetStack_RegisterCallbackReceiveMessageForPort, &Receive),
       Registering("BACnetStack_RegisterCallbackSendMessageForPort", &BACnetStack_RegisterCallbackSendMessageForPort,
@@ -295,7 +287,8 @@ std::string InChild(const std::function<std::string()>& body) {
   close(pipeEnds[1]);
   std::string told;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    told.append(buffer, static_cast<size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -335,20 +328,20 @@ std::string CountIn(const HostFunction& function) {
     LogCapture log;
     WholeLines::passedOn = SetLogTraceHook(&WholeLines::Note);
     auto answer = std::make_shared<bool>(false);
-    const std::vector<std::string> faults = sweeper.Run(
-        {function.name, [&] {
-           function.before();
-           return Trial{[&, answer] {
-                          WholeLines::isNoting = true;
-                          *answer = function.call();
-                          WholeLines::isNoting = false;
-                        },
-                        [&, answer]() -> std::string {
-                          if (!*answer) return "refused with every allocation succeeding";
-                          if (function.isRepeatable && !function.call()) return "refused when made again";
-                          return {};
-                        }};
-         }});
+    const std::vector<std::string> faults =
+        sweeper.Run({function.name, [&] {
+                       function.before();
+                       return Trial{[&, answer] {
+                                      WholeLines::isNoting = true;
+                                      *answer = function.call();
+                                      WholeLines::isNoting = false;
+                                    },
+                                    [&, answer]() -> std::string {
+                                      if (!*answer) return "refused with every allocation succeeding";
+                                      if (function.isRepeatable && !function.call()) return "refused when made again";
+                                      return {};
+                                    }};
+                     }});
     SetLogTraceHook(WholeLines::passedOn);
     std::string told = std::to_string(sweeper.GetTotals().allocations);
     for (const std::string& line : WholeLines::lines) told += "\n\t" + line;
@@ -375,12 +368,12 @@ std::string FailIn(const HostFunction& function, const std::vector<std::string>&
         hook(line.substr(0, tab).c_str(), "", 0, line.c_str() + tab + 1, "");
       }
     };
-    const std::vector<std::string> faults = sweeper.Run({function.name, [&] {
-                                                           if (std::exchange(isFirst, false)) return Trial{tell};
-                                                           function.before();
-                                                           return Trial{[&, answer] { *answer = function.call(); },
-                                                                        [&, answer] { return Judge(function, *answer); }};
-                                                         }});
+    const std::vector<std::string> faults = sweeper.Run(
+        {function.name, [&] {
+           if (std::exchange(isFirst, false)) return Trial{tell};
+           function.before();
+           return Trial{[&, answer] { *answer = function.call(); }, [&, answer] { return Judge(function, *answer); }};
+         }});
     std::string told;
     for (const std::string& fault : faults) told += "\n" + fault;
     return told;
@@ -392,7 +385,8 @@ std::vector<size_t> PointsOf(const std::string& name, size_t allocations) {
   const char* given = std::getenv("STACK_OOM_SWEEP_POINTS");
   size_t budget = 200;
   if (given && std::string_view(given) == "all") budget = SIZE_MAX;
-  if (given && *given && std::string_view(given) != "all") budget = std::max<size_t>(1, std::strtoull(given, nullptr, 10));
+  if (given && *given && std::string_view(given) != "all")
+    budget = std::max<size_t>(1, std::strtoull(given, nullptr, 10));
   std::vector<size_t> points(allocations);
   for (size_t index = 0; index < allocations; ++index) points[index] = index + 1;
   if (allocations <= budget) return points;
@@ -435,6 +429,51 @@ TEST(OutOfMemoryOfTheHostInterface, EachCFunctionInAProcessOfItsOwn) {
   std::printf("%zu C functions, %zu allocations, %zu runs with one failing\n", HostFunctions().size(), allocations,
               runs);
   EXPECT_TRUE(faults.empty()) << "faults:" << faults;
+}
+
+}  // namespace
+}  // namespace QVRBACnetStack::OutOfMemorySweep
+
+namespace QVRBACnetStack::OutOfMemorySweep {
+namespace {
+
+class OutOfMemoryOfTheDevicesUuid : public OutOfMemory {};
+
+// The Device object shows its UUID, or does not have the property: never one that is enabled and has no value.
+std::string ShownUuid(FakeScHost& host) {
+  BACnetDBDevice* device = host.stack.GetDatabase().GetDefaultDevice();
+  if (!device) return {};
+  const bool isEnabled = device->IsPropertyEnabled(FakeHost::kDeviceObject, PropertyId::deviceUuid);
+  const bool hasValue = device->GetStoredDBValue(FakeHost::kDeviceObject, PropertyId::deviceUuid) != nullptr;
+  return isEnabled && !hasValue ? "deviceUuid is enabled, and has no value" : "";
+}
+
+TEST_F(OutOfMemoryOfTheDevicesUuid, TakenByTheDevice) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const bool isDeviceFirst : {true, false}) {
+      operations.push_back(
+          {isDeviceFirst ? "SetBACnetSCUuid of a device" : "AddDevice after SetBACnetSCUuid", [isDeviceFirst] {
+             auto host = std::make_shared<FakeScHost>();
+             auto uuid = std::make_shared<std::vector<uint8_t>>(Hex(FakeScHost::kOwnUuid));
+             if (isDeviceFirst) {
+               host->AddIpDevice();
+             } else {
+               host->stack.SetBACnetSCUuid(*uuid);
+             }
+             RunInHost(host->callbacks);
+             return Trial{[host, uuid, isDeviceFirst] {
+                            if (isDeviceFirst) {
+                              host->stack.SetBACnetSCUuid(*uuid);
+                            } else {
+                              host->stack.AddDevice(FakeHost::kDevice);
+                            }
+                          },
+                          [host] { return ShownUuid(*host); }};
+           }});
+    }
+    return operations;
+  });
 }
 
 }  // namespace
