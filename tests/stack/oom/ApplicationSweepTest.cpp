@@ -64,10 +64,10 @@ std::shared_ptr<FakeHost> MakeDevice() {
   return host;
 }
 
-// A change of the value that the host tells the stack of: the subscribers hear of it, or the change is told again on
-// the next tick with memory to spare.
-Operation Changing(std::string name, std::vector<std::string> subscriptions) {
-  return {std::move(name), [subscriptions] {
+// A change of the value that the host tells the stack of, and the seconds after it in which the notifications that
+// wait for their time go out.
+Operation Changing(std::string name, std::vector<std::string> subscriptions, uint64_t seconds = 0) {
+  return {std::move(name), [subscriptions, seconds] {
             auto host = MakeDevice();
             {
               const FailingAllocator::Pause pause;
@@ -76,9 +76,10 @@ Operation Changing(std::string name, std::vector<std::string> subscriptions) {
               host->Serve(kValue, PropertyId::presentValue, 42.0f);
             }
             RunInHost(host->callbacks);
-            return Trial{[host] {
+            return Trial{[host, seconds] {
               host->stack.UpdateValue(FakeHost::kDevice, kValue, PropertyId::presentValue);
               host->Run();
+              host->Advance(seconds);
             }};
           }};
 }
@@ -91,7 +92,8 @@ TEST_F(OutOfMemoryOfTheApplication, NotificationsOfAChange) {
         Changing("a change that a SubscribeCOV asked to hear of, unconfirmed",
                  {"00 05 12 05 09 13 1C 00 80 00 01 29 00 39 3C"}),
         Changing("a change that a SubscribeCOVPropertyMultiple asked to hear of",
-                 {"00 05 1A 1E 09 15 19 00 29 3C 39 05 4E 0C 00 80 00 01 1E 0E 09 55 0F 1C 3F 80 00 00 29 01 1F 4F"}),
+                 {"00 05 1A 1E 09 15 19 00 29 3C 39 05 4E 0C 00 80 00 01 1E 0E 09 55 0F 1C 3F 80 00 00 29 01 1F 4F"},
+                 /*seconds=*/6),
     };
   });
 }
@@ -134,8 +136,8 @@ TEST_F(OutOfMemoryOfTheApplication, TransactionsThatAPeerLeaves) {
   Sweep([] {
     return std::vector<Operation>{
         // The device sends the first segment, the peer acknowledges none: it is sent again until the device gives up.
-        Conversing("a segmented answer that the peer never acknowledges", {kSegmentedRead, "+5", "+5", "+5",
-                                                                            "+5", "+5"}),
+        Conversing("a segmented answer that the peer never acknowledges",
+                   {kSegmentedRead, "+5", "+5", "+5", "+5", "+5"}),
         Conversing("a segmented answer whose peer acknowledges one segment and goes away",
                    {kSegmentedRead, "40 40 00 01", "+5", "+5", "+5", "+5"}),
         Conversing("a segmented answer whose peer asks for a segment again",

@@ -20,6 +20,7 @@
 #include "stack/services/discovery/BACnetIHaveRequest.h"
 #include "stack/services/discovery/BACnetWhoAmIRequest.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/errors/BACnetAuthRequestError.h"
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/errors/BACnetConfirmedPrivateTransferError.h"
 #include "stack/services/errors/BACnetCreateObjectError.h"
@@ -269,9 +270,46 @@ Operation Recording(std::string name, std::function<bool(BACnetStackEventNotific
           }};
 }
 
-TEST_F(OutOfMemoryOfServices, RecordsOfATransition) {
+// A notification copied over another: whole, or the other as it was.
+Operation CopyingANotification() {
+  const auto source = std::make_shared<BACnetUnconfirmedEventNotificationRequest>();
+  EXPECT_TRUE(source->SetEventNotificationRequest(1, 4, 100, true, AlarmRecord(/*withValues=*/true)) &&
+              source->MarkValid());
+  const auto copied = std::make_shared<Octets8>(EncodingOf(*source));
+  const auto before = std::make_shared<Octets8>(EncodingOf(*kAlarm));
+  return {"BACnetEventNotificationRequest::operator= of a notification with a long text", [=] {
+            auto target = std::make_shared<BACnetUnconfirmedEventNotificationRequest>(*kAlarm);
+            return Trial{[=] { *target = *source; },
+                         [=]() -> std::string {
+                           const Octets8 encoding = EncodingOf(*target);
+                           if (encoding == *copied || encoding == *before || !target->IsValid()) return {};
+                           return "a valid copy encodes " + ToHex(encoding);
+                         }};
+          }};
+}
+
+// An error whose details memory cannot hold is the error without them, which the constructor says.
+Operation MakingAnAuthRequestError() {
+  const auto whole = std::make_shared<Octets8>(
+      EncodingOf(BACnetAuthRequestError(ErrorClass::security, ErrorCode::accessDenied, kLongText, 0)));
+  const auto bare =
+      std::make_shared<Octets8>(EncodingOf(BACnetAuthRequestError(ErrorClass::security, ErrorCode::accessDenied)));
+  return {"BACnetAuthRequestError's constructor with long details", [=] {
+            auto error = std::make_shared<std::optional<BACnetAuthRequestError>>();
+            return Trial{[=] { error->emplace(ErrorClass::security, ErrorCode::accessDenied, kLongText, 0); },
+                         [=]() -> std::string {
+                           if (!*error || !(*error)->IsValid()) return "not made";
+                           const Octets8 encoding = EncodingOf(**error);
+                           return encoding == *whole || encoding == *bare ? "" : "encodes " + ToHex(encoding);
+                         }};
+          }};
+}
+
+TEST_F(OutOfMemoryOfServices, WithTextsThatMemoryCannotHold) {
   Sweep([] {
     return std::vector<Operation>{
+        CopyingANotification(),
+        MakingAnAuthRequestError(),
         Recording("BACnetStackEventNotificationParameters::SetFields with a long text",
                   [](BACnetStackEventNotificationParameters& record) {
                     return record.SetFields(ObjectType::analogInput, 2, 0, 4, EventType::outOfRange, NotifyType::alarm,
