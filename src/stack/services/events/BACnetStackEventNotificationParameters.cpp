@@ -1,6 +1,10 @@
 #include "stack/services/events/BACnetStackEventNotificationParameters.h"
 
+#include <optional>
+#include <string>
+
 #include "stack/encoding/Allocation.h"
+#include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
 
@@ -10,18 +14,23 @@ BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters()
   timestamp.SetDatetime(unspecified.GetDate(), unspecified.GetTime());
 }
 
-// The event values and the text are copied first, each alone, so that a copy that memory runs out for is told in
-// this method's words and no exception leaves it.
-void BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificationParameters& other) {
-  if (this == &other) return;
-  std::unique_ptr<BACnetNotificationParametersBase> values;
-  if (other.eventValues) {
-    values = CloneOf(*other.eventValues);
-    if (!values) Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
-  }
-  std::string text;
-  if (!TryAllocate([&] { text = other.messageText; })) {
-    Log().Error("BACnetStackEventNotificationParameters::Set - out of memory copying messageText");
+namespace {
+
+// The text, in memory of its own before anything is changed; nothing when memory cannot hold it.
+std::optional<std::string> CopyOfText(std::string_view text) {
+  std::optional<std::string> copy;
+  if (!TryAllocate([&] { copy.emplace(text); })) return std::nullopt;
+  return copy;
+}
+
+}  // namespace
+
+bool BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificationParameters& other) {
+  std::optional<std::string> text = CopyOfText(other.messageText);
+  if (!text) return Log().Error("Out of memory");
+  std::unique_ptr<BACnetNotificationParametersBase> values = other.eventValues ? CloneOf(*other.eventValues) : nullptr;
+  if (other.eventValues && !values) {
+    Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
   }
   eventObjectType = other.eventObjectType;
   eventObjectInstance = other.eventObjectInstance;
@@ -30,19 +39,21 @@ void BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificat
   eventType = other.eventType;
   notifyType = other.notifyType;
   toState = other.toState;
-  messageText = std::move(text);
+  messageText = std::move(*text);
   messageTextCharacterSet = other.messageTextCharacterSet;
   hasMessageText = other.hasMessageText;
   fromState = other.fromState;
-  eventValues.reset();
-  if (values) eventValues = std::move(values);
+  eventValues = std::move(values);
+  return true;
 }
 
-void BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now,
+bool BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now,
                                                        uint32_t ofNotificationClass, EventType ofEventType,
                                                        NotifyType ofNotifyType, EventState newState,
                                                        std::string_view text, CharacterSet textCharacterSet,
                                                        int32_t utcOffset) {
+  std::optional<std::string> copy = CopyOfText(text);
+  if (!copy) return Log().Error("Out of memory");
   Clear();
   eventObjectType = objectType;
   eventObjectInstance = objectInstance;
@@ -51,9 +62,10 @@ void BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, ui
   eventType = ofEventType;
   notifyType = ofNotifyType;
   toState = newState;
-  messageText = text;
+  messageText = std::move(*copy);
   messageTextCharacterSet = textCharacterSet;
   hasMessageText = !text.empty();
+  return true;
 }
 
 }  // namespace QVRBACnetStack
