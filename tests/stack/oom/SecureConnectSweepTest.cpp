@@ -409,8 +409,9 @@ TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
 //   "send hub;7"          a What-Is-Network-Number of the node's own, to node 7 through the hub ("send peer" direct)
 class Node {
  public:
-  static inline const std::string kFailover = "wss://failover";
-  static inline const std::string kPeer = "wss://seven";
+  static inline const std::string kFailover = "wss://failover.example:4443";
+  // Longer than a short string, so that each copy of it takes memory.
+  static inline const std::string kPeer = "wss://node-seven.example:4443";
 
   explicit Node(bool isJoined = true, bool isHub = false) {
     host.callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
