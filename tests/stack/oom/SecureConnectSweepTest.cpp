@@ -409,6 +409,7 @@ TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
 //   "send hub;7"          a What-Is-Network-Number of the node's own, to node 7 through the hub ("send peer" direct)
 class Node {
  public:
+  static inline const std::string kHub = "wss://primary-hub.example:4443";
   static inline const std::string kFailover = "wss://failover.example:4443";
   // Longer than a short string, so that each copy of it takes memory.
   static inline const std::string kPeer = "wss://node-seven.example:4443";
@@ -427,11 +428,13 @@ class Node {
     host.AddScDevice();
     EXPECT_TRUE(host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, FakeScHost::kAcceptUri));
     EXPECT_TRUE(host.Link().SetDirectConnectConfig(true, true));
-    host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, kFailover);
+    host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kHub, kFailover);
     host.Run();
     if (isJoined) {
       Play("up hub");
       Play("accept hub");
+      EXPECT_TRUE(
+          host.Link().GetHubConnector().GetPrimaryWebsocket().IsIn(BACnetSCInitiatingPeerConnectionState::connected));
     }
     host.TakeEvents();
     RunInHost(host.callbacks);
@@ -540,7 +543,7 @@ class Node {
            static const Octets8 kVmac = Hex(FakeScHost::Vmac(7));
            static const Octets8 kFrame = Hex("01 00 00 01 01 80 12");
            std::array<uint8_t, 64> room;
-           host.Link().RerouteRetryThroughHub(kPeer, kPrimary, kVmac, kFrame, room);
+           host.Link().RerouteRetryThroughHub(kPeer, kHub, kVmac, kFrame, room);
          }},
     };
     return kCalls;
@@ -557,7 +560,7 @@ class Node {
 
  private:
   static std::string ConnectionOf(const std::string& name) {
-    if (name == "hub") return kPrimary;
+    if (name == "hub") return kHub;
     if (name == "failover") return kFailover;
     if (name == "peer") return kPeer;
     return FakeScHost::Connection(std::stoul(name));
@@ -635,7 +638,7 @@ std::string StillAnswersItsHub(Node& node) {
   }
   node.Play("hub: 0A 00 00 99");
   const std::string events = node.TakeEvents();
-  return events.find(kPrimary + ": 0B 00 00 99") != std::string::npos ? "" : "no Heartbeat-ACK to the hub: " + events;
+  return events.find(Node::kHub + ": 0B 00 00 99") != std::string::npos ? "" : "no Heartbeat-ACK to the hub: " + events;
 }
 
 // Whatever the failure did, a hub whose function is on still admits a node.
