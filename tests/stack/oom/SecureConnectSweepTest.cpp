@@ -13,6 +13,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/datalink/sc/messages/Messages.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Fixture.h"
@@ -529,6 +530,29 @@ class Node {
          }},
         {"renumber",
          [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
+        // A client reads the lists of the port, which the link builds when they are read.
+        {"read lists",
+         [](FakeScHost& host) {
+           using enum PropertyId;
+           for (const PropertyId list : {scDirectConnectConnectionStatus, scHubFunctionConnectionStatus,
+                                         scFailedConnectionRequests, scPrimaryHubConnectionStatus}) {
+             std::unique_ptr<BACnetAbstractSyntaxType> value;
+             std::unique_ptr<BACnetStackErrorContainer> error;
+             {
+               const FailingAllocator::Pause pause;
+               value = std::make_unique<BACnetAbstractSyntaxType>();
+               error = std::make_unique<BACnetStackErrorContainer>();
+             }
+             const bool isServed =
+                 PortOf(host).GetNetworkPortProperty(PropertyRead{list, std::nullopt, *value, *error}).IsServed();
+             const FailingAllocator::Pause pause;
+             // Served, or refused as memory that ran out.
+             EXPECT_TRUE(isServed || (error->GetErrorClass() == ErrorClass::resources &&
+                                      error->GetErrorCode() == ErrorCode::outOfMemory))
+                 << static_cast<unsigned>(list);
+             value.reset();
+           }
+         }},
         // The host cannot listen on the accept URI for a while.
         {"refuse listening", [](FakeScHost& host) { host.refusedUris.insert(FakeScHost::kAcceptUri); }},
         {"allow listening", [](FakeScHost& host) { host.refusedUris.clear(); }},
@@ -737,6 +761,10 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"the host gives other hubs", connected, {"call other hubs", "+20"}},
       {"the link is reset", connected, {"call reset"}},
       {"a client restarts the port", connected, {"call port restart", "+1"}},
+      {"a client reads the port's lists of connections",
+       {"1: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(1)), "send peer", "up peer",
+        "accept peer", "2: 0D 00 00 07"},
+       {"call read lists"}},
       {"the host adds a second BACnet/SC port", connected, {"call second port", "+1"}},
       {"the host renumbers the device", connected, {"call renumber", "+1"}},
       {"the host adds a direct-connect accept URI", {}, {"call another direct accept uri", "+1"}},
@@ -781,6 +809,7 @@ TEST_F(OutOfMemoryOfSecureConnect, TheHubFunctionsConnections) {
       {"the hub changes its Hello capabilities", {}, {"call hello 0", "+11"}},
       {"a joined node is lost, and another left cleanly", {}, {"lost 1", "down 2", "+1"}},
       {"the hub's link is reset", {"3: 0A 00 00 07"}, {"call reset"}},
+      {"a client reads the hub's lists of connections", {"lost 2", "3: 06 00 00 07"}, {"call read lists"}},
       {"the host cannot listen on the accept URI for a while",
        {"call refuse listening"},
        {"call stop all", "+1", "+30", "call allow listening", "+30", "3: 0A 00 00 07"}},
