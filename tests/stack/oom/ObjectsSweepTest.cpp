@@ -38,7 +38,7 @@
 #include "stack/objects/scheduling/BACnetStackSchedule.h"
 #include "stack/objects/scheduling/BACnetStackTimer.h"
 #include "stack/oom/Fixture.h"
-#include "stack/oom/HostInSweep.h"
+#include "stack/oom/ObjectsInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
@@ -54,115 +54,6 @@ namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
 class ObjectsOutOfMemory : public OutOfMemory {};
-
-// One object type whose objects keep a state: how the device makes one.
-struct StateRow {
-  ObjectType type;
-  std::function<bool(BACnetDBDevice&, uint32_t)> add;
-};
-
-template <class State, class... Arguments>
-StateRow Row(Arguments... arguments) {
-  return {State::kObjectType, [=](BACnetDBDevice& device, uint32_t instance) {
-            return device.AddObjectWithState<State>(instance, arguments...) != nullptr;
-          }};
-}
-
-const std::vector<StateRow>& StateRows() {
-  static const std::vector<StateRow> rows = {
-      Row<BACnetStackAccessCredential>(),
-      Row<BACnetStackAccessDoor>(),
-      Row<BACnetStackAccessPoint>(),
-      Row<BACnetStackAccessRights>(),
-      Row<BACnetStackAccessUser>(),
-      Row<BACnetStackAccessZone>(),
-      Row<BACnetStackCredentialDataInput>(),
-      Row<BACnetStackAveraging>(),
-      Row<BACnetStackLoadControl>(60u, 100.0f),
-      Row<BACnetStackProgram>(),
-      Row<BACnetStackChannel>(),
-      Row<BACnetStackGroup>(),
-      Row<BACnetStackLifeSafetyObject>(),
-      Row<BACnetStackLifeSafetyZone>(),
-      Row<BACnetStackBinaryLightingOutput>(),
-      Row<BACnetStackLightingOutput>(),
-      Row<BACnetStackEventLog>(10u),
-      Row<BACnetStackTrendLog>(10u),
-      Row<BACnetStackTrendLogMultiple>(10u),
-      Row<BACnetStackCalendar>(),
-      Row<BACnetStackSchedule>(),
-      Row<BACnetStackTimer>(),
-      Row<BACnetStackAlertEnrollmentObject>(),
-      Row<BACnetStackEventEnrollmentObject>(),
-      Row<BACnetStackNotificationClass>(),
-      Row<BACnetStackNotificationForwarder>(),
-  };
-  return rows;
-}
-
-constexpr uint32_t kInstance = 1;
-
-// A device on BACnet/IP with the object, every property of its type enabled and writable, whose clock stands at
-// Wednesday 2024-05-01 12:00:00.
-std::shared_ptr<FakeHost> MakeDeviceWith(const StateRow& row) {
-  auto host = std::make_shared<FakeHost>();
-  const FailingAllocator::Pause pause;
-  BACnetDBDevice& device = host->AddIpDevice();
-  host->AcceptWrites();
-  device.SetPropertyEnabled(FakeHost::kDeviceObject, PropertyId::localDate, true);
-  device.SetPropertyEnabled(FakeHost::kDeviceObject, PropertyId::localTime, true);
-  host->Serve(FakeHost::kDeviceObject, PropertyId::localDate, HostDate{124, 5, 1, 255});
-  host->Serve(FakeHost::kDeviceObject, PropertyId::localTime, HostTime{12, 0, 0, 0});
-  EXPECT_TRUE(row.add(device, kInstance)) << static_cast<unsigned>(row.type);
-  const BACnetObjectIdentifier object(row.type, kInstance);
-  if (const ObjectProfile* profile = ObjectProfile::Of(row.type)) {
-    profile->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-      if (!profile->Has(property)) return;
-      device.SetPropertyEnabled(object, property, true);
-      device.SetPropertyWritable(object, property, true);
-    });
-  }
-  host->Run();
-  host->TakeSent();
-  RunInHost(host->callbacks);
-  return host;
-}
-
-// A confirmed request from a peer, as a whole BACnet/IP frame: its service and parameters in hex.
-FakeHost::Frame FromAPeer(uint8_t service, const std::string& parameters) {
-  std::vector<uint8_t> octets = Hex("81 0A 00 00 01 04 00 05 01");
-  octets.push_back(service);
-  const std::vector<uint8_t> rest = Hex(parameters);
-  octets.insert(octets.end(), rest.begin(), rest.end());
-  octets[2] = static_cast<uint8_t>(octets.size() >> 8);
-  octets[3] = static_cast<uint8_t>(octets.size());
-  return {.octets = std::move(octets),
-          .peer = Hex(FakeHost::kPeerIpAddress),
-          .localEndpoint = Hex(FakeHost::kOwnIpAddress)};
-}
-
-FakeHost::Frame ReadingAllOf(BACnetObjectIdentifier object) {
-  return FromAPeer(static_cast<uint8_t>(ConfirmedService::readPropertyMultiple),
-                   "0C " +
-                       ToHex(std::vector<uint8_t>{
-                           static_cast<uint8_t>(object.GetRaw() >> 24), static_cast<uint8_t>(object.GetRaw() >> 16),
-                           static_cast<uint8_t>(object.GetRaw() >> 8), static_cast<uint8_t>(object.GetRaw())}) +
-                       " 1E 09 08 1F");
-}
-
-// A WriteProperty of each property that reads a value, with that value.
-void QueueWritesOfWhatItReads(FakeHost& host, BACnetObjectIdentifier object) {
-  const ObjectProfile* profile = ObjectProfile::Of(object.GetObjectType());
-  if (!profile) return;
-  profile->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-    if (!profile->Has(property) || property == PropertyId::objectIdentifier) return;
-    const std::string value = host.Read(object, property);
-    if (value.empty() || value.find_first_not_of("0123456789ABCDEF ") != std::string::npos) return;
-    host.Queue(FromAPeer(static_cast<uint8_t>(ConfirmedService::writeProperty),
-                         PropertyReferenceHex(object, property) + " 3E " + value + " 3F"));
-  });
-  host.TakeSent();
-}
 
 // What is done to the object while memory runs out, after `prepare`, with every allocation succeeding, readied it.
 struct Driving {

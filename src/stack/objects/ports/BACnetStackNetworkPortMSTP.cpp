@@ -251,7 +251,10 @@ void Port::ForwardSubordinateIAm(uint8_t mac, const BACnetIAmRequest& iAm, int64
 }
 
 void Port::StoreHeardIAm(Subordinate bound, const BACnetIAmRequest& iAm) {
-  if (HasSubordinateAddressBinding(bound)) heardIAm_ = {bound, iAm};
+  if (!HasSubordinateAddressBinding(bound)) return;
+  // Memory that runs out leaves the I-Am unheard, as one that never came.
+  std::optional<HeardIAm> heard;
+  if (TryAllocate([&] { heard.emplace(HeardIAm{bound, iAm}); })) heardIAm_ = std::move(heard);
 }
 
 }  // namespace QVRBACnetStack
