@@ -1,5 +1,6 @@
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/log/BACnetStackLog.h"
 #include "stack/profile/ObjectProfile.h"
 
@@ -20,10 +21,13 @@ bool BACnetDBPropertyProfile::GetListOfRequiredProperties(ObjectType objectType,
     return Log().Error("objectType=[%u] is not a standard BACnet object or is not currently supported",
                        static_cast<unsigned>(objectType));
   }
-  object->Profiles().ForEach([&](PropertyId property, BACnetPropertyProfile profile) {
-    if (profile.IsRequired()) properties.insert(property);
+  // What fitted before memory ran out stays in the set.
+  const bool isWhole = TryAllocate([&] {
+    object->Profiles().ForEach([&](PropertyId property, BACnetPropertyProfile profile) {
+      if (profile.IsRequired()) properties.insert(property);
+    });
   });
-  return true;
+  return isWhole || Log().Error("Out of memory");
 }
 
 }  // namespace QVRBACnetStack

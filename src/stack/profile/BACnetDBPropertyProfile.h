@@ -15,7 +15,7 @@ class BACnetDBPropertyProfile {
   static bool GetPropertyProfile(ObjectType objectType, PropertyId property, BACnetPropertyProfile& profile);
 
   // Adds the properties that every object of the type has; what the set already holds stays.
-  // False when the type is not a standard one.
+  // False when the type is not a standard one, and when memory runs out.
   static bool GetListOfRequiredProperties(ObjectType objectType, std::set<PropertyId>& properties);
 };
 

@@ -6,6 +6,7 @@
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv6.h"
 
 namespace QVRBACnetStack {
@@ -59,24 +60,34 @@ static void ReplaceTable(BACnetDataLinkIPv6& link, Ipv6Port& port, bool newlyWri
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::ActivatePendingIpv6BbmdConfiguration">;
   const uint32_t instance = link.GetNetworkPortInstance();
   const std::vector<BIpv6Address>& table = port.GetActiveBbmdConfiguration().broadcastDistributionTable;
+  // The entries that the link takes replace the written ones. Room for all of them is had first, so that an entry is
+  // refused only for what it is and never for want of memory; without that room the link and the port keep their
+  // tables.
   std::vector<BIpv6Address> taken;
+  if (!link.ReserveBroadcastDistributionTable(table.size()) ||
+      (newlyWritten && !TryAllocate([&] { taken.reserve(table.size()); }))) {
+    Here().Error("networkPort %u: out of memory taking the BDT; the data link and the port keep their tables",
+                 instance);
+    return;
+  }
+  const bool replaces = newlyWritten;
   link.ClearBroadcastDistributionTable();
   for (size_t index = 0; index < table.size(); ++index) {
     if (link.AddBroadcastDistributionTableEntry(table[index])) {
-      taken.push_back(table[index]);
-    } else if (newlyWritten) {
+      if (replaces) taken.push_back(table[index]);
+    } else if (replaces) {
       Here().Error(
           "networkPort %u: BDT entry [%zu] was not taken by the data link; it is removed from "
           "BBMD_Broadcast_Distribution_Table",
           instance, index);
-    } else {
+    } else if (!newlyWritten) {
       Here().Error(
           "networkPort %u: BDT entry [%zu] is this BBMD's own address; it is not forwarded to while the port has that "
           "address",
           instance, index);
     }
   }
-  if (newlyWritten) port.SetActiveBbmdBroadcastDistributionTable(std::move(taken));
+  if (replaces) port.SetActiveBbmdBroadcastDistributionTable(std::move(taken));
 }
 
 static void Configure(BACnetDataLinkIPv6& link, Ipv6Port& port, const std::optional<BIpv6Address>& ownAddress) {

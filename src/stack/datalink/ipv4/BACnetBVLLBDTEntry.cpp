@@ -75,14 +75,22 @@ size_t BACnetBVLLBDTEntry::Encode(MutableOctets output, BACnetStackErrorContaine
   return kEncodedLength;
 }
 
+std::string BACnetBVLLBDTEntry::GetTypeName() const {
+  std::string name;
+  TryAllocate([&] { name = "BACnetBVLLBDTEntry"; });
+  return name;
+}
+
+// False when memory runs out.
 bool BACnetBVLLBDTEntry::GetAttributes(RenderAttributes& attributes) const {
-  attributes["bbmdaddress"] = BIpAddressText(address_);
-  attributes["broadcastdistributionmask"] = HexDigits(mask_);
-  if (HasHostName()) {
-    attributes["hostname"] = hostName_;
-    attributes["resolved"] = IsResolved() ? "true" : "false";
-  }
-  return true;
+  return TryAllocate([&] {
+    attributes["bbmdaddress"] = BIpAddressText(address_);
+    attributes["broadcastdistributionmask"] = HexDigits(mask_);
+    if (HasHostName()) {
+      attributes["hostname"] = hostName_;
+      attributes["resolved"] = IsResolved() ? "true" : "false";
+    }
+  });
 }
 
 }  // namespace QVRBACnetStack

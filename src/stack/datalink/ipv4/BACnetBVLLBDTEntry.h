@@ -47,7 +47,8 @@ class BACnetBVLLBDTEntry final : public ICodable, public IRenderable {
 
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
-  std::string GetTypeName() const override { return "BACnetBVLLBDTEntry"; }
+  // Empty when memory runs out.
+  std::string GetTypeName() const override;
   bool GetAttributes(RenderAttributes& attributes) const override;
 
  private:

@@ -1,5 +1,6 @@
 #include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 
@@ -53,11 +54,19 @@ size_t BACnetBVLLFDTEntry::Encode(MutableOctets output, BACnetStackErrorContaine
   return kEncodedLength;
 }
 
+std::string BACnetBVLLFDTEntry::GetTypeName() const {
+  std::string name;
+  TryAllocate([&] { name = "BACnetBVLLFDTEntry"; });
+  return name;
+}
+
+// False when memory runs out.
 bool BACnetBVLLFDTEntry::GetAttributes(RenderAttributes& attributes) const {
-  attributes["bacnetipaddress"] = BIpAddressText(address_);
-  attributes["timetolive"] = std::to_string(timeToLive_);
-  attributes["remainingtimetolive"] = std::to_string(remainingTime_);
-  return true;
+  return TryAllocate([&] {
+    attributes["bacnetipaddress"] = BIpAddressText(address_);
+    attributes["timetolive"] = std::to_string(timeToLive_);
+    attributes["remainingtimetolive"] = std::to_string(remainingTime_);
+  });
 }
 
 }  // namespace QVRBACnetStack

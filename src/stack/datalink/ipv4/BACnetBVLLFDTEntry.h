@@ -30,7 +30,8 @@ class BACnetBVLLFDTEntry final : public ICodable, public IRenderable {
 
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
-  std::string GetTypeName() const override { return "BACnetBVLLFDTEntry"; }
+  // Empty when memory runs out.
+  std::string GetTypeName() const override;
   bool GetAttributes(RenderAttributes& attributes) const override;
 
  private:

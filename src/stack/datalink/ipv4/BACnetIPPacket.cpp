@@ -1,5 +1,6 @@
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 
@@ -8,7 +9,10 @@ namespace QVRBACnetStack {
 std::unique_ptr<BACnetPacket> BACnetIPPacket::Clone() const {
   auto clone = TryMake<BACnetIPPacket>();
   if (!clone) return Log().Error("Out of memory when cloning BACnetIPPacket");
-  if (bvll_.IsValid()) clone->bvll_ = bvll_;
+  if (bvll_.IsValid()) {
+    clone->bvll_ = bvll_;
+    if (!clone->bvll_.IsValid()) return Log().Error("Out of memory when cloning BACnetIPPacket");
+  }
   clone->bbmdForward_ = bbmdForward_;
   clone->CopyMessageFrom(*this);
   return clone;
@@ -81,8 +85,13 @@ size_t BACnetIPPacket::EncodeWithOwnNPDU(MutableOctets output, BACnetStackErrorC
 
 bool BACnetIPPacket::GetElements(RenderElementList& elements) const {
   if (!bvll_.IsValid()) return false;
-  elements.AddElement(bvll_, "");
-  return BACnetPacket::GetElements(elements);
+  // False when memory runs out, here or in the NPDU's and the APDU's elements.
+  bool isRendered = false;
+  return TryAllocate([&] {
+           elements.AddElement(bvll_, "");
+           isRendered = BACnetPacket::GetElements(elements);
+         }) &&
+         isRendered;
 }
 
 }  // namespace QVRBACnetStack

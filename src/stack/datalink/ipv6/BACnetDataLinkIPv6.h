@@ -51,6 +51,9 @@ class BACnetDataLinkIPv6 final : public BACnetDataLink {
 
   void ClearBroadcastDistributionTable() { broadcastDistributionTable_.clear(); }
   bool AddBroadcastDistributionTableEntry(const BIpv6Address& address);
+  // Room for so many peers, so that adding them cannot run out of memory; false, and the table as it was, when that
+  // room cannot be had.
+  bool ReserveBroadcastDistributionTable(size_t entries);
   void SetAcceptFdRegistrations(bool accept) { acceptFdRegistrations_ = accept; }
   std::span<const ForeignDevice> GetForeignDeviceTable() const { return foreignDeviceTable_; }
   uint16_t GetRemainingSeconds(const ForeignDevice& entry) const;

@@ -27,6 +27,12 @@ bool BACnetDataLinkIPv6::AddBroadcastDistributionTableEntry(const BIpv6Address& 
   return true;
 }
 
+bool BACnetDataLinkIPv6::ReserveBroadcastDistributionTable(size_t entries) {
+  const size_t room = std::min(entries, kMaxBroadcastDistributionTableEntries);
+  if (TryAllocate([&] { broadcastDistributionTable_.reserve(room); })) return true;
+  return Log().Error("Out of memory");
+}
+
 bool BACnetDataLinkIPv6::IsInBroadcastDistributionTable(const BIpv6Address& address) const {
   return std::ranges::count(broadcastDistributionTable_, address) != 0;
 }

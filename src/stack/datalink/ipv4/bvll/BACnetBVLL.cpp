@@ -3,6 +3,7 @@
 #include "stack/datalink/ipv4/bvll/BvllFormat.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/encoding/text/HexText.h"
@@ -10,27 +11,39 @@
 namespace QVRBACnetStack {
 namespace {
 
+// Rendering answers false when memory runs out.
+
 bool RenderResult(BvlcResultCode code, RenderElementList& elements) {
   RenderableValue* result = elements.AddValue("Result");
   if (!result) return false;
   std::array<uint8_t, sizeof(code)> octets{};
   WriteBigEndian(octets, static_cast<uint16_t>(code));
-  result->SetValueString(GetResultCodeName(code));
-  result->SetAttribute("code", OctetsToHexString(octets));
-  return true;
+  return TryAllocate([&] {
+    result->SetValueString(GetResultCodeName(code));
+    result->SetAttribute("code", OctetsToHexString(octets));
+  });
 }
 
 bool RenderOriginatingDevice(const BIpAddress& address, RenderElementList& elements) {
-  RenderableValue* device = elements.AddValue("OriginatingDevice");
-  if (!device) return false;
-  device->SetValueString(BIpAddressText(address));
-  return true;
+  RenderableValue* device = nullptr;
+  return TryAllocate([&] {
+           device = elements.AddValue("OriginatingDevice");
+           if (device) device->SetValueString(BIpAddressText(address));
+         }) &&
+         device;
 }
 
 }  // namespace
 
 BACnetBVLL& BACnetBVLL::operator=(const BACnetBVLL& other) {
-  message_ = other.message_ ? other.message_->Clone() : nullptr;
+  if (this == &other) return *this;
+  Reset();
+  if (!other.message_) return *this;
+  message_ = other.message_->Clone();
+  if (!message_) {
+    Log().Error("Unable to generate service from object factory");
+    return *this;
+  }
   valid_ = other.valid_;
   return *this;
 }
@@ -211,8 +224,7 @@ bool BACnetBVLL::GetElements(RenderElementList& elements) const {
 
 bool BACnetBVLL::GetAttributes(RenderAttributes& attributes) const {
   if (!HasMessage()) return false;
-  attributes["function"] = GetBvllFormat(message_->GetFunction()).functionName;
-  return true;
+  return TryAllocate([&] { attributes["function"] = GetBvllFormat(message_->GetFunction()).functionName; });
 }
 
 }  // namespace QVRBACnetStack

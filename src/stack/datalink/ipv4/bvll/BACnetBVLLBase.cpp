@@ -4,6 +4,7 @@
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 
@@ -122,13 +123,20 @@ size_t BACnetBVLLBase::EncodeFixedPart(MutableOctets output, uint16_t length, BA
   return writer.GetPosition();
 }
 
-std::string BACnetBVLLBase::GetTypeName() const { return GetFormat().typeName; }
+// Empty when memory runs out.
+std::string BACnetBVLLBase::GetTypeName() const {
+  std::string name;
+  TryAllocate([&] { name = GetFormat().typeName; });
+  return name;
+}
 
+// Rendering answers false when memory runs out, here and in each message class.
 bool BACnetBVLLBase::GetAttributes(RenderAttributes& attributes) const {
-  attributes["type"] = std::to_string(kType);
-  attributes["function"] = std::to_string(static_cast<unsigned>(function_));
-  attributes["length"] = std::to_string(length_);
-  return true;
+  return TryAllocate([&] {
+    attributes["type"] = std::to_string(kType);
+    attributes["function"] = std::to_string(static_cast<unsigned>(function_));
+    attributes["length"] = std::to_string(length_);
+  });
 }
 
 }  // namespace QVRBACnetStack

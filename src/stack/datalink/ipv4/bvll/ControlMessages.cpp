@@ -1,5 +1,6 @@
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
 
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
 
 namespace QVRBACnetStack {
@@ -45,8 +46,8 @@ void BACnetBVLCResult::ReadFields(OctetReader& reader) { code_ = BvlcResultCode{
 void BACnetBVLCResult::WriteFields(OctetWriter& writer) const { writer.WriteUInt16(static_cast<uint16_t>(code_)); }
 
 bool BACnetBVLCResult::GetAttributes(RenderAttributes& attributes) const {
-  attributes["resultcode"] = std::to_string(static_cast<unsigned>(code_));
-  return BACnetBVLLBase::GetAttributes(attributes);
+  return TryAllocate([&] { attributes["resultcode"] = std::to_string(static_cast<unsigned>(code_)); }) &&
+         BACnetBVLLBase::GetAttributes(attributes);
 }
 
 // Register-Foreign-Device
@@ -56,8 +57,8 @@ void BACnetRegisterForeignDevice::ReadFields(OctetReader& reader) { timeToLive_ 
 void BACnetRegisterForeignDevice::WriteFields(OctetWriter& writer) const { writer.WriteUInt16(timeToLive_); }
 
 bool BACnetRegisterForeignDevice::GetAttributes(RenderAttributes& attributes) const {
-  attributes["timetolive"] = std::to_string(timeToLive_);
-  return BACnetBVLLBase::GetAttributes(attributes);
+  return TryAllocate([&] { attributes["timetolive"] = std::to_string(timeToLive_); }) &&
+         BACnetBVLLBase::GetAttributes(attributes);
 }
 
 // Delete-Foreign-Device-Table-Entry
@@ -69,8 +70,8 @@ void BACnetDeleteForeignDeviceTableEntry::ReadFields(OctetReader& reader) {
 void BACnetDeleteForeignDeviceTableEntry::WriteFields(OctetWriter& writer) const { writer.Write(address_); }
 
 bool BACnetDeleteForeignDeviceTableEntry::GetAttributes(RenderAttributes& attributes) const {
-  attributes["ipaddress"] = BIpAddressText(address_);
-  return BACnetBVLLBase::GetAttributes(attributes);
+  return TryAllocate([&] { attributes["ipaddress"] = BIpAddressText(address_); }) &&
+         BACnetBVLLBase::GetAttributes(attributes);
 }
 
 }  // namespace QVRBACnetStack

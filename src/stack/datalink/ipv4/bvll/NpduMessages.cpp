@@ -1,6 +1,7 @@
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
 
 #include "stack/datalink/ipv4/bvll/BvllFormat.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 
@@ -53,8 +54,8 @@ bool BvllNpduMessage::EncodeBody(OctetWriter& writer, BACnetStackErrorContainer&
 
 bool BvllNpduMessage::GetAttributes(RenderAttributes& attributes) const {
   const Octets shown = Octets(npdu_).first(std::min(npdu_.size(), GetNPDULength()));
-  attributes[IsOriginal() ? "npdu" : "originatingnpdu"] = HexDigits(shown);
-  return BACnetBVLLBase::GetAttributes(attributes);
+  return TryAllocate([&] { attributes[IsOriginal() ? "npdu" : "originatingnpdu"] = HexDigits(shown); }) &&
+         BACnetBVLLBase::GetAttributes(attributes);
 }
 
 // Forwarded-NPDU
@@ -70,8 +71,8 @@ void BACnetForwardedNPDU::ReadFields(OctetReader& reader) { SetIpAddress(reader.
 void BACnetForwardedNPDU::WriteFields(OctetWriter& writer) const { writer.Write(address_); }
 
 bool BACnetForwardedNPDU::GetAttributes(RenderAttributes& attributes) const {
-  attributes["originatingipaddress"] = BIpAddressText(address_);
-  return BvllNpduMessage::GetAttributes(attributes);
+  return TryAllocate([&] { attributes["originatingipaddress"] = BIpAddressText(address_); }) &&
+         BvllNpduMessage::GetAttributes(attributes);
 }
 
 }  // namespace QVRBACnetStack

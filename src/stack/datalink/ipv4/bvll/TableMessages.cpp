@@ -1,6 +1,7 @@
 #include "stack/datalink/ipv4/bvll/TableMessages.h"
 
 #include "stack/datalink/ipv4/bvll/BvllFormat.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/rendering/RenderElementList.h"
@@ -74,8 +75,9 @@ bool BvllTableMessage<Entry>::EncodeBody(OctetWriter& writer, BACnetStackErrorCo
 
 template <class Entry>
 bool BvllTableMessage<Entry>::GetElements(RenderElementList& elements) const {
-  for (const Entry& entry : entries_) elements.AddElement(entry, kNames<Entry>.element);
-  return true;
+  return TryAllocate([&] {
+    for (const Entry& entry : entries_) elements.AddElement(entry, kNames<Entry>.element);
+  });
 }
 
 template class BvllTableMessage<BACnetBVLLBDTEntry>;

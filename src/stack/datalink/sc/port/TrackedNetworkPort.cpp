@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/port/TrackedNetworkPort.h"
 
+#include <optional>
+
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/port/StatusValues.h"
@@ -126,7 +128,11 @@ bool TrackedNetworkPort::ApplyTrackedBACnetSCNetworkPortConfiguration() {
   if (!port || port->GetChangesPending() || SettingsOf(port->GetConfiguration()) == SettingsOf(connector)) return true;
 
   // A copy, since the host may report a closed connection, and so have the port written, before we are through.
-  const bool applied = CopySettings(SCPortConfiguration(port->GetConfiguration()), connector);
+  std::optional<SCPortConfiguration> configuration;
+  if (!TryAllocate([&] { configuration.emplace(port->GetConfiguration()); })) {
+    return Here().Error("Out of memory applying the port's configuration; it is tried again in the next loop");
+  }
+  const bool applied = CopySettings(*configuration, connector);
   writtenSettings_.reset();
   return applied;
 }
@@ -166,7 +172,7 @@ bool TrackedNetworkPort::Sync() {
   if (port->IsHealthTimestampUnspecified()) port->SetHealthTimestampIfUnspecified(link_->GetLocalTime());
   if (port->TakeDirectConnectEnableChanged()) TakeOverDirectConnectEnables(*port);
   if (!port->GetChangesPending() && !WriteConfiguration(*port)) return false;
-  if (IsVirtualRoutingTableStale(*device)) WriteRoutingTable(*device, *port);
+  if (IsVirtualRoutingTableStale(*device) && !WriteRoutingTable(*device, *port)) return false;
 
   const uint64_t revision = link_->GetStatusRevision();
   if (writtenRevision_ == revision) return true;
@@ -216,7 +222,7 @@ bool TrackedNetworkPort::WriteStatus(BACnetDBDevice& device, Port& port) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   port.SetSCMacAddress(link_->GetVmac());
   if (!UpdatePropertyPresence(device)) return Here().Error("Out of memory");
-  WriteRoutingTable(device, port);
+  if (!WriteRoutingTable(device, port)) return false;
 
   port.SetSCHubFunctionEnable(hubFunction.IsEnabled());
   if (!port.SetSCHubFunctionAcceptUris(hubFunction.GetUris())) return false;
@@ -303,7 +309,9 @@ bool TrackedNetworkPort::IsVirtualRoutingTableStale(const BACnetDBDevice& device
          !device.IsPropertyEnabled(PortObjectOf(*link_), PropertyId::routingTable);
 }
 
-void TrackedNetworkPort::WriteRoutingTable(BACnetDBDevice& device, Port& port) {
+// False when memory runs out, with the port's Routing_Table as it was, so that the next sync writes it again.
+bool TrackedNetworkPort::WriteRoutingTable(BACnetDBDevice& device, Port& port) {
+  using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
   const BACnetNetworkLayer& network = link_->GetNetworkLayer();
   std::vector<BACnetRouterEntry> entries;
   if (network.IsRouting()) {
@@ -313,10 +321,13 @@ void TrackedNetworkPort::WriteRoutingTable(BACnetDBDevice& device, Port& port) {
       entries.emplace_back().SetRouterEntry(number, {}, BACnetRouterEntry::Status::available);
     }
   }
+  if (!SetPresent(device, PortObjectOf(*link_), PropertyId::routingTable,
+                  network.IsRouting() || network.IsVirtualRouterEnabled())) {
+    return Here().Error("Out of memory");
+  }
   writtenVirtualNetworkCount_ = network.GetVirtualNetworks().size();
-  SetPresent(device, PortObjectOf(*link_), PropertyId::routingTable,
-             network.IsRouting() || network.IsVirtualRouterEnabled());
   port.SetRoutingTable(std::move(entries));
+  return true;
 }
 
 }  // namespace QVRBACnetStack

@@ -57,7 +57,7 @@ class TrackedNetworkPort {
   bool UpdatePropertyPresence(BACnetDBDevice& device) const;
   void UpdateHubConnectionStatus(HubStatus& status, const BACnetSCWebsocket& hub);
   bool IsVirtualRoutingTableStale(const BACnetDBDevice& device) const;
-  void WriteRoutingTable(BACnetDBDevice& device, Port& port);
+  bool WriteRoutingTable(BACnetDBDevice& device, Port& port);
 
   BACnetDataLinkSC* link_;
   HubStatus primary_;
