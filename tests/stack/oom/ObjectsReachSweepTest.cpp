@@ -681,6 +681,8 @@ const Asked kAskings[] = {
      "3E 44 41 A0 00 00 3F"},
     {ObjectType::channel, "its present value at priority 8", ConfirmedService::writeProperty, PropertyId::presentValue,
      "3E 44 41 A0 00 00 3F 49 08"},
+    {ObjectType::channel, "its references", ConfirmedService::writeProperty, PropertyId::listOfObjectPropertyReferences,
+     "3E 0C 00 80 00 01 19 55 0C 00 80 00 02 19 55 3F"},
     {ObjectType::lightingOutput, "its blink warning", ConfirmedService::writeProperty, PropertyId::blinkWarnEnable,
      "3E 11 3F"},
     {ObjectType::binaryLightingOutput, "its egress time", ConfirmedService::writeProperty, PropertyId::egressTime,
