@@ -204,7 +204,9 @@ std::vector<Operation> ScPortCalls() {
          [=](SC& port) { port.SetSCHubFunctionAcceptUris(Given([=] { return Uris{hub}; })); }),
       sc("a direct-connect binding", [=](SC& port) { port.SetSCDirectConnectBinding(hub); }),
       sc("a hub function binding", [=](SC& port) { port.SetSCHubFunctionBinding(hub); }),
-      sc("a VMAC", [](SC& port) { port.SetSCMacAddress(Given([] { return Hex("0A 0B 0C 0D 0E 0F"); })); }),
+      OnPort<SC>(
+          "BACnet/SC port, its first VMAC", [] { return std::make_shared<SC>(NetworkPortParameters{}); },
+          [](SC& port) { port.SetSCMacAddress(Given([] { return Hex("0A 0B 0C 0D 0E 0F"); })); }),
       sc("the pending changes begun", [](SC& port) { port.BeginPendingChanges(); }),
       sc(
           "the pending changes taken back", [](SC& port) { port.DiscardPendingChanges(); }, openChanges),
@@ -258,6 +260,24 @@ std::shared_ptr<MSTP> MakeProxyingMstpPort() {
   return {both, &both->port};
 }
 
+// The manual bindings of devices 10 and 13, as a peer writes them.
+BACnetAbstractSyntaxType ManualBindings() {
+  BACnetAbstractSyntaxType made;
+  made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(10, 0, Hex("0A")));
+  made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(13, 0, Hex("0D")));
+  made.SetValid(true);
+  return made;
+}
+
+std::shared_ptr<MSTP> MakeMstpPortWithManualBindings() {
+  std::shared_ptr<MSTP> port = MakeProxyingMstpPort();
+  const BACnetAbstractSyntaxType written = ManualBindings();
+  BACnetStackErrorContainer error;
+  EXPECT_TRUE(
+      port->SetNetworkPortProperty({PropertyId::manualSubordinateAddressBinding, {}, written, error}).IsServed());
+  return port;
+}
+
 std::vector<Operation> MstpPortCalls() {
   const auto mstp = [](std::string name, std::function<void(MSTP&)> call) {
     return OnPort<MSTP>("MS/TP port, " + name, MakeMstpPort, std::move(call));
@@ -280,7 +300,7 @@ std::vector<Operation> MstpPortCalls() {
                    [](MSTP& port) { port.AnnounceCachedIAms(200); }),
       OnPort<MSTP>("MS/TP port, a subordinate's I-Am forwarded to its proxy table", MakeProxyingMstpPort,
                    [=](MSTP& port) { port.ForwardSubordinateIAm(0x0B, iAm, 200); }),
-      OnPort<MSTP>("MS/TP port, manual bindings taken out", MakeProxyingMstpPort,
+      OnPort<MSTP>("MS/TP port, manual bindings taken out", MakeMstpPortWithManualBindings,
                    [](MSTP& port) {
                      static FakeHost* const host = Given([] {
                        auto* made = new FakeHost;
@@ -654,7 +674,7 @@ struct Asked {
   ConfirmedService service;
   PropertyId property;
   std::string_view rest;         // after the property: [2] array index, [3] value, [4] priority
-  std::string_view before = {};  // the same, sent first with every allocation succeeding
+  std::string_view before = {};  // the value of a WriteProperty sent first, with every allocation succeeding
 };
 
 const Asked kAskings[] = {
@@ -671,6 +691,10 @@ const Asked kAskings[] = {
      "3E 0C 00 80 00 01 1E 09 55 1F 3F"},
     {ObjectType::group, "a member taken out", ConfirmedService::removeListElement, PropertyId::listOfGroupMembers,
      "3E 0C 00 80 00 01 1E 09 55 1F 3F", "3E 0C 00 80 00 01 1E 09 55 1F 0C 00 80 00 02 1E 09 55 1F 3F"},
+    {ObjectType::group, "its members read", ConfirmedService::readProperty, PropertyId::listOfGroupMembers, "",
+     "3E 0C 00 80 00 01 1E 09 55 1F 0C 00 80 00 02 1E 09 55 1F 3F"},
+    {ObjectType::accessUser, "its members read", ConfirmedService::readProperty, PropertyId::members, "",
+     "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
     {ObjectType::accessUser, "its members", ConfirmedService::writeProperty, PropertyId::members,
      "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
     {ObjectType::accessUser, "a member taken out", ConfirmedService::removeListElement, PropertyId::members,
@@ -695,20 +719,21 @@ std::vector<Operation> AskedOfObjects() {
   std::vector<Operation> operations;
   for (const Asked& asked : kAskings) {
     const BACnetObjectIdentifier object(asked.type, kInstance);
-    const auto frame = [&](std::string_view rest, uint8_t invokeId) {
-      return FromAPeer(static_cast<uint8_t>(asked.service),
+    const auto frame = [&](ConfirmedService service, std::string_view rest, uint8_t invokeId) {
+      return FromAPeer(static_cast<uint8_t>(service),
                        PropertyReferenceHex(object, asked.property) + " " + std::string(rest), invokeId);
     };
     operations.push_back(Judged<FakeHost>(
         "object type " + std::to_string(static_cast<unsigned>(asked.type)) + ", " + std::string(asked.what),
-        [row = StateRowOf(asked.type),
-         first = asked.before.empty() ? std::optional<FakeHost::Frame>() : frame(asked.before, 1)] {
+        [row = StateRowOf(asked.type), first = asked.before.empty()
+                                                   ? std::optional<FakeHost::Frame>()
+                                                   : frame(ConfirmedService::writeProperty, asked.before, 1)] {
           std::shared_ptr<FakeHost> host = MakeDeviceWith(row);
           if (first) host->Receive(*first);
           host->TakeSent();
           return host;
         },
-        [request = frame(asked.rest, 2)](FakeHost& host) {
+        [request = frame(asked.service, asked.rest, 2)](FakeHost& host) {
           {
             const FailingAllocator::Pause pause;
             host.Queue(request);
