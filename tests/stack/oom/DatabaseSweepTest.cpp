@@ -14,6 +14,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/ports/BbmdActivation.h"
+#include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/SelectedPorts.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
@@ -52,6 +53,30 @@ std::shared_ptr<FakeHost> MakeDevice() {
   host->Serve(kValue, PropertyId::statusFlags, FakeHost::Bits{{0, 0, 0, 0}});
   host->Serve(kOutput, PropertyId::presentValue, FakeHost::Enumerated{1});
   host->Serve(kOutput, PropertyId::polarity, FakeHost::Enumerated{0});
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+constexpr BACnetObjectIdentifier kMstpPort{ObjectType::networkPort, 2};
+
+// A device whose MS/TP port on network 7 has a new Max_Info_Frames and network number waiting to be activated.
+std::shared_ptr<FakeHost> MakeDeviceWithPendingPort() {
+  auto host = std::make_shared<FakeHost>();
+  const FailingAllocator::Pause pause;
+  BACnetDBDevice& device = host->AddIpDevice();
+  host->AcceptWrites();
+  host->callbacks.CallbackReinitializeDevice = [](auto&&...) { return true; };
+  const NetworkPortParameters parameters{.networkNumber = 7, .networkNumberQuality = NetworkNumberQuality::learned};
+  EXPECT_TRUE(host->stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, 2, NetworkType::mstp, parameters));
+  host->Serve(kMstpPort, PropertyId::maxInfoFrames, 1u);
+  for (const auto& [property, value] :
+       {std::pair{PropertyId::maxInfoFrames, "21 02"}, std::pair{PropertyId::networkNumber, "21 08"}}) {
+    device.SetPropertyEnabled(kMstpPort, property, true);
+    device.SetPropertyWritable(kMstpPort, property, true);
+    EXPECT_EQ(host->Write(kMstpPort, property, value), "ok");
+  }
   host->Run();
   host->TakeSent();
   RunInHost(host->callbacks);
@@ -238,6 +263,20 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const Call& call : calls) operations.push_back(Calling(call));
+    // The host is handed every pending value and the port moves to its new network, or nothing changes.
+    operations.push_back({"a Network Port's changes activated", [] {
+                            auto host = MakeDeviceWithPendingPort();
+                            auto activated = std::make_shared<bool>(false);
+                            return Trial{[=] {
+                                           *activated = host->stack.ActivateNetworkPortPendingChanges(
+                                               FakeHost::kDevice, kEveryNetworkPort);
+                                         },
+                                         [=]() -> std::string {
+                                           const std::string number = host->Read(kMstpPort, PropertyId::networkNumber);
+                                           if (*activated && number != "21 08") return "activated, it is on " + number;
+                                           return {};
+                                         }};
+                          }});
     return operations;
   });
 }

@@ -134,6 +134,17 @@ TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessage) {
                                              std::array<uint8_t, 16> header{};
                                              (void)copy.EncodeHeaderOfNPDU(header, 0, error);
                                              (void)copy.GetNPDUOffset();
+                                             // The message on its own, as the factory makes it.
+                                             if (const auto message = BACnetBVLLBase::Factory(copy.GetFunction())) {
+                                               (void)message->Decode(input, error);
+                                               RenderAttributes attributes;
+                                               (void)message->GetAttributes(attributes);
+                                               (void)message->GetTypeName();
+                                               if (const auto clone = message->Clone()) (void)Encoded(*clone, 3);
+                                               std::array<uint8_t, 16> fixed{};
+                                               (void)message->EncodeFixedPart(fixed, 4, error);
+                                               message->Reset();
+                                             }
                                              for (size_t length = 0; length < octets.size(); ++length) {
                                                BACnetBVLL cut;
                                                (void)cut.Decode(Octets(octets).first(length), error);
@@ -498,7 +509,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                           }});
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<BACnetPacket>()>>> packets = {
         {"an MS/TP packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetMSTPPacket>(); }},
-        {"an IPv6 packet 82 01 00 11 00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
+        {"an IPv6 packet 82 01 00 17 00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
          [] { return TryMake<BACnetIPv6Packet>(); }},
     };
     for (const auto& [name, make] : packets) {
