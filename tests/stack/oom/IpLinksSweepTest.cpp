@@ -458,6 +458,11 @@ TEST_F(OutOfMemoryOfIpLinks, AnIpv6Link) {
   });
 }
 
+// A BACnet/IPv6 packet takes its addresses from its link, which has stripped them from what the packet decodes.
+void AddressAnIpv6Packet(BACnetPacket& packet) {
+  if (BACnetIPv6Packet* ipv6 = packet.AsIPv6Packet()) ipv6->SetOriginalUnicastNPDU({0, 0, 7}, {0x05, 0xEF, 0x9E});
+}
+
 // An MS/TP port's link and its engine as the port and the serial side call them: its MAC set and read from the host,
 // its byte mode configured, frames and replies queued, received frames taken, the engine reset; and the frames of
 // MS/TP and of BACnet/IPv6 decoded, cloned, encoded and reset.
@@ -509,7 +514,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                           }});
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<BACnetPacket>()>>> packets = {
         {"an MS/TP packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetMSTPPacket>(); }},
-        {"an IPv6 packet 82 01 00 17 00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
+        {"an IPv6 packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
          [] { return TryMake<BACnetIPv6Packet>(); }},
     };
     for (const auto& [name, make] : packets) {
@@ -522,6 +527,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                                 const std::unique_ptr<BACnetPacket> packet = make();
                                 BACnetStackErrorContainer error;
                                 packet->Decode(*input, error);
+                                AddressAnIpv6Packet(*packet);
                                 *expected = Encoded(*packet);
                               }
                               return Trial{[=] {
@@ -529,6 +535,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                                              if (!packet) return;
                                              BACnetStackErrorContainer error;
                                              if (!packet->Decode(*input, error)) return;
+                                             AddressAnIpv6Packet(*packet);
                                              *clone = packet->Clone();
                                              (void)Encoded(*packet, 3);
                                              packet->Reset();
