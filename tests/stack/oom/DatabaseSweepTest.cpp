@@ -17,6 +17,8 @@
 #include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/SelectedPorts.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -29,6 +31,8 @@
 #include "stack/oom/HostInSweep.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 #include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "support/FakeHost.h"
 
@@ -234,6 +238,13 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          (void)device.IsAnySCNetworkPortOutOfService();
          (void)device.IsNetworkPortOutOfService(FakeHost::kIpPort, host.callbacks);
          (void)device.MakeNetworkNumbersWritable();
+         (void)device.IsConfigurationFile({ObjectType::file, 1});
+         BACnetStackSubordinateProxy& proxy = database.GetSubordinateProxy();
+         const SentConfirmedRequestKey unknown{};
+         (void)proxy.OwnsRequest(unknown);
+         proxy.TakeOwnAbort(unknown, AbortReason::other);
+         (void)(BACnetStackSubordinateProxy::Requester{} == BACnetStackSubordinateProxy::Requester{});
+         proxy.NoteWhoIsOnPort(database, FakeHost::kIpPort, BACnetWhoIsRequest(), {}, 0);
          const NetworkPortActiveValuesGuard guard(device);
          return device.EnableNetworkPortEthernetProperties(9, {.protocolLevel = ProtocolLevel::physical});
        },
@@ -244,6 +255,9 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
        [](FakeHost& host) {
          BACnetDBDevice& device = DeviceOf(host);
          device.ReportChange(kValue, presentValue);
+         const BACnetUnconfirmedEventNotificationRequest notification;
+         device.OfferLocalNotificationToForwarders(notification, host.callbacks, 0);
+         device.OfferEventNotificationToForwarders(true, notification, nullptr, host.callbacks, 0);
          (void)device.FindState(kValue);
          (void)device.FindAlarmAndEventState(kValue);
          (void)device.GetAlarmAndEventObject(kValue);
@@ -390,7 +404,9 @@ TEST_F(OutOfMemoryOfDatabase, BusinessLogic) {
          (void)device;
          BACnetNetworkParameters parameters;
          parameters.SetBroadcast(true);
-         return !host.stack.GetDatabase().IsAnyDeviceCommunicationControlActive();
+         const BACnetIPPacket packet;
+         return Logic::IsPacketBroadcasted(packet, parameters) &&
+                !host.stack.GetDatabase().IsAnyDeviceCommunicationControlActive();
        }},
   };
   Sweep([&] {

@@ -499,6 +499,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                               (void)link.SendEncodedPacket(*npdu, *mac, false);
                               if (BACnetMSTPEngine* engine = link.GetEngine()) {
                                 engine->SetNetworkPortInstance(3);
+                                engine->ApplyConfiguration(MstpConfiguration{});
                                 (void)engine->IsConfigured();
                                 (void)engine->HasTransmitRoom();
                                 (void)engine->IsReplyWindowOpen();
@@ -514,8 +515,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                           }});
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<BACnetPacket>()>>> packets = {
         {"an MS/TP packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetMSTPPacket>(); }},
-        {"an IPv6 packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
-         [] { return TryMake<BACnetIPv6Packet>(); }},
+        {"an IPv6 packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetIPv6Packet>(); }},
     };
     for (const auto& [name, make] : packets) {
       const std::string hex = name.substr(name.find(' ', name.find("packet")) + 1);
