@@ -176,7 +176,9 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
     other = authority.issue("other").certificate_pem
     write = bytes.fromhex("07 C4 02 80 00 01 0E 31 00 65 FE") + len(other).to_bytes(2, "big") + other + b"\x0f"
     # In one read, so that the loop has, as a rule, not yet taken the key's end when the activation comes. A busy
-    # computer may spread them over passes of the loop, with the key made between two: they are then sent again.
+    # computer may spread them over passes of the loop, with the key made between two: the activation then checks the
+    # staged certificate against the new key and refuses it, leaving it staged, and the port makes no key while a
+    # change is staged; so it is discarded and they are sent again.
     for _ in range(5):
         mark = len(hub.output)
         answers = pipelined(client, GENERATE_CSR, write, ACTIVATE)
@@ -187,10 +189,12 @@ def test_a_change_staged_while_a_key_is_made_is_activated_only_once_it_is_made(c
         wait_until(lambda: client.read(SC_PORT, Property.COMMAND) == enumerated(bacnet.IDLE))
         if refused[1] == STILL_BEING_MADE:
             break
+        client.command(bacnet.DISCARD_CHANGES)
     assert refused[1] == STILL_BEING_MADE
 
+    mark = len(hub.output)
     assert refusal(client.reinitialize, bacnet.ACTIVATE_CHANGES) == "error 2/46"
-    hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match")
+    hub.wait_for("staged certificates REJECTED, nothing changed: the operational certificate does not match", mark)
 
 
 # The request there is about to be replaced, and its key already may be: in one read, so that the loop has, as a rule,

@@ -253,10 +253,10 @@ bool BACnetInterface::ProbeAddressBindings(BACnetDBDevice& device, int64_t now) 
   DABTable& bindings = device.GetAddressBindings();
   if (!bindings.NoteTime(now)) return false;
 
-  DABTable::Filter isCoHosted;
-  if (networkLayer_->IsVirtualDevice(device.GetDeviceInstance())) {
-    isCoHosted = [this](uint32_t instance) { return networkLayer_->IsVirtualDevice(instance); };
-  }
+  const bool isVirtual = networkLayer_->IsVirtualDevice(device.GetDeviceInstance());
+  const auto isCoHosted = [this, isVirtual](uint32_t instance) {
+    return isVirtual && networkLayer_->IsVirtualDevice(instance);
+  };
   for (const PlannedWhoIs& whoIs : bindings.BuildWhoIsPlan(now, isCoHosted)) {
     if (!whoIs.CanBeSent()) continue;
     const DeviceRoute& route = whoIs.route;

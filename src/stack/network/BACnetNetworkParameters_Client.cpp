@@ -65,7 +65,9 @@ bool BACnetNetworkParameters::SetClientNetworkParameters(const BACnetAddress& ad
     if (coHosted && SetDestinationToVirtualDevice(*device, *coHosted)) return true;
   }
 
-  const LocalNetworkPorts ports(device);
+  std::optional<LocalNetworkPorts> listed;
+  if (!TryAllocate([&] { listed.emplace(device); })) return Log().Error("Out of memory");
+  const LocalNetworkPorts& ports = *listed;
   const auto route = FindRoute(layer, network);
   const bool isRemote = ports.HasNetworkPorts() ? !ports.IsNetworkOfLocalPort(network) : route.has_value();
   if (network == kGlobalBroadcastNetwork || (network != kLocalNetwork && isRemote)) {

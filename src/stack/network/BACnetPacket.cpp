@@ -17,8 +17,10 @@ std::unique_ptr<BACnetPacket> BACnetPacket::Clone() const {
 void BACnetPacket::CopyMessageFrom(const BACnetPacket& other) {
   npdu_ = other.npdu_;
   state_.apduOffset = other.state_.apduOffset;
+  // An NPDU whose network-layer message could not be copied is left invalid, and so is the copy.
+  const bool isHeaderCopied = npdu_.IsValid() || !other.npdu_.IsValid();
   const bool copied = !other.apdu_ || InsertAPDUAndTakeOwnership(other.apdu_->Clone());
-  state_.valid = other.state_.valid && copied;
+  state_.valid = other.state_.valid && isHeaderCopied && copied;
 }
 
 void BACnetPacket::Reset() {
@@ -29,7 +31,8 @@ void BACnetPacket::Reset() {
 
 void BACnetPacket::SetNPDU(const BACnetNPDU& npdu) {
   npdu_ = npdu;
-  state_.valid = true;
+  // Not where the header lost its network-layer message, which would go out as a bare header.
+  state_.valid = npdu_.IsValid() || !npdu.IsValid();
 }
 
 BACnetConfirmedRequestPDU* BACnetPacket::GetConfirmedRequestPDU() { return GetAPDUAs<BACnetConfirmedRequestPDU>(); }

@@ -2,23 +2,34 @@
 
 #include <algorithm>
 
+#include "stack/encoding/Allocation.h"
+
 namespace QVRBACnetStack {
+
+// The copies are made before the slot changes: when memory runs out for one, the slot stays as it was.
+static bool CopyInto(BACnetValueSource& copy, const BACnetValueSource& source) {
+  return TryAllocate([&] { copy = source; }) && copy.IsValid() == source.IsValid();
+}
 
 bool BACnetStackCommandHistory::RecordSlotRelinquish(uint8_t priority, const BACnetValueSource* source,
                                                      const BACnetTimeStamp* time) {
-  if (!IsCommandPriority(priority)) return false;
-  Slot& slot = At(priority);
-  slot.source = source ? *source : BACnetValueSource();
-  slot.commandingSource.Reset();
-  slot.time = time ? *time : BACnetTimeStamp();
-  slot.order = ++writeCount_;
-  return true;
+  return Record(priority, source, time, false);
 }
 
 bool BACnetStackCommandHistory::RecordSlotValue(uint8_t priority, const BACnetValueSource* source,
                                                 const BACnetTimeStamp* time) {
-  if (!RecordSlotRelinquish(priority, source, time)) return false;
-  At(priority).commandingSource = At(priority).source;
+  return Record(priority, source, time, true);
+}
+
+bool BACnetStackCommandHistory::Record(uint8_t priority, const BACnetValueSource* source, const BACnetTimeStamp* time,
+                                       bool isValue) {
+  if (!IsCommandPriority(priority)) return false;
+  Slot written;
+  if (source && !CopyInto(written.source, *source)) return false;
+  if (isValue && !CopyInto(written.commandingSource, written.source)) return false;
+  if (time && (!TryAllocate([&] { written.time = *time; }) || written.time.IsValid() != time->IsValid())) return false;
+  written.order = ++writeCount_;
+  At(priority) = std::move(written);
   return true;
 }
 
@@ -33,7 +44,9 @@ bool BACnetStackCommandHistory::SetSlotValueSource(uint8_t priority, const BACne
   if (!IsCommandPriority(priority) || !writer.IsValid() || writer.IsNone()) return false;
   Slot& slot = At(priority);
   if (!slot.commandingSource.IsValid() || !slot.commandingSource.IsEqual(writer)) return false;
-  slot.source = newSource;
+  BACnetValueSource copy;
+  if (!CopyInto(copy, newSource)) return false;
+  slot.source = std::move(copy);
   return true;
 }
 

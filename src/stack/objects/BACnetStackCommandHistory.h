@@ -14,7 +14,8 @@ class BACnetStackCommandHistory {
  public:
   void Reset() { *this = {}; }
 
-  // A source or time that is null or invalid is recorded as unknown.
+  // A source or time that is null or invalid is recorded as unknown. False, with the slot as it was, also when memory
+  // runs out for its copy.
   bool RecordSlotValue(uint8_t priority, const BACnetValueSource* source, const BACnetTimeStamp* time);
   bool RecordSlotRelinquish(uint8_t priority, const BACnetValueSource* source, const BACnetTimeStamp* time);
   bool ClearSlot(uint8_t priority);
@@ -28,6 +29,8 @@ class BACnetStackCommandHistory {
   const BACnetTimeStamp* GetLastCommandTime(uint8_t lowestPriority) const;
 
  private:
+  bool Record(uint8_t priority, const BACnetValueSource* source, const BACnetTimeStamp* time, bool isValue);
+
   struct Slot {
     BACnetValueSource source;
     BACnetValueSource commandingSource;  // invalid after a relinquish

@@ -1,13 +1,22 @@
 #include "stack/objects/CommandableState.h"
 
 #include "stack/database/generated/CommandProperties.h"
+#include "stack/encoding/Allocation.h"
+#include "stack/encoding/primitives/BACnetPrimitiveNULL.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 
 namespace QVRBACnetStack {
 
-CommandOrigin CommandOrigin::Of(const ObjectContext& context, const PropertyWrite& write) {
-  if (!write.source) return {};
-  return {*write.source, GetCommandTime(context, write.source)};
+std::optional<CommandOrigin> CommandOrigin::Of(const ObjectContext& context, const PropertyWrite& write) {
+  std::optional<CommandOrigin> origin;
+  const bool isCopied = TryAllocate([&] {
+    origin.emplace();
+    if (!write.source) return;
+    origin->source = *write.source;
+    origin->time = GetCommandTime(context, write.source);
+  });
+  if (!isCopied || (write.source && write.source->IsValid() && !origin->source.IsValid())) return std::nullopt;
+  return origin;
 }
 
 PropertyResult CommandableState::ReadGenerated(const ObjectContext&, const PropertyRead& read) {
@@ -16,13 +25,20 @@ PropertyResult CommandableState::ReadGenerated(const ObjectContext&, const Prope
 
 bool CommandableState::WriteSlot(uint8_t priority, std::unique_ptr<BACnetObjectBase> value,
                                  const CommandOrigin& origin) {
-  if (!value || !IsCommandPriority(priority) ||
-      !slots_.SetPriorityValueAndTakeControl(std::move(value), priority - kHighestCommandPriority)) {
+  if (!value || !IsCommandPriority(priority)) return false;
+  const size_t index = priority - kHighestCommandPriority;
+  // What the slot held, put back when memory runs out for the history, so that a failed write changes nothing.
+  const BACnetObjectBase* held = slots_.GetPriorityValue(index);
+  std::unique_ptr<BACnetObjectBase> before = held ? held->Clone() : TryMake<BACnetPrimitiveNULL>();
+  if (!before || !slots_.SetPriorityValueAndTakeControl(std::move(value), index)) return false;
+  const bool isRecorded = FindCommand(priority) ? history_.RecordSlotValue(priority, &origin.source, &origin.time)
+                                                : history_.RecordSlotRelinquish(priority, &origin.source, &origin.time);
+  if (!isRecorded) {
+    slots_.SetPriorityValueAndTakeControl(std::move(before), index);
     return false;
   }
   activePriority_ = GetActivePriorityWithout(kNoActivePriority);
-  return FindCommand(priority) ? history_.RecordSlotValue(priority, &origin.source, &origin.time)
-                               : history_.RecordSlotRelinquish(priority, &origin.source, &origin.time);
+  return true;
 }
 
 uint8_t CommandableState::GetActivePriorityWithout(uint8_t priority) const {

@@ -8,7 +8,8 @@ namespace QVRBACnetStack {
 
 // Who wrote a command, and when. Either is invalid where it is unknown.
 struct CommandOrigin {
-  static CommandOrigin Of(const ObjectContext& context, const PropertyWrite& write);
+  // None when memory runs out for the copy of the writer's source.
+  static std::optional<CommandOrigin> Of(const ObjectContext& context, const PropertyWrite& write);
 
   BACnetValueSource source;
   BACnetTimeStamp time;

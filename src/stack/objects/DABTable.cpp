@@ -17,8 +17,6 @@ auto HasKeyOf(const PendingWrite& write) {
   return [&write](const PendingWrite& other) { return other.HasSameKey(write); };
 }
 
-bool Excludes(const DABTable::Filter& filter, uint32_t deviceInstance) { return filter && filter(deviceInstance); }
-
 }  // namespace
 
 bool PendingWrite::HasSameKey(const PendingWrite& other) const {
@@ -187,13 +185,13 @@ void DABTable::PlanRanges(std::vector<uint32_t>& instances, std::vector<PlannedW
   }
 }
 
-std::vector<PlannedWhoIs> DABTable::BuildWhoIsPlan(int64_t now, const Filter& excluded) const {
+std::vector<PlannedWhoIs> DABTable::BuildWhoIsPlan(int64_t now, Filter excluded) const {
   std::vector<PlannedWhoIs> plan;
   // Short of memory, the requests planned so far still go out.
   TryAllocate([&] {
     std::vector<uint32_t> unbound;
     for (const Entry& entry : entries_) {
-      if (!IsDue(entry, now) || Excludes(excluded, entry.deviceInstance)) continue;
+      if (!IsDue(entry, now) || excluded(entry.deviceInstance)) continue;
       if (entry.state == State::unbound) {
         unbound.push_back(entry.deviceInstance);
       } else {
@@ -205,11 +203,11 @@ std::vector<PlannedWhoIs> DABTable::BuildWhoIsPlan(int64_t now, const Filter& ex
   return plan;
 }
 
-void DABTable::MarkProbed(int64_t now, const Filter& excluded) {
+void DABTable::MarkProbed(int64_t now, Filter excluded) {
   for (Entry& entry : entries_) {
     if (!IsDue(entry, now) || !CanProbe(entry)) continue;
     entry.lastProbe = now;
-    if (Excludes(excluded, entry.deviceInstance)) continue;
+    if (excluded(entry.deviceInstance)) continue;
     if (++entry.failedProbes >= settings_.failureLimit && entry.state == State::bound) {
       entry.state = State::unresponsive;
     }

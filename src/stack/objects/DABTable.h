@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "stack/encoding/Datatype.h"
+#include "stack/encoding/FunctionRef.h"
 #include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {
@@ -58,8 +58,9 @@ class DABTable {
     uint32_t failureLimit = 3;  // unanswered probes that make a bound device unresponsive
   };
   enum class State : uint8_t { unbound, bound, unresponsive };
-  // True for the instances that are not to be probed. It may be empty.
-  using Filter = std::function<bool(uint32_t deviceInstance)>;
+  // True for the instances that are not to be probed. A reference for the call, which takes no memory.
+  using Filter = FunctionRef<bool(uint32_t deviceInstance)>;
+  static constexpr auto kNoneExcluded = [](uint32_t) { return false; };
 
   void Reset() { *this = {}; }
   void SetProbeSettings(const ProbeSettings& settings) { settings_ = settings; }
@@ -86,8 +87,8 @@ class DABTable {
   // Probing. In each tick: if NoteTime answers that a pass is due, send what BuildWhoIsPlan lists, then MarkProbed.
   bool NoteTime(int64_t now);
   bool NeedsImmediateProbe() const;
-  std::vector<PlannedWhoIs> BuildWhoIsPlan(int64_t now, const Filter& excluded = {}) const;
-  void MarkProbed(int64_t now, const Filter& excluded = {});
+  std::vector<PlannedWhoIs> BuildWhoIsPlan(int64_t now, Filter excluded = kNoneExcluded) const;
+  void MarkProbed(int64_t now, Filter excluded = kNoneExcluded);
   // The next tick probes the device, whatever the interval.
   void ProbeNow(uint32_t deviceInstance);
 

@@ -12,7 +12,13 @@ namespace QVRBACnetStack {
 template <class Entry>
 PropertyResult RemoveListEntries(const PropertyWrite& elements, std::vector<Entry>& entries) {
   std::vector<Entry> kept;
-  if (!TryAllocate([&] { kept = entries; })) return Abort(elements.error, AbortReason::outOfResources);
+  // A copy of an entry that memory could not hold whole may still be valid: only equal ones count.
+  const auto isWhole = [](const Entry& copy, const Entry& entry) {
+    return copy.IsValid() == entry.IsValid() && copy.IsEqual(entry);
+  };
+  if (!TryAllocate([&] { kept = entries; }) || !std::ranges::equal(kept, entries, isWhole)) {
+    return Abort(elements.error, AbortReason::outOfResources);
+  }
 
   for (uint32_t position = 0; position < elements.value.GetSize(); ++position) {
     const auto refuse = [&](ErrorClass errorClass, ErrorCode code) {

@@ -25,7 +25,7 @@ class DABTableTest : public testing::Test {
   }
 
   // The Who-Is requests that a tick sends, each as "limits to network via connection string".
-  std::vector<std::string> Probe(int64_t now, const DABTable::Filter& excluded = {}) {
+  std::vector<std::string> Probe(int64_t now, DABTable::Filter excluded = DABTable::kNoneExcluded) {
     std::vector<std::string> sent;
     if (!table.NoteTime(now)) return sent;
     for (const PlannedWhoIs& request : table.BuildWhoIsPlan(now, excluded)) {

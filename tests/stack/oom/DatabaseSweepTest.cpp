@@ -310,10 +310,12 @@ TEST_F(OutOfMemoryOfDatabase, Ipv6BbmdActivation) {
                                                                          NetworkNumberQuality::unknown));
            auto* port = DeviceOf(*host).FindState<BACnetStackNetworkPortIpv6>(6);
            EXPECT_TRUE(port);
-           if (port) {
-             BACnetStackNetworkPortIpv6::BbmdConfiguration& pending = port->EditPendingBbmdConfiguration();
-             pending.mode = IPMode::bbmd;
-             pending.broadcastDistributionTable = {
+           BACnetStackNetworkPortIpv6::BbmdConfiguration* pending =
+               port ? port->EditPendingBbmdConfiguration() : nullptr;
+           EXPECT_TRUE(pending);
+           if (pending) {
+             pending->mode = IPMode::bbmd;
+             pending->broadcastDistributionTable = {
                  {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0xBA, 0xC0},
                  {0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0},
                  {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xBA, 0xC0}};

@@ -26,6 +26,7 @@
 #include "stack/network/router/BACnetPhysicalRouter.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/HostInSweep.h"
+#include "stack/oom/RouterInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/services/files/FileAccessChoice.h"
 #include "support/FakeHost.h"
@@ -73,108 +74,6 @@ class LayersOfAStack : public testing::Test {
 
 Sweeper* LayersOfAStack::sweeper_ = nullptr;
 
-// A frame that a peer sends, an NPDU that an MS/TP station sends, or so many seconds that pass.
-struct FromIp {
-  std::string npdu;
-  bool broadcast = false;
-};
-struct FromMstp {
-  uint8_t source;
-  std::string npdu;
-};
-using Step = std::variant<FromIp, FromMstp, uint64_t>;
-
-// Gives the next tick a BACnet/IP frame of an NPDU, to the device or to the local broadcast address.
-void QueueIp(FakeHost& host, std::string_view npdu, bool broadcast = false,
-             std::string_view peer = FakeHost::kPeerIpAddress) {
-  const FailingAllocator::Pause pause;
-  Octets8 octets = Hex(std::string(broadcast ? "81 0B 00 00 " : "81 0A 00 00 ") + std::string(npdu));
-  octets[2] = static_cast<uint8_t>(octets.size() >> 8);
-  octets[3] = static_cast<uint8_t>(octets.size());
-  host.Queue({.octets = octets,
-              .peer = Hex(peer),
-              .localEndpoint = Hex(broadcast ? FakeHost::kIpBroadcastAddress : FakeHost::kOwnIpAddress)});
-}
-
-// A device that routes between BACnet/IP port 1 on network 10 and MS/TP port 3, with MAC 1, on network 30.
-class Router {
- public:
-  static constexpr uint32_t kMstpPort = 3;
-  static constexpr std::string_view kNeighbour = "C0 A8 01 14 BA C0";
-
-  // A proxying router answers Who-Is for the MS/TP stations that cannot, and keeps a table of the devices of its
-  // networks.
-  explicit Router(bool isProxying) {
-    host.AddDevice();
-    host.AddIpPort(FakeHost::kIpPort, 10);
-    host.Serve({ObjectType::networkPort, kMstpPort}, PropertyId::macAddress, Octets8{1});
-    EXPECT_TRUE(host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, kMstpPort, NetworkType::mstp,
-                                                                 ProtocolLevel::bacnetApplication, 30,
-                                                                 NetworkNumberQuality::configured));
-    host.callbacks.mstpSerialEntries = {};
-    std::fill_n(
-        host.callbacks.mstpSerialEntries.begin(), 3, +[] {});
-    BACnetPhysicalRouter& router = host.stack.GetNetworkLayer().GetPhysicalRouter();
-    router.AddPort(1, 10, DataLinkType::ipv4);
-    router.AddPort(2, 30, DataLinkType::mstp);
-    router.SetRoutingEnabled(true);
-    if (isProxying) {
-      auto* port = host.Device().FindState<BACnetStackNetworkPortMSTP>(kMstpPort);
-      EXPECT_TRUE(port);
-      if (port) {
-        port->SetProxyCapable(true);
-        port->SetSubordinateProxyEnable(true);
-        port->SetAutoSubordinateDiscovery(true);
-      }
-      host.Device().SetDeviceAddressProxyEnabled(true);
-    }
-    Drain();
-    RunInHost(host.callbacks);
-  }
-
-  BACnetMSTPEngine& Engine() { return *host.stack.GetDataLinkLayer().GetFirstMstpDataLink().GetEngine(); }
-
-  // What the stack queued for the line, in hex, " | " between frames.
-  std::string Drain() {
-    std::string frames;
-    for (host.Run(); Engine().transmitTail != Engine().transmitHead; host.Run()) {
-      const BACnetMSTPEngine::TransmitSlot& slot = Engine().transmitRing[Engine().transmitTail % kRing];
-      frames += (frames.empty() ? "" : " | ") + ToHex(Octets(slot.npdu).first(slot.length));
-      ++Engine().transmitTail;
-    }
-    host.TakeSent();
-    return frames;
-  }
-
-  void Play(const Step& step) {
-    if (const auto* frame = std::get_if<FromIp>(&step)) {
-      QueueIp(host, frame->npdu, frame->broadcast, kNeighbour);
-      host.Run();
-    } else if (const auto* station = std::get_if<FromMstp>(&step)) {
-      {
-        const FailingAllocator::Pause pause;
-        const Octets8 npdu = Hex(station->npdu);
-        BACnetMSTPEngine::ReceiveSlot& slot = Engine().receiveRing[Engine().receiveHead % kReceiveRing];
-        slot = {Engine().resetGeneration, static_cast<uint16_t>(npdu.size()), station->source, 1, {}};
-        std::ranges::copy(npdu, slot.npdu.begin());
-        ++Engine().receiveHead;
-      }
-      host.Run();
-    } else {
-      host.Advance(std::get<uint64_t>(step));
-    }
-  }
-
-  FakeHost host;
-
- private:
-  const size_t kRing = BACnetMSTPEngine().transmitRing.size();
-  const size_t kReceiveRing = BACnetMSTPEngine().receiveRing.size();
-};
-
-// A frame for a station on network 30, which the router must carry to the line after any failure.
-const FromIp kToTheLine{"01 24 00 1E 01 05 FF 10 08 09 01 19 01"};
-
 TEST_F(LayersOfAStack, FramesThroughARouter) {
   const std::string apdu = " 10 08 09 01 19 01";
   const std::vector<std::pair<std::string, std::vector<Step>>> exchanges = {
@@ -188,7 +87,7 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
       {"Router-Busy and Router-Available", {FromIp{"01 80 04 00 1E"}, uint64_t{1}, FromIp{"01 80 05 00 1E"}}},
       {"Reject-Message-To-Network", {FromIp{"01 80 03 01 00 28"}}},
       {"a message type that no router knows", {FromIp{"01 80 80 01 04"}}},
-      {"a frame for a station of the line", {kToTheLine}},
+      {"a frame for a station of the line", {Router::kToTheLine}},
       {"a remote broadcast on the line", {FromIp{"01 20 00 1E 00 FF" + apdu}}},
       {"a global broadcast", {FromIp{"01 20 FF FF 00 FF" + apdu, true}}},
       {"a frame for an unknown network, held until its route is found",
@@ -227,15 +126,7 @@ TEST_F(LayersOfAStack, FramesThroughARouter) {
                               return Trial{[router, steps] {
                                              for (const Step& step : steps) router->Play(step);
                                            },
-                                           [router]() -> std::string {
-                                             router->Drain();
-                                             router->host.Advance(5);
-                                             router->Drain();
-                                             router->Play(kToTheLine);
-                                             const std::string line = router->Drain();
-                                             if (line.find("10 08 09 01 19 01") != std::string::npos) return {};
-                                             return "the router no longer carries a frame to network 30: " + line;
-                                           }};
+                                           [router] { return router->CheckStillRoutes(); }};
                             }});
     }
   }

@@ -38,7 +38,8 @@
 #include "stack/objects/scheduling/BACnetStackSchedule.h"
 #include "stack/objects/scheduling/BACnetStackTimer.h"
 #include "stack/oom/Fixture.h"
-#include "stack/oom/HostInSweep.h"
+#include "stack/oom/ObjectsInSweep.h"
+#include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
@@ -54,115 +55,6 @@ namespace QVRBACnetStack::OutOfMemorySweep {
 namespace {
 
 class ObjectsOutOfMemory : public OutOfMemory {};
-
-// One object type whose objects keep a state: how the device makes one.
-struct StateRow {
-  ObjectType type;
-  std::function<bool(BACnetDBDevice&, uint32_t)> add;
-};
-
-template <class State, class... Arguments>
-StateRow Row(Arguments... arguments) {
-  return {State::kObjectType, [=](BACnetDBDevice& device, uint32_t instance) {
-            return device.AddObjectWithState<State>(instance, arguments...) != nullptr;
-          }};
-}
-
-const std::vector<StateRow>& StateRows() {
-  static const std::vector<StateRow> rows = {
-      Row<BACnetStackAccessCredential>(),
-      Row<BACnetStackAccessDoor>(),
-      Row<BACnetStackAccessPoint>(),
-      Row<BACnetStackAccessRights>(),
-      Row<BACnetStackAccessUser>(),
-      Row<BACnetStackAccessZone>(),
-      Row<BACnetStackCredentialDataInput>(),
-      Row<BACnetStackAveraging>(),
-      Row<BACnetStackLoadControl>(60u, 100.0f),
-      Row<BACnetStackProgram>(),
-      Row<BACnetStackChannel>(),
-      Row<BACnetStackGroup>(),
-      Row<BACnetStackLifeSafetyObject>(),
-      Row<BACnetStackLifeSafetyZone>(),
-      Row<BACnetStackBinaryLightingOutput>(),
-      Row<BACnetStackLightingOutput>(),
-      Row<BACnetStackEventLog>(10u),
-      Row<BACnetStackTrendLog>(10u),
-      Row<BACnetStackTrendLogMultiple>(10u),
-      Row<BACnetStackCalendar>(),
-      Row<BACnetStackSchedule>(),
-      Row<BACnetStackTimer>(),
-      Row<BACnetStackAlertEnrollmentObject>(),
-      Row<BACnetStackEventEnrollmentObject>(),
-      Row<BACnetStackNotificationClass>(),
-      Row<BACnetStackNotificationForwarder>(),
-  };
-  return rows;
-}
-
-constexpr uint32_t kInstance = 1;
-
-// A device on BACnet/IP with the object, every property of its type enabled and writable, whose clock stands at
-// Wednesday 2024-05-01 12:00:00.
-std::shared_ptr<FakeHost> MakeDeviceWith(const StateRow& row) {
-  auto host = std::make_shared<FakeHost>();
-  const FailingAllocator::Pause pause;
-  BACnetDBDevice& device = host->AddIpDevice();
-  host->AcceptWrites();
-  device.SetPropertyEnabled(FakeHost::kDeviceObject, PropertyId::localDate, true);
-  device.SetPropertyEnabled(FakeHost::kDeviceObject, PropertyId::localTime, true);
-  host->Serve(FakeHost::kDeviceObject, PropertyId::localDate, HostDate{124, 5, 1, 255});
-  host->Serve(FakeHost::kDeviceObject, PropertyId::localTime, HostTime{12, 0, 0, 0});
-  EXPECT_TRUE(row.add(device, kInstance)) << static_cast<unsigned>(row.type);
-  const BACnetObjectIdentifier object(row.type, kInstance);
-  if (const ObjectProfile* profile = ObjectProfile::Of(row.type)) {
-    profile->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-      if (!profile->Has(property)) return;
-      device.SetPropertyEnabled(object, property, true);
-      device.SetPropertyWritable(object, property, true);
-    });
-  }
-  host->Run();
-  host->TakeSent();
-  RunInHost(host->callbacks);
-  return host;
-}
-
-// A confirmed request from a peer, as a whole BACnet/IP frame: its service and parameters in hex.
-FakeHost::Frame FromAPeer(uint8_t service, const std::string& parameters) {
-  std::vector<uint8_t> octets = Hex("81 0A 00 00 01 04 00 05 01");
-  octets.push_back(service);
-  const std::vector<uint8_t> rest = Hex(parameters);
-  octets.insert(octets.end(), rest.begin(), rest.end());
-  octets[2] = static_cast<uint8_t>(octets.size() >> 8);
-  octets[3] = static_cast<uint8_t>(octets.size());
-  return {.octets = std::move(octets),
-          .peer = Hex(FakeHost::kPeerIpAddress),
-          .localEndpoint = Hex(FakeHost::kOwnIpAddress)};
-}
-
-FakeHost::Frame ReadingAllOf(BACnetObjectIdentifier object) {
-  return FromAPeer(static_cast<uint8_t>(ConfirmedService::readPropertyMultiple),
-                   "0C " +
-                       ToHex(std::vector<uint8_t>{
-                           static_cast<uint8_t>(object.GetRaw() >> 24), static_cast<uint8_t>(object.GetRaw() >> 16),
-                           static_cast<uint8_t>(object.GetRaw() >> 8), static_cast<uint8_t>(object.GetRaw())}) +
-                       " 1E 09 08 1F");
-}
-
-// A WriteProperty of each property that reads a value, with that value.
-void QueueWritesOfWhatItReads(FakeHost& host, BACnetObjectIdentifier object) {
-  const ObjectProfile* profile = ObjectProfile::Of(object.GetObjectType());
-  if (!profile) return;
-  profile->Profiles().ForEach([&](PropertyId property, const BACnetPropertyProfile&) {
-    if (!profile->Has(property) || property == PropertyId::objectIdentifier) return;
-    const std::string value = host.Read(object, property);
-    if (value.empty() || value.find_first_not_of("0123456789ABCDEF ") != std::string::npos) return;
-    host.Queue(FromAPeer(static_cast<uint8_t>(ConfirmedService::writeProperty),
-                         PropertyReferenceHex(object, property) + " 3E " + value + " 3F"));
-  });
-  host.TakeSent();
-}
 
 // What is done to the object while memory runs out, after `prepare`, with every allocation succeeding, readied it.
 struct Driving {
@@ -212,17 +104,6 @@ TEST_F(ObjectsOutOfMemory, ObjectStates) {
 // Each fault algorithm, made from its Fault_Parameters, fed values of every kind that an object may show, its
 // parameters built again and reset.
 TEST_F(ObjectsOutOfMemory, FaultAlgorithms) {
-  const std::string_view kParameters[] = {
-      "6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F",           // out of range, REAL
-      "6E 0E 21 0A 0F 1E 21 14 1F 6F",                             // out of range, Unsigned
-      "3E 0E 91 03 91 05 0F 1E 0C 05 40 00 01 19 A0 1F 3F",        // life safety
-      "1E 0E 75 06 00 41 4C 41 52 4D 71 00 0F 1F",                 // character string
-      "5E 0E 0C 00 00 00 01 19 6F 29 02 3C 02 00 00 07 0F 5F",     // status flags
-      "7E 0E 0C 0E C0 00 01 1A 01 CF 0F 7F",                       // listed
-      "2E 09 07 19 02 2E 21 05 0E 0C 00 00 00 01 19 55 0F 2F 2F",  // extended
-      "4E 0E B9 01 0F 4F",                                         // state
-      "08",                                                        // none
-  };
   const std::string_view kValues[] = {"44 42 D2 00 00", "44 42 48 00 00", "21 07",
                                       "91 05",          "91 01",          "75 0A 00 50 20 41 4C 41 52 4D 20 33",
                                       "71 00",          "82 04 40",       "82 06 00",
@@ -236,7 +117,7 @@ TEST_F(ObjectsOutOfMemory, FaultAlgorithms) {
   }
   const auto flags = std::make_shared<BACnetAbstractSyntaxType>(TryMake<BACnetStatusFlags>(false, false, false, false));
   std::vector<Operation> operations;
-  for (const std::string_view hex : kParameters) {
+  for (const std::string_view hex : kFaultParameterSamples) {
     const auto parameters = std::make_shared<BACnetFaultParameter>(Decoded<BACnetFaultParameter>(hex));
     operations.push_back({"fault parameters " + std::string(hex), [parameters, values, flags] {
                             return Trial{[parameters, values, flags] {

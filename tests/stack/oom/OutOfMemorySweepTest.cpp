@@ -28,6 +28,7 @@
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
 #include "stack/oom/Samples.h"
+#include "stack/oom/ScInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/BACnetConfirmedServiceACK.h"
@@ -60,27 +61,7 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {
-    // Value classes whose copy is the compiler's: a text, octets or bits that memory cannot copy let std::bad_alloc out
-    // of the copy, or leave a valid copy holding a host or a log datum that its own copy left invalid.
-    {"BACnetVMACEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetRouterEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetFDTEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetAddress's copy", "std::bad_alloc left the stack"},
-    {"BACnetAddress::operator=", "std::bad_alloc left the stack"},
-    {"BACnetEventLogDatum's copy", "std::bad_alloc left the stack"},
-    {"BACnetEventLogDatum::operator=", "std::bad_alloc left the stack"},
-    {"BACnetStageLimitValue's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationServer's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationScope's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationScope::operator=", "std::bad_alloc left the stack"},
-    {"BACnetAccessToken's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationEvent's copy", "std::bad_alloc left the stack"},
-    {"BACnetLogRecord's copy", "is valid "},
-    {"BACnetLogRecord::operator=", "is valid "},
-    {"BACnetAuthenticationEvent's copy", "is valid "},
-    {"BACnetAuthenticationPeer's copy", "is valid "},
-};
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {};
 
 bool IsNotMendedYet(const std::string& fault) {
   return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {
@@ -382,22 +363,6 @@ TEST_F(OutOfMemory, HostValues) {
   });
 }
 
-// Hands the stack a frame, made beforehand, and runs it to rest.
-void Deliver(FakeHost& host, const FakeHost::Frame& frame) {
-  {
-    const FailingAllocator::Pause pause;
-    host.Queue(frame);
-  }
-  host.Run();
-}
-
-// The host tells the stack that a WebSocket went away: with an error, as a connection that was lost.
-void Report(FakeHost& host, const std::string& connection, BACnetSCWebsocketStatus status) {
-  const uint32_t closeCode = status == BACnetSCWebsocketStatus::closedWithError ? 1006 : 0;
-  host.stack.SetBACnetSCWebSocketStatus(connection, static_cast<uint8_t>(status), closeCode);
-  host.Run();
-}
-
 // A step of a recorded exchange: a frame that a peer sends, or so many seconds that pass.
 using Step = std::variant<uint64_t, FakeHost::Frame>;
 
@@ -517,41 +482,6 @@ TEST_F(OutOfMemory, FramesThroughTheHub) {
     }
     return operations;
   });
-}
-
-const std::string kPrimary = "wss://primary";
-
-// "Message is truncated or malformed", the details of a NAK.
-const std::string kNakDetails =
-    "4D 65 73 73 61 67 65 20 69 73 20 74 72 75 6E 63 61 74 65 64 20 6F 72 20 6D 61 6C 66 6F 72 6D 65 64";
-
-FakeHost::Frame FromTheHub(std::string_view hex) {
-  return FakeHost::Frame{.octets = Hex(hex), .peer = {kPrimary.begin(), kPrimary.end()}, .port = FakeScHost::kScPort};
-}
-
-// A node whose Connect-Request has gone to its primary hub, with the request's message ID, which the answer names.
-std::shared_ptr<FakeScHost> AskingAHub(std::string& messageId) {
-  auto host = std::make_shared<FakeScHost>();
-  host->callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
-  host->AddScDevice();
-  host->stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, "");
-  host->Run();
-  host->stack.SetBACnetSCWebSocketStatus(kPrimary, static_cast<uint8_t>(BACnetSCWebsocketStatus::connected), 0);
-  host->Run();
-  const std::string sent = host->TakeEvents();
-  messageId = sent.substr(sent.find(": ") + std::size(": 06 02"), 5);
-  return host;
-}
-
-// A node that its primary hub has accepted.
-std::shared_ptr<FakeScHost> JoinedToAHub() {
-  std::string id;
-  auto host = AskingAHub(id);
-  Deliver(*host, FromTheHub("07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(100) + " " + FakeScHost::Uuid(100) +
-                            " 18 00 05 D9"));
-  host->TakeEvents();
-  RunInHost(host->callbacks);
-  return host;
 }
 
 // A node joined to its primary hub hears frames from the hub that it answers, refuses with a BVLC-Result NAK or drops,

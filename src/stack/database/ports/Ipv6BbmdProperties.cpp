@@ -36,7 +36,9 @@ PropertyResult WriteMode(Port& port, const PropertyWrite& write) {
     return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "bacnetIpv6Mode %u is not a BACnetIPMode", static_cast<unsigned>(mode));
   }
-  port.EditPendingBbmdConfiguration().mode = mode;
+  Port::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration();
+  if (!pending) return Abort(write.error, AbortReason::outOfResources);
+  pending->mode = mode;
   return PropertyResult::served;
 }
 
@@ -46,7 +48,9 @@ PropertyResult WriteAcceptFdRegistrations(Port& port, const PropertyWrite& write
     return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "unable to extract the bbmdAcceptFdRegistrations");
   }
-  port.EditPendingBbmdConfiguration().acceptFdRegistrations = value->GetValue();
+  Port::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration();
+  if (!pending) return Abort(write.error, AbortReason::outOfResources);
+  pending->acceptFdRegistrations = value->GetValue();
   return PropertyResult::served;
 }
 
@@ -79,9 +83,11 @@ static PropertyResult WriteBroadcastDistributionTable(const ObjectContext& conte
                    "bbmdBroadcastDistributionTable holds at most %zu entries",
                    Port::BbmdConfiguration::kMaxTableEntries);
     }
-    table.push_back(*peer);
+    if (!TryAllocate([&] { table.push_back(*peer); })) return AbortOutOfMemory({write.error, Here()});
   }
-  port.EditPendingBbmdConfiguration().broadcastDistributionTable = std::move(table);
+  Port::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration();
+  if (!pending) return Abort(write.error, AbortReason::outOfResources);
+  pending->broadcastDistributionTable = std::move(table);
   return PropertyResult::served;
 }
 
@@ -99,7 +105,9 @@ PropertyResult WriteFdBbmdAddress(Port& port, const PropertyWrite& write) {
     return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "fdBbmdAddress is not a unicast 16-octet ip-address host with a port, nor no host");
   }
-  port.EditPendingBbmdConfiguration().fdBbmdAddress = bbmd;
+  Port::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration();
+  if (!pending) return Abort(write.error, AbortReason::outOfResources);
+  pending->fdBbmdAddress = bbmd;
   return PropertyResult::served;
 }
 
@@ -113,7 +121,9 @@ PropertyResult WriteFdSubscriptionLifetime(Port& port, const PropertyWrite& writ
     return Error({write.error, Here()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "value for fdSubscriptionLifetime is greater than 65535");
   }
-  port.EditPendingBbmdConfiguration().fdSubscriptionLifetime = static_cast<uint16_t>(value->GetValue());
+  Port::BbmdConfiguration* pending = port.EditPendingBbmdConfiguration();
+  if (!pending) return Abort(write.error, AbortReason::outOfResources);
+  pending->fdSubscriptionLifetime = static_cast<uint16_t>(value->GetValue());
   return PropertyResult::served;
 }
 

@@ -64,8 +64,10 @@ bool AcceptRole::StartListening(const Host& host, uint64_t now) {
   for (const std::string& uri : uris_) {
     if (host.callbacks.CallbackSCStartListening(uri)) {
       listening_ = true;
-    } else {
-      retryTimes_[uri] = retryTime;
+    } else if (!TryAllocate([&] { retryTimes_[uri] = retryTime; })) {
+      Log().Error(
+          "Out of memory timing the next try to listen on acceptUri=[%s]; it is tried when listening starts again",
+          EscapeForLog(uri).c_str());
     }
   }
   ClearRetryAllTime();

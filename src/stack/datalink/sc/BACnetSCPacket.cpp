@@ -88,9 +88,13 @@ size_t BACnetSCPacket::Encode(MutableOctets output, BACnetStackErrorContainer& e
 
 bool BACnetSCPacket::GetElements(RenderElementList& elements) const {
   if (!message_) return false;
-  elements.AddElement(*message_, "");
-  BACnetPacket::GetElements(elements);
-  return true;
+  // A tree that memory cut short keeps what it has.
+  const size_t before = elements.size();
+  TryAllocate([&] {
+    elements.AddElement(*message_, "");
+    BACnetPacket::GetElements(elements);
+  });
+  return elements.size() > before;
 }
 
 }  // namespace QVRBACnetStack

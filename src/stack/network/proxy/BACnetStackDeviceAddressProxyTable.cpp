@@ -302,10 +302,13 @@ void Table::Erase(const Record* entry) {
 bool Table::GetEntryAt(size_t index, int32_t utcOffset, BACnetDeviceAddressProxyTableEntry& entry) const {
   if (index >= entries_.size()) return false;
   const Record& record = entries_[index];
-  entry.SetAddress({record.network, record.mac.Get()});
-  entry.SetIAm(record.iAm);
-  entry.SetLastIAmTime({record.lastIAmTime, utcOffset});
-  return entry.UpdateValid();
+  // False when memory runs out for the entry's address, I-Am or time; the caller says so.
+  return TryAllocate([&] {
+           entry.SetAddress({record.network, record.mac.Get()});
+           entry.SetIAm(record.iAm);
+           entry.SetLastIAmTime({record.lastIAmTime, utcOffset});
+         }) &&
+         entry.UpdateValid();
 }
 
 bool Table::IsEntryTimeFromLocalClock(size_t index) const {

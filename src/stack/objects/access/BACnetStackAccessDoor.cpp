@@ -223,8 +223,9 @@ PropertyResult BACnetStackAccessDoor::WriteCommand(const ObjectContext& context,
     return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::invalidDataType,
                  "access door presentValue write is not an Enumerated or Null value");
   }
-  if (value > DoorValue::extendedPulseUnlock ||
-      !WritePresentValue(value, write.priority, CommandOrigin::Of(context, write))) {
+  const std::optional<CommandOrigin> origin = CommandOrigin::Of(context, write);
+  if (!origin) return AbortOutOfMemory({write.error, WriteCheck()});
+  if (value > DoorValue::extendedPulseUnlock || !WritePresentValue(value, write.priority, *origin)) {
     return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "access door presentValue=[%u] is out of range",
                  static_cast<unsigned>(value.value_or(DoorValue::lock)));

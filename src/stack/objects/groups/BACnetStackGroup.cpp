@@ -151,7 +151,9 @@ PropertyResult BACnetStackGroup::WriteGenerated(const ObjectContext&, const Prop
                    "%s element [%zu] refers to a Group or Global Group's Present_Value (cl. 12.14.5)", kMembers,
                    position);
     }
-    if (!TryAllocate([&] { written.push_back(*member); }) || !written.back().IsValid()) {
+    // A copy whose list memory could not hold may lose elements and still be valid: only an equal one counts.
+    if (!TryAllocate([&] { written.push_back(*member); }) || !written.back().IsValid() ||
+        !written.back().IsEqual(*member)) {
       return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
                    "out of memory cloning %s element [%zu]", kMembers, position);
     }
@@ -164,7 +166,10 @@ PropertyResult BACnetStackGroup::RemoveListElements(const ObjectContext&, const 
   const ReportingScope scope{"BACnetStackGroup", "RemoveProperty", __FILE__};
   if (elements.property != PropertyId::listOfGroupMembers) return PropertyResult::declined;
   Members kept;
-  if (!TryAllocate([&] { kept = members_; }) || !std::ranges::all_of(kept, &Member::IsValid)) {
+  if (!TryAllocate([&] { kept = members_; }) ||
+      !std::ranges::equal(kept, members_, [](const Member& copy, const Member& member) {
+        return copy.IsValid() && copy.IsEqual(member);
+      })) {
     return AbortOutOfMemory(elements.error);
   }
   for (uint32_t position = 0; position < elements.value.GetSize(); ++position) {

@@ -196,8 +196,9 @@ PropertyResult BACnetStackBinaryLightingOutput::ServePresentValueWrite(const Obj
   }
   const auto value = written ? std::optional(BinaryLightingPV(written->GetValue())) : std::nullopt;
   bool blink = false;
-  if (value > BinaryLightingPV::toggle ||
-      !WritePresentValue(value, write.priority, blink, CommandOrigin::Of(context, write))) {
+  const std::optional<CommandOrigin> origin = CommandOrigin::Of(context, write);
+  if (!origin) return AbortOutOfMemory({write.error, WriteCheck()});
+  if (value > BinaryLightingPV::toggle || !WritePresentValue(value, write.priority, blink, *origin)) {
     return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "binary lighting output presentValue=[%u] is out of range", written ? written->GetValue() : 0);
   }

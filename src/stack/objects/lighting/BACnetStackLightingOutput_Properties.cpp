@@ -123,7 +123,9 @@ PropertyResult BACnetStackLightingOutput::ServePresentValueWrite(const ObjectCon
   }
   const std::optional<float> value = real ? std::optional(real->GetValue()) : std::nullopt;
   bool blink = false;
-  if (!WritePresentValue(value, write.priority, blink, CommandOrigin::Of(context, write))) {
+  const std::optional<CommandOrigin> origin = CommandOrigin::Of(context, write);
+  if (!origin) return AbortOutOfMemory({write.error, WriteCheck()});
+  if (!WritePresentValue(value, write.priority, blink, *origin)) {
     return Error({write.error, WriteCheck()}, ErrorClass::property, ErrorCode::valueOutOfRange,
                  "lighting output presentValue=[%f] is out of range", double(value.value_or(kOffLevel)));
   }
@@ -139,7 +141,9 @@ PropertyResult BACnetStackLightingOutput::ServeLightingCommandWrite(const Object
                  "lighting output lightingCommand write is not a BACnetLightingCommand value");
   }
   bool blink = false;
-  if (!ApplyLightingCommand(*command, blink, CommandOrigin::Of(context, write))) {
+  const std::optional<CommandOrigin> origin = CommandOrigin::Of(context, write);
+  if (!origin) return AbortOutOfMemory({write.error, WriteCheck()});
+  if (!ApplyLightingCommand(*command, blink, *origin)) {
     return write.Refuse(ErrorCode::valueOutOfRange);
   }
   if (blink) TellOfBlink(context, GetParameters(*command).priority);

@@ -145,6 +145,15 @@ void BACnetStackNetworkPortBase::SetRoutingTable(std::vector<BACnetRouterEntry> 
   routingTableSet_ = true;
 }
 
+bool BACnetStackNetworkPortBase::SetCommandValidationResult(const BACnetHealth& result) {
+  std::optional<BACnetHealth> copy;
+  if (!TryAllocate([&] { copy.emplace(result); }) || copy->IsValid() != result.IsValid()) {
+    return Log().Error("Out of memory keeping the Command_Validation_Result");
+  }
+  commandValidationResult_ = std::move(*copy);
+  return true;
+}
+
 bool BACnetStackNetworkPortBase::SetDeviceAddressProxyTimeout(uint16_t seconds) {
   if (seconds == 0 || seconds > DeviceAddressProxySettings::kMaxTimeout) {
     return Log().Error("invalid Device_Address_Proxy_Timeout");
@@ -188,7 +197,13 @@ bool BACnetStackNetworkPortBase::SetPendingHostNPort(PropertyId property, const 
   std::array<uint8_t, kMaxHostNPortLength> room;
   BACnetStackErrorContainer error;
   if (value.Encode(room, error) == 0) return false;
-  pending_.hostNPorts.insert_or_assign(property, value);
+  // The entry is made, and its copy checked, before the store changes: a copy that memory could not hold is refused.
+  decltype(pending_.hostNPorts) made;
+  if (!TryAllocate([&] { made.emplace(property, value); }) || made.begin()->second.IsValid() != value.IsValid()) {
+    return Log().Error("Out of memory keeping the pending %s", NameOf(property).c_str());
+  }
+  pending_.hostNPorts.erase(property);
+  pending_.hostNPorts.insert(made.extract(made.begin()));
   return true;
 }
 

@@ -55,7 +55,8 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   bool IsFdRegistrationRenewalFailed() const { return fdRegistrationRenewalFailed_; }
   void SetFdRegistrationRenewalFailed(bool failed) { fdRegistrationRenewalFailed_ = failed; }
   Reliability GetOwnReliability(const ObjectContext& context) const final;
-  void SetCommandValidationResult(const BACnetHealth& result) { commandValidationResult_ = result; }
+  // False, with the record as it was, when memory runs out for its copy.
+  bool SetCommandValidationResult(const BACnetHealth& result);
   // What Command reads: the command that the host is still carrying out after its write was answered, or idle.
   NetworkPortCommand GetCommandInProgress() const { return commandInProgress_; }
   void SetCommandInProgress(NetworkPortCommand command) { commandInProgress_ = command; }
@@ -75,7 +76,7 @@ class BACnetStackNetworkPortBase : public ObjectState, public ReliabilitySource 
   const PendingPortValues& GetPending() const { return pending_; }
 
   bool SetPendingNetworkNumber(uint16_t number);
-  // Refuses a value that could not travel in one APDU.
+  // Refuses a value that could not travel in one APDU; false, with the store as it was, also when memory runs out.
   bool SetPendingHostNPort(PropertyId property, const BACnetHostNPort& value);
   bool SetPendingBbmdBroadcastDistributionTable(PendingBroadcastDistributionTable table);
 

@@ -63,9 +63,12 @@ PropertyResult BACnetStackNetworkPortIpv6::GetNetworkPortProperty(const Property
   }
 }
 
-Port::BbmdConfiguration& BACnetStackNetworkPortIpv6::EditPendingBbmdConfiguration() {
-  if (!pendingBbmd_) pendingBbmd_ = activeBbmd_;
-  return *pendingBbmd_;
+Port::BbmdConfiguration* BACnetStackNetworkPortIpv6::EditPendingBbmdConfiguration() {
+  if (!pendingBbmd_ && !TryAllocate([&] { pendingBbmd_ = activeBbmd_; })) {
+    pendingBbmd_.reset();
+    return Log().Error("Out of memory opening the pending BBMD configuration");
+  }
+  return &*pendingBbmd_;
 }
 
 bool BACnetStackNetworkPortIpv6::ActivatePendingBbmdConfiguration() {

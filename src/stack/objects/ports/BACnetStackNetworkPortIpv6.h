@@ -32,8 +32,8 @@ class BACnetStackNetworkPortIpv6 final : public BACnetStackNetworkPortBase {
 
   PropertyResult GetNetworkPortProperty(const PropertyRead& read) const override;
 
-  // The first edit starts from a copy of the active configuration.
-  BbmdConfiguration& EditPendingBbmdConfiguration();
+  // The first edit starts from a copy of the active configuration: null when memory runs out for it.
+  BbmdConfiguration* EditPendingBbmdConfiguration();
   bool HasPendingBbmdConfiguration() const { return pendingBbmd_.has_value(); }
   // The pending one while there is one.
   const BbmdConfiguration& GetBbmdConfiguration() const { return pendingBbmd_ ? *pendingBbmd_ : activeBbmd_; }

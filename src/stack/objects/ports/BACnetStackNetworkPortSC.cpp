@@ -29,18 +29,27 @@ bool IsEmptyOrSecureUri(std::string_view uri) {
   return uri.empty() || (uri.size() <= BACNET_SC_MAX_URI_LENGTH && BACnetSCCommon::HasWssScheme(uri));
 }
 
+// The copy is made before the field changes, so that one that memory runs out for leaves it as it was.
+template <class Field, class Value>
+bool CopyInto(Field& field, const Value& value, const char* name, const LogSite& site) {
+  Field copy;
+  if (!TryAllocate([&] { copy.assign(std::begin(value), std::end(value)); })) {
+    return site.Error("Out of memory setting %s", name);
+  }
+  field = std::move(copy);
+  return true;
+}
+
 bool SetHubUri(std::string& field, std::string_view uri, const char* name, const LogSite& site = {}) {
   const bool lacksHost = !uri.empty() && !BACnetSCHubConnectorHelpers::IsWellFormedWebsocketUriAuthority(uri);
   if (!IsEmptyOrSecureUri(uri) || lacksHost) return site.Error("invalid %s", name);
-  field = uri;
-  return true;
+  return CopyInto(field, uri, name, site);
 }
 
 bool SetAcceptUris(std::vector<std::string>& field, const std::vector<std::string>& uris, const char* name,
                    const LogSite& site = {}) {
   if (!std::ranges::all_of(uris, IsEmptyOrSecureUri)) return site.Error("invalid %s entry", name);
-  field = uris;
-  return true;
+  return CopyInto(field, uris, name, site);
 }
 
 }  // namespace
@@ -368,6 +377,36 @@ bool BACnetStackNetworkPortSC::SetSCHubConnectorState(SCHubConnectorState state)
   if (state > SCHubConnectorState::connectedToFailover) return Log().Error("invalid BACnet/SC hub connector state");
   hubConnectorState_ = state;
   return true;
+}
+
+bool BACnetStackNetworkPortSC::SetSCMacAddress(Octets vmac) {
+  return CopyInto(macAddress_, vmac, "the BACnet/SC VMAC", {});
+}
+
+bool BACnetStackNetworkPortSC::SetSCHubFunctionBinding(std::string_view binding) {
+  return CopyInto(hubFunctionBinding_, binding, "SC_Hub_Function_Binding", {});
+}
+
+bool BACnetStackNetworkPortSC::SetSCDirectConnectBinding(std::string_view binding) {
+  return CopyInto(directConnectBinding_, binding, "SC_Direct_Connect_Binding", {});
+}
+
+// A status with error details that memory cannot hold is no copy.
+static bool CopyStatus(BACnetSCHubConnection& field, const BACnetSCHubConnection& status, const LogSite& site) {
+  std::optional<BACnetSCHubConnection> copy;
+  if (!TryAllocate([&] { copy.emplace(status); }) || copy->IsValid() != status.IsValid()) {
+    return site.Error("Out of memory keeping the hub connection status");
+  }
+  field = std::move(*copy);
+  return true;
+}
+
+bool BACnetStackNetworkPortSC::SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status) {
+  return CopyStatus(primaryHubConnection_, status, {});
+}
+
+bool BACnetStackNetworkPortSC::SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status) {
+  return CopyStatus(failoverHubConnection_, status, {});
 }
 
 bool BACnetStackNetworkPortSC::SetSCHubFunctionAcceptUris(const std::vector<std::string>& uris) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/ports/BACnetStackNetworkPortBase.h"
 #include "stack/objects/ports/PortAnswers.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
@@ -113,20 +115,27 @@ class BACnetStackNetworkPortSC final : public BACnetStackNetworkPortBase {
   // Its lists change with every peer that comes or goes, and are seldom read. So the link does not set them as they
   // change, but when it is told, through this, which property is about to be read.
   using ListSource = std::function<void(PropertyId)>;
-  void SetListSource(ListSource source) { listSource_ = std::move(source); }
+  // False, with the source as it was, when memory runs out for it: the source is made here, where that is answered,
+  // and not while the call is made.
+  template <class Source>
+  bool SetListSource(Source&& source) {
+    return TryAllocate([&] { listSource_ = std::forward<Source>(source); }) ||
+           Log().Error("Out of memory keeping the list source");
+  }
   bool HasListSource() const { return listSource_ != nullptr; }
 
   Octets GetSCMacAddress() const { return macAddress_; }
-  void SetSCMacAddress(Octets vmac) { macAddress_.assign(vmac.begin(), vmac.end()); }
+  // Each setter of a text, a list or octets answers false, with the value as it was, when memory runs out.
+  bool SetSCMacAddress(Octets vmac);
   bool SetSCHubConnectorState(SCHubConnectorState state);
-  void SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status) { primaryHubConnection_ = status; }
-  void SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status) { failoverHubConnection_ = status; }
+  bool SetSCPrimaryHubConnectionStatus(const BACnetSCHubConnection& status);
+  bool SetSCFailoverHubConnectionStatus(const BACnetSCHubConnection& status);
   void SetSCHubFunctionEnable(bool enable) { hubFunctionEnable_ = enable; }
   bool SetSCHubFunctionAcceptUris(const std::vector<std::string>& uris);
-  void SetSCHubFunctionBinding(std::string_view binding) { hubFunctionBinding_ = binding; }
+  bool SetSCHubFunctionBinding(std::string_view binding);
   void SetSCHubFunctionConnectionStatus(std::vector<BACnetSCHubFunctionConnection> connections);
   bool SetSCDirectConnectAcceptUris(const std::vector<std::string>& uris);
-  void SetSCDirectConnectBinding(std::string_view binding) { directConnectBinding_ = binding; }
+  bool SetSCDirectConnectBinding(std::string_view binding);
   void SetSCDirectConnectConnectionStatus(std::vector<BACnetSCDirectConnection> connections);
   void SetSCFailedConnectionRequests(std::vector<BACnetSCFailedConnectionRequest> requests);
   void SetSCDiscoveredDevices(std::vector<BACnetAddressBinding> devices);

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 namespace QVRBACnetStack {
 
 void AddressResolutionTable::StoreResolvedUri(const BACnetSCVmac& vmac, std::string_view uri) {
-  if (resolved_.size() == kCapacity && !resolved_.contains(vmac)) {
-    resolved_.erase(std::ranges::min_element(resolved_, {}, [](const auto& entry) { return entry.second.useNumber; }));
+  // What may run out of memory comes first, and changes nothing when it does.
+  std::string stored(uri);
+  const bool needsRoom = resolved_.size() >= kCapacity && !resolved_.contains(vmac);
+  Resolved& entry = resolved_[vmac];
+  if (needsRoom) {
+    const auto rank = [&](const auto& other) { return std::pair(&other.second == &entry, other.second.useNumber); };
+    resolved_.erase(std::ranges::min_element(resolved_, {}, rank));
   }
-  resolved_[vmac] = {std::string(uri), ++useCounter_};
+  entry = {std::move(stored), ++useCounter_};
   pending_.erase(vmac);
 }
 
@@ -40,19 +46,21 @@ bool AddressResolutionTable::MayAsk(const BACnetSCVmac& vmac, uint64_t now) cons
 
 std::optional<uint16_t> AddressResolutionTable::RecordPendingResolution(const BACnetSCVmac& vmac, uint16_t messageId,
                                                                         uint64_t now) {
-  const bool needsRoom = pending_.size() == kCapacity && !pending_.contains(vmac);
-  const std::optional<uint16_t> givenUp = needsRoom ? EvictPendingResolution(now) : std::nullopt;
+  // The entry is made before another makes room for it, so that memory that runs out changes nothing.
+  const bool needsRoom = pending_.size() >= kCapacity && !pending_.contains(vmac);
   Pending& request = pending_[vmac];
+  const std::optional<uint16_t> givenUp = needsRoom ? EvictPendingResolution(now, request) : std::nullopt;
   request.outstanding = true;
   request.messageId = messageId;
   request.requestTime = now;
   return givenUp;
 }
 
-// The oldest of those that hold nothing back any more; failing that, the oldest of all.
-std::optional<uint16_t> AddressResolutionTable::EvictPendingResolution(uint64_t now) {
-  const auto victim = std::ranges::min_element(
-      pending_, {}, [&](const auto& entry) { return std::pair(entry.second.IsBusy(now), entry.second.requestTime); });
+// The oldest of those that hold nothing back any more; failing that, the oldest of all; never the one spared.
+std::optional<uint16_t> AddressResolutionTable::EvictPendingResolution(uint64_t now, const Pending& spared) {
+  const auto victim = std::ranges::min_element(pending_, {}, [&](const auto& entry) {
+    return std::tuple(&entry.second == &spared, entry.second.IsBusy(now), entry.second.requestTime);
+  });
   const Pending request = victim->second;
   pending_.erase(victim);
   if (!request.outstanding) return std::nullopt;

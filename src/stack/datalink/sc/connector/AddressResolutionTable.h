@@ -12,7 +12,8 @@ class AddressResolutionTable {
   static constexpr size_t kCapacity = 64;  // of the answers, and of the questions
   static constexpr uint64_t kAnswerWaitSeconds = 10;
 
-  // The answers. The one stored or used least recently makes room for a new one.
+  // The answers. The one stored or used least recently makes room for a new one. This and RecordPendingResolution may
+  // throw std::bad_alloc, which leaves the table as it was.
 
   void StoreResolvedUri(const BACnetSCVmac& vmac, std::string_view uri);
   // Empty for none. It stays valid until the table changes.
@@ -48,7 +49,7 @@ class AddressResolutionTable {
     uint64_t backoffEnd = 0;
   };
 
-  std::optional<uint16_t> EvictPendingResolution(uint64_t now);
+  std::optional<uint16_t> EvictPendingResolution(uint64_t now, const Pending& spared);
 
   std::map<BACnetSCVmac, Resolved> resolved_;
   uint64_t useCounter_ = 0;

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 
@@ -10,7 +11,9 @@ static std::string FindUsableUri(const BACnetSCAddressResolutionACK& answer) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetSCHubConnector::ProcessAddressResolutionACK">;
   for (size_t index = 0; index < answer.GetWebsocketUriCount(); ++index) {
     std::string uri = answer.GetWebsocketUri(index);
-    if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
+    if (uri.empty()) {
+      Here().Error("Out of memory when copying a discovered direct-connect URI");
+    } else if (uri.size() > BACNET_SC_MAX_URI_LENGTH) {
       Here().Error("Ignoring discovered direct-connect URI of length=[%zu]: longer than BACNET_SC_MAX_URI_LENGTH=[%u]",
                    uri.size(), BACNET_SC_MAX_URI_LENGTH);
     } else if (!BACnetSCCommon::HasWssScheme(uri)) {
@@ -159,7 +162,11 @@ void BACnetSCHubConnector::ProcessAddressResolutionACK(const BACnetSCAddressReso
   sentMessages_.UntrackSentMessage(messageId);
   const std::string uri = FindUsableUri(answer);
   if (uri.empty()) return resolutions_.MarkResolutionFailed(*sender);
-  resolutions_.StoreResolvedUri(*sender, uri);
+  if (!TryAllocate([&] { resolutions_.StoreResolvedUri(*sender, uri); })) {
+    // As an answer without a usable URI: the node is asked again after the wait.
+    Log().Error("Out of memory when storing a discovered direct-connect URI");
+    resolutions_.MarkResolutionFailed(*sender);
+  }
 }
 
 }  // namespace QVRBACnetStack

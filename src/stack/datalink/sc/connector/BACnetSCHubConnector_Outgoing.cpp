@@ -57,7 +57,12 @@ bool BACnetSCHubConnector::SendAddressResolutionRequest(const BACnetSCVmac& vmac
   BACnetSCAddressResolution request;
   request.SetDestinationVirtualAddress(vmac);
   if (!SendRequest(*hub, request)) return false;
-  untrack(resolutions_.RecordPendingResolution(vmac, request.GetMessageId(), now));
+  std::optional<uint16_t> givenUp;
+  if (!TryAllocate([&] { givenUp = resolutions_.RecordPendingResolution(vmac, request.GetMessageId(), now); })) {
+    // Its answer is still taken, since the request is tracked as sent.
+    Log().Error("Out of memory when recording the pending Address-Resolution; it may be asked again at once");
+  }
+  untrack(givenUp);
   return true;
 }
 

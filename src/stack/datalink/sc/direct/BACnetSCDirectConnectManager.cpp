@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/direct/BACnetSCDirectConnectManager.h"
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -59,16 +60,20 @@ void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
 void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional<SCConnectionError> error) {
   const ReportingScope scope;
   if (initiator_.uri.empty()) return;
-  if (initiator_.IsConnectedOrDisconnecting()) {
-    SCConnectionRecord record = DescribeInitiatedConnection();
-    record.End(link_->GetLocalTime(), exchange_.localDisconnectReason ? exchange_.localDisconnectReason : error);
-    AddToHistory(std::move(record));
-  } else if (error) {
-    AddToHistory({.uri = initiator_.uri,
-                  .state = SCConnectionState::failedToConnect,
-                  .connectTime = link_->GetLocalTime(),
-                  .error = std::move(error)});
-  }
+  // The attempt ends also when its record cannot be kept.
+  const bool isRecorded = TryAllocate([&] {
+    if (initiator_.IsConnectedOrDisconnecting()) {
+      SCConnectionRecord record = DescribeInitiatedConnection();
+      record.End(link_->GetLocalTime(), exchange_.localDisconnectReason ? exchange_.localDisconnectReason : error);
+      AddToHistory(std::move(record));
+    } else if (error) {
+      AddToHistory({.uri = initiator_.uri,
+                    .state = SCConnectionState::failedToConnect,
+                    .connectTime = link_->GetLocalTime(),
+                    .error = std::move(error)});
+    }
+  });
+  if (!isRecorded) Log().Error("Out of memory keeping the record of a closed connection");
 }
 
 void BACnetSCDirectConnectManager::ResetInitiator(ResetKind kind) {

@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -10,15 +11,24 @@ namespace QVRBACnetStack {
 
 void BACnetSCDirectConnectManager::TrackSocketAwaitingRequest(std::string_view connectionString) {
   const ReportingScope scope;
-  if (!link_->GetCallbacks().CallbackGetSystemTime || connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets))
+  if (!link_->GetCallbacks().CallbackGetSystemTime) return;
+  bool isTracked = false;
+  if (!TryAllocate([&] { isTracked = connectWaits_.Track(connectionString, Now(), kMaxWaitingSockets); })) {
+    Log().Error("Out of memory timing a new socket; socket not timed");
     return;
+  }
+  if (isTracked) return;
   Log().Error("Direct connect connect wait table is full (%u); socket not timed (#4562)", kMaxWaitingSockets);
 }
 
 bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
   const ReportingScope scope;
   const long wait = GetSettings().GetConnectTimeout();
-  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  std::vector<std::string> expired;
+  if (!TryAllocate([&] { expired = connectWaits_.TakeExpired(now, wait); })) {
+    Log().Error("Out of memory expiring the connect waits; they are tried again in the next second");
+    return false;
+  }
   for (const std::string& connectionString : expired) {
     Log().Notice(
         "BACnetSC: event=direct-connect-accept-connect-wait-timeout socket=%s - no Connect-Request within %ld seconds; "
@@ -30,7 +40,13 @@ bool BACnetSCDirectConnectManager::ExpireConnectWaitTimers(uint64_t now) {
 }
 
 void BACnetSCDirectConnectManager::CloseSocketsAwaitingRequest() {
-  for (const std::string& connectionString : connectWaits_.TakeAll()) link_->CloseConnection(connectionString);
+  const ReportingScope scope;
+  std::vector<std::string> waiting;
+  if (!TryAllocate([&] { waiting = connectWaits_.TakeAll(); })) {
+    Log().Error("Out of memory closing the sockets that await a Connect-Request; their waits close them");
+    return;
+  }
+  for (const std::string& connectionString : waiting) link_->CloseConnection(connectionString);
 }
 
 // Admission
@@ -49,13 +65,19 @@ bool BACnetSCDirectConnectManager::ProcessConnectRequest(const Received& receive
                          : Log().Error("Failed to populate ConnectAccept");
   }
 
+  // Before anything changes, so that memory that runs out leaves every connection as it was.
+  std::string connectionString;
+  if (!TryAllocate([&] { connectionString = received.connectionString; })) {
+    return Log().Error("Out of memory when accepting the direct connection");
+  }
+
   // Two nodes keep one connection between them: the newer.
   if (IsInitiatorEstablished() && initiator_.peer.uuid == node.uuid && !SendDisconnectRequest()) {
     return Log().Error("Failed to disconnect the initiated direct connection before accepting the replacement peer");
   }
   if (accepted_) ReplaceAcceptedConnection(node);
 
-  accepted_ = {std::string(received.connectionString), node, link_->GetLocalTime()};
+  accepted_ = {std::move(connectionString), node, link_->GetLocalTime()};
   connectWaits_.Remove(received.connectionString);
   history_.RemovePeer(accepted_->ToRecord());
   return ReplyTo(received, std::move(accept));
@@ -80,7 +102,8 @@ bool BACnetSCDirectConnectManager::RefuseDuplicateVmac(const Received& received)
 }
 
 void BACnetSCDirectConnectManager::ReplaceAcceptedConnection(const SCNodeDescription& successor) {
-  const std::string connectionString = accepted_->connectionString;
+  // Taken rather than copied, since the record is released below.
+  const std::string connectionString = std::move(accepted_->connectionString);
   // A node that comes back has left its old connection, and needs no goodbye there.
   if (accepted_->peer.uuid != successor.uuid) {
     Log().Notice("Direct connect accept mode replacing the accepted connection on socket=[%s]; disconnecting it",
@@ -112,9 +135,11 @@ bool BACnetSCDirectConnectManager::ProcessAcceptedWebsocketStatus(std::string_vi
 }
 
 void BACnetSCDirectConnectManager::CloseAcceptedConnection() {
+  const ReportingScope scope;
   if (!accepted_) return;
-  const std::string connectionString = accepted_->connectionString;
   SendDisconnectRequestToAcceptedDirectConnection();
+  // Taken rather than copied, since the record is released below.
+  const std::string connectionString = std::move(accepted_->connectionString);
   ReleaseAcceptedConnection(std::nullopt);
   link_->CloseConnection(connectionString);
 }
@@ -132,7 +157,10 @@ void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCCon
   SCConnectionRecord record = accepted_->ToRecord();
   record.End(link_->GetLocalTime(), std::move(error));
   accepted_.reset();
-  AddToHistory(std::move(record));
+  // The connection is let go of also when its record cannot be kept.
+  if (!TryAllocate([&] { AddToHistory(std::move(record)); })) {
+    Log().Error("Out of memory keeping the record of a closed connection");
+  }
 }
 
 SCConnectionRecord BACnetSCDirectConnectManager::AcceptedConnection::ToRecord() const {

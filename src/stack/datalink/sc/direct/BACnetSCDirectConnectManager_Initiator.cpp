@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 
 namespace QVRBACnetStack {
@@ -76,8 +77,11 @@ void BACnetSCDirectConnectManager::StartDirectConnectAttempt(const BACnetNetwork
 bool BACnetSCDirectConnectManager::SwitchInitiatorUri(std::string_view uri, const char* kind) {
   const ReportingScope scope;
   const bool hadUri = !initiator_.uri.empty();
-  if (initiator_.failedAttempts != 0) {
-    reconnects_.Remember(initiator_.uri, uri).failedAttempts = initiator_.failedAttempts;
+  // A count that memory cannot keep is lost, and the URI starts again from none.
+  if (initiator_.failedAttempts != 0 &&
+      !TryAllocate([&] { reconnects_.Remember(initiator_.uri, uri).failedAttempts = initiator_.failedAttempts; })) {
+    Log().Error("Out of memory remembering the failed attempts of the direct-connect websocketUri=%s",
+                InitiatorUriForLog().c_str());
   }
   initiator_.Clear();
   if (!initiator_.SetWebsocketUri(uri)) {
@@ -282,7 +286,11 @@ void BACnetSCDirectConnectManager::EndInitiatorAttempt(Ending ending, std::optio
 void BACnetSCDirectConnectManager::StartReconnectTimeoutTimer() {
   const ReportingScope scope;
   const unsigned delay = GetSettings().GetReconnectDelay(initiator_.failedAttempts);
-  reconnects_.Remember(initiator_.uri) = {Now() + delay, initiator_.failedAttempts};
+  if (!TryAllocate([&] { reconnects_.Remember(initiator_.uri) = {Now() + delay, initiator_.failedAttempts}; })) {
+    Log().Error("Out of memory remembering the reconnect wait of the direct-connect websocketUri=%s",
+                InitiatorUriForLog().c_str());
+    return;
+  }
   Log().Notice("BACnetSC: event=direct-connect-reconnect-timeout websocketUri=%s attempts=%u seconds=%u",
                InitiatorUriForLog().c_str(), initiator_.failedAttempts, delay);
 }

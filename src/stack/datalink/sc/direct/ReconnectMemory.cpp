@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/direct/ReconnectMemory.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace QVRBACnetStack {
 
@@ -10,11 +11,16 @@ ReconnectMemory::Entry ReconnectMemory::Recall(std::string_view uri) const {
 }
 
 ReconnectMemory::Entry& ReconnectMemory::Remember(const std::string& uri, std::string_view spared) {
-  if (entries_.size() == kCapacity && !entries_.contains(uri)) {
-    const auto rank = [&](const auto& entry) { return std::pair(entry.first == spared, entry.second.deadline); };
+  // The entry is made before another makes room for it, so that memory that runs out changes nothing.
+  const bool needsRoom = entries_.size() >= kCapacity && !entries_.contains(uri);
+  Entry& remembered = entries_[uri];
+  if (needsRoom) {
+    const auto rank = [&](const auto& entry) {
+      return std::tuple(&entry.second == &remembered, entry.first == spared, entry.second.deadline);
+    };
     entries_.erase(std::ranges::min_element(entries_, {}, rank));
   }
-  return entries_[uri];
+  return remembered;
 }
 
 }  // namespace QVRBACnetStack

@@ -20,7 +20,8 @@ class ReconnectMemory {
 
   // All 0 for an unknown URI.
   Entry Recall(std::string_view uri) const;
-  // The URI's entry, to be filled. That of `spared` is not the one to make room.
+  // The URI's entry, to be filled. That of `spared` is not the one to make room. It may throw std::bad_alloc, which
+  // leaves the memory as it was.
   Entry& Remember(const std::string& uri, std::string_view spared = {});
   void Forget(const std::string& uri) { entries_.erase(uri); }
   void Clear() { entries_.clear(); }

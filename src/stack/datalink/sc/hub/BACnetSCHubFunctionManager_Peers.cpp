@@ -26,7 +26,11 @@ void BACnetSCHubFunctionManager::TrackConnectionAwaitingRequest(std::string_view
 bool BACnetSCHubFunctionManager::ExpireConnectWaitTimers(uint64_t now) {
   const ReportingScope scope;
   const long wait = link_->GetHubConnector().GetConnectTimeout();
-  const std::vector<std::string> expired = connectWaits_.TakeExpired(now, wait);
+  std::vector<std::string> expired;
+  if (!TryAllocate([&] { expired = connectWaits_.TakeExpired(now, wait); })) {
+    Log().Error("Out of memory expiring the connect waits; they are tried again in the next second");
+    return false;
+  }
   for (const std::string& connectionString : expired) {
     Log().Error(
         "BACnetSC: event=hub-function-connect-wait-timeout connection=%s - no Connect-Request accepted within %ld "
@@ -77,14 +81,23 @@ BACnetSCHubFunctionManager::Admission BACnetSCHubFunctionManager::UpsertPeer(std
   }
 
   // A node that comes back takes over from its old connection, which it may well have lost unnoticed.
+  // Memory that runs out refuses the node as a full table would, a refusal of class resources, and changes nothing.
+  std::string oldConnection;
+  if (sameNode && !TryAllocate([&] { oldConnection = sameNode->connectionString; })) {
+    Log().Error("Out of memory when admitting a peer");
+    return Admission::tableFull;
+  }
   if (sameNode) {
-    const std::string oldConnection = sameNode->connectionString;
     SendDisconnectRequestBeforeClosing(oldConnection);
     RemovePeer(oldConnection);
     link_->CloseConnection(oldConnection);
   }
-  if (peers_.size() >= maximumPeers_ || !peers_.Add(connectionString, node, link_->GetLocalTime())) {
+  if (peers_.size() >= maximumPeers_) {
     Log().Error("Hub function reached the configured maximum peer count");
+    return Admission::tableFull;
+  }
+  if (!peers_.Add(connectionString, node, link_->GetLocalTime())) {
+    Log().Error("Out of memory when admitting a peer");
     return Admission::tableFull;
   }
   connectWaits_.Remove(connectionString);
@@ -181,9 +194,17 @@ void BACnetSCHubFunctionManager::RemovePeer(std::string_view connectionString, s
 void BACnetSCHubFunctionManager::DropAllPeers() {
   const ReportingScope scope;
   // The tables are emptied first, since the host may report a close from inside its callback.
-  const std::vector<std::string> waiting = connectWaits_.TakeAll();
+  std::vector<std::string> waiting;
   std::vector<std::string> admitted;
-  while (!peers_.empty()) RemovePeer(admitted.emplace_back(peers_.begin()->connectionString));
+  if (!TryAllocate([&] {
+        admitted.reserve(peers_.size());
+        for (const Peer& peer : peers_) admitted.push_back(peer.connectionString);
+        waiting = connectWaits_.TakeAll();
+      })) {
+    Log().Error("Out of memory dropping the peers; they stay connected");
+    return;
+  }
+  for (const std::string& connectionString : admitted) RemovePeer(connectionString);
 
   for (const std::string& connectionString : admitted) SendDisconnectRequestBeforeClosing(connectionString);
   for (const std::string& connectionString : admitted) link_->CloseConnection(connectionString);

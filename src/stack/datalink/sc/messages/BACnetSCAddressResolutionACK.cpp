@@ -17,6 +17,12 @@ bool IsPrintable(std::string_view uri) {
 
 }  // namespace
 
+std::string BACnetSCAddressResolutionACK::GetWebsocketUri(size_t index) const {
+  std::string uri;
+  if (index < uris_.size() && !TryAllocate([&] { uri = uris_[index]; })) return {};
+  return uri;
+}
+
 std::optional<size_t> BACnetSCAddressResolutionACK::AddWebsocketUris(std::span<const std::string> uris, size_t limit) {
   // Where the next URI would begin.
   size_t position = GetHeaderLength();

@@ -14,8 +14,8 @@ class BACnetSCAddressResolutionACK final
     : public BvlcMessage<BvlcFunction::addressResolutionAck, BACnetSCPayloadMessage> {
  public:
   size_t GetWebsocketUriCount() const { return uris_.size(); }
-  // Empty past the end.
-  std::string GetWebsocketUri(size_t index) const { return index < uris_.size() ? uris_[index] : std::string(); }
+  // A copy; empty past the end, and when memory runs out for it (a URI that the message holds is never empty).
+  std::string GetWebsocketUri(size_t index) const;
   // Appends URIs until one would take the whole message past `limit` octets, and answers how many it took. It passes
   // over those that are empty or hold a space. None, and the message as it was, when memory runs out.
   std::optional<size_t> AddWebsocketUris(std::span<const std::string> uris, size_t limit);

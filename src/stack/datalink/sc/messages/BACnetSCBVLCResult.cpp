@@ -71,15 +71,18 @@ bool BACnetSCBVLCResult::EncodePayload(OctetWriter& writer) const {
 }
 
 bool BACnetSCBVLCResult::GetAttributes(RenderAttributes& attributes) const {
-  attributes["resultForBVLCFunction"] = std::to_string(static_cast<unsigned>(payload_.resultFor));
-  attributes["resultCode"] = OctetText(payload_.resultCode);
-  attributes["errorHeaderMarker"] = OctetText(payload_.errorHeaderMarker);
-  if (IsNak()) {
-    attributes["errorClass"] = std::to_string(static_cast<unsigned>(payload_.errorClass));
-    attributes["errorCode"] = std::to_string(static_cast<unsigned>(payload_.errorCode));
-    if (!payload_.errorDetails.empty()) attributes["errorDetails"] = payload_.errorDetails;
-  }
-  return BACnetSCBVLL::GetAttributes(attributes);
+  // A tree that memory cut short keeps what it has.
+  const bool isWhole = TryAllocate([&] {
+    attributes["resultForBVLCFunction"] = std::to_string(static_cast<unsigned>(payload_.resultFor));
+    attributes["resultCode"] = OctetText(payload_.resultCode);
+    attributes["errorHeaderMarker"] = OctetText(payload_.errorHeaderMarker);
+    if (IsNak()) {
+      attributes["errorClass"] = std::to_string(static_cast<unsigned>(payload_.errorClass));
+      attributes["errorCode"] = std::to_string(static_cast<unsigned>(payload_.errorCode));
+      if (!payload_.errorDetails.empty()) attributes["errorDetails"] = payload_.errorDetails;
+    }
+  });
+  return BACnetSCBVLL::GetAttributes(attributes) || (!isWhole && !attributes.empty());
 }
 
 }  // namespace QVRBACnetStack

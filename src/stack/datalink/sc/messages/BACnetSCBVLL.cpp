@@ -243,22 +243,32 @@ size_t BACnetSCBVLL::Encode(MutableOctets output, BACnetStackErrorContainer& /*e
 
 // Rendering
 
-std::string BACnetSCBVLL::GetTypeName() const { return std::string("BACnetSC") + GetBvlcFunctionName(function_); }
+// A tree that memory cut short keeps what it has, and a name that memory cannot hold is empty.
+
+std::string BACnetSCBVLL::GetTypeName() const {
+  std::string name;
+  if (!TryAllocate([&] { name = std::string("BACnetSC") + GetBvlcFunctionName(function_); })) return {};
+  return name;
+}
 
 bool BACnetSCBVLL::GetElements(RenderElementList& elements) const {
   const size_t before = elements.size();
-  RenderVmac(elements, header_.originatingVmac, "OriginatingVirtualAddress");
-  RenderVmac(elements, header_.destinationVmac, "DestinationVirtualAddress");
-  RenderOptions(elements, header_.destinationOptions, kDestinationList);
-  RenderOptions(elements, header_.dataOptions, kDataList);
+  TryAllocate([&] {
+    RenderVmac(elements, header_.originatingVmac, "OriginatingVirtualAddress");
+    RenderVmac(elements, header_.destinationVmac, "DestinationVirtualAddress");
+    RenderOptions(elements, header_.destinationOptions, kDestinationList);
+    RenderOptions(elements, header_.dataOptions, kDataList);
+  });
   return elements.size() > before;
 }
 
 bool BACnetSCBVLL::GetAttributes(RenderAttributes& attributes) const {
-  attributes["bvlcFunction"] = OctetText(static_cast<uint8_t>(header_.function));
-  attributes["controlFlags"] = OctetText(header_.controlFlags);
-  attributes["messageId"] = std::to_string(header_.messageId);
-  return true;
+  return TryAllocate([&] {
+           attributes["bvlcFunction"] = OctetText(static_cast<uint8_t>(header_.function));
+           attributes["controlFlags"] = OctetText(header_.controlFlags);
+           attributes["messageId"] = std::to_string(header_.messageId);
+         }) ||
+         !attributes.empty();
 }
 
 std::string BACnetSCBVLL::OctetText(uint8_t octet) { return OctetsToHexString({&octet, 1}); }

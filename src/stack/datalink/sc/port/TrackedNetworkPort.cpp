@@ -1,5 +1,7 @@
 #include "stack/datalink/sc/port/TrackedNetworkPort.h"
 
+#include <optional>
+
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/port/StatusValues.h"
@@ -126,7 +128,11 @@ bool TrackedNetworkPort::ApplyTrackedBACnetSCNetworkPortConfiguration() {
   if (!port || port->GetChangesPending() || SettingsOf(port->GetConfiguration()) == SettingsOf(connector)) return true;
 
   // A copy, since the host may report a closed connection, and so have the port written, before we are through.
-  const bool applied = CopySettings(SCPortConfiguration(port->GetConfiguration()), connector);
+  std::optional<SCPortConfiguration> configuration;
+  if (!TryAllocate([&] { configuration.emplace(port->GetConfiguration()); })) {
+    return Here().Error("Out of memory applying the port's configuration; it is tried again in the next loop");
+  }
+  const bool applied = CopySettings(*configuration, connector);
   writtenSettings_.reset();
   return applied;
 }
