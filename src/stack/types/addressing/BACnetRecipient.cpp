@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetRecipient.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -40,7 +41,8 @@ bool BACnetRecipient::SetAddress(const BACnetAddress& address) {
 }
 
 bool BACnetRecipient::GetElements(RenderElementList& elements) const {
-  return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements); });
 }
 
 }  // namespace QVRBACnetStack
