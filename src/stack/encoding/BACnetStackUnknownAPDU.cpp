@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/HexText.h"
 #include "stack/encoding/text/NumberText.h"
 
@@ -110,8 +111,10 @@ void BACnetStackUnknownAPDU::Reset() {
 }
 
 std::string BACnetStackUnknownAPDU::GetValueString() const {
-  if (tag_.IsValid()) return "[" + UInt8ToString(tag_.GetTagNumber()) + "] " + OctetsToHexString(content_);
-  return content_.empty() ? std::string() : OctetsToHexString(content_);
+  return RenderedText([&]() -> std::string {
+    if (tag_.IsValid()) return "[" + UInt8ToString(tag_.GetTagNumber()) + "] " + OctetsToHexString(content_);
+    return content_.empty() ? std::string() : OctetsToHexString(content_);
+  });
 }
 
 }  // namespace QVRBACnetStack

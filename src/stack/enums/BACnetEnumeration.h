@@ -7,6 +7,7 @@
 #include "stack/encoding/EnumNames.h"
 #include "stack/encoding/NamedEnum.h"
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
@@ -48,7 +49,9 @@ class BACnetEnumeration : public BACnetPrimitiveENUM {
   }
 
   const EnumNameMap& GetNameMap() const override { return NameMapOf(Enum{}); }
-  std::string GetTypeName() const override { return EnumTypeName(Enum{}); }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return EnumTypeName(Enum{}); });
+  }
 
   std::unique_ptr<BACnetObjectBase> Clone() const override {
     using Self = std::conditional_t<std::is_void_v<Derived>, BACnetEnumeration, Derived>;

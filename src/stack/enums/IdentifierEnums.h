@@ -4,6 +4,7 @@
 
 #include "stack/encoding/ObjectType.h"
 #include "stack/encoding/PropertyId.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/enums/BACnetEnumeration.h"
 
 namespace QVRBACnetStack {
@@ -24,7 +25,9 @@ class BACnetPropertyIdentifier final : public BACnetEnumeration<PropertyId, BACn
   // Whether the property belongs to an object's intrinsic event reporting.
   static bool IsEventReportingProperty(PropertyId property);
 
-  std::string GetTypeName() const override { return "PropertyIdentifier"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "PropertyIdentifier"; });
+  }
 };
 
 }  // namespace QVRBACnetStack

@@ -1,6 +1,7 @@
 #include "stack/types/BACnetMessageClass.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -24,7 +25,8 @@ constinit const Schema BACnetMessageClass::kSchema{
 };
 
 bool BACnetMessageClass::GetElements(RenderElementList& elements) const {
-  return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements); });
 }
 
 }  // namespace QVRBACnetStack

@@ -4,10 +4,12 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -787,6 +789,215 @@ TEST_F(OutOfMemory, ValueClasses) {
     for (Operation& operation : SettersAndMakers()) operations.push_back(std::move(operation));
     for (Operation& operation : CopyingSetters()) operations.push_back(std::move(operation));
     for (Operation& operation : ContainerCalls()) operations.push_back(std::move(operation));
+    return operations;
+  });
+}
+
+// The generic methods of every value class, on their failing paths too: encoding into too little room, decoding a
+// shortened encoding or one under another tag, comparing, resetting and rendering.
+
+// Encodings into a buffer one octet short and into none, plain and as a field: each answers no octets.
+Operation EncodingIntoTooLittleRoom(const Node& node) {
+  return {node.name + " Encode into too little room", [node] {
+            auto shortPlain = std::make_shared<Bytes>(node.encoding.size() - 1);
+            auto shortField = std::make_shared<Bytes>(node.field.empty() ? 0 : node.field.size() - 1);
+            auto used = std::make_shared<std::array<size_t, 4>>();
+            return Trial{[=] {
+                           BACnetStackErrorContainer error;
+                           (*used)[0] = node.value->Encode(*shortPlain, error);
+                           (*used)[1] = node.value->Encode({}, error);
+                           (*used)[2] = node.value->EncodeWithContext(*shortField, error, kFieldTag);
+                           (*used)[3] = node.value->EncodeWithContext({}, error, kFieldTag);
+                         },
+                         [=]() -> std::string {
+                           for (size_t index = 0; index < used->size(); ++index) {
+                             if ((*used)[index] != 0) {
+                               return "encoded " + std::to_string((*used)[index]) + " octets into too little room (" +
+                                      std::to_string(index) + ")";
+                             }
+                           }
+                           return {};
+                         }};
+          }};
+}
+
+// A shortened or mistagged input, and what decoding it gives with no failure.
+struct BadInput {
+  Bytes octets;
+  bool asField;
+  uint8_t tag;
+  size_t used = 0;
+  std::string state;
+};
+
+// Every length up to a few octets, the last few, and some between; the encoding under another tag number, plain and
+// as a field under another context tag.
+std::vector<BadInput> BadInputsOf(const Node& node) {
+  std::vector<BadInput> inputs;
+  const size_t size = node.encoding.size();
+  std::set<size_t> lengths;
+  for (size_t length = 0; length < size && length < 4; ++length) lengths.insert(length);
+  for (size_t back = 1; back <= 3 && back <= size; ++back) lengths.insert(size - back);
+  for (size_t step = 1; step < 6; ++step) lengths.insert(size * step / 6);
+  for (const size_t length : lengths) {
+    if (length < size) inputs.push_back({Bytes(node.encoding.begin(), node.encoding.begin() + length), false, 0});
+  }
+  if (size > 0) {
+    Bytes mistagged = node.encoding;
+    mistagged[0] ^= 0x10;  // the next tag number, of the same class
+    inputs.push_back({std::move(mistagged), false, 0});
+  }
+  if (!node.field.empty()) {
+    inputs.push_back({node.field, true, kFieldTag + 1});
+    inputs.push_back({Bytes(node.field.begin(), node.field.end() - 1), true, kFieldTag});
+  }
+  for (BadInput& input : inputs) {
+    std::unique_ptr<BACnetObjectBase> value = node.value->Clone();
+    value->Reset();
+    BACnetStackErrorContainer error;
+    input.used =
+        input.asField ? value->DecodeWithContext(input.octets, error, input.tag) : value->Decode(input.octets, error);
+    input.state = StateOf(*value);
+  }
+  return inputs;
+}
+
+// Each bad input decoded into a value that Reset emptied: invalid, or what it decodes to with no failure.
+Operation DecodingBadInput(const Node& node) {
+  auto inputs = std::make_shared<const std::vector<BadInput>>(BadInputsOf(node));
+  return {node.name + " Decode of a shortened or mistagged encoding", [node, inputs] {
+            auto values = std::make_shared<std::vector<std::shared_ptr<BACnetObjectBase>>>();
+            for (size_t index = 0; index < inputs->size(); ++index) values->push_back(node.value->Clone());
+            auto used = std::make_shared<std::vector<size_t>>(inputs->size());
+            return Trial{[=] {
+                           for (size_t index = 0; index < inputs->size(); ++index) {
+                             const BadInput& input = (*inputs)[index];
+                             BACnetObjectBase& value = *(*values)[index];
+                             value.Reset();
+                             BACnetStackErrorContainer error;
+                             (*used)[index] = input.asField ? value.DecodeWithContext(input.octets, error, input.tag)
+                                                            : value.Decode(input.octets, error);
+                           }
+                         },
+                         [=]() -> std::string {
+                           for (size_t index = 0; index < inputs->size(); ++index) {
+                             const BadInput& input = (*inputs)[index];
+                             const BACnetObjectBase& value = *(*values)[index];
+                             if (!value.IsValid()) continue;
+                             if (const std::string state = StateOf(value); state != input.state) {
+                               return "decoding " + ToHex(input.octets) + " gives " + state + " where it gives " +
+                                      input.state + " with no failure";
+                             }
+                             if ((*used)[index] != input.used) {
+                               return "decoding " + ToHex(input.octets) + " takes " + std::to_string((*used)[index]) +
+                                      " octets where it takes " + std::to_string(input.used) + " with no failure";
+                             }
+                           }
+                           return {};
+                         }};
+          }};
+}
+
+// Equality both ways, the size in memory, Reset and validity: the value ends as Reset leaves it with no failure.
+Operation ComparingAndResetting(const Node& node) {
+  std::string reset;
+  {
+    std::unique_ptr<BACnetObjectBase> value = node.value->Clone();
+    value->Reset();
+    reset = StateOf(*value);
+  }
+  return {node.name + " IsEqual, GetMinimumMemoryCount and Reset", [node, reset] {
+            std::shared_ptr<BACnetObjectBase> value = node.value->Clone();
+            return Trial{[=] {
+                           const bool equal = value->IsEqual(*node.value) && node.value->IsEqual(*value);
+                           const size_t count = value->GetMinimumMemoryCount();
+                           value->Reset();
+                           (void)(equal && count > 0 && value->IsValid());
+                         },
+                         [=]() -> std::string {
+                           // A value that Reset leaves invalid may be left so however its members came out.
+                           const std::string state = StateOf(*value);
+                           if (state == reset || (!value->IsValid() && reset.starts_with("invalid"))) return {};
+                           return "is " + state + " after Reset, where it is " + reset;
+                         }};
+          }};
+}
+
+// Its type name, value text, attributes and elements.
+Operation Rendering(const Node& node) {
+  return {"Rendering of " + node.name, [node] {
+            auto texts = std::make_shared<std::array<std::string, 2>>();
+            auto attributes = std::make_shared<RenderAttributes>();
+            auto elements = std::make_shared<RenderElementList>();
+            return Trial{[=] {
+              (*texts)[0] = node.value->GetTypeName();
+              (*texts)[1] = node.value->GetValueString();
+              node.value->GetAttributes(*attributes);
+              node.value->GetElements(*elements);
+            }};
+          }};
+}
+
+// A tree built by hand: what the list and the node hold is whole, or absent.
+Operation BuildingARenderTree() {
+  return {"RenderElementList and RenderableValue", [] {
+            auto elements = std::make_shared<RenderElementList>();
+            auto inner = std::make_shared<RenderElementList>();
+            auto attributes = std::make_shared<RenderAttributes>();
+            auto leaf = std::make_shared<RenderableValue>("Leaf");
+            auto texts = std::make_shared<std::array<std::string, 4>>();
+            texts->fill(kLongText);
+            auto node = std::make_shared<RenderableValue*>(nullptr);
+            return Trial{[=] {
+                           elements->AddElement(*leaf, kLongText, 3);
+                           elements->AddElement(*leaf, "untagged");
+                           *node = elements->AddValue(std::move((*texts)[0]), 1);
+                           if (!*node) return;
+                           (*node)->SetValueString(std::move((*texts)[1]));
+                           (*node)->SetAttribute("name", std::move((*texts)[2]));
+                           (*node)->AddChild(std::move((*texts)[3]));
+                           (*node)->GetElements(*inner);
+                           (*node)->GetAttributes(*attributes);
+                           (*texts)[0] = (*node)->GetTypeName();
+                           (*texts)[1] = (*node)->GetValueString();
+                         },
+                         [=]() -> std::string {
+                           // Tagged elements stand before the untagged one that was added after them.
+                           std::string order;
+                           for (const RenderElement& element : *elements) {
+                             order += std::to_string(element.contextTagNumber) + " ";
+                             if (element.contextTagNumber == 3 &&
+                                 (element.name != kLongText || element.attributeName != "context")) {
+                               return "holds the element \"" + element.name + "\" under \"" + element.attributeName +
+                                      "\"";
+                             }
+                           }
+                           if (order.find("65535") < order.find(" 3 ") && order.find(" 3 ") != std::string::npos) {
+                             return "holds its elements in the order " + order;
+                           }
+                           if (*node && (*node)->GetTypeName() != kLongText) {
+                             return "made a node named \"" + (*node)->GetTypeName() + "\"";
+                           }
+                           for (const auto& [name, text] : *attributes) {
+                             if (name != "name" || text != kLongText) return "holds the attribute " + name + "=" + text;
+                           }
+                           return {};
+                         }};
+          }};
+}
+
+class OutOfMemoryOfValues : public OutOfMemory {};
+
+TEST_F(OutOfMemoryOfValues, GenericMethods) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const Node& node : EveryValueClass(BuiltValues())) {
+      if (!node.encoding.empty()) operations.push_back(EncodingIntoTooLittleRoom(node));
+      operations.push_back(DecodingBadInput(node));
+      operations.push_back(ComparingAndResetting(node));
+      operations.push_back(Rendering(node));
+    }
+    operations.push_back(BuildingARenderTree());
     return operations;
   });
 }

@@ -5,6 +5,7 @@
 #include "stack/encoding/codec/FieldCodec.h"
 #include "stack/encoding/codec/Owned.h"
 #include "stack/encoding/codec/Reporter.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -52,15 +53,19 @@ void BACnetConstructed::Reset() {
 }
 
 std::string BACnetConstructed::GetTypeName() const {
-  if (GetSchema().typeName) return GetSchema().typeName;
-  constexpr std::string_view kPrefix = "BACnet";
-  const std::string_view name = GetSchema().name;
-  return std::string(name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name);
+  return RenderedText([&] {
+    if (GetSchema().typeName) return std::string(GetSchema().typeName);
+    constexpr std::string_view kPrefix = "BACnet";
+    const std::string_view name = GetSchema().name;
+    return std::string(name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name);
+  });
 }
 
 bool BACnetConstructed::GetElements(RenderElementList& elements) const {
-  RenderFields(GetSchema(), *this, elements);
-  return true;
+  return RenderedParts([&]() -> bool {
+    RenderFields(GetSchema(), *this, elements);
+    return true;
+  });
 }
 
 bool BACnetConstructed::TagMembers() {

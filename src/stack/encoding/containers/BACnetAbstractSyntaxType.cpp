@@ -6,6 +6,7 @@
 #include "stack/encoding/codec/BACnetChoice.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -134,14 +135,18 @@ void BACnetAbstractSyntaxType::Reset() {
 }
 
 bool BACnetAbstractSyntaxType::GetElements(RenderElementList& elements) const {
-  for (const auto& value : values_) elements.AddElement(*value, "");
-  return true;
+  return RenderedParts([&]() -> bool {
+    for (const auto& value : values_) elements.AddElement(*value, "");
+    return true;
+  });
 }
 
 bool BACnetAbstractSyntaxType::GetAttributes(RenderAttributes& attributes) const {
-  if (GetContextTagNumber() == kNoContextTag) return false;
-  attributes["context"] = std::to_string(GetContextTagNumber());
-  return true;
+  return RenderedParts([&]() -> bool {
+    if (GetContextTagNumber() == kNoContextTag) return false;
+    attributes["context"] = std::to_string(GetContextTagNumber());
+    return true;
+  });
 }
 
 Datatype BACnetAbstractSyntaxType::GetDatatypeAt(size_t index) const {

@@ -10,6 +10,7 @@
 #include "stack/encoding/Downcast.h"
 #include "stack/encoding/ObjectType.h"
 #include "stack/encoding/PropertyId.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -70,7 +71,9 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // The flag, and every held value. SetValid(true) on an empty container makes an empty list or array.
   bool IsValid() const override;
   void Reset() override;
-  std::string GetTypeName() const override { return "AbstractSyntaxType"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "AbstractSyntaxType"; });
+  }
   bool GetElements(RenderElementList& elements) const override;
   bool GetAttributes(RenderAttributes& attributes) const override;
 

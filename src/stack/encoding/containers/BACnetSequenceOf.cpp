@@ -6,6 +6,7 @@
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/codec/Owned.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -114,13 +115,17 @@ void BACnetSequenceOfBase::Reset() {
 }
 
 bool BACnetSequenceOfBase::GetElements(RenderElementList& elements) const {
-  for (const auto& item : items_) elements.AddElement(*item, "");
-  return true;
+  return RenderedParts([&]() -> bool {
+    for (const auto& item : items_) elements.AddElement(*item, "");
+    return true;
+  });
 }
 
 bool BACnetSequenceOfBase::GetAttributes(RenderAttributes& attributes) const {
-  attributes["count"] = std::to_string(GetSize());
-  return true;
+  return RenderedParts([&]() -> bool {
+    attributes["count"] = std::to_string(GetSize());
+    return true;
+  });
 }
 
 bool BACnetSequenceOfBase::Append(std::unique_ptr<BACnetObjectBase>&& item) {

@@ -1,6 +1,7 @@
 #include "stack/encoding/primitives/BACnetPrimitiveBOOL.h"
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -74,10 +75,12 @@ void BACnetPrimitiveBOOL::Reset() {
   value_ = false;
 }
 
-std::string BACnetPrimitiveBOOL::GetValueString() const { return value_ ? "true" : "false"; }
+std::string BACnetPrimitiveBOOL::GetValueString() const {
+  return RenderedText([&]() -> std::string { return value_ ? "true" : "false"; });
+}
 
 bool BACnetPrimitiveBOOL::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -98,11 +99,13 @@ size_t BACnetPrimitiveBase::EncodeWithContext(MutableOctets output, BACnetStackE
 }
 
 bool BACnetPrimitiveBase::GetAttributes(RenderAttributes& attributes) const {
-  const auto code = static_cast<uint8_t>(datatype_);
-  attributes["datatype"] = UInt8ToString(code);
-  if (code < kDatatypeLabels.size()) attributes["datatypeLabel"] = kDatatypeLabels[code];
-  if (tag_.IsContextSpecific()) attributes["context"] = UInt8ToString(tag_.GetTagNumber());
-  return true;
+  return RenderedParts([&]() -> bool {
+    const auto code = static_cast<uint8_t>(datatype_);
+    attributes["datatype"] = UInt8ToString(code);
+    if (code < kDatatypeLabels.size()) attributes["datatypeLabel"] = kDatatypeLabels[code];
+    if (tag_.IsContextSpecific()) attributes["context"] = UInt8ToString(tag_.GetTagNumber());
+    return true;
+  });
 }
 
 bool BACnetPrimitiveBase::GetAttributesWithValue(RenderAttributes& attributes, std::string text) const {

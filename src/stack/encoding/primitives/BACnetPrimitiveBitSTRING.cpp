@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -141,16 +142,20 @@ void BACnetPrimitiveBitSTRING::Reset() {
 }
 
 std::string BACnetPrimitiveBitSTRING::GetValueString() const {
-  if (bits_.empty()) return {};
-  std::string text = "b";
-  for (const bool bit : bits_) text += bit ? '1' : '0';
-  return text;
+  return RenderedText([&]() -> std::string {
+    if (bits_.empty()) return {};
+    std::string text = "b";
+    for (const bool bit : bits_) text += bit ? '1' : '0';
+    return text;
+  });
 }
 
 bool BACnetPrimitiveBitSTRING::GetAttributes(RenderAttributes& attributes) const {
-  attributes["length"] = UInt64ToString(bits_.size());
-  attributes["unusedBits"] = UInt8ToString(CountUnusedBits());
-  return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    attributes["length"] = UInt64ToString(bits_.size());
+    attributes["unusedBits"] = UInt8ToString(CountUnusedBits());
+    return BACnetPrimitiveBase::GetAttributes(attributes);
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -18,8 +19,10 @@ void BACnetPrimitiveCalendarBase::Reset() {
 }
 
 bool BACnetPrimitiveCalendarBase::GetAttributes(RenderAttributes& attributes) const {
-  if (outOfRange_) attributes["outOfRange"] = "true";
-  return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    if (outOfRange_) attributes["outOfRange"] = "true";
+    return BACnetPrimitiveBase::GetAttributes(attributes);
+  });
 }
 
 bool BACnetPrimitiveCalendarBase::SetFields(const Fields& fields) {

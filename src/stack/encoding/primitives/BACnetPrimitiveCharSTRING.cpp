@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 #include "stack/encoding/text/Utf8.h"
 
@@ -219,12 +220,16 @@ void BACnetPrimitiveCharSTRING::Reset() {
   encoding_ = CharacterSet::utf8;
 }
 
-std::string BACnetPrimitiveCharSTRING::GetValueString() const { return value_; }
+std::string BACnetPrimitiveCharSTRING::GetValueString() const {
+  return RenderedText([&]() -> std::string { return value_; });
+}
 
 bool BACnetPrimitiveCharSTRING::GetAttributes(RenderAttributes& attributes) const {
-  attributes["length"] = UInt64ToString(value_.size());
-  attributes["encoding"] = UInt8ToString(static_cast<uint8_t>(encoding_));
-  return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    attributes["length"] = UInt64ToString(value_.size());
+    attributes["encoding"] = UInt8ToString(static_cast<uint8_t>(encoding_));
+    return BACnetPrimitiveBase::GetAttributes(attributes);
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -3,6 +3,7 @@
 #include <array>
 #include <tuple>
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -67,29 +68,33 @@ size_t BACnetPrimitiveDATE::Encode(MutableOctets output, BACnetStackErrorContain
 }
 
 std::string BACnetPrimitiveDATE::GetValueString() const {
-  const auto [year, month, day, weekday] = GetOctets();
-  if (HasOutOfRangeOctets()) {
-    return "Out of range: " + DescribeRawOctet(month) + "/" + DescribeRawOctet(day) + "/" +
-           DescribeRawOctet(year, kBaseYear) + ", weekday " + DescribeRawOctet(weekday);
-  }
-  if (!IsWithinOrUnspecified(month, 1, kEvenMonths)) return "Invalid Month";
-  if (!IsWithinOrUnspecified(day, 1, kEvenDays)) return "Invalid Day";
-  if (!IsWithinOrUnspecified(weekday, 1, kSunday)) return "Invalid Day of Week";
+  return RenderedText([&]() -> std::string {
+    const auto [year, month, day, weekday] = GetOctets();
+    if (HasOutOfRangeOctets()) {
+      return "Out of range: " + DescribeRawOctet(month) + "/" + DescribeRawOctet(day) + "/" +
+             DescribeRawOctet(year, kBaseYear) + ", weekday " + DescribeRawOctet(weekday);
+    }
+    if (!IsWithinOrUnspecified(month, 1, kEvenMonths)) return "Invalid Month";
+    if (!IsWithinOrUnspecified(day, 1, kEvenDays)) return "Invalid Day";
+    if (!IsWithinOrUnspecified(weekday, 1, kSunday)) return "Invalid Day of Week";
 
-  std::string text = month == kUnspecified ? "Unspecified Month, " : kMonthNames[month - 1];
-  text += DescribeDay(day);
-  text += year == kUnspecified ? "Unspecified Year, " : UInt32ToString(kBaseYear + year) + ", ";
-  text += weekday == kUnspecified ? "Unspecified Day of Week" : kWeekdayNames[weekday - 1];
-  return text;
+    std::string text = month == kUnspecified ? "Unspecified Month, " : kMonthNames[month - 1];
+    text += DescribeDay(day);
+    text += year == kUnspecified ? "Unspecified Year, " : UInt32ToString(kBaseYear + year) + ", ";
+    text += weekday == kUnspecified ? "Unspecified Day of Week" : kWeekdayNames[weekday - 1];
+    return text;
+  });
 }
 
 bool BACnetPrimitiveDATE::GetAttributes(RenderAttributes& attributes) const {
-  attributes["year"] = UInt8ToString(GetYear());
-  if (GetYear() != kUnspecified) attributes["yearFull"] = UInt32ToString(kBaseYear + GetYear());
-  attributes["month"] = UInt8ToString(GetMonth());
-  attributes["day"] = UInt8ToString(GetDay());
-  attributes["weekday"] = UInt8ToString(GetWeekday());
-  return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    attributes["year"] = UInt8ToString(GetYear());
+    if (GetYear() != kUnspecified) attributes["yearFull"] = UInt32ToString(kBaseYear + GetYear());
+    attributes["month"] = UInt8ToString(GetMonth());
+    attributes["day"] = UInt8ToString(GetDay());
+    attributes["weekday"] = UInt8ToString(GetWeekday());
+    return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -39,10 +40,12 @@ void BACnetPrimitiveDOUBLE::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveDOUBLE::GetValueString() const { return WithDecimalPoint(DoubleToString(value_)); }
+std::string BACnetPrimitiveDOUBLE::GetValueString() const {
+  return RenderedText([&]() -> std::string { return WithDecimalPoint(DoubleToString(value_)); });
+}
 
 bool BACnetPrimitiveDOUBLE::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

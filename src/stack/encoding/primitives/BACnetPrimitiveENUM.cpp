@@ -1,6 +1,7 @@
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -62,10 +63,12 @@ void BACnetPrimitiveENUM::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveENUM::GetValueString() const { return GetEnumerationName(value_, GetNameMap()); }
+std::string BACnetPrimitiveENUM::GetValueString() const {
+  return RenderedText([&]() -> std::string { return GetEnumerationName(value_, GetNameMap()); });
+}
 
 bool BACnetPrimitiveENUM::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, UInt32ToString(value_));
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, UInt32ToString(value_)); });
 }
 
 std::string GetEnumerationName(uint32_t value, const EnumNameMap& names) {

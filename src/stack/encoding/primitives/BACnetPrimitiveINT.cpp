@@ -1,5 +1,6 @@
 #include "stack/encoding/primitives/BACnetPrimitiveINT.h"
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -42,10 +43,12 @@ void BACnetPrimitiveINT::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveINT::GetValueString() const { return Int32ToString(value_); }
+std::string BACnetPrimitiveINT::GetValueString() const {
+  return RenderedText([&]() -> std::string { return Int32ToString(value_); });
+}
 
 bool BACnetPrimitiveINT::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

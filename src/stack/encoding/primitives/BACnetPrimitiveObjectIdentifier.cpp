@@ -1,6 +1,7 @@
 #include "stack/encoding/primitives/BACnetPrimitiveObjectIdentifier.h"
 
 #include "stack/encoding/primitives/BACnetPrimitiveENUM.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -60,16 +61,20 @@ void BACnetPrimitiveObjectIdentifier::Reset() {
 }
 
 std::string BACnetPrimitiveObjectIdentifier::GetValueString() const {
-  const ObjectType type = GetObjectType();
-  return GetEnumerationName(static_cast<uint32_t>(type), NameMapOf(type)) + ", " + UInt32ToString(GetInstance());
+  return RenderedText([&]() -> std::string {
+    const ObjectType type = GetObjectType();
+    return GetEnumerationName(static_cast<uint32_t>(type), NameMapOf(type)) + ", " + UInt32ToString(GetInstance());
+  });
 }
 
 bool BACnetPrimitiveObjectIdentifier::GetAttributes(RenderAttributes& attributes) const {
-  const std::string type = UInt16ToString(static_cast<uint16_t>(GetObjectType()));
-  const std::string instance = UInt32ToString(GetInstance());
-  attributes["objectType"] = type;
-  attributes["objectInstance"] = instance;
-  return GetAttributesWithValue(attributes, type + "," + instance);
+  return RenderedParts([&]() -> bool {
+    const std::string type = UInt16ToString(static_cast<uint16_t>(GetObjectType()));
+    const std::string instance = UInt32ToString(GetInstance());
+    attributes["objectType"] = type;
+    attributes["objectInstance"] = instance;
+    return GetAttributesWithValue(attributes, type + "," + instance);
+  });
 }
 
 }  // namespace QVRBACnetStack

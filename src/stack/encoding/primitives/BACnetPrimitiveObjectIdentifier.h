@@ -2,6 +2,7 @@
 
 #include "stack/encoding/BACnetObjectIdentifier.h"
 #include "stack/encoding/primitives/BACnetPrimitiveBase.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -25,7 +26,9 @@ class BACnetPrimitiveObjectIdentifier : public Cloneable<BACnetPrimitiveObjectId
   size_t GetMinimumMemoryCount() const override;
   bool IsEqual(const BACnetObjectBase& other) const override;
   void Reset() override;
-  std::string GetTypeName() const override { return "ObjectIdentifier"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "ObjectIdentifier"; });
+  }
   std::string GetValueString() const override;
   bool GetAttributes(RenderAttributes& attributes) const override;
 

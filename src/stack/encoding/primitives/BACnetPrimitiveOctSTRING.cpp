@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "stack/encoding/Failure.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/HexText.h"
 #include "stack/encoding/text/NumberText.h"
 
@@ -79,12 +80,14 @@ void BACnetPrimitiveOctSTRING::Reset() {
 }
 
 std::string BACnetPrimitiveOctSTRING::GetValueString() const {
-  return value_.empty() ? std::string() : OctetsToHexString(value_);
+  return RenderedText([&]() -> std::string { return value_.empty() ? std::string() : OctetsToHexString(value_); });
 }
 
 bool BACnetPrimitiveOctSTRING::GetAttributes(RenderAttributes& attributes) const {
-  attributes["length"] = UInt64ToString(value_.size());
-  return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    attributes["length"] = UInt64ToString(value_.size());
+    return BACnetPrimitiveBase::GetAttributes(attributes);
+  });
 }
 
 }  // namespace QVRBACnetStack

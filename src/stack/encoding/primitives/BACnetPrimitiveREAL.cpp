@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -39,10 +40,12 @@ void BACnetPrimitiveREAL::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveREAL::GetValueString() const { return WithDecimalPoint(FloatToString(value_)); }
+std::string BACnetPrimitiveREAL::GetValueString() const {
+  return RenderedText([&]() -> std::string { return WithDecimalPoint(FloatToString(value_)); });
+}
 
 bool BACnetPrimitiveREAL::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

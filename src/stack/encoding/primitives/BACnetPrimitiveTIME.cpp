@@ -1,5 +1,6 @@
 #include "stack/encoding/primitives/BACnetPrimitiveTIME.h"
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -30,17 +31,23 @@ size_t BACnetPrimitiveTIME::Encode(MutableOctets output, BACnetStackErrorContain
 }
 
 std::string BACnetPrimitiveTIME::GetValueString() const {
-  const auto describe = [](uint8_t octet) { return octet == kUnspecified ? "*" : UInt32ToPaddedString(octet, 2, '0'); };
-  return (HasOutOfRangeOctets() ? "Out of range: " : "") + describe(GetHour()) + ":" + describe(GetMinute()) + ":" +
-         describe(GetSecond()) + "." + describe(GetHundredths());
+  return RenderedText([&]() -> std::string {
+    const auto describe = [](uint8_t octet) {
+      return octet == kUnspecified ? "*" : UInt32ToPaddedString(octet, 2, '0');
+    };
+    return (HasOutOfRangeOctets() ? "Out of range: " : "") + describe(GetHour()) + ":" + describe(GetMinute()) + ":" +
+           describe(GetSecond()) + "." + describe(GetHundredths());
+  });
 }
 
 bool BACnetPrimitiveTIME::GetAttributes(RenderAttributes& attributes) const {
-  attributes["hour"] = UInt8ToString(GetHour());
-  attributes["minute"] = UInt8ToString(GetMinute());
-  attributes["second"] = UInt8ToString(GetSecond());
-  attributes["hundredthSeconds"] = UInt8ToString(GetHundredths());
-  return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  return RenderedParts([&]() -> bool {
+    attributes["hour"] = UInt8ToString(GetHour());
+    attributes["minute"] = UInt8ToString(GetMinute());
+    attributes["second"] = UInt8ToString(GetSecond());
+    attributes["hundredthSeconds"] = UInt8ToString(GetHundredths());
+    return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  });
 }
 
 }  // namespace QVRBACnetStack

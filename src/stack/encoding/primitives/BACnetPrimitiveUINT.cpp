@@ -1,5 +1,6 @@
 #include "stack/encoding/primitives/BACnetPrimitiveUINT.h"
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -42,10 +43,12 @@ void BACnetPrimitiveUINT::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveUINT::GetValueString() const { return UInt32ToString(value_); }
+std::string BACnetPrimitiveUINT::GetValueString() const {
+  return RenderedText([&]() -> std::string { return UInt32ToString(value_); });
+}
 
 bool BACnetPrimitiveUINT::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

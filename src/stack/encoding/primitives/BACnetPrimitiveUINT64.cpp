@@ -1,5 +1,6 @@
 #include "stack/encoding/primitives/BACnetPrimitiveUINT64.h"
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/NumberText.h"
 
 namespace QVRBACnetStack {
@@ -42,10 +43,12 @@ void BACnetPrimitiveUINT64::Reset() {
   value_ = 0;
 }
 
-std::string BACnetPrimitiveUINT64::GetValueString() const { return UInt64ToString(value_); }
+std::string BACnetPrimitiveUINT64::GetValueString() const {
+  return RenderedText([&]() -> std::string { return UInt64ToString(value_); });
+}
 
 bool BACnetPrimitiveUINT64::GetAttributes(RenderAttributes& attributes) const {
-  return GetAttributesWithValue(attributes, GetValueString());
+  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

@@ -13,7 +13,10 @@ void RenderElementList::AddElement(const IRenderable& value, std::string_view na
   const auto position = std::ranges::find_if(elements_, [&](const RenderElement& element) {
     return element.contextTagNumber != kNoContextTag && element.contextTagNumber > contextTagNumber;
   });
-  elements_.insert(position, {std::string(name), contextTagNumber, &value, std::string(attributeName)});
+  // Memory that runs out leaves the list as it was: the element is left out, and the rest stays whole.
+  TryAllocate([&] {
+    elements_.insert(position, {std::string(name), contextTagNumber, &value, std::string(attributeName)});
+  });
 }
 
 RenderableValue* RenderElementList::AddValue(std::string typeName, uint16_t contextTagNumber,

@@ -20,7 +20,7 @@ struct RenderElement {
 // The children that a node hands over. Tagged elements stand in ascending tag order.
 class RenderElementList {
  public:
-  // The list refers to `value`, which must outlive it.
+  // The list refers to `value`, which must outlive it. When memory runs out the element is left out.
   void AddElement(const IRenderable& value, std::string_view name, uint16_t contextTagNumber = kNoContextTag,
                   std::string_view attributeName = "context");
   // Adds an unnamed node that the list owns, for the caller to fill; null when memory runs out.

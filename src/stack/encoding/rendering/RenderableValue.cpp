@@ -2,6 +2,7 @@
 
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -16,8 +17,22 @@ bool RenderableValue::GetElements(RenderElementList& elements) const {
   return !children_.empty();
 }
 
+std::string RenderableValue::GetTypeName() const {
+  return RenderedText([&] { return typeName_; });
+}
+
+std::string RenderableValue::GetValueString() const {
+  return RenderedText([&] { return valueText_; });
+}
+
+void RenderableValue::SetAttribute(const std::string& name, std::string text) {
+  TryAllocate([&] { attributes_[name] = std::move(text); });
+}
+
 bool RenderableValue::GetAttributes(RenderAttributes& attributes) const {
-  for (const auto& [name, text] : attributes_) attributes[name] = text;
+  for (const auto& [name, text] : attributes_) {
+    if (!TryAllocate([&] { attributes.insert_or_assign(name, std::string(text)); })) return false;
+  }
   return !attributes_.empty();
 }
 

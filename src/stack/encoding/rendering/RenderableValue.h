@@ -15,12 +15,14 @@ class RenderableValue final : public IRenderable {
   explicit RenderableValue(std::string typeName) : typeName_(std::move(typeName)) {}
 
   void SetValueString(std::string text) { valueText_ = std::move(text); }
-  void SetAttribute(const std::string& name, std::string text) { attributes_[name] = std::move(text); }
+  // When memory runs out the attribute is left out.
+  void SetAttribute(const std::string& name, std::string text);
   // The new child, which this node owns; null when memory runs out.
   RenderableValue* AddChild(std::string typeName);
 
-  std::string GetTypeName() const override { return typeName_; }
-  std::string GetValueString() const override { return valueText_; }
+  // These give an empty text, and GetAttributes adds no more, when memory runs out.
+  std::string GetTypeName() const override;
+  std::string GetValueString() const override;
   bool GetElements(RenderElementList& elements) const override;
   bool GetAttributes(RenderAttributes& attributes) const override;
 

@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetRecipient.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
@@ -41,7 +42,8 @@ bool BACnetRecipient::SetAddress(const BACnetAddress& address) {
 }
 
 bool BACnetRecipient::GetElements(RenderElementList& elements) const {
-  return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements); });
 }
 
 BACnetRecipient& BACnetRecipient::operator=(const BACnetRecipient& other) {

@@ -7,6 +7,7 @@
 #include "stack/encoding/codec/FieldWriter.h"
 #include "stack/encoding/primitives/BACnetPrimitiveNULL.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -97,14 +98,18 @@ void BACnetPriorityArray::Reset() {
 }
 
 bool BACnetPriorityArray::GetElements(RenderElementList& elements) const {
-  uint16_t priority = kHighestCommandPriority;
-  for (const BACnetPriorityValue& slot : slots_) elements.AddElement(slot, "", priority++, "priority");
-  return true;
+  return RenderedParts([&]() -> bool {
+    uint16_t priority = kHighestCommandPriority;
+    for (const BACnetPriorityValue& slot : slots_) elements.AddElement(slot, "", priority++, "priority");
+    return true;
+  });
 }
 
 bool BACnetPriorityArray::GetAttributes(RenderAttributes& attributes) const {
-  attributes["count"] = std::to_string(kSlotCount);
-  return true;
+  return RenderedParts([&]() -> bool {
+    attributes["count"] = std::to_string(kSlotCount);
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

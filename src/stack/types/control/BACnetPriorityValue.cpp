@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/time/BACnetDateTime.h"
 
 namespace QVRBACnetStack {
@@ -60,7 +61,8 @@ bool BACnetPriorityValue::SetPriorityValueAndTakeControl(std::unique_ptr<BACnetO
 }
 
 bool BACnetPriorityValue::GetElements(RenderElementList& elements) const {
-  return IsValid() && GetArm()->IsValid() && BACnetChoice::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return IsValid() && GetArm()->IsValid() && BACnetChoice::GetElements(elements); });
 }
 
 }  // namespace QVRBACnetStack

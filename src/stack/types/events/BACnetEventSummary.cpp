@@ -5,6 +5,7 @@
 //   event-priorities [6] SEQUENCE SIZE (3) OF Unsigned }
 
 #include "stack/types/events/BACnetEventSummary.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 #include <algorithm>
 
@@ -161,8 +162,10 @@ bool BACnetEventSummary::IsEqual(const BACnetEventSummary& other) const {
 }
 
 bool BACnetEventSummary::GetElements(RenderElementList& elements) const {
-  for (const Member& member : GetMembers()) elements.AddElement(member.value, member.renderName, member.tag);
-  return true;
+  return RenderedParts([&]() -> bool {
+    for (const Member& member : GetMembers()) elements.AddElement(member.value, member.renderName, member.tag);
+    return true;
+  });
 }
 
 std::array<BACnetEventSummary::Member, 11> BACnetEventSummary::GetMembers() const {

@@ -5,6 +5,7 @@
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/enums/AccessEnums.h"
 #include "stack/enums/DeviceEnums.h"
 #include "stack/enums/ElevatorEnums.h"
@@ -215,9 +216,11 @@ void BACnetPropertyStates::Reset() {
 }
 
 bool BACnetPropertyStates::GetElements(RenderElementList& elements) const {
-  if (!propertyState_) return true;
-  elements.AddElement(*propertyState_, "", static_cast<uint16_t>(choice_), FindAlternative(choice_)->label);
-  return true;
+  return RenderedParts([&]() -> bool {
+    if (!propertyState_) return true;
+    elements.AddElement(*propertyState_, "", static_cast<uint16_t>(choice_), FindAlternative(choice_)->label);
+    return true;
+  });
 }
 
 // False for null.

@@ -3,6 +3,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -102,9 +103,11 @@ bool BACnetLandingCallStatus::SetFloorText(std::string_view text) {
 
 // Without a command only the floor is shown.
 bool BACnetLandingCallStatus::GetElements(RenderElementList& elements) const {
-  if (HasDirection() || HasDestination()) return BACnetConstructed::GetElements(elements);
-  elements.AddElement(floorNumber_, "FloorNumber", 0);
-  return false;
+  return RenderedParts([&]() -> bool {
+    if (HasDirection() || HasDestination()) return BACnetConstructed::GetElements(elements);
+    elements.AddElement(floorNumber_, "FloorNumber", 0);
+    return false;
+  });
 }
 
 bool BACnetLandingCallStatus::Complete(uint8_t floorNumber, std::string_view floorText) {

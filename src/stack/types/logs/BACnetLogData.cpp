@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/containers/BACnetSequenceOf.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -100,7 +101,8 @@ bool BACnetLogData::IsEqual(const BACnetObjectBase& other) const {
 }
 
 bool BACnetLogData::GetElements(RenderElementList& elements) const {
-  return HasRequiredFields(kSchema, *this) && BACnetChoice::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return HasRequiredFields(kSchema, *this) && BACnetChoice::GetElements(elements); });
 }
 
 }  // namespace QVRBACnetStack

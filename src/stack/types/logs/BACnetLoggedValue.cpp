@@ -2,6 +2,7 @@
 
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/BACnetError.h"
 
 namespace QVRBACnetStack {
@@ -43,7 +44,7 @@ bool BACnetLoggedValue::SetFailure(ErrorClass errorClass, ErrorCode errorCode) {
 }
 
 bool BACnetLoggedValue::GetElements(RenderElementList& elements) const {
-  return GetArm() && BACnetChoice::GetElements(elements);
+  return RenderedParts([&]() -> bool { return GetArm() && BACnetChoice::GetElements(elements); });
 }
 
 void BACnetLoggedValue::SetSample(const BACnetAbstractSyntaxType& sample, const LogSite& site) {

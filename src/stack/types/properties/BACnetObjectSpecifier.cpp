@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetObjectSpecifier.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -45,7 +46,8 @@ std::optional<uint32_t> BACnetObjectSpecifier::GetObjectIdentifierInstance() con
 }
 
 bool BACnetObjectSpecifier::GetElements(RenderElementList& elements) const {
-  return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements);
+  return RenderedParts(
+      [&]() -> bool { return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements); });
 }
 
 }  // namespace QVRBACnetStack

@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/codec/OptionalMembers.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
@@ -48,9 +49,11 @@ bool BACnetRouterEntry::SetRouterEntry(uint16_t networkNumber, Octets macAddress
 }
 
 bool BACnetRouterEntry::GetAttributes(RenderAttributes& attributes) const {
-  attributes["networkNumber"] = std::to_string(networkNumber_.GetValue());
-  attributes["status"] = std::to_string(status_.GetValue());
-  return true;
+  return RenderedParts([&]() -> bool {
+    attributes["networkNumber"] = std::to_string(networkNumber_.GetValue());
+    attributes["status"] = std::to_string(status_.GetValue());
+    return true;
+  });
 }
 
 bool BACnetRouterEntry::ReportUnknownStatus(FieldReader& /*reader*/) {

@@ -1,6 +1,7 @@
 #include "stack/types/time/BACnetTimeStamp.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -90,8 +91,10 @@ bool BACnetTimeStamp::SetDatetime(int64_t timeValue, int32_t utcOffset) {
 }
 
 bool BACnetTimeStamp::GetElements(RenderElementList& elements) const {
-  if (!FindChosenArm(kSchema, *this)) return Log().Error("Invalid BACnetTimeStamp object");
-  return BACnetConstructed::GetElements(elements);
+  return RenderedParts([&]() -> bool {
+    if (!FindChosenArm(kSchema, *this)) return Log().Error("Invalid BACnetTimeStamp object");
+    return BACnetConstructed::GetElements(elements);
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -3,6 +3,7 @@
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -60,9 +61,11 @@ const BACnetObjectBase* OutOfRangeValue::GetNumber() const {
 
 // The alternatives travel under application tags, but are shown with their positions for tag numbers.
 bool OutOfRangeValue::GetElements(RenderElementList& elements) const {
-  const Field* arm = FindChosenArm(kSchema, *this);
-  if (arm) elements.AddElement(*GetNumber(), arm->renderName, static_cast<uint16_t>(arm - kSchema.arms.begin()));
-  return true;
+  return RenderedParts([&]() -> bool {
+    const Field* arm = FindChosenArm(kSchema, *this);
+    if (arm) elements.AddElement(*GetNumber(), arm->renderName, static_cast<uint16_t>(arm - kSchema.arms.begin()));
+    return true;
+  });
 }
 
 constinit const Schema OutOfRange::kSchema{

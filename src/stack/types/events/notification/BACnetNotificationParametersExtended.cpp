@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/events/ParameterFields.h"
 
 namespace QVRBACnetStack {
@@ -57,7 +58,7 @@ bool ExtendedParameter::HasOutOfRangeDateOrTime() const {
 }
 
 bool ExtendedParameter::GetElements(RenderElementList& elements) const {
-  return GetArm() && ExtendedParameterBase::GetElements(elements);
+  return RenderedParts([&]() -> bool { return GetArm() && ExtendedParameterBase::GetElements(elements); });
 }
 
 constinit const Schema Extended::kSchema = ArmSchema<kArmTexts>({

@@ -1,5 +1,6 @@
 #include "stack/types/events/notification/NewValueArms.h"
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/events/ParameterFields.h"
 
 namespace QVRBACnetStack {
@@ -35,8 +36,10 @@ constinit const Schema NewValue::kSchema{
 };
 
 bool NewValue::GetElements(RenderElementList& elements) const {
-  if (FindChosenArm(kSchema, *this)) return PrimitiveChoice::GetElements(elements);
-  return Log().Error("invalid %s, must either have ChangedBits or ChangedValue", kSchema.name);
+  return RenderedParts([&]() -> bool {
+    if (FindChosenArm(kSchema, *this)) return PrimitiveChoice::GetElements(elements);
+    return Log().Error("invalid %s, must either have ChangedBits or ChangedValue", kSchema.name);
+  });
 }
 
 constinit const Schema ChangeOfValue::kSchema{
@@ -133,7 +136,7 @@ size_t DiscreteNewValue::Decode(Octets input, BACnetStackErrorContainer& error) 
 }
 
 bool DiscreteNewValue::GetElements(RenderElementList& elements) const {
-  return GetArm() && BACnetChoice::GetElements(elements);
+  return RenderedParts([&]() -> bool { return GetArm() && BACnetChoice::GetElements(elements); });
 }
 
 constinit const Schema ChangeOfDiscreteValue::kSchema{

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/properties/BACnetReadAccessResult.h"
 #include "stack/types/properties/lists/BACnetAccessList.h"
 
@@ -18,7 +19,9 @@ class BACnetListOfReadAccessResults : public BACnetAccessList<BACnetReadAccessRe
 
   std::unique_ptr<BACnetObjectBase> Clone() const override;
   Datatype GetDatatype() const override { return Datatype::listOfReadAccessResults; }
-  std::string GetTypeName() const override { return "ListOfReadAccessResults"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "ListOfReadAccessResults"; });
+  }
 
  private:
   bool Insert(ObjectType type, uint32_t instance, std::unique_ptr<BACnetReadResult> result);

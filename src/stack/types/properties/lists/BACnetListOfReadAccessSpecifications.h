@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 #include "stack/types/properties/lists/BACnetAccessList.h"
 
@@ -15,7 +16,9 @@ class BACnetListOfReadAccessSpecifications : public BACnetAccessList<BACnetReadA
 
   std::unique_ptr<BACnetObjectBase> Clone() const override;
   Datatype GetDatatype() const override { return Datatype::listOfReadAccessSpecifications; }
-  std::string GetTypeName() const override { return "ListOfReadAccessSpecifications"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "ListOfReadAccessSpecifications"; });
+  }
 
  private:
   bool DecodeEntry(FieldReader& reader, size_t& listed, const FailureContext& here) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/properties/lists/BACnetAccessList.h"
 #include "stack/types/properties/lists/BACnetWriteAccessSpecification.h"
 
@@ -20,7 +21,9 @@ class BACnetListOfWriteAccessSpecifications : public BACnetAccessList<BACnetWrit
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   std::unique_ptr<BACnetObjectBase> Clone() const override;
   Datatype GetDatatype() const override { return Datatype::listOfWriteAccessSpecifications; }
-  std::string GetTypeName() const override { return "ListOfWriteAccessSpecifications"; }
+  std::string GetTypeName() const override {
+    return RenderedText([&]() -> std::string { return "ListOfWriteAccessSpecifications"; });
+  }
 
  private:
   bool DecodeEntry(FieldReader& reader, size_t& listed, const FailureContext& here) override;
