@@ -80,8 +80,7 @@ void BACnetErrorPDU::Reset() {
 
 bool BACnetErrorPDU::GetElements(RenderElementList& elements) const {
   if (!error_ || !error_->IsValid()) return false;
-  elements.AddElement(*error_, "");
-  return true;
+  return elements.AddElement(*error_, "");
 }
 
 bool BACnetErrorPDU::GetAttributes(RenderAttributes& attributes) const {

@@ -112,8 +112,7 @@ bool BACnetSegmentablePDU::CopyFrom(const BACnetSegmentablePDU& other, const cha
 
 bool BACnetSegmentablePDU::GetElements(RenderElementList& elements) const {
   if (!body_ || !body_->IsValid()) return false;
-  elements.AddElement(*body_, "");
-  return true;
+  return elements.AddElement(*body_, "");
 }
 
 bool BACnetSegmentablePDU::GetAttributes(RenderAttributes& attributes) const {

@@ -131,8 +131,7 @@ std::unique_ptr<BACnetPDU> BACnetUnconfirmedRequestPDU::Clone() const {
 
 bool BACnetUnconfirmedRequestPDU::GetElements(RenderElementList& elements) const {
   if (!request_ || !request_->IsValid()) return false;
-  elements.AddElement(*request_, "");
-  return true;
+  return elements.AddElement(*request_, "");
 }
 
 bool BACnetUnconfirmedRequestPDU::GetAttributes(RenderAttributes& attributes) const {

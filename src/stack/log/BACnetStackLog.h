@@ -210,14 +210,21 @@ struct LogText {
 // The text cut to fit.
 LogText LogTextOf(std::string_view text);
 
-// What `render` makes, or "(no memory)" when memory runs out while it renders.
+// The renderings on this thread that gave up for want of memory. A renderer that answers an empty text or false in
+// place of std::bad_alloc counts one, so that a line can still tell that memory ran out.
+inline thread_local unsigned renderingsShortOfMemory = 0;
+
+// What `render` makes, or "(no memory)" when memory runs out while it renders, also where a renderer inside it gave
+// up and answered what it had.
 template <class Render>
 LogText RenderForLog(const Render& render) noexcept {
+  const unsigned shortBefore = renderingsShortOfMemory;
   try {
-    return LogTextOf(render());
+    LogText text = LogTextOf(render());
+    if (renderingsShortOfMemory == shortBefore) return text;
   } catch (const std::bad_alloc&) {
-    return LogTextOf("(no memory)");
   }
+  return LogTextOf("(no memory)");
 }
 
 }  // namespace QVRBACnetStack

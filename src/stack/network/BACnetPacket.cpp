@@ -171,9 +171,8 @@ size_t BACnetPacket::EncodeAPDU(MutableOctets output, BACnetStackErrorContainer&
 
 bool BACnetPacket::GetElements(RenderElementList& elements) const {
   if (!npdu_.IsValid()) return false;
-  elements.AddElement(npdu_, "");
-  if (!npdu_.IsNetworkLayerMessage() && apdu_ && apdu_->IsValid()) elements.AddElement(*apdu_, "");
-  return true;
+  if (!elements.AddElement(npdu_, "")) return false;
+  return npdu_.IsNetworkLayerMessage() || !apdu_ || !apdu_->IsValid() || elements.AddElement(*apdu_, "");
 }
 
 bool BACnetPacket::GetAttributes(RenderAttributes& attributes) const {

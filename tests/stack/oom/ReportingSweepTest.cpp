@@ -428,7 +428,7 @@ std::unique_ptr<BACnetPDU> DecodedPdu(Octets octets, BACnetStackErrorContainer& 
 }
 
 // What a PDU shows of itself, as a log line renders it.
-std::string RenderedText(const IRenderable& node) {
+std::string RenderingOf(const IRenderable& node) {
   std::string text = node.GetTypeName();
   RenderAttributes attributes;
   node.GetAttributes(attributes);
@@ -436,7 +436,7 @@ std::string RenderedText(const IRenderable& node) {
   RenderElementList elements;
   node.GetElements(elements);
   for (const RenderElement& element : elements) {
-    if (element.value) text += " (" + element.name + ": " + RenderedText(*element.value) + ")";
+    if (element.value) text += " (" + element.name + ": " + RenderingOf(*element.value) + ")";
   }
   return text;
 }
@@ -525,7 +525,7 @@ std::vector<Operation> PduOperations() {
                             return Trial{
                                 [=] {
                                   *clone = whole->Clone();
-                                  RenderForLog([&] { return RenderedText(*whole); });
+                                  RenderForLog([&] { return RenderingOf(*whole); });
                                   if (*clone) {
                                     (*clone)->SetInvokeId(whole->GetInvokeId());
                                     if (auto* request = (*clone)->As<BACnetConfirmedRequestPDU>()) {

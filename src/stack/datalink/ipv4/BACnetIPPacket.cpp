@@ -87,10 +87,7 @@ bool BACnetIPPacket::GetElements(RenderElementList& elements) const {
   if (!bvll_.IsValid()) return false;
   // False when memory runs out, here or in the NPDU's and the APDU's elements.
   bool isRendered = false;
-  return TryAllocate([&] {
-           elements.AddElement(bvll_, "");
-           isRendered = BACnetPacket::GetElements(elements);
-         }) &&
+  return TryAllocate([&] { isRendered = elements.AddElement(bvll_, "") && BACnetPacket::GetElements(elements); }) &&
          isRendered;
 }
 

@@ -91,8 +91,7 @@ bool BACnetSCPacket::GetElements(RenderElementList& elements) const {
   // A tree that memory cut short keeps what it has.
   const size_t before = elements.size();
   TryAllocate([&] {
-    elements.AddElement(*message_, "");
-    BACnetPacket::GetElements(elements);
+    if (elements.AddElement(*message_, "")) BACnetPacket::GetElements(elements);
   });
   return elements.size() > before;
 }

@@ -62,10 +62,7 @@ std::string BACnetConstructed::GetTypeName() const {
 }
 
 bool BACnetConstructed::GetElements(RenderElementList& elements) const {
-  return RenderedParts([&]() -> bool {
-    RenderFields(GetSchema(), *this, elements);
-    return true;
-  });
+  return RenderedParts([&]() -> bool { return RenderFields(GetSchema(), *this, elements); });
 }
 
 bool BACnetConstructed::TagMembers() {

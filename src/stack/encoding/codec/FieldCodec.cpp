@@ -45,8 +45,8 @@ bool IsFieldEqual(const Field& field, const ICodable& left, const ICodable& righ
   return leftValue && rightValue ? leftValue->IsEqual(*rightValue) : leftValue == rightValue;
 }
 
-void RenderField(const Schema& schema, const Field& field, const BACnetObjectBase& value, RenderElementList& elements) {
-  if (field.rendering == Field::Rendering::hidden) return;
+bool RenderField(const Schema& schema, const Field& field, const BACnetObjectBase& value, RenderElementList& elements) {
+  if (field.rendering == Field::Rendering::hidden) return true;
   const bool isTagged = field.form == Field::Form::context && schema.rendersTags && field.rendersTag;
   const uint16_t tagNumber = isTagged ? field.tag : kNoContextTag;
 
@@ -54,8 +54,9 @@ void RenderField(const Schema& schema, const Field& field, const BACnetObjectBas
   if (!list || field.rendering == Field::Rendering::whole)
     return elements.AddElement(value, field.renderName, tagNumber);
   for (size_t index = 0; index < list->GetSize(); ++index) {
-    elements.AddElement(*list->GetItemAt(index), field.renderName, tagNumber);
+    if (!elements.AddElement(*list->GetItemAt(index), field.renderName, tagNumber)) return false;
   }
+  return true;
 }
 
 bool HoldsValidValue(const Field& field, const ICodable& owner) {
@@ -98,12 +99,13 @@ void ResetFields(const Schema& schema, ICodable& owner) {
   }
 }
 
-void RenderFields(const Schema& schema, const ICodable& owner, RenderElementList& elements) {
+bool RenderFields(const Schema& schema, const ICodable& owner, RenderElementList& elements) {
   for (const Field& field : GetRowsInUse(schema, owner)) {
-    if (field.group) RenderFields(*field.group, owner, elements);
-    if (const BACnetObjectBase* value = BoundField(field, owner).GetInUse())
-      RenderField(schema, field, *value, elements);
+    if (field.group && !RenderFields(*field.group, owner, elements)) return false;
+    const BACnetObjectBase* value = BoundField(field, owner).GetInUse();
+    if (value && !RenderField(schema, field, *value, elements)) return false;
   }
+  return true;
 }
 
 void TagFields(const Schema& schema, ICodable& owner) {

@@ -24,7 +24,8 @@ bool EncodeFields(const Schema& schema, const ICodable& owner, FieldWriter& writ
 size_t MeasureFields(const Schema& schema, const ICodable& owner);
 bool AreFieldsEqual(const Schema& schema, const ICodable& left, const ICodable& right);
 void ResetFields(const Schema& schema, ICodable& owner);
-void RenderFields(const Schema& schema, const ICodable& owner, RenderElementList& elements);
+// False when memory runs out for an element.
+[[nodiscard]] bool RenderFields(const Schema& schema, const ICodable& owner, RenderElementList& elements);
 // Gives the members that are present their context tag numbers.
 void TagFields(const Schema& schema, ICodable& owner);
 // Every required field, or the chosen arm, is valid.

@@ -136,7 +136,9 @@ void BACnetAbstractSyntaxType::Reset() {
 
 bool BACnetAbstractSyntaxType::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
-    for (const auto& value : values_) elements.AddElement(*value, "");
+    for (const auto& value : values_) {
+      if (!elements.AddElement(*value, "")) return false;
+    }
     return true;
   });
 }

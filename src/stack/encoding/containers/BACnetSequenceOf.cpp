@@ -116,7 +116,9 @@ void BACnetSequenceOfBase::Reset() {
 
 bool BACnetSequenceOfBase::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
-    for (const auto& item : items_) elements.AddElement(*item, "");
+    for (const auto& item : items_) {
+      if (!elements.AddElement(*item, "")) return false;
+    }
     return true;
   });
 }

@@ -20,9 +20,10 @@ struct RenderElement {
 // The children that a node hands over. Tagged elements stand in ascending tag order.
 class RenderElementList {
  public:
-  // The list refers to `value`, which must outlive it. When memory runs out the element is left out.
-  void AddElement(const IRenderable& value, std::string_view name, uint16_t contextTagNumber = kNoContextTag,
-                  std::string_view attributeName = "context");
+  // The list refers to `value`, which must outlive it. False when memory runs out: the list stays as it was, and
+  // the renderer answers false.
+  [[nodiscard]] bool AddElement(const IRenderable& value, std::string_view name,
+                                uint16_t contextTagNumber = kNoContextTag, std::string_view attributeName = "context");
   // Adds an unnamed node that the list owns, for the caller to fill; null when memory runs out.
   RenderableValue* AddValue(std::string typeName, uint16_t contextTagNumber = kNoContextTag,
                             std::string_view attributeName = "context");

@@ -13,7 +13,9 @@ RenderableValue* RenderableValue::AddChild(std::string typeName) {
 }
 
 bool RenderableValue::GetElements(RenderElementList& elements) const {
-  for (const auto& child : children_) elements.AddElement(*child, "");
+  for (const auto& child : children_) {
+    if (!elements.AddElement(*child, "")) return false;
+  }
   return !children_.empty();
 }
 

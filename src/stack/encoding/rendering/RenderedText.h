@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 
+#include "stack/log/BACnetStackLog.h"
+
 namespace QVRBACnetStack {
 
 // A text that a renderer makes, or an empty one when memory runs out: rendering answers no failure of its own.
@@ -11,6 +13,7 @@ std::string RenderedText(const Make& make) noexcept {
   try {
     return make();
   } catch (const std::bad_alloc&) {
+    ++renderingsShortOfMemory;
     return {};
   }
 }
@@ -22,6 +25,7 @@ bool RenderedParts(const Add& add) noexcept {
   try {
     return add();
   } catch (const std::bad_alloc&) {
+    ++renderingsShortOfMemory;
     return false;
   }
 }

@@ -68,7 +68,9 @@ size_t BACnetInitializeRoutingTable::Encode(MutableOctets output, BACnetStackErr
 }
 
 bool BACnetInitializeRoutingTable::GetElements(RenderElementList& elements) const {
-  for (const BACnetRoutingTableEntry& port : ports_) elements.AddElement(port, "Port");
+  for (const BACnetRoutingTableEntry& port : ports_) {
+    if (!elements.AddElement(port, "Port")) return false;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/codec/OptionalMembers.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/types/time/BACnetDateTime.h"
 
 namespace QVRBACnetStack {
@@ -86,9 +87,9 @@ size_t BACnetCovValue::GetMinimumMemoryCount() const {
 
 bool BACnetCovValue::GetElements(RenderElementList& elements) const {
   static const BACnetAbstractSyntaxType kNothing;
-  BACnetConstructed::GetElements(elements);
-  if (!value_) elements.AddElement(kNothing, kValueName, kValueTag);
-  return true;
+  return RenderedParts([&]() -> bool {
+    return BACnetConstructed::GetElements(elements) && (value_ || elements.AddElement(kNothing, kValueName, kValueTag));
+  });
 }
 
 }  // namespace QVRBACnetStack

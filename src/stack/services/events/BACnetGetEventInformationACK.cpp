@@ -5,6 +5,7 @@
 #include "stack/encoding/TagLengths.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -67,8 +68,12 @@ void BACnetGetEventInformationACK::Reset() {
 }
 
 bool BACnetGetEventInformationACK::GetElements(RenderElementList& elements) const {
-  for (const BACnetEventSummary& summary : summaries_) elements.AddElement(summary, "");
-  return BACnetConstructed::GetElements(elements);
+  return RenderedParts([&]() -> bool {
+    for (const BACnetEventSummary& summary : summaries_) {
+      if (!elements.AddElement(summary, "")) return false;
+    }
+    return BACnetConstructed::GetElements(elements);
+  });
 }
 
 bool BACnetGetEventInformationACK::ReadSummaries(FieldReader& reader) {

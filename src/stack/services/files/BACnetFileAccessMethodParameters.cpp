@@ -42,9 +42,8 @@ void BACnetFileAccessParameters::Reset() {
 
 bool BACnetFileAccessParameters::GetElements(RenderElementList& elements) const {
   if (access_ == FileAccess::stream) return BACnetConstructed::GetElements(elements);
-  elements.AddElement(fileStart_, "FileStartRecord");
-  elements.AddElement(requestedCount_, "RequestedRecordCount");
-  return true;
+  return elements.AddElement(fileStart_, "FileStartRecord") &&
+         elements.AddElement(requestedCount_, "RequestedRecordCount");
 }
 
 // CHOICE { stream-access [0] SEQUENCE {...}, record-access [1] SEQUENCE {...} }

@@ -5,6 +5,7 @@
 #include "stack/encoding/TagLengths.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -58,9 +59,9 @@ void BACnetCreateObjectRequest::Reset() {
 }
 
 bool BACnetCreateObjectRequest::GetElements(RenderElementList& elements) const {
-  BACnetConstructed::GetElements(elements);
-  elements.AddElement(initialValues_, kValuesName, kValuesTag);
-  return true;
+  return RenderedParts([&]() -> bool {
+    return BACnetConstructed::GetElements(elements) && elements.AddElement(initialValues_, kValuesName, kValuesTag);
+  });
 }
 
 ObjectType BACnetCreateObjectRequest::GetSpecifiedType() const {

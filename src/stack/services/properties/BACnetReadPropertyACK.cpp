@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/profile/PropertyDatatype.h"
 
 namespace QVRBACnetStack {
@@ -68,9 +69,10 @@ size_t BACnetReadPropertyACK::EncodeFixedPrologue(MutableOctets output, BACnetSt
 
 bool BACnetReadPropertyACK::GetElements(RenderElementList& elements) const {
   static const BACnetAbstractSyntaxType kNothing;
-  RenderFields(kPropertyFields, *this, elements);
-  elements.AddElement(value_ ? *value_ : kNothing, kValueName, kValueTag);
-  return true;
+  return RenderedParts([&]() -> bool {
+    return RenderFields(kPropertyFields, *this, elements) &&
+           elements.AddElement(value_ ? *value_ : kNothing, kValueName, kValueTag);
+  });
 }
 
 bool BACnetReadPropertyACK::ReadValue(FieldReader& reader) {

@@ -3,6 +3,7 @@
 #include "stack/encoding/TagLengths.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -69,12 +70,13 @@ void BACnetReadRangeRequest::Reset() {
 }
 
 bool BACnetReadRangeRequest::GetElements(RenderElementList& elements) const {
-  BACnetConstructed::GetElements(elements);
-  if (rangeType_ == RangeType::none) return true;
-  elements.AddElement(GetReference(), rangeType_ == RangeType::byTime ? "ReferenceTime" : "Reference",
-                      static_cast<uint8_t>(rangeType_));
-  elements.AddElement(count_, "Count");
-  return true;
+  return RenderedParts([&]() -> bool {
+    if (!BACnetConstructed::GetElements(elements)) return false;
+    if (rangeType_ == RangeType::none) return true;
+    return elements.AddElement(GetReference(), rangeType_ == RangeType::byTime ? "ReferenceTime" : "Reference",
+                               static_cast<uint8_t>(rangeType_)) &&
+           elements.AddElement(count_, "Count");
+  });
 }
 
 const BACnetObjectBase& BACnetReadRangeRequest::GetReference() const {

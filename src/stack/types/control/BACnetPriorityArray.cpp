@@ -100,7 +100,9 @@ void BACnetPriorityArray::Reset() {
 bool BACnetPriorityArray::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
     uint16_t priority = kHighestCommandPriority;
-    for (const BACnetPriorityValue& slot : slots_) elements.AddElement(slot, "", priority++, "priority");
+    for (const BACnetPriorityValue& slot : slots_) {
+      if (!elements.AddElement(slot, "", priority++, "priority")) return false;
+    }
     return true;
   });
 }

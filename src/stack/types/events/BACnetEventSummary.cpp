@@ -163,7 +163,9 @@ bool BACnetEventSummary::IsEqual(const BACnetEventSummary& other) const {
 
 bool BACnetEventSummary::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
-    for (const Member& member : GetMembers()) elements.AddElement(member.value, member.renderName, member.tag);
+    for (const Member& member : GetMembers()) {
+      if (!elements.AddElement(member.value, member.renderName, member.tag)) return false;
+    }
     return true;
   });
 }

@@ -218,8 +218,7 @@ void BACnetPropertyStates::Reset() {
 bool BACnetPropertyStates::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
     if (!propertyState_) return true;
-    elements.AddElement(*propertyState_, "", static_cast<uint16_t>(choice_), FindAlternative(choice_)->label);
-    return true;
+    return elements.AddElement(*propertyState_, "", static_cast<uint16_t>(choice_), FindAlternative(choice_)->label);
   });
 }
 

@@ -105,7 +105,7 @@ bool BACnetLandingCallStatus::SetFloorText(std::string_view text) {
 bool BACnetLandingCallStatus::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
     if (HasDirection() || HasDestination()) return BACnetConstructed::GetElements(elements);
-    elements.AddElement(floorNumber_, "FloorNumber", 0);
+    static_cast<void>(elements.AddElement(floorNumber_, "FloorNumber", 0));
     return false;
   });
 }

@@ -75,9 +75,10 @@ bool BvllTableMessage<Entry>::EncodeBody(OctetWriter& writer, BACnetStackErrorCo
 
 template <class Entry>
 bool BvllTableMessage<Entry>::GetElements(RenderElementList& elements) const {
-  return TryAllocate([&] {
-    for (const Entry& entry : entries_) elements.AddElement(entry, kNames<Entry>.element);
-  });
+  for (const Entry& entry : entries_) {
+    if (!elements.AddElement(entry, kNames<Entry>.element)) return false;
+  }
+  return true;
 }
 
 template class BvllTableMessage<BACnetBVLLBDTEntry>;

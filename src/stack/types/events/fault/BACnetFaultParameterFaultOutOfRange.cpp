@@ -63,8 +63,8 @@ const BACnetObjectBase* OutOfRangeValue::GetNumber() const {
 bool OutOfRangeValue::GetElements(RenderElementList& elements) const {
   return RenderedParts([&]() -> bool {
     const Field* arm = FindChosenArm(kSchema, *this);
-    if (arm) elements.AddElement(*GetNumber(), arm->renderName, static_cast<uint16_t>(arm - kSchema.arms.begin()));
-    return true;
+    return !arm ||
+           elements.AddElement(*GetNumber(), arm->renderName, static_cast<uint16_t>(arm - kSchema.arms.begin()));
   });
 }
 
