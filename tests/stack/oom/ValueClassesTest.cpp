@@ -18,6 +18,7 @@
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Samples.h"
 #include "stack/services/errors/BACnetAuthRequestError.h"
@@ -794,7 +795,8 @@ TEST_F(OutOfMemory, ValueClasses) {
 }
 
 // The generic methods of every value class, on their failing paths too: encoding into too little room, decoding a
-// shortened encoding or one under another tag, comparing, resetting and rendering.
+// shortened encoding or one under another tag, comparing, resetting and rendering. The failing paths run under a hold
+// of the log's lines, as a decoding that may be tried another way runs: their lines are then kept in memory.
 
 // Encodings into a buffer one octet short and into none, plain and as a field: each answers no octets.
 Operation EncodingIntoTooLittleRoom(const Node& node) {
@@ -803,6 +805,7 @@ Operation EncodingIntoTooLittleRoom(const Node& node) {
             auto shortField = std::make_shared<Bytes>(node.field.empty() ? 0 : node.field.size() - 1);
             auto used = std::make_shared<std::array<size_t, 4>>();
             return Trial{[=] {
+                           HeldLogLines held;
                            BACnetStackErrorContainer error;
                            (*used)[0] = node.value->Encode(*shortPlain, error);
                            (*used)[1] = node.value->Encode({}, error);
@@ -870,6 +873,7 @@ Operation DecodingBadInput(const Node& node) {
             for (size_t index = 0; index < inputs->size(); ++index) values->push_back(node.value->Clone());
             auto used = std::make_shared<std::vector<size_t>>(inputs->size());
             return Trial{[=] {
+                           HeldLogLines held;
                            for (size_t index = 0; index < inputs->size(); ++index) {
                              const BadInput& input = (*inputs)[index];
                              BACnetObjectBase& value = *(*values)[index];
