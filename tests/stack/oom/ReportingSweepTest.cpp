@@ -25,6 +25,7 @@
 #include "stack/oom/Sweep.h"
 #include "stack/reporting/ReportingFixture.h"
 #include "stack/reporting/events/EventAlgorithmInputs.h"
+#include "stack/reporting/faults/BACnetExtendedFaultAlgorithm.h"
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 #include "stack/services/errors/BACnetErrorBase.h"
@@ -387,6 +388,28 @@ TEST_F(OutOfMemoryOfReporting, FaultAlgorithmsOfAnEnrollment) {
            }};
          }});
   }
+  // A vendor's FAULT_EXTENDED algorithm on the input, that indicates a fault and then its end.
+  struct VendorFault : BACnetExtendedFaultAlgorithm {
+    void Indicate(bool present) { faultPresent_ = present; }
+  };
+  operations.push_back(
+      {"a vendor's extended fault algorithm of an input, its fault and its end", [] {
+         auto scene = std::make_shared<ReportingScene>(MakeReportingScene(
+             Driver::intrinsic, std::make_unique<SweptAlgorithm<OfType<EventType::outOfRange>>>(), ""));
+         {
+           const FailingAllocator::Pause pause;
+           const auto parameters = Decoded<BACnetFaultParameter>(kFaultParameterSamples[6]);
+           auto algorithm = std::make_unique<VendorFault>();
+           EXPECT_TRUE(algorithm->ApplyFaultParameters(*parameters.GetParameter()));
+           scene->reporting->SetFaultAlgorithmAndTakeControl(std::move(algorithm));
+         }
+         return Trial{[scene] {
+           for (const bool present : {true, false}) {
+             scene->reporting->GetFaultAlgorithm<VendorFault>()->Indicate(present);
+             Change(*scene->host, PropertyId::presentValue, present ? 30.0f : 20.0f);
+           }
+         }};
+       }});
   Sweep([&] { return operations; });
 }
 
@@ -801,6 +824,16 @@ std::shared_ptr<ReportingScene> MakeForwardingScene() {
   return scene;
 }
 
+// Devices 10 to 13.
+const std::string kFourDevices = [] {
+  std::string list;
+  for (const char* device : {"0A", "0B", "0C", "0D"}) {
+    list += std::string(list.empty() ? "" : " ") + "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 " + device +
+            " 21 05 10 82 05 E0";
+  }
+  return list;
+}();
+
 // Each step is an APDU from the peer with OBJECT for the object's identifier, or "+N", N seconds, or "raise" and
 // "lower" for the input's value.
 struct ListTalk {
@@ -824,7 +857,9 @@ const ListTalk kListTalks[] = {
      {"00 05 06 0F 0C OBJECT 19 66 3E " + std::string(kRecipientList) + " 3F",
       "00 05 07 0F 0C OBJECT 1A 01 D8 3E " + std::string(kSubscriptions) + " 3F", "00 05 08 0E 0C OBJECT 1E 09 08 1F",
       "00 05 09 09 0C OBJECT 1A 01 D8 3E 0E 0C 02 00 00 09 0F 19 02 29 00 39 0A 3F",
-      "00 05 0A 09 0C OBJECT 19 66 3E " + std::string(kDestinationOfDevice8) + " 3F", "+61", "+61", "+61"}},
+      "00 05 0A 09 0C OBJECT 19 66 3E " + std::string(kDestinationOfDevice8) + " 3F",
+      // More devices than it has bound so far.
+      "00 05 0B 0F 0C OBJECT 19 66 3E " + kFourDevices + " 3F", "+61", "+61", "+61"}},
 };
 
 void PlayListTalk(ReportingScene& scene, const ListTalk& talk) {
