@@ -1,6 +1,7 @@
 #include "stack/types/BACnetMessageClass.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -25,6 +26,14 @@ constinit const Schema BACnetMessageClass::kSchema{
 
 bool BACnetMessageClass::GetElements(RenderElementList& elements) const {
   return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements);
+}
+
+BACnetMessageClass& BACnetMessageClass::operator=(const BACnetMessageClass& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    numeric_ = other.numeric_;
+    character_ = other.character_;
+  });
 }
 
 }  // namespace QVRBACnetStack
