@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/rendering/RenderedText.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -27,6 +28,14 @@ constinit const Schema BACnetMessageClass::kSchema{
 bool BACnetMessageClass::GetElements(RenderElementList& elements) const {
   return RenderedParts(
       [&]() -> bool { return FindChosenArm(kSchema, *this) && BACnetConstructed::GetElements(elements); });
+}
+
+BACnetMessageClass& BACnetMessageClass::operator=(const BACnetMessageClass& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    numeric_ = other.numeric_;
+    character_ = other.character_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -20,6 +20,7 @@
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/types/BACnetError.h"
 #include "stack/types/BACnetHealth.h"
+#include "stack/types/BACnetMessageClass.h"
 #include "stack/types/BACnetOptionalValues.h"
 #include "stack/types/access/BACnetAccessRule.h"
 #include "stack/types/access/BACnetAssignedAccessRights.h"
@@ -34,6 +35,8 @@
 #include "stack/types/addressing/BACnetRecipient.h"
 #include "stack/types/addressing/Subordinate.h"
 #include "stack/types/authorization/BACnetAuthorizationPolicy.h"
+#include "stack/types/authorization/BACnetAuthorizationScopeDescription.h"
+#include "stack/types/authorization/BACnetAuthorizationStatus.h"
 #include "stack/types/authorization/BACnetObjectSelector.h"
 #include "stack/types/control/BACnetActionList.h"
 #include "stack/types/control/BACnetChannelValue.h"
@@ -69,6 +72,7 @@
 #include "stack/types/lifts/BACnetLandingDoor.h"
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
+#include "stack/types/logs/BACnetAuditLogRecord.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogData.h"
@@ -78,6 +82,7 @@
 #include "stack/types/logs/BACnetSingleLogData.h"
 #include "stack/types/metering/BACnetScale.h"
 #include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
+#include "stack/types/properties/BACnetNameValue.h"
 #include "stack/types/properties/BACnetObjectPropertyValue.h"
 #include "stack/types/properties/BACnetObjectSpecifier.h"
 #include "stack/types/properties/BACnetPropertyAccessResult.h"
@@ -296,6 +301,23 @@ void AddCopying(std::string name, std::vector<Operation>& operations, std::share
                         }});
 }
 
+// A value of class T decoded from `hex`.
+template <class T>
+std::shared_ptr<const T> DecodedFrom(const std::string& hex) {
+  auto value = std::make_shared<T>();
+  BACnetStackErrorContainer error;
+  value->Decode(Hex(hex), error);
+  EXPECT_TRUE(value->IsValid()) << typeid(T).name() << " does not decode " << hex;
+  return value;
+}
+
+// Forty characters, the octets of a long text after its header and character set.
+const std::string kFortyCharacters = [] {
+  std::string octets;
+  for (int count = 0; count < 40; ++count) octets += " 61";
+  return octets;
+}();
+
 template <class T>
 std::shared_ptr<const T> Built(const std::function<void(T&)>& build) {
   auto value = std::make_shared<T>();
@@ -348,7 +370,18 @@ TEST_F(OutOfMemoryOfTypes, CopiesOfValuesThatHoldStorage) {
                                value.SetResult(ErrorClass::property, ErrorCode::valueOutOfRange);
                                value.SetDetails(kLongText);
                              }));
+    // Decoded with long texts.
+    AddCopying<BACnetAuthorizationScopeDescription>(
+        "BACnetAuthorizationScopeDescription", operations,
+        DecodedFrom<BACnetAuthorizationScopeDescription>("75 29 00" + kFortyCharacters + " 75 29 00" +
+                                                         kFortyCharacters));
+    AddCopying<BACnetNameValue>("BACnetNameValue", operations,
+                                DecodedFrom<BACnetNameValue>("0D 29 00" + kFortyCharacters));
+    AddCopying<BACnetMessageClass>("BACnetMessageClass", operations,
+                                   DecodedFrom<BACnetMessageClass>("1D 29 00" + kFortyCharacters));
     // As the samples hold them.
+    AddCopying<BACnetAuthorizationStatus>("BACnetAuthorizationStatus", operations);
+    AddCopying<BACnetAuditLogRecord>("BACnetAuditLogRecord", operations);
     AddCopying<BACnetAuthorizationPolicy>("BACnetAuthorizationPolicy", operations);
     AddCopying<BACnetCOVMultipleSubscription>("BACnetCOVMultipleSubscription", operations);
     AddCopying<BACnetCredentialAuthenticationFactor>("BACnetCredentialAuthenticationFactor", operations);

@@ -1,6 +1,7 @@
 #include "stack/types/authorization/BACnetAuthorizationScopeDescription.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -16,5 +17,14 @@ constinit const Schema BACnetAuthorizationScopeDescription::kSchema{
         Application<&BACnetAuthorizationScopeDescription::scopeName_>("ScopeName", "decode scopeName"),
         Application<&BACnetAuthorizationScopeDescription::description_>("Description", "decode description"),
     }};
+
+BACnetAuthorizationScopeDescription& BACnetAuthorizationScopeDescription::operator=(
+    const BACnetAuthorizationScopeDescription& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    scopeName_ = other.scopeName_;
+    description_ = other.description_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,15 @@ class BACnetAuthorizationScopeDescription : public Constructed<BACnetAuthorizati
  public:
   static const Schema kSchema;
 
+  BACnetAuthorizationScopeDescription() = default;
+  // A name or a description that memory cannot hold leaves the copy reset and invalid.
+  BACnetAuthorizationScopeDescription(const BACnetAuthorizationScopeDescription& other) : Constructed() {
+    *this = other;
+  }
+  BACnetAuthorizationScopeDescription& operator=(const BACnetAuthorizationScopeDescription& other);
+  BACnetAuthorizationScopeDescription(BACnetAuthorizationScopeDescription&&) = default;
+  BACnetAuthorizationScopeDescription& operator=(BACnetAuthorizationScopeDescription&&) = default;
+
   const std::string& GetScopeName() const { return scopeName_.GetValue(); }
   const std::string& GetDescription() const { return description_.GetValue(); }
 

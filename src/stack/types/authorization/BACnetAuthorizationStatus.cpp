@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAuthorizationStatus.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -50,6 +51,20 @@ bool BACnetAuthorizationStatus::CheckAuthenticationListTag(FieldReader& reader) 
 
 bool BACnetAuthorizationStatus::CheckAuthorizationListTag(FieldReader& reader) const {
   return CheckNextTagDecodes(kSchema, reader, "malformed tag while scanning authorization lists");
+}
+
+BACnetAuthorizationStatus& BACnetAuthorizationStatus::operator=(const BACnetAuthorizationStatus& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    posture_ = other.posture_;
+    error_ = other.error_;
+    errorSource_ = other.errorSource_;
+    errorDetails_ = other.errorDetails_;
+    authenticationSuccess_ = other.authenticationSuccess_;
+    authenticationFailure_ = other.authenticationFailure_;
+    authorizationSuccess_ = other.authorizationSuccess_;
+    authorizationFailure_ = other.authorizationFailure_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -15,6 +15,13 @@ class BACnetAuthorizationStatus : public Constructed<BACnetAuthorizationStatus> 
 
   static const Schema kSchema;
 
+  BACnetAuthorizationStatus() = default;
+  // Details or events that memory cannot hold leave the copy reset and invalid.
+  BACnetAuthorizationStatus(const BACnetAuthorizationStatus& other) : Constructed() { *this = other; }
+  BACnetAuthorizationStatus& operator=(const BACnetAuthorizationStatus& other);
+  BACnetAuthorizationStatus(BACnetAuthorizationStatus&&) = default;
+  BACnetAuthorizationStatus& operator=(BACnetAuthorizationStatus&&) = default;
+
   // False, too, for a copy that lost a list for lack of memory.
   bool IsValid() const override;
 

@@ -1,6 +1,7 @@
 #include "stack/types/logs/BACnetAuditLogRecord.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -81,6 +82,16 @@ bool BACnetAuditLogRecord::WriteNotification(FieldWriter& writer) const {
   if (!writer.WriteOpening(kNotificationTag)) return site.Error("Failed to encode opening tag for auditNotification");
   if (!writer.Write(notification_)) return site.Error("Failed to encode auditNotification body");
   return writer.WriteClosing(kNotificationTag) || site.Error("Failed to encode closing tag for auditNotification");
+}
+
+BACnetAuditLogRecord& BACnetAuditLogRecord::operator=(const BACnetAuditLogRecord& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    logStatus_ = other.logStatus_;
+    notification_ = other.notification_;
+    timeChange_ = other.timeChange_;
+  });
 }
 
 }  // namespace QVRBACnetStack

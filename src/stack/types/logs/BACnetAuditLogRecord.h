@@ -11,6 +11,13 @@ class BACnetAuditLogRecord : public Constructed<BACnetAuditLogRecord> {
  public:
   static const Schema kSchema;
 
+  BACnetAuditLogRecord() = default;
+  // A log status or a notification that memory cannot hold leaves the copy reset and invalid.
+  BACnetAuditLogRecord(const BACnetAuditLogRecord& other) : Constructed() { *this = other; }
+  BACnetAuditLogRecord& operator=(const BACnetAuditLogRecord& other);
+  BACnetAuditLogRecord(BACnetAuditLogRecord&&) = default;
+  BACnetAuditLogRecord& operator=(BACnetAuditLogRecord&&) = default;
+
   const BACnetDateTime& GetTimestamp() const { return timestamp_; }
 
   size_t GetMinimumMemoryCount() const override;

@@ -1,6 +1,7 @@
 #include "stack/types/logs/BACnetAuditNotification.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/control/CommandPriority.h"
 
 namespace QVRBACnetStack {
@@ -70,5 +71,28 @@ constinit const Schema BACnetAuditNotification::kSchema{
                                 .LoggedAs("currentValue")),
         OptionalConstructed(Context<&Audit::result_>(16, "Result", "Malformed optional result").LoggedAs("result")),
     }};
+
+BACnetAuditNotification& BACnetAuditNotification::operator=(const BACnetAuditNotification& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    sourceTimestamp_ = other.sourceTimestamp_;
+    targetTimestamp_ = other.targetTimestamp_;
+    sourceDevice_ = other.sourceDevice_;
+    sourceObject_ = other.sourceObject_;
+    operation_ = other.operation_;
+    sourceComment_ = other.sourceComment_;
+    targetComment_ = other.targetComment_;
+    invokeId_ = other.invokeId_;
+    sourceUserId_ = other.sourceUserId_;
+    sourceUserRole_ = other.sourceUserRole_;
+    targetDevice_ = other.targetDevice_;
+    targetObject_ = other.targetObject_;
+    targetProperty_ = other.targetProperty_;
+    targetPriority_ = other.targetPriority_;
+    targetValue_ = other.targetValue_;
+    currentValue_ = other.currentValue_;
+    result_ = other.result_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -16,6 +16,13 @@ class BACnetAuditNotification : public Constructed<BACnetAuditNotification> {
  public:
   static const Schema kSchema;
 
+  BACnetAuditNotification() = default;
+  // Comments, a recipient or values that memory cannot hold leave the copy reset and invalid.
+  BACnetAuditNotification(const BACnetAuditNotification& other) : Constructed() { *this = other; }
+  BACnetAuditNotification& operator=(const BACnetAuditNotification& other);
+  BACnetAuditNotification(BACnetAuditNotification&&) = default;
+  BACnetAuditNotification& operator=(BACnetAuditNotification&&) = default;
+
  private:
   BACnetTimeStamp sourceTimestamp_;
   BACnetTimeStamp targetTimestamp_;

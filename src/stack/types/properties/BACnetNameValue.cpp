@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetNameValue.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -36,6 +37,14 @@ constinit const Schema BACnetNameValueCollection::kSchema{
 
 size_t BACnetNameValueCollection::Encode(MutableOctets output, BACnetStackErrorContainer& error) const {
   return EncodeValue(kSchema, *this, /*isValid=*/true, output, error);
+}
+
+BACnetNameValue& BACnetNameValue::operator=(const BACnetNameValue& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    name_ = other.name_;
+    value_ = other.value_;
+  });
 }
 
 }  // namespace QVRBACnetStack

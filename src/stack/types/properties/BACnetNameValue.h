@@ -12,6 +12,13 @@ class BACnetNameValue : public Constructed<BACnetNameValue> {
  public:
   static const Schema kSchema;
 
+  BACnetNameValue() = default;
+  // A name or a value that memory cannot hold leaves the copy reset and invalid.
+  BACnetNameValue(const BACnetNameValue& other) : Constructed() { *this = other; }
+  BACnetNameValue& operator=(const BACnetNameValue& other);
+  BACnetNameValue(BACnetNameValue&&) = default;
+  BACnetNameValue& operator=(BACnetNameValue&&) = default;
+
   const BACnetPrimitiveCharSTRING& GetName() const { return name_; }
   // Null when the name stands alone.
   const BACnetPrimitiveBase* GetValue() const { return value_.get(); }
