@@ -170,7 +170,15 @@ bool BACnetInterface::AddBACnetSCAcceptUri(uint32_t deviceInstance, uint32_t por
 bool BACnetInterface::SetBACnetSCHubFunctionConfig(uint32_t deviceInstance, uint32_t port, bool enable,
                                                    uint16_t maxConnections) {
   BACnetDataLinkSC* link = ClaimSCDataLink({deviceInstance, port});
-  return link && link->SetHubFunctionConfig(enable, maxConnections) && link->SyncTrackedBACnetSCNetworkPort();
+  if (!link) return false;
+  const bool wasEnabled = link->GetHubFunctionRole().IsEnabled();
+  const uint16_t hadMaximum = link->GetHubFunction().GetMaximumPeers();
+  if (!link->SetHubFunctionConfig(enable, maxConnections)) return false;
+  if (link->SyncTrackedBACnetSCNetworkPort()) return true;
+  // Refused when the port cannot show it: the link goes back to what it had, and the port shows that again.
+  link->SetHubFunctionConfig(wasEnabled, hadMaximum);
+  link->SyncTrackedBACnetSCNetworkPort();
+  return false;
 }
 
 bool BACnetInterface::SetBACnetSCHubConnector(uint32_t deviceInstance, uint32_t port, Octets vmac,

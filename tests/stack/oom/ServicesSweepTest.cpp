@@ -13,12 +13,14 @@
 #include "allocator/FailingAllocator.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/enums/DeviceEnums.h"
+#include "stack/oom/Fixture.h"
 #include "stack/oom/Sweep.h"
 #include "stack/services/device/BACnetReinitializeDeviceRequest.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
 #include "stack/services/discovery/BACnetIHaveRequest.h"
 #include "stack/services/discovery/BACnetWhoAmIRequest.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/errors/BACnetAuthRequestError.h"
 #include "stack/services/errors/BACnetChangeListError.h"
 #include "stack/services/errors/BACnetConfirmedPrivateTransferError.h"
 #include "stack/services/errors/BACnetCreateObjectError.h"
@@ -78,6 +80,20 @@ const std::shared_ptr<const BACnetUnconfirmedEventNotificationRequest> kAlarm = 
   return alarm;
 }();
 
+// The record of the alarm's transition, with its text and, if asked, its event values.
+const BACnetStackEventNotificationParameters& AlarmRecord(bool withValues) {
+  static const auto made = [](bool values) {
+    BACnetStackEventNotificationParameters record;
+    record.SetFields(ObjectType::analogInput, 2, 0, 4, EventType::outOfRange, NotifyType::alarm, EventState::highLimit,
+                     kLongText, CharacterSet::utf8, 0);
+    record.fromState = EventState::normal;
+    if (values) record.eventValues = CloneOf(*kAlarm->GetEventValues().GetNotificationParameters());
+    return record;
+  };
+  static const BACnetStackEventNotificationParameters kWith = made(true), kWithout = made(false);
+  return withValues ? kWith : kWithout;
+}
+
 std::vector<Operation> Operations() {
   return {
       Making<BACnetConfirmedEventNotificationRequest>(
@@ -103,16 +119,10 @@ std::vector<Operation> Operations() {
       Making<BACnetUnconfirmedEventNotificationRequest>(
           "BACnetEventNotificationRequest::SetEventNotificationRequest from the record of a transition",
           [](auto& value) {
-            static const BACnetStackEventNotificationParameters record = [] {
-              BACnetStackEventNotificationParameters made;
-              made.SetFields(ObjectType::analogInput, 2, 0, 4, EventType::outOfRange, NotifyType::alarm,
-                             EventState::highLimit, kLongText, CharacterSet::utf8, 0);
-              made.fromState = EventState::normal;
-              return made;
-            }();
             value.emplace();
             // The message is valid once its body is filled, which its maker tells it.
-            return value->SetEventNotificationRequest(1, 4, 100, true, record) && value->MarkValid();
+            return value->SetEventNotificationRequest(1, 4, 100, true, AlarmRecord(/*withValues=*/false)) &&
+                   value->MarkValid();
           }),
       Making<BACnetConfirmedPrivateTransferError>("BACnetConfirmedPrivateTransferError's constructor",
                                                   [](auto& value) {
@@ -215,16 +225,105 @@ std::vector<Operation> Operations() {
   };
 }
 
-TEST(OutOfMemoryOfServices, MadeByTheirConstructorsAndSetters) {
-  if (!FailingAllocator::kIsReplaced) GTEST_SKIP() << "the thread sanitizer's allocator cannot be made to fail";
-  Sweeper sweeper;
-  LogCapture log;
-  for (const Operation& operation : Operations()) {
-    const std::vector<std::string> faults = sweeper.Run(operation);
-    EXPECT_TRUE(faults.empty()) << operation.name << " (seed " << sweeper.GetSeed() << "): " << faults.front();
-    log.Take();
-  }
+class OutOfMemoryOfServices : public OutOfMemory {};
+// The record of a transition, as a text that tells each of its fields.
+std::string Shown(const BACnetStackEventNotificationParameters& record) {
+  const FailingAllocator::Pause pause;
+  std::string shown = std::to_string(static_cast<unsigned>(record.eventObjectType)) + "," +
+                      std::to_string(record.eventObjectInstance) + " " + ToHex(EncodingOf(record.timestamp)) + " " +
+                      std::to_string(record.notificationClass) + " " +
+                      std::to_string(static_cast<unsigned>(record.eventType)) + " " +
+                      std::to_string(static_cast<unsigned>(record.notifyType)) + " " +
+                      std::to_string(static_cast<unsigned>(record.toState)) + " \"" + record.messageText + "\" " +
+                      std::to_string(static_cast<unsigned>(record.messageTextCharacterSet)) +
+                      (record.hasMessageText ? " text" : " no text") +
+                      (record.fromState ? " from " + std::to_string(static_cast<unsigned>(*record.fromState)) : "");
+  return shown + " " + (record.eventValues ? ToHex(EncodingOf(*record.eventValues)) : "no values");
 }
+
+// A record that is filled, or copied: whole, or refused and as it was.
+Operation Recording(std::string name, std::function<bool(BACnetStackEventNotificationParameters&)> fill) {
+  // What the record held before: another transition of another object, with a short text.
+  const auto earlier = [] {
+    auto record = std::make_shared<BACnetStackEventNotificationParameters>();
+    record->SetFields(ObjectType::binaryInput, 9, 86400, 2, EventType::changeOfState, NotifyType::event,
+                      EventState::offnormal, "short", CharacterSet::utf8, 60);
+    return record;
+  };
+  auto whole = earlier();
+  EXPECT_TRUE(fill(*whole)) << name;
+  const auto expected = std::make_shared<std::string>(Shown(*whole));
+  // A copy whose event values memory could not hold has none, and says so.
+  whole->eventValues.reset();
+  const auto withoutValues = std::make_shared<std::string>(Shown(*whole));
+  const auto before = std::make_shared<std::string>(Shown(*earlier()));
+  return {std::move(name), [=] {
+            auto record = earlier();
+            auto answer = std::make_shared<bool>(false);
+            return Trial{[=] { *answer = fill(*record); },
+                         [=]() -> std::string {
+                           const std::string shown = Shown(*record);
+                           if (*answer && shown != *expected && shown != *withoutValues) return "filled as " + shown;
+                           if (!*answer && shown != *before) return "refused, and changed to " + shown;
+                           return {};
+                         }};
+          }};
+}
+
+// A notification copied over another: whole, or the other as it was.
+Operation CopyingANotification() {
+  const auto source = std::make_shared<BACnetUnconfirmedEventNotificationRequest>();
+  EXPECT_TRUE(source->SetEventNotificationRequest(1, 4, 100, true, AlarmRecord(/*withValues=*/true)) &&
+              source->MarkValid());
+  const auto copied = std::make_shared<Octets8>(EncodingOf(*source));
+  const auto before = std::make_shared<Octets8>(EncodingOf(*kAlarm));
+  return {"BACnetEventNotificationRequest::operator= of a notification with a long text", [=] {
+            auto target = std::make_shared<BACnetUnconfirmedEventNotificationRequest>(*kAlarm);
+            return Trial{[=] { *target = *source; },
+                         [=]() -> std::string {
+                           const Octets8 encoding = EncodingOf(*target);
+                           if (encoding == *copied || encoding == *before || !target->IsValid()) return {};
+                           return "a valid copy encodes " + ToHex(encoding);
+                         }};
+          }};
+}
+
+// An error whose details memory cannot hold is the error without them, which the constructor says.
+Operation MakingAnAuthRequestError() {
+  const auto whole = std::make_shared<Octets8>(
+      EncodingOf(BACnetAuthRequestError(ErrorClass::security, ErrorCode::accessDenied, kLongText, 0)));
+  const auto bare =
+      std::make_shared<Octets8>(EncodingOf(BACnetAuthRequestError(ErrorClass::security, ErrorCode::accessDenied)));
+  return {"BACnetAuthRequestError's constructor with long details", [=] {
+            auto error = std::make_shared<std::optional<BACnetAuthRequestError>>();
+            return Trial{[=] { error->emplace(ErrorClass::security, ErrorCode::accessDenied, kLongText, 0); },
+                         [=]() -> std::string {
+                           if (!*error || !(*error)->IsValid()) return "not made";
+                           const Octets8 encoding = EncodingOf(**error);
+                           return encoding == *whole || encoding == *bare ? "" : "encodes " + ToHex(encoding);
+                         }};
+          }};
+}
+
+TEST_F(OutOfMemoryOfServices, WithTextsThatMemoryCannotHold) {
+  Sweep([] {
+    return std::vector<Operation>{
+        CopyingANotification(),
+        MakingAnAuthRequestError(),
+        Recording("BACnetStackEventNotificationParameters::SetFields with a long text",
+                  [](BACnetStackEventNotificationParameters& record) {
+                    return record.SetFields(ObjectType::analogInput, 2, 0, 4, EventType::outOfRange, NotifyType::alarm,
+                                            EventState::highLimit, kLongText, CharacterSet::utf8, 0);
+                  }),
+        Recording("BACnetStackEventNotificationParameters::Set from a record with a long text and event values",
+                  [](BACnetStackEventNotificationParameters& record) {
+                    return record.Set(AlarmRecord(/*withValues=*/true));
+                  }),
+    };
+  });
+}
+
+TEST_F(OutOfMemoryOfServices, MadeByTheirConstructorsAndSetters) { Sweep(Operations); }
 
 }  // namespace
 }  // namespace QVRBACnetStack::OutOfMemorySweep

@@ -56,7 +56,7 @@ void KeptListAnswer::Forget() {
   octets_ = {};
 }
 
-PropertyResult KeptListAnswer::Answer(const PropertyRead& read, const Fill& fill, const LogSite& site) {
+PropertyResult KeptListAnswer::Answer(const PropertyRead& read, Fill fill, const LogSite& site) {
   const bool isFresh = read.value.GetSize() == 0 && read.value.GetEncodedBuffer().IsEmpty();
   if (!read.forPeer || !isFresh || state_ == State::tooLong) return fill(read);
   if (state_ == State::none) {

@@ -2,9 +2,9 @@
 
 #pragma once
 
-#include <functional>
 #include <vector>
 
+#include "stack/encoding/FunctionRef.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/PropertyAccess.h"
@@ -54,10 +54,11 @@ PropertyResult AnswerList(const PropertyRead& read, const std::vector<Element>& 
 // element, by `fill`, which answers as AnswerList does.
 class KeptListAnswer {
  public:
-  using Fill = std::function<PropertyResult(const PropertyRead&)>;
+  // Held for the call alone, so that handing it over takes no memory.
+  using Fill = FunctionRef<PropertyResult(const PropertyRead&)>;
 
   void Forget();
-  PropertyResult Answer(const PropertyRead& read, const Fill& fill, const LogSite& site = {});
+  PropertyResult Answer(const PropertyRead& read, Fill fill, const LogSite& site = {});
 
  private:
   enum class State : uint8_t { none, kept, tooLong };

@@ -13,8 +13,8 @@ namespace QVRBACnetStack {
 class BACnetPasswordRequest : public BACnetConfirmedServiceRequest {
  public:
   bool HasPassword() const { return password_.IsValid(); }
-  // Empty when absent.
-  std::string GetPassword() const { return HasPassword() ? password_.GetValue() : std::string(); }
+  // Empty when absent, and when memory cannot hold the copy, which it says.
+  std::string GetPassword() const;
   std::optional<std::string_view> GetPasswordIfPresent() const {
     return HasPassword() ? std::optional<std::string_view>(password_.GetValue()) : std::nullopt;
   }

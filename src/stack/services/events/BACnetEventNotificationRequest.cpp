@@ -1,10 +1,25 @@
 #include "stack/services/events/BACnetEventNotificationRequest.h"
 
+#include <optional>
+
+#include "stack/encoding/Allocation.h"
+
 #include "stack/encoding/codec/Fields.h"
 #include "stack/services/events/BACnetStackEventNotificationParameters.h"
 #include "stack/services/events/ReservedCharacterSet.h"
 
 namespace QVRBACnetStack {
+
+BACnetEventNotificationRequest& BACnetEventNotificationRequest::operator=(const BACnetEventNotificationRequest& other) {
+  if (this == &other) return *this;
+  // Made whole before anything changes, its event values too; the rest of the assignment moves what it made.
+  std::optional<BACnetEventNotificationRequest> copy;
+  if (!TryAllocate([&] { copy.emplace(other); }) || copy->HasEventValues() != other.HasEventValues()) {
+    Log().Named("QVRBACnetStack::BACnetEventNotificationRequest::operator =").Error("Out of memory");
+    return *this;
+  }
+  return *this = std::move(*copy);
+}
 namespace {
 
 using Body = BACnetEventNotificationRequest;

@@ -41,7 +41,8 @@ class BACnetEventNotificationRequest {
   BACnetEventNotificationRequest() = default;
   BACnetEventNotificationRequest(const BACnetEventNotificationRequest&) = default;
   BACnetEventNotificationRequest(BACnetEventNotificationRequest&&) = default;
-  BACnetEventNotificationRequest& operator=(const BACnetEventNotificationRequest&) = default;
+  // When memory cannot hold the copy, which it says, the request stays as it was.
+  BACnetEventNotificationRequest& operator=(const BACnetEventNotificationRequest& other);
   BACnetEventNotificationRequest& operator=(BACnetEventNotificationRequest&&) = default;
   virtual ~BACnetEventNotificationRequest() = default;
 

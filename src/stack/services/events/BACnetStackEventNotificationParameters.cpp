@@ -1,5 +1,11 @@
 #include "stack/services/events/BACnetStackEventNotificationParameters.h"
 
+#include <optional>
+#include <string>
+
+#include "stack/encoding/Allocation.h"
+#include "stack/log/BACnetStackLog.h"
+
 namespace QVRBACnetStack {
 
 BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters() {
@@ -8,21 +14,46 @@ BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters()
   timestamp.SetDatetime(unspecified.GetDate(), unspecified.GetTime());
 }
 
-void BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificationParameters& other) {
-  {
-    const OwnedValue::CopyOf copying(Log());
-    *this = other;
-  }
-  if (other.eventValues && !eventValues) {
-    Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
-  }
+namespace {
+
+// The text, in memory of its own before anything is changed; nothing when memory cannot hold it.
+std::optional<std::string> CopyOfText(std::string_view text) {
+  std::optional<std::string> copy;
+  if (!TryAllocate([&] { copy.emplace(text); })) return std::nullopt;
+  return copy;
 }
 
-void BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now,
+}  // namespace
+
+bool BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificationParameters& other) {
+  std::optional<std::string> text = CopyOfText(other.messageText);
+  if (!text) return Log().Error("Out of memory");
+  std::unique_ptr<BACnetNotificationParametersBase> values = other.eventValues ? CloneOf(*other.eventValues) : nullptr;
+  if (other.eventValues && !values) {
+    Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
+  }
+  eventObjectType = other.eventObjectType;
+  eventObjectInstance = other.eventObjectInstance;
+  timestamp = other.timestamp;
+  notificationClass = other.notificationClass;
+  eventType = other.eventType;
+  notifyType = other.notifyType;
+  toState = other.toState;
+  messageText = std::move(*text);
+  messageTextCharacterSet = other.messageTextCharacterSet;
+  hasMessageText = other.hasMessageText;
+  fromState = other.fromState;
+  eventValues = std::move(values);
+  return true;
+}
+
+bool BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now,
                                                        uint32_t ofNotificationClass, EventType ofEventType,
                                                        NotifyType ofNotifyType, EventState newState,
                                                        std::string_view text, CharacterSet textCharacterSet,
                                                        int32_t utcOffset) {
+  std::optional<std::string> copy = CopyOfText(text);
+  if (!copy) return Log().Error("Out of memory");
   Clear();
   eventObjectType = objectType;
   eventObjectInstance = objectInstance;
@@ -31,9 +62,10 @@ void BACnetStackEventNotificationParameters::SetFields(ObjectType objectType, ui
   eventType = ofEventType;
   notifyType = ofNotifyType;
   toState = newState;
-  messageText = text;
+  messageText = std::move(*copy);
   messageTextCharacterSet = textCharacterSet;
   hasMessageText = !text.empty();
+  return true;
 }
 
 }  // namespace QVRBACnetStack

@@ -14,10 +14,12 @@ namespace QVRBACnetStack {
 struct BACnetStackEventNotificationParameters {
   BACnetStackEventNotificationParameters();
 
-  // As assignment, with a log line when the event values could not be copied.
-  void Set(const BACnetStackEventNotificationParameters& other);
-  // Clears the rest. `now` is in seconds since 1970 and the offset in minutes; an empty text is no text.
-  void SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now, uint32_t ofNotificationClass,
+  // As assignment, with a log line when the event values could not be copied. False, and the record as it was, when
+  // memory cannot hold the message text.
+  bool Set(const BACnetStackEventNotificationParameters& other);
+  // Clears the rest. `now` is in seconds since 1970 and the offset in minutes; an empty text is no text. False, and the
+  // record as it was, when memory cannot hold the text.
+  bool SetFields(ObjectType objectType, uint32_t objectInstance, int64_t now, uint32_t ofNotificationClass,
                  EventType ofEventType, NotifyType ofNotifyType, EventState newState, std::string_view text,
                  CharacterSet textCharacterSet, int32_t utcOffset);
   void Clear() { *this = {}; }

@@ -115,9 +115,12 @@ static void SendAckNotification(const ServiceContext& context, BACnetObjectIdent
 
   const Reporting::Notification& original = state.GetNotificationParametersOfPreviousTransition(transition);
   Reporting::Notification notification;
-  notification.SetFields(object.GetObjectType(), object.GetInstance(), context.callbacks.Now(), classNumber,
-                         original.eventType, NotifyType::ackNotification, original.toState, original.messageText,
-                         original.messageTextCharacterSet, context.device.GetUtcOffset(context.callbacks));
+  // A text that memory cannot hold leaves no notification to distribute; the record said why.
+  if (!notification.SetFields(object.GetObjectType(), object.GetInstance(), context.callbacks.Now(), classNumber,
+                              original.eventType, NotifyType::ackNotification, original.toState, original.messageText,
+                              original.messageTextCharacterSet, context.device.GetUtcOffset(context.callbacks))) {
+    return;
+  }
   BACnetStackMessageGenerator::SendEventNotificationUsingDataLink(context.callbacks, context.device, context.link,
                                                                   *notificationClass, notification, /*noAck=*/true);
 }

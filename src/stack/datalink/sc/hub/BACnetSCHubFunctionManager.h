@@ -24,6 +24,7 @@ class BACnetSCHubFunctionManager {
 
   void Reset() { *this = BACnetSCHubFunctionManager(*link_); }
   void SetMaximumPeers(uint16_t count) { maximumPeers_ = count; }
+  uint16_t GetMaximumPeers() const { return maximumPeers_; }
   const PeerTable& GetPeers() const { return peers_; }
   const SCConnectionHistory& GetHistory() const { return history_; }
   // Encapsulated-NPDUs that went from one peer to another without being decoded here.
