@@ -12,31 +12,31 @@
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/database/BACnetDBDevice.h"
+#include "stack/database/DeviceTables.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/log/BACnetStackLog.h"
+#include "stack/network/BACnetLearnedRouteCache.h"
 #include "stack/network/BACnetNPDU.h"
+#include "stack/network/BACnetNetworkLayer.h"
 #include "stack/network/BACnetNetworkParameters.h"
+#include "stack/network/BACnetPacket.h"
+#include "stack/network/BACnetSourceRateLimiter.h"
+#include "stack/network/LocalNetworkPorts.h"
 #include "stack/network/messages/FixedMessages.h"
 #include "stack/network/messages/FreeFormMessages.h"
 #include "stack/network/messages/NetworkListMessages.h"
 #include "stack/network/messages/RoutingTableMessages.h"
 #include "stack/network/router/BACnetPhysicalRouter.h"
-#include "stack/network/BACnetLearnedRouteCache.h"
-#include "stack/network/BACnetPacket.h"
-#include "stack/network/BACnetSourceRateLimiter.h"
 #include "stack/network/router/BACnetVirtualRouter.h"
 #include "stack/network/router/RouterClock.h"
-#include "stack/services/discovery/BACnetWhoIsRequest.h"
-#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
-#include "stack/network/LocalNetworkPorts.h"
-#include "stack/types/addressing/BACnetAddress.h"
-#include "stack/network/BACnetNetworkLayer.h"
-#include "stack/database/BACnetDBDevice.h"
-#include "stack/database/DeviceTables.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/RouterInSweep.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/types/addressing/BACnetAddress.h"
+#include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -180,9 +180,9 @@ Operation EncodingNpdu(const std::string& name, const Octets8& octets) {
   const Octets8 body = message ? EncodingOf(*message) : Octets8{};
   return {name + ", encoded", [=] {
             // The rooms: the NPDU's and one octet less, the message's with room to spare, one octet less and none.
-            auto rooms = std::make_shared<std::vector<Octets8>>(std::vector<Octets8>{
-                Octets8(whole.size()), Octets8(whole.empty() ? 0 : whole.size() - 1), Octets8(body.size() + 8),
-                Octets8(body.empty() ? 0 : body.size() - 1), Octets8()});
+            auto rooms = std::make_shared<std::vector<Octets8>>(
+                std::vector<Octets8>{Octets8(whole.size()), Octets8(whole.empty() ? 0 : whole.size() - 1),
+                                     Octets8(body.size() + 8), Octets8(body.empty() ? 0 : body.size() - 1), Octets8()});
             auto used = std::make_shared<std::vector<size_t>>(rooms->size());
             return Trial{[=] {
                            BACnetStackErrorContainer encodingError;
@@ -415,7 +415,8 @@ void FillProxyTable(Router& router, uint32_t count, uint16_t timeout) {
 }
 
 void FillProxyTableWhole(Router& router) {
-  FillProxyTable(router, BACnetStackDeviceAddressProxyTable::kCapacity, BACnetStackDeviceAddressProxyTable::kMaxTimeout);
+  FillProxyTable(router, BACnetStackDeviceAddressProxyTable::kCapacity,
+                 BACnetStackDeviceAddressProxyTable::kMaxTimeout);
 }
 
 // A ReadProperty for a station on network 30, which the router carries to the line also where it answers Who-Is in
@@ -490,9 +491,8 @@ TEST_F(OutOfMemoryOfNetwork, FramesThroughARouterWithFullTables) {
            parameters.SetConnectionString(kNeighbour);
            parameters.SetNetworkPortInstance(FakeHost::kIpPort);
            if (incoming->DecodeNPDU(npdu, error) == 0) return;
-           layer.ProcessNPDUOnly(*incoming, parameters, *outgoing, error, incoming->GetNPDU().IsNetworkLayerMessage()
-                                                                               ? Octets()
-                                                                               : Octets(npdu).last(6));
+           layer.ProcessNPDUOnly(*incoming, parameters, *outgoing, error,
+                                 incoming->GetNPDU().IsNetworkLayerMessage() ? Octets() : Octets(npdu).last(6));
          }
          BACnetNetworkParameters parameters;
          parameters.SetClientBroadcast(DataLinkType::ipv4, 40, {});
@@ -585,8 +585,8 @@ Operation AddressingByAddress(const std::string& name, uint16_t network, const O
   {
     const auto host = make();
     BACnetNetworkParameters parameters;
-    *expected = AddressedAs(parameters.SetClientNetworkParameters(BACnetAddress(network, mac), &host->Device()),
-                            parameters);
+    *expected =
+        AddressedAs(parameters.SetClientNetworkParameters(BACnetAddress(network, mac), &host->Device()), parameters);
   }
   return {"the device addresses " + name, [=] {
             auto host = make();
@@ -637,7 +637,8 @@ void DriveRouterTables() {
   const BACnetRoutingTableEntry update[] = {{300, 2}, {101, 0}};
   router.ApplyRoutingTableUpdate(update);
   router.MakeRouteDecision({.ingressPortId = 1, .dnet = 102});
-  router.FindRoute(102) && router.IsOperatorRoute(300) && router.GetRoutePort(103) && router.IsDirectlyConnectedNetwork(10);
+  router.FindRoute(102) && router.IsOperatorRoute(300) && router.GetRoutePort(103) &&
+      router.IsDirectlyConnectedNetwork(10);
   router.GetNextHopMac(104);
   router.SetLearnedRouteBusy(104, 1, true, {.second = 6});
   router.SetLearnedRoutesBusyOnPort(2, true, {.second = 6});
