@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <vector>
 
 #include "stack/encoding/Failure.h"
@@ -286,16 +287,23 @@ bool BACnetConfirmedRequestPDU::SetConfirmedRequestAsSegment(const BACnetConfirm
   return SetAsSegment(whole.service_, whole.invokeId_, payload, position);
 }
 
+// A trial that memory runs out for calls the request not too long: its sending meets the shortage itself.
 bool BACnetConfirmedRequestPDU::IsTooLongEvenWhenSegmented(size_t maxApduLength, size_t maxSegments) const {
-  if (!valid_ || FitsInto(maxApduLength) || maxSegments == 0) return false;
+  if (!valid_) return false;
+  const std::optional<bool> fits = FitsInto(maxApduLength);
+  if (!fits) return Log().Error("Out of memory");
+  if (*fits || maxSegments == 0) return false;
   constexpr size_t kSegmentHeaderLength = kUnsegmentedHeaderLength + kSegmentFieldsLength;
   if (maxApduLength <= kSegmentHeaderLength) return true;
-  return !FitsInto((maxApduLength - kSegmentHeaderLength) * maxSegments + kUnsegmentedHeaderLength);
+  const std::optional<bool> fitsInSegments =
+      FitsInto((maxApduLength - kSegmentHeaderLength) * maxSegments + kUnsegmentedHeaderLength);
+  if (!fitsInSegments) return Log().Error("Out of memory");
+  return !*fitsInSegments;
 }
 
-bool BACnetConfirmedRequestPDU::FitsInto(size_t capacity) const {
+std::optional<bool> BACnetConfirmedRequestPDU::FitsInto(size_t capacity) const {
   std::vector<uint8_t> scratch;
-  TryAllocate([&] { scratch.resize(std::min(capacity, kMaxBufferLength)); });
+  if (!TryAllocate([&] { scratch.resize(std::min(capacity, kMaxBufferLength)); })) return std::nullopt;
   BACnetStackErrorContainer error;
   return Encode(scratch, error) != 0 || !error.IsSet();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "stack/apdu/BACnetSegmentablePDU.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
 
@@ -105,7 +107,8 @@ class BACnetConfirmedRequestPDU final : public BACnetSegmentablePDU {
   bool DecodeServiceRequest(Octets input, BACnetStackErrorContainer& error);
   void DeriveDecodeFailureAnswer(BACnetStackErrorContainer& error);
   bool IsPending(OutcomeKind kind) const { return pending_.IsSet() && pending_.GetKind() == kind; }
-  bool FitsInto(size_t capacity) const;
+  // None when memory runs out for the trial.
+  std::optional<bool> FitsInto(size_t capacity) const;
 
   Accepted accepted_;
   BACnetStackErrorContainer pending_;

@@ -1,6 +1,7 @@
 #include "stack/types/BACnetHealth.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -43,6 +44,16 @@ bool BACnetHealth::SetDetails(std::string_view details) {
   if (details_.SetValue(details)) return Revalidate();
   details_.Reset();
   return false;
+}
+
+BACnetHealth& BACnetHealth::operator=(const BACnetHealth& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    result_ = other.result_;
+    property_ = other.property_;
+    details_ = other.details_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -15,6 +15,11 @@ class BACnetHealth : public Constructed<BACnetHealth> {
   static const Schema kSchema;
 
   BACnetHealth() { BACnetHealth::Reset(); }
+  // Details that memory cannot hold leave the copy reset and invalid.
+  BACnetHealth(const BACnetHealth& other) : Constructed() { *this = other; }
+  BACnetHealth& operator=(const BACnetHealth& other);
+  BACnetHealth(BACnetHealth&&) = default;
+  BACnetHealth& operator=(BACnetHealth&&) = default;
   // Valid and healthy, at an unspecified time.
   void Reset() override;
 

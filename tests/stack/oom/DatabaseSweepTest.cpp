@@ -14,8 +14,11 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/database/ports/BbmdActivation.h"
+#include "stack/database/ports/NetworkPortActivation.h"
 #include "stack/database/ports/SelectedPorts.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/ipv4/BACnetIPPacket.h"
+#include "stack/datalink/mstp/BACnetStackSubordinateProxy.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/primitives/Primitives.h"
 #include "stack/logic/BACnetBusinessLogic.h"
@@ -28,6 +31,8 @@
 #include "stack/oom/HostInSweep.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 #include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
+#include "stack/services/discovery/BACnetWhoIsRequest.h"
+#include "stack/services/events/BACnetEventNotificationRequest.h"
 #include "stack/types/references/BACnetDeviceObjectPropertyReference.h"
 #include "support/FakeHost.h"
 
@@ -52,6 +57,30 @@ std::shared_ptr<FakeHost> MakeDevice() {
   host->Serve(kValue, PropertyId::statusFlags, FakeHost::Bits{{0, 0, 0, 0}});
   host->Serve(kOutput, PropertyId::presentValue, FakeHost::Enumerated{1});
   host->Serve(kOutput, PropertyId::polarity, FakeHost::Enumerated{0});
+  host->Run();
+  host->TakeSent();
+  RunInHost(host->callbacks);
+  return host;
+}
+
+constexpr BACnetObjectIdentifier kMstpPort{ObjectType::networkPort, 2};
+
+// A device whose MS/TP port on network 7 has a new Max_Info_Frames and network number waiting to be activated.
+std::shared_ptr<FakeHost> MakeDeviceWithPendingPort() {
+  auto host = std::make_shared<FakeHost>();
+  const FailingAllocator::Pause pause;
+  BACnetDBDevice& device = host->AddIpDevice();
+  host->AcceptWrites();
+  host->callbacks.CallbackReinitializeDevice = [](auto&&...) { return true; };
+  const NetworkPortParameters parameters{.networkNumber = 7, .networkNumberQuality = NetworkNumberQuality::learned};
+  EXPECT_TRUE(host->stack.GetDatabase().AddNetworkPortObject(FakeHost::kDevice, 2, NetworkType::mstp, parameters));
+  host->Serve(kMstpPort, PropertyId::maxInfoFrames, 1u);
+  for (const auto& [property, value] :
+       {std::pair{PropertyId::maxInfoFrames, "21 02"}, std::pair{PropertyId::networkNumber, "21 08"}}) {
+    device.SetPropertyEnabled(kMstpPort, property, true);
+    device.SetPropertyWritable(kMstpPort, property, true);
+    EXPECT_EQ(host->Write(kMstpPort, property, value), "ok");
+  }
   host->Run();
   host->TakeSent();
   RunInHost(host->callbacks);
@@ -209,6 +238,13 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
          (void)device.IsAnySCNetworkPortOutOfService();
          (void)device.IsNetworkPortOutOfService(FakeHost::kIpPort, host.callbacks);
          (void)device.MakeNetworkNumbersWritable();
+         (void)device.IsConfigurationFile({ObjectType::file, 1});
+         BACnetStackSubordinateProxy& proxy = database.GetSubordinateProxy();
+         const SentConfirmedRequestKey unknown{};
+         (void)proxy.OwnsRequest(unknown);
+         proxy.TakeOwnAbort(unknown, AbortReason::other);
+         (void)(BACnetStackSubordinateProxy::Requester{} == BACnetStackSubordinateProxy::Requester{});
+         proxy.NoteWhoIsOnPort(database, FakeHost::kIpPort, BACnetWhoIsRequest(), {}, 0);
          const NetworkPortActiveValuesGuard guard(device);
          return device.EnableNetworkPortEthernetProperties(9, {.protocolLevel = ProtocolLevel::physical});
        },
@@ -219,6 +255,9 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
        [](FakeHost& host) {
          BACnetDBDevice& device = DeviceOf(host);
          device.ReportChange(kValue, presentValue);
+         const BACnetUnconfirmedEventNotificationRequest notification;
+         device.OfferLocalNotificationToForwarders(notification, host.callbacks, 0);
+         device.OfferEventNotificationToForwarders(true, notification, nullptr, host.callbacks, 0);
          (void)device.FindState(kValue);
          (void)device.FindAlarmAndEventState(kValue);
          (void)device.GetAlarmAndEventObject(kValue);
@@ -238,6 +277,20 @@ TEST_F(OutOfMemoryOfDatabase, DeviceDatabase) {
   Sweep([&] {
     std::vector<Operation> operations;
     for (const Call& call : calls) operations.push_back(Calling(call));
+    // The host is handed every pending value and the port moves to its new network, or nothing changes.
+    operations.push_back({"a Network Port's changes activated", [] {
+                            auto host = MakeDeviceWithPendingPort();
+                            auto activated = std::make_shared<bool>(false);
+                            return Trial{[=] {
+                                           *activated = host->stack.ActivateNetworkPortPendingChanges(
+                                               FakeHost::kDevice, kEveryNetworkPort);
+                                         },
+                                         [=]() -> std::string {
+                                           const std::string number = host->Read(kMstpPort, PropertyId::networkNumber);
+                                           if (*activated && number != "21 08") return "activated, it is on " + number;
+                                           return {};
+                                         }};
+                          }});
     return operations;
   });
 }
@@ -257,16 +310,15 @@ TEST_F(OutOfMemoryOfDatabase, Ipv6BbmdActivation) {
                                                                          NetworkNumberQuality::unknown));
            auto* port = DeviceOf(*host).FindState<BACnetStackNetworkPortIpv6>(6);
            EXPECT_TRUE(port);
-           if (port) {
-             BACnetStackNetworkPortIpv6::BbmdConfiguration* pending = port->EditPendingBbmdConfiguration();
-             EXPECT_TRUE(pending);
-             if (pending) {
-               pending->mode = IPMode::bbmd;
-               pending->broadcastDistributionTable = {
-                   {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0xBA, 0xC0},
-                   {0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0},
-                   {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xBA, 0xC0}};
-             }
+           BACnetStackNetworkPortIpv6::BbmdConfiguration* pending =
+               port ? port->EditPendingBbmdConfiguration() : nullptr;
+           EXPECT_TRUE(pending);
+           if (pending) {
+             pending->mode = IPMode::bbmd;
+             pending->broadcastDistributionTable = {
+                 {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0xBA, 0xC0},
+                 {0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0},
+                 {0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0xBA, 0xC0}};
            }
            host->Run();
            host->TakeSent();
@@ -354,7 +406,9 @@ TEST_F(OutOfMemoryOfDatabase, BusinessLogic) {
          (void)device;
          BACnetNetworkParameters parameters;
          parameters.SetBroadcast(true);
-         return !host.stack.GetDatabase().IsAnyDeviceCommunicationControlActive();
+         const BACnetIPPacket packet;
+         return Logic::IsPacketBroadcasted(packet, parameters) &&
+                !host.stack.GetDatabase().IsAnyDeviceCommunicationControlActive();
        }},
   };
   Sweep([&] {

@@ -134,6 +134,17 @@ TEST_F(OutOfMemoryOfIpLinks, EveryBvllMessage) {
                                              std::array<uint8_t, 16> header{};
                                              (void)copy.EncodeHeaderOfNPDU(header, 0, error);
                                              (void)copy.GetNPDUOffset();
+                                             // The message on its own, as the factory makes it.
+                                             if (const auto message = BACnetBVLLBase::Factory(copy.GetFunction())) {
+                                               (void)message->Decode(input, error);
+                                               RenderAttributes attributes;
+                                               (void)message->GetAttributes(attributes);
+                                               (void)message->GetTypeName();
+                                               if (const auto clone = message->Clone()) (void)Encoded(*clone, 3);
+                                               std::array<uint8_t, 16> fixed{};
+                                               (void)message->EncodeFixedPart(fixed, 4, error);
+                                               message->Reset();
+                                             }
                                              for (size_t length = 0; length < octets.size(); ++length) {
                                                BACnetBVLL cut;
                                                (void)cut.Decode(Octets(octets).first(length), error);
@@ -447,6 +458,11 @@ TEST_F(OutOfMemoryOfIpLinks, AnIpv6Link) {
   });
 }
 
+// A BACnet/IPv6 packet takes its addresses from its link, which has stripped them from what the packet decodes.
+void AddressAnIpv6Packet(BACnetPacket& packet) {
+  if (BACnetIPv6Packet* ipv6 = packet.AsIPv6Packet()) ipv6->SetOriginalUnicastNPDU({0, 0, 7}, {0x05, 0xEF, 0x9E});
+}
+
 // An MS/TP port's link and its engine as the port and the serial side call them: its MAC set and read from the host,
 // its byte mode configured, frames and replies queued, received frames taken, the engine reset; and the frames of
 // MS/TP and of BACnet/IPv6 decoded, cloned, encoded and reset.
@@ -483,6 +499,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                               (void)link.SendEncodedPacket(*npdu, *mac, false);
                               if (BACnetMSTPEngine* engine = link.GetEngine()) {
                                 engine->SetNetworkPortInstance(3);
+                                engine->ApplyConfiguration(MstpConfiguration{});
                                 (void)engine->IsConfigured();
                                 (void)engine->HasTransmitRoom();
                                 (void)engine->IsReplyWindowOpen();
@@ -498,8 +515,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                           }});
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<BACnetPacket>()>>> packets = {
         {"an MS/TP packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetMSTPPacket>(); }},
-        {"an IPv6 packet 82 01 00 11 00 00 07 05 EF 9E 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B",
-         [] { return TryMake<BACnetIPv6Packet>(); }},
+        {"an IPv6 packet 01 04 00 05 01 0C 0C 02 05 EF 9E 19 4B", [] { return TryMake<BACnetIPv6Packet>(); }},
     };
     for (const auto& [name, make] : packets) {
       const std::string hex = name.substr(name.find(' ', name.find("packet")) + 1);
@@ -511,6 +527,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                                 const std::unique_ptr<BACnetPacket> packet = make();
                                 BACnetStackErrorContainer error;
                                 packet->Decode(*input, error);
+                                AddressAnIpv6Packet(*packet);
                                 *expected = Encoded(*packet);
                               }
                               return Trial{[=] {
@@ -518,6 +535,7 @@ TEST_F(OutOfMemoryOfIpLinks, AnMstpLinkAndThePacketsOfTheOtherLinks) {
                                              if (!packet) return;
                                              BACnetStackErrorContainer error;
                                              if (!packet->Decode(*input, error)) return;
+                                             AddressAnIpv6Packet(*packet);
                                              *clone = packet->Clone();
                                              (void)Encoded(*packet, 3);
                                              packet->Reset();

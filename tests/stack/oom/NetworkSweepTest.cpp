@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/RouterInSweep.h"
+#include "stack/oom/ScInSweep.h"
 #include "stack/services/discovery/BACnetWhoIsRequest.h"
 #include "stack/types/addressing/BACnetAddress.h"
 #include "stack/types/tables/BACnetDeviceAddressProxyTableEntry.h"
+#include "support/FakeScHost.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -364,7 +367,7 @@ TEST_F(OutOfMemoryOfNetwork, NetworkLayerMessages) {
 std::string NetworkList(uint16_t first, unsigned count) {
   std::string hex;
   for (unsigned index = 0; index < count; ++index) {
-    char number[8];
+    char number[24];
     std::snprintf(number, sizeof number, " %02X %02X", (first + index) >> 8, (first + index) & 0xFF);
     hex += number;
   }
@@ -602,6 +605,29 @@ Operation AddressingByAddress(const std::string& name, uint16_t network, const O
           }};
 }
 
+// A BACnet/SC node answers a network-layer message of a removed type with a Reject-Message-To-Network, which its link
+// copies into a packet of its own: whatever it sends is the whole answer.
+Operation RejectedOverSecureConnect() {
+  const std::string kRemoved = "01 08 00 02 " + FakeScHost::Vmac(7) + " 01 80 0A 01";
+  const auto expected = std::make_shared<std::string>();
+  {
+    auto host = JoinedToAHub();
+    Deliver(*host, FromTheHub(kRemoved));
+    *expected = host->TakeEvents();
+  }
+  return {"a BACnet/SC node's Reject-Message-To-Network", [=] {
+            auto host = JoinedToAHub();
+            auto frame = std::make_shared<FakeHost::Frame>(FromTheHub(kRemoved));
+            return Trial{[host, frame] { Deliver(*host, *frame); },
+                         [host, expected]() -> std::string {
+                           // A frame that it could not take is answered with a NAK instead.
+                           const std::string sent = host->TakeEvents();
+                           if (sent.find(" 01 80") == std::string::npos || sent == *expected) return {};
+                           return "sends " + sent;
+                         }};
+          }};
+}
+
 TEST_F(OutOfMemoryOfNetwork, PacketsAndAddresses) {
   Sweep([] {
     return std::vector<Operation>{
@@ -611,6 +637,7 @@ TEST_F(OutOfMemoryOfNetwork, PacketsAndAddresses) {
         AddressingByAddress("a peer on a remote network", 40, Hex("05")),
         AddressingByAddress("a broadcast on its network", kLocalNetwork, {}),
         AddressingByAddress("a global broadcast", kGlobalBroadcastNetwork, {}),
+        RejectedOverSecureConnect(),
     };
   });
 }
@@ -672,11 +699,17 @@ void DriveRouterTables() {
 
 void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   using Table = BACnetStackDeviceAddressProxyTable;
+  static const uint8_t kOwnMac[] = {1};
   const Table::NetworkTimeout networks[] = {{30, 60}, {40, 0}, {50, 60}};
   table.SetNetworks(networks);
+  // The first entry of an empty table is the router's own, which grows its list.
+  Table::OwnAddress own[] = {{30, {}}, {50, {}}};
+  for (Table::OwnAddress& address : own) address.mac.Assign(kOwnMac);
+  table.UpdateOwnEntries(own, BACnetIAmRequest(1, 1476, Segmentation::noSegmentation, 7), 99);
+  const BACnetIAmRequest iAm(9, 480, Segmentation::noSegmentation, 7);
+  table.SetSubordinateEntry(50, 7, iAm, 99);
   table.SnapshotNetworks();
   table.HaveNetworksChanged() && table.IsProxyEnabledForNetwork(30);
-  const BACnetIAmRequest iAm(9, 480, Segmentation::noSegmentation, 7);
   for (uint8_t station = 2; station < 6; ++station) {
     const uint8_t mac[] = {station};
     table.LearnFromIAm(30, mac, BACnetIAmRequest(station + 100u, 480, Segmentation::noSegmentation, 7), 100);
@@ -685,13 +718,10 @@ void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   table.LearnFromIAm(30, moved, BACnetIAmRequest(102, 480, Segmentation::noSegmentation, 7), 101);
   table.NoteTrafficFrom(30, moved, 102);
   table.FindEntryByAddress(30, moved) && table.FindEntryByDevice(30, 103);
-  table.SetSubordinateEntry(50, 7, iAm, 103);
   table.FindSubordinateEntry(9, 7);
   table.ReleaseSubordinateEntry(9, 7, 104);
   table.SetSubordinateEntry(50, 8, iAm, 104);
   table.RemoveSubordinateEntry(9, 8);
-  Table::OwnAddress own[] = {{30, {}}, {50, {}}};
-  for (Table::OwnAddress& address : own) address.mac.Assign(moved);
   table.UpdateOwnEntries(own, BACnetIAmRequest(1, 1476, Segmentation::noSegmentation, 7), 105);
   TryAllocate([&] {
     table.GetNetworks();
@@ -706,11 +736,79 @@ void DriveProxyTable(BACnetStackDeviceAddressProxyTable& table) {
   table.RemoveNetwork(50);
 }
 
+// The addressing record of a message and the header that it gives, filled and read as the layers do, also with
+// addresses that are too long; a packet's questions about its APDU; the network layer's questions about its networks.
+void DriveAddressing(FakeHost& host) {
+  static const Octets8 kPeer = Hex("C0 A8 01 05 BA C0");
+  static const Octets8 kTooLong(BACNET_NPDU_MAX_DLEN + 1, 7);
+  static const Octets8 kVmac = Hex("00 00 07");
+  BACnetNetworkParameters parameters;
+  parameters.SetConnectionString(kPeer) && parameters.SetConnectionString({});
+  parameters.SetRelayAddress(kTooLong) && parameters.SetRelayAddress(kPeer);
+  parameters.SetOriginatingVirtualAddress(kVmac) && parameters.SetOriginatingVirtualAddressFromString("0102030405G6");
+  parameters.SetIpv6Vmac(kVmac);
+  parameters.SetDestinationAddress(kTooLong) && parameters.SetSourceAddress(kTooLong);
+  parameters.SetSourceNetwork(40);
+  parameters.SetSourceAddress(kPeer);
+  parameters.SetNpduPriority(NetworkPriority::urgent) && parameters.SetNpduPriority(NetworkPriority{9});
+  parameters.SetHopCount(9);
+  parameters.SetRouterPortId(1);
+  parameters.GetPeerFields();
+  static_cast<void>(parameters.GetRateLimitedAddress().size() + parameters.GetRemoteSourceAddress().size() +
+                    parameters.GetScVmac().size() + parameters.GetIpv6Vmac().size() +
+                    parameters.GetRelayAddress().size());
+  BACnetNetworkParameters::IsInternalPeerAddress(parameters.GetConnectionString());
+  parameters.SetDestinationToVirtualDevice(host.Device(), 77);
+  parameters.SetClientBroadcast(DataLinkType::ipv4, 40, kTooLong);
+
+  BACnetNPDU npdu;
+  npdu.SetDestination(40, kTooLong) || npdu.SetSource(40, kTooLong) || npdu.SetSource(40, {});
+  npdu.SetFromOnlyNetworkParameters(parameters);
+  npdu.SetFromNetworkParameters(parameters, true);
+  static_cast<void>(npdu.GetCarriedSourceLength() + npdu.GetDestinationAddress().size() +
+                    npdu.GetSourceAddress().size());
+  npdu.SetNetworkLayerMessageAndTakeControl(NetworkMessageType::whatIsNetworkNumber, nullptr);
+  npdu.Reset();
+
+  BACnetStackErrorContainer error;
+  BACnetPacket packet;
+  packet.Decode(kRemoteRead, error);
+  packet.IsConfirmedRequest() && packet.IsUnconfirmedRequest() && packet.IsDiscardedUnconfirmedRequest();
+  packet.GetConfirmedRequestPDU() && packet.GetConfirmedRequestInvokeId();
+  packet.IsForbiddenWhenInitiationDisabled() && packet.IsForbiddenWhileUnconfigured();
+  packet.InsertAPDUAndTakeOwnership(packet.ReleaseAPDU());
+  packet.InsertAPDUAndTakeOwnership(nullptr);
+  packet.Reset();
+
+  const BACnetNetworkLayer& layer = host.stack.GetNetworkLayer();
+  // Made as its one user makes it, under the guard that answers exhausted memory.
+  std::optional<LocalNetworkPorts> ports;
+  if (TryAllocate([&] { ports.emplace(&host.Device()); })) {
+    ports->IsNetworkOfLocalPort(40) && ports->FindFirstDataLinkType() && ports->FindNetworkPortForNetwork(0) &&
+        ports->ResolveSixOctetMacDataLinkType(0);
+  }
+  layer.FindRouterPort(1) && layer.HasEnabledPortOnNetwork(40) && layer.IsRouterPortNetwork(40) &&
+      layer.IsVirtualDevice(77);
+  BACnetNetworkLayer::HasUsableSourceAddress(npdu);
+  layer.IsForHostedVirtualDevice(npdu) && layer.IsBetweenVirtualDevices(npdu) &&
+      layer.IsFromMainDeviceToVirtualDevice(npdu);
+  layer.ResolveParametersPortId(parameters);
+  const BACnetVirtualRouter& virtualRouter = layer.GetVirtualRouter();
+  virtualRouter.FindVirtualDevice(500, kVmac) && virtualRouter.GetVirtualDevices(500) &&
+      virtualRouter.GetVirtualNetworkNumber(77);
+}
+
 TEST_F(OutOfMemoryOfNetwork, TablesOfARouter) {
   Sweep([] {
     return std::vector<Operation>{
         {"a physical router's ports, routes, held messages and budgets, and the caches beside them",
          [] { return Trial{DriveRouterTables}; }},
+        {"a message's addressing, header and packet, and the network layer's questions",
+         [] {
+           auto host = std::make_shared<FakeHost>();
+           host->AddIpDevice();
+           return Trial{[host] { DriveAddressing(*host); }};
+         }},
         {"a proxy table's networks, learned, subordinate and own entries",
          [] {
            auto table = std::make_shared<BACnetStackDeviceAddressProxyTable>();

@@ -14,6 +14,7 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 #include "stack/objects/BACnetStackCommandHistory.h"
 #include "stack/objects/BACnetUtcOffsetSource.h"
 #include "stack/objects/DABTable.h"
@@ -203,7 +204,9 @@ std::vector<Operation> ScPortCalls() {
          [=](SC& port) { port.SetSCHubFunctionAcceptUris(Given([=] { return Uris{hub}; })); }),
       sc("a direct-connect binding", [=](SC& port) { port.SetSCDirectConnectBinding(hub); }),
       sc("a hub function binding", [=](SC& port) { port.SetSCHubFunctionBinding(hub); }),
-      sc("a VMAC", [](SC& port) { port.SetSCMacAddress(Given([] { return Hex("0A 0B 0C 0D 0E 0F"); })); }),
+      OnPort<SC>(
+          "BACnet/SC port, its first VMAC", [] { return std::make_shared<SC>(NetworkPortParameters{}); },
+          [](SC& port) { port.SetSCMacAddress(Given([] { return Hex("0A 0B 0C 0D 0E 0F"); })); }),
       sc("the pending changes begun", [](SC& port) { port.BeginPendingChanges(); }),
       sc(
           "the pending changes taken back", [](SC& port) { port.DiscardPendingChanges(); }, openChanges),
@@ -223,6 +226,9 @@ std::vector<Operation> ScPortCalls() {
            port.SetSCFailoverHubConnectionStatus(status);
          }),
       sc("its list source", [](SC& port) { port.SetListSource(ListRefresher{&port}); }),
+      // Reset cannot answer, and evaluates Current_Health afresh: it is held only to let nothing out.
+      Judged<SC>(
+          "BACnet/SC port, reset", MakeScPort, [](SC& port) { port.Reset(); }, [](SC&) { return std::string(); }),
       sc("a read of every property through its list source", ReadEvery,
          [](SC& port) { port.SetListSource(ListRefresher{&port}); }),
   };
@@ -234,6 +240,41 @@ std::shared_ptr<MSTP> MakeMstpPort() {
   port->SetSubordinateProxyEnable(true);
   EXPECT_TRUE(port->AddSubordinateAddressBinding({10, 0, Hex("0A")}));
   port->CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
+  return port;
+}
+
+// An MS/TP port on network 7 that mirrors its subordinates in a proxy table, which lives as long as the port.
+std::shared_ptr<MSTP> MakeProxyingMstpPort() {
+  struct Both {
+    BACnetStackDeviceAddressProxyTable table;
+    MSTP port{NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
+  };
+  auto both = std::make_shared<Both>();
+  const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
+  both->table.SetNetworks(networks);
+  both->port.AttachAddressProxyTable(both->table);
+  both->port.SetProxyCapable(true);
+  both->port.SetSubordinateProxyEnable(true);
+  EXPECT_TRUE(both->port.AddSubordinateAddressBinding({10, 0, Hex("0A")}));
+  both->port.CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
+  return {both, &both->port};
+}
+
+// The manual bindings of devices 10 and 13, as a peer writes them.
+BACnetAbstractSyntaxType ManualBindings() {
+  BACnetAbstractSyntaxType made;
+  made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(10, 0, Hex("0A")));
+  made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(13, 0, Hex("0D")));
+  made.SetValid(true);
+  return made;
+}
+
+std::shared_ptr<MSTP> MakeMstpPortWithManualBindings() {
+  std::shared_ptr<MSTP> port = MakeProxyingMstpPort();
+  const BACnetAbstractSyntaxType written = ManualBindings();
+  BACnetStackErrorContainer error;
+  EXPECT_TRUE(
+      port->SetNetworkPortProperty({PropertyId::manualSubordinateAddressBinding, {}, written, error}).IsServed());
   return port;
 }
 
@@ -253,6 +294,41 @@ std::vector<Operation> MstpPortCalls() {
              port.StoreHeardIAm({11, 0x0B}, iAm);
              port.ForwardSubordinateIAm(0x0B, iAm, 100);
              port.AnnounceCachedIAms(100);
+           }),
+      mstp("a read of every property", ReadEvery),
+      OnPort<MSTP>("MS/TP port, its cached I-Ams announced to its proxy table", MakeProxyingMstpPort,
+                   [](MSTP& port) { port.AnnounceCachedIAms(200); }),
+      OnPort<MSTP>("MS/TP port, a subordinate's I-Am forwarded to its proxy table", MakeProxyingMstpPort,
+                   [=](MSTP& port) { port.ForwardSubordinateIAm(0x0B, iAm, 200); }),
+      OnPort<MSTP>("MS/TP port, manual bindings taken out", MakeMstpPortWithManualBindings,
+                   [](MSTP& port) {
+                     static FakeHost* const host = Given([] {
+                       auto* made = new FakeHost;
+                       made->AddIpDevice();
+                       return made;
+                     });
+                     const BACnetAbstractSyntaxType elements = Given([] {
+                       BACnetAbstractSyntaxType made;
+                       made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(10, 0, Hex("0A")));
+                       made.SetValid(true);
+                       return made;
+                     });
+                     BACnetStackErrorContainer error;
+                     port.RemoveListElements({host->Device(), host->callbacks, {ObjectType::networkPort, 2}},
+                                             {PropertyId::manualSubordinateAddressBinding, {}, elements, error})
+                         .IsServed();
+                   }),
+      mstp("manual bindings written",
+           [](MSTP& port) {
+             const BACnetAbstractSyntaxType written = Given([] {
+               BACnetAbstractSyntaxType made;
+               made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(13, 0, Hex("0D")));
+               made.InsertObjectAndTakeControl(std::make_unique<BACnetAddressBinding>(14, 0, Hex("0E")));
+               made.SetValid(true);
+               return made;
+             });
+             BACnetStackErrorContainer error;
+             port.SetNetworkPortProperty({PropertyId::manualSubordinateAddressBinding, {}, written, error}).IsServed();
            }),
       mstp("bindings that it refuses",
            [=](MSTP& port) {
@@ -327,6 +403,7 @@ std::vector<Operation> OtherPortCalls() {
             port.SetBacnetIpv6MulticastAddress(Given([] { return Hex("FF 02"); }));
           }),
       OnPort<Ipv6>("an IPv6 port made", ipv6, [](Ipv6&) {}),
+      OnPort<Ipv6>("a read of every property of an IPv6 port", ipv6, ReadEvery),
       OnPort<BACnetStackNetworkPortIpv4>(
           "an IPv4 port, with a mode that it refuses",
           [] { return std::make_shared<BACnetStackNetworkPortIpv4>(NetworkPortParameters{}, IPMode{7}); },
@@ -500,7 +577,10 @@ std::vector<Operation> OwnCallsOfObjects() {
             BACnetFixedUtcOffsetSource utcOffset(0);
             log.CheckShouldLog(kNoon.now, utcOffset);
           },
-          [](FakeHost&, EventLog& log) { log.SetEnable(false); }),
+          [](FakeHost&, EventLog& log) {
+            log.SetLogStatus(false, false, false);
+            log.SetEnable(false);
+          }),
       Own<TrendLog>("a value compared with the one before",
                     [](FakeHost&, TrendLog& log) {
                       const BACnetAbstractSyntaxType value = Given([] {
@@ -522,6 +602,28 @@ std::vector<Operation> OwnCallsOfObjects() {
           [](FakeHost&, BACnetStackAccessPoint& point) {
             point.StartRecording();
             point.FireAccessEvent(AccessEvent{1}, BACnetDateTime(kNoon.now, 0), {5, ObjectType::accessCredential, 1});
+          }),
+      Own<Door>(
+          "its pulse ended by the next second's ticks", [](FakeHost& host, Door&) { host.Advance(1); },
+          [](FakeHost&, Door& door) { door.WritePresentValue(DoorValue{3}, 6, Nobody()); }),
+      Own<Light>(
+          "its fade run on by the next second's ticks", [](FakeHost& host, Light&) { host.Advance(1); },
+          [=](FakeHost&, Light& light) {
+            const BACnetLightingCommand fade = command();
+            bool blink = false;
+            light.ApplyLightingCommand(fade, blink, Nobody());
+          }),
+      Own<BinaryLight>(
+          "its warning run on by the next second's ticks", [](FakeHost& host, BinaryLight&) { host.Advance(1); },
+          [](FakeHost&, BinaryLight& light) {
+            bool blink = false;
+            light.WritePresentValue(BinaryLightingPV{1}, 5, blink, Nobody());
+            light.WritePresentValue(BinaryLightingPV{2}, 5, blink, Nobody());
+          }),
+      Own<BACnetStackTimer>(
+          "run out in the next second's ticks", [](FakeHost& host, BACnetStackTimer&) { host.Advance(2); },
+          [](FakeHost& host, BACnetStackTimer&) {
+            host.Write({ObjectType::timer, kInstance}, PropertyId::presentValue, "21 01");
           }),
       Own<BACnetStackSchedule>("a default",
                                [](FakeHost&, BACnetStackSchedule& schedule) {
@@ -572,7 +674,7 @@ struct Asked {
   ConfirmedService service;
   PropertyId property;
   std::string_view rest;         // after the property: [2] array index, [3] value, [4] priority
-  std::string_view before = {};  // the same, sent first with every allocation succeeding
+  std::string_view before = {};  // the value of a WriteProperty sent first, with every allocation succeeding
 };
 
 const Asked kAskings[] = {
@@ -589,6 +691,10 @@ const Asked kAskings[] = {
      "3E 0C 00 80 00 01 1E 09 55 1F 3F"},
     {ObjectType::group, "a member taken out", ConfirmedService::removeListElement, PropertyId::listOfGroupMembers,
      "3E 0C 00 80 00 01 1E 09 55 1F 3F", "3E 0C 00 80 00 01 1E 09 55 1F 0C 00 80 00 02 1E 09 55 1F 3F"},
+    {ObjectType::group, "its members read", ConfirmedService::readProperty, PropertyId::listOfGroupMembers, "",
+     "3E 0C 00 80 00 01 1E 09 55 1F 0C 00 80 00 02 1E 09 55 1F 3F"},
+    {ObjectType::accessUser, "its members read", ConfirmedService::readProperty, PropertyId::members, "",
+     "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
     {ObjectType::accessUser, "its members", ConfirmedService::writeProperty, PropertyId::members,
      "3E 1C 00 80 00 01 1C 00 80 00 02 3F"},
     {ObjectType::accessUser, "a member taken out", ConfirmedService::removeListElement, PropertyId::members,
@@ -599,6 +705,8 @@ const Asked kAskings[] = {
      "3E 44 41 A0 00 00 3F"},
     {ObjectType::channel, "its present value at priority 8", ConfirmedService::writeProperty, PropertyId::presentValue,
      "3E 44 41 A0 00 00 3F 49 08"},
+    {ObjectType::channel, "its references", ConfirmedService::writeProperty, PropertyId::listOfObjectPropertyReferences,
+     "3E 0C 00 80 00 01 19 55 0C 00 80 00 02 19 55 3F"},
     {ObjectType::lightingOutput, "its blink warning", ConfirmedService::writeProperty, PropertyId::blinkWarnEnable,
      "3E 11 3F"},
     {ObjectType::binaryLightingOutput, "its egress time", ConfirmedService::writeProperty, PropertyId::egressTime,
@@ -611,20 +719,21 @@ std::vector<Operation> AskedOfObjects() {
   std::vector<Operation> operations;
   for (const Asked& asked : kAskings) {
     const BACnetObjectIdentifier object(asked.type, kInstance);
-    const auto frame = [&](std::string_view rest, uint8_t invokeId) {
-      return FromAPeer(static_cast<uint8_t>(asked.service),
+    const auto frame = [&](ConfirmedService service, std::string_view rest, uint8_t invokeId) {
+      return FromAPeer(static_cast<uint8_t>(service),
                        PropertyReferenceHex(object, asked.property) + " " + std::string(rest), invokeId);
     };
     operations.push_back(Judged<FakeHost>(
         "object type " + std::to_string(static_cast<unsigned>(asked.type)) + ", " + std::string(asked.what),
-        [row = StateRowOf(asked.type),
-         first = asked.before.empty() ? std::optional<FakeHost::Frame>() : frame(asked.before, 1)] {
+        [row = StateRowOf(asked.type), first = asked.before.empty()
+                                                   ? std::optional<FakeHost::Frame>()
+                                                   : frame(ConfirmedService::writeProperty, asked.before, 1)] {
           std::shared_ptr<FakeHost> host = MakeDeviceWith(row);
           if (first) host->Receive(*first);
           host->TakeSent();
           return host;
         },
-        [request = frame(asked.rest, 2)](FakeHost& host) {
+        [request = frame(asked.service, asked.rest, 2)](FakeHost& host) {
           {
             const FailingAllocator::Pause pause;
             host.Queue(request);

@@ -39,6 +39,7 @@
 #include "stack/objects/scheduling/BACnetStackTimer.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/ObjectsInSweep.h"
+#include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/reporting/events/BACnetStackAlertEnrollmentObject.h"
@@ -103,17 +104,6 @@ TEST_F(ObjectsOutOfMemory, ObjectStates) {
 // Each fault algorithm, made from its Fault_Parameters, fed values of every kind that an object may show, its
 // parameters built again and reset.
 TEST_F(ObjectsOutOfMemory, FaultAlgorithms) {
-  const std::string_view kParameters[] = {
-      "6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F",           // out of range, REAL
-      "6E 0E 21 0A 0F 1E 21 14 1F 6F",                             // out of range, Unsigned
-      "3E 0E 91 03 91 05 0F 1E 0C 05 40 00 01 19 A0 1F 3F",        // life safety
-      "1E 0E 75 06 00 41 4C 41 52 4D 71 00 0F 1F",                 // character string
-      "5E 0E 0C 00 00 00 01 19 6F 29 02 3C 02 00 00 07 0F 5F",     // status flags
-      "7E 0E 0C 0E C0 00 01 1A 01 CF 0F 7F",                       // listed
-      "2E 09 07 19 02 2E 21 05 0E 0C 00 00 00 01 19 55 0F 2F 2F",  // extended
-      "4E 0E B9 01 0F 4F",                                         // state
-      "08",                                                        // none
-  };
   const std::string_view kValues[] = {"44 42 D2 00 00", "44 42 48 00 00", "21 07",
                                       "91 05",          "91 01",          "75 0A 00 50 20 41 4C 41 52 4D 20 33",
                                       "71 00",          "82 04 40",       "82 06 00",
@@ -127,7 +117,7 @@ TEST_F(ObjectsOutOfMemory, FaultAlgorithms) {
   }
   const auto flags = std::make_shared<BACnetAbstractSyntaxType>(TryMake<BACnetStatusFlags>(false, false, false, false));
   std::vector<Operation> operations;
-  for (const std::string_view hex : kParameters) {
+  for (const std::string_view hex : kFaultParameterSamples) {
     const auto parameters = std::make_shared<BACnetFaultParameter>(Decoded<BACnetFaultParameter>(hex));
     operations.push_back({"fault parameters " + std::string(hex), [parameters, values, flags] {
                             return Trial{[parameters, values, flags] {

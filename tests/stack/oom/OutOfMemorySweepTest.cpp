@@ -61,27 +61,7 @@ Octets8 OctetsOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Faults that the sweep finds and that are not mended yet, each as the start of an operation's name and a part of what
 // it tells: they are printed, and fail nothing. A row goes once its fault is mended.
-const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {
-    // Value classes whose copy is the compiler's: a text, octets or bits that memory cannot copy let std::bad_alloc out
-    // of the copy, or leave a valid copy holding a host or a log datum that its own copy left invalid.
-    {"BACnetVMACEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetRouterEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetFDTEntry's copy", "std::bad_alloc left the stack"},
-    {"BACnetAddress's copy", "std::bad_alloc left the stack"},
-    {"BACnetAddress::operator=", "std::bad_alloc left the stack"},
-    {"BACnetEventLogDatum's copy", "std::bad_alloc left the stack"},
-    {"BACnetEventLogDatum::operator=", "std::bad_alloc left the stack"},
-    {"BACnetStageLimitValue's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationServer's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationScope's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationScope::operator=", "std::bad_alloc left the stack"},
-    {"BACnetAccessToken's copy", "std::bad_alloc left the stack"},
-    {"BACnetAuthorizationEvent's copy", "std::bad_alloc left the stack"},
-    {"BACnetLogRecord's copy", "is valid "},
-    {"BACnetLogRecord::operator=", "is valid "},
-    {"BACnetAuthenticationEvent's copy", "is valid "},
-    {"BACnetAuthenticationPeer's copy", "is valid "},
-};
+const std::vector<std::pair<std::string_view, std::string_view>> kNotMendedYet = {};
 
 bool IsNotMendedYet(const std::string& fault) {
   return std::ranges::any_of(kNotMendedYet, [&](const auto& row) {

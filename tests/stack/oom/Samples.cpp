@@ -331,4 +331,16 @@ std::string MarksOf(const IRenderable& value) {
   return marks;
 }
 
+const std::vector<std::string_view> kFaultParameterSamples = {
+    "6E 0E 44 00 00 00 00 0F 1E 44 42 C8 00 00 1F 6F",           // out of range, REAL
+    "6E 0E 21 0A 0F 1E 21 14 1F 6F",                             // out of range, Unsigned
+    "3E 0E 91 03 91 05 0F 1E 0C 05 40 00 01 19 A0 1F 3F",        // life safety
+    "1E 0E 75 06 00 41 4C 41 52 4D 71 00 0F 1F",                 // character string
+    "5E 0E 0C 00 00 00 01 19 6F 29 02 3C 02 00 00 07 0F 5F",     // status flags
+    "7E 0E 0C 0E C0 00 01 1A 01 CF 0F 7F",                       // listed
+    "2E 09 07 19 02 2E 21 05 0E 0C 00 00 00 01 19 55 0F 2F 2F",  // extended
+    "4E 0E B9 01 0F 4F",                                         // state
+    "08",                                                        // none
+};
+
 }  // namespace QVRBACnetStack::OutOfMemorySweep

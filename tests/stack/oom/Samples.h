@@ -36,4 +36,7 @@ const char* NameOf(Family family);
 // The marks that a value and each value that it shows carry beside its octets, in the order of its tree.
 std::string MarksOf(const IRenderable& value);
 
+// Fault_Parameters of each fault type, and NONE.
+extern const std::vector<std::string_view> kFaultParameterSamples;
+
 }  // namespace QVRBACnetStack::OutOfMemorySweep

@@ -13,6 +13,7 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/datalink/sc/BACnetSCPacket.h"
 #include "stack/datalink/sc/messages/Messages.h"
+#include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/oom/Fixture.h"
@@ -409,8 +410,10 @@ TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
 //   "send hub;7"          a What-Is-Network-Number of the node's own, to node 7 through the hub ("send peer" direct)
 class Node {
  public:
-  static inline const std::string kFailover = "wss://failover";
-  static inline const std::string kPeer = "wss://seven";
+  static inline const std::string kHub = "wss://primary-hub.example:4443";
+  static inline const std::string kFailover = "wss://failover.example:4443";
+  // Longer than a short string, so that each copy of it takes memory.
+  static inline const std::string kPeer = "wss://node-seven.example:4443";
 
   explicit Node(bool isJoined = true, bool isHub = false) {
     host.callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
@@ -426,11 +429,13 @@ class Node {
     host.AddScDevice();
     EXPECT_TRUE(host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, FakeScHost::kAcceptUri));
     EXPECT_TRUE(host.Link().SetDirectConnectConfig(true, true));
-    host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kPrimary, kFailover);
+    host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kHub, kFailover);
     host.Run();
     if (isJoined) {
       Play("up hub");
       Play("accept hub");
+      EXPECT_TRUE(
+          host.Link().GetHubConnector().GetPrimaryWebsocket().IsIn(BACnetSCInitiatingPeerConnectionState::connected));
     }
     host.TakeEvents();
     RunInHost(host.callbacks);
@@ -525,6 +530,29 @@ class Node {
          }},
         {"renumber",
          [](FakeScHost& host) { host.stack.UpdateDeviceInstance(FakeHost::kDevice, FakeHost::kDevice + 1); }},
+        // A client reads the lists of the port, which the link builds when they are read.
+        {"read lists",
+         [](FakeScHost& host) {
+           using enum PropertyId;
+           for (const PropertyId list : {scDirectConnectConnectionStatus, scHubFunctionConnectionStatus,
+                                         scFailedConnectionRequests, scPrimaryHubConnectionStatus}) {
+             std::unique_ptr<BACnetAbstractSyntaxType> value;
+             std::unique_ptr<BACnetStackErrorContainer> error;
+             {
+               const FailingAllocator::Pause pause;
+               value = std::make_unique<BACnetAbstractSyntaxType>();
+               error = std::make_unique<BACnetStackErrorContainer>();
+             }
+             const bool isServed =
+                 PortOf(host).GetNetworkPortProperty(PropertyRead{list, std::nullopt, *value, *error}).IsServed();
+             const FailingAllocator::Pause pause;
+             // Served, or refused as memory that ran out.
+             EXPECT_TRUE(isServed || (error->GetErrorClass() == ErrorClass::resources &&
+                                      error->GetErrorCode() == ErrorCode::outOfMemory))
+                 << static_cast<unsigned>(list);
+             value.reset();
+           }
+         }},
         // The host cannot listen on the accept URI for a while.
         {"refuse listening", [](FakeScHost& host) { host.refusedUris.insert(FakeScHost::kAcceptUri); }},
         {"allow listening", [](FakeScHost& host) { host.refusedUris.clear(); }},
@@ -539,7 +567,7 @@ class Node {
            static const Octets8 kVmac = Hex(FakeScHost::Vmac(7));
            static const Octets8 kFrame = Hex("01 00 00 01 01 80 12");
            std::array<uint8_t, 64> room;
-           host.Link().RerouteRetryThroughHub(kPeer, kPrimary, kVmac, kFrame, room);
+           host.Link().RerouteRetryThroughHub(kPeer, kHub, kVmac, kFrame, room);
          }},
     };
     return kCalls;
@@ -556,7 +584,7 @@ class Node {
 
  private:
   static std::string ConnectionOf(const std::string& name) {
-    if (name == "hub") return kPrimary;
+    if (name == "hub") return kHub;
     if (name == "failover") return kFailover;
     if (name == "peer") return kPeer;
     return FakeScHost::Connection(std::stoul(name));
@@ -634,7 +662,7 @@ std::string StillAnswersItsHub(Node& node) {
   }
   node.Play("hub: 0A 00 00 99");
   const std::string events = node.TakeEvents();
-  return events.find(kPrimary + ": 0B 00 00 99") != std::string::npos ? "" : "no Heartbeat-ACK to the hub: " + events;
+  return events.find(Node::kHub + ": 0B 00 00 99") != std::string::npos ? "" : "no Heartbeat-ACK to the hub: " + events;
 }
 
 // Whatever the failure did, a hub whose function is on still admits a node.
@@ -733,6 +761,10 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
       {"the host gives other hubs", connected, {"call other hubs", "+20"}},
       {"the link is reset", connected, {"call reset"}},
       {"a client restarts the port", connected, {"call port restart", "+1"}},
+      {"a client reads the port's lists of connections",
+       {"1: " + FakeScHost::ConnectRequest(FakeScHost::Vmac(1), FakeScHost::Uuid(1)), "send peer", "up peer",
+        "accept peer", "2: 0D 00 00 07"},
+       {"call read lists"}},
       {"the host adds a second BACnet/SC port", connected, {"call second port", "+1"}},
       {"the host renumbers the device", connected, {"call renumber", "+1"}},
       {"the host adds a direct-connect accept URI", {}, {"call another direct accept uri", "+1"}},
@@ -777,6 +809,7 @@ TEST_F(OutOfMemoryOfSecureConnect, TheHubFunctionsConnections) {
       {"the hub changes its Hello capabilities", {}, {"call hello 0", "+11"}},
       {"a joined node is lost, and another left cleanly", {}, {"lost 1", "down 2", "+1"}},
       {"the hub's link is reset", {"3: 0A 00 00 07"}, {"call reset"}},
+      {"a client reads the hub's lists of connections", {"lost 2", "3: 06 00 00 07"}, {"call read lists"}},
       {"the host cannot listen on the accept URI for a while",
        {"call refuse listening"},
        {"call stop all", "+1", "+30", "call allow listening", "+30", "3: 0A 00 00 07"}},

@@ -11,6 +11,7 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/RemoveListEntries.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -70,10 +71,11 @@ static bool RequireClock(const ObjectContext& context, const PropertyRead& read,
   return Abort({read.error, site}, AbortReason::other, "callback to get the system time does not exist");
 }
 
-static ListedIncrements GetListedIncrements(const ObjectContext& context) {
-  return ListedIncrements([&context](BACnetObjectIdentifier object) {
+// What ListedIncrements reads, held by the caller for the length of the listing.
+static auto ReadCovIncrement(const ObjectContext& context) {
+  return [&context](BACnetObjectIdentifier object) {
     return ReadOwnProperty({context.device, context.callbacks, object}, PropertyId::covIncrement).GetNumericValue();
-  });
+  };
 }
 
 // The limit does not hold for ReadRange, which is how a longer list is read.
@@ -92,8 +94,9 @@ static PropertyResult BuildActiveCOVSubscriptionsWithinLimit(const ObjectContext
 static PropertyResult BuildActiveCOVMultipleSubscriptions(const ObjectContext& context, const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::GetGeneratedPropertyValue">;
   if (!RequireClock(context, read, Here())) return PropertyResult::failed;
+  const auto readIncrement = ReadCovIncrement(context);
   if (!context.device.GetTables().covMultipleSubscriptions.BuildActiveCOVMultipleSubscriptionsProperty(
-          static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
+          static_cast<int64_t>(context.callbacks.Now()), ListedIncrements(readIncrement), read.value)) {
     return Abort(read.error, AbortReason::outOfResources);
   }
   return PropertyResult::served;
@@ -108,7 +111,7 @@ static PropertyResult SetTimeSynchronizationRecipients(Recipients& recipients, c
       return Error({write.error, Here()}, ErrorClass::property, ErrorCode::invalidDataType,
                    "SetTimeSynchronizationRecipients: element [%u] is not a BACnetRecipient", position);
     }
-    if (!TryAllocate([&] { written.push_back(*recipient); })) return Abort(write.error, AbortReason::outOfResources);
+    if (!AppendWhole(written, *recipient)) return Abort(write.error, AbortReason::outOfResources);
   }
   recipients = std::move(written);
   return PropertyResult::served;
@@ -190,8 +193,9 @@ PropertyResult ReadDeviceProperty(const ObjectContext& context, const PropertyRe
 PropertyResult BuildActiveCOVSubscriptions(const ObjectContext& context, const PropertyRead& read) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDBDevice::BuildActiveCOVSubscriptions">;
   if (!RequireClock(context, read, Here())) return PropertyResult::failed;
+  const auto readIncrement = ReadCovIncrement(context);
   if (!context.device.GetTables().covSubscriptions.GetActiveCOVSubscriptions(
-          static_cast<int64_t>(context.callbacks.Now()), GetListedIncrements(context), read.value)) {
+          static_cast<int64_t>(context.callbacks.Now()), ListedIncrements(readIncrement), read.value)) {
     return Abort({read.error, Here()}, AbortReason::other, "Error occurred while getting the active cov subscriptions");
   }
   return PropertyResult::served;

@@ -28,6 +28,8 @@ LogSite InSendControlMessage(LogSite site = {}) {
 static bool CopyContent(const BACnetPacket& source, BACnetSCPacket& copy) {
   using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SendOutgoingPacket">;
   copy.SetNPDU(source.GetNPDU());
+  // A header that lost its network-layer message would go out bare.
+  if (!copy.IsValid()) return Here().Error("Out of memory");
   copy.SetMaxApduLength(source.GetMaxApduLength());
   if (const BACnetPDU* apdu = source.GetAPDU()) {
     auto clone = apdu->Clone();

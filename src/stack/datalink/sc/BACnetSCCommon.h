@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,20 @@ namespace QVRBACnetStack {
 
 inline constexpr size_t kScUuidLength = 16;
 inline constexpr unsigned BACNET_SC_MAX_URI_LENGTH = 255;
+
+// A WebSocket URI held without the heap, for a step that lets go of the record that holds the URI and must still name
+// the connection, also when memory has run out. A URI that a record holds is never longer than the limit.
+class SCUriCopy {
+ public:
+  explicit SCUriCopy(std::string_view uri) : length_(std::min<size_t>(uri.size(), BACNET_SC_MAX_URI_LENGTH)) {
+    std::copy_n(uri.begin(), length_, text_.begin());
+  }
+  operator std::string_view() const { return {text_.data(), length_}; }
+
+ private:
+  std::array<char, BACNET_SC_MAX_URI_LENGTH> text_;
+  size_t length_;
+};
 
 // A node's address on a BACnet/SC network, and its identity for life (Annex AB.1.5). Both are in wire order.
 using BACnetSCVmac = std::array<uint8_t, kScVmacLength>;

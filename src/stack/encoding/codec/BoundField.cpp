@@ -8,7 +8,7 @@ inline namespace codec {
 
 BACnetObjectBase* BoundField::Get() const {
   if (field_.holding == Field::Holding::arm) return GetArm();
-  return field_.reach ? field_.reach(owner_, Field::Access::get, Field::kAnyTag) : nullptr;
+  return field_.find ? field_.find(owner_) : nullptr;
 }
 
 bool BoundField::IsPresent() const {

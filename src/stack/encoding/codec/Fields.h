@@ -74,6 +74,23 @@ BACnetObjectBase* ReachMember(ICodable& owner, Field::Access access, uint8_t app
   return Reach(OwnerOf(owner, Member).*Member, access, applicationTag);
 }
 
+inline BACnetObjectBase* MemberValue(BACnetObjectBase& member) { return &member; }
+
+template <class T>
+BACnetObjectBase* MemberValue(std::optional<T>& member) {
+  return member.has_value() ? &member.value() : nullptr;
+}
+
+template <class T>
+BACnetObjectBase* MemberValue(Owned<T>& member) {
+  return member.get();
+}
+
+template <auto Member>
+BACnetObjectBase* FindMember(ICodable& owner) {
+  return MemberValue(OwnerOf(owner, Member).*Member);
+}
+
 template <auto Member>
 uint8_t* ReachOctet(ICodable& owner) {
   return &(OwnerOf(owner, Member).*Member);
@@ -139,6 +156,7 @@ template <auto Member>
 constexpr Field ForMember(Field field) {
   field.holding = Held<decltype(Member)>::kHolding;
   field.reach = &ReachMember<Member>;
+  field.find = &FindMember<Member>;
   return field;
 }
 

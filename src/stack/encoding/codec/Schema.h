@@ -180,6 +180,8 @@ struct Field {
   uint8_t tag = kAnyTag;
   // Reaches the member; `applicationTag` says which primitive to create where the member takes any.
   BACnetObjectBase* (*reach)(ICodable& owner, Access access, uint8_t applicationTag) = nullptr;
+  // The member's value as it is, null where there is none; it never makes one, so reading a value allocates nothing.
+  BACnetObjectBase* (*find)(ICodable& owner) = nullptr;
   std::unique_ptr<BACnetObjectBase> (*createArm)(uint8_t applicationTag) = nullptr;
   const Schema* group = nullptr;
   bool (*decode)(ICodable& owner, FieldReader& reader) = nullptr;

@@ -1,6 +1,7 @@
 // The routes as the Routing_Table property of a Network Port lists them.
 #include "stack/encoding/Allocation.h"
 #include "stack/network/router/BACnetPhysicalRouter.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/tables/BACnetRouterEntry.h"
 
 namespace QVRBACnetStack {
@@ -28,7 +29,7 @@ bool BACnetPhysicalRouter::GetRoutingTableEntriesForPort(uint8_t portId,
     BACnetRouterEntry entry;
     complete &= entry.SetRouterEntry(route.dnet, route.nextHopMac.Get(),
                                      port->IsEnabled() ? statusWhileEnabled : disconnected) &&
-                TryAllocate([&] { entries.push_back(entry); });
+                AppendWhole(entries, entry);
   }
   return complete;
 }

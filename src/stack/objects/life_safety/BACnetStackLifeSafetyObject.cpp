@@ -105,7 +105,10 @@ void BACnetStackLifeSafetyObject::NotifyLifeSafetyValueChange(const ObjectContex
 bool BACnetStackLifeSafetyObject::SetValueSourceFromWrite(const BACnetValueSource& written,
                                                           const BACnetValueSource& writer) {
   if (writer.IsNone() || !writer.IsEqual(modeSource_)) return false;
-  valueSource_ = written;
+  // The copy is made before the source changes: one that memory could not hold leaves it as it was.
+  BACnetValueSource copy;
+  if (!TryAllocate([&] { copy = written; }) || copy.IsValid() != written.IsValid()) return Log().Error("Out of memory");
+  valueSource_ = std::move(copy);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 #include "stack/objects/ports/PortAnswers.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -138,7 +139,7 @@ PropertyResult Port::WriteManualBindings(const PropertyWrite& write) {
       return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,
                    "Manual_Subordinate_Address_Binding write would exceed the maximum of %u entries", kMaxBindings);
     }
-    if (!TryAllocate([&] { written.push_back(*binding); })) {
+    if (!AppendWhole(written, *binding)) {
       return OutOfMemory(write.error, "subordinate address binding list");
     }
   }
@@ -155,8 +156,7 @@ PropertyResult Port::RemoveManualBindings(const PropertyWrite& elements) {
   }
 
   Bindings kept;
-  if (!TryAllocate([&] { kept = manualBindings_; }))
-    return OutOfMemory(elements.error, "subordinate address binding list");
+  if (!CopyWhole(kept, manualBindings_)) return OutOfMemory(elements.error, "subordinate address binding list");
   for (size_t index = 0; index < count; ++index) {
     const auto match = FindEqual(kept, *elements.value.GetAs<BACnetAddressBinding>(index));
     if (match == kept.end())
@@ -177,7 +177,7 @@ bool Port::AddSubordinateAddressBinding(const BACnetAddressBinding& binding) {
   if (bindings_.size() >= kMaxBindings) {
     return Log().Error("Subordinate_Address_Binding is full at %u entries", kMaxBindings);
   }
-  return TryAllocate([&] { bindings_.push_back(binding); });
+  return AppendWhole(bindings_, binding);
 }
 
 bool Port::AddManualSubordinateAddressBinding(const BACnetAddressBinding& binding) {

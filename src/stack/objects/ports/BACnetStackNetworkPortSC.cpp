@@ -29,13 +29,23 @@ bool IsEmptyOrSecureUri(std::string_view uri) {
   return uri.empty() || (uri.size() <= BACNET_SC_MAX_URI_LENGTH && BACnetSCCommon::HasWssScheme(uri));
 }
 
-// The copy is made before the field changes, so that one that memory runs out for leaves it as it was.
+// Octets or a text: an assignment that memory runs out for leaves the field as it was, and one that fits in the
+// field's room takes none.
 template <class Field, class Value>
 bool CopyInto(Field& field, const Value& value, const char* name, const LogSite& site) {
-  Field copy;
-  if (!TryAllocate([&] { copy.assign(std::begin(value), std::end(value)); })) {
+  if (!TryAllocate([&] { field.assign(std::begin(value), std::end(value)); })) {
     return site.Error("Out of memory setting %s", name);
   }
+  return true;
+}
+
+// A list is copied before the field changes, since a list assigned in place may be left half-changed. The data link
+// hands over the same list again and again: that takes nothing.
+bool CopyListInto(std::vector<std::string>& field, const std::vector<std::string>& value, const char* name,
+                  const LogSite& site) {
+  if (field == value) return true;
+  std::vector<std::string> copy;
+  if (!TryAllocate([&] { copy = value; })) return site.Error("Out of memory setting %s", name);
   field = std::move(copy);
   return true;
 }
@@ -49,7 +59,7 @@ bool SetHubUri(std::string& field, std::string_view uri, const char* name, const
 bool SetAcceptUris(std::vector<std::string>& field, const std::vector<std::string>& uris, const char* name,
                    const LogSite& site = {}) {
   if (!std::ranges::all_of(uris, IsEmptyOrSecureUri)) return site.Error("invalid %s entry", name);
-  return CopyInto(field, uris, name, site);
+  return CopyListInto(field, uris, name, site);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/RemoveListEntries.h"
 #include "stack/objects/scheduling/CalendarEntryRecord.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -82,7 +83,7 @@ PropertyResult BACnetStackCalendar::WriteGenerated(const ObjectContext&, const P
   for (unsigned position = 0; position < write.value.GetSize(); ++position) {
     const auto* entry = write.value.GetAs<BACnetCalendarEntry>(position);
     if (!CheckEntry(entry, position, write.error)) return PropertyResult::failed;
-    if (!TryAllocate([&] { entries.push_back(*entry); })) {
+    if (!AppendWhole(entries, *entry)) {
       return Error(write.error, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
                    "BACnetStackCalendar::SetProperty - out of memory copying Date_List element [%u]", position);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
+#include <optional>
 
+#include "stack/encoding/FunctionRef.h"
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/reporting/cov/CovComparison.h"
 
@@ -40,10 +41,11 @@ BACnetRecipientProcess MakeRecipientProcess(const CovSubscriber& subscriber);
 // The increment that is listed for a subscription: its own, or else the one that applies in its place.
 class ListedIncrements {
  public:
-  // Gives an object's COV_Increment, if it has one.
-  using Reader = std::function<std::optional<double>(BACnetObjectIdentifier)>;
+  // Gives an object's COV_Increment, if it has one. It takes no memory, so that listing cannot fail for it; what it
+  // refers to must outlive the increments.
+  using Reader = FunctionRef<std::optional<double>(BACnetObjectIdentifier)>;
 
-  explicit ListedIncrements(Reader read) : read_(std::move(read)) {}
+  explicit ListedIncrements(Reader read) : read_(read) {}
 
   // Asks only once for a run of subscriptions to one object.
   std::optional<float> Get(const MonitoredProperty& monitored, std::optional<float> own);

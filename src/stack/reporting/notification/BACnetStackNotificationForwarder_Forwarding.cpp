@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <optional>
 
 #include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/application/events/EventDelivery.h"
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
 #include "stack/reporting/notification/LoopPrevention.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
@@ -42,8 +44,17 @@ void BACnetStackNotificationForwarder::Offer(const EventNotificationOffer& offer
     if (WantsNotification(recipient, toState, offer.now, offer.utcOffset)) Queue(offer, recipient);
   }
   for (const BACnetEventNotificationSubscription& subscription : subscriptions_) {
-    Queue(offer, {subscription.GetRecipient(), subscription.GetProcessIdentifier(),
-                  subscription.GetIssueConfirmedNotifications()});
+    // The subscriber's recipient is copied into a target of its own, which takes memory too.
+    std::optional<BACnetDestination> target;
+    if (TryAllocate([&] {
+          target.emplace(subscription.GetRecipient(), subscription.GetProcessIdentifier(),
+                         subscription.GetIssueConfirmedNotifications());
+        })) {
+      Queue(offer, *target);
+      continue;
+    }
+    offer.site.Error("Out of memory when queueing a notification to forward");
+    ++droppedCount_;
   }
 }
 

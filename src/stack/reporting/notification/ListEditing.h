@@ -5,6 +5,7 @@
 
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/RemoveListEntries.h"
+#include "stack/types/AssignWhole.h"
 
 // Reading, replacing and shortening the lists of recipients. A refusal leaves the list as it was.
 namespace QVRBACnetStack::ListEditing {
@@ -43,7 +44,7 @@ PropertyResult Replace(const PropertyWrite& write, std::vector<Entry>& entries, 
   for (size_t position = 0; position < write.value.GetSize(); ++position) {
     const Entry* entry = write.value.GetAs<Entry>(position);
     if (!entry) return write.Refuse(ErrorCode::invalidDataType);
-    if (!TryAllocate([&] { written.push_back(*entry); })) {
+    if (!AppendWhole(written, *entry)) {
       return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
                    "out of memory cloning %s offset=[%zu]", names.element, position);
     }

@@ -1,6 +1,7 @@
 #include "stack/types/access/BACnetCredentialAuthenticationFactor.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -17,5 +18,14 @@ constinit const Schema BACnetCredentialAuthenticationFactor::kSchema{
         Context<&BACnetCredentialAuthenticationFactor::authenticationFactor_>(1, "AuthenticationFactor",
                                                                               "Failed to decode authentication-factor"),
     }};
+
+BACnetCredentialAuthenticationFactor& BACnetCredentialAuthenticationFactor::operator=(
+    const BACnetCredentialAuthenticationFactor& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    disable_ = other.disable_;
+    authenticationFactor_ = other.authenticationFactor_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -9,6 +9,15 @@ class BACnetCredentialAuthenticationFactor : public Constructed<BACnetCredential
  public:
   static const Schema kSchema;
 
+  BACnetCredentialAuthenticationFactor() = default;
+  // A factor that memory cannot hold leaves the copy reset and invalid.
+  BACnetCredentialAuthenticationFactor(const BACnetCredentialAuthenticationFactor& other) : Constructed() {
+    *this = other;
+  }
+  BACnetCredentialAuthenticationFactor& operator=(const BACnetCredentialAuthenticationFactor& other);
+  BACnetCredentialAuthenticationFactor(BACnetCredentialAuthenticationFactor&&) = default;
+  BACnetCredentialAuthenticationFactor& operator=(BACnetCredentialAuthenticationFactor&&) = default;
+
   AccessAuthenticationFactorDisable GetDisable() const { return disable_.Get(); }
   const BACnetAuthenticationFactor& GetAuthenticationFactor() const { return authenticationFactor_; }
 

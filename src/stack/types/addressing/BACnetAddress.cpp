@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetAddress.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -25,6 +26,14 @@ bool BACnetAddress::SetAddress(uint16_t networkNumber, Octets macAddress) {
   networkNumber_.SetValue(networkNumber);
   if (macAddress.size() > kMaxMacAddressLength || !macAddress_.SetValue(macAddress)) return MarkInvalid();
   return MarkValid();
+}
+
+BACnetAddress& BACnetAddress::operator=(const BACnetAddress& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    networkNumber_ = other.networkNumber_;
+    macAddress_ = other.macAddress_;
+  });
 }
 
 }  // namespace QVRBACnetStack

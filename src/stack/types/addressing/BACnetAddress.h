@@ -13,6 +13,11 @@ class BACnetAddress : public Constructed<BACnetAddress> {
   static constexpr size_t kMaxMacAddressLength = 255;
 
   BACnetAddress() = default;
+  // A MAC address that memory cannot hold leaves the copy reset and invalid.
+  BACnetAddress(const BACnetAddress& other) : Constructed() { *this = other; }
+  BACnetAddress& operator=(const BACnetAddress& other);
+  BACnetAddress(BACnetAddress&&) = default;
+  BACnetAddress& operator=(BACnetAddress&&) = default;
   BACnetAddress(uint16_t networkNumber, Octets macAddress);
 
   bool SetAddress(uint16_t networkNumber, Octets macAddress);

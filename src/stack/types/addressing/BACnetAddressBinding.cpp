@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetAddressBinding.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/references/IdentifierMembers.h"
 
 namespace QVRBACnetStack {
@@ -30,6 +31,14 @@ bool BACnetAddressBinding::SetAddressBinding(uint32_t deviceInstance, uint16_t n
   }
   if (!deviceAddress_.SetAddress(networkNumber, macAddress)) return Log().Error("Failed to set the address");
   return MarkValid();
+}
+
+BACnetAddressBinding& BACnetAddressBinding::operator=(const BACnetAddressBinding& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    deviceIdentifier_ = other.deviceIdentifier_;
+    deviceAddress_ = other.deviceAddress_;
+  });
 }
 
 }  // namespace QVRBACnetStack

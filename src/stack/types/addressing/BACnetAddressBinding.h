@@ -11,6 +11,11 @@ class BACnetAddressBinding : public Constructed<BACnetAddressBinding> {
   static const Schema kSchema;
 
   BACnetAddressBinding() = default;
+  // An address that memory cannot hold leaves the copy reset and invalid.
+  BACnetAddressBinding(const BACnetAddressBinding& other) : Constructed() { *this = other; }
+  BACnetAddressBinding& operator=(const BACnetAddressBinding& other);
+  BACnetAddressBinding(BACnetAddressBinding&&) = default;
+  BACnetAddressBinding& operator=(BACnetAddressBinding&&) = default;
   BACnetAddressBinding(uint32_t deviceInstance, uint16_t networkNumber, Octets macAddress);
 
   // A refusal leaves the value invalid.

@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetDestination.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/time/BACnetDateTime.h"
 
 namespace QVRBACnetStack {
@@ -118,6 +119,19 @@ bool BACnetDestination::CheckBitCounts(FieldReader& reader) const {
         transitions_.GetBitCount(), BACnetEventTransitionBits::kBitCount);
   }
   return true;
+}
+
+BACnetDestination& BACnetDestination::operator=(const BACnetDestination& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    validDays_ = other.validDays_;
+    fromTime_ = other.fromTime_;
+    toTime_ = other.toTime_;
+    recipient_ = other.recipient_;
+    processIdentifier_ = other.processIdentifier_;
+    issueConfirmedNotifications_ = other.issueConfirmedNotifications_;
+    transitions_ = other.transitions_;
+  });
 }
 
 }  // namespace QVRBACnetStack

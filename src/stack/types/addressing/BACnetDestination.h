@@ -13,6 +13,11 @@ class BACnetDestination : public Constructed<BACnetDestination> {
   static const Schema kSchema;
 
   BACnetDestination() { BACnetDestination::Reset(); }
+  // Days, transitions or an address that memory cannot hold leave the copy reset and invalid.
+  BACnetDestination(const BACnetDestination& other) : Constructed() { *this = other; }
+  BACnetDestination& operator=(const BACnetDestination& other);
+  BACnetDestination(BACnetDestination&&) = default;
+  BACnetDestination& operator=(BACnetDestination&&) = default;
   // At all times, and of every transition.
   BACnetDestination(const BACnetRecipient& recipient, uint32_t processIdentifier, bool issueConfirmedNotifications);
 

@@ -1,6 +1,7 @@
 #include "stack/types/addressing/BACnetRecipient.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -41,6 +42,14 @@ bool BACnetRecipient::SetAddress(const BACnetAddress& address) {
 
 bool BACnetRecipient::GetElements(RenderElementList& elements) const {
   return (IsDevice() || IsAddress()) && BACnetConstructed::GetElements(elements);
+}
+
+BACnetRecipient& BACnetRecipient::operator=(const BACnetRecipient& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    device_ = other.device_;
+    address_ = other.address_;
+  });
 }
 
 }  // namespace QVRBACnetStack

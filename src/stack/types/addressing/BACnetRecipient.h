@@ -11,6 +11,11 @@ class BACnetRecipient : public Constructed<BACnetRecipient> {
   static const Schema kSchema;
 
   BACnetRecipient() = default;
+  // An address that memory cannot hold leaves the copy reset and invalid.
+  BACnetRecipient(const BACnetRecipient& other) : Constructed() { *this = other; }
+  BACnetRecipient& operator=(const BACnetRecipient& other);
+  BACnetRecipient(BACnetRecipient&&) = default;
+  BACnetRecipient& operator=(BACnetRecipient&&) = default;
   explicit BACnetRecipient(const BACnetAddress& address);
   explicit BACnetRecipient(BACnetObjectIdentifier device) { SetDevice(BACnetPrimitiveObjectIdentifier(device)); }
 

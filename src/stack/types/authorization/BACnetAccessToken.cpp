@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAccessToken.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -28,5 +29,21 @@ constinit const Schema BACnetAccessToken::kSchema{
             .AtMost(UINT8_MAX, "key-id [%u] exceeds the Unsigned8 domain"),
         Context<&BACnetAccessToken::signature_>(9, "Signature", "signature"),
     }};
+
+BACnetAccessToken& BACnetAccessToken::operator=(const BACnetAccessToken& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    issuer_ = other.issuer_;
+    issued_ = other.issued_;
+    audience_ = other.audience_;
+    notBefore_ = other.notBefore_;
+    notAfter_ = other.notAfter_;
+    client_ = other.client_;
+    constraint_ = other.constraint_;
+    scope_ = other.scope_;
+    keyId_ = other.keyId_;
+    signature_ = other.signature_;
+  });
+}
 
 }  // namespace QVRBACnetStack

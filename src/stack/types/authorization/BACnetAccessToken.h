@@ -14,6 +14,13 @@ class BACnetAccessToken : public Constructed<BACnetAccessToken> {
  public:
   static const Schema kSchema;
 
+  BACnetAccessToken() = default;
+  // A list, a scope or a signature that memory cannot hold leaves the copy reset and invalid.
+  BACnetAccessToken(const BACnetAccessToken& other) : Constructed() { *this = other; }
+  BACnetAccessToken& operator=(const BACnetAccessToken& other);
+  BACnetAccessToken(BACnetAccessToken&&) = default;
+  BACnetAccessToken& operator=(BACnetAccessToken&&) = default;
+
   // False, too, for a copy that lost a list for lack of memory.
   bool IsValid() const override { return BACnetConstructed::IsValid() && audience_.IsValid() && scope_.IsValid(); }
 

@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAuthenticationEvent.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -24,5 +25,16 @@ constinit const Schema BACnetAuthenticationEvent::kSchema{
         OptionalField(Context<&BACnetAuthenticationEvent::decisionDetails_>(4, "DecisionDetails",
                                                                             "malformed optional decisionDetails")),
     }};
+
+BACnetAuthenticationEvent& BACnetAuthenticationEvent::operator=(const BACnetAuthenticationEvent& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    peer_ = other.peer_;
+    client_ = other.client_;
+    decision_ = other.decision_;
+    decisionDetails_ = other.decisionDetails_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -13,6 +13,13 @@ class BACnetAuthenticationEvent : public Constructed<BACnetAuthenticationEvent> 
  public:
   static const Schema kSchema;
 
+  BACnetAuthenticationEvent() = default;
+  // A host name or details that memory cannot hold leave the copy reset and invalid.
+  BACnetAuthenticationEvent(const BACnetAuthenticationEvent& other) : Constructed() { *this = other; }
+  BACnetAuthenticationEvent& operator=(const BACnetAuthenticationEvent& other);
+  BACnetAuthenticationEvent(BACnetAuthenticationEvent&&) = default;
+  BACnetAuthenticationEvent& operator=(BACnetAuthenticationEvent&&) = default;
+
   const BACnetDateTime& GetTimestamp() const { return timestamp_; }
   const BACnetAuthenticationPeer& GetPeer() const { return peer_; }
   const BACnetAuthenticationClient& GetClient() const { return client_; }

@@ -1,6 +1,7 @@
 #include "stack/types/authorization/BACnetAuthenticationPeer.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -23,5 +24,16 @@ constinit const Schema BACnetAuthenticationPeer::kSchema{
             .RefuseContextTag("router is context-tagged"),
         Application<&BACnetAuthenticationPeer::hub_>("Hub", "decode hub").RefuseContextTag("hub is context-tagged"),
     }};
+
+BACnetAuthenticationPeer& BACnetAuthenticationPeer::operator=(const BACnetAuthenticationPeer& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    host_ = other.host_;
+    device_ = other.device_;
+    authAware_ = other.authAware_;
+    router_ = other.router_;
+    hub_ = other.hub_;
+  });
+}
 
 }  // namespace QVRBACnetStack

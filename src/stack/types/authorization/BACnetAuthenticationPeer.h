@@ -11,6 +11,13 @@ class BACnetAuthenticationPeer : public Constructed<BACnetAuthenticationPeer> {
  public:
   static const Schema kSchema;
 
+  BACnetAuthenticationPeer() = default;
+  // A host name that memory cannot hold leaves the copy reset and invalid.
+  BACnetAuthenticationPeer(const BACnetAuthenticationPeer& other) : Constructed() { *this = other; }
+  BACnetAuthenticationPeer& operator=(const BACnetAuthenticationPeer& other);
+  BACnetAuthenticationPeer(BACnetAuthenticationPeer&&) = default;
+  BACnetAuthenticationPeer& operator=(BACnetAuthenticationPeer&&) = default;
+
   const BACnetHostNPort& GetHost() const { return host_; }
   uint32_t GetDevice() const { return device_.GetValue(); }
   bool IsAuthAware() const { return authAware_.GetValue(); }

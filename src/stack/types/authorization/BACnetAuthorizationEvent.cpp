@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAuthorizationEvent.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -25,5 +26,17 @@ constinit const Schema BACnetAuthorizationEvent::kSchema{
         OptionalField(Context<&BACnetAuthorizationEvent::decisionDetails_>(5, "DecisionDetails",
                                                                            "malformed optional decisionDetails")),
     }};
+
+BACnetAuthorizationEvent& BACnetAuthorizationEvent::operator=(const BACnetAuthorizationEvent& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    address_ = other.address_;
+    client_ = other.client_;
+    token_ = other.token_;
+    decision_ = other.decision_;
+    decisionDetails_ = other.decisionDetails_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -13,6 +13,13 @@ class BACnetAuthorizationEvent : public Constructed<BACnetAuthorizationEvent> {
  public:
   static const Schema kSchema;
 
+  BACnetAuthorizationEvent() = default;
+  // An address, a token or details that memory cannot hold leave the copy reset and invalid.
+  BACnetAuthorizationEvent(const BACnetAuthorizationEvent& other) : Constructed() { *this = other; }
+  BACnetAuthorizationEvent& operator=(const BACnetAuthorizationEvent& other);
+  BACnetAuthorizationEvent(BACnetAuthorizationEvent&&) = default;
+  BACnetAuthorizationEvent& operator=(BACnetAuthorizationEvent&&) = default;
+
   // False, too, for a copy that lost part of its token for lack of memory.
   bool IsValid() const override { return BACnetConstructed::IsValid() && (!token_ || token_->IsValid()); }
 

@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAuthorizationScope.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -36,6 +37,14 @@ bool BACnetAuthorizationScope::CheckTrailingTag(FieldReader& reader) const {
 bool BACnetAuthorizationScope::ReadExtended(FieldReader& reader) {
   const bool isAnnounced = reader.IsNextField(kExtendedTag) || reader.IsNextClosing(kExtendedTag);
   return !isAnnounced || reader.Read(extended_, kExtendedTag);
+}
+
+BACnetAuthorizationScope& BACnetAuthorizationScope::operator=(const BACnetAuthorizationScope& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    standard_ = other.standard_;
+    extended_ = other.extended_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -12,6 +12,13 @@ class BACnetAuthorizationScope : public Constructed<BACnetAuthorizationScope> {
  public:
   static const Schema kSchema;
 
+  BACnetAuthorizationScope() = default;
+  // Bits or names that memory cannot hold leave the copy reset and invalid.
+  BACnetAuthorizationScope(const BACnetAuthorizationScope& other) : Constructed() { *this = other; }
+  BACnetAuthorizationScope& operator=(const BACnetAuthorizationScope& other);
+  BACnetAuthorizationScope(BACnetAuthorizationScope&&) = default;
+  BACnetAuthorizationScope& operator=(BACnetAuthorizationScope&&) = default;
+
   // False, too, for a copy that lost its list for lack of memory.
   bool IsValid() const override { return BACnetConstructed::IsValid() && extended_.IsValid(); }
 

@@ -1,5 +1,6 @@
 #include "stack/types/authorization/BACnetAuthorizationServer.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/authorization/AuthorizationFields.h"
 
 namespace QVRBACnetStack {
@@ -20,5 +21,14 @@ constinit const Schema BACnetAuthorizationServer::kSchema{
         OptionalField(
             Context<&BACnetAuthorizationServer::signingKey2_>(2, "SigningKey2", "malformed optional signing-key2")),
     }};
+
+BACnetAuthorizationServer& BACnetAuthorizationServer::operator=(const BACnetAuthorizationServer& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    authServer_ = other.authServer_;
+    signingKey1_ = other.signingKey1_;
+    signingKey2_ = other.signingKey2_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -11,6 +11,13 @@ class BACnetAuthorizationServer : public Constructed<BACnetAuthorizationServer> 
  public:
   static const Schema kSchema;
 
+  BACnetAuthorizationServer() = default;
+  // A signing key that memory cannot hold leaves the copy reset and invalid.
+  BACnetAuthorizationServer(const BACnetAuthorizationServer& other) : Constructed() { *this = other; }
+  BACnetAuthorizationServer& operator=(const BACnetAuthorizationServer& other);
+  BACnetAuthorizationServer(BACnetAuthorizationServer&&) = default;
+  BACnetAuthorizationServer& operator=(BACnetAuthorizationServer&&) = default;
+
   uint32_t GetAuthServer() const { return authServer_.GetValue(); }
   // An absent key is invalid.
   const BACnetPrimitiveOctSTRING& GetSigningKey1() const { return signingKey1_; }

@@ -1,6 +1,7 @@
 #include "stack/types/control/BACnetActionList.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/control/CommandPriority.h"
 
 namespace QVRBACnetStack {
@@ -51,5 +52,20 @@ constinit const Schema BACnetActionList::kSchema{
                                             "BACnetActionList::Encode - Failed to encode action")
             .RenderItems(),
     }};
+
+BACnetActionCommand& BACnetActionCommand::operator=(const BACnetActionCommand& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    deviceIdentifier_ = other.deviceIdentifier_;
+    objectIdentifier_ = other.objectIdentifier_;
+    propertyIdentifier_ = other.propertyIdentifier_;
+    propertyArrayIndex_ = other.propertyArrayIndex_;
+    propertyValue_ = other.propertyValue_;
+    priority_ = other.priority_;
+    postDelay_ = other.postDelay_;
+    quitOnFailure_ = other.quitOnFailure_;
+    writeSuccessful_ = other.writeSuccessful_;
+  });
+}
 
 }  // namespace QVRBACnetStack

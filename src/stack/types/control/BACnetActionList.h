@@ -16,6 +16,13 @@ class BACnetActionCommand : public Constructed<BACnetActionCommand> {
  public:
   static const Schema kSchema;
 
+  BACnetActionCommand() = default;
+  // A value that memory cannot hold leaves the copy reset and invalid.
+  BACnetActionCommand(const BACnetActionCommand& other) : Constructed() { *this = other; }
+  BACnetActionCommand& operator=(const BACnetActionCommand& other);
+  BACnetActionCommand(BACnetActionCommand&&) = default;
+  BACnetActionCommand& operator=(BACnetActionCommand&&) = default;
+
  private:
   BACnetPrimitiveObjectIdentifier deviceIdentifier_;
   BACnetPrimitiveObjectIdentifier objectIdentifier_;

@@ -55,8 +55,8 @@ bool BACnetPriorityValue::SetPriorityValueAndTakeControl(std::unique_ptr<BACnetO
     return Log().Error("invalid object datatype=[%u] for the priorityValue",
                        static_cast<unsigned>(value->GetDatatype()));
   }
-  Choose(*choice, std::move(value));
-  return MarkValid();
+  // A value that could not be made whole leaves the slot invalid, rather than valid and unable to encode it.
+  return Choose(*choice, std::move(value));
 }
 
 bool BACnetPriorityValue::GetElements(RenderElementList& elements) const {

@@ -1,6 +1,7 @@
 #include "stack/types/control/BACnetStageLimitValue.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -14,5 +15,14 @@ constinit const Schema BACnetStageLimitValue::kSchema{
         Application<&BACnetStageLimitValue::values_>("Values", "Failed to decode values"),
         Application<&BACnetStageLimitValue::deadband_>("Deadband", "Failed to decode deadband"),
     }};
+
+BACnetStageLimitValue& BACnetStageLimitValue::operator=(const BACnetStageLimitValue& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    limit_ = other.limit_;
+    values_ = other.values_;
+    deadband_ = other.deadband_;
+  });
+}
 
 }  // namespace QVRBACnetStack

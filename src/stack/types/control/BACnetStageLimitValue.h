@@ -11,6 +11,13 @@ class BACnetStageLimitValue : public Constructed<BACnetStageLimitValue> {
  public:
   static const Schema kSchema;
 
+  BACnetStageLimitValue() = default;
+  // Bits that memory cannot hold leave the copy reset and invalid.
+  BACnetStageLimitValue(const BACnetStageLimitValue& other) : Constructed() { *this = other; }
+  BACnetStageLimitValue& operator=(const BACnetStageLimitValue& other);
+  BACnetStageLimitValue(BACnetStageLimitValue&&) = default;
+  BACnetStageLimitValue& operator=(BACnetStageLimitValue&&) = default;
+
  private:
   BACnetPrimitiveREAL limit_;
   BACnetPrimitiveBitSTRING values_;

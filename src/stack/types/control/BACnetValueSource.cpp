@@ -1,6 +1,7 @@
 #include "stack/types/control/BACnetValueSource.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -39,6 +40,15 @@ bool BACnetValueSource::SetAddress(BACnetAddress address) {
   Reset();
   address_ = std::move(address);
   return MarkValid();
+}
+
+BACnetValueSource& BACnetValueSource::operator=(const BACnetValueSource& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    none_ = other.none_;
+    object_ = other.object_;
+    address_ = other.address_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -11,6 +11,13 @@ class BACnetValueSource : public Constructed<BACnetValueSource> {
  public:
   static const Schema kSchema;
 
+  BACnetValueSource() = default;
+  // An address that memory cannot hold leaves the copy reset and invalid.
+  BACnetValueSource(const BACnetValueSource& other) : Constructed() { *this = other; }
+  BACnetValueSource& operator=(const BACnetValueSource& other);
+  BACnetValueSource(BACnetValueSource&&) = default;
+  BACnetValueSource& operator=(BACnetValueSource&&) = default;
+
   bool SetNone();
   // An invalid argument changes nothing.
   bool SetObject(BACnetDeviceObjectReference object);

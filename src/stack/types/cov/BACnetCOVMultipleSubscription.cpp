@@ -1,6 +1,7 @@
 #include "stack/types/cov/BACnetCOVMultipleSubscription.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -53,5 +54,16 @@ bool BACnetCOVMultipleSubscription::InsertCovSubscriptionSpecificationAndTakeCon
 
 // The list has no say, and the three primitives are only ever set together with the recipient.
 bool BACnetCOVMultipleSubscription::UpdateValidFlag() { return recipient_.IsValid() ? MarkValid() : MarkInvalid(); }
+
+BACnetCOVMultipleSubscription& BACnetCOVMultipleSubscription::operator=(const BACnetCOVMultipleSubscription& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    recipient_ = other.recipient_;
+    issueConfirmedNotifications_ = other.issueConfirmedNotifications_;
+    timeRemaining_ = other.timeRemaining_;
+    maxNotificationDelay_ = other.maxNotificationDelay_;
+    watched_ = other.watched_;
+  });
+}
 
 }  // namespace QVRBACnetStack

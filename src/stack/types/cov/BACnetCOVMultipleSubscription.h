@@ -12,6 +12,12 @@ class BACnetCOVMultipleSubscription : public Constructed<BACnetCOVMultipleSubscr
  public:
   static const Schema kSchema;
 
+  // A recipient or references that memory cannot hold leave the copy reset and invalid.
+  BACnetCOVMultipleSubscription(const BACnetCOVMultipleSubscription& other) : Constructed() { *this = other; }
+  BACnetCOVMultipleSubscription& operator=(const BACnetCOVMultipleSubscription& other);
+  BACnetCOVMultipleSubscription(BACnetCOVMultipleSubscription&&) = default;
+  BACnetCOVMultipleSubscription& operator=(BACnetCOVMultipleSubscription&&) = default;
+
   BACnetCOVMultipleSubscription() = default;
   BACnetCOVMultipleSubscription(const BACnetRecipientProcess& recipient, bool issueConfirmedNotifications,
                                 uint32_t timeRemaining, uint32_t maxNotificationDelay);

@@ -1,6 +1,7 @@
 #include "stack/types/cov/BACnetCovSubscriptionSpecification.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -31,6 +32,15 @@ bool BACnetCovSubscriptionSpecification::InsertCovReferenceAndTakeControl(
   TagMembers();
   SetValid(monitoredObject_.IsValid());
   return true;
+}
+
+BACnetCovSubscriptionSpecification& BACnetCovSubscriptionSpecification::operator=(
+    const BACnetCovSubscriptionSpecification& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    monitoredObject_ = other.monitoredObject_;
+    references_ = other.references_;
+  });
 }
 
 }  // namespace QVRBACnetStack

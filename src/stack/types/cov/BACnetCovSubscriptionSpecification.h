@@ -13,6 +13,11 @@ class BACnetCovSubscriptionSpecification : public Constructed<BACnetCovSubscript
   static const Schema kSchema;
 
   BACnetCovSubscriptionSpecification() = default;
+  // References that memory cannot hold leave the copy reset and invalid.
+  BACnetCovSubscriptionSpecification(const BACnetCovSubscriptionSpecification& other) : Constructed() { *this = other; }
+  BACnetCovSubscriptionSpecification& operator=(const BACnetCovSubscriptionSpecification& other);
+  BACnetCovSubscriptionSpecification(BACnetCovSubscriptionSpecification&&) = default;
+  BACnetCovSubscriptionSpecification& operator=(BACnetCovSubscriptionSpecification&&) = default;
   // Stays invalid for an identifier that does not fit.
   BACnetCovSubscriptionSpecification(ObjectType type, uint32_t instance) {
     if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});

@@ -1,6 +1,7 @@
 #include "stack/types/lifts/BACnetAssignedLandingCalls.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -13,5 +14,9 @@ constinit const Schema BACnetAssignedLandingCalls::kSchema{
         Context<&BACnetAssignedLandingCalls::entries_>(0, "LandingCalls", "Failed to decode landingCalls",
                                                        "Failed to encode landing calls"),
     }};
+
+BACnetAssignedLandingCalls& BACnetAssignedLandingCalls::operator=(const BACnetAssignedLandingCalls& other) {
+  return AssignWhole(*this, other, [&] { LiftList::operator=(other); });
+}
 
 }  // namespace QVRBACnetStack

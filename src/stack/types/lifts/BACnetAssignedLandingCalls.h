@@ -10,6 +10,13 @@ class BACnetAssignedLandingCalls : public LiftList<BACnetAssignedLandingCalls, B
  public:
   static const Schema kSchema;
 
+  BACnetAssignedLandingCalls() = default;
+  // Calls that memory cannot hold leave the copy reset and invalid.
+  BACnetAssignedLandingCalls(const BACnetAssignedLandingCalls& other) : LiftList() { *this = other; }
+  BACnetAssignedLandingCalls& operator=(const BACnetAssignedLandingCalls& other);
+  BACnetAssignedLandingCalls(BACnetAssignedLandingCalls&&) = default;
+  BACnetAssignedLandingCalls& operator=(BACnetAssignedLandingCalls&&) = default;
+
   bool InsertLandingCall(std::unique_ptr<BACnetLandingCall>&& call) { return Insert(std::move(call)); }
   const BACnetSequenceOf<BACnetLandingCall>& GetLandingCalls() const { return entries_; }
 };

@@ -1,6 +1,7 @@
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -13,5 +14,9 @@ constinit const Schema BACnetLandingDoorStatus::kSchema{
         Context<&BACnetLandingDoorStatus::entries_>(0, "LandingDoors", "Failed to decode landingDoors",
                                                     "Failed to encode landing doors"),
     }};
+
+BACnetLandingDoorStatus& BACnetLandingDoorStatus::operator=(const BACnetLandingDoorStatus& other) {
+  return AssignWhole(*this, other, [&] { LiftList::operator=(other); });
+}
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,13 @@ class BACnetLandingDoorStatus : public LiftList<BACnetLandingDoorStatus, BACnetL
  public:
   static const Schema kSchema;
 
+  BACnetLandingDoorStatus() = default;
+  // Doors that memory cannot hold leave the copy reset and invalid.
+  BACnetLandingDoorStatus(const BACnetLandingDoorStatus& other) : LiftList() { *this = other; }
+  BACnetLandingDoorStatus& operator=(const BACnetLandingDoorStatus& other);
+  BACnetLandingDoorStatus(BACnetLandingDoorStatus&&) = default;
+  BACnetLandingDoorStatus& operator=(BACnetLandingDoorStatus&&) = default;
+
   bool InsertLandingDoor(std::unique_ptr<BACnetLandingDoor>&& door) { return Insert(std::move(door)); }
   const BACnetSequenceOf<BACnetLandingDoor>& GetLandingDoors() const { return entries_; }
 };

@@ -1,6 +1,7 @@
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -21,6 +22,10 @@ bool BACnetLiftCarCallList::InsertFloorNumber(std::unique_ptr<BACnetPrimitiveUIN
     return Log().Error("floor number [%u] exceeds the Unsigned8 domain", floorNumber->GetValue());
   }
   return Insert(std::move(floorNumber));
+}
+
+BACnetLiftCarCallList& BACnetLiftCarCallList::operator=(const BACnetLiftCarCallList& other) {
+  return AssignWhole(*this, other, [&] { LiftList::operator=(other); });
 }
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,13 @@ class BACnetLiftCarCallList : public LiftList<BACnetLiftCarCallList, BACnetPrimi
  public:
   static const Schema kSchema;
 
+  BACnetLiftCarCallList() = default;
+  // Floors that memory cannot hold leave the copy reset and invalid.
+  BACnetLiftCarCallList(const BACnetLiftCarCallList& other) : LiftList() { *this = other; }
+  BACnetLiftCarCallList& operator=(const BACnetLiftCarCallList& other);
+  BACnetLiftCarCallList(BACnetLiftCarCallList&&) = default;
+  BACnetLiftCarCallList& operator=(BACnetLiftCarCallList&&) = default;
+
   // Also refuses a number that is no Unsigned8.
   bool InsertFloorNumber(std::unique_ptr<BACnetPrimitiveUINT>&& floorNumber);
   const BACnetSequenceOf<BACnetPrimitiveUINT>& GetFloorNumbers() const { return entries_; }

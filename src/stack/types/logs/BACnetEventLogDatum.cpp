@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/services/events/BACnetEventNotificationRequest.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -42,6 +43,16 @@ bool BACnetEventLogDatum::SetTimeChange(float seconds) {
 
 const BACnetConfirmedEventNotificationRequest* BACnetEventLogDatum::GetNotification() const {
   return notification_.get();
+}
+
+BACnetEventLogDatum& BACnetEventLogDatum::operator=(const BACnetEventLogDatum& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    logStatus_ = other.logStatus_;
+    notification_ = other.notification_;
+    timeChange_ = other.timeChange_;
+    choice_ = other.choice_;
+  });
 }
 
 }  // namespace QVRBACnetStack

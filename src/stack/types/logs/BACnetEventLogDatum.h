@@ -14,6 +14,13 @@ class BACnetEventLogDatum : public Constructed<BACnetEventLogDatum> {
  public:
   static const Schema kSchema;
 
+  BACnetEventLogDatum() = default;
+  // A log status or a notification that memory cannot hold leaves the copy reset and invalid.
+  BACnetEventLogDatum(const BACnetEventLogDatum& other) : Constructed() { *this = other; }
+  BACnetEventLogDatum& operator=(const BACnetEventLogDatum& other);
+  BACnetEventLogDatum(BACnetEventLogDatum&&) = default;
+  BACnetEventLogDatum& operator=(BACnetEventLogDatum&&) = default;
+
   enum Choice : uint8_t { logStatus, notification, timeChange, none = 255 };
 
   // Chooses the arm, and is valid when the bit string is.

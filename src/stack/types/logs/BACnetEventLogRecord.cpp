@@ -2,6 +2,7 @@
 
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -36,6 +37,14 @@ bool BACnetEventLogRecord::SetLogDatum(const BACnetEventLogDatum& logDatum) {
   isCopied = isCopied && logDatum_.Revalidate();
   Revalidate();
   return isCopied;
+}
+
+BACnetEventLogRecord& BACnetEventLogRecord::operator=(const BACnetEventLogRecord& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    logDatum_ = other.logDatum_;
+  });
 }
 
 }  // namespace QVRBACnetStack

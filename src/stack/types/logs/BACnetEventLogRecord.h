@@ -10,6 +10,13 @@ class BACnetEventLogRecord : public Constructed<BACnetEventLogRecord> {
  public:
   static const Schema kSchema;
 
+  BACnetEventLogRecord() = default;
+  // A datum that memory cannot hold leaves the copy reset and invalid.
+  BACnetEventLogRecord(const BACnetEventLogRecord& other) : Constructed() { *this = other; }
+  BACnetEventLogRecord& operator=(const BACnetEventLogRecord& other);
+  BACnetEventLogRecord(BACnetEventLogRecord&&) = default;
+  BACnetEventLogRecord& operator=(BACnetEventLogRecord&&) = default;
+
   // An invalid timestamp is taken, and answered with false.
   bool SetTimestamp(const BACnetDateTime& timestamp);
   // An invalid datum changes nothing.

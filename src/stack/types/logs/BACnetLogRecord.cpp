@@ -1,6 +1,7 @@
 #include "stack/types/logs/BACnetLogRecord.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -47,6 +48,15 @@ bool BACnetLogRecord::SetStatusFlags(const BACnetPrimitiveBitSTRING& statusFlags
   if (!statusFlags_.SetBitString(statusFlags)) return false;
   TagMembers();
   return true;
+}
+
+BACnetLogRecord& BACnetLogRecord::operator=(const BACnetLogRecord& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    timestamp_ = other.timestamp_;
+    logDatum_ = other.logDatum_;
+    statusFlags_ = other.statusFlags_;
+  });
 }
 
 }  // namespace QVRBACnetStack

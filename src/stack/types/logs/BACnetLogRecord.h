@@ -12,6 +12,11 @@ class BACnetLogRecord : public Constructed<BACnetLogRecord> {
   static const Schema kSchema;
 
   BACnetLogRecord() = default;
+  // A datum or status flags that memory cannot hold leave the copy reset and invalid.
+  BACnetLogRecord(const BACnetLogRecord& other) : Constructed() { *this = other; }
+  BACnetLogRecord& operator=(const BACnetLogRecord& other);
+  BACnetLogRecord(BACnetLogRecord&&) = default;
+  BACnetLogRecord& operator=(BACnetLogRecord&&) = default;
   // Null status flags are none.
   BACnetLogRecord(const BACnetDateTime& timestamp, const BACnetLogDatum& logDatum,
                   const BACnetPrimitiveBitSTRING* statusFlags = nullptr);

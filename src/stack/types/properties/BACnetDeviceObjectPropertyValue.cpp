@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetDeviceObjectPropertyValue.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -26,5 +27,17 @@ constinit const Schema BACnetDeviceObjectPropertyValue::kSchema{
             .Optional(),
         Context<&BACnetDeviceObjectPropertyValue::value_>(4, "PropertyValue", "Failed to decode property-value"),
     }};
+
+BACnetDeviceObjectPropertyValue& BACnetDeviceObjectPropertyValue::operator=(
+    const BACnetDeviceObjectPropertyValue& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    deviceIdentifier_ = other.deviceIdentifier_;
+    objectIdentifier_ = other.objectIdentifier_;
+    propertyIdentifier_ = other.propertyIdentifier_;
+    propertyArrayIndex_ = other.propertyArrayIndex_;
+    value_ = other.value_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -14,6 +14,13 @@ class BACnetDeviceObjectPropertyValue : public Constructed<BACnetDeviceObjectPro
  public:
   static const Schema kSchema;
 
+  BACnetDeviceObjectPropertyValue() = default;
+  // A value that memory cannot hold leaves the copy reset and invalid.
+  BACnetDeviceObjectPropertyValue(const BACnetDeviceObjectPropertyValue& other) : Constructed() { *this = other; }
+  BACnetDeviceObjectPropertyValue& operator=(const BACnetDeviceObjectPropertyValue& other);
+  BACnetDeviceObjectPropertyValue(BACnetDeviceObjectPropertyValue&&) = default;
+  BACnetDeviceObjectPropertyValue& operator=(BACnetDeviceObjectPropertyValue&&) = default;
+
   // Null when there is none.
   const BACnetAbstractSyntaxType* GetValue() const { return value_.get(); }
 

@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetObjectPropertyValue.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/control/CommandPriority.h"
 
 namespace QVRBACnetStack {
@@ -32,5 +33,16 @@ constinit const Schema BACnetObjectPropertyValue::kSchema{
             .Within(kHighestCommandPriority, kLowestCommandPriority,
                     "priority=[%u] is out of the defined domain (1-16)"),
     }};
+
+BACnetObjectPropertyValue& BACnetObjectPropertyValue::operator=(const BACnetObjectPropertyValue& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    objectIdentifier_ = other.objectIdentifier_;
+    propertyIdentifier_ = other.propertyIdentifier_;
+    propertyArrayIndex_ = other.propertyArrayIndex_;
+    value_ = other.value_;
+    priority_ = other.priority_;
+  });
+}
 
 }  // namespace QVRBACnetStack

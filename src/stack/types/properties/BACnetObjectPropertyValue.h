@@ -14,6 +14,13 @@ class BACnetObjectPropertyValue : public Constructed<BACnetObjectPropertyValue> 
  public:
   static const Schema kSchema;
 
+  BACnetObjectPropertyValue() = default;
+  // A value that memory cannot hold leaves the copy reset and invalid.
+  BACnetObjectPropertyValue(const BACnetObjectPropertyValue& other) : Constructed() { *this = other; }
+  BACnetObjectPropertyValue& operator=(const BACnetObjectPropertyValue& other);
+  BACnetObjectPropertyValue(BACnetObjectPropertyValue&&) = default;
+  BACnetObjectPropertyValue& operator=(BACnetObjectPropertyValue&&) = default;
+
  private:
   BACnetPrimitiveObjectIdentifier objectIdentifier_;
   BACnetPropertyIdentifier propertyIdentifier_;

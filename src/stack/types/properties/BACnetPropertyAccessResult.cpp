@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetPropertyAccessResult.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -45,6 +46,18 @@ size_t BACnetPropertyAccessResult::GetMinimumMemoryCount() const {
   if (!propertyValue_) count += BACnetAbstractSyntaxType().GetMinimumMemoryCount() + kBrackets;
   if (!propertyAccessError_) count += BACnetError().GetMinimumMemoryCount() + kBrackets;
   return count;
+}
+
+BACnetPropertyAccessResult& BACnetPropertyAccessResult::operator=(const BACnetPropertyAccessResult& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    objectIdentifier_ = other.objectIdentifier_;
+    propertyIdentifier_ = other.propertyIdentifier_;
+    propertyArrayIndex_ = other.propertyArrayIndex_;
+    deviceIdentifier_ = other.deviceIdentifier_;
+    propertyValue_ = other.propertyValue_;
+    propertyAccessError_ = other.propertyAccessError_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -16,6 +16,13 @@ class BACnetPropertyAccessResult : public Constructed<BACnetPropertyAccessResult
  public:
   static const Schema kSchema;
 
+  BACnetPropertyAccessResult() = default;
+  // A value that memory cannot hold leaves the copy reset and invalid.
+  BACnetPropertyAccessResult(const BACnetPropertyAccessResult& other) : Constructed() { *this = other; }
+  BACnetPropertyAccessResult& operator=(const BACnetPropertyAccessResult& other);
+  BACnetPropertyAccessResult(BACnetPropertyAccessResult&&) = default;
+  BACnetPropertyAccessResult& operator=(BACnetPropertyAccessResult&&) = default;
+
   // Counts both outcomes, whichever is held.
   size_t GetMinimumMemoryCount() const override;
 

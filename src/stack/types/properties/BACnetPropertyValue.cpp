@@ -3,6 +3,7 @@
 #include "stack/encoding/EncodedElement.h"
 #include "stack/encoding/codec/Fields.h"
 #include "stack/profile/PropertyDatatype.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/control/CommandPriority.h"
 
 namespace QVRBACnetStack {
@@ -178,6 +179,19 @@ bool BACnetPropertyValue::ReadOutOfRangeValue(FieldReader& reader, const LogSite
   }
   valueOutOfRange_ = true;
   return true;
+}
+
+BACnetPropertyValue& BACnetPropertyValue::operator=(const BACnetPropertyValue& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    propertyIdentifier_ = other.propertyIdentifier_;
+    propertyArrayIndex_ = other.propertyArrayIndex_;
+    value_ = other.value_;
+    priority_ = other.priority_;
+    valueOutOfRange_ = other.valueOutOfRange_;
+    unsupportedCharacterSet_ = other.unsupportedCharacterSet_;
+    priorityOutOfRange_ = other.priorityOutOfRange_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -18,6 +18,11 @@ class BACnetPropertyValue : public Constructed<BACnetPropertyValue> {
   static const Schema kSchema;
 
   BACnetPropertyValue() = default;
+  // A value that memory cannot hold leaves the copy reset and invalid.
+  BACnetPropertyValue(const BACnetPropertyValue& other) : Constructed() { *this = other; }
+  BACnetPropertyValue& operator=(const BACnetPropertyValue& other);
+  BACnetPropertyValue(BACnetPropertyValue&&) = default;
+  BACnetPropertyValue& operator=(BACnetPropertyValue&&) = default;
   BACnetPropertyValue(PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value,
                       std::optional<uint32_t> arrayIndex = {}, std::optional<uint8_t> priority = {});
 

@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetReadAccessResult.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/properties/ElementwiseClone.h"
 
 namespace QVRBACnetStack {
@@ -59,6 +60,14 @@ bool BACnetReadAccessResult::WriteResults(FieldWriter& writer) const {
   if (!writer.WriteOpening(kResultsTag)) return site.Error("Failed to encode opening tag of empty listOfResults");
   if (!writer.WriteClosing(kResultsTag)) return site.Error("Failed to encode closing tag of empty listOfResults");
   return true;
+}
+
+BACnetReadAccessResult& BACnetReadAccessResult::operator=(const BACnetReadAccessResult& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    objectIdentifier_ = other.objectIdentifier_;
+    results_ = other.results_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -15,6 +15,11 @@ class BACnetReadAccessResult : public Constructed<BACnetReadAccessResult>, publi
   std::unique_ptr<BACnetObjectBase> Clone() const override;
 
   BACnetReadAccessResult() = default;
+  // Results that memory cannot hold leave the copy reset and invalid.
+  BACnetReadAccessResult(const BACnetReadAccessResult& other) : Constructed() { *this = other; }
+  BACnetReadAccessResult& operator=(const BACnetReadAccessResult& other);
+  BACnetReadAccessResult(BACnetReadAccessResult&&) = default;
+  BACnetReadAccessResult& operator=(BACnetReadAccessResult&&) = default;
   // Stays invalid for an identifier that does not fit.
   BACnetReadAccessResult(ObjectType type, uint32_t instance) {
     if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});

@@ -1,6 +1,7 @@
 #include "stack/types/properties/BACnetReadAccessSpecification.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/properties/ElementwiseClone.h"
 
 namespace QVRBACnetStack {
@@ -39,6 +40,14 @@ bool BACnetReadAccessSpecification::InsertPropertyReferenceAndTakeControl(
   TagMembers();
   SetValid(objectIdentifier_.IsValid());
   return true;
+}
+
+BACnetReadAccessSpecification& BACnetReadAccessSpecification::operator=(const BACnetReadAccessSpecification& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    objectIdentifier_ = other.objectIdentifier_;
+    references_ = other.references_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -17,6 +17,11 @@ class BACnetReadAccessSpecification : public Constructed<BACnetReadAccessSpecifi
   std::unique_ptr<BACnetObjectBase> Clone() const override;
 
   BACnetReadAccessSpecification() = default;
+  // References that memory cannot hold leave the copy reset and invalid.
+  BACnetReadAccessSpecification(const BACnetReadAccessSpecification& other) : Constructed() { *this = other; }
+  BACnetReadAccessSpecification& operator=(const BACnetReadAccessSpecification& other);
+  BACnetReadAccessSpecification(BACnetReadAccessSpecification&&) = default;
+  BACnetReadAccessSpecification& operator=(BACnetReadAccessSpecification&&) = default;
   // Stays invalid for an identifier that does not fit.
   BACnetReadAccessSpecification(ObjectType type, uint32_t instance) {
     if (BACnetObjectIdentifier::Fits(type, instance)) SetObjectIdentifier({type, instance});

@@ -1,5 +1,6 @@
 #include "stack/types/sc/BACnetSCHubConnection.h"
 
+#include "stack/types/AssignWhole.h"
 #include "stack/types/sc/ErrorStateField.h"
 
 namespace QVRBACnetStack {
@@ -45,6 +46,10 @@ bool BACnetSCHubConnection::SetError(ErrorClass errorClass, ErrorCode errorCode)
 bool BACnetSCHubConnection::SetErrorDetails(std::string_view details) {
   if (!BACnetSCConnectionStatus::SetErrorDetails(details)) return Log().Error("Failed to set errorDetails");
   return MarkValid();
+}
+
+BACnetSCHubConnection& BACnetSCHubConnection::operator=(const BACnetSCHubConnection& other) {
+  return AssignWhole(*this, other, [&] { Constructed::operator=(other); });
 }
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,11 @@ class BACnetSCHubConnection : public Constructed<BACnetSCHubConnection, BACnetSC
   static const Schema kSchema;
 
   BACnetSCHubConnection() { BACnetSCHubConnection::Reset(); }
+  // Details that memory cannot hold leave the copy reset and invalid.
+  BACnetSCHubConnection(const BACnetSCHubConnection& other) : Constructed() { *this = other; }
+  BACnetSCHubConnection& operator=(const BACnetSCHubConnection& other);
+  BACnetSCHubConnection(BACnetSCHubConnection&&) = default;
+  BACnetSCHubConnection& operator=(BACnetSCHubConnection&&) = default;
   // Valid: not connected, at unspecified times.
   void Reset() override;
 

@@ -5,6 +5,12 @@
 
 namespace QVRBACnetStack {
 
+template <auto Member>
+BACnetObjectBase* FindInErrorState(ICodable& owner) {
+  if (!static_cast<BACnetSCConnectionStatus&>(owner).IsInErrorState()) return nullptr;
+  return codec::detail::FindMember<Member>(owner);
+}
+
 // An OPTIONAL field of a connection status that is always decoded, but is absent to every other operation unless the
 // connection is in an error state.
 template <auto Member>
@@ -14,6 +20,7 @@ constexpr Field ErrorStateField(uint8_t tag, const char* renderName, const char*
     if (access == Field::Access::get && !static_cast<BACnetSCConnectionStatus&>(owner).IsInErrorState()) return nullptr;
     return Context<Member>(0, "").reach(owner, access, applicationTag);
   };
+  field.find = &FindInErrorState<Member>;
   return field;
 }
 

@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -36,5 +37,15 @@ bool BACnetDeviceAddressProxyTableEntry::SetLastIAmTime(const BACnetDateTime& ti
 }
 
 const BACnetIAmRequest* BACnetDeviceAddressProxyTableEntry::GetIAm() const { return iAm_.get(); }
+
+BACnetDeviceAddressProxyTableEntry& BACnetDeviceAddressProxyTableEntry::operator=(
+    const BACnetDeviceAddressProxyTableEntry& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    address_ = other.address_;
+    iAm_ = other.iAm_;
+    lastIAmTime_ = other.lastIAmTime_;
+  });
+}
 
 }  // namespace QVRBACnetStack

@@ -13,6 +13,13 @@ class BACnetDeviceAddressProxyTableEntry : public Constructed<BACnetDeviceAddres
  public:
   static const Schema kSchema;
 
+  BACnetDeviceAddressProxyTableEntry() = default;
+  // An address or an I-Am that memory cannot hold leaves the copy reset and invalid.
+  BACnetDeviceAddressProxyTableEntry(const BACnetDeviceAddressProxyTableEntry& other) : Constructed() { *this = other; }
+  BACnetDeviceAddressProxyTableEntry& operator=(const BACnetDeviceAddressProxyTableEntry& other);
+  BACnetDeviceAddressProxyTableEntry(BACnetDeviceAddressProxyTableEntry&&) = default;
+  BACnetDeviceAddressProxyTableEntry& operator=(BACnetDeviceAddressProxyTableEntry&&) = default;
+
   // None of these changes the entry's validity: call UpdateValid after all three.
   bool SetAddress(const BACnetAddress& address);
   bool SetIAm(const BACnetIAmRequest& iAm);

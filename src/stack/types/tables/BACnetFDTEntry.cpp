@@ -1,6 +1,7 @@
 #include "stack/types/tables/BACnetFDTEntry.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 
 namespace QVRBACnetStack {
@@ -47,6 +48,15 @@ bool BACnetFDTEntry::CheckAddressLength(FieldReader& reader) {
   return IsAddressWithPort(bacnetIpAddress_.GetValue()) ||
          Reject({reader.GetError(), Log().InClass(typeid(*this), "Decode")}, RejectReason::other,
                 "Invalid ipAddress length");
+}
+
+BACnetFDTEntry& BACnetFDTEntry::operator=(const BACnetFDTEntry& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    bacnetIpAddress_ = other.bacnetIpAddress_;
+    timeToLive_ = other.timeToLive_;
+    remainingTimeToLive_ = other.remainingTimeToLive_;
+  });
 }
 
 }  // namespace QVRBACnetStack

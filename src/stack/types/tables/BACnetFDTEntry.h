@@ -12,6 +12,11 @@ class BACnetFDTEntry : public Constructed<BACnetFDTEntry> {
   static const Schema kSchema;
 
   BACnetFDTEntry() = default;
+  // An address that memory cannot hold leaves the copy reset and invalid.
+  BACnetFDTEntry(const BACnetFDTEntry& other) : Constructed() { *this = other; }
+  BACnetFDTEntry& operator=(const BACnetFDTEntry& other);
+  BACnetFDTEntry(BACnetFDTEntry&&) = default;
+  BACnetFDTEntry& operator=(BACnetFDTEntry&&) = default;
   // The address is an IPv4 or IPv6 address followed by its port; any other length leaves the entry invalid.
   BACnetFDTEntry(Octets address, uint16_t timeToLive, uint16_t remainingTimeToLive);
 

@@ -2,6 +2,7 @@
 
 #include "stack/encoding/codec/Fields.h"
 #include "stack/encoding/codec/OptionalMembers.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -61,6 +62,16 @@ bool BACnetRouterEntry::ReportUnknownStatus(FieldReader& /*reader*/) {
             status_.GetValue());
   }
   return true;
+}
+
+BACnetRouterEntry& BACnetRouterEntry::operator=(const BACnetRouterEntry& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    networkNumber_ = other.networkNumber_;
+    macAddress_ = other.macAddress_;
+    status_ = other.status_;
+    performanceIndex_ = other.performanceIndex_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -12,6 +12,13 @@ namespace QVRBACnetStack {
 class BACnetRouterEntry : public Constructed<BACnetRouterEntry> {
  public:
   static const Schema kSchema;
+
+  BACnetRouterEntry() = default;
+  // A MAC address that memory cannot hold leaves the copy reset and invalid.
+  BACnetRouterEntry(const BACnetRouterEntry& other) : Constructed() { *this = other; }
+  BACnetRouterEntry& operator=(const BACnetRouterEntry& other);
+  BACnetRouterEntry(BACnetRouterEntry&&) = default;
+  BACnetRouterEntry& operator=(BACnetRouterEntry&&) = default;
   // The longest destination address of an NPDU.
   static constexpr size_t kMaxMacAddressLength = 7;
 

@@ -1,6 +1,7 @@
 #include "stack/types/tables/BACnetVMACEntry.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -24,6 +25,14 @@ bool BACnetVMACEntry::SetVirtualMacAddress(Octets address) {
   if (address.size() <= kMaxVirtualMacAddressLength) return virtualMacAddress_.SetValue(address);
   return Log().Error("virtual-mac-address of [%zu] octets exceeds the production's maximum of [%zu]", address.size(),
                      kMaxVirtualMacAddressLength);
+}
+
+BACnetVMACEntry& BACnetVMACEntry::operator=(const BACnetVMACEntry& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    virtualMacAddress_ = other.virtualMacAddress_;
+    nativeMacAddress_ = other.nativeMacAddress_;
+  });
 }
 
 }  // namespace QVRBACnetStack

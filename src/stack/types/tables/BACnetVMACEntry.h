@@ -11,6 +11,13 @@ class BACnetVMACEntry : public Constructed<BACnetVMACEntry> {
   static const Schema kSchema;
   static constexpr size_t kMaxVirtualMacAddressLength = 6;
 
+  BACnetVMACEntry() = default;
+  // Addresses that memory cannot hold leave the copy reset and invalid.
+  BACnetVMACEntry(const BACnetVMACEntry& other) : Constructed() { *this = other; }
+  BACnetVMACEntry& operator=(const BACnetVMACEntry& other);
+  BACnetVMACEntry(BACnetVMACEntry&&) = default;
+  BACnetVMACEntry& operator=(BACnetVMACEntry&&) = default;
+
   // Neither makes the entry valid: call MarkValid after both.
   bool SetVirtualMacAddress(Octets address);
   bool SetNativeMacAddress(Octets address) { return nativeMacAddress_.SetValue(address); }

@@ -1,6 +1,7 @@
 #include "stack/types/tables/BACnetVTSession.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -18,5 +19,14 @@ constinit const Schema BACnetVTSession::kSchema{
             .AtMost(UINT8_MAX, "remote-vt-session-id [%u] exceeds the Unsigned8 domain"),
         Application<&BACnetVTSession::remoteVtAddress_>("RemoteVtAddress").LoggedAs("remote-vt-address"),
     }};
+
+BACnetVTSession& BACnetVTSession::operator=(const BACnetVTSession& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    localVtSessionId_ = other.localVtSessionId_;
+    remoteVtSessionId_ = other.remoteVtSessionId_;
+    remoteVtAddress_ = other.remoteVtAddress_;
+  });
+}
 
 }  // namespace QVRBACnetStack

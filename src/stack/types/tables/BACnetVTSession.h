@@ -9,6 +9,13 @@ class BACnetVTSession : public Constructed<BACnetVTSession> {
  public:
   static const Schema kSchema;
 
+  BACnetVTSession() = default;
+  // An address that memory cannot hold leaves the copy reset and invalid.
+  BACnetVTSession(const BACnetVTSession& other) : Constructed() { *this = other; }
+  BACnetVTSession& operator=(const BACnetVTSession& other);
+  BACnetVTSession(BACnetVTSession&&) = default;
+  BACnetVTSession& operator=(BACnetVTSession&&) = default;
+
  private:
   BACnetPrimitiveUINT localVtSessionId_;
   BACnetPrimitiveUINT remoteVtSessionId_;

@@ -1,6 +1,7 @@
 #include "stack/types/time/BACnetCalendarEntry.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -40,6 +41,16 @@ bool BACnetCalendarEntry::SetWeekNDay(uint8_t month, uint8_t weekOfMonth, uint8_
   weekNDay_ = std::move(weekNDay);
   choice_ = static_cast<uint8_t>(Choice::weekNDay);
   return MarkValid();
+}
+
+BACnetCalendarEntry& BACnetCalendarEntry::operator=(const BACnetCalendarEntry& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    date_ = other.date_;
+    dateRange_ = other.dateRange_;
+    weekNDay_ = other.weekNDay_;
+    choice_ = other.choice_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -10,6 +10,13 @@ class BACnetCalendarEntry : public Constructed<BACnetCalendarEntry> {
  public:
   static const Schema kSchema;
 
+  BACnetCalendarEntry() = default;
+  // A week-and-day that memory cannot hold leaves the copy reset and invalid.
+  BACnetCalendarEntry(const BACnetCalendarEntry& other) : Constructed() { *this = other; }
+  BACnetCalendarEntry& operator=(const BACnetCalendarEntry& other);
+  BACnetCalendarEntry(BACnetCalendarEntry&&) = default;
+  BACnetCalendarEntry& operator=(BACnetCalendarEntry&&) = default;
+
   // The arms by their tag numbers.
   enum class Choice : uint8_t { date, dateRange, weekNDay, none = 255 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -87,6 +88,16 @@ bool BACnetSpecialEvent::InsertTimeValueAndTakeControl(std::unique_ptr<BACnetTim
 void BACnetSpecialEvent::UpdateValidFlag() {
   TagMembers();
   SetValid(HasRequiredFields(kPeriod, *this) && IsEventPriority(GetEventPriority()));
+}
+
+BACnetSpecialEvent& BACnetSpecialEvent::operator=(const BACnetSpecialEvent& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    calendarEntry_ = other.calendarEntry_;
+    calendarReference_ = other.calendarReference_;
+    listOfTimeValues_ = other.listOfTimeValues_;
+    eventPriority_ = other.eventPriority_;
+  });
 }
 
 }  // namespace QVRBACnetStack

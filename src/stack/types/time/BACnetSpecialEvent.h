@@ -18,6 +18,13 @@ class BACnetSpecialEvent : public Constructed<BACnetSpecialEvent> {
   static constexpr uint32_t kHighestPriority = 1;
   static constexpr uint32_t kLowestPriority = 16;
 
+  BACnetSpecialEvent() = default;
+  // A calendar entry or times that memory cannot hold leave the copy reset and invalid.
+  BACnetSpecialEvent(const BACnetSpecialEvent& other) : Constructed() { *this = other; }
+  BACnetSpecialEvent& operator=(const BACnetSpecialEvent& other);
+  BACnetSpecialEvent(BACnetSpecialEvent&&) = default;
+  BACnetSpecialEvent& operator=(BACnetSpecialEvent&&) = default;
+
   // Each takes the place of the other. A refusal leaves the event invalid.
   bool SetCalendarEntry(const BACnetCalendarEntry& entry);
   bool SetCalendarReference(ObjectType type, uint32_t instance);

@@ -211,7 +211,9 @@ void BACnetSCHubConnector::AddRoute(uint16_t network, const BACnetSCVmac& router
   }
   // Added before the oldest makes room, so that memory that runs out loses no route.
   if (!TryAllocate([&] { routes_.push_back({network, router}); })) {
-    Log().Error("Out of memory learning the route to network=[%u]; its frames go to the hub", network);
+    Log()
+        .Named("QVRBACnetStack::BACnetSCHubConnector::LearnRoutes")
+        .Error("Out of memory learning the route to network=[%u]; its frames go to the hub", network);
     return;
   }
   if (routes_.size() > kMaxRoutes) routes_.erase(routes_.begin());

@@ -1,6 +1,7 @@
 #include "stack/datalink/sc/connector/BACnetSCWebsocket.h"
 
 #include "stack/datalink/sc/messages/NodeMessages.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/log/BACnetStackLog.h"
 
 namespace QVRBACnetStack {
@@ -12,7 +13,7 @@ bool BACnetSCWebsocket::SetWebsocketUri(std::string_view text) {
     return Log().Error("WebsocketUri length=[%zu] exceeds BACNET_SC_MAX_URI_LENGTH=[%u]", text.size(),
                        BACNET_SC_MAX_URI_LENGTH);
   }
-  uri = text;
+  if (!TryAllocate([&] { uri = text; })) return Log().Error("Out of memory storing the websocketUri");
   return true;
 }
 

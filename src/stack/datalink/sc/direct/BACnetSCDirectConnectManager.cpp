@@ -49,7 +49,7 @@ SCConnectionRecord BACnetSCDirectConnectManager::DescribeInitiatedConnection() c
 
 void BACnetSCDirectConnectManager::StopInitiator(ResetKind kind) {
   const ReportingScope scope;
-  const std::string uri = initiator_.uri;
+  const SCUriCopy uri(initiator_.uri);
   const bool isOpen = initiator_.connection.status != BACnetSCWebsocketStatus::idle;
   SendDisconnectRequestToInitiatedDirectConnection();
   RecordInitiatedConnectionStatus(std::nullopt);
@@ -78,7 +78,7 @@ void BACnetSCDirectConnectManager::RecordInitiatedConnectionStatus(std::optional
 
 void BACnetSCDirectConnectManager::ResetInitiator(ResetKind kind) {
   const ReportingScope scope;
-  const std::string uri = initiator_.uri;
+  const SCUriCopy uri(initiator_.uri);
   const BACnetSCWebsocket::Connection previous = initiator_.connection;
   exchange_ = {};
   if (kind == ResetKind::full) {

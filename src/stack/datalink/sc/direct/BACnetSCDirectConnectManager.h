@@ -156,7 +156,8 @@ class BACnetSCDirectConnectManager {
   bool RefuseDuplicateVmac(const Received& received);
   void ReplaceAcceptedConnection(const SCNodeDescription& successor);
   void CloseAcceptedSocket(std::string_view connectionString);
-  void ReleaseAcceptedConnection(std::optional<SCConnectionError> error);
+  // A record that memory cannot keep is told of as the caller's line.
+  void ReleaseAcceptedConnection(std::optional<SCConnectionError> error, const LogSite& site = {});
 
   // Connected, and its state machine has caught up with that.
   bool IsInitiatorEstablished() const;

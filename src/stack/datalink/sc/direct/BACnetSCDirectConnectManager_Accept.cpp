@@ -152,14 +152,15 @@ void BACnetSCDirectConnectManager::CloseAcceptedSocket(std::string_view connecti
               static_cast<int>(connectionString.size()), connectionString.data());
 }
 
-void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCConnectionError> error) {
+void BACnetSCDirectConnectManager::ReleaseAcceptedConnection(std::optional<SCConnectionError> error,
+                                                             const LogSite& site) {
   if (!accepted_) return;
   SCConnectionRecord record = accepted_->ToRecord();
   record.End(link_->GetLocalTime(), std::move(error));
   accepted_.reset();
   // The connection is let go of also when its record cannot be kept.
   if (!TryAllocate([&] { AddToHistory(std::move(record)); })) {
-    Log().Error("Out of memory keeping the record of a closed connection");
+    site.Error("Out of memory keeping the record of a closed connection");
   }
 }
 

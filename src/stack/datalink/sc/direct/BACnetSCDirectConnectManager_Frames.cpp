@@ -2,6 +2,7 @@
 
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/BACnetSCBVLLValidator.h"
+#include "stack/encoding/Allocation.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -200,7 +201,10 @@ void BACnetSCDirectConnectManager::ProcessConnectAccept(const BACnetSCConnectMes
   }
   initiator_.SetConnectionProperties(accept.GetNode());
   initiatorConnectTime_ = link_->GetLocalTime();
-  history_.RemovePeer(DescribeInitiatedConnection());
+  // Without memory for the whole record, the peer's records go by its UUID alone.
+  if (!TryAllocate([&] { history_.RemovePeer(DescribeInitiatedConnection()); })) {
+    history_.RemovePeer({.peerUuid = initiator_.peer.uuid});
+  }
 }
 
 void BACnetSCDirectConnectManager::ProcessDisconnectAck(uint16_t messageId) {

@@ -269,7 +269,7 @@ void BACnetSCDirectConnectManager::EndInitiatorAttemptOnWebsocketLoss(const char
 void BACnetSCDirectConnectManager::EndInitiatorAttempt(Ending ending, std::optional<SCConnectionError> error) {
   const ReportingScope scope;
   const bool wasClosing = std::exchange(closingInitiator_, true);
-  const std::string uri = initiator_.uri;
+  const SCUriCopy uri(initiator_.uri);
   const bool isOpen = ending != Ending::websocketLost && initiator_.connection.status != Status::idle;
   RecordInitiatedConnectionStatus(std::move(error));
   ResetInitiator(ResetKind::partial);

@@ -168,7 +168,7 @@ bool TrackedNetworkPort::Sync() {
     return device->FindState(PortObjectOf(*link_)) || Here().Error("tracked BACnet/SC Network Port does not exist");
   }
 
-  if (!port->HasListSource()) Attach(*port);
+  if (!port->HasListSource() && !Attach(*port)) return false;
   if (port->IsHealthTimestampUnspecified()) port->SetHealthTimestampIfUnspecified(link_->GetLocalTime());
   if (port->TakeDirectConnectEnableChanged()) TakeOverDirectConnectEnables(*port);
   if (!port->GetChangesPending() && !WriteConfiguration(*port)) return false;
@@ -181,23 +181,24 @@ bool TrackedNetworkPort::Sync() {
   return true;
 }
 
-void TrackedNetworkPort::Attach(Port& port) {
+bool TrackedNetworkPort::Attach(Port& port) {
   writtenSettings_.reset();
   writtenRevision_.reset();
   // The hub function's list, which may hold thousands of peers, changes only with the connection revision: it is
   // built again only after that has moved, and the port keeps what it encodes to until then.
-  port.SetListSource([&link = *link_, &port, builtRevision = std::optional<uint64_t>()](PropertyId list) mutable {
-    if (list == PropertyId::scHubFunctionConnectionStatus) {
-      const uint64_t revision = link.GetConnectionRevision();
-      if (builtRevision == revision) return;
-      port.SetSCHubFunctionConnectionStatus(BuildHubFunctionConnectionStatusList(link));
-      builtRevision = revision;
-    } else if (list == PropertyId::scDirectConnectConnectionStatus) {
-      port.SetSCDirectConnectConnectionStatus(BuildDirectConnectionStatusList(link));
-    } else if (list == PropertyId::scFailedConnectionRequests) {
-      port.SetSCFailedConnectionRequests(BuildFailedConnectionRequestList(link));
-    }
-  });
+  return port.SetListSource(
+      [&link = *link_, &port, builtRevision = std::optional<uint64_t>()](PropertyId list) mutable {
+        if (list == PropertyId::scHubFunctionConnectionStatus) {
+          const uint64_t revision = link.GetConnectionRevision();
+          if (builtRevision == revision) return;
+          port.SetSCHubFunctionConnectionStatus(BuildHubFunctionConnectionStatusList(link));
+          builtRevision = revision;
+        } else if (list == PropertyId::scDirectConnectConnectionStatus) {
+          port.SetSCDirectConnectConnectionStatus(BuildDirectConnectionStatusList(link));
+        } else if (list == PropertyId::scFailedConnectionRequests) {
+          port.SetSCFailedConnectionRequests(BuildFailedConnectionRequestList(link));
+        }
+      });
 }
 
 bool TrackedNetworkPort::WriteConfiguration(Port& port) {
@@ -220,20 +221,20 @@ bool TrackedNetworkPort::WriteStatus(BACnetDBDevice& device, Port& port) {
   const AcceptRole& hubFunction = link_->GetHubFunctionRole();
   const AcceptRole& directAccept = link_->GetDirectConnectAcceptRole();
   using Here = ReportsAs<"QVRBACnetStack::BACnetDataLinkSC::SyncTrackedBACnetSCNetworkPort">;
-  port.SetSCMacAddress(link_->GetVmac());
+  if (!port.SetSCMacAddress(link_->GetVmac())) return false;
   if (!UpdatePropertyPresence(device)) return Here().Error("Out of memory");
   if (!WriteRoutingTable(device, port)) return false;
 
   port.SetSCHubFunctionEnable(hubFunction.IsEnabled());
   if (!port.SetSCHubFunctionAcceptUris(hubFunction.GetUris())) return false;
-  port.SetSCHubFunctionBinding(BindingOf(hubFunction));
+  if (!port.SetSCHubFunctionBinding(BindingOf(hubFunction))) return false;
   if (!port.SetSCDirectConnectAcceptUris(directAccept.GetUris())) return false;
-  port.SetSCDirectConnectBinding(BindingOf(directAccept));
+  if (!port.SetSCDirectConnectBinding(BindingOf(directAccept))) return false;
 
   UpdateHubConnectionStatus(primary_, connector.GetPrimaryWebsocket());
-  port.SetSCPrimaryHubConnectionStatus(ToHubConnection(primary_.record));
+  if (!port.SetSCPrimaryHubConnectionStatus(ToHubConnection(primary_.record))) return false;
   UpdateHubConnectionStatus(failover_, connector.GetFailoverWebsocket());
-  port.SetSCFailoverHubConnectionStatus(ToHubConnection(failover_.record));
+  if (!port.SetSCFailoverHubConnectionStatus(ToHubConnection(failover_.record))) return false;
   return port.SetSCHubConnectorState(connector.GetHubConnectorState());
 }
 

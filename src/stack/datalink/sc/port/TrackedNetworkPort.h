@@ -49,7 +49,8 @@ class TrackedNetworkPort {
   Port* FindPort(const BACnetDBDevice& device) const;
 
   bool Sync();
-  void Attach(Port& port);
+  // False when memory runs out for the list source.
+  bool Attach(Port& port);
   void TakeOverDirectConnectEnables(const Port& port);
   bool WriteConfiguration(Port& port);
   bool WriteStatus(BACnetDBDevice& device, Port& port);

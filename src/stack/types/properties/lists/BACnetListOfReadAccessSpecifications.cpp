@@ -18,8 +18,13 @@ bool BACnetListOfReadAccessSpecifications::Insert(ObjectType type, uint32_t inst
   }
   auto reference = TryMake<BACnetPropertyReference>(property, arrayIndex);
   if (!reference) return Log().Error("out of memory for creating propertyReference");
-  if (BACnetReadAccessSpecification* entry = FindEntry({type, instance}))
-    return entry->InsertPropertyReferenceAndTakeControl(std::move(reference));
+  if (BACnetReadAccessSpecification* entry = FindEntry({type, instance})) {
+    if (entry->InsertPropertyReferenceAndTakeControl(std::move(reference))) return true;
+    // The specification that could not take the reference is left invalid, and so the list that holds it: it no
+    // longer encodes.
+    SetValid(false);
+    return false;
+  }
 
   auto entry = TryMake<BACnetReadAccessSpecification>(type, instance);
   if (!entry) return Log().Error("out of memory for creating ReadAccessSpecification");

@@ -72,7 +72,8 @@ bool BACnetReadResult::SetPropertyValue(std::unique_ptr<BACnetAbstractSyntaxType
   if (!value) return Log().Error("propertyValue is NULL");
   propertyAccessError_.Reset();
   propertyValue_ = std::move(*value);
-  return true;
+  // A value that could not be copied whole, or was never whole, cannot be encoded.
+  return propertyValue_.IsValid() || MarkInvalid();
 }
 
 bool BACnetReadResult::SetProperty(PropertyId property, std::optional<uint32_t> arrayIndex) {

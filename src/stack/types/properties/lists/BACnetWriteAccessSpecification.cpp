@@ -1,6 +1,7 @@
 #include "stack/types/properties/lists/BACnetWriteAccessSpecification.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -39,6 +40,14 @@ bool BACnetWriteAccessSpecification::ReadProperties(FieldReader& reader) {
       listOfProperties_.DecodeWithObjectType(reader.GetRest(), objectIdentifier_.GetObjectType(), reader.GetError());
   if (!reader.Advance(length) && !listOfProperties_.IsValid()) return site.Error("Failed to decode listOfProperties");
   return reader.ReadClosing(kListTag) || site.Error("Error Decoding closing tag ");
+}
+
+BACnetWriteAccessSpecification& BACnetWriteAccessSpecification::operator=(const BACnetWriteAccessSpecification& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    objectIdentifier_ = other.objectIdentifier_;
+    listOfProperties_ = other.listOfProperties_;
+  });
 }
 
 }  // namespace QVRBACnetStack

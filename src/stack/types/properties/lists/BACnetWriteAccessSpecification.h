@@ -11,6 +11,11 @@ class BACnetWriteAccessSpecification : public Constructed<BACnetWriteAccessSpeci
   static const Schema kSchema;
 
   BACnetWriteAccessSpecification() = default;
+  // Property values that memory cannot hold leave the copy reset and invalid.
+  BACnetWriteAccessSpecification(const BACnetWriteAccessSpecification& other) : Constructed() { *this = other; }
+  BACnetWriteAccessSpecification& operator=(const BACnetWriteAccessSpecification& other);
+  BACnetWriteAccessSpecification(BACnetWriteAccessSpecification&&) = default;
+  BACnetWriteAccessSpecification& operator=(BACnetWriteAccessSpecification&&) = default;
   // Invalid until a property value is inserted.
   BACnetWriteAccessSpecification(ObjectType type, uint32_t instance);
 
