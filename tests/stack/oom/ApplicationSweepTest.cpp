@@ -145,6 +145,9 @@ TEST_F(OutOfMemoryOfTheApplication, TransactionsThatAPeerLeaves) {
         // The peer sends the first segment of a request, and then nothing; then a segment out of order.
         Conversing("a segmented request that stops after its first segment",
                    {"0C 05 42 00 01 0F 0C 00 80 00 01 19 1C 3E 75 21 00 61 62 63 64", "+5", "+5", "+5"}),
+        // Refused, with the first subscription that failed: the object does not exist.
+        Conversing("a SubscribeCOVPropertyMultiple of an object that does not exist",
+                   {"00 05 44 1E 09 15 19 00 29 3C 39 05 4E 0C 00 80 00 63 1E 0E 09 55 0F 1C 3F 80 00 00 29 01 1F 4F"}),
         Conversing("a segmented request whose segments come out of order",
                    {"0C 05 43 00 01 0F 0C 00 80 00 01 19 1C 3E 75 21 00 61 62 63 64",
                     "0C 05 43 02 01 65 66 67 68 69 6A", "08 05 43 01 01 6B 6C 6D 3F", "+5"}),
