@@ -367,8 +367,8 @@ std::vector<Operation> OtherPortCalls() {
             BACnetStackErrorContainer error;
             port.SetNetworkPortProperty({PropertyId::networkNumber, {}, invalid, error}).IsServed();
             using Table = PendingBroadcastDistributionTable;
-            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{Hex("01 02 03")}; }));
-            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{std::vector<uint8_t>(10), 1}; }));
+            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{Hex("01 02 03"), {}, {}}; }));
+            port.SetPendingBbmdBroadcastDistributionTable(Given([] { return Table{std::vector<uint8_t>(10), 1, {}}; }));
             port.SetPendingBbmdBroadcastDistributionTable(Given([] {
               return Table{std::vector<uint8_t>(10), {}, {"a", "b"}};
             }));

@@ -843,16 +843,17 @@ std::vector<BadInput> BadInputsOf(const Node& node) {
   for (size_t back = 1; back <= 3 && back <= size; ++back) lengths.insert(size - back);
   for (size_t step = 1; step < 6; ++step) lengths.insert(size * step / 6);
   for (const size_t length : lengths) {
-    if (length < size) inputs.push_back({Bytes(node.encoding.begin(), node.encoding.begin() + length), false, 0});
+    if (length < size)
+      inputs.push_back({Bytes(node.encoding.begin(), node.encoding.begin() + length), false, 0, 0, {}});
   }
   if (size > 0) {
     Bytes mistagged = node.encoding;
     mistagged[0] ^= 0x10;  // the next tag number, of the same class
-    inputs.push_back({std::move(mistagged), false, 0});
+    inputs.push_back({std::move(mistagged), false, 0, 0, {}});
   }
   if (!node.field.empty()) {
-    inputs.push_back({node.field, true, kFieldTag + 1});
-    inputs.push_back({Bytes(node.field.begin(), node.field.end() - 1), true, kFieldTag});
+    inputs.push_back({node.field, true, kFieldTag + 1, 0, {}});
+    inputs.push_back({Bytes(node.field.begin(), node.field.end() - 1), true, kFieldTag, 0, {}});
   }
   for (BadInput& input : inputs) {
     std::unique_ptr<BACnetObjectBase> value = node.value->Clone();
@@ -953,8 +954,9 @@ Operation BuildingARenderTree() {
             texts->fill(kLongText);
             auto node = std::make_shared<RenderableValue*>(nullptr);
             return Trial{[=] {
-                           elements->AddElement(*leaf, kLongText, 3);
-                           elements->AddElement(*leaf, "untagged");
+                           // What each addition left in the list is judged below.
+                           static_cast<void>(elements->AddElement(*leaf, kLongText, 3));
+                           static_cast<void>(elements->AddElement(*leaf, "untagged"));
                            *node = elements->AddValue(std::move((*texts)[0]), 1);
                            if (!*node) return;
                            (*node)->SetValueString(std::move((*texts)[1]));
