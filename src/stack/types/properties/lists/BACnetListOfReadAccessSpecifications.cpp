@@ -20,7 +20,7 @@ bool BACnetListOfReadAccessSpecifications::Insert(ObjectType type, uint32_t inst
   if (!reference) return Log().Error("out of memory for creating propertyReference");
   if (BACnetReadAccessSpecification* entry = FindEntry({type, instance})) {
     if (entry->InsertPropertyReferenceAndTakeControl(std::move(reference))) return true;
-    // The specification that could not take the reference is left invalid, and so the list that holds it: it no
+    // The entry that could not take the reference is left invalid, and so the list that holds it: it no
     // longer encodes.
     SetValid(false);
     return false;
