@@ -25,6 +25,9 @@
 #include "stack/reporting/faults/BACnetExtendedFaultAlgorithm.h"
 #include "stack/reporting/faults/BACnetOutOfRangeFaultAlgorithm.h"
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
+#include "stack/types/cov/BACnetCOVSubscription.h"
+#include "stack/types/cov/BACnetCovSubscriptionSpecification.h"
+#include "stack/types/cov/BACnetEventNotificationSubscription.h"
 #include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "stack/types/events/fault/FaultArms.h"
 #include "stack/types/time/BACnetDateTime.h"
@@ -283,7 +286,7 @@ TEST_F(ReportingDoorsSweep, StatesOfTheReportingObjects) {
   Sweep([&] { return operations; });
 }
 
-// COV baselines
+// COV values and baselines
 
 // A value that the baseline holds decoded, and the same value as encoded octets: telling them apart encodes one.
 struct TwoForms {
@@ -299,9 +302,27 @@ std::shared_ptr<const TwoForms> MakeTwoForms() {
   return forms;
 }
 
-TEST_F(ReportingDoorsSweep, CovBaselines) {
+// The values of COV and of a Notification Forwarder's subscriptions, set and compared by their own methods.
+void CallCovValues() {
+  BACnetCovReference reference(PropertyId::presentValue, {}, 0.5f, true);
+  reference.GetCovIncrement();
+  reference.SetCovReference(PropertyId::statusFlags, 2, std::nullopt, false);
+  BACnetCovSubscriptionSpecification specification;
+  specification.SetObjectIdentifier(kInput);
+  const BACnetCOVSubscription subscription;
+  subscription.GetCovIncrement();
+  BACnetEventNotificationSubscription entry;
+  entry.SetTimeRemaining(0);
+  entry.SetTimeRemaining(10);
+  entry.MatchesListEntry(BACnetEventNotificationSubscription());
+  entry.Reset();
+}
+
+TEST_F(ReportingDoorsSweep, CovValuesAndBaselines) {
   const auto forms = MakeTwoForms();
   const std::vector<Operation> operations = {
+      {"the values of COV and of subscriptions to notifications set and compared",
+       [] { return Trial{[] { CallCovValues(); }}; }},
       {"a baseline compared with the same value encoded",
        [forms] {
          auto baseline = std::make_shared<CovBaseline>();
