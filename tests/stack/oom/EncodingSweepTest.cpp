@@ -63,6 +63,18 @@ std::shared_ptr<BACnetAbstractSyntaxType> HoldingText(bool encoded) {
   return container;
 }
 
+// An operation whose answers, written into a copy of `blank`, are the same whatever fails.
+template <class Answers>
+Operation Answering(std::string name, const Answers& blank, std::function<void(Answers&)> answer) {
+  const auto expected = std::make_shared<Answers>(blank);
+  answer(*expected);
+  return {std::move(name), [=] {
+            auto answers = std::make_shared<Answers>(blank);
+            return Trial{[=] { answer(*answers); },
+                         [=]() -> std::string { return *answers == *expected ? "" : "answers otherwise"; }};
+          }};
+}
+
 // Texts
 
 // The type name, value text and attributes of each: with a failure, a text is what it is with none, or empty, and the
@@ -272,14 +284,7 @@ TEST_F(EncodingSweep, RefusalsWhoseLinesAreHeld) {
       });
       answers[8] = held([] { return BACnetAbstractSyntaxType().KeepObjectRange(1, 1); });
     };
-    const auto expected = std::make_shared<Answers>();
-    refuse(*expected);
-    return std::vector<Operation>{
-        {"Refusals of tags, primitives and containers", [=] {
-           auto answers = std::make_shared<Answers>();
-           return Trial{[=] { refuse(*answers); },
-                        [=]() -> std::string { return *answers == *expected ? "" : "refuses otherwise"; }};
-         }}};
+    return std::vector<Operation>{Answering<Answers>("Refusals of tags, primitives and containers", Answers(), refuse)};
   });
 }
 
@@ -378,14 +383,7 @@ TEST_F(EncodingSweep, WaysInThatTakeNoMemory) {
       node.SetValueString("short");
       answers[at++] = static_cast<int64_t>(node.GetTypeName().size() + node.GetValueString().size());
     };
-    const auto expected = std::make_shared<Answers>();
-    read(*expected);
-    return std::vector<Operation>{
-        {"Cursors, small values and readings", [=] {
-           auto answers = std::make_shared<Answers>();
-           return Trial{[=] { read(*answers); },
-                        [=]() -> std::string { return *answers == *expected ? "" : "reads otherwise"; }};
-         }}};
+    return std::vector<Operation>{Answering<Answers>("Cursors, small values and readings", Answers(), read)};
   });
 }
 
@@ -417,14 +415,8 @@ TEST_F(EncodingSweep, ReadingsOfEveryClassHeld) {
         answers[at++] = static_cast<int64_t>(container.GetNumericValue().value_or(-1));
       }
     };
-    const auto expected = std::make_shared<std::vector<int64_t>>(1 + 3 * list->GetSize());
-    read(*expected);
-    return std::vector<Operation>{
-        {"Readings of a value of each class held", [=] {
-           auto answers = std::make_shared<std::vector<int64_t>>(expected->size());
-           return Trial{[=] { read(*answers); },
-                        [=]() -> std::string { return *answers == *expected ? "" : "reads otherwise"; }};
-         }}};
+    return std::vector<Operation>{Answering<std::vector<int64_t>>("Readings of a value of each class held",
+                                                                  std::vector<int64_t>(1 + 3 * list->GetSize()), read)};
   });
 }
 
