@@ -1,8 +1,10 @@
 // The encoding's own ways in, each run once with each of its allocations failing in turn: the texts that primitives,
-// containers and hand-built nodes give of themselves, comparisons that decode texts or encode values to compare them,
-// a list that makes its elements in place, the copy of an octet buffer, and the refusals of tags and containers while
-// a decoding holds its lines back. A text is what it is with no failure, or empty; a comparison answers what it
-// answers with no failure, or that the two differ; a value is whole, or as it was.
+// containers, hand-built nodes and messages give of themselves, comparisons that decode texts or encode values to
+// compare them, a list that makes its elements in place, the copy of an octet buffer, the refusals of tags and
+// containers while a decoding holds its lines back, and the cursors, small values and readings that take no memory,
+// of a value of every class held. A text is what it is with no failure, or empty, and an attribute is whole or left
+// out; a comparison answers what it answers with no failure, or that the two differ; a value is whole, or as it was;
+// any other answer is the same as with no failure.
 
 #include <gtest/gtest.h>
 
