@@ -1,7 +1,7 @@
-// The refusals of the values of control, time, logs and access, each made while the log holds its
-// lines, as a decoding that may be tried another way holds them: the line that a refusal writes is then kept in
-// memory, and with that memory failing it is written at once. A refusal answers and leaves the value as it does with
-// no failure. Beside them, the comparisons of logged values that must encode one side to compare it with the other.
+// The refusals of the values of control, time, logs and access, each made while the log holds its lines, as a
+// decoding that may be tried another way holds them: the line that a refusal writes is then kept in memory, and with
+// that memory failing it is written at once. A refusal answers and leaves the value as it does with no failure.
+// Beside them, the comparisons of logged values that must encode one side to compare it with the other.
 
 #include <gtest/gtest.h>
 
