@@ -946,6 +946,22 @@ TEST_F(OutOfMemoryOfReporting, NotificationLists) {
                             scene->host->Advance(1);
                           }};
                         }});
+  // The Notification Class tells the device itself, whose forwarder takes what process 3 is sent.
+  operations.push_back({"Notification Forwarder: an alarm to its own device forwarded", [] {
+                          auto scene = MakeForwardingScene();
+                          {
+                            const FailingAllocator::Pause pause;
+                            EXPECT_EQ(scene->host->Write(kClassObject, PropertyId::recipientList, kOwnDevice), "ok");
+                            EXPECT_EQ(scene->host->Write(kForwarder, PropertyId::processIdentifierFilter, "21 03"),
+                                      "ok");
+                            scene->host->Run();
+                            scene->host->TakeSent();
+                          }
+                          return Trial{[scene] {
+                            Change(*scene->host, PropertyId::presentValue, 60.0f);
+                            scene->host->Advance(1);
+                          }};
+                        }});
   for (const BACnetObjectIdentifier object : {kClassObject, kForwarder}) {
     operations.push_back({"object type " + std::to_string(static_cast<unsigned>(object.GetObjectType())) +
                               " renumbered with its device, and deleted",
