@@ -73,19 +73,19 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
     std::vector<Operation> operations = {
         Stepping<BACnetSCHubConnection>(
             "the setters of a BACnetSCHubConnection",
-            StatusSteps<BACnetSCHubConnection>(
-                [](BACnetSCHubConnection& status, SCConnectionState state) { return status.SetConnectionState(state); })),
-        Stepping<BACnetSCDirectConnection>("the setters of a BACnetSCDirectConnection",
-                                           StatusSteps<BACnetSCDirectConnection>(
-                                               [](BACnetSCDirectConnection& status, SCConnectionState state) {
-                                                 return status.SetConnectionState(state);
-                                               })),
+            StatusSteps<BACnetSCHubConnection>([](BACnetSCHubConnection& status, SCConnectionState state) {
+              return status.SetConnectionState(state);
+            })),
+        Stepping<BACnetSCDirectConnection>(
+            "the setters of a BACnetSCDirectConnection",
+            StatusSteps<BACnetSCDirectConnection>([](BACnetSCDirectConnection& status, SCConnectionState state) {
+              return status.SetConnectionState(state);
+            })),
     };
     std::vector<std::function<bool(BACnetSCHubFunctionConnection&)>> hubFunction =
-        StatusSteps<BACnetSCHubFunctionConnection>(
-            [](BACnetSCHubFunctionConnection& status, SCConnectionState state) {
-              return status.SetConnectionState(state);
-            });
+        StatusSteps<BACnetSCHubFunctionConnection>([](BACnetSCHubFunctionConnection& status, SCConnectionState state) {
+          return status.SetConnectionState(state);
+        });
     hubFunction.push_back([](BACnetSCHubFunctionConnection& status) {
       status.SetAsValid();
       return true;
@@ -142,9 +142,10 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
                                                std::to_string(set.GetMaximumLengths().bvlc) + " " +
                                                std::to_string(set.GetMaximumLengths().npdu);
                                            // Refused beyond its bounds, clamped above what a frame may hold.
-                                           const std::string expected = "1010101010100101 5 300 3 60 2 600 " +
-                                                                        std::to_string(BACnetSCNodeSettings::kReceivableLengths.bvlc) + " " +
-                                                                        std::to_string(BACnetSCNodeSettings::kReceivableLengths.npdu);
+                                           const std::string expected =
+                                               "1010101010100101 5 300 3 60 2 600 " +
+                                               std::to_string(BACnetSCNodeSettings::kReceivableLengths.bvlc) + " " +
+                                               std::to_string(BACnetSCNodeSettings::kReceivableLengths.npdu);
                                            return left == expected ? std::string() : "left " + left;
                                          }};
                           }});
