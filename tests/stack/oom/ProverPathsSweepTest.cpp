@@ -13,11 +13,20 @@
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/api/BACnetInterface.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
+#include "stack/datalink/BACnetDataLinkLayer.h"
+#include "stack/datalink/ipv4/BACnetBBMD.h"
+#include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
+#include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
+#include "stack/datalink/ipv4/BACnetDataLinkIPv4.h"
 #include "stack/datalink/ipv4/BACnetIPPacket.h"
 #include "stack/datalink/ipv4/bvll/BACnetBVLL.h"
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
+#include "stack/datalink/ipv4/bvll/NpduMessages.h"
+#include "stack/datalink/ipv6/HeldFrames.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
 #include "stack/log/BACnetStackLog.h"
@@ -71,8 +80,12 @@ TEST_F(ProverPathsSweep, PropertySetsOfAnObject) {
     PropertyId special;
   };
   const BACnetObjectIdentifier deviceObject{ObjectType::device, FakeHost::kDevice};
-  const std::vector<Asked> asked = {{kValue, all},          {kValue, required},       {kValue, optional},
-                                    {deviceObject, all},    {deviceObject, optional}, {kIpPortObject, optional},
+  const std::vector<Asked> asked = {{kValue, all},
+                                    {kValue, required},
+                                    {kValue, optional},
+                                    {deviceObject, all},
+                                    {deviceObject, optional},
+                                    {kIpPortObject, optional},
                                     {kIpPortObject, required}};
   Sweep([&] {
     std::vector<Operation> operations;
@@ -92,7 +105,8 @@ TEST_F(ProverPathsSweep, PropertySetsOfAnObject) {
                                 DeviceOf(*host).GetPropertiesForSpecialIdentifier(ask.object, ask.special, *gathered);
                           },
                           [=]() -> std::string {
-                            if (*answer) return *gathered == *whole ? "" : "it answers true with a set that is not whole";
+                            if (*answer)
+                              return *gathered == *whole ? "" : "it answers true with a set that is not whole";
                             return *gathered == BACnetDBDevice::PropertySet{kAlreadyThere}
                                        ? ""
                                        : "it answers false and has changed the set";
@@ -100,31 +114,48 @@ TEST_F(ProverPathsSweep, PropertySetsOfAnObject) {
            }});
     }
     // Property_List refuses the read, with an abort, when the set cannot be gathered.
-    operations.push_back({"Property_List of an Analog Value", [] {
-                            auto host = MakeDeviceWithSettings();
-                            auto whole = std::make_shared<std::vector<uint8_t>>();
-                            {
-                              const FailingAllocator::Pause pause;
-                              BACnetAbstractSyntaxType value;
-                              BACnetStackErrorContainer error;
-                              EXPECT_TRUE(DeviceOf(*host).BuildPropertyList(kValue, {propertyList, {}, value, error})
-                                              .IsServed());
-                              *whole = EncodingOf(value);
-                            }
-                            auto value = std::make_shared<BACnetAbstractSyntaxType>();
-                            auto error = std::make_shared<BACnetStackErrorContainer>();
-                            auto result = std::make_shared<PropertyResult>(PropertyResult::declined);
-                            return Trial{[=] {
-                                           *result = DeviceOf(*host).BuildPropertyList(
-                                               kValue, {propertyList, {}, *value, *error});
-                                         },
+    operations.push_back(
+        {"Property_List of an Analog Value", [] {
+           auto host = MakeDeviceWithSettings();
+           auto whole = std::make_shared<std::vector<uint8_t>>();
+           {
+             const FailingAllocator::Pause pause;
+             BACnetAbstractSyntaxType value;
+             BACnetStackErrorContainer error;
+             EXPECT_TRUE(DeviceOf(*host).BuildPropertyList(kValue, {propertyList, {}, value, error}).IsServed());
+             *whole = EncodingOf(value);
+           }
+           auto value = std::make_shared<BACnetAbstractSyntaxType>();
+           auto error = std::make_shared<BACnetStackErrorContainer>();
+           auto result = std::make_shared<PropertyResult>(PropertyResult::declined);
+           return Trial{[=] {
+                          *result = DeviceOf(*host).BuildPropertyList(kValue, {propertyList, {}, *value, *error});
+                        },
+                        [=]() -> std::string {
+                          if (result->IsServed()) {
+                            return EncodingOf(*value) == *whole ? "" : "a Property_List not whole";
+                          }
+                          return result->IsFailed() && error->GetKind() == OutcomeKind::abort
+                                     ? ""
+                                     : "a Property_List refused without an abort";
+                        }};
+         }});
+    return operations;
+  });
+}
+
+// The process's stack made afresh: its layers, made by new, or nothing at all.
+TEST_F(ProverPathsSweep, AStackMadeAfresh) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    operations.push_back({"a BACnetInterface made", [] {
+                            auto made = std::make_shared<std::unique_ptr<BACnetInterface>>();
+                            return Trial{[=] { *made = TryMake<BACnetInterface>(); },
                                          [=]() -> std::string {
-                                           if (result->IsServed()) {
-                                             return EncodingOf(*value) == *whole ? "" : "a Property_List not whole";
-                                           }
-                                           return result->IsFailed() && error->GetKind() == OutcomeKind::abort
+                                           if (!*made) return {};
+                                           return (*made)->GetDatabase().GetDefaultDevice() == nullptr
                                                       ? ""
-                                                      : "a Property_List refused without an abort";
+                                                      : "a new stack holds a device";
                                          }};
                           }});
     return operations;
@@ -204,6 +235,19 @@ TEST_F(ProverPathsSweep, RefusalsWhileLinesAreHeld) {
          Held([&] { (void)bvll.GetForwardedNPDU(); });
          Held([&] { (void)bvll.GetDeleteForeignDeviceTableEntry(); });
        }},
+      {"a forwarded NPDU without its NPDU, a BBMD without its own entry and a frame that waited too long",
+       [](FakeHost&) {
+         BACnetBVLL bvll;
+         const uint8_t originator[] = {10, 0, 0, 7, 0xBA, 0xC0};
+         if (!bvll.SetForwardedNPDU(originator)) return;
+         Held([&] { (void)bvll.GetNPDU(); });
+         const BACnetBBMD bbmd;
+         Held([&] { (void)bbmd.GetHostBDTEntryPtr(); });
+         HeldFrames frames;
+         const uint8_t frame[] = {0x01, 0x00};
+         (void)frames.Hold(frame, Ipv6Vmac{1, 2, 3}, 0);
+         Held([&] { (void)frames.DropUnanswered(3600); });
+       }},
       {"a BVLL-Result asked for an NPDU",
        [](FakeHost&) {
          BACnetBVLL bvll;
@@ -218,17 +262,43 @@ TEST_F(ProverPathsSweep, RefusalsWhileLinesAreHeld) {
          Held([&] { (void)device.SetSystemStatus(static_cast<DeviceStatus>(99)); });
          Held([&] { (void)device.SetBackupAndRestoreState(static_cast<BackupState>(99)); });
          Held([&] { (void)device.SetDeviceCommunicationControl(static_cast<EnableDisable>(9)); });
-         Held([&] { (void)device.IsObjectTypeSupported(static_cast<ObjectType>(900)); });
+         Held([&] { (void)device.IsObjectTypeSupported(static_cast<ObjectType>(100)); });
          Held([&] { (void)device.IsConfirmedServiceSupported(static_cast<ConfirmedService>(13)); });
          Held([&] { (void)device.IsUnconfirmedServiceSupported(static_cast<UnconfirmedService>(99)); });
          Held([&] { (void)database.IsConfirmedServiceSupported(static_cast<ConfirmedService>(13)); });
          Held([&] { (void)database.IsUnconfirmedServiceSupported(static_cast<UnconfirmedService>(99)); });
          BACnetStackErrorContainer error;
-         Held([&] { (void)device.ObjectAndPropertyExists({ObjectType::analogInput, 77}, presentValue, false, false, error); });
+         Held([&] {
+           (void)device.ObjectAndPropertyExists({ObjectType::analogInput, 77}, presentValue, false, false, error);
+         });
          Held([&] { (void)device.GetObjectTypeSetting(ObjectType::trendLog); });
          if (BACnetStackObjectSetting* setting = device.GetObjectTypeSetting(ObjectType::analogValue)) {
-           Held([&] { (void)setting->SetPropertyByObjectTypeWritable(ObjectType::analogValue, notificationClass, true); });
+           Held([&] {
+             (void)setting->SetPropertyByObjectTypeWritable(ObjectType::analogValue, notificationClass, true);
+           });
          }
+       }},
+      {"addresses and masks of the wrong length, and a device or a property that is not there",
+       [](FakeHost& host) {
+         const uint8_t tooShort[] = {10, 0};
+         BACnetBVLLBDTEntry entry;
+         Held([&] { (void)entry.SetHostIpAddress(tooShort); });
+         Held([&] { (void)entry.SetDistributionMask(tooShort); });
+         Held([&] { const BACnetBVLLBDTEntry made(tooShort, tooShort); });
+         Held([&] { const BACnetBVLLFDTEntry made(tooShort, 60, 0); });
+         BACnetForwardedNPDU forwarded;
+         Held([&] { (void)forwarded.SetIpAddress(tooShort); });
+         if (BACnetDataLinkIPv4* link =
+                 host.stack.GetDataLinkLayer().GetIpv4DataLinkForNetworkPort(FakeHost::kIpPort)) {
+           Held([&] { (void)link->SetLocalAddress(tooShort); });
+           Held([&] { (void)link->SetLocalSubnetMask(tooShort); });
+         }
+         Held([&] { (void)host.stack.GetDatabase().ObjectExists(FakeHost::kDevice + 1, kValue); });
+         Held([&] { (void)DeviceOf(host).IsPropertyAnArray(kValue, PropertyId::fileSize); });
+         // A device asked to delete its own Device object keeps it.
+         const BACnetObjectIdentifier deviceObject{ObjectType::device, FakeHost::kDevice};
+         Held([&] { DeviceOf(host).DeleteObject(deviceObject); });
+         Held([&] { (void)host.stack.GetDatabase().DeleteObject(FakeHost::kDevice, deviceObject); });
        }},
       {"the business logic's refusals",
        [](FakeHost& host) {
@@ -239,7 +309,9 @@ TEST_F(ProverPathsSweep, RefusalsWhileLinesAreHeld) {
            (void)BACnetBusinessLogic::ValidateObjectAndProperty(device, {ObjectType::analogInput, 77}, presentValue,
                                                                 profile, error);
          });
-         Held([&] { (void)BACnetBusinessLogic::RefuseDeviceAddressBindingWrite(ObjectType::device, deviceAddressBinding, error); });
+         Held([&] {
+           (void)BACnetBusinessLogic::RefuseDeviceAddressBindingWrite(ObjectType::device, deviceAddressBinding, error);
+         });
          const BACnetIPPacket packet;
          Held([&] { (void)BACnetBusinessLogic::IsPacketBroadcasted(packet, BACnetNetworkParameters()); });
        }},
