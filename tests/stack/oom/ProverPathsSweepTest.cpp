@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,7 +26,9 @@
 #include "stack/datalink/ipv4/bvll/BACnetBVLL.h"
 #include "stack/datalink/ipv4/bvll/ControlMessages.h"
 #include "stack/datalink/ipv4/bvll/NpduMessages.h"
+#include "stack/datalink/ipv6/BACnetIPv6Packet.h"
 #include "stack/datalink/ipv6/HeldFrames.h"
+#include "stack/datalink/mstp/BACnetMSTPPacket.h"
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
@@ -299,6 +302,27 @@ TEST_F(ProverPathsSweep, RefusalsWhileLinesAreHeld) {
          const BACnetObjectIdentifier deviceObject{ObjectType::device, FakeHost::kDevice};
          Held([&] { DeviceOf(host).DeleteObject(deviceObject); });
          Held([&] { (void)host.stack.GetDatabase().DeleteObject(FakeHost::kDevice, deviceObject); });
+       }},
+      {"encodings into a buffer too small",
+       [](FakeHost&) {
+         std::array<uint8_t, 2> room{};
+         BACnetStackErrorContainer error;
+         BACnetBVLL bvll;
+         if (!bvll.SetOriginalUnicastNPDU(4)) return;
+         Held([&] { (void)bvll.Encode(room, error); });
+         Held([&] { (void)bvll.EncodeHeaderOfNPDU(room, 4, error); });
+         const uint8_t address[] = {10, 0, 0, 9, 0xBA, 0xC0};
+         const uint8_t mask[] = {255, 255, 255, 255};
+         const BACnetBVLLBDTEntry peer(address, mask);
+         Held([&] { (void)peer.Encode(room, error); });
+         const BACnetBVLLFDTEntry foreign(address, 60, 0);
+         Held([&] { (void)foreign.Encode(room, error); });
+         const BACnetIPPacket ipPacket;
+         Held([&] { (void)ipPacket.Encode(room, error); });
+         const BACnetIPv6Packet ipv6Packet;
+         Held([&] { (void)ipv6Packet.Encode(room, error); });
+         const BACnetMSTPPacket mstpPacket;
+         Held([&] { (void)mstpPacket.Encode(room, error); });
        }},
       {"the business logic's refusals",
        [](FakeHost& host) {
