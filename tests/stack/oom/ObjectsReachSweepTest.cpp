@@ -42,6 +42,7 @@
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetLogData.h"
@@ -904,6 +905,52 @@ TEST_F(OutOfMemoryOfObjects, AddressBindingsAndCommandHistory) {
     std::vector<Operation> operations = BindingCalls();
     for (Operation& operation : HistoryCalls()) operations.push_back(std::move(operation));
     return operations;
+  });
+}
+
+// A read of a value that the object makes afresh for its answer, holding more octets than the value keeps in place:
+// it answers what it answers with no failure, or fails with an abort for out-of-resources.
+TEST_F(OutOfMemoryOfObjects, AnswersThatHoldStorage) {
+  Sweep([] {
+    const BACnetObjectIdentifier object(ObjectType::credentialDataInput, kInstance);
+    const auto made = [object] {
+      const FailingAllocator::Pause pause;
+      std::shared_ptr<FakeHost> host = MakeDeviceWith(StateRowOf(object.GetObjectType()));
+      Downcast<BACnetStackCredentialDataInput>(host->Device().FindState(object))
+          ->SetPresentValueDirect(
+              BACnetAuthenticationFactor(AuthenticationFactorType{11}, 0, std::vector<uint8_t>(300, 0xA5)));
+      return host;
+    };
+    const auto read = [object](FakeHost& host, BACnetAbstractSyntaxType& value, BACnetStackErrorContainer& error) {
+      return host.Device().GetGeneratedPropertyValue(object, host.callbacks,
+                                                     {PropertyId::presentValue, std::nullopt, value, error});
+    };
+    const auto whole = std::make_shared<BACnetAbstractSyntaxType>();
+    {
+      const std::shared_ptr<FakeHost> host = made();
+      const FailingAllocator::Pause pause;
+      BACnetStackErrorContainer error;
+      EXPECT_TRUE(read(*host, *whole, error).IsServed());
+    }
+    return std::vector<Operation>{
+        {"a Credential Data Input's Present_Value", [=] {
+           const std::shared_ptr<FakeHost> host = made();
+           auto value = std::make_shared<BACnetAbstractSyntaxType>();
+           auto error = std::make_shared<BACnetStackErrorContainer>();
+           auto result = std::make_shared<std::optional<PropertyResult>>();
+           return Trial{
+               [=] { *result = read(*host, *value, *error); },
+               [=]() -> std::string {
+                 if (result->has_value() && (*result)->IsServed() && value->IsValid() && value->IsEqual(*whole)) {
+                   return {};
+                 }
+                 if (result->has_value() && (*result)->IsFailed() && error->IsAbort(AbortReason::outOfResources)) {
+                   return {};
+                 }
+                 return std::string(value->IsValid() ? "a valid" : "an invalid") + " answer, " +
+                        (result->has_value() && (*result)->IsServed() ? "served" : "not served");
+               }};
+         }}};
   });
 }
 
