@@ -42,6 +42,7 @@
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetLogData.h"
@@ -905,6 +906,63 @@ TEST_F(OutOfMemoryOfObjects, AddressBindingsAndCommandHistory) {
     for (Operation& operation : HistoryCalls()) operations.push_back(std::move(operation));
     return operations;
   });
+}
+
+// Reads of values that are made afresh for the answer, holding octets of their own: each answers what it answers with
+// no failure, or fails with the reason recorded.
+TEST_F(OutOfMemoryOfObjects, AnswersThatHoldStorage) {
+  struct Read {
+    std::string what;
+    BACnetObjectIdentifier object;
+    PropertyId property;
+    std::function<void(FakeHost&)> prepare;
+  };
+  const Read reads[] = {
+      {"a Credential Data Input's Present_Value",
+       {ObjectType::credentialDataInput, kInstance},
+       PropertyId::presentValue,
+       [](FakeHost& host) {
+         Downcast<BACnetStackCredentialDataInput>(host.Device().FindState({ObjectType::credentialDataInput, kInstance}))
+             ->SetPresentValueDirect(
+                 BACnetAuthenticationFactor(AuthenticationFactorType{11}, 0, std::vector<uint8_t>(300, 0xA5)));
+       }},
+      {"a Network Port's IP_DNS_Server", {ObjectType::networkPort, kInstance}, PropertyId::ipDnsServer, {}},
+  };
+  std::vector<Operation> operations;
+  for (const Read& asked : reads) {
+    const auto made = [asked] {
+      const FailingAllocator::Pause pause;
+      std::shared_ptr<FakeHost> host = MakeDeviceWith(StateRowOf(asked.object.GetObjectType()));
+      if (asked.prepare) asked.prepare(*host);
+      return host;
+    };
+    const auto read = [asked](FakeHost& host, BACnetAbstractSyntaxType& value, BACnetStackErrorContainer& error) {
+      return host.Device().GetGeneratedPropertyValue(asked.object, host.callbacks,
+                                                     {asked.property, std::nullopt, value, error});
+    };
+    const auto whole = std::make_shared<BACnetAbstractSyntaxType>();
+    {
+      const std::shared_ptr<FakeHost> host = made();
+      const FailingAllocator::Pause pause;
+      BACnetStackErrorContainer error;
+      EXPECT_TRUE(read(*host, *whole, error).IsServed()) << asked.what;
+    }
+    operations.push_back({asked.what, [=] {
+                            const std::shared_ptr<FakeHost> host = made();
+                            auto value = std::make_shared<BACnetAbstractSyntaxType>();
+                            auto error = std::make_shared<BACnetStackErrorContainer>();
+                            auto result = std::make_shared<std::optional<PropertyResult>>();
+                            return Trial{[=] { *result = read(*host, *value, *error); },
+                                         [=]() -> std::string {
+                                           const bool isServed = result->has_value() && (*result)->IsServed();
+                                           if (isServed && value->IsValid() && value->IsEqual(*whole)) return {};
+                                           if (!isServed && error->IsSet()) return {};
+                                           return std::string(value->IsValid() ? "a valid" : "an invalid") +
+                                                  " answer, " + (isServed ? "served" : "not served, nothing recorded");
+                                         }};
+                          }});
+  }
+  Sweep([&] { return operations; });
 }
 
 }  // namespace
