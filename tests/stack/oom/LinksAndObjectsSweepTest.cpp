@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
-#include "stack/database/BACnetDBDevice.h"
+#include "stack/application/client/BACnetStackRemoteFileProcedures.h"
 #include "stack/application/client/PropertyArrays.h"
+#include "stack/database/BACnetDBDevice.h"
 #include "stack/database/BACnetDatabase.h"
 #include "stack/datalink/BACnetDataLinkLayer.h"
 #include "stack/datalink/ipv6/BACnetDataLinkIPv6.h"
 #include "stack/network/BACnetNetworkLayer.h"
+#include "stack/network/BACnetPacket.h"
 #include "stack/network/router/BACnetVirtualRouter.h"
 #include "stack/objects/DABTable.h"
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
@@ -50,23 +53,12 @@ using Octets8 = std::vector<uint8_t>;
 // What a trial does, in turn: an APDU that a peer on BACnet/IP sends to the device, seconds that pass, or a call.
 using Act = std::variant<std::string, uint64_t, std::function<void(FakeHost&)>>;
 
-FakeHost::Frame FrameOf(std::string_view apdu) {
-  const bool confirmed = (Hex(apdu).front() >> 4) == 0;
-  Octets8 octets = Hex(confirmed ? "81 0A 00 00 01 04" : "81 0A 00 00 01 00");
-  const Octets8 body = Hex(apdu);
-  octets.insert(octets.end(), body.begin(), body.end());
-  octets[2] = static_cast<uint8_t>(octets.size() >> 8);
-  octets[3] = static_cast<uint8_t>(octets.size());
-  return {.octets = std::move(octets),
-          .peer = Hex(FakeHost::kPeerIpAddress),
-          .localEndpoint = Hex(FakeHost::kOwnIpAddress)};
-}
-
 void Play(FakeHost& host, const Act& act) {
   if (const auto* apdu = std::get_if<std::string>(&act)) {
     {
       const FailingAllocator::Pause pause;
-      host.Queue(FrameOf(*apdu));
+      const bool confirmed = (Hex(*apdu).front() >> 4) == 0;
+      QueueIp(host, (confirmed ? "01 04 " : "01 00 ") + *apdu);
     }
     host.Run();
   } else if (const auto* seconds = std::get_if<uint64_t>(&act)) {
@@ -189,25 +181,25 @@ TEST_F(LinksAndObjectsSweep, WhatAPeerAsksOfADevice) {
         Living("a ReadPropertyMultiple of all of the device, too large for one segment of 50 octets",
                SendingSegments(1), {}, {"02 70 01 0E 0C 02 05 EF 9E 1E 09 08 1F"}),
         Living("a DeviceCommunicationControl for a minute, which the device outlives", MakeDevice, {},
-               {"00 05 02 11 09 01 19 01", uint64_t{30},
-                std::function<void(FakeHost& host)>([](FakeHost& host) {
+               {"00 05 02 11 09 01 19 01", uint64_t{30}, std::function<void(FakeHost & host)>([](FakeHost& host) {
                   host.stack.UpdateValue(FakeHost::kDevice, {ObjectType::analogValue, 1}, PropertyId::presentValue);
                   host.Run();
                 }),
                 uint64_t{40}}),
         Living("a ReinitializeDevice through a backup and a restore", MakeDevice, {},
-               {"00 05 03 14 09 03", "00 05 04 14 09 04", "00 05 05 14 09 05", "00 05 06 14 09 06",
-                "00 05 07 14 09 05", "00 05 08 14 09 07"}),
+               {"00 05 03 14 09 03", "00 05 04 14 09 04", "00 05 05 14 09 05", "00 05 06 14 09 06", "00 05 07 14 09 05",
+                "00 05 08 14 09 07"}),
         Living("a ConfirmedEventNotification to a device that logs events", MakeDevice, {enableLog},
                {"00 05 09 02" + notification}),
         Living("a LifeSafetyOperation of every object", MakeDevice, {}, {"00 05 0A 1B 09 01 1C 00 61 62 63 29 01"}),
         Living("a LifeSafetyOperation of a Life Safety Point", MakeDeviceWithA(ObjectType::lifeSafetyPoint), {},
                {"00 05 0A 1B 09 01 1C 00 61 62 63 29 04 3C 05 40 00 01"}),
-        Living("a ConfirmedEventNotification that a Notification Forwarder passes on",
-               MakeDeviceWithA(ObjectType::notificationForwarder),
-               {"00 05 62 0F 0C 0C C0 00 01 19 66 3E 82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 0A 21 01 10 82 05 "
-                "E0 3F"},
-               {"00 05 63 02" + notification}),
+        Living(
+            "a ConfirmedEventNotification that a Notification Forwarder passes on",
+            MakeDeviceWithA(ObjectType::notificationForwarder),
+            {"00 05 62 0F 0C 0C C0 00 01 19 66 3E 82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C 02 00 00 0A 21 01 10 82 05 "
+             "E0 3F"},
+            {"00 05 63 02" + notification}),
         Living("a CreateObject and a DeleteObject", MakeDevice, {},
                {"00 05 0B 0A 0E 1C 00 80 00 05 0F", "00 05 0C 0B C4 00 80 00 05"}),
         Living("an event log that time enables", MakeDevice, {enableLog}, {uint64_t{3}}),
@@ -232,9 +224,7 @@ Act WritingElsewhere(uint32_t instance) {
 
 // Objects that a peer writes lists and special events into, and reads them back from.
 TEST_F(LinksAndObjectsSweep, ListsAndEventsOfObjects) {
-  const auto with = [](ObjectType type) {
-    return [type] { return MakeDeviceWith(StateRowOf(type)); };
-  };
+  const auto with = [](ObjectType type) { return [type] { return MakeDeviceWith(StateRowOf(type)); }; };
   // A special event of 2024-05-01 that relinquishes at noon, at priority 16.
   const std::string exception = "0E 0C 7C 05 01 03 0F 2E B4 0C 00 00 00 00 2F 39 10";
   const std::string writeException = "00 05 21 0F 0C 04 40 00 01 19 26 3E " + exception + " 3F";
@@ -255,14 +245,126 @@ TEST_F(LinksAndObjectsSweep, ListsAndEventsOfObjects) {
                 "00 05 28 0F 0C 08 C0 00 01 1A 01 1E 3E " + references + " 3F", "00 05 29 0C 0C 08 C0 00 01 1A 01 09",
                 "00 05 2A 0C 0C 08 C0 00 01 1A 01 1E", "00 05 2B 09 0C 08 C0 00 01 1A 01 09 3E 1C 08 00 00 01 3F",
                 "00 05 2C 09 0C 08 C0 00 01 1A 01 1E 3E 1C 08 00 00 02 3F"}),
-        Living("a Schedule that writes to another device", with(ObjectType::schedule), {}, {WritingElsewhere(kInstance)}),
+        Living("a Schedule that writes to another device", with(ObjectType::schedule), {},
+               {WritingElsewhere(kInstance)}),
+        // A Schedule that a peer created, to which the host gave a state.
         Living("a Schedule that writes to another device, deleted", MakeDevice,
-               {"00 05 40 0A 0E 1C 04 40 00 05 0F", WritingElsewhere(5)}, {"00 05 41 0B C4 04 40 00 05"}),
-        Living("a You-Are to a device whose Schedule writes to another device", MakeDevice,
-               {"00 05 40 0A 0E 1C 04 40 00 05 0F", WritingElsewhere(5)},
+               {"00 05 40 0A 0E 1C 04 40 00 05 0F", std::function<void(FakeHost&)>([](FakeHost& host) {
+                  EXPECT_TRUE(StateRowOf(ObjectType::schedule).add(host.Device(), 5));
+                }),
+                WritingElsewhere(5)},
+               {"00 05 41 0B C4 04 40 00 05"}),
+        Living("a You-Are to a device whose Schedule writes to another device", MakeDevice, {WritingElsewhere(1)},
                {"10 0E 21 07 75 04 00 4D 4F 44 75 04 00 53 4E 31 C4 02 00 00 0B"}),
-        Living("a Program told to load", with(ObjectType::program), {}, {"00 05 2D 0F 0C 04 00 00 01 19 5A 3E 91 01 3F"}),
+        Living("a Program told to load", with(ObjectType::program), {},
+               {"00 05 2D 0F 0C 04 00 00 01 19 5A 3E 91 01 3F"}),
     };
+  });
+}
+
+// Objects that work on their own as time passes: the logs, the lighting outputs, the doors and access points, with a
+// peer subscribed to each so that what changes is told.
+TEST_F(LinksAndObjectsSweep, ObjectsAsTimePasses) {
+  const auto subscribed = [](ObjectType type, std::string object) {
+    return [type, object] {
+      auto host = MakeDeviceWithA(type)();
+      host->stack.AddObject(FakeHost::kDevice, {ObjectType::analogValue, 1});
+      host->Serve({ObjectType::analogValue, 1}, PropertyId::presentValue, 20.0f);
+      Play(*host, "00 05 70 05 09 12 1C " + object + " 29 00 39 3C");
+      host->TakeSent();
+      return host;
+    };
+  };
+  const std::string eventLog = "06 40 00 01";
+  const std::string trendLog = "05 00 00 01";
+  const std::string lighting = "0D 80 00 01";
+  const std::string binaryLighting = "0D C0 00 01";
+  const std::string door = "07 80 00 01";
+  const std::string point = "08 40 00 01";
+  const auto write = [](const std::string& object, const std::string& property, const std::string& value) -> Act {
+    return "00 05 71 0F 0C " + object + " " + property + " 3E " + value + " 3F";
+  };
+  const Act changeValue = std::function<void(FakeHost&)>([](FakeHost& host) {
+    {
+      const FailingAllocator::Pause pause;
+      host.Serve({ObjectType::analogValue, 1}, PropertyId::presentValue, 21.0f);
+    }
+    host.stack.UpdateValue(FakeHost::kDevice, {ObjectType::analogValue, 1}, PropertyId::presentValue);
+    host.Run();
+  });
+  Sweep([&] {
+    return std::vector<Operation>{
+        Living("an Event Log enabled, which time keeps logging", subscribed(ObjectType::eventLog, eventLog), {},
+               {write(eventLog, "19 85", "11"), uint64_t{2}, write(eventLog, "19 85", "10"), uint64_t{2}}),
+        // Its Stop_Time is 12:00:05 of the day, five seconds on.
+        Living("an Event Log whose stop time passes", subscribed(ObjectType::eventLog, eventLog),
+               {write(eventLog, "19 8F", "A4 7C 05 01 03 B4 0C 00 05 00"), write(eventLog, "19 85", "11")},
+               {uint64_t{3}, uint64_t{3}, uint64_t{3}}),
+        Living("a Trend Log of a value's changes", subscribed(ObjectType::trendLog, trendLog),
+               {write(trendLog, "19 84", "0C 00 80 00 01 19 55"), write(trendLog, "19 C5", "91 01"),
+                write(trendLog, "19 85", "11")},
+               {changeValue, uint64_t{1}}),
+        Living("a Lighting Output fading", subscribed(ObjectType::lightingOutput, lighting), {},
+               {write(lighting, "1A 01 7C", "09 01 1C 42 C8 00 00 4A 07 D0"), uint64_t{1}, uint64_t{1}, uint64_t{1}}),
+        Living("a Binary Lighting Output told to warn", subscribed(ObjectType::binaryLightingOutput, binaryLighting),
+               {}, {write(binaryLighting, "19 55", "91 02"), uint64_t{1}, uint64_t{5}, uint64_t{30}}),
+        Living("an Access Door pulsed", subscribed(ObjectType::accessDoor, door), {write(door, "19 E6", "21 02")},
+               {write(door, "19 55", "91 02"), uint64_t{1}, uint64_t{1}, uint64_t{2}}),
+        Living("an Access Point that the host takes out of service", subscribed(ObjectType::accessPoint, point), {},
+               {std::function<void(FakeHost&)>([](FakeHost& host) {
+                 {
+                   const FailingAllocator::Pause pause;
+                   host.Serve({ObjectType::accessPoint, kInstance}, PropertyId::outOfService, true);
+                 }
+                 host.Advance(1);
+               })}),
+        Living("a Network Port given a network number", MakeDevice, {}, {write("0E 00 00 01", "1A 01 A9", "21 05")}),
+    };
+  });
+}
+
+// A renewal of the operational certificate of a peer's BACnet/SC port 2, whose signing request (File 2) the host has
+// been handed: the host supplies the certificate, which the procedure writes to File 1.
+TEST_F(LinksAndObjectsSweep, ACertificateSuppliedForARenewal) {
+  Sweep([] {
+    return std::vector<Operation>{
+        {"a certificate supplied for a renewal", [] {
+           auto host = std::make_shared<FakeHost>();
+           auto procedure = std::make_shared<uint32_t>();
+           {
+             const FailingAllocator::Pause pause;
+             host->AddIpDevice();
+             host->callbacks.HookRemoteFileProcedureData = [](auto&&...) {};
+             host->Run();
+             RemoteFileProcedureOrder order;
+             order.kind = RemoteFileProcedureKind::renewOperationalCertificate;
+             order.connectionString = Hex(FakeHost::kPeerIpAddress);
+             order.networkPortInstance = FakeHost::kIpPort;
+             order.remoteNetworkPort = 2;
+             *procedure = host->stack.GetRemoteFileProcedures().Start(std::move(order));
+             host->Run();
+             for (const char* answer :
+                  {"30 ii 0C 0C 0E 00 00 02 1A 01 FD 3E C4 02 80 00 02 3F",
+                   "30 ii 0C 0C 0E 00 00 02 1B 40 00 02 3E C4 02 80 00 01 3F", "30 ii 06 11 0E 31 00 62 AA BB 0F"}) {
+               const auto request = std::ranges::find_if(host->sent.rbegin(), host->sent.rend(), [](const auto& sent) {
+                 return sent.octets.size() > 8 && sent.octets[6] >> 4 == 0;
+               });
+               if (request == host->sent.rend()) break;
+               std::string apdu = answer;
+               apdu.replace(apdu.find("ii"), 2, ToHex({&request->octets[8], 1}));
+               host->TakeSent();
+               QueueIp(*host, "01 00 " + apdu);
+               host->Run();
+             }
+             host->TakeSent();
+           }
+           RunInHost(host->callbacks);
+           return Trial{[host, procedure] {
+             static const Octets8 kCertificate(600, 0xC5);
+             host->stack.GetRemoteFileProcedures().SupplyCertificate(*procedure, kCertificate);
+             host->Run();
+           }};
+         }}};
   });
 }
 
@@ -329,14 +431,59 @@ TEST_F(LinksAndObjectsSweep, SettersOfAddressesAndRecipients) {
   });
 }
 
+// A packet as a frame between the stack's own devices carries it: decoded from an NPDU, then encoded whole and into
+// each smaller room. A room that is too small, or memory that runs out, gives no octets.
+TEST_F(LinksAndObjectsSweep, PacketsEncoded) {
+  Sweep([] {
+    std::vector<Operation> operations;
+    for (const auto& [name, npdu] : std::vector<std::pair<std::string, std::string>>{
+             {"an I-Am-Router-To-Network", "01 80 01 00 28 00 32"},
+             {"an Initialize-Routing-Table-Ack", "01 80 07 02 00 28 01 02 AA BB 00 32 02 00"},
+             {"a Reject-Message-To-Network for another network", "01 A0 00 1E 01 05 FF 03 01 00 28"},
+             {"a vendor's network layer message", "01 80 80 01 04 DE AD"},
+             {"a ReadProperty", "01 04 00 05 01 0C 0C 02 05 EF 9E 19 4D"},
+             {"an APDU of no known type", "01 00 90 00"},
+         }) {
+      auto packet = std::make_shared<BACnetPacket>();
+      BACnetStackErrorContainer error;
+      packet->Decode(Hex(npdu), error);
+      Octets8 whole(1500);
+      whole.resize(packet->BACnetPacket::Encode(whole, error));
+      operations.push_back({name + ", encoded", [packet, whole] {
+                              auto encoded = std::make_shared<std::vector<Octets8>>();
+                              {
+                                const FailingAllocator::Pause pause;
+                                for (size_t size = 1; size <= whole.size() + 1; ++size) encoded->emplace_back(size);
+                              }
+                              auto used = std::make_shared<std::vector<size_t>>(encoded->size());
+                              return Trial{[packet, encoded, used] {
+                                             for (size_t index = 0; index < encoded->size(); ++index) {
+                                               BACnetStackErrorContainer error;
+                                               (*used)[index] = packet->BACnetPacket::Encode((*encoded)[index], error);
+                                             }
+                                           },
+                                           [whole, encoded, used]() -> std::string {
+                                             for (size_t index = 0; index < encoded->size(); ++index) {
+                                               const size_t length = (*used)[index];
+                                               if (length == 0) continue;
+                                               const Octets8 octets((*encoded)[index].begin(),
+                                                                    (*encoded)[index].begin() + length);
+                                               if (octets != whole) return "encodes " + ToHex(octets);
+                                             }
+                                             return {};
+                                           }};
+                            }});
+    }
+    return operations;
+  });
+}
+
 // The data link layer, as the stack makes it.
 TEST_F(LinksAndObjectsSweep, TheDataLinkLayerMade) {
   Sweep([] {
-    return std::vector<Operation>{{"the data link layer made", [] {
-                                     return Trial{[] {
-                                       std::unique_ptr<BACnetDataLinkLayer> layer = TryMake<BACnetDataLinkLayer>();
-                                     }};
-                                   }}};
+    return std::vector<Operation>{
+        {"the data link layer made",
+         [] { return Trial{[] { std::unique_ptr<BACnetDataLinkLayer> layer = TryMake<BACnetDataLinkLayer>(); }}; }}};
   });
 }
 
@@ -401,20 +548,20 @@ TEST_F(LinksAndObjectsSweep, TheDataLinkLayerAsked) {
   Sweep([&] {
     return std::vector<Operation>{
         asking("a device on BACnet/IP", MakeDevice, lookups),
-        asking("a router between BACnet/IP and MS/TP",
-               [] {
-                 auto router = std::make_shared<Router>(false);
-                 return std::shared_ptr<FakeHost>(router, &router->host);
-               },
-               lookups),
+        asking(
+            "a router between BACnet/IP and MS/TP",
+            [] {
+              auto router = std::make_shared<Router>(false);
+              return std::shared_ptr<FakeHost>(router, &router->host);
+            },
+            lookups),
         asking("Network Ports of each kind added", MakeDevice,
                [](FakeHost& host) {
                  for (const auto& [port, type] : {std::pair{4u, NetworkType::ipv4}, std::pair{5u, NetworkType::mstp},
                                                   std::pair{6u, NetworkType::ipv6}}) {
-                   host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, port, type,
-                                                                    ProtocolLevel::bacnetApplication,
-                                                                    static_cast<uint16_t>(port * 10),
-                                                                    NetworkNumberQuality::configured);
+                   host.stack.AddNetworkPortObjectWithNetworkNumber(
+                       FakeHost::kDevice, port, type, ProtocolLevel::bacnetApplication,
+                       static_cast<uint16_t>(port * 10), NetworkNumberQuality::configured);
                  }
                  host.Run();
                }),
@@ -466,8 +613,8 @@ TEST_F(LinksAndObjectsSweep, ADeviceBehindTheVirtualRouter) {
   };
   static const Octets8 kPeerAddress = Hex(FakeHost::kPeerIpAddress);
   static const SourceAddress kHostedAddress = BACnetVirtualRouter::EncodeDeviceAddress(kHosted);
-  const auto reading = std::make_shared<PropertyArrays>(ReadPropertyElement{ObjectType::device, kHosted,
-                                                                            PropertyId::objectName});
+  const auto reading =
+      std::make_shared<PropertyArrays>(ReadPropertyElement{ObjectType::device, kHosted, PropertyId::objectName});
   const Act read = std::function<void(FakeHost&)>([reading](FakeHost& host) {
     host.stack.SendReadProperty(ConfirmedService::readProperty,
                                 {kPeerAddress, FakeHost::kIpPort, 900, kHostedAddress.Get()}, *reading);
@@ -516,26 +663,31 @@ TEST_F(LinksAndObjectsSweep, AnUndecodableApduOverSecureConnect) {
 }
 
 // A proxying router between BACnet/IP and MS/TP whose MS/TP port knows a subordinate at MAC 10, and a Who-Is that a
-// station on the line sends.
+// station on the line sends, or a peer on BACnet/IP.
 TEST_F(LinksAndObjectsSweep, ASubordinateProxyAnswersAWhoIs) {
-  Sweep([] {
-    return std::vector<Operation>{{"a Who-Is on the line for a subordinate", [] {
-                                     auto router = std::make_shared<Router>(true);
-                                     {
-                                       const FailingAllocator::Pause pause;
-                                       auto* port =
-                                           router->host.Device().FindState<BACnetStackNetworkPortMSTP>(Router::kMstpPort);
-                                       port->SetAutoSubordinateDiscovery(false);
-                                       port->AddSubordinateAddressBinding({10, 0, Hex("0A")});
-                                       port->CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260),
-                                                                 router->host.now);
-                                       router->Drain();
-                                     }
-                                     return Trial{[router] {
-                                       router->Play(FromMstp{0x20, "01 00 10 08"});
-                                       router->host.Advance(1);
-                                     }};
-                                   }}};
+  const auto whoIs = [](std::string name, Step step) -> Operation {
+    return {std::move(name), [step] {
+              auto router = std::make_shared<Router>(true);
+              {
+                const FailingAllocator::Pause pause;
+                auto* port = router->host.Device().FindState<BACnetStackNetworkPortMSTP>(Router::kMstpPort);
+                port->SetAutoSubordinateDiscovery(false);
+                port->AddSubordinateAddressBinding({10, 0, Hex("0A")});
+                port->CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), router->host.now);
+                router->Drain();
+              }
+              return Trial{[router, step] {
+                router->Play(step);
+                router->host.Advance(1);
+              }};
+            }};
+  };
+  Sweep([&] {
+    return std::vector<Operation>{
+        whoIs("a Who-Is on the line for a subordinate", FromMstp{0x20, "01 00 10 08"}),
+        whoIs("a Who-Is that a peer on BACnet/IP broadcasts", FromIp{"01 20 FF FF 00 FF 10 08", true}),
+        whoIs("a Who-Is for network 30 that a peer on BACnet/IP sends", FromIp{"01 20 00 1E 00 FF 10 08"}),
+    };
   });
 }
 
