@@ -310,7 +310,11 @@ TEST_F(LinksAndObjectsSweep, ObjectsAsTimePasses) {
                {}, {write(binaryLighting, "19 55", "91 02"), uint64_t{1}, uint64_t{5}, uint64_t{30}}),
         Living("an Access Door pulsed", subscribed(ObjectType::accessDoor, door), {write(door, "19 E6", "21 02")},
                {write(door, "19 55", "91 02"), uint64_t{1}, uint64_t{1}, uint64_t{2}}),
-        Living("an Access Point that the host takes out of service", subscribed(ObjectType::accessPoint, point), {},
+        Living("an Access Point that the host takes out of service", subscribed(ObjectType::accessPoint, point),
+               {std::function<void(FakeHost&)>([](FakeHost& host) {
+                 host.Serve({ObjectType::accessPoint, kInstance}, PropertyId::outOfService, false);
+                 host.Advance(1);
+               })},
                {std::function<void(FakeHost&)>([](FakeHost& host) {
                  {
                    const FailingAllocator::Pause pause;
@@ -318,7 +322,35 @@ TEST_F(LinksAndObjectsSweep, ObjectsAsTimePasses) {
                  }
                  host.Advance(1);
                })}),
-        Living("a Network Port given a network number", MakeDevice, {}, {write("0E 00 00 01", "1A 01 A9", "21 05")}),
+        // FD_BBMD_Address hub.example:47808.
+        Living("a Network Port given a network number and a BBMD to register with",
+               [] {
+                 auto host = MakeDevice();
+                 for (const PropertyId property : {PropertyId::networkNumber, PropertyId::fdBbmdAddress}) {
+                   host->Device().SetPropertyWritable({ObjectType::networkPort, FakeHost::kIpPort}, property, true);
+                 }
+                 return host;
+               },
+               {},
+               {write("0E 00 00 01", "1A 01 A9", "21 05"),
+                write("0E 00 00 01", "1A 01 A2", "0E 2D 0C 00 68 75 62 2E 65 78 61 6D 70 6C 65 0F 1A BA C0")}),
+        // Egress_Time 2 s and Blink_Warn_Enable, the light on, then a command that warns before it acts.
+        Living("a Binary Lighting Output told to warn and then go off",
+               subscribed(ObjectType::binaryLightingOutput, binaryLighting),
+               {write(binaryLighting, "1A 01 79", "21 02"), write(binaryLighting, "1A 01 75", "11"),
+                write(binaryLighting, "19 55", "91 01")},
+               {write(binaryLighting, "19 55", "91 03"), uint64_t{1}, uint64_t{2}}),
+        Living("a Lighting Output told to warn and then relinquish", subscribed(ObjectType::lightingOutput, lighting),
+               {write(lighting, "1A 01 79", "21 02"), write(lighting, "1A 01 75", "11"),
+                write(lighting, "19 55", "44 42 48 00 00")},
+               {write(lighting, "1A 01 7C", "09 09 59 10"), uint64_t{1}, uint64_t{2}}),
+        // The peer that commanded a slot names itself its value source, an address.
+        Living("an Access Door's value source named by the writer of its slot",
+               subscribed(ObjectType::accessDoor, door), {"00 05 72 0F 0C " + door + " 19 55 3E 91 01 3F 49 08"},
+               {"00 05 73 0F 0C " + door + " 1A 01 B1 3E 2E 21 00 65 06 C0 A8 01 14 BA C0 2F 3F 49 08"}),
+        Living("a Life Safety Point's value source named by the writer of its mode",
+               subscribed(ObjectType::lifeSafetyPoint, "05 40 00 01"), {write("05 40 00 01", "19 A0", "91 01")},
+               {write("05 40 00 01", "1A 01 B1", "2E 21 00 65 06 C0 A8 01 14 BA C0 2F")}),
     };
   });
 }
@@ -586,6 +618,28 @@ TEST_F(LinksAndObjectsSweep, TheDataLinkLayerAsked) {
                  layer.SendEncodedToMstpPort(kFrame, kStation, Router::kMstpPort, false);
                  host.Run();
                }),
+        asking(
+            "a BACnet/IPv6 Network Port added again, whose link knows a peer",
+            [] {
+              auto host = MakeIpv6Device();
+              // Node 7 broadcasts a Who-Is to the BACnet/IPv6 multicast group.
+              const BIpv6Address node7{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0xBA, 0xC0};
+              const BIpv6Address group{0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBA, 0xC0, 0xBA, 0xC0};
+              host->Queue({.octets = Hex("82 02 00 0B 00 00 07 01 00 10 08"),
+                           .peer = {node7.begin(), node7.end()},
+                           .port = kIpv6Port,
+                           .broadcast = true,
+                           .localEndpoint = {group.begin(), group.end()}});
+              host->Run();
+              host->Device().DeleteObject({ObjectType::networkPort, kIpv6Port});
+              host->TakeSent();
+              return host;
+            },
+            [](FakeHost& host) {
+              host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, kIpv6Port, NetworkType::ipv6,
+                                                               ProtocolLevel::bacnetApplication, 0,
+                                                               NetworkNumberQuality::unknown);
+            }),
         asking("a device renumbered", MakeDevice,
                [](FakeHost& host) {
                  host.stack.GetDataLinkLayer().RenumberDevice(FakeHost::kDevice, 12);
