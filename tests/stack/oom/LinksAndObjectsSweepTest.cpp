@@ -619,7 +619,7 @@ TEST_F(LinksAndObjectsSweep, TheDataLinkLayerAsked) {
                  host.Run();
                }),
         asking(
-            "a BACnet/IPv6 Network Port added again, whose link knows a peer",
+            "a BACnet/IPv6 Network Port added in place of one deleted, whose link knows a peer",
             [] {
               auto host = MakeIpv6Device();
               // Node 7 broadcasts a Who-Is to the BACnet/IPv6 multicast group.
@@ -636,7 +636,7 @@ TEST_F(LinksAndObjectsSweep, TheDataLinkLayerAsked) {
               return host;
             },
             [](FakeHost& host) {
-              host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, kIpv6Port, NetworkType::ipv6,
+              host.stack.AddNetworkPortObjectWithNetworkNumber(FakeHost::kDevice, kIpv6Port + 2, NetworkType::ipv6,
                                                                ProtocolLevel::bacnetApplication, 0,
                                                                NetworkNumberQuality::unknown);
             }),
