@@ -261,6 +261,24 @@ std::shared_ptr<MSTP> MakeProxyingMstpPort() {
   return {both, &both->port};
 }
 
+// An MS/TP port on network 7 that keeps the I-Am of its subordinate before it is linked to a proxy table, which
+// therefore holds no entry of it yet.
+std::shared_ptr<MSTP> MakeMstpPortJoiningATable() {
+  struct Both {
+    BACnetStackDeviceAddressProxyTable table;
+    MSTP port{NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
+  };
+  auto both = std::make_shared<Both>();
+  const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
+  both->table.SetNetworks(networks);
+  both->port.SetProxyCapable(true);
+  both->port.SetSubordinateProxyEnable(true);
+  EXPECT_TRUE(both->port.AddSubordinateAddressBinding({10, 0, Hex("0A")}));
+  both->port.CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
+  both->port.AttachAddressProxyTable(both->table);
+  return {both, &both->port};
+}
+
 // The manual bindings of devices 10 and 13, as a peer writes them.
 BACnetAbstractSyntaxType ManualBindings() {
   BACnetAbstractSyntaxType made;
@@ -299,6 +317,8 @@ std::vector<Operation> MstpPortCalls() {
       mstp("a read of every property", ReadEvery),
       OnPort<MSTP>("MS/TP port, its cached I-Ams announced to its proxy table", MakeProxyingMstpPort,
                    [](MSTP& port) { port.AnnounceCachedIAms(200); }),
+      OnPort<MSTP>("MS/TP port, its cached I-Ams announced to a proxy table that holds none of them",
+                   MakeMstpPortJoiningATable, [](MSTP& port) { port.AnnounceCachedIAms(200); }),
       OnPort<MSTP>("MS/TP port, a subordinate's I-Am forwarded to its proxy table", MakeProxyingMstpPort,
                    [=](MSTP& port) { port.ForwardSubordinateIAm(0x0B, iAm, 200); }),
       OnPort<MSTP>("MS/TP port, manual bindings taken out", MakeMstpPortWithManualBindings,
