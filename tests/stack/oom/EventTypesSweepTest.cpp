@@ -12,14 +12,20 @@
 
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/encoding/primitives/BACnetPrimitiveCharSTRING.h"
 #include "stack/encoding/primitives/BACnetPrimitiveREAL.h"
 #include "stack/encoding/rendering/RenderElementList.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Samples.h"
 #include "stack/oom/Sweep.h"
 #include "stack/types/events/BACnetEventSummary.h"
+#include "stack/types/events/event/BACnetEventParameter.h"
+#include "stack/types/events/event/BACnetEventParameterExtended.h"
+#include "stack/types/events/fault/BACnetFaultParameter.h"
 #include "stack/types/events/fault/BACnetFaultParameterFaultOutOfRange.h"
+#include "stack/types/events/fault/FaultArms.h"
 #include "stack/types/events/notification/AnyValueArms.h"
+#include "stack/types/events/notification/BACnetNotificationParameters.h"
 #include "stack/types/events/notification/NewValueArms.h"
 #include "stack/types/properties/lists/BACnetListOfWriteAccessSpecifications.h"
 #include "support/Hex.h"
@@ -142,6 +148,35 @@ std::shared_ptr<const BACnetFaultParameterFaultOutOfRangeValue> AnOutOfRangeValu
   return value;
 }
 
+const std::string kLongText = "a text that is longer than any short string holds";
+
+// The three wrappers, each holding an arm with storage of its own.
+std::shared_ptr<const BACnetObjectBase> AnEventParameter() {
+  auto arm = std::make_unique<BACnetEventParameterExtended>();
+  auto parameter = std::make_unique<BACnetEventParameterExtendedParameter>();
+  parameter->SetPrimitiveAndTakeControl(std::make_unique<BACnetPrimitiveCharSTRING>(kLongText));
+  arm->SetVendorId(7);
+  arm->SetExtendedEventType(3);
+  arm->InsertParameterAndTakeControl(std::move(parameter));
+  auto wrapper = std::make_shared<BACnetEventParameter>();
+  wrapper->SetParameterAndTakeControl(std::move(arm));
+  return wrapper;
+}
+
+std::shared_ptr<const BACnetObjectBase> AFaultParameter() {
+  auto arm = std::make_unique<BACnetFaultParameterFaultCharacterstring>();
+  arm->InsertFaultValueAndTakeControl(std::make_unique<BACnetPrimitiveCharSTRING>(kLongText));
+  auto wrapper = std::make_shared<BACnetFaultParameter>();
+  wrapper->SetParameterAndTakeControl(std::move(arm));
+  return wrapper;
+}
+
+std::shared_ptr<const BACnetObjectBase> NotificationParameters() {
+  auto wrapper = std::make_shared<BACnetNotificationParameters>();
+  wrapper->SetNotificationParametersAndTakeControl(CloneOf(*ACommandFailure()));
+  return wrapper;
+}
+
 // The changed bits [0] of a change-of-value notification: twelve bits.
 const std::string kChangedBits = "0B 04 A5 50";
 
@@ -185,6 +220,9 @@ TEST_F(EventTypesSweep, RenderingsClonesDecodingsAndComparisons) {
         Rendering("BACnetNotificationParametersChangeOfValueNewValue", ANewValue()),
         Cloning("BACnetNotificationParametersCommandFailure", ACommandFailure()),
         Cloning("BACnetNotificationParametersChangeOfStatusFlags", AChangeOfStatusFlags()),
+        Cloning("BACnetEventParameter", AnEventParameter()),
+        Cloning("BACnetFaultParameter", AFaultParameter()),
+        Cloning("BACnetNotificationParameters", NotificationParameters()),
         Decoding<BACnetNotificationParametersChangeOfValueNewValue>("BACnetNotificationParametersChangeOfValueNewValue",
                                                                     kChangedBits),
         ComparingWriteLists(),
