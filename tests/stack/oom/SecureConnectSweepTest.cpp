@@ -407,6 +407,7 @@ TEST_F(OutOfMemoryOfSecureConnect, EveryMessage) {
 //   "+30"                 so many seconds
 //   "up peer"             the host's WebSocket status of a connection: "up", "down", "lost" (closed with an error)
 //   "accept peer"         the peer answers the Connect-Request that the node sent it
+//   "refuse peer"         the peer refuses it: another node has the node's VMAC
 //   "send hub;7"          a What-Is-Network-Number of the node's own, to node 7 through the hub ("send peer" direct)
 class Node {
  public:
@@ -414,6 +415,7 @@ class Node {
   static inline const std::string kFailover = "wss://failover.example:4443";
   // Longer than a short string, so that each copy of it takes memory.
   static inline const std::string kPeer = "wss://node-seven.example:4443";
+  static inline const std::string kSecondAcceptUri = "wss://second-accept.example:4443";
 
   explicit Node(bool isJoined = true, bool isHub = false) {
     host.callbacks.CallbackInitiateWebsocket = [](std::string_view) { return true; };
@@ -451,7 +453,9 @@ class Node {
       word = step.substr(0, space);
       rest = space == std::string::npos ? "" : step.substr(space + 1);
       if (word.ends_with(':')) connection = ConnectionOf(word.substr(0, word.size() - 1));
-      if (word == "up" || word == "down" || word == "lost" || word == "accept") connection = ConnectionOf(rest);
+      if (word == "up" || word == "down" || word == "lost" || word == "accept" || word == "refuse") {
+        connection = ConnectionOf(rest);
+      }
     }
     if (word.starts_with('+')) return host.Advance(std::stoull(word.substr(1)));
     if (word.ends_with(':')) return Hear(connection, rest);
@@ -461,15 +465,17 @@ class Node {
       host.stack.SetBACnetSCWebSocketStatus(connection, static_cast<uint8_t>(status), word == "lost" ? 1006 : 0);
       return host.Run();
     }
-    if (word == "accept") {
+    if (word == "accept" || word == "refuse") {
       std::string frame;
       {
         const FailingAllocator::Pause pause;
         const std::string id = PendingIdTo(connection);
         if (id.empty()) return;
         const unsigned node = rest == "peer" ? 7 : 100;
-        frame =
-            "07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(node) + " " + FakeScHost::Uuid(node) + " 18 00 05 D9";
+        // A refusal is of the node's VMAC, which another node has.
+        frame = word == "refuse" ? "00 00 " + id + " 06 01 00 00 07 00 97 74 61 6B 65 6E"
+                                 : "07 02 " + id + " 22 00 01 00 " + FakeScHost::Vmac(node) + " " +
+                                       FakeScHost::Uuid(node) + " 18 00 05 D9";
       }
       return Hear(connection, frame);
     }
@@ -498,6 +504,7 @@ class Node {
         {"hello 0", [](FakeScHost& host) { host.Link().SetHelloCapabilities(0); }},
         {"initiate off", [](FakeScHost& host) { host.Link().SetDirectConnectConfig(false, true); }},
         {"accept off", [](FakeScHost& host) { host.Link().SetDirectConnectConfig(true, false); }},
+        {"accept on", [](FakeScHost& host) { host.Link().SetDirectConnectConfig(true, true); }},
         {"hub function off",
          [](FakeScHost& host) {
            host.stack.SetBACnetSCHubFunctionConfig(FakeHost::kDevice, FakeScHost::kScPort, false, 4);
@@ -558,8 +565,98 @@ class Node {
         {"allow listening", [](FakeScHost& host) { host.refusedUris.clear(); }},
         {"another direct accept uri",
          [](FakeScHost& host) {
-           host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1,
-                                           "wss://second-accept.example:4443");
+           host.stack.AddBACnetSCAcceptUri(FakeHost::kDevice, FakeScHost::kScPort, 1, kSecondAcceptUri);
+         }},
+        // The host can listen on neither accept URI, and then on the first alone.
+        {"refuse every accept uri",
+         [](FakeScHost& host) {
+           const FailingAllocator::Pause pause;
+           host.refusedUris = {FakeScHost::kAcceptUri, kSecondAcceptUri};
+         }},
+        {"allow the first accept uri",
+         [](FakeScHost& host) {
+           const FailingAllocator::Pause pause;
+           host.refusedUris = {kSecondAcceptUri};
+         }},
+        // Hello capabilities other than the node's: every connection ends, the hub's with a Disconnect-Request.
+        {"hello other",
+         [](FakeScHost& host) {
+           host.Link().SetHelloCapabilities(host.Link().GetHubConnector().GetHelloCapabilities() ^ 1);
+         }},
+        // The link takes the configuration of a link that has no UUID and the default Hello capabilities.
+        {"copy a bare link",
+         [](FakeScHost& host) {
+           static BACnetDataLinkSC* const kBare = [] {
+             const FailingAllocator::Pause pause;
+             return new BACnetDataLinkSC;
+           }();
+           host.Link().CopyConfigurationFrom(*kBare);
+         }},
+        // The link takes another UUID, and with it another VMAC, under which its hubs are connected again.
+        {"new uuid",
+         [](FakeScHost& host) {
+           BACnetDataLinkSC& link = host.Link();
+           link.TakeBackUuid(link.GetVmac(), /*isDefaultVmac=*/true);
+           Octets8 uuid;
+           {
+             const FailingAllocator::Pause pause;
+             uuid = Hex(FakeScHost::Uuid(42));
+           }
+           link.SetUuid(uuid);
+         }},
+        // Questions about connections, one of them of a hub that the node does not have, which is refused with a line
+        // that names it.
+        {"ask about connections",
+         [](FakeScHost& host) {
+           static const std::string kClient = [] {
+             const FailingAllocator::Pause pause;
+             return FakeScHost::Connection(1);
+           }();
+           BACnetDataLinkSC& link = host.Link();
+           BACnetSCHubConnector& connector = link.GetHubConnector();
+           const bool answers[] = {
+               connector.GetWebSocket(kPeer) == nullptr,
+               connector.GetWebSocket(kHub) != nullptr,
+               !connector.IsConnectedToUri(""),
+               connector.IsHubUri(kFailover),
+               connector.FitsConnectedHubMaximums(1600, 1497),
+               link.ServesUri(kClient),
+               link.OwnsConnection(kPeer),
+               !link.IsInitiatorConnection(kHub),
+           };
+           EXPECT_TRUE(std::ranges::all_of(answers, std::identity()));
+         }},
+        // The host leaves the failover hub out.
+        {"no failover",
+         [](FakeScHost& host) {
+           host.stack.SetBACnetSCHubConnector(FakeHost::kDevice, FakeScHost::kScPort, {}, kHub, "");
+         }},
+        {"port without primary",
+         [](FakeScHost& host) {
+           BACnetStackNetworkPortSC& port = PortOf(host);
+           port.BeginPendingChanges();
+           port.SetSCPrimaryHubUri("");
+         }},
+        // An I-Am-Router-To-Network of more networks than a frame holds.
+        {"send a long announcement",
+         [](FakeScHost& host) {
+           std::unique_ptr<BACnetNetworkParameters> parameters;
+           std::unique_ptr<BACnetSCPacket> packet;
+           {
+             const FailingAllocator::Pause pause;
+             parameters = std::make_unique<BACnetNetworkParameters>();
+             parameters->SetClientNetworkParameters(AsOctets(kHub), DataLinkType::sc, false, kLocalNetwork, {});
+             Octets8 frame = Hex("01 00 00 00 01 80 01");
+             frame.resize(frame.size() + BACnetSCPacket::kMaxEncodedLength + 1, 0x01);
+             packet = std::make_unique<BACnetSCPacket>();
+             BACnetStackErrorContainer error;
+             packet->Decode(frame, error);
+           }
+           const bool isSent = host.Link().ProcessOutgoingPacket(nullptr, *parameters, *packet);
+           const FailingAllocator::Pause pause;
+           EXPECT_FALSE(isSent);
+           packet.reset();
+           parameters.reset();
          }},
         // The retry of a request that went over the direct connection, for the hub to carry.
         {"reroute",
@@ -773,6 +870,23 @@ TEST_F(OutOfMemoryOfSecureConnect, ANodeThroughItsStates) {
        {"call reroute", "lost peer", "call reroute"}},
       {"a client restarts the discovery of devices", {}, {"call port discovery restart", "+1"}},
       {"a client's changes of the port are activated", {"call port changes"}, {"call port activate", "+1"}},
+      {"the direct peer refuses the node's VMAC as a duplicate", {}, {"send peer", "up peer", "refuse peer", "+30"}},
+      {"the host changes the Hello capabilities to others", {}, {"call hello other", "+20"}},
+      {"the link takes the configuration of a bare link",
+       {"call hello other", "+30", "up hub", "accept hub"},
+       {"call copy a bare link", "+20"}},
+      {"the link takes another UUID", {}, {"call new uuid", "+30"}},
+      {"the host leaves out the failover hub that the node is connected to",
+       {"lost hub", "+10", "up failover", "accept failover"},
+       {"call no failover", "+1"}},
+      {"a client's change of the port leaves out the primary hub",
+       {"call port without primary"},
+       {"call port activate", "+1"}},
+      {"a frame arrives on an accept URI while the host cannot listen on the other",
+       {"call another direct accept uri", "call refuse every accept uri", "call accept off", "call accept on", "+1"},
+       {"call allow the first accept uri", "1: 0A 00 00 07"}},
+      {"the node sends an announcement too long for a frame", {}, {"call send a long announcement"}},
+      {"the host asks about the node's connections", connected, {"call ask about connections"}},
       {"an accepted socket sends damaged frames",
        {"1: 0A 00 00 07"},
        {"1: 0A 10 00 07 00", "1: 0A 02 00 07 46", "1: 06 00 00 07", "1: 01 01 00 07 54" + readProperty}},

@@ -73,6 +73,7 @@
 #include "stack/types/lifts/BACnetLandingDoorStatus.h"
 #include "stack/types/lifts/BACnetLiftCarCallList.h"
 #include "stack/types/logs/BACnetAuditLogRecord.h"
+#include "stack/types/logs/BACnetAuditNotification.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetEventLogRecord.h"
 #include "stack/types/logs/BACnetLogData.h"
@@ -379,6 +380,15 @@ TEST_F(OutOfMemoryOfTypes, CopiesOfValuesThatHoldStorage) {
                                 DecodedFrom<BACnetNameValue>("0D 29 00" + kFortyCharacters));
     AddCopying<BACnetMessageClass>("BACnetMessageClass", operations,
                                    DecodedFrom<BACnetMessageClass>("1D 29 00" + kFortyCharacters));
+    // A notification whose source has a long comment, alone and in a record; a status with long error details.
+    const std::string notification = "2E 0C 02 00 00 07 2F 49 01 5D 29 00" + kFortyCharacters + " AE 0C 02 00 00 07 AF";
+    AddCopying<BACnetAuditNotification>("BACnetAuditNotification", operations,
+                                        DecodedFrom<BACnetAuditNotification>(notification));
+    AddCopying<BACnetAuditLogRecord>(
+        "BACnetAuditLogRecord with a notification", operations,
+        DecodedFrom<BACnetAuditLogRecord>("0E A4 7C 05 1F 05 B4 0C 00 00 00 0F 1E 1E " + notification + " 1F 1F"));
+    AddCopying<BACnetAuthorizationStatus>("BACnetAuthorizationStatus with error details", operations,
+                                          DecodedFrom<BACnetAuthorizationStatus>("09 00 3D 29 00" + kFortyCharacters));
     // As the samples hold them.
     AddCopying<BACnetAuthorizationStatus>("BACnetAuthorizationStatus", operations);
     AddCopying<BACnetAuditLogRecord>("BACnetAuditLogRecord", operations);

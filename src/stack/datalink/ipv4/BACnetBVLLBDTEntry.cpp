@@ -87,7 +87,8 @@ bool BACnetBVLLBDTEntry::GetAttributes(RenderAttributes& attributes) const {
     attributes["bbmdaddress"] = BIpAddressText(address_);
     attributes["broadcastdistributionmask"] = HexDigits(mask_);
     if (HasHostName()) {
-      attributes["hostname"] = hostName_;
+      // Copied before its entry is made, so that memory running out leaves no empty entry.
+      attributes["hostname"] = std::string(hostName_);
       attributes["resolved"] = IsResolved() ? "true" : "false";
     }
   });

@@ -100,9 +100,13 @@ class BACnetSequenceOf : public BACnetSequenceOfBase {
     element.reset(static_cast<T*>(item.release()));
     return false;
   }
+  // Refuses, with no change, an element that its arguments did not make valid, as when memory runs out for what it
+  // holds.
   template <class... Arguments>
   bool Emplace(Arguments&&... arguments) {
-    return Append(TryMake<T>(std::forward<Arguments>(arguments)...));
+    std::unique_ptr<T> element = TryMake<T>(std::forward<Arguments>(arguments)...);
+    if (!element || (sizeof...(Arguments) > 0 && !element->IsValid())) return false;
+    return Append(std::move(element));
   }
 
   auto begin() const { return Iterator<const T>(items_.data()); }

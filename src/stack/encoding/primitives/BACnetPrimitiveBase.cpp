@@ -102,13 +102,16 @@ bool BACnetPrimitiveBase::GetAttributes(RenderAttributes& attributes) const {
   return RenderedParts([&]() -> bool {
     const auto code = static_cast<uint8_t>(datatype_);
     attributes["datatype"] = UInt8ToString(code);
-    if (code < kDatatypeLabels.size()) attributes["datatypeLabel"] = kDatatypeLabels[code];
+    // The label is made before its entry, so that one that memory runs out for is left out rather than shown empty.
+    if (code < kDatatypeLabels.size()) attributes["datatypeLabel"] = std::string(kDatatypeLabels[code]);
     if (tag_.IsContextSpecific()) attributes["context"] = UInt8ToString(tag_.GetTagNumber());
     return true;
   });
 }
 
 bool BACnetPrimitiveBase::GetAttributesWithValue(RenderAttributes& attributes, std::string text) const {
+  // A value of these classes always has a text: an empty one is one that memory ran out for, and is left out.
+  if (text.empty()) return false;
   attributes["value"] = std::move(text);
   return BACnetPrimitiveBase::GetAttributes(attributes);
 }

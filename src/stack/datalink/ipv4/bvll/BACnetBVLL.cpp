@@ -224,7 +224,9 @@ bool BACnetBVLL::GetElements(RenderElementList& elements) const {
 
 bool BACnetBVLL::GetAttributes(RenderAttributes& attributes) const {
   if (!HasMessage()) return false;
-  return TryAllocate([&] { attributes["function"] = GetBvllFormat(message_->GetFunction()).functionName; });
+  // The name is made before its entry, so that memory running out leaves no empty entry.
+  return TryAllocate(
+      [&] { attributes["function"] = std::string(GetBvllFormat(message_->GetFunction()).functionName); });
 }
 
 }  // namespace QVRBACnetStack

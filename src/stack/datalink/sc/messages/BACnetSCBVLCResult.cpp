@@ -79,7 +79,8 @@ bool BACnetSCBVLCResult::GetAttributes(RenderAttributes& attributes) const {
     if (IsNak()) {
       attributes["errorClass"] = std::to_string(static_cast<unsigned>(payload_.errorClass));
       attributes["errorCode"] = std::to_string(static_cast<unsigned>(payload_.errorCode));
-      if (!payload_.errorDetails.empty()) attributes["errorDetails"] = payload_.errorDetails;
+      // Copied before its entry is made, so that memory running out leaves no empty entry.
+      if (!payload_.errorDetails.empty()) attributes["errorDetails"] = std::string(payload_.errorDetails);
     }
   });
   return BACnetSCBVLL::GetAttributes(attributes) || (!isWhole && !attributes.empty());
