@@ -141,19 +141,7 @@ void AddOperations(const Sample& sample, const std::string& name, std::vector<Op
                                        }};
                         }});
   if (!source->IsValid()) return;
-  operations.push_back({name + " Encode", [=] {
-                          auto output = std::make_shared<Octets8>(encoding->size() + 64);
-                          auto used = std::make_shared<size_t>(0);
-                          return Trial{[=] {
-                                         BACnetStackErrorContainer error;
-                                         *used = source->Encode(*output, error);
-                                       },
-                                       [=]() -> std::string {
-                                         if (*used == 0) return {};
-                                         output->resize(*used);
-                                         return *output == *encoding ? "" : "encodes " + ToHex(*output);
-                                       }};
-                        }});
+  operations.push_back(Encoding<T>(name + " Encode", source, encoding));
   operations.push_back(
       {name + " Clone", [=] {
          auto clone = std::make_shared<std::unique_ptr<T>>();

@@ -1,6 +1,11 @@
-// BACnet/SC's status values and a node's settings with each allocation failing in turn: each setter, given a value that
-// it takes and one that it refuses, leaves the value as it does with every allocation succeeding.
+// BACnet/SC's status values, an Advertisement and a node's settings with each allocation failing in turn: each setter,
+// given a value that it takes and one that it refuses, leaves the value as it does with every allocation succeeding.
+// Each call runs while the log holds its lines, as a decoding that may be tried another way holds them, so that the
+// line of a refusal or a clamp asks for memory; with that memory failing the line is written at once and the answer
+// stays the same.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,7 +13,11 @@
 #include <vector>
 
 #include "allocator/FailingAllocator.h"
+#include "stack/datalink/sc/BACnetDataLinkSC.h"
 #include "stack/datalink/sc/connector/BACnetSCNodeSettings.h"
+#include "stack/datalink/sc/messages/BACnetSCHeaderOption.h"
+#include "stack/datalink/sc/messages/NodeMessages.h"
+#include "stack/log/BACnetStackLog.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Sweep.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
@@ -22,6 +31,13 @@ namespace {
 
 class SecureConnectDoorsSweep : public OutOfMemory {};
 
+// The call's answer, under a hold of its own, whose memory the call's line is the first to ask for.
+template <class Call>
+bool Held(const Call& call) {
+  const HeldLogLines held;
+  return call();
+}
+
 // A value taken through its steps: what each step answered, and what the value then encodes, must be what they are
 // with every allocation succeeding.
 template <class Value>
@@ -32,14 +48,17 @@ Operation Stepping(std::string name, std::vector<std::function<bool(Value&)>> st
             auto answers = std::make_shared<std::string>();
             return Trial{[value, steps, answers] {
                            for (const auto& step : steps) {
-                             const bool isDone = step(*value);
+                             const bool isDone = Held([&] { return step(*value); });
                              const FailingAllocator::Pause pause;
                              *answers += isDone ? '1' : '0';
                            }
                          },
                          [value, answers, whole]() -> std::string {
-                           const std::string now =
-                               *answers + (value->IsValid() ? " valid " : " invalid ") + ToHex(EncodingOf(*value));
+                           std::string now = *answers;
+                           // A message has no valid flag of its own: what it encodes tells it.
+                           if constexpr (requires { value->IsValid(); })
+                             now += value->IsValid() ? " valid" : " invalid";
+                           now += " " + ToHex(EncodingOf(*value));
                            if (!whole->has_value()) *whole = now;
                            return now == **whole ? std::string() : "left " + now + " where it leaves " + **whole;
                          }};
@@ -54,6 +73,8 @@ std::vector<std::function<bool(Status&)>> StatusSteps(std::function<bool(Status&
   return {
       [setState](Status& status) { return setState(status, SCConnectionState::connected); },
       [](Status& status) { return status.SetConnectTimestamp(kNoon); },
+      // Refused: no date and time.
+      [](Status& status) { return status.SetConnectTimestamp(BACnetDateTime()); },
       [](Status& status) { return status.SetConnectTimestamp(BACnetSCConnectionStatus::GetUnspecifiedDateTime()); },
       [](Status& status) { return status.SetDisconnectTimestamp(BACnetDateTime()); },
       [](Status& status) { return status.SetDisconnectTimestamp(kNoon); },
@@ -103,6 +124,33 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
            request.Reset();
            return true;
          }}));
+    // An Advertisement's fields and VMACs, taken and refused, and its encoding into a buffer too small for it; an
+    // option and a frame length that a frame on its way out is refused for.
+    const std::vector<uint8_t> shortVmac = {1, 2, 3};
+    operations.push_back(Stepping<BACnetSCAdvertisement>(
+        "the setters of an Advertisement",
+        {[](BACnetSCAdvertisement& message) {
+           return message.SetAll(SCHubConnectorState::connectedToPrimary, true, {.bvlc = 1600, .npdu = 1497});
+         },
+         [](BACnetSCAdvertisement& message) { return message.SetHubConnectionStatus(SCHubConnectorState{9}); },
+         [](BACnetSCAdvertisement& message) { return message.SetAcceptDirectConnections(2); },
+         [](BACnetSCAdvertisement& message) { return message.SetAll(SCHubConnectorState{9}, false, {}); },
+         [](BACnetSCAdvertisement& message) { return message.SetMaximumBVLCLength(1); },
+         [](BACnetSCAdvertisement& message) { return message.SetMaximumNPDULength(1); },
+         [shortVmac](BACnetSCAdvertisement& message) { return message.SetOriginatingVirtualAddress(shortVmac); },
+         [shortVmac](BACnetSCAdvertisement& message) { return message.SetDestinationVirtualAddress(shortVmac); },
+         [](BACnetSCAdvertisement& message) {
+           std::array<uint8_t, 2> buffer{};
+           BACnetStackErrorContainer error;
+           return message.Encode(buffer, error) != 0;
+         },
+         // What a frame meets on its way out: a header option given no buffer, a frame beyond a peer's maximums.
+         [](BACnetSCAdvertisement&) {
+           return BACnetSCHeaderOption(BACnetSCHeaderOption::kHelloType).Encode(MutableOctets()) != 0;
+         },
+         [](BACnetSCAdvertisement&) {
+           return BACnetDataLinkSC::FitsAdvertisedMaximums({.bvlc = 1600, .npdu = 1497}, 1601, 0, "a peer");
+         }}));
     // Each timer and limit of a node's settings, within its bounds and beyond them.
     operations.push_back({"the setters of a node's settings", [] {
                             auto settings = std::make_shared<BACnetSCNodeSettings>();
@@ -110,22 +158,22 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
                             return Trial{[settings, answers] {
                                            BACnetSCNodeSettings& set = *settings;
                                            const bool done[] = {
-                                               set.SetConnectTimeout(5),
-                                               set.SetConnectTimeout(301),
-                                               set.SetDisconnectTimeout(300),
-                                               set.SetDisconnectTimeout(4),
-                                               set.SetHeartbeatTimeout(3),
-                                               set.SetHeartbeatTimeout(301),
-                                               set.SetWebSocketConnectTimeout(60),
-                                               set.SetWebSocketConnectTimeout(2),
-                                               set.SetWebSocketReconnectTimeout(2),
-                                               set.SetWebSocketReconnectTimeout(301),
-                                               set.SetMaximumReconnectTimeout(600),
-                                               set.SetMaximumReconnectTimeout(1),
-                                               set.SetMaximumBVLCLength(1599),
-                                               set.SetMaximumBVLCLength(70000),
-                                               set.SetMaximumNPDULength(1400),
-                                               set.SetMaximumNPDULength(6500),
+                                               Held([&] { return set.SetConnectTimeout(5); }),
+                                               Held([&] { return set.SetConnectTimeout(301); }),
+                                               Held([&] { return set.SetDisconnectTimeout(300); }),
+                                               Held([&] { return set.SetDisconnectTimeout(4); }),
+                                               Held([&] { return set.SetHeartbeatTimeout(3); }),
+                                               Held([&] { return set.SetHeartbeatTimeout(301); }),
+                                               Held([&] { return set.SetWebSocketConnectTimeout(60); }),
+                                               Held([&] { return set.SetWebSocketConnectTimeout(2); }),
+                                               Held([&] { return set.SetWebSocketReconnectTimeout(2); }),
+                                               Held([&] { return set.SetWebSocketReconnectTimeout(301); }),
+                                               Held([&] { return set.SetMaximumReconnectTimeout(600); }),
+                                               Held([&] { return set.SetMaximumReconnectTimeout(1); }),
+                                               Held([&] { return set.SetMaximumBVLCLength(1599); }),
+                                               Held([&] { return set.SetMaximumBVLCLength(70000); }),
+                                               Held([&] { return set.SetMaximumNPDULength(1400); }),
+                                               Held([&] { return set.SetMaximumNPDULength(6500); }),
                                            };
                                            const FailingAllocator::Pause pause;
                                            for (const bool isDone : done) *answers += isDone ? '1' : '0';

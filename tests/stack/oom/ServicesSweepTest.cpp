@@ -94,27 +94,38 @@ const BACnetStackEventNotificationParameters& AlarmRecord(bool withValues) {
   return withValues ? kWith : kWithout;
 }
 
+// The alarm's parameters, one by one.
+BACnetEventNotificationRequest::Values AlarmValues() {
+  return {
+      .processIdentifier = 1,
+      .initiatingDevice = 4,
+      .eventObjectType = ObjectType::analogInput,
+      .eventObjectInstance = 2,
+      .timestamp = kAlarm->GetTimestamp(),
+      .notificationClass = 4,
+      .priority = 100,
+      .eventType = EventType::outOfRange,
+      .messageText = kLongText,
+      .ackRequired = true,
+      .fromState = EventState::normal,
+      .toState = EventState::highLimit,
+      .eventValues = &kAlarm->GetEventValues(),
+  };
+}
+
 std::vector<Operation> Operations() {
   return {
       Making<BACnetConfirmedEventNotificationRequest>(
           "BACnetConfirmedEventNotificationRequest::SetConfirmedEventNotificationRequest",
           [](auto& value) {
             value.emplace();
-            return value->SetConfirmedEventNotificationRequest({
-                .processIdentifier = 1,
-                .initiatingDevice = 4,
-                .eventObjectType = ObjectType::analogInput,
-                .eventObjectInstance = 2,
-                .timestamp = kAlarm->GetTimestamp(),
-                .notificationClass = 4,
-                .priority = 100,
-                .eventType = EventType::outOfRange,
-                .messageText = kLongText,
-                .ackRequired = true,
-                .fromState = EventState::normal,
-                .toState = EventState::highLimit,
-                .eventValues = &kAlarm->GetEventValues(),
-            });
+            return value->SetConfirmedEventNotificationRequest(AlarmValues());
+          }),
+      Making<BACnetUnconfirmedEventNotificationRequest>(
+          "BACnetUnconfirmedEventNotificationRequest::SetUnconfirmedEventNotificationRequest",
+          [](auto& value) {
+            value.emplace();
+            return value->SetUnconfirmedEventNotificationRequest(AlarmValues());
           }),
       Making<BACnetUnconfirmedEventNotificationRequest>(
           "BACnetEventNotificationRequest::SetEventNotificationRequest from the record of a transition",

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "stack/encoding/BACnetStackErrorContainer.h"
+#include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
 
@@ -38,6 +40,25 @@ struct Operation {
   std::string name;
   Prepare prepare;
 };
+
+// `value` encoded into room for all of it: the octets `expected`, or none.
+template <class T>
+Operation Encoding(std::string name, std::shared_ptr<const T> value,
+                   std::shared_ptr<const std::vector<uint8_t>> expected) {
+  return {std::move(name), [value, expected] {
+            auto output = std::make_shared<std::vector<uint8_t>>(expected->size() + 64);
+            auto used = std::make_shared<size_t>(0);
+            return Trial{[=] {
+                           BACnetStackErrorContainer error;
+                           *used = value->Encode(*output, error);
+                         },
+                         [=]() -> std::string {
+                           if (*used == 0) return {};
+                           output->resize(*used);
+                           return *output == *expected ? "" : "encodes " + ToHex(*output);
+                         }};
+          }};
+}
 
 // What the sweep ran, for its closing line.
 struct Totals {

@@ -133,7 +133,8 @@ size_t BACnetRejectMessageToNetwork::Encode(MutableOctets output, BACnetStackErr
 
 bool BACnetRejectMessageToNetwork::GetAttributes(RenderAttributes& attributes) const {
   attributes["rejectionReason"] = std::to_string(static_cast<unsigned>(reason_));
-  attributes["rejectionReasonText"] = GetRejectionReasonText();
+  // Made before its entry, so that memory running out for a long name leaves no empty entry.
+  attributes["rejectionReasonText"] = std::string(GetRejectionReasonText());
   attributes["networkNumber"] = std::to_string(network_);
   return true;
 }
