@@ -212,7 +212,7 @@ class BACnetDBDevice {
   // All of these add to the set.
   bool GetProperties(BACnetObjectIdentifier object, PropertySet& properties) const;
   bool GetRequiredProperties(BACnetObjectIdentifier object, PropertySet& properties) const;
-  void GetOptionalProperties(BACnetObjectIdentifier object, PropertySet& properties) const;
+  bool GetOptionalProperties(BACnetObjectIdentifier object, PropertySet& properties) const;
   // What ALL, REQUIRED or OPTIONAL stands for.
   bool GetPropertiesForSpecialIdentifier(BACnetObjectIdentifier object, PropertyId special,
                                          PropertySet& properties) const;

@@ -1,8 +1,11 @@
 // Making a device's Network Ports, and what the tick asks of them all.
 
+#include <algorithm>
+
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/DeviceTables.h"
 #include "stack/database/ports/NetworkPortServices.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv4.h"
@@ -119,6 +122,12 @@ class NewPort {
 void AppendBigEndian(std::vector<uint8_t>& octets, uint32_t value, size_t length) {
   octets.resize(octets.size() + length);
   WriteBigEndian(MutableOctets(octets).last(length), value);
+}
+
+// A copy of a port's entries; false when memory cannot hold the list or an entry's MAC address.
+bool CopyRoutingTable(const std::vector<BACnetRouterEntry>& entries, std::vector<BACnetRouterEntry>& copy) {
+  return TryAllocate([&] { copy = entries; }) &&
+         std::ranges::equal(copy, entries, {}, &BACnetRouterEntry::IsValid, &BACnetRouterEntry::IsValid);
 }
 
 }  // namespace
@@ -247,8 +256,12 @@ bool BACnetDBDevice::SetRoutingTables(const std::map<uint16_t, std::vector<BACne
   for (const auto [object, port] : GetStates<Port>()) {
     allSet &= SetPropertyEnabled(object, routingTable, routingEnabled);
     const auto table = tablesByNetwork.find(port.GetNetworkNumber());
-    const bool hasTable = routingEnabled && table != tablesByNetwork.end();
-    port.SetRoutingTable(hasTable ? table->second : std::vector<BACnetRouterEntry>());
+    std::vector<BACnetRouterEntry> entries;
+    if (routingEnabled && table != tablesByNetwork.end() && !CopyRoutingTable(table->second, entries)) {
+      allSet = false;  // the port keeps the table that it had
+      continue;
+    }
+    port.SetRoutingTable(std::move(entries));
   }
   return allSet;
 }

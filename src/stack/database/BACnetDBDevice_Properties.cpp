@@ -2,6 +2,7 @@
 #include <span>
 
 #include "stack/database/BACnetDBDevice.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
 #include "stack/profile/BACnetDBPropertyProfile.h"
 
@@ -172,48 +173,61 @@ bool BACnetDBDevice::SetPropertyByObjectTypeWritable(ObjectType type, PropertyId
   return setting.SetPropertyByObjectTypeWritable(type, property, writable);
 }
 
+// Each gathers apart and splices in whole what it found, so that memory running out adds nothing to the set.
 bool BACnetDBDevice::GetRequiredProperties(BACnetObjectIdentifier object, PropertySet& properties) const {
-  if (const auto* ofType = FindTypeSetting(object.GetObjectType())) ofType->GetRequiredProperties(properties);
-  if (const auto* ofObject = GetDBObject(object)) ofObject->GetRequiredProperties(properties);
-  return BACnetDBPropertyProfile::GetListOfRequiredProperties(object.GetObjectType(), properties);
+  PropertySet found;
+  const auto* ofType = FindTypeSetting(object.GetObjectType());
+  const auto* ofObject = GetDBObject(object);
+  if ((ofType && !ofType->GetRequiredProperties(found)) || (ofObject && !ofObject->GetRequiredProperties(found)) ||
+      !BACnetDBPropertyProfile::GetListOfRequiredProperties(object.GetObjectType(), found)) {
+    return false;
+  }
+  properties.merge(found);
+  return true;
 }
 
-void BACnetDBDevice::GetOptionalProperties(BACnetObjectIdentifier object, PropertySet& properties) const {
-  if (const auto* ofType = FindTypeSetting(object.GetObjectType())) ofType->GetOptionalProperties(properties);
-  if (const auto* ofObject = GetDBObject(object)) ofObject->GetOptionalProperties(properties);
-  for (const PropertyId property : GetProxyProperties(object.GetObjectType())) {
-    if (deviceAddressProxyEnabled_) {
-      properties.insert(property);
-    } else {
-      properties.erase(property);
-    }
+bool BACnetDBDevice::GetOptionalProperties(BACnetObjectIdentifier object, PropertySet& properties) const {
+  PropertySet found;
+  const auto* ofType = FindTypeSetting(object.GetObjectType());
+  const auto* ofObject = GetDBObject(object);
+  if ((ofType && !ofType->GetOptionalProperties(found)) || (ofObject && !ofObject->GetOptionalProperties(found))) {
+    return false;
   }
+  const std::span<const PropertyId> proxies = GetProxyProperties(object.GetObjectType());
+  if (deviceAddressProxyEnabled_ && !TryAllocate([&] { found.insert(proxies.begin(), proxies.end()); })) return false;
+  properties.merge(found);
+  if (!deviceAddressProxyEnabled_) {
+    for (const PropertyId property : proxies) properties.erase(property);
+  }
+  return true;
 }
 
 bool BACnetDBDevice::GetProperties(BACnetObjectIdentifier object, PropertySet& properties) const {
-  if (!GetRequiredProperties(object, properties)) return false;
-  GetOptionalProperties(object, properties);
+  PropertySet found;
+  if (!GetRequiredProperties(object, found) || !GetOptionalProperties(object, found)) return false;
+  properties.merge(found);
   return true;
 }
 
 bool BACnetDBDevice::GetPropertiesForSpecialIdentifier(BACnetObjectIdentifier object, PropertyId special,
                                                        PropertySet& properties) const {
+  PropertySet found;
   switch (special) {
     case PropertyId::all:
-      if (!GetProperties(object, properties)) return false;
+      if (!GetProperties(object, found)) return false;
       break;
     case PropertyId::required:
-      if (!GetRequiredProperties(object, properties)) return false;
+      if (!GetRequiredProperties(object, found)) return false;
       break;
     case PropertyId::optional:
-      GetOptionalProperties(object, properties);
+      if (!GetOptionalProperties(object, found)) return false;
       break;
     default:
       return false;
   }
-  if (special != PropertyId::all)
-    std::erase_if(properties, [](PropertyId property) { return IsProprietary(property); });
-  if (special != PropertyId::optional) properties.insert(PropertyId::propertyList);
+  if (special != PropertyId::all) std::erase_if(found, [](PropertyId property) { return IsProprietary(property); });
+  if (special != PropertyId::optional && !TryAllocate([&] { found.insert(PropertyId::propertyList); })) return false;
+  properties.merge(found);
   return true;
 }
 

@@ -22,10 +22,16 @@ bool PropertySettings::HasSubscribableProperty() const {
   return std::ranges::any_of(properties_, [](const auto& entry) { return entry.second.IsSubscribable(); });
 }
 
-void PropertySettings::Collect(bool required, std::set<PropertyId>& properties) const {
-  for (const auto& [property, profile] : properties_) {
-    if (profile.IsRequired() == required) properties.insert(property);
-  }
+bool PropertySettings::Collect(bool required, std::set<PropertyId>& properties) const {
+  // Gathered apart and spliced in whole, so that memory running out half-way adds nothing.
+  std::set<PropertyId> found;
+  const bool isWhole = TryAllocate([&] {
+    for (const auto& [property, profile] : properties_) {
+      if (profile.IsRequired() == required) found.insert(property);
+    }
+  });
+  if (isWhole) properties.merge(found);
+  return isWhole;
 }
 
 BACnetPropertyProfile* PropertySettings::Enable(ObjectType type, PropertyId property,

@@ -22,8 +22,9 @@ class PropertySettings {
   std::optional<bool> GetPropertySubscribable(PropertyId property) const;
   bool HasSubscribableProperty() const;
 
-  void GetRequiredProperties(std::set<PropertyId>& properties) const { Collect(true, properties); }
-  void GetOptionalProperties(std::set<PropertyId>& properties) const { Collect(false, properties); }
+  // Each adds the entries marked, or not marked, required; false, with the set as it was, when memory runs out.
+  bool GetRequiredProperties(std::set<PropertyId>& properties) const { return Collect(true, properties); }
+  bool GetOptionalProperties(std::set<PropertyId>& properties) const { return Collect(false, properties); }
 
  protected:
   ~PropertySettings() = default;
@@ -33,7 +34,7 @@ class PropertySettings {
   bool SetEnabled(ObjectType type, PropertyId property, bool enable);
 
  private:
-  void Collect(bool required, std::set<PropertyId>& properties) const;
+  bool Collect(bool required, std::set<PropertyId>& properties) const;
 
   std::map<PropertyId, BACnetPropertyProfile> properties_;
 };

@@ -26,7 +26,10 @@ std::unique_ptr<BACnetBDTEntry> ToPropertyValue(const BACnetBVLLBDTEntry& entry)
     return BACnetBDTEntry::CreateWithBbmdAddressName(entry.GetHostName(), entry.GetHostPort(), mask);
   }
   const BIpAddress& address = entry.GetHostIpAddress();
-  return TryMake<BACnetBDTEntry>(Octets(address).first(kIpv4HostLength), PortOf(address), mask);
+  auto made = TryMake<BACnetBDTEntry>(Octets(address).first(kIpv4HostLength), PortOf(address), mask);
+  // An entry whose octets memory could not hold is no entry.
+  if (made && !made->IsValid()) made.reset();
+  return made;
 }
 
 }  // namespace

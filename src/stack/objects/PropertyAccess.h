@@ -12,13 +12,15 @@
 
 namespace QVRBACnetStack {
 
+class BACnetAuthenticationFactor;
 class BACnetPropertyProfile;
 class BACnetValueSource;
 
 // A value whose constructor stores text, octets or bits, and is made invalid when it cannot hold them.
 template <class T>
-concept HoldsStorage = std::derived_from<T, BACnetPrimitiveCharSTRING> ||
-    std::derived_from<T, BACnetPrimitiveOctSTRING> || std::derived_from<T, BACnetPrimitiveBitSTRING>;
+concept HoldsStorage =
+    std::derived_from<T, BACnetPrimitiveCharSTRING> || std::derived_from<T, BACnetPrimitiveOctSTRING> ||
+    std::derived_from<T, BACnetPrimitiveBitSTRING> || std::derived_from<T, BACnetAuthenticationFactor>;
 
 // A new T for an answer; null when memory runs out, also for its storage.
 template <class T, class... Arguments>

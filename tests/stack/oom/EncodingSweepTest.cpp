@@ -1,10 +1,10 @@
 // The encoding's own ways in, each run once with each of its allocations failing in turn: the texts that primitives,
 // containers, hand-built nodes and messages give of themselves, comparisons that decode texts or encode values to
-// compare them, a list that makes its elements in place, the copy of an octet buffer, the refusals of tags and
-// containers while a decoding holds its lines back, and the cursors, small values and readings that take no memory,
-// of a value of every class held. A text is what it is with no failure, or empty, and an attribute is whole or left
-// out; a comparison answers what it answers with no failure, or that the two differ; a value is whole, or as it was;
-// any other answer is the same as with no failure.
+// compare them, a list and a container that make their elements in place, the copy of an octet buffer, the refusals of
+// tags and containers while a decoding holds its lines back, and the cursors, small values and readings that take no
+// memory, of a value of every class held. A text is what it is with no failure, or empty, and an attribute is whole or
+// left out; a comparison answers what it answers with no failure, or that the two differ; a value is whole, or as it
+// was; any other answer is the same as with no failure.
 
 #include <gtest/gtest.h>
 
@@ -208,28 +208,57 @@ TEST_F(EncodingSweep, ComparisonsThatDecodeOrEncode) {
   });
 }
 
-// A list that makes its elements in place: answered true, it holds one more; refused, it is as it was.
+// A list and a value container that make their elements in place: answered true, each holds one more; refused, it is
+// as it was.
 TEST_F(EncodingSweep, ListThatMakesItsElements) {
   Sweep([] {
-    const auto textsOf = [](const TextList& list) {
+    const auto ofList = [](const TextList& list) {
       std::string texts = list.IsValid() ? "valid" : "invalid";
       for (const BACnetPrimitiveCharSTRING& text : list) texts += " " + text.GetValue();
       return texts;
     };
-    return std::vector<Operation>{{"BACnetSequenceOf::Emplace", [=] {
-                                     auto list = std::make_shared<TextList>();
-                                     EXPECT_TRUE(list->Emplace(std::string_view("first")));
-                                     auto answer = std::make_shared<bool>(false);
-                                     const std::string before = textsOf(*list);
-                                     return Trial{[=] { *answer = list->Emplace(kLongText); },
-                                                  [=]() -> std::string {
-                                                    const std::string after = textsOf(*list);
-                                                    const std::string whole = before + " " + kLongText;
-                                                    if (after == (*answer ? whole : before)) return {};
-                                                    return "answered " + std::string(*answer ? "true" : "false") +
-                                                           " and holds " + after;
-                                                  }};
-                                   }}};
+    const auto ofContainer = [](const BACnetAbstractSyntaxType& container) {
+      std::string texts = container.IsValid() ? "valid" : "invalid";
+      for (size_t index = 0; index < container.GetSize(); ++index) {
+        const auto* text = container.GetAs<BACnetPrimitiveCharSTRING>(index);
+        texts += " " + (text ? text->GetValue() : "(not a text)");
+      }
+      return texts;
+    };
+    // With no failure the element that `emplace` makes is kLongText, after "first".
+    const auto making = [](std::string name, auto fresh, auto emplace, auto texts) -> Operation {
+      return {std::move(name), [=] {
+                auto held = fresh();
+                auto answer = std::make_shared<bool>(false);
+                const std::string before = texts(*held);
+                return Trial{[=] { *answer = emplace(*held); },
+                             [=]() -> std::string {
+                               const std::string after = texts(*held);
+                               const std::string whole = before + " " + kLongText;
+                               if (after == (*answer ? whole : before)) return {};
+                               return "answered " + std::string(*answer ? "true" : "false") + " and holds " + after;
+                             }};
+              }};
+    };
+    return std::vector<Operation>{
+        making(
+            "BACnetSequenceOf::Emplace",
+            [] {
+              auto list = std::make_shared<TextList>();
+              EXPECT_TRUE(list->Emplace(std::string_view("first")));
+              return list;
+            },
+            [](TextList& list) { return list.Emplace(kLongText); }, ofList),
+        making(
+            "BACnetAbstractSyntaxType::Emplace",
+            [] {
+              auto container = std::make_shared<BACnetAbstractSyntaxType>();
+              EXPECT_TRUE(container->Emplace<BACnetPrimitiveCharSTRING>(std::string_view("first")));
+              return container;
+            },
+            [](BACnetAbstractSyntaxType& container) { return container.Emplace<BACnetPrimitiveCharSTRING>(kLongText); },
+            ofContainer),
+    };
   });
 }
 

@@ -42,6 +42,7 @@
 #include "stack/oom/Sweep.h"
 #include "stack/profile/ObjectProfile.h"
 #include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/types/access/BACnetAuthenticationFactor.h"
 #include "stack/types/addressing/BACnetAddressBinding.h"
 #include "stack/types/logs/BACnetEventLogDatum.h"
 #include "stack/types/logs/BACnetLogData.h"
@@ -260,6 +261,24 @@ std::shared_ptr<MSTP> MakeProxyingMstpPort() {
   return {both, &both->port};
 }
 
+// An MS/TP port on network 7 that keeps the I-Am of its subordinate before it is linked to a proxy table, which
+// therefore holds no entry of it yet.
+std::shared_ptr<MSTP> MakeMstpPortJoiningATable() {
+  struct Both {
+    BACnetStackDeviceAddressProxyTable table;
+    MSTP port{NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
+  };
+  auto both = std::make_shared<Both>();
+  const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
+  both->table.SetNetworks(networks);
+  both->port.SetProxyCapable(true);
+  both->port.SetSubordinateProxyEnable(true);
+  EXPECT_TRUE(both->port.AddSubordinateAddressBinding({10, 0, Hex("0A")}));
+  both->port.CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
+  both->port.AttachAddressProxyTable(both->table);
+  return {both, &both->port};
+}
+
 // The manual bindings of devices 10 and 13, as a peer writes them.
 BACnetAbstractSyntaxType ManualBindings() {
   BACnetAbstractSyntaxType made;
@@ -298,6 +317,8 @@ std::vector<Operation> MstpPortCalls() {
       mstp("a read of every property", ReadEvery),
       OnPort<MSTP>("MS/TP port, its cached I-Ams announced to its proxy table", MakeProxyingMstpPort,
                    [](MSTP& port) { port.AnnounceCachedIAms(200); }),
+      OnPort<MSTP>("MS/TP port, its cached I-Ams announced to a proxy table that holds none of them",
+                   MakeMstpPortJoiningATable, [](MSTP& port) { port.AnnounceCachedIAms(200); }),
       OnPort<MSTP>("MS/TP port, a subordinate's I-Am forwarded to its proxy table", MakeProxyingMstpPort,
                    [=](MSTP& port) { port.ForwardSubordinateIAm(0x0B, iAm, 200); }),
       OnPort<MSTP>("MS/TP port, manual bindings taken out", MakeMstpPortWithManualBindings,
@@ -905,6 +926,63 @@ TEST_F(OutOfMemoryOfObjects, AddressBindingsAndCommandHistory) {
     for (Operation& operation : HistoryCalls()) operations.push_back(std::move(operation));
     return operations;
   });
+}
+
+// Reads of values that are made afresh for the answer, holding octets of their own: each answers what it answers with
+// no failure, or fails with the reason recorded.
+TEST_F(OutOfMemoryOfObjects, AnswersThatHoldStorage) {
+  struct Read {
+    std::string what;
+    BACnetObjectIdentifier object;
+    PropertyId property;
+    std::function<void(FakeHost&)> prepare;
+  };
+  const Read reads[] = {
+      {"a Credential Data Input's Present_Value",
+       {ObjectType::credentialDataInput, kInstance},
+       PropertyId::presentValue,
+       [](FakeHost& host) {
+         Downcast<BACnetStackCredentialDataInput>(host.Device().FindState({ObjectType::credentialDataInput, kInstance}))
+             ->SetPresentValueDirect(
+                 BACnetAuthenticationFactor(AuthenticationFactorType{11}, 0, std::vector<uint8_t>(300, 0xA5)));
+       }},
+      {"a Network Port's IP_DNS_Server", {ObjectType::networkPort, kInstance}, PropertyId::ipDnsServer, {}},
+  };
+  std::vector<Operation> operations;
+  for (const Read& asked : reads) {
+    const auto made = [asked] {
+      const FailingAllocator::Pause pause;
+      std::shared_ptr<FakeHost> host = MakeDeviceWith(StateRowOf(asked.object.GetObjectType()));
+      if (asked.prepare) asked.prepare(*host);
+      return host;
+    };
+    const auto read = [asked](FakeHost& host, BACnetAbstractSyntaxType& value, BACnetStackErrorContainer& error) {
+      return host.Device().GetGeneratedPropertyValue(asked.object, host.callbacks,
+                                                     {asked.property, std::nullopt, value, error});
+    };
+    const auto whole = std::make_shared<BACnetAbstractSyntaxType>();
+    {
+      const std::shared_ptr<FakeHost> host = made();
+      const FailingAllocator::Pause pause;
+      BACnetStackErrorContainer error;
+      EXPECT_TRUE(read(*host, *whole, error).IsServed()) << asked.what;
+    }
+    operations.push_back({asked.what, [=] {
+                            const std::shared_ptr<FakeHost> host = made();
+                            auto value = std::make_shared<BACnetAbstractSyntaxType>();
+                            auto error = std::make_shared<BACnetStackErrorContainer>();
+                            auto result = std::make_shared<std::optional<PropertyResult>>();
+                            return Trial{[=] { *result = read(*host, *value, *error); },
+                                         [=]() -> std::string {
+                                           const bool isServed = result->has_value() && (*result)->IsServed();
+                                           if (isServed && value->IsValid() && value->IsEqual(*whole)) return {};
+                                           if (!isServed && error->IsSet()) return {};
+                                           return std::string(value->IsValid() ? "a valid" : "an invalid") +
+                                                  " answer, " + (isServed ? "served" : "not served, nothing recorded");
+                                         }};
+                          }});
+  }
+  Sweep([&] { return operations; });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/logic/HostProperties.h"
 #include "stack/objects/BACnetStackObjectHelpers.h"
+#include "stack/objects/PropertyAccess.h"
 #include "stack/types/addressing/BACnetHostAddress.h"
 
 namespace QVRBACnetStack {
@@ -44,7 +45,7 @@ PropertyResult BuildDefaultDnsServerArray(const PropertyRead& read) {
   const Octets address =
       Octets(kZeros).first(read.property == PropertyId::ipDnsServer ? BACnetHostAddress::kIpv4Length : kZeros.size());
   const PropertyResult result = ReadArray(
-      read, 1, [&](size_t) { return TryMake<BACnetPrimitiveOctSTRING>(address); }, CopyFailure::leftToCaller);
+      read, 1, [&](size_t) { return MakeAnswer<BACnetPrimitiveOctSTRING>(address); }, CopyFailure::leftToCaller);
   if (result.IsDeclined()) return PropertyResult(Abort(read.error, AbortReason::other));
   return CheckArrayElementInserted(result, read);
 }

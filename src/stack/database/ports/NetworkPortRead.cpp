@@ -230,7 +230,8 @@ static PropertyResult BuildPendingBbmdBroadcastDistributionTable(const PendingBr
     auto entry = name.empty()
                      ? TryMake<BACnetBDTEntry>(table.GetIpAddress(index), table.GetUdpPort(index), table.GetMask(index))
                      : BACnetBDTEntry::CreateWithBbmdAddressName(name, table.GetUdpPort(index), table.GetMask(index));
-    if (!read.value.InsertObjectAndTakeControl(std::move(entry))) {
+    // An entry whose octets memory could not hold is refused as well.
+    if (!entry || !entry->IsValid() || !read.value.InsertObjectAndTakeControl(std::move(entry))) {
       return Abort(read.error, AbortReason::outOfResources,
                    "Out of memory building the pending bbmdBroadcastDistributionTable");
     }

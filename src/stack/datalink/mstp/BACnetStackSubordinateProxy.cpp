@@ -106,7 +106,10 @@ void BACnetStackSubordinateProxy::QueueIAm(std::vector<QueuedIAm>& queue, uint32
                 networkPortInstance, kMaxQueuedIAms, iAm.subordinate.deviceInstance);
     return;
   }
-  TryAllocate([&] { queue.push_back(iAm); });
+  if (!TryAllocate([&] { queue.push_back(iAm); })) {
+    Log().Error("Out of memory queueing an I-Am on Network Port [%u]: a Who-Is goes unanswered for device [%u]",
+                networkPortInstance, iAm.subordinate.deviceInstance);
+  }
 }
 
 bool BACnetStackSubordinateProxy::SendNextLocalIAm(const SubordinateDiscovery::Context& context, BACnetDBDevice& device,

@@ -107,9 +107,12 @@ class BACnetAbstractSyntaxType : public Cloneable<BACnetAbstractSyntaxType> {
   // All of these append, and make the container valid. False for null, or when memory runs out; a value refused by
   // InsertObjectAndTakeControl stays the caller's.
   bool InsertObjectAndTakeControl(std::unique_ptr<BACnetObjectBase>&& value);
+  // Refuses, with no change, a value that its arguments did not make valid, as when memory runs out for what it holds.
   template <class T, class... Arguments>
   bool Emplace(Arguments&&... arguments) {
-    return InsertObjectAndTakeControl(TryMake<T>(std::forward<Arguments>(arguments)...));
+    std::unique_ptr<BACnetObjectBase> value = TryMake<T>(std::forward<Arguments>(arguments)...);
+    if (!value || (sizeof...(Arguments) > 0 && !value->IsValid())) return false;
+    return InsertObjectAndTakeControl(std::move(value));
   }
   // Also refuses an invalid value; `typeName` is for the log.
   bool InsertInRangeValueOrRefuse(std::unique_ptr<BACnetObjectBase> value, const char* typeName);

@@ -62,6 +62,18 @@ size_t ParameterWrapper::GetMinimumMemoryCount() const {
   return HoldsNone() ? EmptyContextTag(GetChoice()).GetEncodedLength() : BACnetChoice::GetMinimumMemoryCount();
 }
 
+std::unique_ptr<BACnetObjectBase> ParameterWrapper::Clone() const {
+  const LogSite site = Log().InClass(typeid(*this));
+  std::unique_ptr<ParameterWrapper> copy = MakeEmpty();
+  if (!copy) return site.Error("Out of memory when cloning %s", GetSchema().name);
+  if (GetArm()) {
+    std::unique_ptr<ParameterArmBase> arm = CloneOf(static_cast<const ParameterArmBase&>(*GetArm()));
+    if (!copy->HoldArm(std::move(arm), GetFamily().setter)) return site.Error("%s", GetFamily().clonedArmNotSet);
+  }
+  copy->SetValid(IsValid() && (!copy->GetArm() || copy->GetArm()->IsValid()));
+  return copy;
+}
+
 bool ParameterWrapper::HoldArm(std::unique_ptr<ParameterArmBase> arm, const char* setter) {
   if (ReleaseIfHeld(arm, GetArm())) return true;
   Reset();

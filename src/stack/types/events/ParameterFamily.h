@@ -37,6 +37,9 @@ class ParameterWrapper : public BACnetChoice {
   size_t Decode(Octets input, BACnetStackErrorContainer& error) override;
   size_t Encode(MutableOctets output, BACnetStackErrorContainer& error) const override;
   size_t GetMinimumMemoryCount() const override;
+  // A new wrapper that holds a clone of the arm, handed to it as the family's setter takes one, with the source's
+  // validity and the arm's. Null when either cannot be made; the context tag number is not copied.
+  std::unique_ptr<BACnetObjectBase> Clone() const override;
 
  protected:
   // What a schema has no place for.
@@ -44,6 +47,9 @@ class ParameterWrapper : public BACnetChoice {
     const char* nullArmGiven;
     const char* armNotValid;
     const char* noMemoryForArm;
+    // The setter that takes an arm, and the line of a clone whose arm it did not take.
+    const char* setter;
+    const char* clonedArmNotSet;
     // The arm without content, which travels as an empty context tag.
     std::optional<uint8_t> noneChoice = {};
     const char* noMemoryForNone = nullptr;
@@ -55,6 +61,8 @@ class ParameterWrapper : public BACnetChoice {
 
  private:
   virtual const Family& GetFamily() const = 0;
+  // An empty wrapper of the same class; null when memory runs out.
+  virtual std::unique_ptr<ParameterWrapper> MakeEmpty() const = 0;
 
   size_t DecodeArm(Octets input, BACnetStackErrorContainer& error, uint8_t choice);
   bool HoldsNone() const { return GetFamily().noneChoice == GetChoice(); }

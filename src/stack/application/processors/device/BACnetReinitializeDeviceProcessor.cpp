@@ -3,6 +3,7 @@
 #include "stack/application/BACnetStackMessageGenerator.h"
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/database/ports/NetworkPortActivation.h"
+#include "stack/encoding/Allocation.h"
 #include "stack/host/BACnetStackCallbacks.h"
 #include "stack/profile/ErrorCodeTables.h"
 
@@ -63,9 +64,19 @@ bool BACnetReinitializeDeviceProcessor::Process(const ServiceContext& context,
   }
   if (!CheckDeviceState(context, state)) return false;
 
-  if (!CanApplyPendingNetworkPortChanges(device, state, context.callbacks)) return RefusePendingChanges(context.error);
+  bool isAdmissible = false;
+  if (!TryAllocate([&] { isAdmissible = CanApplyPendingNetworkPortChanges(device, state, context.callbacks); })) {
+    return Abort(context.error, AbortReason::outOfResources,
+                 "Out of memory checking the pending Network Port changes; the device is not reinitialized");
+  }
+  if (!isAdmissible) return RefusePendingChanges(context.error);
   if (!AskHost(context, request)) return false;
-  if (!ApplyNetworkPortChanges(device, state, context.callbacks)) return RefusePendingChanges(context.error);
+  bool isApplied = false;
+  if (!TryAllocate([&] { isApplied = ApplyNetworkPortChanges(device, state, context.callbacks); })) {
+    return Abort(context.error, AbortReason::outOfResources,
+                 "Out of memory activating the pending Network Port changes");
+  }
+  if (!isApplied) return RefusePendingChanges(context.error);
 
   const bool restarts = state == State::coldstart || state == State::warmstart;
   if (restarts) device.SetDeviceCommunicationControl(EnableDisable::enable);

@@ -42,12 +42,16 @@ const ParameterWrapper::Family& BACnetEventParameter::GetFamily() const {
       .nullArmGiven = "event parameter is NULL",
       .armNotValid = "EventParameter is not valid",
       .noMemoryForArm = "Out of memory when creating the EventParameter for type=[%u]",
+      .setter = "SetParameterAndTakeControl",
+      .clonedArmNotSet = "failed to set the cloned event parameter value",
       .noneChoice = BACnetEventParameterNone::kChoiceNumber,
       .noMemoryForNone = "Out of memory when creating the none EventParameter",
       .noneNotEncoded = "Failed to encode the none EventParameter",
   };
   return kFamily;
 }
+
+std::unique_ptr<ParameterWrapper> BACnetEventParameter::MakeEmpty() const { return TryMake<BACnetEventParameter>(); }
 
 bool BACnetEventParameter::SetParameterAndTakeControl(std::unique_ptr<BACnetEventParameterBase> eventParameters) {
   return HoldArm(std::move(eventParameters), __func__);

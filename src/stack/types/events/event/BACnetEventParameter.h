@@ -33,6 +33,7 @@ class BACnetEventParameter : public Constructed<BACnetEventParameter, ParameterW
 
  private:
   const Family& GetFamily() const override;
+  std::unique_ptr<ParameterWrapper> MakeEmpty() const override;
 };
 
 }  // namespace QVRBACnetStack

@@ -32,12 +32,16 @@ const ParameterWrapper::Family& BACnetFaultParameter::GetFamily() const {
       .nullArmGiven = "fault parameter is NULL",
       .armNotValid = "FaultParameter is not valid",
       .noMemoryForArm = "Out of memory when creating the FaultParameter for type=[%u]",
+      .setter = "SetParameterAndTakeControl",
+      .clonedArmNotSet = "failed to set the cloned fault parameter value",
       .noneChoice = BACnetFaultParameterNone::kChoiceNumber,
       .noMemoryForNone = "Out of memory when creating the none FaultParameter",
       .noneNotEncoded = "Failed to encode the none FaultParameter",
   };
   return kFamily;
 }
+
+std::unique_ptr<ParameterWrapper> BACnetFaultParameter::MakeEmpty() const { return TryMake<BACnetFaultParameter>(); }
 
 bool BACnetFaultParameter::SetParameterAndTakeControl(std::unique_ptr<BACnetFaultParameterBase> faultParameters) {
   return HoldArm(std::move(faultParameters), __func__);

@@ -54,10 +54,23 @@ bool CommandFailure::SetFeedbackValueAndTakeControl(std::unique_ptr<BACnetAbstra
   return TakeValue(*this, feedbackValue_, feedbackValue, "feedbackValue");
 }
 
+// A copy made through the setters, each value cloned on its own, with the source's validity.
 std::unique_ptr<BACnetObjectBase> CommandFailure::Clone() const {
+  auto copy = TryMake<CommandFailure>();
+  if (!copy) return Log().Error("Out of memory when cloning %s", kSchema.name);
   if (!commandValue_) return Log().Error("cannot clone %s with no commandValue set", kSchema.name);
+  if (!copy->SetCommandValueAndTakeControl(CloneOf(*commandValue_)))
+    return Log().Error("failed to set the cloned command value");
+  if (!copy->SetStatusFlags(
+          statusFlags_.GetBit(BACnetStatusFlags::inAlarm), statusFlags_.GetBit(BACnetStatusFlags::fault),
+          statusFlags_.GetBit(BACnetStatusFlags::overridden), statusFlags_.GetBit(BACnetStatusFlags::outOfService))) {
+    return Log().Error("failed to set the cloned status flags");
+  }
   if (!feedbackValue_) return Log().Error("cannot clone %s with no feedbackValue set", kSchema.name);
-  return BACnetConstructed::Clone();
+  if (!copy->SetFeedbackValueAndTakeControl(CloneOf(*feedbackValue_)))
+    return Log().Error("failed to set the cloned feedback value");
+  copy->SetValid(IsValid());
+  return copy;
 }
 
 bool CommandFailure::HasOutOfRangeDateOrTime() const {
@@ -88,9 +101,21 @@ bool ChangeOfStatusFlags::SetReferencedFlags(bool inAlarm, bool fault, bool over
   return AssignStatusFlags(*this, referencedFlags_, {inAlarm, fault, overridden, outOfService}, "referencedFlags");
 }
 
+// A copy made through the setters, the present value cloned on its own, with the source's validity.
 std::unique_ptr<BACnetObjectBase> ChangeOfStatusFlags::Clone() const {
+  auto copy = TryMake<ChangeOfStatusFlags>();
+  if (!copy) return Log().Error("Out of memory when cloning %s", kSchema.name);
   if (!referencedFlags_.IsValid()) return Log().Error("cannot clone %s with no referencedFlags set", kSchema.name);
-  return BACnetConstructed::Clone();
+  if (presentValue_ && !copy->SetPresentValueAndTakeControl(CloneOf(*presentValue_)))
+    return Log().Error("failed to set the cloned present value");
+  if (!copy->SetReferencedFlags(referencedFlags_.GetBit(BACnetStatusFlags::inAlarm),
+                                referencedFlags_.GetBit(BACnetStatusFlags::fault),
+                                referencedFlags_.GetBit(BACnetStatusFlags::overridden),
+                                referencedFlags_.GetBit(BACnetStatusFlags::outOfService))) {
+    return Log().Error("failed to set the cloned status flags");
+  }
+  copy->SetValid(IsValid());
+  return copy;
 }
 
 bool ChangeOfStatusFlags::HasOutOfRangeDateOrTime() const { return IsOutOfRange(presentValue_); }

@@ -52,8 +52,14 @@ const ParameterWrapper::Family& BACnetNotificationParameters::GetFamily() const 
       .nullArmGiven = "notificationParameters is NULL",
       .armNotValid = "NotificationParameters is not valid",
       .noMemoryForArm = "Out of memory when creating the NotificationParameter for type=[%u]",
+      .setter = "SetNotificationParametersAndTakeControl",
+      .clonedArmNotSet = "failed to set the cloned notification parameters value",
   };
   return kFamily;
+}
+
+std::unique_ptr<ParameterWrapper> BACnetNotificationParameters::MakeEmpty() const {
+  return TryMake<BACnetNotificationParameters>();
 }
 
 bool BACnetNotificationParameters::SetNotificationParametersAndTakeControl(

@@ -39,6 +39,7 @@ class BACnetNotificationParameters : public Constructed<BACnetNotificationParame
 
  private:
   const Family& GetFamily() const override;
+  std::unique_ptr<ParameterWrapper> MakeEmpty() const override;
 };
 
 }  // namespace QVRBACnetStack
