@@ -410,6 +410,26 @@ TEST_F(OutOfMemoryOfReporting, FaultAlgorithmsOfAnEnrollment) {
            }
          }};
        }});
+  // An input's own FAULT_OUT_OF_RANGE limits, read and written by the peer.
+  operations.push_back(
+      {"the fault limits of an input read and written", [] {
+         auto scene = std::make_shared<ReportingScene>(MakeReportingScene(
+             Driver::intrinsic, std::make_unique<SweptAlgorithm<OfType<EventType::outOfRange>>>(), kZeroToHundred));
+         {
+           const FailingAllocator::Pause pause;
+           scene->Allow(kInput, {PropertyId::faultHighLimit, PropertyId::faultLowLimit});
+           scene->host->AcceptWrites();
+           RunInHost(scene->host->callbacks);
+         }
+         return Trial{[scene] {
+           Hear(*scene->host, [] {
+             return std::vector<std::string>{
+                 "00 05 01 0C " + PropertyReferenceHex(kInput, PropertyId::faultHighLimit),
+                 "00 05 02 0F " + PropertyReferenceHex(kInput, PropertyId::faultLowLimit) + " 3E 44 40 A0 00 00 3F",
+                 "00 05 03 0E 0C " + IdHex(kInput) + " 1E 09 08 1F"};
+           });
+         }};
+       }});
   Sweep([&] { return operations; });
 }
 
@@ -889,6 +909,26 @@ void RenumberAndDelete(ReportingScene& scene, BACnetObjectIdentifier object) {
   scene.host->Run();
 }
 
+// The device itself, process 3, told of every transition at any time.
+const std::string kOwnDevice =
+    "82 01 FE B4 00 00 00 00 B4 17 3B 3B 63 0C " + IdHex(FakeHost::kDeviceObject) + " 21 03 10 82 05 E0";
+
+// The forwarding scene, whose Notification Forwarder 1 forwards to its own device, where Notification Forwarder 2
+// takes what process 3 is sent and forwards it to Device 8.
+std::shared_ptr<ReportingScene> MakeInDeviceHopScene() {
+  auto scene = MakeForwardingScene();
+  const FailingAllocator::Pause pause;
+  constexpr BACnetObjectIdentifier kSecond{ObjectType::notificationForwarder, 2};
+  scene->device->AddObjectWithState<BACnetStackNotificationForwarder>(kSecond.GetInstance());
+  scene->Allow(kSecond, {PropertyId::recipientList, PropertyId::processIdentifierFilter});
+  EXPECT_EQ(scene->host->Write(kForwarder, PropertyId::recipientList, kOwnDevice), "ok");
+  EXPECT_EQ(scene->host->Write(kSecond, PropertyId::recipientList, kDestinationOfDevice8), "ok");
+  EXPECT_EQ(scene->host->Write(kSecond, PropertyId::processIdentifierFilter, "21 03"), "ok");
+  scene->host->Run();
+  scene->host->TakeSent();
+  return scene;
+}
+
 TEST_F(OutOfMemoryOfReporting, NotificationLists) {
   std::vector<Operation> operations;
   for (const ListTalk& talk : kListTalks) {
@@ -897,6 +937,31 @@ TEST_F(OutOfMemoryOfReporting, NotificationLists) {
                             return Trial{[scene, &talk] { PlayListTalk(*scene, talk); }};
                           }});
   }
+  operations.push_back({"Notification Forwarder: an alarm handed to another forwarder of its device", [] {
+                          auto scene = MakeInDeviceHopScene();
+                          return Trial{[scene] {
+                            Change(*scene->host, PropertyId::presentValue, 60.0f);
+                            scene->host->Advance(1);
+                            Change(*scene->host, PropertyId::presentValue, 20.0f);
+                            scene->host->Advance(1);
+                          }};
+                        }});
+  // The Notification Class tells the device itself, whose forwarder takes what process 3 is sent.
+  operations.push_back({"Notification Forwarder: an alarm to its own device forwarded", [] {
+                          auto scene = MakeForwardingScene();
+                          {
+                            const FailingAllocator::Pause pause;
+                            EXPECT_EQ(scene->host->Write(kClassObject, PropertyId::recipientList, kOwnDevice), "ok");
+                            EXPECT_EQ(scene->host->Write(kForwarder, PropertyId::processIdentifierFilter, "21 03"),
+                                      "ok");
+                            scene->host->Run();
+                            scene->host->TakeSent();
+                          }
+                          return Trial{[scene] {
+                            Change(*scene->host, PropertyId::presentValue, 60.0f);
+                            scene->host->Advance(1);
+                          }};
+                        }});
   for (const BACnetObjectIdentifier object : {kClassObject, kForwarder}) {
     operations.push_back({"object type " + std::to_string(static_cast<unsigned>(object.GetObjectType())) +
                               " renumbered with its device, and deleted",
