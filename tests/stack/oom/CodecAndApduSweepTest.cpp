@@ -191,7 +191,8 @@ Operation DecodingMalformedValues() {
 }
 
 // A setter of a request filled before: on success the request that it gives when nothing fails; on refusal the
-// request as it was, or one that no longer encodes, as a read access specification that could not take a reference.
+// request as it was, or one that no longer encodes and says so, as a read access specification that could not take a
+// reference.
 template <class T>
 Operation Filling(std::string name, std::function<void(T&)> before, std::function<bool(T&)> fill) {
   const FailingAllocator::Pause pause;
@@ -209,15 +210,17 @@ Operation Filling(std::string name, std::function<void(T&)> before, std::functio
               value = std::make_shared<T>(*earlier);
             }
             auto answer = std::make_shared<bool>(false);
-            return Trial{
-                [=] { *answer = fill(*value); },
-                [=]() -> std::string {
-                  const Octets8 encoding = EncodingOf(*value);
-                  if (*answer && encoding != *filled) return "filled as " + ToHex(encoding);
-                  if (!*answer && !encoding.empty() && (encoding != *was || value->IsValid() != earlier->IsValid()))
-                    return "refused, and changed to " + ToHex(encoding);
-                  return {};
-                }};
+            return Trial{[=] { *answer = fill(*value); },
+                         [=]() -> std::string {
+                           const Octets8 encoding = EncodingOf(*value);
+                           if (*answer && encoding != *filled) return "filled as " + ToHex(encoding);
+                           if (*answer) return {};
+                           if (encoding.empty() && value->IsValid())
+                             return "refused, and left valid but unable to encode";
+                           if (!encoding.empty() && (encoding != *was || value->IsValid() != earlier->IsValid()))
+                             return "refused, and changed to " + ToHex(encoding);
+                           return {};
+                         }};
           }};
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator/FailingAllocator.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "support/Hex.h"
 
@@ -41,18 +42,24 @@ struct Operation {
   Prepare prepare;
 };
 
-// `value` encoded into room for all of it: the octets `expected`, or none.
+// `value` encoded into room for all of it: the octets `expected`, or none when an allocation that it asked for may
+// have failed.
 template <class T>
 Operation Encoding(std::string name, std::shared_ptr<const T> value,
                    std::shared_ptr<const std::vector<uint8_t>> expected) {
   return {std::move(name), [value, expected] {
             auto output = std::make_shared<std::vector<uint8_t>>(expected->size() + 64);
             auto used = std::make_shared<size_t>(0);
+            auto hasAllocated = std::make_shared<bool>(false);
             return Trial{[=] {
                            BACnetStackErrorContainer error;
+                           const size_t before = FailingAllocator::GetCount();
                            *used = value->Encode(*output, error);
+                           *hasAllocated = FailingAllocator::GetCount() != before;
                          },
                          [=]() -> std::string {
+                           if (*used == 0 && !*hasAllocated && !expected->empty() && FailingAllocator::kIsReplaced)
+                             return "encodes nothing, and asked for no memory";
                            if (*used == 0) return {};
                            output->resize(*used);
                            return *output == *expected ? "" : "encodes " + ToHex(*output);

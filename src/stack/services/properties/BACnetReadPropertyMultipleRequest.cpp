@@ -19,6 +19,8 @@ bool BACnetReadPropertyMultipleRequest::InsertReadAccessSpecification(ObjectType
                                                                       PropertyId property,
                                                                       std::optional<uint32_t> arrayIndex) {
   if (specifications_.Insert(type, instance, property, arrayIndex)) return MarkValid();
+  // A specification that could not take a further reference leaves the list, and so the request, unable to encode.
+  if (!specifications_.IsValid()) MarkInvalid();
   return Log().Error("Failed to insert read access specification into list");
 }
 
