@@ -17,14 +17,16 @@ bool IsNetworkOutOfService(const BACnetDBDevice& device, uint16_t network, const
 }
 
 // Network 0 has the entries of every port.
-std::map<uint16_t, std::vector<BACnetRouterEntry>> CollectRoutingTables(const BACnetPhysicalRouter& router) {
-  std::map<uint16_t, std::vector<BACnetRouterEntry>> tables;
-  if (!router.IsRouting()) return tables;
+// False when an entry could not be built: the tables hold the others.
+bool CollectRoutingTables(const BACnetPhysicalRouter& router,
+                          std::map<uint16_t, std::vector<BACnetRouterEntry>>& tables) {
+  if (!router.IsRouting()) return true;
+  bool complete = true;
   for (const BACnetRouterPort& port : router.GetPorts()) {
-    router.GetRoutingTableEntriesForPort(port.portId, tables[port.networkNumber]);
+    complete &= router.GetRoutingTableEntriesForPort(port.portId, tables[port.networkNumber]);
   }
-  router.GetRoutingTableEntries(kLocalNetwork, tables[kLocalNetwork]);
-  return tables;
+  complete &= router.GetRoutingTableEntries(kLocalNetwork, tables[kLocalNetwork]);
+  return complete;
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ void BACnetInterface::UpdateRouterPorts() {
   }
 }
 
-// The Routing_Table properties are rewritten only when something that they show has changed.
+// The Routing_Table properties are rewritten only when something that they show has changed, or when a port could
+// not take its table.
 void BACnetInterface::PublishRoutingTables() {
   const BACnetPhysicalRouter& router = networkLayer_->GetPhysicalRouter();
   TryAllocate([&] {
@@ -50,8 +53,15 @@ void BACnetInterface::PublishRoutingTables() {
     for (const BACnetDBDevice& device : database_->GetDevices()) device.AppendRoutingSignature(routingSignature_);
     if (routingSignature_ == publishedRoutingSignature_) return;
 
-    const auto tables = CollectRoutingTables(router);
-    for (BACnetDBDevice& device : database_->GetDevices()) device.SetRoutingTables(tables, router.IsRouting());
+    std::map<uint16_t, std::vector<BACnetRouterEntry>> tables;
+    bool allHandedOver = CollectRoutingTables(router, tables);
+    for (BACnetDBDevice& device : database_->GetDevices()) {
+      allHandedOver &= device.SetRoutingTables(tables, router.IsRouting());
+    }
+    // While routing, an entry is left out or a port refuses its table only when memory ran out: the next tick hands
+    // the tables over again. A port that keeps a Routing_Table enabled for its whole object type refuses for good to
+    // disable it, and that refusal is not repeated on every tick.
+    if (!allHandedOver && router.IsRouting()) return;
     publishedRoutingSignature_ = routingSignature_;
   });
 }

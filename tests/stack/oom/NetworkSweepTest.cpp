@@ -826,5 +826,32 @@ TEST_F(OutOfMemoryOfNetwork, TablesOfARouter) {
   });
 }
 
+// A route learned since the last tick: once a tick has memory again, the BACnet/IP port's Routing_Table shows it,
+// whichever allocation the tick before lost.
+TEST_F(OutOfMemoryOfNetwork, RoutingTableOfARouteLearned) {
+  Sweep([] {
+    return std::vector<Operation>{
+        {"a tick after a route to network 100 is learned",
+         [] {
+           auto router = std::make_shared<Router>(false);
+           router->Play(uint64_t{1});
+           router->Drain();
+           BACnetPhysicalRouter& table = LayerOf(*router).GetPhysicalRouter();
+           const BACnetRouterPort* port = table.FindPortByNetworkNumber(10);
+           EXPECT_TRUE(port && table.StoreRoute(100, port->portId, true, Hex(Router::kNeighbour)));
+           return Trial{
+               [router] { router->Play(uint64_t{1}); },
+               [router]() -> std::string {
+                 router->Play(uint64_t{1});
+                 router->Drain();
+                 const std::string read = router->host.Read({ObjectType::networkPort, 1}, PropertyId::routingTable);
+                 if (read.find("09 64 ") != std::string::npos) return {};
+                 return "port 1's Routing_Table reads " + read;
+               }};
+         }},
+    };
+  });
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack::OutOfMemorySweep
