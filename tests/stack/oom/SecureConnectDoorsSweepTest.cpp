@@ -2,7 +2,8 @@
 // given a value that it takes and one that it refuses, leaves the value as it does with every allocation succeeding.
 // Each call runs while the log holds its lines, as a decoding that may be tried another way holds them, so that the
 // line of a refusal or a clamp asks for memory; with that memory failing the line is written at once and the answer
-// stays the same.
+// stays the same. A node's and a hub function's senders and length checks refuse the same way: nothing goes out, and
+// the refusal's line is its own.
 
 #include <array>
 #include <cstdint>
@@ -14,16 +15,20 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/datalink/sc/BACnetDataLinkSC.h"
+#include "stack/datalink/sc/Transmission.h"
 #include "stack/datalink/sc/connector/BACnetSCNodeSettings.h"
 #include "stack/datalink/sc/messages/BACnetSCHeaderOption.h"
 #include "stack/datalink/sc/messages/NodeMessages.h"
 #include "stack/log/BACnetStackLog.h"
+#include "stack/log/LogTrace.h"
 #include "stack/oom/Fixture.h"
+#include "stack/oom/ScInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
 #include "stack/types/sc/BACnetSCFailedConnectionRequest.h"
 #include "stack/types/sc/BACnetSCHubConnection.h"
 #include "stack/types/sc/BACnetSCHubFunctionConnection.h"
+#include "support/FakeScHost.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -199,6 +204,185 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
                           }});
     return operations;
   });
+}
+
+// The lines that a call writes, each its method and its format.
+struct NotedLines {
+  static void Note(const char* method, const char* file, int line, const char* format, const char* message) {
+    if (isNoting) {
+      const FailingAllocator::Pause pause;
+      lines.emplace_back(std::string(method) + '\t' + format);
+    }
+    if (passedOn) passedOn(method, file, line, format, message);
+  }
+
+  static inline std::vector<std::string> lines;
+  static inline LogTraceHook passedOn = nullptr;
+  static inline bool isNoting = false;
+};
+
+// A refusal of a sender or a length check: what it answers, and the line that it writes, which begins with `text`
+// under `method`, the one that the reporter table gives the text.
+struct Refusal {
+  std::string name;
+  std::function<std::shared_ptr<FakeScHost>()> make;
+  std::function<bool(FakeScHost&)> call;
+  bool answer;
+  std::string method;
+  std::string text;
+};
+
+Operation Refusing(const Refusal& refusal) {
+  return {refusal.name, [refusal] {
+            auto host = refusal.make();
+            host->TakeEvents();
+            auto answer = std::make_shared<std::optional<bool>>();
+            return Trial{[host, refusal, answer] {
+                           NotedLines::lines.clear();
+                           NotedLines::isNoting = true;
+                           const bool isDone = Held([&] { return refusal.call(*host); });
+                           NotedLines::isNoting = false;
+                           *answer = isDone;
+                         },
+                         [host, refusal, answer]() -> std::string {
+                           if (*answer != refusal.answer) return "answered " + std::to_string(answer->value_or(2));
+                           if (const std::string sent = host->TakeEvents(); !sent.empty()) return "sent " + sent;
+                           const std::string wanted = "QVRBACnetStack::" + refusal.method + '\t' + refusal.text;
+                           for (const std::string& line : NotedLines::lines) {
+                             if (line.starts_with(wanted)) return {};
+                           }
+                           std::string written;
+                           for (const std::string& line : NotedLines::lines) written += " [" + line + "]";
+                           return "wrote" + written + " where it writes [" + wanted + "...]";
+                         }};
+          }};
+}
+
+// Client 1 and 2 have joined the hub function.
+std::shared_ptr<FakeScHost> AHubOfTwo() {
+  auto host = std::make_shared<FakeScHost>();
+  host->StartHub();
+  host->Join(1);
+  host->Join(2);
+  return host;
+}
+
+std::shared_ptr<FakeScHost> WithNoSendCallback(std::shared_ptr<FakeScHost> host) {
+  host->callbacks.CallbackSendMessageForPort = nullptr;
+  return host;
+}
+
+std::shared_ptr<FakeScHost> WithBrokenSockets(std::shared_ptr<FakeScHost> host, std::vector<std::string> sockets) {
+  host->brokenSockets.insert(sockets.begin(), sockets.end());
+  return host;
+}
+
+// An Encapsulated-NPDU whose NPDU is a proprietary network message of `data` octets, addressed to `destination`.
+std::string EncapsulatedOf(size_t data, const std::string& destination = "") {
+  std::string frame = destination.empty() ? "01 00 00 01" : "01 04 00 01 " + destination;
+  frame += " 01 80 80 00 07";
+  for (size_t octet = 0; octet < data; ++octet) frame += " AA";
+  return frame;
+}
+
+// The packet encoded and sent over `connection` as the data link sends one of this node's.
+std::function<bool(FakeScHost&)> Transmitting(const std::string& connection, const std::string& frame) {
+  return [connection, frame](FakeScHost& host) {
+    BACnetSCPacket packet;
+    BACnetNetworkParameters parameters;
+    {
+      const FailingAllocator::Pause pause;
+      const std::vector<uint8_t> octets = Hex(frame);
+      BACnetStackErrorContainer error;
+      if (packet.Decode(octets, error) == 0 || !parameters.SetConnectionString(AsOctets(connection))) return true;
+    }
+    Transmission transmission(host.Link(), parameters, packet);
+    return transmission.Encode() && transmission.FitsReceivers() && transmission.Send();
+  };
+}
+
+std::function<bool(FakeScHost&)> AnsweringASolicitation(const std::string& connection) {
+  return [connection](FakeScHost& host) {
+    std::unique_ptr<BACnetSCBVLL> request;
+    {
+      const FailingAllocator::Pause pause;
+      request = BACnetSCBVLL::BvllFactory(BvlcFunction::advertisementSolicitation);
+    }
+    return host.Link().AnswerAdvertisementSolicitation(*request, connection);
+  };
+}
+
+TEST_F(SecureConnectDoorsSweep, SendersAndLengthChecks) {
+  const std::string npduBeyond = "Not sending an NPDU";
+  const std::vector<Refusal> refusals = {
+      {"an Advertisement-Solicitation answered on no connection", JoinedToAHub, AnsweringASolicitation(""), false,
+       "BACnetSCHubFunctionManager::SendControlMessage", "ConnectionString does not exist"},
+      {"an Advertisement-Solicitation answered with no send callback",
+       [] { return WithNoSendCallback(JoinedToAHub()); }, AnsweringASolicitation(kPrimary), false,
+       "BACnetSCHubFunctionManager::SendControlMessage", "CallbackSendMessageForPort does not exist"},
+      {"a control message that the host refuses", [] { return WithBrokenSockets(JoinedToAHub(), {kPrimary}); },
+       [](FakeScHost& host) {
+         std::unique_ptr<BACnetSCBVLL> heartbeat;
+         {
+           const FailingAllocator::Pause pause;
+           heartbeat = BACnetSCBVLL::BvllFactory(BvlcFunction::heartbeatRequest);
+         }
+         return host.Link().SendControlMessage(*heartbeat, 7, kPrimary);
+       },
+       false, "BACnetSCHubFunctionManager::SendControlMessage", "Failed to send the hub function control message"},
+      {"no hub URI", JoinedToAHub, [](FakeScHost& host) { return host.Link().GetHubConnector().IsConnectedToUri(""); },
+       false, "BACnetSCHubConnector::IsConnectedToUri", "WebsocketUri does not exist"},
+      // The hub accepted the node with at most 6,144 octets of BVLC and 1,497 of NPDU.
+      {"a BVLC length beyond the connected hub's", JoinedToAHub,
+       [](FakeScHost& host) { return host.Link().GetHubConnector().FitsConnectedHubMaximums(6145, 0); }, false,
+       "BACnetDataLinkSC::FitsAdvertisedMaximums", "Not sending a BVLC message"},
+      {"an NPDU length beyond the connected hub's", JoinedToAHub,
+       [](FakeScHost& host) { return host.Link().GetHubConnector().FitsConnectedHubMaximums(1600, 1498); }, false,
+       "BACnetDataLinkSC::FitsAdvertisedMaximums", npduBeyond},
+      {"a frame beyond the connected hub's maximums", JoinedToAHub, Transmitting(kPrimary, EncapsulatedOf(1500)), false,
+       "BACnetDataLinkSC::FitsAdvertisedMaximums", npduBeyond},
+      {"a frame that the host refuses on the hub connection",
+       [] { return WithBrokenSockets(JoinedToAHub(), {kPrimary}); }, Transmitting(kPrimary, EncapsulatedOf(8)), false,
+       "BACnetDataLinkSC::SendOutgoingPacket", "Error occurred while sending the encoded packet"},
+      // The hub function's peers joined with the same maximums.
+      {"a length beyond a hub function peer's", AHubOfTwo,
+       [](FakeScHost& host) {
+         return BACnetSCHubFunctionManager::FitsPeer(*host.Link().GetHubFunction().GetPeers().begin(), 100, 1498);
+       },
+       false, "BACnetDataLinkSC::FitsAdvertisedMaximums", npduBeyond},
+      {"a frame relayed with no send callback", [] { return WithNoSendCallback(AHubOfTwo()); },
+       [](FakeScHost& host) {
+         std::vector<uint8_t> frame;
+         {
+           const FailingAllocator::Pause pause;
+           frame = Hex("0A 00 00 07");
+         }
+         return host.Link().GetHubFunction().SendForwardedPacket(frame,
+                                                                 *host.Link().GetHubFunction().GetPeers().begin());
+       },
+       false, "BACnetSCHubFunctionManager::SendForwardedPacket", "CallbackSendMessageForPort does not exist"},
+      // A broadcast goes on without the peers that it cannot reach.
+      {"the hub function's own broadcast beyond its peers' maximums", AHubOfTwo,
+       Transmitting(FakeScHost::kAcceptUri, EncapsulatedOf(1500, "FF FF FF FF FF FF")), true,
+       "BACnetDataLinkSC::FitsAdvertisedMaximums", npduBeyond},
+      {"the hub function's own broadcast that the host refuses",
+       [] {
+         return WithBrokenSockets(AHubOfTwo(), {FakeScHost::Connection(1), FakeScHost::Connection(2)});
+       },
+       Transmitting(FakeScHost::kAcceptUri, EncapsulatedOf(8, "FF FF FF FF FF FF")), true,
+       "BACnetDataLinkSC::SendOutgoingPacket", "Failed to relay the locally-originated hub function broadcast"},
+      {"the hub function's own frame for a peer that the host refuses",
+       [] { return WithBrokenSockets(AHubOfTwo(), {FakeScHost::Connection(2)}); },
+       Transmitting(FakeScHost::kAcceptUri, EncapsulatedOf(8, FakeScHost::Vmac(2))), false,
+       "BACnetDataLinkSC::SendOutgoingPacket", "Failed to relay the locally-originated hub function packet"},
+  };
+  NotedLines::passedOn = SetLogTraceHook(&NotedLines::Note);
+  Sweep([&] {
+    std::vector<Operation> operations;
+    for (const Refusal& refusal : refusals) operations.push_back(Refusing(refusal));
+    return operations;
+  });
+  SetLogTraceHook(NotedLines::passedOn);
 }
 
 }  // namespace
