@@ -26,6 +26,7 @@
 #include "stack/log/LogTrace.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
+#include "stack/oom/NotedLines.h"
 #include "stack/oom/Sweep.h"
 #include "support/FakeScHost.h"
 #include "support/Hex.h"
@@ -304,21 +305,6 @@ std::string Judge(const HostFunction& function, bool answer) {
   return function.call() ? "" : "refused, and refused again with memory to spare";
 }
 
-// The lines that a call writes when nothing fails, each its method and its format, which a failing run writes too.
-struct WholeLines {
-  static void Note(const char* method, const char* file, int line, const char* format, const char* message) {
-    if (isNoting) {
-      const FailingAllocator::Pause pause;
-      lines.emplace_back(std::string(method) + '\t' + format);
-    }
-    if (passedOn) passedOn(method, file, line, format, message);
-  }
-
-  static inline std::vector<std::string> lines;
-  static inline LogTraceHook passedOn = nullptr;
-  static inline bool isNoting = false;
-};
-
 // A process that counts the call's allocations and records the functions on their stacks: no allocation fails. It
 // tells the count, the lines that the call wrote, a line each after a tab, and its faults.
 std::string CountIn(const HostFunction& function) {
@@ -326,15 +312,15 @@ std::string CountIn(const HostFunction& function) {
     setenv("STACK_OOM_SWEEP_ONLY", "@0", 1);  // no operation has this name: the whole run alone
     Sweeper sweeper;
     LogCapture log;
-    WholeLines::passedOn = SetLogTraceHook(&WholeLines::Note);
+    NotedLines::passedOn = SetLogTraceHook(&NotedLines::Note);
     auto answer = std::make_shared<bool>(false);
     const std::vector<std::string> faults =
         sweeper.Run({function.name, [&] {
                        function.before();
                        return Trial{[&, answer] {
-                                      WholeLines::isNoting = true;
+                                      NotedLines::isNoting = true;
                                       *answer = function.call();
-                                      WholeLines::isNoting = false;
+                                      NotedLines::isNoting = false;
                                     },
                                     [&, answer]() -> std::string {
                                       if (!*answer) return "refused with every allocation succeeding";
@@ -342,9 +328,9 @@ std::string CountIn(const HostFunction& function) {
                                       return {};
                                     }};
                      }});
-    SetLogTraceHook(WholeLines::passedOn);
+    SetLogTraceHook(NotedLines::passedOn);
     std::string told = std::to_string(sweeper.GetTotals().allocations);
-    for (const std::string& line : WholeLines::lines) told += "\n\t" + line;
+    for (const std::string& line : NotedLines::lines) told += "\n\t" + line;
     for (const std::string& fault : faults) told += "\n" + fault;
     return told;
   });

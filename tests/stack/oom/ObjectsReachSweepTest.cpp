@@ -244,8 +244,10 @@ std::shared_ptr<MSTP> MakeMstpPort() {
   return port;
 }
 
-// An MS/TP port on network 7 that mirrors its subordinates in a proxy table, which lives as long as the port.
-std::shared_ptr<MSTP> MakeProxyingMstpPort() {
+// An MS/TP port on network 7 that mirrors its subordinates in a proxy table, which lives as long as the port. The
+// port keeps the I-Am of its subordinate after it is linked to the table, or before, when the table therefore holds
+// no entry of it yet.
+std::shared_ptr<MSTP> MakeMstpPortWithProxyTable(bool linkedBeforeTheIAm) {
   struct Both {
     BACnetStackDeviceAddressProxyTable table;
     MSTP port{NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
@@ -253,31 +255,17 @@ std::shared_ptr<MSTP> MakeProxyingMstpPort() {
   auto both = std::make_shared<Both>();
   const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
   both->table.SetNetworks(networks);
-  both->port.AttachAddressProxyTable(both->table);
+  if (linkedBeforeTheIAm) both->port.AttachAddressProxyTable(both->table);
   both->port.SetProxyCapable(true);
   both->port.SetSubordinateProxyEnable(true);
   EXPECT_TRUE(both->port.AddSubordinateAddressBinding({10, 0, Hex("0A")}));
   both->port.CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
+  if (!linkedBeforeTheIAm) both->port.AttachAddressProxyTable(both->table);
   return {both, &both->port};
 }
 
-// An MS/TP port on network 7 that keeps the I-Am of its subordinate before it is linked to a proxy table, which
-// therefore holds no entry of it yet.
-std::shared_ptr<MSTP> MakeMstpPortJoiningATable() {
-  struct Both {
-    BACnetStackDeviceAddressProxyTable table;
-    MSTP port{NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
-  };
-  auto both = std::make_shared<Both>();
-  const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
-  both->table.SetNetworks(networks);
-  both->port.SetProxyCapable(true);
-  both->port.SetSubordinateProxyEnable(true);
-  EXPECT_TRUE(both->port.AddSubordinateAddressBinding({10, 0, Hex("0A")}));
-  both->port.CacheSubordinateIAm(0x0A, BACnetIAmRequest(10, 480, Segmentation{3}, 260), 100);
-  both->port.AttachAddressProxyTable(both->table);
-  return {both, &both->port};
-}
+std::shared_ptr<MSTP> MakeProxyingMstpPort() { return MakeMstpPortWithProxyTable(true); }
+std::shared_ptr<MSTP> MakeMstpPortJoiningATable() { return MakeMstpPortWithProxyTable(false); }
 
 // The manual bindings of devices 10 and 13, as a peer writes them.
 BACnetAbstractSyntaxType ManualBindings() {

@@ -22,6 +22,7 @@
 #include "stack/log/BACnetStackLog.h"
 #include "stack/log/LogTrace.h"
 #include "stack/oom/Fixture.h"
+#include "stack/oom/NotedLines.h"
 #include "stack/oom/ScInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/types/sc/BACnetSCDirectConnection.h"
@@ -205,21 +206,6 @@ TEST_F(SecureConnectDoorsSweep, StatusValuesAndSettings) {
     return operations;
   });
 }
-
-// The lines that a call writes, each its method and its format.
-struct NotedLines {
-  static void Note(const char* method, const char* file, int line, const char* format, const char* message) {
-    if (isNoting) {
-      const FailingAllocator::Pause pause;
-      lines.emplace_back(std::string(method) + '\t' + format);
-    }
-    if (passedOn) passedOn(method, file, line, format, message);
-  }
-
-  static inline std::vector<std::string> lines;
-  static inline LogTraceHook passedOn = nullptr;
-  static inline bool isNoting = false;
-};
 
 // A refusal of a sender or a length check: what it answers, and the line that it writes, which begins with `text`
 // under `method`, the one that the reporter table gives the text.
