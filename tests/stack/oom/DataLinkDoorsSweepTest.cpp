@@ -310,8 +310,9 @@ TEST_F(DataLinkDoorsSweep, AnMstpPortStartingItsByteMode) {
 
 // Messages and tables
 
-// Each BVLL message encoded into no room, its fixed part too, a BDT entry decoded from too few octets, and a VMAC that
-// a BACnet/IPv6 peer still uses heard in a Forwarded-NPDU from another address, which does not move it.
+// Each BVLL message encoded into no room, its fixed part too, a BDT entry decoded from too few octets, a VMAC that a
+// BACnet/IPv6 peer still uses heard in a Forwarded-NPDU from another address, which does not move it, and the data
+// link layer asked for a link that it does not have or to bind a router port twice.
 TEST_F(DataLinkDoorsSweep, RefusalsWhileTheLogHoldsTheirLines) {
   Sweep([] {
     std::vector<Step> steps;
@@ -341,9 +342,26 @@ TEST_F(DataLinkDoorsSweep, RefusalsWhileTheLogHoldsTheirLines) {
       const bool learned = table.Learn(kVmac, Ipv6At(7), false, 100).has_value();
       return int64_t{learned} + 2 * table.Learn(kVmac, Ipv6At(8), true, 110).has_value();
     });
-    return std::vector<Operation>{Steps(
-        "the links' messages and tables refusing", [] { return std::make_shared<FakeHost>(); }, steps,
-        [](FakeHost&) { return std::string(); })};
+    // The layer refuses a port that no link serves, and a router port for a link that another one holds.
+    steps.push_back([](FakeHost& host) -> int64_t {
+      BACnetDataLinkLayer& layer = host.stack.GetDataLinkLayer();
+      return int64_t{layer.ResolveOutgoingDataLink(99) == nullptr} +
+             2 * (layer.ResolveOutgoingDataLink(BACNET_NETWORK_PORT_DEFAULT) == nullptr);
+    });
+    steps.push_back([](FakeHost& host) -> int64_t {
+      BACnetDataLinkLayer& layer = host.stack.GetDataLinkLayer();
+      constexpr std::array<uint8_t, 2> kCutAddress = {0xC0, 0xA8};
+      const NetworkPortClaim claim{FakeHost::kDevice, 40};
+      return int64_t{layer.ClaimIpv4DataLinkForNetworkPort(claim, kCutAddress) == nullptr} +
+             2 * (layer.ClaimMstpDataLinkForNetworkPort(claim, kCutAddress) == nullptr);
+    });
+    steps.push_back([](FakeHost& host) -> int64_t {
+      BACnetDataLinkIPv4& link = Ipv4Link(host);
+      link.SetRouterPort(1);
+      return int64_t{BACnetDataLinkLayer::ApplyRouterPortBinding(2, link)} + 2 * link.HasRouterPort();
+    });
+    return std::vector<Operation>{
+        Steps("the links' messages and tables refusing", MakeIpv4Host, steps, [](FakeHost&) { return std::string(); })};
   });
 }
 
