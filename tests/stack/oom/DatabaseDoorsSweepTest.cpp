@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "stack/objects/ports/NetworkPortParameters.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/HostInSweep.h"
+#include "stack/oom/NotedLines.h"
 #include "stack/oom/RouterInSweep.h"
 #include "stack/profile/BACnetPropertyProfile.h"
 #include "stack/reporting/events/BACnetStackAlarmAndEventObject.h"
@@ -94,6 +96,8 @@ struct Door {
   bool isRefusal = false;
   std::function<void(FakeHost&)> prepare = [](FakeHost&) {};
   std::function<std::shared_ptr<FakeHost>()> make = MakeDevice;
+  // A failure that leaves the device as it was writes a line under this method, if one is named.
+  std::string loggedBy = {};
 };
 
 std::shared_ptr<FakeHost> Prepared(const Door& door) {
@@ -127,10 +131,21 @@ Operation Calling(const Door& door) {
   return {door.name, [door, before, whole] {
             auto host = Prepared(door);
             auto answer = std::make_shared<int64_t>(0);
-            return Trial{[=] { *answer = Act(door, *host); },
+            return Trial{[=] {
+                           NotedLines::lines.clear();
+                           NotedLines::isNoting = true;
+                           *answer = Act(door, *host);
+                           NotedLines::isNoting = false;
+                         },
                          [=]() -> std::string {
                            const std::string shown = Shown(door, *host, *answer);
-                           if (shown == whole || (!door.isRefusal && shown == before)) return {};
+                           if (shown == whole) return {};
+                           if (!door.isRefusal && shown == before) {
+                             const std::string method = "QVRBACnetStack::" + door.loggedBy + '\t';
+                             const bool isLogged = std::ranges::any_of(
+                                 NotedLines::lines, [&](const std::string& line) { return line.starts_with(method); });
+                             return door.loggedBy.empty() || isLogged ? "" : "failed with no line of " + door.loggedBy;
+                           }
                            return "answered and left " + shown + " where it gives " + whole +
                                   (door.isRefusal ? "" : ", or " + before + " as it was");
                          }};
@@ -247,7 +262,8 @@ TEST_F(DatabaseDoorsSweep, CallsThatAllocate) {
        [](FakeHost& host) {
          EXPECT_TRUE(
              DeviceOf(host).AddAlarmAndEventObject(BACnetDBDevice::StateRequest<BACnetObjectIdentifier>(kValue)));
-       }},
+       },
+       MakeDevice, "BACnetDBDevice::AddAlarmAndEventToPendingQueue"},
       {"a service enabled that needs a property of the device",
        [](FakeHost& host) {
          return host.stack.GetDatabase().SetServiceEnabled(FakeHost::kDevice,
@@ -301,7 +317,9 @@ TEST_F(DatabaseDoorsSweep, CallsThatAllocate) {
                          Validate(host, kStates, presentValue, *kBeyond) != 0});
        }},
   };
+  NotedLines::passedOn = SetLogTraceHook(&NotedLines::Note);
   Sweep([&] { return Calling(doors); });
+  SetLogTraceHook(NotedLines::passedOn);
 }
 
 // A device whose address proxy is off, over a router whose MS/TP port proxies, and a router whose MS/TP port has a new
