@@ -303,8 +303,13 @@ TEST_F(DataLinkDoorsSweep, AnMstpPortStartingItsByteMode) {
           return static_cast<int64_t>(link(host).SendEncodedPacket(kNpdu, kNoMac, false));
         },
     };
-    return std::vector<Operation>{
-        Steps("an MS/TP port starting its byte mode", MakeMstpHost, steps, [](FakeHost&) { return std::string(); })};
+    // A link that memory kept in packet mode makes its engine at the next tick's update.
+    const auto engine = [link](FakeHost& host) {
+      const FailingAllocator::Pause pause;
+      link(host).UpdateByteModeFunctions(host.callbacks);
+      return std::string(link(host).GetEngine() ? "engine" : "packet mode");
+    };
+    return std::vector<Operation>{Steps("an MS/TP port starting its byte mode", MakeMstpHost, steps, engine)};
   });
 }
 
