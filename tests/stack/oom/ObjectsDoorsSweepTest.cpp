@@ -60,6 +60,53 @@ const Commanded kCommanded[] = {
     {ObjectType::lifeSafetyPoint, PropertyId::mode, "91 01"},
 };
 
+// A peer's write, which the device answers. What a peer reads of the object afterwards, and the answer, are those of
+// the whole run; or the object reads as before and the write is not acknowledged (it is refused, or the frame that
+// memory kept from being decoded is dropped); or the write is made and its acknowledgement, which memory kept from
+// going out, is lost. The peer sends an unanswered request again. A Simple-ACK for a write that was not made is a
+// fault, and so is a refusal of one that was.
+Operation AnsweredWrite(std::string name, BACnetObjectIdentifier object,
+                        std::function<std::shared_ptr<FakeHost>()> make, FakeHost::Frame write) {
+  struct Shown {
+    std::string object;
+    std::string answer;
+  };
+  auto whole = std::make_shared<std::optional<Shown>>();
+  return {std::move(name), [=] {
+            std::shared_ptr<FakeHost> host;
+            auto before = std::make_shared<std::string>();
+            {
+              const FailingAllocator::Pause pause;
+              host = make();
+              *before = ReadAllOf(*host, object);
+            }
+            auto answer = std::make_shared<std::string>();
+            return Trial{[=] {
+                           {
+                             const FailingAllocator::Pause pause;
+                             host->Queue(write);
+                           }
+                           host->Run();
+                           const FailingAllocator::Pause pause;
+                           *answer = host->TakeApdus();
+                         },
+                         [=]() -> std::string {
+                           const FailingAllocator::Pause pause;
+                           const Shown after{ReadAllOf(*host, object), *answer};
+                           if (!whole->has_value()) *whole = after;
+                           const Shown& expected = **whole;
+                           if (after.object == expected.object && after.answer == expected.answer) return "";
+                           if (after.object == *before && !after.answer.starts_with("20")) return "";
+                           if (after.object == expected.object && after.answer.empty()) return "";
+                           return "answered [" + after.answer + "] where the whole run answers [" + expected.answer +
+                                  "], and the object reads " +
+                                  (after.object == *before           ? "as before"
+                                   : after.object == expected.object ? "as the whole write left it"
+                                                                     : "as neither");
+                         }};
+          }};
+}
+
 TEST_F(ObjectsDoorsSweep, ValueSourcesNamedByTheirCommanders) {
   Sweep([] {
     const std::string source = ValueSourceHex();
@@ -85,16 +132,9 @@ TEST_F(ObjectsDoorsSweep, ValueSourcesNamedByTheirCommanders) {
       const FakeHost::Frame write =
           FromAPeer(static_cast<uint8_t>(ConfirmedService::writeProperty),
                     PropertyReferenceHex(object, PropertyId::valueSource) + " 3E " + source + " 3F 49 06", 2);
-      operations.push_back(Judged<FakeHost>(
-          "object type " + std::to_string(static_cast<unsigned>(commanded.type)) + ", its Value_Source named", make,
-          [write](FakeHost& host) {
-            {
-              const FailingAllocator::Pause pause;
-              host.Queue(write);
-            }
-            host.Run();
-          },
-          [object](FakeHost& host) { return ReadAllOf(host, object); }));
+      operations.push_back(AnsweredWrite(
+          "object type " + std::to_string(static_cast<unsigned>(commanded.type)) + ", its Value_Source named", object,
+          make, write));
     }
     return operations;
   });
