@@ -27,6 +27,7 @@
 #include "stack/services/events/BACnetGetEventInformationACK.h"
 #include "stack/services/events/BACnetGetEventInformationRequest.h"
 #include "stack/services/events/BACnetLifeSafetyOperationRequest.h"
+#include "stack/services/events/BACnetStackEventNotificationParameters.h"
 #include "stack/types/events/BACnetEventSummary.h"
 #include "stack/types/events/BACnetPropertyStates.h"
 #include "stack/types/events/event/BACnetEventParameter.h"
@@ -145,14 +146,27 @@ std::shared_ptr<const BACnetUnconfirmedEventNotificationRequest> ANotification()
 }
 
 // The arm asked, then given to a copy of the notification as its event values: whether the copy took it, and what
-// the copy answers.
+// the copy answers; and a copy of the record of a transition that holds the arm: whether it was made, and whether its
+// event values are valid, which they are as the arm is, or kNotAsked when it holds none.
 void GiveArm(const BACnetNotificationParametersBase& arm, const BACnetUnconfirmedEventNotificationRequest& notification,
-             Answers& answers) {
+             const BACnetStackEventNotificationParameters& record, Answers& answers) {
   AddAnswersOfArm(&arm, answers);
   BACnetNotificationParameters values;
   BACnetUnconfirmedEventNotificationRequest copy(notification);
   answers.push_back(values.SetNotificationParametersAndTakeControl(CloneOf(arm)) && copy.SetEventValues(values));
   AddAnswersOfNotification(copy, answers);
+  BACnetStackEventNotificationParameters recordCopy;
+  answers.push_back(recordCopy.Set(record));
+  answers.push_back(recordCopy.eventValues ? static_cast<int64_t>(recordCopy.eventValues->IsValid()) : kNotAsked);
+}
+
+// A record of a transition for each arm, holding a copy of it.
+std::shared_ptr<const std::vector<BACnetStackEventNotificationParameters>> RecordsOf(
+    const std::vector<std::shared_ptr<const BACnetNotificationParametersBase>>& arms) {
+  const FailingAllocator::Pause pause;
+  auto records = std::make_shared<std::vector<BACnetStackEventNotificationParameters>>(arms.size());
+  for (size_t index = 0; index < arms.size(); ++index) (*records)[index].eventValues = CloneOf(*arms[index]);
+  return records;
 }
 
 // Each arm given to a copy of the notification: the copy holds it and answers as it does with no failure, or it says
@@ -160,41 +174,52 @@ void GiveArm(const BACnetNotificationParametersBase& arm, const BACnetUnconfirme
 Operation NotificationGivenEachArm() {
   const auto arms = EveryNotificationArm();
   const auto notification = ANotification();
+  const auto records = RecordsOf(arms);
   auto expected = std::make_shared<Answers>(Room());
   auto without = std::make_shared<Answers>(Room());
   {
     const FailingAllocator::Pause pause;
-    for (const auto& arm : arms) GiveArm(*arm, *notification, *expected);
+    for (size_t index = 0; index < arms.size(); ++index) {
+      GiveArm(*arms[index], *notification, (*records)[index], *expected);
+    }
     AddAnswersOfNotification(*notification, *without);
   }
   return {"a notification given the event values of each event type, and asked what it holds",
-          [arms, notification, expected, without] {
+          [arms, notification, records, expected, without] {
             auto answers = std::make_shared<Answers>(Room());
-            return Trial{[=] {
-                           for (const auto& arm : arms) GiveArm(*arm, *notification, *answers);
-                         },
-                         [=]() -> std::string {
-                           if (answers->size() != expected->size()) return "answered for too few arms";
-                           const size_t stride = expected->size() / arms.size();
-                           for (size_t at = 0; at < answers->size(); at += stride) {
-                             const auto answer = answers->begin() + static_cast<ptrdiff_t>(at);
-                             const auto whole = expected->begin() + static_cast<ptrdiff_t>(at);
-                             if (std::equal(answer, answer + static_cast<ptrdiff_t>(stride), whole)) continue;
-                             // Refused: the arm answers as it does, and the copy as the notification does.
-                             const bool asRefused =
-                                 answer[3] == 0 && std::equal(answer, answer + 3, whole) &&
-                                 std::equal(answer + 4, answer + static_cast<ptrdiff_t>(stride), without->begin());
-                             if (asRefused) continue;
-                             std::string shown;
-                             for (size_t index = 0; index < stride; ++index) {
-                               shown += std::to_string(answer[static_cast<ptrdiff_t>(index)]) + "/" +
-                                        std::to_string(whole[static_cast<ptrdiff_t>(index)]) + " ";
-                             }
-                             return "the arm of event type " + std::to_string(whole[0]) +
-                                    " answered, where it gives: " + shown;
-                           }
-                           return {};
-                         }};
+            return Trial{
+                [=] {
+                  for (size_t index = 0; index < arms.size(); ++index) {
+                    GiveArm(*arms[index], *notification, (*records)[index], *answers);
+                  }
+                },
+                [=]() -> std::string {
+                  if (answers->size() != expected->size()) return "answered for too few arms";
+                  const size_t stride = expected->size() / arms.size();
+                  for (size_t at = 0; at < answers->size(); at += stride) {
+                    const auto answer = answers->begin() + static_cast<ptrdiff_t>(at);
+                    const auto whole = expected->begin() + static_cast<ptrdiff_t>(at);
+                    // The copy of the record holds event values as valid as the arm, or none.
+                    const auto record = answer + static_cast<ptrdiff_t>(stride) - 2;
+                    const auto wholeRecord = whole + static_cast<ptrdiff_t>(stride) - 2;
+                    if (record[0] != wholeRecord[0] || (record[1] != wholeRecord[1] && record[1] != kNotAsked)) {
+                      return "the record of event type " + std::to_string(whole[0]) + " was copied with " +
+                             std::to_string(record[1]) + " where it gives " + std::to_string(wholeRecord[1]);
+                    }
+                    if (std::equal(answer, record, whole)) continue;
+                    // Refused: the arm answers as it does, and the copy as the notification does.
+                    const bool asRefused = answer[3] == 0 && std::equal(answer, answer + 3, whole) &&
+                                           std::equal(answer + 4, record, without->begin());
+                    if (asRefused) continue;
+                    std::string shown;
+                    for (size_t index = 0; index < stride; ++index) {
+                      shown += std::to_string(answer[static_cast<ptrdiff_t>(index)]) + "/" +
+                               std::to_string(whole[static_cast<ptrdiff_t>(index)]) + " ";
+                    }
+                    return "the arm of event type " + std::to_string(whole[0]) + " answered, where it gives: " + shown;
+                  }
+                  return {};
+                }};
           }};
 }
 
