@@ -319,6 +319,16 @@ const BACnetPrimitiveCharSTRING& LongItem() {
   return kItem;
 }
 
+// An item that is itself a list, whose copy memory may leave empty and invalid.
+const BACnetSequenceOf<BACnetPrimitiveUINT>& ListItem() {
+  static const BACnetSequenceOf<BACnetPrimitiveUINT> kItem = [] {
+    BACnetSequenceOf<BACnetPrimitiveUINT> item;
+    for (uint32_t number = 1; number <= 3; ++number) item.Emplace(number);
+    return item;
+  }();
+  return kItem;
+}
+
 void FirstItem(BACnetReadRangeACK& ack) {
   ack.SetReadRangeAck(ObjectType::calendar, 1, PropertyId::dateList);
   ack.SetResultFlags(true, true, false);
@@ -401,6 +411,11 @@ std::vector<Operation> FillingServices() {
       Filling<BACnetReadRangeACK>(
           "BACnetReadRangeACK::InsertItemDataAndTakeControl of a copied item", FirstItem,
           [](BACnetReadRangeACK& ack) { return ack.InsertItemDataAndTakeControl(CopyOf(LongItem()), 5u); }),
+      Filling<BACnetReadRangeACK>("BACnetReadRangeACK::InsertItemDataAndTakeControl of a copied list", FirstItem,
+                                  [](BACnetReadRangeACK& ack) {
+                                    std::unique_ptr<BACnetObjectBase> copy = ListItem().Clone();
+                                    return ack.InsertItemDataAndTakeControl(std::move(copy));
+                                  }),
       Filling<BACnetAtomicReadFileACK>(
           "BACnetAtomicReadFileACK::InsertFileRecordAccessData of a long record", FirstRecord,
           [](BACnetAtomicReadFileACK& ack) { return ack.InsertFileRecordAccessData(kLongRecord); }),

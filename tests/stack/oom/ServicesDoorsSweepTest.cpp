@@ -119,8 +119,8 @@ std::string AnswersOf(const BACnetObjectBase& body) {
     add("count", std::to_string(notification->GetMinimumMemoryCount()));
   }
   if (const auto* ack = dynamic_cast<const BACnetAtomicWriteFileACK*>(&body)) {
-    add("start", std::to_string(static_cast<unsigned>(ack->GetAccessMethod())) + " " +
-                     std::to_string(ack->GetFileStart()));
+    add("start",
+        std::to_string(static_cast<unsigned>(ack->GetAccessMethod())) + " " + std::to_string(ack->GetFileStart()));
   }
   if (const auto* error = dynamic_cast<const BACnetAuthRequestError*>(&body)) {
     add("details", error->GetErrorDetails() ? error->GetErrorDetails()->GetValue() : "none");
@@ -133,7 +133,8 @@ std::string AnswersOf(const BACnetObjectBase& body) {
     add("data", Flag(data.GetFileStreamAccessData() != nullptr) + Flag(data.GetFileRecordAccessData() != nullptr));
   };
   if (const auto* ack = dynamic_cast<const BACnetAtomicReadFileACK*>(&body)) addData(ack->GetAccessMethod());
-  if (const auto* request = dynamic_cast<const BACnetAtomicWriteFileRequest*>(&body)) addData(request->GetAccessMethod());
+  if (const auto* request = dynamic_cast<const BACnetAtomicWriteFileRequest*>(&body))
+    addData(request->GetAccessMethod());
   return shown;
 }
 
@@ -207,7 +208,8 @@ std::vector<Operation> CopyingAndEmptyingEachApdu() {
                                                             measured->GetHeaderLength() > length)) {
                                              *wrong = "measures " + std::to_string(measured->GetEncodedLength());
                                            }
-                                           if (EncodingOf(*copy) != *encoding) *wrong = "encodes " + ToHex(EncodingOf(*copy));
+                                           if (EncodingOf(*copy) != *encoding)
+                                             *wrong = "encodes " + ToHex(EncodingOf(*copy));
                                            copy->Reset();
                                            if (copy->IsValid()) *wrong = "valid once reset";
                                          },
