@@ -34,6 +34,7 @@
 #include "stack/network/BACnetNetworkParameters.h"
 #include "stack/network/BACnetPacket.h"
 #include "stack/network/messages/BACnetNetworkLayerProtocolMessage.h"
+#include "stack/network/messages/FreeFormMessages.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Refusals.h"
 #include "stack/oom/RouterInSweep.h"
@@ -94,7 +95,8 @@ TEST_F(EncodingDoorsSweep, HeldMessageReleasedWithItsBody) {
                                      router->Drain();
                                      return Trial{[=] { router->Play(kRouteOfNetwork40); },
                                                   [=] {
-                                                    const std::string fault = CheckReleasedWhole(router->Drain(), whole);
+                                                    const std::string fault =
+                                                        CheckReleasedWhole(router->Drain(), whole);
                                                     return fault.empty() ? router->CheckStillRoutes() : fault;
                                                   }};
                                    }}};
@@ -137,8 +139,8 @@ Operation AttributesOf(std::string name, std::vector<std::shared_ptr<const IRend
                              const bool answer = rendered->answers[index];
                              if (answer == whole->answers[index] && left == whole->attributes[index]) continue;
                              if (!answer && left == given) continue;
-                             std::string shown = values[index]->GetTypeName() + (answer ? " answers true" : "") +
-                                                 " and leaves";
+                             std::string shown =
+                                 values[index]->GetTypeName() + (answer ? " answers true" : "") + " and leaves";
                              for (const auto& [key, text] : left) shown += " " + key + "=" + text;
                              return shown;
                            }
@@ -165,17 +167,33 @@ TEST_F(EncodingDoorsSweep, AttributesLeftAsTheyWereWhenShort) {
     contextual->SetContextTagNumber(2);
     auto entry = std::make_shared<BACnetBVLLBDTEntry>(Hex("C0 A8 01 05 BA C0"), Hex("FF FF FF FF"));
     EXPECT_TRUE(entry->SetHostName("a-host-name-longer-than-a-short-string.example", 47808));
+    // A packet of each network-layer message with attributes, and its NPDU and message.
+    std::vector<std::shared_ptr<const IRenderable>> messages;
+    for (const std::string_view npdu : {"01 80 00 00 28", "01 80 02 00 28 32", "01 80 03 01 00 28",
+                                        "01 80 06 01 00 28 01 00", "01 80 07 01 00 28 00 00", "01 80 08 00 28 3C",
+                                        "01 80 09 00 28", "01 80 13 00 0A 01", "01 80 80 00 07 AA BB"}) {
+      auto packet = std::make_shared<BACnetPacket>();
+      BACnetStackErrorContainer error;
+      EXPECT_GT(packet->Decode(Hex(npdu), error), 0u) << npdu;
+      const BACnetNetworkLayerProtocolMessage* message = packet->GetNPDU().GetNetworkLayerMessage();
+      EXPECT_TRUE(message) << npdu;
+      messages.push_back(packet);
+      messages.push_back(std::shared_ptr<const IRenderable>(packet, &packet->GetNPDU()));
+      if (message) messages.push_back(std::shared_ptr<const IRenderable>(packet, message));
+    }
+    messages.push_back(std::make_shared<BACnetNetworkLayerRawMessage>(NetworkMessageType{0x14}, Hex("01 02")));
     return std::vector<Operation>{
-        AttributesOf("attributes of primitives",
-                     {std::make_shared<BACnetPrimitiveCharSTRING>(longText),
-                      std::make_shared<BACnetPrimitiveTIME>(12, 0, 0, 0),
-                      std::make_shared<BACnetPrimitiveDATE>(124, 5, 31, 5),
-                      std::make_shared<BACnetPrimitiveUINT64>(UINT64_MAX), std::make_shared<BACnetPrimitiveUINT>(7u),
-                      std::make_shared<BACnetPrimitiveINT>(-7), std::make_shared<BACnetPrimitiveREAL>(0.25f),
-                      std::make_shared<BACnetPrimitiveDOUBLE>(0.125), std::make_shared<BACnetPrimitiveBOOL>(true),
-                      std::make_shared<BACnetPrimitiveNULL>(), std::make_shared<BACnetPrimitiveENUM>(7), contextual,
-                      std::make_shared<BACnetPrimitiveOctSTRING>(Hex("01 02 03")),
-                      std::make_shared<BACnetPrimitiveBitSTRING>(std::vector<bool>{true, false, true})}),
+        AttributesOf("attributes of packets, their NPDUs and network-layer messages", messages),
+        AttributesOf(
+            "attributes of primitives",
+            {std::make_shared<BACnetPrimitiveCharSTRING>(longText), std::make_shared<BACnetPrimitiveTIME>(12, 0, 0, 0),
+             std::make_shared<BACnetPrimitiveDATE>(124, 5, 31, 5), std::make_shared<BACnetPrimitiveUINT64>(UINT64_MAX),
+             std::make_shared<BACnetPrimitiveUINT>(7u), std::make_shared<BACnetPrimitiveINT>(-7),
+             std::make_shared<BACnetPrimitiveREAL>(0.25f), std::make_shared<BACnetPrimitiveDOUBLE>(0.125),
+             std::make_shared<BACnetPrimitiveBOOL>(true), std::make_shared<BACnetPrimitiveNULL>(),
+             std::make_shared<BACnetPrimitiveENUM>(7), contextual,
+             std::make_shared<BACnetPrimitiveOctSTRING>(Hex("01 02 03")),
+             std::make_shared<BACnetPrimitiveBitSTRING>(std::vector<bool>{true, false, true})}),
         AttributesOf("attributes of an unknown value, containers, a node built by hand, a priority array, a router "
                      "entry and a BDT entry",
                      {unknown, tagged, list, node, std::make_shared<BACnetPriorityArray>(),
@@ -209,9 +227,7 @@ const Calls<BACnetNPDU> kNpduRefusals = {
 
 // A network record given addresses, a priority and a VMAC that it refuses. The NPDU stays as it is.
 const Calls<BACnetNPDU> kParameterRefusals = {
-    [](BACnetNPDU&) -> int64_t {
-      return BACnetNetworkParameters().SetDestinationAddress(kLongDadr);
-    },
+    [](BACnetNPDU&) -> int64_t { return BACnetNetworkParameters().SetDestinationAddress(kLongDadr); },
     [](BACnetNPDU&) -> int64_t { return BACnetNetworkParameters().SetSourceAddress(kLongSadr); },
     [](BACnetNPDU&) -> int64_t { return BACnetNetworkParameters().SetNpduPriority(NetworkPriority{4}); },
     [](BACnetNPDU&) -> int64_t { return BACnetNetworkParameters().SetOriginatingVirtualAddress(kShortVmac); },
@@ -339,10 +355,9 @@ TEST_F(EncodingDoorsSweep, ReadingsThroughSharedInterfaces) {
                                        const FailingAllocator::Pause pause;
                                        readings->reserve(whole.size());
                                      }
-                                     return Trial{[=] { Read(*shared, *readings); },
-                                                  [=]() -> std::string {
-                                                    return *readings == whole ? "" : "reads otherwise";
-                                                  }};
+                                     return Trial{
+                                         [=] { Read(*shared, *readings); },
+                                         [=]() -> std::string { return *readings == whole ? "" : "reads otherwise"; }};
                                    }}};
   });
 }
@@ -360,13 +375,13 @@ TEST_F(EncodingDoorsSweep, ListEntryMatchedAgainstItsEncoding) {
     EXPECT_TRUE(entry.MatchesListEntry(*encoded));
     return std::vector<Operation>{{"a list entry matched against its encoding", [=] {
                                      auto answers = std::make_shared<std::pair<bool, bool>>();
-                                     return Trial{[=] {
-                                                    const BACnetObjectBase& left = *built;
-                                                    const BACnetObjectBase& right = *encoded;
-                                                    *answers = {left.MatchesListEntry(right),
-                                                                right.MatchesListEntry(left)};
-                                                  },
-                                                  [] { return std::string(); }};
+                                     return Trial{
+                                         [=] {
+                                           const BACnetObjectBase& left = *built;
+                                           const BACnetObjectBase& right = *encoded;
+                                           *answers = {left.MatchesListEntry(right), right.MatchesListEntry(left)};
+                                         },
+                                         [] { return std::string(); }};
                                    }}};
   });
 }

@@ -45,7 +45,8 @@ std::string BACnetPrimitiveDOUBLE::GetValueString() const {
 }
 
 bool BACnetPrimitiveDOUBLE::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack
