@@ -21,6 +21,7 @@
 
 #include "allocator/FailingAllocator.h"
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
+#include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/ICodable.h"
@@ -195,9 +196,10 @@ TEST_F(EncodingDoorsSweep, AttributesLeftAsTheyWereWhenShort) {
              std::make_shared<BACnetPrimitiveOctSTRING>(Hex("01 02 03")),
              std::make_shared<BACnetPrimitiveBitSTRING>(std::vector<bool>{true, false, true})}),
         AttributesOf("attributes of an unknown value, containers, a node built by hand, a priority array, a router "
-                     "entry and a BDT entry",
+                     "entry, a BDT entry and an FDT entry",
                      {unknown, tagged, list, node, std::make_shared<BACnetPriorityArray>(),
-                      std::make_shared<BACnetRouterEntry>(), entry}),
+                      std::make_shared<BACnetRouterEntry>(), entry,
+                      std::make_shared<BACnetBVLLFDTEntry>(Hex("C0 A8 01 06 BA C0"), 60, 0)}),
     };
   });
 }
