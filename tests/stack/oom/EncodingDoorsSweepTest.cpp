@@ -61,14 +61,22 @@ using Octets8 = std::vector<uint8_t>;
 const FromIp kRoutedSearch{"01 A0 00 28 01 63 FF 00 00 32"};
 const FromMstp kRouteOfNetwork40{7, "01 80 01 00 28"};
 
-// Nothing, when every frame on the line that carries the held message carries it whole.
-std::string CheckReleasedWhole(std::string_view line, const std::string& whole) {
-  const std::string header = whole.substr(0, whole.size() - std::string_view(" 00 32").size());
+// The frames of what Router::Drain gives.
+std::vector<std::string> FramesOf(const std::string& line) {
+  std::vector<std::string> frames;
   for (size_t start = 0; start < line.size();) {
     const size_t end = std::min(line.find(" | ", start), line.size());
-    const std::string_view frame = line.substr(start, end - start);
-    if (frame.starts_with(header) && frame != whole) return "the held message goes on as " + std::string(frame);
+    frames.push_back(line.substr(start, end - start));
     start = end + 3;
+  }
+  return frames;
+}
+
+// Nothing, when every frame on the line that carries the held message carries it whole.
+std::string CheckReleasedWhole(const std::string& line, const std::string& whole) {
+  const std::string header = whole.substr(0, whole.size() - std::string_view(" 00 32").size());
+  for (const std::string& frame : FramesOf(line)) {
+    if (frame.starts_with(header) && frame != whole) return "the held message goes on as " + frame;
   }
   return {};
 }
@@ -82,10 +90,8 @@ TEST_F(EncodingDoorsSweep, HeldMessageReleasedWithItsBody) {
     router.Play(kRouteOfNetwork40);
     const std::string line = router.Drain();
     // The one frame of the line that carries the search on, with its body.
-    for (size_t start = 0; start < line.size();) {
-      const size_t end = std::min(line.find(" | ", start), line.size());
-      if (line.substr(start, end - start).ends_with(" 00 00 32")) whole = line.substr(start, end - start);
-      start = end + 3;
+    for (const std::string& frame : FramesOf(line)) {
+      if (frame.ends_with(" 00 00 32")) whole = frame;
     }
     ASSERT_FALSE(whole.empty()) << line;
   }
