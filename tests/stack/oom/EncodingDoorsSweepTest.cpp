@@ -22,6 +22,9 @@
 #include "allocator/FailingAllocator.h"
 #include "stack/datalink/ipv4/BACnetBVLLBDTEntry.h"
 #include "stack/datalink/ipv4/BACnetBVLLFDTEntry.h"
+#include "stack/datalink/ipv4/bvll/BACnetBVLL.h"
+#include "stack/datalink/ipv4/bvll/ControlMessages.h"
+#include "stack/datalink/ipv4/bvll/NpduMessages.h"
 #include "stack/encoding/BACnetObjectBase.h"
 #include "stack/encoding/BACnetStackUnknownAPDU.h"
 #include "stack/encoding/ICodable.h"
@@ -189,8 +192,29 @@ TEST_F(EncodingDoorsSweep, AttributesLeftAsTheyWereWhenShort) {
       if (message) messages.push_back(std::shared_ptr<const IRenderable>(packet, message));
     }
     messages.push_back(std::make_shared<BACnetNetworkLayerRawMessage>(NetworkMessageType{0x14}, Hex("01 02")));
+    // A BACnet/IP frame of each function whose message adds attributes of its own, and the message alone.
+    std::vector<std::shared_ptr<const IRenderable>> frames;
+    const auto decoded = [&frames](std::shared_ptr<ICodable> value, std::string_view frame) {
+      BACnetStackErrorContainer error;
+      EXPECT_GT(value->Decode(Hex(frame), error), 0u) << frame;
+      frames.push_back(std::dynamic_pointer_cast<const IRenderable>(value));
+    };
+    constexpr std::string_view kResult = "81 00 00 06 00 30";
+    constexpr std::string_view kRegister = "81 05 00 06 00 3C";
+    constexpr std::string_view kDelete = "81 08 00 0A C0 A8 01 05 BA C0";
+    constexpr std::string_view kUnicast = "81 0A 00 08 01 00 10 08";
+    constexpr std::string_view kForwarded = "81 04 00 0E C0 A8 01 05 BA C0 01 00 10 08";
+    for (const std::string_view frame : {kResult, kRegister, kDelete, kUnicast, kForwarded}) {
+      decoded(std::make_shared<BACnetBVLL>(), frame);
+    }
+    decoded(std::make_shared<BACnetBVLCResult>(), kResult);
+    decoded(std::make_shared<BACnetRegisterForeignDevice>(), kRegister);
+    decoded(std::make_shared<BACnetDeleteForeignDeviceTableEntry>(), kDelete);
+    decoded(std::make_shared<BACnetOriginalUnicastNPDU>(), kUnicast);
+    decoded(std::make_shared<BACnetForwardedNPDU>(), kForwarded);
     return std::vector<Operation>{
         AttributesOf("attributes of packets, their NPDUs and network-layer messages", messages),
+        AttributesOf("attributes of BACnet/IP frames and their messages", frames),
         AttributesOf(
             "attributes of primitives",
             {std::make_shared<BACnetPrimitiveCharSTRING>(longText), std::make_shared<BACnetPrimitiveTIME>(12, 0, 0, 0),
