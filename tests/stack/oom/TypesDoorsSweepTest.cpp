@@ -73,7 +73,8 @@ std::vector<std::shared_ptr<const T>> ValuesOf() {
 // The accessors of a class, asked of each of its values: their answers, summed so that none can be left out, are
 // those that they give with every allocation failing, for they ask for none.
 template <class T>
-Operation Asking(std::string name, std::function<int64_t(const T&)> ask, const std::vector<std::shared_ptr<const T>>& more = {}) {
+Operation Asking(std::string name, std::function<int64_t(const T&)> ask,
+                 const std::vector<std::shared_ptr<const T>>& more = {}) {
   std::vector<std::shared_ptr<const T>> values = ValuesOf<T>();
   values.insert(values.end(), more.begin(), more.end());
   EXPECT_GT(values.size(), 1u) << name << ": no value but the empty one";
@@ -116,15 +117,14 @@ TEST_F(TypesDoorsSweep, AccessorsAskForNoMemory) {
                                [](const auto& value) -> int64_t { return value.HasBbmdHostName(); }),
         Asking<BACnetClientCOV>("BACnetClientCOV::IsRealIncrement",
                                 [](const auto& value) -> int64_t { return value.IsRealIncrement(); }),
-        Asking<BACnetCovReference>("BACnetCovReference::HasCovIncrement",
-                                   [](const auto& value) -> int64_t { return value.HasCovIncrement(); },
-                                   {std::make_shared<const BACnetCovReference>(PropertyId::presentValue, 3, 0.5f, true)}),
+        Asking<BACnetCovReference>(
+            "BACnetCovReference::HasCovIncrement", [](const auto& value) -> int64_t { return value.HasCovIncrement(); },
+            {std::make_shared<const BACnetCovReference>(PropertyId::presentValue, 3, 0.5f, true)}),
         Asking<BACnetDateTime>("BACnetDateTime::IsOutOfRange",
                                [](const auto& value) -> int64_t { return value.IsOutOfRange(); }),
-        Asking<BACnetDestination>("BACnetDestination's recipient",
-                                  [](const auto& value) -> int64_t {
-                                    return value.IsRecipientDevice() + 2 * value.IsRecipientAddress();
-                                  }),
+        Asking<BACnetDestination>(
+            "BACnetDestination's recipient",
+            [](const auto& value) -> int64_t { return value.IsRecipientDevice() + 2 * value.IsRecipientAddress(); }),
         Asking<BACnetDeviceObjectPropertyReference>(
             "BACnetDeviceObjectPropertyReference's optional fields and constraints",
             [](const auto& value) -> int64_t {
@@ -157,17 +157,16 @@ TEST_F(TypesDoorsSweep, AccessorsAskForNoMemory) {
                                 [](const auto& value) -> int64_t {
                                   return (value.GetLogDatum() != nullptr) + 2 * (value.GetStatusFlags() != nullptr);
                                 }),
-        Asking<BACnetMessageClass>("BACnetMessageClass's arms",
-                                   [](const auto& value) -> int64_t {
-                                     return value.IsNumeric() + 2 * value.IsCharacter();
-                                   },
-                                   {Decoded<BACnetMessageClass>("09 05"), Decoded<BACnetMessageClass>("1A 00 41")}),
-        Asking<BACnetObjectPropertyReference>("BACnetObjectPropertyReference::HasPropertyArrayIndex",
-                                              [](const auto& value) -> int64_t { return value.HasPropertyArrayIndex(); }),
-        Asking<BACnetObjectSelector>("BACnetObjectSelector's arms",
-                                     [](const auto& value) -> int64_t {
-                                       return value.IsObject() + 2 * value.IsObjectType();
-                                     }),
+        Asking<BACnetMessageClass>(
+            "BACnetMessageClass's arms",
+            [](const auto& value) -> int64_t { return value.IsNumeric() + 2 * value.IsCharacter(); },
+            {Decoded<BACnetMessageClass>("09 05"), Decoded<BACnetMessageClass>("1A 00 41")}),
+        Asking<BACnetObjectPropertyReference>(
+            "BACnetObjectPropertyReference::HasPropertyArrayIndex",
+            [](const auto& value) -> int64_t { return value.HasPropertyArrayIndex(); }),
+        Asking<BACnetObjectSelector>(
+            "BACnetObjectSelector's arms",
+            [](const auto& value) -> int64_t { return value.IsObject() + 2 * value.IsObjectType(); }),
         Asking<BACnetOptionalReal>("BACnetOptionalBase's value",
                                    [](const BACnetOptionalBase& value) -> int64_t {
                                      return value.IsValue() + 2 * value.GetValue().IsValid();
@@ -179,12 +178,10 @@ TEST_F(TypesDoorsSweep, AccessorsAskForNoMemory) {
                                     }),
         Asking<BACnetProcessIdSelection>("BACnetProcessIdSelection::IsProcessIdentifier",
                                          [](const auto& value) -> int64_t { return value.IsProcessIdentifier(); }),
-        Asking<BACnetPropertyValue>("BACnetPropertyValue's optional fields",
-                                    [](const auto& value) -> int64_t {
-                                      return value.HasPropertyArrayIndex() + 2 * value.HasPriority();
-                                    },
-                                    {std::make_shared<const BACnetPropertyValue>(PropertyId::presentValue,
-                                                                                 HoldingReal(1.5f), 2, 8)}),
+        Asking<BACnetPropertyValue>(
+            "BACnetPropertyValue's optional fields",
+            [](const auto& value) -> int64_t { return value.HasPropertyArrayIndex() + 2 * value.HasPriority(); },
+            {std::make_shared<const BACnetPropertyValue>(PropertyId::presentValue, HoldingReal(1.5f), 2, 8)}),
         Asking<BACnetRecipient>("BACnetRecipient's arms",
                                 [](const auto& value) -> int64_t { return value.IsDevice() + 2 * value.IsAddress(); }),
         Asking<BACnetSCDirectConnection>("BACnetSCDirectConnection::HasPeerUuid",
@@ -200,12 +197,12 @@ TEST_F(TypesDoorsSweep, AccessorsAskForNoMemory) {
                                 [](const auto& value) -> int64_t {
                                   return value.HasSpecificTime() + 2 * BACnetTimeValue::IsSpecific(value.GetTime());
                                 }),
-        Asking<BACnetTimerStateChangeValue>("BACnetTimerStateChangeValue::GetMinimumMemoryCount",
-                                            [](const auto& value) -> int64_t {
-                                              return static_cast<int64_t>(value.GetMinimumMemoryCount());
-                                            }),
-        Asking<BACnetValueSource>("BACnetValueSource's arms",
-                                  [](const auto& value) -> int64_t { return value.IsObject() + 2 * value.IsAddress(); }),
+        Asking<BACnetTimerStateChangeValue>(
+            "BACnetTimerStateChangeValue::GetMinimumMemoryCount",
+            [](const auto& value) -> int64_t { return static_cast<int64_t>(value.GetMinimumMemoryCount()); }),
+        Asking<BACnetValueSource>(
+            "BACnetValueSource's arms",
+            [](const auto& value) -> int64_t { return value.IsObject() + 2 * value.IsAddress(); }),
     };
   });
 }
@@ -240,10 +237,10 @@ Operation Comparing(std::string name, std::shared_ptr<const BACnetPriorityArray>
 TEST_F(TypesDoorsSweep, PriorityArraysCompared) {
   Sweep([] {
     return std::vector<Operation>{
-        Comparing("BACnetPriorityArray::IsEqual of a slot as values and as its octets",
-                  HoldingTwoReals(false, 2.5f), HoldingTwoReals(true, 2.5f), true),
-        Comparing("BACnetPriorityArray::IsEqual of a slot as values and as other octets",
-                  HoldingTwoReals(false, 2.5f), HoldingTwoReals(true, 3.5f), false),
+        Comparing("BACnetPriorityArray::IsEqual of a slot as values and as its octets", HoldingTwoReals(false, 2.5f),
+                  HoldingTwoReals(true, 2.5f), true),
+        Comparing("BACnetPriorityArray::IsEqual of a slot as values and as other octets", HoldingTwoReals(false, 2.5f),
+                  HoldingTwoReals(true, 3.5f), false),
     };
   });
 }
