@@ -31,6 +31,7 @@ constexpr size_t kDefaultBudget = 1000;
 #endif
 
 Sweeper* current = nullptr;
+bool isRunWhole = false;
 LogTraceHook passedOn = nullptr;
 
 uint64_t ReadSeed() {
@@ -253,6 +254,7 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
 
   // Whole, to count its allocations and to learn the lines that it writes anyway.
   Trial trial = operation.prepare();
+  isRunWhole = true;
   lines_.clear();
   isRecording_ = true;
   const size_t before = FailingAllocator::GetCount();
@@ -264,6 +266,7 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   std::set<std::string> whole;
   for (const Line& line : lines_) whole.insert(line.method + '\t' + line.format);
   if (std::string wrong = trial.check(); !wrong.empty()) fault(0, "with no failure, " + wrong);
+  isRunWhole = false;
   ++totals_.operations;
   totals_.allocations += allocations;
 
@@ -299,6 +302,8 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   lines_.clear();
   return faults;
 }
+
+bool IsRunWhole() { return isRunWhole; }
 
 std::vector<std::string> SweepOperations(Sweeper& sweeper, const std::vector<Operation>& operations,
                                          const std::function<bool(const std::string&)>& isNotMendedYet) {

@@ -67,6 +67,10 @@ Operation Encoding(std::string name, std::shared_ptr<const T> value,
           }};
 }
 
+// Whether the sweeper runs an operation whole, every allocation succeeding: a trial's check may then hold an answer
+// that a failure may change to what the call gives.
+bool IsRunWhole();
+
 // What the sweep ran, for its closing line.
 struct Totals {
   size_t operations = 0;
