@@ -14,16 +14,20 @@
 #include "allocator/FailingAllocator.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/encoding/containers/BACnetAbstractSyntaxType.h"
+#include "stack/network/proxy/BACnetStackDeviceAddressProxyTable.h"
 #include "stack/objects/BACnetUtcOffsetSource.h"
 #include "stack/objects/access/BACnetStackAccessDoor.h"
 #include "stack/objects/lighting/BACnetStackBinaryLightingOutput.h"
 #include "stack/objects/logs/BACnetStackTrendLog.h"
 #include "stack/objects/ports/BACnetStackNetworkPortIpv4.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/objects/ports/BACnetStackNetworkPortSC.h"
 #include "stack/objects/scheduling/BACnetStackTimer.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/Refusals.h"
 #include "stack/oom/Sweep.h"
+#include "stack/services/discovery/BACnetIAmRequest.h"
+#include "stack/types/addressing/BACnetAddressBinding.h"
 #include "support/Hex.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -93,8 +97,8 @@ std::vector<Operation> PortRefusals() {
            },
            [](Ipv4& port) -> int64_t { return port.SetBacnetIpMode(static_cast<IPMode>(9)); }},
           [](Ipv4& port) {
-            return PropertiesOf(port, {PropertyId::networkNumber, PropertyId::networkNumberQuality,
-                                       PropertyId::bacnetIpMode}) +
+            return PropertiesOf(
+                       port, {PropertyId::networkNumber, PropertyId::networkNumberQuality, PropertyId::bacnetIpMode}) +
                    std::to_string(port.GetEffectiveNetworkNumber());
           }),
       HeldRefusals<SC>(
@@ -116,7 +120,47 @@ std::vector<Operation> PortRefusals() {
   };
 }
 
-TEST_F(HeldLinesSweep, SettersOfNetworkPorts) { Sweep(PortRefusals); }
+// An MS/TP port on network 7 that proxies three subordinates, whose I-Ams it keeps in the other order, and mirrors them
+// in a proxy table that lives as long as the port: disabling the proxy forgets them all, each erased from among the
+// others.
+std::shared_ptr<BACnetStackNetworkPortMSTP> MakeProxyingPort() {
+  struct Both {
+    BACnetStackDeviceAddressProxyTable table;
+    BACnetStackNetworkPortMSTP port{
+        NetworkPortParameters{ProtocolLevel::bacnetApplication, 7, NetworkNumberQuality::configured}};
+  };
+  auto both = std::make_shared<Both>();
+  const BACnetStackDeviceAddressProxyTable::NetworkTimeout networks[] = {{7, 300}};
+  both->table.SetNetworks(networks);
+  const std::shared_ptr<BACnetStackNetworkPortMSTP> port(both, &both->port);
+  port->AttachAddressProxyTable(both->table);
+  port->SetProxyCapable(true);
+  port->SetSubordinateProxyEnable(true);
+  for (const uint8_t mac : {0x0A, 0x0B, 0x0C}) {
+    EXPECT_TRUE(port->AddSubordinateAddressBinding({mac, 0, Octets(&mac, 1)}));
+  }
+  for (const uint8_t mac : {0x0C, 0x0B, 0x0A}) {
+    port->CacheSubordinateIAm(mac, BACnetIAmRequest(mac, 480, Segmentation{3}, 260), 100);
+  }
+  return port;
+}
+
+std::vector<Operation> PortCalls() {
+  using MSTP = BACnetStackNetworkPortMSTP;
+  std::vector<Operation> operations = PortRefusals();
+  operations.push_back(HeldRefusals<MSTP>(
+      "BACnetStackNetworkPortMSTP::SetSubordinateProxyEnable, off with subordinates bound", MakeProxyingPort,
+      {[](MSTP& port) -> int64_t {
+        port.SetSubordinateProxyEnable(false);
+        return port.HasSubordinateAddressBinding({0x0A, 0x0A});
+      }},
+      [](MSTP& port) {
+        return PropertiesOf(port, {PropertyId::subordinateAddressBinding, PropertyId::subordinateProxyEnable});
+      }));
+  return operations;
+}
+
+TEST_F(HeldLinesSweep, SettersOfNetworkPorts) { Sweep(PortCalls); }
 
 TEST_F(HeldLinesSweep, SettersOfObjectsAndTheClockOfATimer) {
   Sweep([] {
