@@ -1,3 +1,5 @@
+#include <array>
+
 #include "stack/database/BACnetDBDevice.h"
 
 namespace QVRBACnetStack {
@@ -73,19 +75,41 @@ bool BACnetDBDevice::SetServiceEnabled(ServicesSupported service, bool enable) {
     return Log().Error("attempted to enable a service that does not exist, service=[%u], size=[%u]",
                        static_cast<unsigned>(service), kServicesSupportedBitCount);
   }
+  const bool wasEnabled = servicesSupported_[IndexOf(service)];
   servicesSupported_[IndexOf(service)] = enable;
 
+  // The properties of the Device object that the service now needs; those it no longer needs go at once.
   const BACnetObjectIdentifier self = GetDeviceIdentifier();
+  std::array<PropertyId, std::size(kNeededProperties) + 1> needed{};
+  size_t count = 0;
+  const auto need = [&](PropertyId property, bool isNeeded) {
+    if (isNeeded) {
+      needed[count++] = property;
+    } else {
+      SetPropertyEnabled(self, property, false);
+    }
+  };
   if (service == Bit::subscribeCov || service == Bit::subscribeCovProperty) {
-    SetPropertyEnabled(
-        self, PropertyId::activeCovSubscriptions,
-        servicesSupported_[IndexOf(Bit::subscribeCov)] || servicesSupported_[IndexOf(Bit::subscribeCovProperty)]);
+    need(PropertyId::activeCovSubscriptions,
+         servicesSupported_[IndexOf(Bit::subscribeCov)] || servicesSupported_[IndexOf(Bit::subscribeCovProperty)]);
   }
-  if (service == Bit::subscribeCovPropertyMultiple) {
-    SetPropertyEnabled(self, PropertyId::activeCovMultipleSubscriptions, enable);
+  if (service == Bit::subscribeCovPropertyMultiple) need(PropertyId::activeCovMultipleSubscriptions, enable);
+  for (const NeededProperty& entry : kNeededProperties) {
+    if (enable && entry.service == service) need(entry.property, true);
   }
-  for (const NeededProperty& needed : kNeededProperties) {
-    if (enable && needed.service == service) SetPropertyEnabled(self, needed.property, true);
+
+  // A property that memory cannot enable takes the change back, with the properties that this call enabled: the
+  // device never shows a service whose properties it cannot serve.
+  const BACnetDBObject* settings = GetDBObject(self);
+  std::array<bool, needed.size()> wasHeld{};
+  for (size_t index = 0; index < count; ++index) wasHeld[index] = settings && settings->HasProperty(needed[index]);
+  for (size_t index = 0; index < count; ++index) {
+    if (SetPropertyEnabled(self, needed[index], true)) continue;
+    for (size_t enabled = 0; enabled < index; ++enabled) {
+      if (!wasHeld[enabled]) SetPropertyEnabled(self, needed[enabled], false);
+    }
+    servicesSupported_[IndexOf(service)] = wasEnabled;
+    return Log().Error("Out of memory");
   }
   return true;
 }

@@ -72,7 +72,8 @@ bool BACnetDBDevice::AddAlarmAndEventToPendingQueue(BACnetObjectIdentifier objec
   // An Event Enrollment's own state is what reports for it.
   const bool isEnrollment = object.GetObjectType() == ObjectType::eventEnrollment && FindState(object);
   if (!isEnrollment && !FindAlarmAndEventState(object)) return Log().Error("alarmAndEventObject does not exist");
-  return TryAllocate([&] { pendingAlarmsAndEvents_.insert(object); });
+  // The tick evaluates only what is queued, so a time delay that memory could not queue is logged.
+  return TryAllocate([&] { pendingAlarmsAndEvents_.insert(object); }) || Log().Error("Out of memory");
 }
 
 void BACnetDBDevice::AddPendingReliabilityEvaluation(BACnetObjectIdentifier object) {

@@ -114,11 +114,16 @@ void BACnetStackSentConfirmedRequests::EndWithoutAnswer(const Key& key, const Re
   const State state = request.state;
   const PeerFields peer{key.peer.GetReportedConnectionString(), request.networkPortInstance,
                         key.peer.GetNetworkNumber(), key.peer.GetAddress()};
+  // The procedure that sent an internal request waits for its time-out: one that memory cannot queue leaves the
+  // request in the table, and a later pass ends it again.
+  if (internal && !TryAllocate([&] { internalTimeouts_.push_back(key); })) {
+    Looping().Error("Out of memory");
+    return;
+  }
   CompleteRequest(key, /*acknowledged=*/false);
 
-  if (internal) {
-    TryAllocate([&] { internalTimeouts_.push_back(key); });
-  } else if (state == State::awaitConfirmation) {
+  if (internal) return;
+  if (state == State::awaitConfirmation) {
     if (callbacks.HookTimeout) callbacks.HookTimeout(key.invokeId, peer);
   } else if (callbacks.HookAbort) {
     callbacks.HookAbort(key.invokeId, /*fromServer=*/false, AbortReason::tsmTimeout, peer);

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocator/FailingAllocator.h"
+#include "stack/oom/Sweep.h"
 #include "support/FakeHost.h"
 
 namespace QVRBACnetStack::OutOfMemorySweep {
@@ -38,5 +41,38 @@ std::string ReadAllOf(FakeHost& host, BACnetObjectIdentifier object);
 // A WriteProperty of each property that reads a value, with that value. Every value is read before the first write
 // waits, since a read runs the stack, which would take the writes that wait with every allocation succeeding.
 void QueueWritesOfWhatItReads(FakeHost& host, BACnetObjectIdentifier object);
+
+// Made afresh for each run with every allocation succeeding, then called while memory runs out; `look` tells what it
+// shows, which after the call must be what it showed before or what the whole call made of it.
+template <class Made>
+Operation Judged(std::string name, std::function<std::shared_ptr<Made>()> make, std::function<void(Made&)> call,
+                 std::function<std::string(Made&)> look) {
+  auto whole = std::make_shared<std::optional<std::string>>();
+  return {std::move(name), [=] {
+            std::shared_ptr<Made> made;
+            auto before = std::make_shared<std::string>();
+            {
+              const FailingAllocator::Pause pause;
+              made = make();
+              *before = look(*made);
+            }
+            return Trial{[=] { call(*made); },
+                         [=] {
+                           const FailingAllocator::Pause pause;
+                           const std::string after = look(*made);
+                           if (!whole->has_value()) *whole = after;
+                           if (after == *before || after == **whole) return std::string();
+                           return "it shows neither what it showed before, " + *before +
+                                  ", nor what the whole call made of it, " + **whole + ", but " + after;
+                         }};
+          }};
+}
+
+// What `make` makes, with every allocation succeeding: the arguments of a call, which its caller makes.
+template <class Make>
+auto Given(Make make) {
+  const FailingAllocator::Pause pause;
+  return make();
+}
 
 }  // namespace QVRBACnetStack::OutOfMemorySweep

@@ -63,39 +63,6 @@ namespace {
 
 class OutOfMemoryOfObjects : public OutOfMemory {};
 
-// Made afresh for each run with every allocation succeeding, then called while memory runs out; `look` tells what it
-// shows, which after the call must be what it showed before or what the whole call made of it.
-template <class Made>
-Operation Judged(std::string name, std::function<std::shared_ptr<Made>()> make, std::function<void(Made&)> call,
-                 std::function<std::string(Made&)> look) {
-  auto whole = std::make_shared<std::optional<std::string>>();
-  return {std::move(name), [=] {
-            std::shared_ptr<Made> made;
-            auto before = std::make_shared<std::string>();
-            {
-              const FailingAllocator::Pause pause;
-              made = make();
-              *before = look(*made);
-            }
-            return Trial{[=] { call(*made); },
-                         [=] {
-                           const FailingAllocator::Pause pause;
-                           const std::string after = look(*made);
-                           if (!whole->has_value()) *whole = after;
-                           if (after == *before || after == **whole) return std::string();
-                           return "it shows neither what it showed before, " + *before +
-                                  ", nor what the whole call made of it, " + **whole + ", but " + after;
-                         }};
-          }};
-}
-
-// What `make` makes, with every allocation succeeding: the arguments of a call, which its caller makes.
-template <class Make>
-auto Given(Make make) {
-  const FailingAllocator::Pause pause;
-  return make();
-}
-
 // What a port answers for each property of a Network Port.
 std::string LookAt(const BACnetStackNetworkPortBase& port) {
   std::string shown;

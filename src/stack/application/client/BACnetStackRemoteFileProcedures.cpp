@@ -21,6 +21,11 @@ bool BACnetStackRemoteFileProcedures::SupplyCertificate(uint32_t procedure, Octe
 
 bool BACnetStackRemoteFileProcedures::Loop(BACnetInterface& stack) {
   if (delivering_) return false;
+  // The room for every event that the procedures may report is made before any of them moves: short of memory, they
+  // wait for a later tick rather than lose what they would tell the host.
+  if (!TryAllocate([&] { events_.reserve(events_.size() + kMostEventsOfARun * procedures_.size()); })) {
+    return Log().Error("Out of memory");
+  }
   while (const auto request = stack.GetDatabase().GetSentConfirmedRequests().TakeInternalTimeout()) {
     Record(*request, {RemoteFileAnswer::Code::timeout, {RemoteFileProcedureError::kTimedOut}});
   }
@@ -57,10 +62,14 @@ void BACnetStackRemoteFileProcedures::Record(const SentConfirmedRequestKey& requ
 
 void BACnetStackRemoteFileProcedures::DeliverEvents(const BACnetStackCallbacks& callbacks) {
   delivering_ = true;
-  for (const RemoteFileProcedureEvent& event : std::exchange(events_, {})) {
+  std::vector<RemoteFileProcedureEvent> delivered = std::exchange(events_, {});
+  for (const RemoteFileProcedureEvent& event : delivered) {
     if (callbacks.HookRemoteFileProcedureResult) callbacks.HookRemoteFileProcedureResult(event);
     if (event.state == RemoteFileProcedureState::readSigningRequest) DeliverSigningRequest(event.procedure, callbacks);
   }
+  // Its room serves the next tick's events.
+  delivered.clear();
+  if (events_.empty()) events_.swap(delivered);
   delivering_ = false;
 }
 

@@ -24,6 +24,9 @@ class BACnetStackRemoteFileProcedures final : public ClientProcedure {
   void TakeOwnAbort(const SentConfirmedRequestKey& request, AbortReason reason) override;
 
  private:
+  // A run reports at most the step that it finished and how the procedure ended.
+  static constexpr size_t kMostEventsOfARun = 2;
+
   void Record(const SentConfirmedRequestKey& request, RemoteFileAnswer answer);
   void DeliverEvents(const BACnetStackCallbacks& callbacks);
   void DeliverSigningRequest(uint32_t identifier, const BACnetStackCallbacks& callbacks);

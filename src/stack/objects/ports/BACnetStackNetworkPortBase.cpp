@@ -173,8 +173,9 @@ void BACnetStackNetworkPortBase::ResetStoredValues() {
 }
 
 void BACnetStackNetworkPortBase::DiscardPendingChanges() {
-  pending_ = {};
   DiscardOwnPendingChanges();
+  // A subclass that memory kept from taking back its own changes keeps them pending, and so are these.
+  if (!HasOwnPendingChanges()) pending_ = {};
 }
 
 bool BACnetStackNetworkPortBase::SetPendingNetworkNumber(uint16_t number) {
