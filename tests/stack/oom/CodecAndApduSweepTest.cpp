@@ -121,7 +121,11 @@ Operation ComparingAValueHeldEncoded() {
   return {"BACnetConstructed::IsEqual of a value held as an object and one held as its octets", [held, encoded] {
             auto isEqual = std::make_shared<bool>(false);
             // Not equal is the answer when memory runs out; equal is the only other.
-            return Trial{[=] { *isEqual = held->IsEqual(*encoded) && encoded->IsEqual(*held); }};
+            return Trial{[=] { *isEqual = held->IsEqual(*encoded) && encoded->IsEqual(*held); },
+                         [=]() -> std::string {
+                           if (*isEqual || !IsRunWhole()) return {};
+                           return "answers that the two are not equal";
+                         }};
           }};
 }
 
