@@ -1,6 +1,7 @@
 #include "stack/network/BACnetNPDU.h"
 
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/HexText.h"
 #include "stack/network/BACnetNetworkParameters.h"
 
@@ -141,9 +142,11 @@ bool BACnetNPDU::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetNPDU::GetAttributes(RenderAttributes& attributes) const {
-  attributes["version"] = std::to_string(kVersion);
-  attributes["control"] = OctetsToHexString({&header_.control, 1});
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["version"] = std::to_string(kVersion);
+    added["control"] = OctetsToHexString({&header_.control, 1});
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

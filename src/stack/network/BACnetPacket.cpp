@@ -4,6 +4,7 @@
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -176,9 +177,11 @@ bool BACnetPacket::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetPacket::GetAttributes(RenderAttributes& attributes) const {
-  static constexpr const char* kNames[] = {"IP", "MSTP", "SC", "IPv6"};
-  attributes["networkType"] = kNames[static_cast<size_t>(GetDataLinkType())];
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    static constexpr const char* kNames[] = {"IP", "MSTP", "SC", "IPv6"};
+    added["networkType"] = kNames[static_cast<size_t>(GetDataLinkType())];
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

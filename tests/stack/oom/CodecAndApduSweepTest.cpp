@@ -21,9 +21,16 @@
 #include "stack/services/BACnetConfirmedServiceACK.h"
 #include "stack/services/BACnetConfirmedServiceRequest.h"
 #include "stack/services/BACnetUnconfirmedServiceRequest.h"
+#include "stack/services/cov/BACnetCOVNotificationMultipleRequest.h"
+#include "stack/services/cov/BACnetCOVNotificationRequest.h"
 #include "stack/services/cov/BACnetCovValue.h"
 #include "stack/services/errors/BACnetErrorBase.h"
+#include "stack/services/files/BACnetAtomicReadFileACK.h"
+#include "stack/services/files/BACnetAtomicWriteFileRequest.h"
+#include "stack/services/properties/BACnetReadPropertyMultipleACK.h"
 #include "stack/services/properties/BACnetReadPropertyMultipleRequest.h"
+#include "stack/services/properties/BACnetReadRangeACK.h"
+#include "stack/services/properties/BACnetWritePropertyMultipleRequest.h"
 #include "stack/services/properties/BACnetWritePropertyRequest.h"
 #include "support/Hex.h"
 
@@ -114,7 +121,11 @@ Operation ComparingAValueHeldEncoded() {
   return {"BACnetConstructed::IsEqual of a value held as an object and one held as its octets", [held, encoded] {
             auto isEqual = std::make_shared<bool>(false);
             // Not equal is the answer when memory runs out; equal is the only other.
-            return Trial{[=] { *isEqual = held->IsEqual(*encoded) && encoded->IsEqual(*held); }};
+            return Trial{[=] { *isEqual = held->IsEqual(*encoded) && encoded->IsEqual(*held); },
+                         [=]() -> std::string {
+                           if (*isEqual || !IsRunWhole()) return {};
+                           return "answers that the two are not equal";
+                         }};
           }};
 }
 
@@ -228,8 +239,193 @@ void FirstReference(BACnetReadPropertyMultipleRequest& request) {
   request.InsertReadAccessSpecification(ObjectType::analogInput, 1, PropertyId::presentValue);
 }
 
+// A value of 40 characters, made where its allocations may fail: then empty, or holding an invalid text.
+const std::string kLongText(40, 'v');
+
+std::unique_ptr<BACnetAbstractSyntaxType> LongText() {
+  auto value = TryMake<BACnetAbstractSyntaxType>();
+  if (value) value->Emplace<BACnetPrimitiveCharSTRING>(kLongText);
+  return value;
+}
+
+// A copy of a whole value made where its allocations may fail, as a caller that hands over a clone does: null, whole,
+// or invalid.
+template <class T>
+std::unique_ptr<T> CopyOf(const T& value) {
+  return Cast<T>(value.Clone());
+}
+
+void FirstWrite(BACnetWritePropertyMultipleRequest& request) {
+  BACnetAbstractSyntaxType value;
+  value.Emplace<BACnetPrimitiveREAL>(1.5f);
+  request.InsertWriteAccessSpecification(ObjectType::analogValue, 1, PropertyId::presentValue, value);
+}
+
+void FirstResult(BACnetReadPropertyMultipleACK& ack) {
+  auto value = std::make_unique<BACnetAbstractSyntaxType>();
+  value->Emplace<BACnetPrimitiveREAL>(1.5f);
+  ack.InsertReadAccessResult(ObjectType::analogInput, 1, PropertyId::presentValue, std::move(value));
+}
+
+void FirstCovValue(BACnetUnconfirmedCOVNotificationRequest& request) {
+  request = BACnetUnconfirmedCOVNotificationRequest(1, 4, ObjectType::analogInput, 1, 60);
+  auto value = std::make_unique<BACnetAbstractSyntaxType>();
+  value->Emplace<BACnetPrimitiveREAL>(1.5f);
+  request.InsertPropertyValueAndTakeControl(
+      std::make_unique<BACnetPropertyValue>(PropertyId::presentValue, std::move(value)));
+}
+
+void FirstNotification(BACnetUnconfirmedCOVNotificationMultipleRequest& request) {
+  request = BACnetUnconfirmedCOVNotificationMultipleRequest(1, 4, 60);
+  auto entry = std::make_unique<BACnetCovNotification>(ObjectType::analogInput, 1);
+  auto value = std::make_unique<BACnetAbstractSyntaxType>();
+  value->Emplace<BACnetPrimitiveREAL>(1.5f);
+  entry->InsertCovValueAndTakeControl(std::make_unique<BACnetCovValue>(PropertyId::presentValue, std::move(value)));
+  request.InsertCovNotificationAndTakeControl(std::move(entry));
+}
+
+// The description of Analog Value 2, as a caller builds it whole before it hands it over.
+const BACnetCovNotification& SecondObject() {
+  static const BACnetCovNotification kEntry = [] {
+    BACnetCovNotification entry(ObjectType::analogValue, 2);
+    entry.InsertCovValueAndTakeControl(std::make_unique<BACnetCovValue>(PropertyId::description, LongText()));
+    return entry;
+  }();
+  return kEntry;
+}
+
+const BACnetReadAccessResult& SecondResult() {
+  static const BACnetReadAccessResult kResult = [] {
+    BACnetReadAccessResult result(ObjectType::analogValue, 2);
+    result.InsertReadResultAndTakeControl(std::make_unique<BACnetReadResult>(PropertyId::description, LongText()));
+    return result;
+  }();
+  return kResult;
+}
+
+const BACnetWriteAccessSpecification& SecondSpecification() {
+  static const BACnetWriteAccessSpecification kSpecification = [] {
+    BACnetWriteAccessSpecification specification(ObjectType::analogValue, 2);
+    specification.InsertPropertyValueAndTakeControl(
+        std::make_unique<BACnetPropertyValue>(PropertyId::description, LongText()));
+    return specification;
+  }();
+  return kSpecification;
+}
+
+const BACnetPropertyValue& LongDescription() {
+  static const BACnetPropertyValue kValue(PropertyId::description, LongText());
+  return kValue;
+}
+
+const BACnetPrimitiveCharSTRING& LongItem() {
+  static const BACnetPrimitiveCharSTRING kItem(std::string(40, 'i'));
+  return kItem;
+}
+
+// An item that is itself a list, whose copy memory may leave empty and invalid.
+const BACnetSequenceOf<BACnetPrimitiveUINT>& ListItem() {
+  static const BACnetSequenceOf<BACnetPrimitiveUINT> kItem = [] {
+    BACnetSequenceOf<BACnetPrimitiveUINT> item;
+    for (uint32_t number = 1; number <= 3; ++number) item.Emplace(number);
+    return item;
+  }();
+  return kItem;
+}
+
+void FirstItem(BACnetReadRangeACK& ack) {
+  ack.SetReadRangeAck(ObjectType::calendar, 1, PropertyId::dateList);
+  ack.SetResultFlags(true, true, false);
+  ack.InsertItemDataAndTakeControl(std::make_unique<BACnetPrimitiveCharSTRING>("first"));
+}
+
+void FirstRecord(BACnetAtomicReadFileACK& ack) {
+  ack.SetEndOfFile(false);
+  ack.SetFileRecordAccessData(7);
+  ack.InsertFileRecordAccessData(Hex("01 02"));
+}
+
+void FirstRecordToWrite(BACnetAtomicWriteFileRequest& request) {
+  request.SetFileIdentifier(3);
+  request.SetFileRecordAccessData(7);
+  request.InsertFileRecordAccessData(Hex("01 02"));
+}
+
+const Octets8 kLongRecord(100, 0x5A);
+
 std::vector<Operation> FillingServices() {
   return {
+      Filling<BACnetWritePropertyMultipleRequest>(
+          "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification of an object's second property",
+          FirstWrite,
+          [](BACnetWritePropertyMultipleRequest& request) {
+            const auto value = LongText();
+            return value &&
+                   request.InsertWriteAccessSpecification(ObjectType::analogValue, 1, PropertyId::description, *value);
+          }),
+      Filling<BACnetWritePropertyMultipleRequest>(
+          "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification of a second object", FirstWrite,
+          [](BACnetWritePropertyMultipleRequest& request) {
+            const auto value = LongText();
+            return value && request.InsertWriteAccessSpecification(ObjectType::analogValue, 2, PropertyId::description,
+                                                                   *value, {}, 8);
+          }),
+      Filling<BACnetWritePropertyMultipleRequest>(
+          "BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification of a whole copied specification",
+          FirstWrite,
+          [](BACnetWritePropertyMultipleRequest& request) {
+            auto specification = CopyOf(SecondSpecification());
+            return request.InsertWriteAccessSpecification(std::move(specification));
+          }),
+      Filling<BACnetReadPropertyMultipleACK>(
+          "BACnetReadPropertyMultipleACK::InsertReadAccessResult of an object's second value", FirstResult,
+          [](BACnetReadPropertyMultipleACK& ack) {
+            return ack.InsertReadAccessResult(ObjectType::analogInput, 1, PropertyId::description, LongText());
+          }),
+      Filling<BACnetReadPropertyMultipleACK>(
+          "BACnetReadPropertyMultipleACK::InsertReadAccessResult of a second object's error", FirstResult,
+          [](BACnetReadPropertyMultipleACK& ack) {
+            return ack.InsertReadAccessResult(ObjectType::analogValue, 2, PropertyId::description,
+                                              BACnetError(ErrorClass::property, ErrorCode::unknownProperty));
+          }),
+      Filling<BACnetReadPropertyMultipleACK>(
+          "BACnetReadPropertyMultipleACK::InsertReadAccessResultAndTakeControl of a copied result", FirstResult,
+          [](BACnetReadPropertyMultipleACK& ack) {
+            auto result = CopyOf(SecondResult());
+            return ack.InsertReadAccessResultAndTakeControl(std::move(result));
+          }),
+      Filling<BACnetUnconfirmedCOVNotificationRequest>(
+          "BACnetCOVNotificationRequest::InsertPropertyValueAndTakeControl of a copied value", FirstCovValue,
+          [](BACnetUnconfirmedCOVNotificationRequest& request) {
+            return request.InsertPropertyValueAndTakeControl(CopyOf(LongDescription()));
+          }),
+      Filling<BACnetUnconfirmedCOVNotificationMultipleRequest>(
+          "BACnetCOVNotificationMultipleRequest::InsertCovNotificationAndTakeControl of a copied object's values",
+          FirstNotification,
+          [](BACnetUnconfirmedCOVNotificationMultipleRequest& request) {
+            return request.InsertCovNotificationAndTakeControl(CopyOf(SecondObject()));
+          }),
+      Filling<BACnetCovNotification>(
+          "BACnetCovNotification::InsertCovValueAndTakeControl of a second value",
+          [](BACnetCovNotification& entry) { entry = SecondObject(); },
+          [](BACnetCovNotification& entry) {
+            auto value = TryMake<BACnetCovValue>(PropertyId::objectName, LongText());
+            return value && entry.InsertCovValueAndTakeControl(std::move(value));
+          }),
+      Filling<BACnetReadRangeACK>(
+          "BACnetReadRangeACK::InsertItemDataAndTakeControl of a copied item", FirstItem,
+          [](BACnetReadRangeACK& ack) { return ack.InsertItemDataAndTakeControl(CopyOf(LongItem()), 5u); }),
+      Filling<BACnetReadRangeACK>("BACnetReadRangeACK::InsertItemDataAndTakeControl of a copied list", FirstItem,
+                                  [](BACnetReadRangeACK& ack) {
+                                    std::unique_ptr<BACnetObjectBase> copy = ListItem().Clone();
+                                    return ack.InsertItemDataAndTakeControl(std::move(copy));
+                                  }),
+      Filling<BACnetAtomicReadFileACK>(
+          "BACnetAtomicReadFileACK::InsertFileRecordAccessData of a long record", FirstRecord,
+          [](BACnetAtomicReadFileACK& ack) { return ack.InsertFileRecordAccessData(kLongRecord); }),
+      Filling<BACnetAtomicWriteFileRequest>(
+          "BACnetAtomicWriteFileRequest::InsertFileRecordAccessData of a long record", FirstRecordToWrite,
+          [](BACnetAtomicWriteFileRequest& request) { return request.InsertFileRecordAccessData(kLongRecord); }),
       Filling<BACnetReadPropertyMultipleRequest>(
           "BACnetReadPropertyMultipleRequest::InsertReadAccessSpecification of a second object", FirstReference,
           [](BACnetReadPropertyMultipleRequest& request) {

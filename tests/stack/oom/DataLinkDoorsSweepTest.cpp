@@ -45,7 +45,8 @@ class DataLinkDoorsSweep : public OutOfMemory {};
 
 using Octets8 = std::vector<uint8_t>;
 // A call that the trial makes, answering a number that says what it did (its flag, a count, a state). One that asks
-// for memory of its own may answer that it failed; the others answer as they do with no failure.
+// for memory of its own may answer 0, that it failed, where it answers otherwise with no failure; the others answer as
+// they do with no failure.
 using Call = std::function<int64_t(FakeHost&)>;
 struct Step {
   template <class F>
@@ -65,7 +66,8 @@ Step MayFail(Call call) { return {std::move(call), false}; }
 // as they do with no failure, and `state` reads the same of the host afterwards.
 Operation Steps(std::string name, std::function<std::shared_ptr<FakeHost>()> make, std::vector<Step> steps,
                 std::function<std::string(FakeHost&)> state) {
-  const auto run = [steps](FakeHost& host, std::string& answers) {
+  using Answers = std::vector<int64_t>;
+  const auto run = [steps](FakeHost& host, Answers& answers) {
     for (const Step& step : steps) {
       int64_t answer = 0;
       {
@@ -76,22 +78,35 @@ Operation Steps(std::string name, std::function<std::shared_ptr<FakeHost>()> mak
       if (BACnetDBDevice* device = host.stack.GetDatabase().GetDefaultDevice()) {
         (void)device->TakePendingReliabilityEvaluations();
       }
-      answers += step.isAnswerJudged ? std::to_string(answer) + " " : "- ";
+      answers.push_back(answer);
     }
   };
-  std::string whole;
+  const auto show = [](const Answers& answers, const std::string& left) {
+    std::string shown;
+    for (const int64_t answer : answers) shown += std::to_string(answer) + " ";
+    return shown + left;
+  };
+  Answers whole;
+  std::string wholeState;
   {
     const std::shared_ptr<FakeHost> host = make();
     run(*host, whole);
-    whole += state(*host);
+    wholeState = state(*host);
   }
   return {std::move(name), [=] {
             auto host = make();
-            auto answers = std::make_shared<std::string>();
+            auto answers = std::make_shared<Answers>();
             return Trial{[=] { run(*host, *answers); },
                          [=]() -> std::string {
-                           const std::string shown = *answers + state(*host);
-                           return shown == whole ? "" : "answered and left " + shown + " where it gives " + whole;
+                           const std::string left = state(*host);
+                           bool isSound = answers->size() == whole.size() && left == wholeState;
+                           for (size_t index = 0; isSound && index < whole.size(); ++index) {
+                             const int64_t answer = (*answers)[index];
+                             isSound = answer == whole[index] || (answer == 0 && !steps[index].isAnswerJudged);
+                           }
+                           if (isSound) return "";
+                           return "answered and left " + show(*answers, left) + " where it gives " +
+                                  show(whole, wholeState);
                          }};
           }};
 }
@@ -118,6 +133,20 @@ void QueueIpv4(FakeHost& host, std::string_view hex, const BIpAddress& peer) {
       {.octets = Hex(hex), .peer = Octets8(peer.begin(), peer.end()), .localEndpoint = Hex(FakeHost::kOwnIpAddress)});
 }
 
+// A call that answers whether it sent: 1 when it says so and a frame went out, 2 when it says so and none did, which
+// is a fault.
+template <class Send>
+int64_t SentIfTrue(FakeHost& host, Send send) {
+  {
+    const FailingAllocator::Pause pause;
+    host.TakeSent();
+  }
+  const bool answer = send();
+  const FailingAllocator::Pause pause;
+  const bool sent = !host.TakeSent().empty();
+  return answer ? (sent ? 1 : 2) : 0;
+}
+
 // The link registers with a BBMD, which accepts: the link enables its Network Port's foreign-device properties and
 // announces the device with an I-Am through the BBMD. No renewal comes, and the registration lapses, which puts the
 // Network Port's properties back. The device's own I-Am is sent again, and a BBMD refuses what the link sends wrong.
@@ -125,7 +154,9 @@ TEST_F(DataLinkDoorsSweep, AForeignDeviceOverBacnetIp) {
   const BIpAddress bbmd = Ipv4At(5);
   Sweep([&] {
     const std::vector<Step> steps = {
-        MayFail([bbmd](FakeHost& host) { return int64_t{Ipv4Link(host).RegisterAsForeignDevice(bbmd, 60)}; }),
+        MayFail([bbmd](FakeHost& host) {
+          return SentIfTrue(host, [&] { return Ipv4Link(host).RegisterAsForeignDevice(bbmd, 60); });
+        }),
         MayFail([bbmd](FakeHost& host) {
           QueueIpv4(host, "81 00 00 06 00 00", bbmd);
           host.Run();
@@ -134,7 +165,7 @@ TEST_F(DataLinkDoorsSweep, AForeignDeviceOverBacnetIp) {
         MayFail([bbmd](FakeHost& host) {
           BACnetNetworkParameters parameters;
           parameters.SetConnectionString(bbmd);
-          return int64_t{Ipv4Link(host).SendIAmAsForeignDevice(parameters)};
+          return SentIfTrue(host, [&] { return Ipv4Link(host).SendIAmAsForeignDevice(parameters); });
         }),
         // Whatever the acceptance could not do, the lapse ends the registration and the port shows normal mode.
         MayFail([](FakeHost& host) {
@@ -303,8 +334,13 @@ TEST_F(DataLinkDoorsSweep, AnMstpPortStartingItsByteMode) {
           return static_cast<int64_t>(link(host).SendEncodedPacket(kNpdu, kNoMac, false));
         },
     };
-    return std::vector<Operation>{
-        Steps("an MS/TP port starting its byte mode", MakeMstpHost, steps, [](FakeHost&) { return std::string(); })};
+    // A link that memory kept in packet mode makes its engine at the next tick's update.
+    const auto engine = [link](FakeHost& host) {
+      const FailingAllocator::Pause pause;
+      link(host).UpdateByteModeFunctions(host.callbacks);
+      return std::string(link(host).GetEngine() ? "engine" : "packet mode");
+    };
+    return std::vector<Operation>{Steps("an MS/TP port starting its byte mode", MakeMstpHost, steps, engine)};
   });
 }
 

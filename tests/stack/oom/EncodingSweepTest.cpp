@@ -4,7 +4,7 @@
 // tags and containers while a decoding holds its lines back, and the cursors, small values and readings that take no
 // memory, of a value of every class held. A text is what it is with no failure, or empty, and an attribute is whole or
 // left out; a comparison answers what it answers with no failure, or that the two differ; a value is whole, or as it
-// was; any other answer is the same as with no failure.
+// was; any other answer is the same as with no failure, and a call that takes no memory answers what its rules give.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +74,26 @@ Operation Answering(std::string name, const Answers& blank, std::function<void(A
             auto answers = std::make_shared<Answers>(blank);
             return Trial{[=] { answer(*answers); },
                          [=]() -> std::string { return *answers == *expected ? "" : "answers otherwise"; }};
+          }};
+}
+
+// An operation whose answers, written into a copy of `blank`, are `given`, what the calls give by their rules, whatever
+// fails.
+template <class Answers>
+Operation Giving(std::string name, const Answers& blank, const Answers& given, std::function<void(Answers&)> answer) {
+  const auto expected = std::make_shared<const Answers>(given);
+  return {std::move(name), [=] {
+            auto answers = std::make_shared<Answers>(blank);
+            return Trial{[=] { answer(*answers); },
+                         [=]() -> std::string {
+                           for (size_t index = 0; index < answers->size(); ++index) {
+                             if ((*answers)[index] != (*expected)[index]) {
+                               return "answers " + std::to_string((*answers)[index]) + " at " + std::to_string(index) +
+                                      ", where the call gives " + std::to_string((*expected)[index]);
+                             }
+                           }
+                           return {};
+                         }};
           }};
 }
 
@@ -414,17 +434,25 @@ TEST_F(EncodingSweep, WaysInThatTakeNoMemory) {
       node.SetValueString("short");
       answers[at++] = static_cast<int64_t>(node.GetTypeName().size() + node.GetValueString().size());
     };
-    return std::vector<Operation>{Answering<Answers>("Cursors, small values and readings", Answers(), read)};
+    // Six octets written and five read of eight; "09 FF" is shorter than, so before, "09 FF 41"; object type 8 is
+    // "device"; three and four references counted; a header of one octet and one content octet in a reserved
+    // character set; an instance above 4194303 refused; every value but the Null invalid until set, and every one
+    // invalid after Reset (ten pairs of bits, valid then reset); a REAL of 5 octets and a text of 49 octets with its
+    // character set and a header of 2; an empty list valid after Reset, the other values not.
+    const Answers given{6,  1, 515, 2, 3,  0, 1, 1, 6, 0, 1, 34, 1, 0, 1, 2, 0, 0, 0b10101010101010100000,
+                        57, 2, 1,   1, 49, 1, 0, 0, 1, 9};
+    return std::vector<Operation>{Giving<Answers>("Cursors, small values and readings", Answers(), given, read)};
   });
 }
 
-// A list of containers that each hold a value of one sample, of every class that a sample has.
-std::shared_ptr<ValueList> EverySampleValue() {
+// A list of containers that each hold a value of one sample, of every class that a sample has, and those values.
+std::shared_ptr<ValueList> EverySampleValue(std::vector<const BACnetObjectBase*>& held) {
   auto list = std::make_shared<ValueList>();
   for (const Sample& sample : kSamples) {
     std::unique_ptr<BACnetObjectBase> value = Make(sample.family, sample.code);
     BACnetStackErrorContainer error;
     if (!value || value->Decode(Hex(sample.hex), error) == 0 || !value->IsValid()) continue;
+    held.push_back(value.get());
     auto container = std::make_unique<BACnetAbstractSyntaxType>();
     EXPECT_TRUE(container->InsertObjectAndTakeControl(std::move(value)));
     EXPECT_TRUE(list->InsertObjectAndTakeControl(std::move(container)));
@@ -436,7 +464,8 @@ std::shared_ptr<ValueList> EverySampleValue() {
 // What a container and a list read of the values that they hold, whatever their class.
 TEST_F(EncodingSweep, ReadingsOfEveryClassHeld) {
   Sweep([] {
-    const std::shared_ptr<const ValueList> list = EverySampleValue();
+    std::vector<const BACnetObjectBase*> held;
+    const std::shared_ptr<const ValueList> list = EverySampleValue(held);
     const auto read = [list](std::vector<int64_t>& answers) {
       size_t at = 0;
       answers[at++] = list->IsValid();
@@ -446,8 +475,36 @@ TEST_F(EncodingSweep, ReadingsOfEveryClassHeld) {
         answers[at++] = static_cast<int64_t>(container.GetNumericValue().value_or(-1));
       }
     };
-    return std::vector<Operation>{Answering<std::vector<int64_t>>("Readings of a value of each class held",
-                                                                  std::vector<int64_t>(1 + 3 * list->GetSize()), read)};
+    // Valid, as every value held is; the count of the one value that each holds, with the tags around a container; the
+    // number of a REAL, a DOUBLE or a Signed, and none (-1) of a constructed value.
+    std::vector<int64_t> given(1 + 3 * list->GetSize());
+    size_t at = 0;
+    given[at++] = 1;
+    auto container = list->begin();
+    for (const BACnetObjectBase* value : held) {
+      given[at++] = 1;
+      int64_t count = static_cast<int64_t>(value->GetMinimumMemoryCount());
+      // A container held under a context tag goes between its opening and closing tags.
+      if (const uint16_t tag = value->GetContextTagNumber();
+          value->GetDatatype() == Datatype::abstractSyntaxType && tag != kNoContextTag) {
+        count += tag < 15 ? 2 : 4;
+      }
+      given[at++] = count;
+      if (const auto* real = dynamic_cast<const BACnetPrimitiveREAL*>(value)) {
+        given[at++] = static_cast<int64_t>(real->GetValue());
+      } else if (const auto* doubleReal = dynamic_cast<const BACnetPrimitiveDOUBLE*>(value)) {
+        given[at++] = static_cast<int64_t>(doubleReal->GetValue());
+      } else if (const auto* integer = dynamic_cast<const BACnetPrimitiveINT*>(value)) {
+        given[at++] = integer->GetValue();
+      } else if (value->GetDatatype() > Datatype::objectIdentifier && value->GetDatatype() != Datatype::priorityValue) {
+        given[at++] = -1;
+      } else {
+        given[at++] = static_cast<int64_t>(container->GetNumericValue().value_or(-1));  // no rule to hold it to
+      }
+      ++container;
+    }
+    return std::vector<Operation>{Giving<std::vector<int64_t>>("Readings of a value of each class held",
+                                                               std::vector<int64_t>(given.size()), given, read)};
   });
 }
 

@@ -60,6 +60,53 @@ const Commanded kCommanded[] = {
     {ObjectType::lifeSafetyPoint, PropertyId::mode, "91 01"},
 };
 
+// A peer's write, which the device answers. What a peer reads of the object afterwards, and the answer, are those of
+// the whole run; or the object reads as before and the write is not acknowledged (it is refused, or the frame that
+// memory kept from being decoded is dropped); or the write is made and its acknowledgement, which memory kept from
+// going out, is lost. The peer sends an unanswered request again. A Simple-ACK for a write that was not made is a
+// fault, and so is a refusal of one that was.
+Operation AnsweredWrite(std::string name, BACnetObjectIdentifier object,
+                        std::function<std::shared_ptr<FakeHost>()> make, FakeHost::Frame write) {
+  struct Shown {
+    std::string object;
+    std::string answer;
+  };
+  auto whole = std::make_shared<std::optional<Shown>>();
+  return {std::move(name), [=] {
+            std::shared_ptr<FakeHost> host;
+            auto before = std::make_shared<std::string>();
+            {
+              const FailingAllocator::Pause pause;
+              host = make();
+              *before = ReadAllOf(*host, object);
+            }
+            auto answer = std::make_shared<std::string>();
+            return Trial{[=] {
+                           {
+                             const FailingAllocator::Pause pause;
+                             host->Queue(write);
+                           }
+                           host->Run();
+                           const FailingAllocator::Pause pause;
+                           *answer = host->TakeApdus();
+                         },
+                         [=]() -> std::string {
+                           const FailingAllocator::Pause pause;
+                           const Shown after{ReadAllOf(*host, object), *answer};
+                           if (!whole->has_value()) *whole = after;
+                           const Shown& expected = **whole;
+                           if (after.object == expected.object && after.answer == expected.answer) return "";
+                           if (after.object == *before && !after.answer.starts_with("20")) return "";
+                           if (after.object == expected.object && after.answer.empty()) return "";
+                           return "answered [" + after.answer + "] where the whole run answers [" + expected.answer +
+                                  "], and the object reads " +
+                                  (after.object == *before           ? "as before"
+                                   : after.object == expected.object ? "as the whole write left it"
+                                                                     : "as neither");
+                         }};
+          }};
+}
+
 TEST_F(ObjectsDoorsSweep, ValueSourcesNamedByTheirCommanders) {
   Sweep([] {
     const std::string source = ValueSourceHex();
@@ -85,16 +132,9 @@ TEST_F(ObjectsDoorsSweep, ValueSourcesNamedByTheirCommanders) {
       const FakeHost::Frame write =
           FromAPeer(static_cast<uint8_t>(ConfirmedService::writeProperty),
                     PropertyReferenceHex(object, PropertyId::valueSource) + " 3E " + source + " 3F 49 06", 2);
-      operations.push_back(Judged<FakeHost>(
-          "object type " + std::to_string(static_cast<unsigned>(commanded.type)) + ", its Value_Source named", make,
-          [write](FakeHost& host) {
-            {
-              const FailingAllocator::Pause pause;
-              host.Queue(write);
-            }
-            host.Run();
-          },
-          [object](FakeHost& host) { return ReadAllOf(host, object); }));
+      operations.push_back(AnsweredWrite(
+          "object type " + std::to_string(static_cast<unsigned>(commanded.type)) + ", its Value_Source named", object,
+          make, write));
     }
     return operations;
   });
@@ -251,8 +291,8 @@ TEST_F(ObjectsDoorsSweep, CertificateProceduresThatTheHostHearsEnd) {
   });
 }
 
-// Ways in that read or set what their object holds in place. They allocate nothing, which the sweep's record shows:
-// no allocation has them on its stack.
+// Ways in that read or set what their object holds in place. They allocate nothing: the run asks for no memory, and
+// the sweep's record shows no allocation with them on its stack.
 TEST_F(ObjectsDoorsSweep, WaysInThatTakeNoMemory) {
   Sweep([] {
     return std::vector<Operation>{
@@ -267,23 +307,28 @@ TEST_F(ObjectsDoorsSweep, WaysInThatTakeNoMemory) {
                                                                  BACnetPrimitiveDATE(124, 12, 31, 2));
            auto registry = std::make_shared<ObjectStateRegistry>();
            registry->Insert({ObjectType::schedule, kInstance}, std::make_unique<BACnetStackSchedule>());
-           return Trial{[=] {
-             BACnetDBDevice& device = host->Device();
-             auto* schedule = device.FindState<BACnetStackSchedule>(kInstance);
-             if (schedule) schedule->SetEffectivePeriod(*period);
-             for (auto entry : registry->All()) entry.object.GetInstance();
-             for (auto entry : device.GetStates<BACnetStackSchedule>()) entry.object.GetInstance();
-             mstp->IsValidSubordinateBinding(*binding);
-             mstp->HasPendingChanges();
-             mstp->DiscardPendingChanges();
-             history->GetValueSource(8);
-             history->GetCommandTime(8);
-             history->GetLastCommandTime(16);
-             log->SetLogInterval(6000);
-             log->SetLoggingType(LoggingType::cov);
-             point->StartRecording();
-             BACnetStackChannel::ReferenceLocality({}, FakeHost::kDevice);
-           }};
+           auto asked = std::make_shared<size_t>(0);
+           return Trial{
+               [=] {
+                 const size_t before = FailingAllocator::GetCount();
+                 BACnetDBDevice& device = host->Device();
+                 auto* schedule = device.FindState<BACnetStackSchedule>(kInstance);
+                 if (schedule) schedule->SetEffectivePeriod(*period);
+                 for (auto entry : registry->All()) entry.object.GetInstance();
+                 for (auto entry : device.GetStates<BACnetStackSchedule>()) entry.object.GetInstance();
+                 mstp->IsValidSubordinateBinding(*binding);
+                 mstp->HasPendingChanges();
+                 mstp->DiscardPendingChanges();
+                 history->GetValueSource(8);
+                 history->GetCommandTime(8);
+                 history->GetLastCommandTime(16);
+                 log->SetLogInterval(6000);
+                 log->SetLoggingType(LoggingType::cov);
+                 point->StartRecording();
+                 BACnetStackChannel::ReferenceLocality({}, FakeHost::kDevice);
+                 *asked = FailingAllocator::GetCount() - before;
+               },
+               [=] { return *asked == 0 ? std::string() : "asked for memory " + std::to_string(*asked) + " times"; }};
          }}};
   });
 }

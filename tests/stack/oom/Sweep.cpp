@@ -31,6 +31,7 @@ constexpr size_t kDefaultBudget = 1000;
 #endif
 
 Sweeper* current = nullptr;
+bool isRunWhole = false;
 LogTraceHook passedOn = nullptr;
 
 uint64_t ReadSeed() {
@@ -213,27 +214,34 @@ const std::set<std::string>* Sweeper::TableRowOf(const Line& line, std::string& 
 }
 
 std::string Sweeper::CheckLines(const std::set<std::string>& whole) const {
+  bool isFirst = true;
   for (const Line& line : lines_) {
     if (whole.contains(line.method + '\t' + line.format)) continue;
     const std::string method = ShortName(line.method);
-    const std::string written = "the first line that the failure wrote, \"" + line.method + " - " + line.message + "\"";
-    // A line of the table counts only under a method that the table gives it.
+    const std::string written =
+        (isFirst ? "the first line that the failure wrote, \"" : "a line that the failure wrote, \"") + line.method +
+        " - " + line.message + "\"";
+    // Every line of the table counts only under a method that the table gives it, the first or one that a caller
+    // wrote after it.
     std::string row;
     if (const std::set<std::string>* methods = TableRowOf(line, row)) {
-      if (methods->contains(method)) return {};
-      return written + ", is a line of " + Joined(*methods) + ", not of " + method;
+      if (!methods->contains(method)) return written + ", is a line of " + Joined(*methods) + ", not of " + method;
+      isFirst = false;
+      continue;
     }
+    // The first tells that memory ran out; a caller's after it may tell in words that several classes share what it
+    // could not do then.
     const std::string format = Normalized(line.format);
-    if (!IsOneOf(format, kConventionWords) && !IsOneOf(format, kOwnWords)) {
+    if (isFirst && !IsOneOf(format, kConventionWords) && !IsOneOf(format, kOwnWords)) {
       return written + ", is neither the convention's \"Out of memory\" nor a line of the reporter table or a " +
              "class's own words";
     }
+    isFirst = false;
     // The shared copy's words, where the method has a line of its own for a copy that memory ran out for.
     const auto own = ownCopyLines_.find(method);
     if (IsOneOf(format, kSharedCopyWords) && own != ownCopyLines_.end()) {
       return written + ", is not the line that " + method + " writes when memory runs out, \"" + own->second + "\"";
     }
-    return {};
   }
   return {};
 }
@@ -246,6 +254,7 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
 
   // Whole, to count its allocations and to learn the lines that it writes anyway.
   Trial trial = operation.prepare();
+  isRunWhole = true;
   lines_.clear();
   isRecording_ = true;
   const size_t before = FailingAllocator::GetCount();
@@ -257,6 +266,7 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   std::set<std::string> whole;
   for (const Line& line : lines_) whole.insert(line.method + '\t' + line.format);
   if (std::string wrong = trial.check(); !wrong.empty()) fault(0, "with no failure, " + wrong);
+  isRunWhole = false;
   ++totals_.operations;
   totals_.allocations += allocations;
 
@@ -292,6 +302,8 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   lines_.clear();
   return faults;
 }
+
+bool IsRunWhole() { return isRunWhole; }
 
 std::vector<std::string> SweepOperations(Sweeper& sweeper, const std::vector<Operation>& operations,
                                          const std::function<bool(const std::string&)>& isNotMendedYet) {

@@ -67,6 +67,10 @@ Operation Encoding(std::string name, std::shared_ptr<const T> value,
           }};
 }
 
+// Whether the sweeper runs an operation whole, every allocation succeeding: a trial's check may then hold an answer
+// that a failure may change to what the call gives.
+bool IsRunWhole();
+
 // What the sweep ran, for its closing line.
 struct Totals {
   size_t operations = 0;
@@ -99,7 +103,8 @@ class Sweeper {
   static void OnLine(const char* method, const char* file, int line, const char* format, const char* message);
   std::vector<size_t> ChoosePoints(const std::string& name, size_t allocations) const;
   // The first line that only the failure wrote must be the convention's "Out of memory", a line of the reporter table
-  // or a class's own words.
+  // or a class's own words; each line of the table that the failure wrote, the first or a later one, must be written
+  // under a method that the table gives it.
   std::string CheckLines(const std::set<std::string>& whole) const;
   const std::set<std::string>* TableRowOf(const Line& line, std::string& row) const;
 

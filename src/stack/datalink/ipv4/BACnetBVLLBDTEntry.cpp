@@ -5,6 +5,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -83,14 +84,14 @@ std::string BACnetBVLLBDTEntry::GetTypeName() const {
 
 // False when memory runs out.
 bool BACnetBVLLBDTEntry::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] {
-    attributes["bbmdaddress"] = BIpAddressText(address_);
-    attributes["broadcastdistributionmask"] = HexDigits(mask_);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["bbmdaddress"] = BIpAddressText(address_);
+    added["broadcastdistributionmask"] = HexDigits(mask_);
     if (HasHostName()) {
-      // Copied before its entry is made, so that memory running out leaves no empty entry.
-      attributes["hostname"] = std::string(hostName_);
-      attributes["resolved"] = IsResolved() ? "true" : "false";
+      added["hostname"] = std::string(hostName_);
+      added["resolved"] = IsResolved() ? "true" : "false";
     }
+    return true;
   });
 }
 

@@ -3,6 +3,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -62,10 +63,11 @@ std::string BACnetBVLLFDTEntry::GetTypeName() const {
 
 // False when memory runs out.
 bool BACnetBVLLFDTEntry::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] {
-    attributes["bacnetipaddress"] = BIpAddressText(address_);
-    attributes["timetolive"] = std::to_string(timeToLive_);
-    attributes["remainingtimetolive"] = std::to_string(remainingTime_);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["bacnetipaddress"] = BIpAddressText(address_);
+    added["timetolive"] = std::to_string(timeToLive_);
+    added["remainingtimetolive"] = std::to_string(remainingTime_);
+    return true;
   });
 }
 

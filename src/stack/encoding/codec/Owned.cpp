@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "stack/encoding/codec/BACnetConstructed.h"
 #include "stack/encoding/codec/BoundField.h"
 #include "stack/encoding/codec/Reporter.h"
 #include "stack/log/BACnetStackLog.h"
@@ -18,6 +19,13 @@ const Field* FindRowHolding(const Schema& schema, const ICodable& owner, const B
     }
   }
   return nullptr;
+}
+
+// A value whose Clone writes a line of its own when it fails has told the failure in its Clone's name already.
+bool HasToldItsOwnCloneFailure(const BACnetObjectBase& value) {
+  const auto* constructed = dynamic_cast<const BACnetConstructed*>(&value);
+  return constructed && constructed->GetSchema().cloneFailed != kSilent &&
+         !constructed->GetSchema().isCopyNotMadeSilent;
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ OwnedValue& OwnedValue::operator=(const OwnedValue& other) {
       Reporter(*copy->owner_, copy->owner_->copiedBy).Say(copy->owner_->copyFailed);
     } else if (copy) {
       copy->site_->Error("failed to clone value");
-    } else {
+    } else if (!HasToldItsOwnCloneFailure(*other.value_)) {
       // Every copy in the stack names its owner or the method it serves; one that names neither is told as the
       // Clone of the value that failed.
       const BACnetObjectBase& uncloned = *other.value_;

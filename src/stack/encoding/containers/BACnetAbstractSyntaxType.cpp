@@ -144,9 +144,9 @@ bool BACnetAbstractSyntaxType::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetAbstractSyntaxType::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
     if (GetContextTagNumber() == kNoContextTag) return false;
-    attributes["context"] = std::to_string(GetContextTagNumber());
+    added["context"] = std::to_string(GetContextTagNumber());
     return true;
   });
 }

@@ -124,8 +124,8 @@ bool BACnetSequenceOfBase::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetSequenceOfBase::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["count"] = std::to_string(GetSize());
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["count"] = std::to_string(GetSize());
     return true;
   });
 }

@@ -80,7 +80,8 @@ std::string BACnetPrimitiveBOOL::GetValueString() const {
 }
 
 bool BACnetPrimitiveBOOL::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

@@ -99,12 +99,12 @@ size_t BACnetPrimitiveBase::EncodeWithContext(MutableOctets output, BACnetStackE
 }
 
 bool BACnetPrimitiveBase::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
     const auto code = static_cast<uint8_t>(datatype_);
-    attributes["datatype"] = UInt8ToString(code);
+    added["datatype"] = UInt8ToString(code);
     // The label is made before its entry, so that one that memory runs out for is left out rather than shown empty.
-    if (code < kDatatypeLabels.size()) attributes["datatypeLabel"] = std::string(kDatatypeLabels[code]);
-    if (tag_.IsContextSpecific()) attributes["context"] = UInt8ToString(tag_.GetTagNumber());
+    if (code < kDatatypeLabels.size()) added["datatypeLabel"] = std::string(kDatatypeLabels[code]);
+    if (tag_.IsContextSpecific()) added["context"] = UInt8ToString(tag_.GetTagNumber());
     return true;
   });
 }

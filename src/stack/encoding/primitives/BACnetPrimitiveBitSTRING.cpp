@@ -151,10 +151,10 @@ std::string BACnetPrimitiveBitSTRING::GetValueString() const {
 }
 
 bool BACnetPrimitiveBitSTRING::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["length"] = UInt64ToString(bits_.size());
-    attributes["unusedBits"] = UInt8ToString(CountUnusedBits());
-    return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["length"] = UInt64ToString(bits_.size());
+    added["unusedBits"] = UInt8ToString(CountUnusedBits());
+    return BACnetPrimitiveBase::GetAttributes(added);
   });
 }
 

@@ -19,9 +19,9 @@ void BACnetPrimitiveCalendarBase::Reset() {
 }
 
 bool BACnetPrimitiveCalendarBase::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    if (outOfRange_) attributes["outOfRange"] = "true";
-    return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    if (outOfRange_) added["outOfRange"] = "true";
+    return BACnetPrimitiveBase::GetAttributes(added);
   });
 }
 

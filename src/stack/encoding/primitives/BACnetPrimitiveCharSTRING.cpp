@@ -225,10 +225,10 @@ std::string BACnetPrimitiveCharSTRING::GetValueString() const {
 }
 
 bool BACnetPrimitiveCharSTRING::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["length"] = UInt64ToString(value_.size());
-    attributes["encoding"] = UInt8ToString(static_cast<uint8_t>(encoding_));
-    return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["length"] = UInt64ToString(value_.size());
+    added["encoding"] = UInt8ToString(static_cast<uint8_t>(encoding_));
+    return BACnetPrimitiveBase::GetAttributes(added);
   });
 }
 

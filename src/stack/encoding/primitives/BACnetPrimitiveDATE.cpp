@@ -87,13 +87,13 @@ std::string BACnetPrimitiveDATE::GetValueString() const {
 }
 
 bool BACnetPrimitiveDATE::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["year"] = UInt8ToString(GetYear());
-    if (GetYear() != kUnspecified) attributes["yearFull"] = UInt32ToString(kBaseYear + GetYear());
-    attributes["month"] = UInt8ToString(GetMonth());
-    attributes["day"] = UInt8ToString(GetDay());
-    attributes["weekday"] = UInt8ToString(GetWeekday());
-    return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["year"] = UInt8ToString(GetYear());
+    if (GetYear() != kUnspecified) added["yearFull"] = UInt32ToString(kBaseYear + GetYear());
+    added["month"] = UInt8ToString(GetMonth());
+    added["day"] = UInt8ToString(GetDay());
+    added["weekday"] = UInt8ToString(GetWeekday());
+    return BACnetPrimitiveCalendarBase::GetAttributes(added);
   });
 }
 

@@ -45,7 +45,8 @@ std::string BACnetPrimitiveDOUBLE::GetValueString() const {
 }
 
 bool BACnetPrimitiveDOUBLE::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

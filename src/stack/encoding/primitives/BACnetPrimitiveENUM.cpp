@@ -68,7 +68,9 @@ std::string BACnetPrimitiveENUM::GetValueString() const {
 }
 
 bool BACnetPrimitiveENUM::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, UInt32ToString(value_)); });
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    return GetAttributesWithValue(added, UInt32ToString(value_));
+  });
 }
 
 std::string GetEnumerationName(uint32_t value, const EnumNameMap& names) {

@@ -48,7 +48,8 @@ std::string BACnetPrimitiveINT::GetValueString() const {
 }
 
 bool BACnetPrimitiveINT::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

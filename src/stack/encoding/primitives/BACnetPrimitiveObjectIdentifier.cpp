@@ -68,12 +68,12 @@ std::string BACnetPrimitiveObjectIdentifier::GetValueString() const {
 }
 
 bool BACnetPrimitiveObjectIdentifier::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
     const std::string type = UInt16ToString(static_cast<uint16_t>(GetObjectType()));
     const std::string instance = UInt32ToString(GetInstance());
-    attributes["objectType"] = type;
-    attributes["objectInstance"] = instance;
-    return GetAttributesWithValue(attributes, type + "," + instance);
+    added["objectType"] = type;
+    added["objectInstance"] = instance;
+    return GetAttributesWithValue(added, type + "," + instance);
   });
 }
 

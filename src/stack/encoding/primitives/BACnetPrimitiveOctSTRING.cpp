@@ -84,9 +84,9 @@ std::string BACnetPrimitiveOctSTRING::GetValueString() const {
 }
 
 bool BACnetPrimitiveOctSTRING::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["length"] = UInt64ToString(value_.size());
-    return BACnetPrimitiveBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["length"] = UInt64ToString(value_.size());
+    return BACnetPrimitiveBase::GetAttributes(added);
   });
 }
 

@@ -45,7 +45,8 @@ std::string BACnetPrimitiveREAL::GetValueString() const {
 }
 
 bool BACnetPrimitiveREAL::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

@@ -41,12 +41,12 @@ std::string BACnetPrimitiveTIME::GetValueString() const {
 }
 
 bool BACnetPrimitiveTIME::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["hour"] = UInt8ToString(GetHour());
-    attributes["minute"] = UInt8ToString(GetMinute());
-    attributes["second"] = UInt8ToString(GetSecond());
-    attributes["hundredthSeconds"] = UInt8ToString(GetHundredths());
-    return BACnetPrimitiveCalendarBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["hour"] = UInt8ToString(GetHour());
+    added["minute"] = UInt8ToString(GetMinute());
+    added["second"] = UInt8ToString(GetSecond());
+    added["hundredthSeconds"] = UInt8ToString(GetHundredths());
+    return BACnetPrimitiveCalendarBase::GetAttributes(added);
   });
 }
 

@@ -48,7 +48,8 @@ std::string BACnetPrimitiveUINT64::GetValueString() const {
 }
 
 bool BACnetPrimitiveUINT64::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool { return GetAttributesWithValue(attributes, GetValueString()); });
+  return RenderedAttributes(
+      attributes, [&](RenderAttributes& added) -> bool { return GetAttributesWithValue(added, GetValueString()); });
 }
 
 }  // namespace QVRBACnetStack

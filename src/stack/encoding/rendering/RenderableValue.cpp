@@ -32,10 +32,10 @@ void RenderableValue::SetAttribute(const std::string& name, std::string text) {
 }
 
 bool RenderableValue::GetAttributes(RenderAttributes& attributes) const {
-  for (const auto& [name, text] : attributes_) {
-    if (!TryAllocate([&] { attributes.insert_or_assign(name, std::string(text)); })) return false;
-  }
-  return !attributes_.empty();
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    for (const auto& [name, text] : attributes_) added.insert_or_assign(name, text);
+    return !attributes_.empty();
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -20,7 +20,7 @@ class RenderableValue final : public IRenderable {
   // The new child, which this node owns; null when memory runs out.
   RenderableValue* AddChild(std::string typeName);
 
-  // These give an empty text, and GetAttributes adds no more, when memory runs out.
+  // These give an empty text, and GetAttributes adds nothing, when memory runs out.
   std::string GetTypeName() const override;
   std::string GetValueString() const override;
   bool GetElements(RenderElementList& elements) const override;

@@ -3,6 +3,7 @@
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {
@@ -76,9 +77,11 @@ bool BACnetRoutingTableEntry::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetRoutingTableEntry::GetAttributes(RenderAttributes& attributes) const {
-  attributes["connectedDnet"] = std::to_string(connectedDnet_);
-  attributes["portId"] = std::to_string(portId_);
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["connectedDnet"] = std::to_string(connectedDnet_);
+    added["portId"] = std::to_string(portId_);
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -2,6 +2,7 @@
 
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/network/Addressing.h"
 
 namespace QVRBACnetStack {
@@ -64,8 +65,10 @@ size_t BACnetWhoIsRouterToNetwork::Encode(MutableOctets output, BACnetStackError
 }
 
 bool BACnetWhoIsRouterToNetwork::GetAttributes(RenderAttributes& attributes) const {
-  if (network_) attributes["networkNumber"] = std::to_string(*network_);
-  return network_.has_value();
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    if (network_) added["networkNumber"] = std::to_string(*network_);
+    return network_.has_value();
+  });
 }
 
 // I-Could-Be-Router-To-Network
@@ -87,9 +90,11 @@ size_t BACnetICouldBeRouterToNetwork::Encode(MutableOctets output, BACnetStackEr
 }
 
 bool BACnetICouldBeRouterToNetwork::GetAttributes(RenderAttributes& attributes) const {
-  attributes["networkNumber"] = std::to_string(network_);
-  attributes["performanceIndex"] = std::to_string(performanceIndex_);
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["networkNumber"] = std::to_string(network_);
+    added["performanceIndex"] = std::to_string(performanceIndex_);
+    return true;
+  });
 }
 
 // Reject-Message-To-Network
@@ -132,11 +137,13 @@ size_t BACnetRejectMessageToNetwork::Encode(MutableOctets output, BACnetStackErr
 }
 
 bool BACnetRejectMessageToNetwork::GetAttributes(RenderAttributes& attributes) const {
-  attributes["rejectionReason"] = std::to_string(static_cast<unsigned>(reason_));
-  // Made before its entry, so that memory running out for a long name leaves no empty entry.
-  attributes["rejectionReasonText"] = std::string(GetRejectionReasonText());
-  attributes["networkNumber"] = std::to_string(network_);
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["rejectionReason"] = std::to_string(static_cast<unsigned>(reason_));
+    // Made before its entry, so that memory running out for a long name leaves no empty entry.
+    added["rejectionReasonText"] = std::string(GetRejectionReasonText());
+    added["networkNumber"] = std::to_string(network_);
+    return true;
+  });
 }
 
 // Establish-Connection-To-Network
@@ -160,9 +167,11 @@ size_t BACnetEstablishConnectionToNetwork::Encode(MutableOctets output, BACnetSt
 }
 
 bool BACnetEstablishConnectionToNetwork::GetAttributes(RenderAttributes& attributes) const {
-  attributes["dnet"] = std::to_string(network_);
-  attributes["terminationTime"] = std::to_string(terminationTime_);
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["dnet"] = std::to_string(network_);
+    added["terminationTime"] = std::to_string(terminationTime_);
+    return true;
+  });
 }
 
 // Disconnect-Connection-To-Network
@@ -181,8 +190,10 @@ size_t BACnetDisconnectConnectionToNetwork::Encode(MutableOctets output, BACnetS
 }
 
 bool BACnetDisconnectConnectionToNetwork::GetAttributes(RenderAttributes& attributes) const {
-  attributes["dnet"] = std::to_string(network_);
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["dnet"] = std::to_string(network_);
+    return true;
+  });
 }
 
 // What-Is-Network-Number
@@ -239,9 +250,11 @@ size_t BACnetNetworkNumberIs::Encode(MutableOctets output, BACnetStackErrorConta
 }
 
 bool BACnetNetworkNumberIs::GetAttributes(RenderAttributes& attributes) const {
-  attributes["networkNumber"] = std::to_string(network_);
-  attributes["flag"] = flag_ == Flag::configured ? "configured" : "learned";
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["networkNumber"] = std::to_string(network_);
+    added["flag"] = flag_ == Flag::configured ? "configured" : "learned";
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

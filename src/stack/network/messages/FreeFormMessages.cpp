@@ -2,6 +2,7 @@
 
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/HexText.h"
 
 namespace QVRBACnetStack {
@@ -58,8 +59,10 @@ size_t BACnetNetworkLayerVendorProprietaryMessage::Encode(MutableOctets output,
 }
 
 bool BACnetNetworkLayerVendorProprietaryMessage::GetAttributes(RenderAttributes& attributes) const {
-  attributes["vendorId"] = std::to_string(vendorId_);
-  return RenderData(data_, attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["vendorId"] = std::to_string(vendorId_);
+    return RenderData(data_, added);
+  });
 }
 
 BACnetNetworkLayerRawMessage::BACnetNetworkLayerRawMessage(NetworkMessageType type, Octets data) : type_(type) {
@@ -92,8 +95,10 @@ size_t BACnetNetworkLayerRawMessage::Encode(MutableOctets output, BACnetStackErr
 }
 
 bool BACnetNetworkLayerRawMessage::GetAttributes(RenderAttributes& attributes) const {
-  attributes["messageType"] = std::to_string(static_cast<unsigned>(type_));
-  return RenderData(data_, attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["messageType"] = std::to_string(static_cast<unsigned>(type_));
+    return RenderData(data_, added);
+  });
 }
 
 }  // namespace QVRBACnetStack

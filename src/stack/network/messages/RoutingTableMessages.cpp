@@ -3,6 +3,7 @@
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -75,8 +76,10 @@ bool BACnetInitializeRoutingTable::GetElements(RenderElementList& elements) cons
 }
 
 bool BACnetInitializeRoutingTable::GetAttributes(RenderAttributes& attributes) const {
-  attributes["numberOfPorts"] = std::to_string(ports_.size());
-  return true;
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["numberOfPorts"] = std::to_string(ports_.size());
+    return true;
+  });
 }
 
 bool BACnetInitializeRoutingTableAck::AddPort(const BACnetRoutingTableEntry& port) {
@@ -105,8 +108,10 @@ size_t BACnetInitializeRoutingTableAck::Encode(MutableOctets output, BACnetStack
 }
 
 bool BACnetInitializeRoutingTableAck::GetAttributes(RenderAttributes& attributes) const {
-  attributes["hasRoutingTableData"] = hasRoutingTableData_ ? "true" : "false";
-  return !hasRoutingTableData_ || BACnetInitializeRoutingTable::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["hasRoutingTableData"] = hasRoutingTableData_ ? "true" : "false";
+    return !hasRoutingTableData_ || BACnetInitializeRoutingTable::GetAttributes(added);
+  });
 }
 
 }  // namespace QVRBACnetStack

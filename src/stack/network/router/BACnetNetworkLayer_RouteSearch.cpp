@@ -15,8 +15,12 @@ Octets EncodeNetworkMessage(const BACnetNPDU& npdu, MutableOctets buffer) {
   return bodyLength == 0 && error.IsSet() ? Octets{} : buffer.first(1 + bodyLength);
 }
 
+// False when memory runs out for the message or for a copy of its body: a held message is never sent on without it.
 bool AttachEncodedNetworkMessage(Octets encoded, BACnetNPDU& npdu) {
-  return AttachMessage<BACnetNetworkLayerRawMessage>(npdu, NetworkMessageType{encoded[0]}, encoded.subspan(1));
+  auto message = TryMake<BACnetNetworkLayerRawMessage>(NetworkMessageType{encoded[0]});
+  if (!message || !message->SetData(encoded.subspan(1))) return false;
+  const NetworkMessageType type = message->GetMessageType();
+  return npdu.SetNetworkLayerMessageAndTakeControl(type, std::move(message));
 }
 
 bool RebuildNpdu(const BACnetHeldMessage& header, BACnetNPDU& npdu) {

@@ -55,6 +55,8 @@ bool BACnetCovValue::SetCovValue(PropertyId property, std::unique_ptr<BACnetAbst
   // The value it holds already stays held, also when the call fails.
   const bool isHeld = ReleaseIfHeld(value, value_.get());
   if (!isHeld && !value) return Log().Error("Invalid parameters - propertyValue is NULL");
+  // A value that is not valid, as one whose storage memory could not hold, would keep the notification from encoding.
+  if (!isHeld && !value->IsValid()) return Log().Error("Invalid parameters - propertyValue is not valid");
   if (timeOfChange && !timeOfChange->IsValid()) return Log().Error("Failed to set the timeOfChange");
   propertyIdentifier_.SetValue(property);
   SetOrReset(propertyArrayIndex_, arrayIndex);

@@ -22,7 +22,7 @@ class BACnetCovValue : public Constructed<BACnetCovValue> {
                  std::optional<uint32_t> arrayIndex = {}, std::optional<int64_t> timeOfChange = {},
                  int32_t utcOffset = 0);
 
-  // Refuses a null value and an invalid time, and then changes nothing.
+  // Refuses a null value, one that is not valid and an invalid time, and then changes nothing.
   bool SetCovValue(PropertyId property, std::unique_ptr<BACnetAbstractSyntaxType> value,
                    std::optional<uint32_t> arrayIndex = {},
                    const std::optional<BACnetPrimitiveTIME>& timeOfChange = {});

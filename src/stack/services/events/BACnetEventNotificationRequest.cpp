@@ -197,7 +197,10 @@ bool BACnetEventNotificationRequest::SetEventValues(const BACnetNotificationPara
 }
 
 bool BACnetEventNotificationRequest::SetEventValuesArm(const BACnetNotificationParametersBase& arm) {
-  if (!eventValues_.SetNotificationParametersAndTakeControl(CloneOf(arm))) {
+  // A clone that memory could not make whole is no copy of a valid arm: the request keeps what it held.
+  std::unique_ptr<BACnetNotificationParametersBase> clone = CloneOf(arm);
+  if (!clone || (arm.IsValid() && !clone->IsValid()) ||
+      !eventValues_.SetNotificationParametersAndTakeControl(std::move(clone))) {
     return Log()
         .Named("QVRBACnetStack::BACnetEventNotificationRequest::SetEventValues")
         .Error("failed to set the eventValues");

@@ -29,6 +29,8 @@ bool BACnetStackEventNotificationParameters::Set(const BACnetStackEventNotificat
   std::optional<std::string> text = CopyOfText(other.messageText);
   if (!text) return Log().Error("Out of memory");
   std::unique_ptr<BACnetNotificationParametersBase> values = other.eventValues ? CloneOf(*other.eventValues) : nullptr;
+  // A clone that memory could not make whole is no copy of valid event values.
+  if (values && other.eventValues->IsValid() && !values->IsValid()) values.reset();
   if (other.eventValues && !values) {
     Log().Error("BACnetStackEventNotificationParameters::Set - out of memory cloning eventValues");
   }

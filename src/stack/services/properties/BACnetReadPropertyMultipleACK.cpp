@@ -20,6 +20,7 @@ bool BACnetReadPropertyMultipleACK::InsertReadAccessResult(ObjectType type, uint
                                                            const BACnetError& accessError,
                                                            std::optional<uint32_t> arrayIndex) {
   if (results_.Insert(type, instance, property, accessError, arrayIndex)) return MarkValid();
+  if (!results_.IsValid()) MarkInvalid();
   return Log().Error("Failed to insert read access result with error into list");
 }
 
@@ -27,6 +28,8 @@ bool BACnetReadPropertyMultipleACK::InsertReadAccessResult(ObjectType type, uint
                                                            std::unique_ptr<BACnetAbstractSyntaxType> value,
                                                            std::optional<uint32_t> arrayIndex) {
   if (results_.Insert(type, instance, property, std::move(value), arrayIndex)) return MarkValid();
+  // A result that could not take a further value leaves the list, and so the answer, unable to encode.
+  if (!results_.IsValid()) MarkInvalid();
   return Log().Error("Failed to insert read access result with value into list");
 }
 

@@ -97,6 +97,8 @@ bool BACnetReadRangeACK::SetFirstSequenceNumber64(uint64_t number) {
 
 bool BACnetReadRangeACK::InsertItemDataAndTakeControl(std::unique_ptr<BACnetObjectBase>&& item,
                                                       std::optional<uint32_t> firstSequenceNumber) {
+  // An item that is not valid, as a copy that memory could not hold whole, would keep the answer from encoding.
+  if (item && !item->IsValid()) return false;
   if (!items_.InsertObjectAndTakeControl(std::move(item))) return false;
   CountItems();
   return !firstSequenceNumber || SetFirstSequenceNumber(*firstSequenceNumber);

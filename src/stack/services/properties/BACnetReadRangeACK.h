@@ -29,7 +29,8 @@ class BACnetReadRangeACK final
   // Both refuse while there are no items. After trimming, the first wraps as a log's numbers do; the second does not.
   bool SetFirstSequenceNumber(uint32_t number);
   bool SetFirstSequenceNumber64(uint64_t number);
-  // Appends and counts the item. False for null, or when memory runs out; a refused item stays the caller's.
+  // Appends and counts the item. False for null, for an item that is not valid, or when memory runs out; a refused item
+  // stays the caller's.
   bool InsertItemDataAndTakeControl(std::unique_ptr<BACnetObjectBase>&& item,
                                     std::optional<uint32_t> firstSequenceNumber = {});
   bool SetEmptyResponse();

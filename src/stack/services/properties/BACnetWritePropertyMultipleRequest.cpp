@@ -23,6 +23,8 @@ bool BACnetWritePropertyMultipleRequest::InsertWriteAccessSpecification(ObjectTy
                                                                         std::optional<uint32_t> arrayIndex,
                                                                         std::optional<uint8_t> priority) {
   if (specifications_.Insert(type, instance, property, value, arrayIndex, priority)) return MarkValid();
+  // A specification that could not take a further value leaves the list, and so the request, unable to encode.
+  if (!specifications_.IsValid()) MarkInvalid();
   return Log().Error("Failed to insert the write access specification");
 }
 

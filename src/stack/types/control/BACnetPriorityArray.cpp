@@ -108,8 +108,8 @@ bool BACnetPriorityArray::GetElements(RenderElementList& elements) const {
 }
 
 bool BACnetPriorityArray::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["count"] = std::to_string(kSlotCount);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["count"] = std::to_string(kSlotCount);
     return true;
   });
 }

@@ -49,9 +49,9 @@ bool BACnetRouterEntry::SetRouterEntry(uint16_t networkNumber, Octets macAddress
 }
 
 bool BACnetRouterEntry::GetAttributes(RenderAttributes& attributes) const {
-  return RenderedParts([&]() -> bool {
-    attributes["networkNumber"] = std::to_string(networkNumber_.GetValue());
-    attributes["status"] = std::to_string(status_.GetValue());
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["networkNumber"] = std::to_string(networkNumber_.GetValue());
+    added["status"] = std::to_string(status_.GetValue());
     return true;
   });
 }

@@ -6,6 +6,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/rendering/RenderElementList.h"
+#include "stack/encoding/rendering/RenderedText.h"
 #include "stack/encoding/text/HexText.h"
 
 namespace QVRBACnetStack {
@@ -224,9 +225,10 @@ bool BACnetBVLL::GetElements(RenderElementList& elements) const {
 
 bool BACnetBVLL::GetAttributes(RenderAttributes& attributes) const {
   if (!HasMessage()) return false;
-  // The name is made before its entry, so that memory running out leaves no empty entry.
-  return TryAllocate(
-      [&] { attributes["function"] = std::string(GetBvllFormat(message_->GetFunction()).functionName); });
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["function"] = std::string(GetBvllFormat(message_->GetFunction()).functionName);
+    return true;
+  });
 }
 
 }  // namespace QVRBACnetStack

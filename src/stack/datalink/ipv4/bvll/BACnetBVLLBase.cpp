@@ -7,6 +7,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -132,10 +133,11 @@ std::string BACnetBVLLBase::GetTypeName() const {
 
 // Rendering answers false when memory runs out, here and in each message class.
 bool BACnetBVLLBase::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] {
-    attributes["type"] = std::to_string(kType);
-    attributes["function"] = std::to_string(static_cast<unsigned>(function_));
-    attributes["length"] = std::to_string(length_);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["type"] = std::to_string(kType);
+    added["function"] = std::to_string(static_cast<unsigned>(function_));
+    added["length"] = std::to_string(length_);
+    return true;
   });
 }
 

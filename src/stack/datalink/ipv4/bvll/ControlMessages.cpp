@@ -2,6 +2,7 @@
 
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -46,8 +47,10 @@ void BACnetBVLCResult::ReadFields(OctetReader& reader) { code_ = BvlcResultCode{
 void BACnetBVLCResult::WriteFields(OctetWriter& writer) const { writer.WriteUInt16(static_cast<uint16_t>(code_)); }
 
 bool BACnetBVLCResult::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] { attributes["resultcode"] = std::to_string(static_cast<unsigned>(code_)); }) &&
-         BACnetBVLLBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["resultcode"] = std::to_string(static_cast<unsigned>(code_));
+    return BACnetBVLLBase::GetAttributes(added);
+  });
 }
 
 // Register-Foreign-Device
@@ -57,8 +60,10 @@ void BACnetRegisterForeignDevice::ReadFields(OctetReader& reader) { timeToLive_ 
 void BACnetRegisterForeignDevice::WriteFields(OctetWriter& writer) const { writer.WriteUInt16(timeToLive_); }
 
 bool BACnetRegisterForeignDevice::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] { attributes["timetolive"] = std::to_string(timeToLive_); }) &&
-         BACnetBVLLBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["timetolive"] = std::to_string(timeToLive_);
+    return BACnetBVLLBase::GetAttributes(added);
+  });
 }
 
 // Delete-Foreign-Device-Table-Entry
@@ -70,8 +75,10 @@ void BACnetDeleteForeignDeviceTableEntry::ReadFields(OctetReader& reader) {
 void BACnetDeleteForeignDeviceTableEntry::WriteFields(OctetWriter& writer) const { writer.Write(address_); }
 
 bool BACnetDeleteForeignDeviceTableEntry::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] { attributes["ipaddress"] = BIpAddressText(address_); }) &&
-         BACnetBVLLBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["ipaddress"] = BIpAddressText(address_);
+    return BACnetBVLLBase::GetAttributes(added);
+  });
 }
 
 }  // namespace QVRBACnetStack

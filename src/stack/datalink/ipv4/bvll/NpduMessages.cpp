@@ -4,6 +4,7 @@
 #include "stack/encoding/Allocation.h"
 #include "stack/encoding/Failure.h"
 #include "stack/encoding/OctetCursor.h"
+#include "stack/encoding/rendering/RenderedText.h"
 
 namespace QVRBACnetStack {
 
@@ -54,8 +55,10 @@ bool BvllNpduMessage::EncodeBody(OctetWriter& writer, BACnetStackErrorContainer&
 
 bool BvllNpduMessage::GetAttributes(RenderAttributes& attributes) const {
   const Octets shown = Octets(npdu_).first(std::min(npdu_.size(), GetNPDULength()));
-  return TryAllocate([&] { attributes[IsOriginal() ? "npdu" : "originatingnpdu"] = HexDigits(shown); }) &&
-         BACnetBVLLBase::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added[IsOriginal() ? "npdu" : "originatingnpdu"] = HexDigits(shown);
+    return BACnetBVLLBase::GetAttributes(added);
+  });
 }
 
 // Forwarded-NPDU
@@ -71,8 +74,10 @@ void BACnetForwardedNPDU::ReadFields(OctetReader& reader) { SetIpAddress(reader.
 void BACnetForwardedNPDU::WriteFields(OctetWriter& writer) const { writer.Write(address_); }
 
 bool BACnetForwardedNPDU::GetAttributes(RenderAttributes& attributes) const {
-  return TryAllocate([&] { attributes["originatingipaddress"] = BIpAddressText(address_); }) &&
-         BvllNpduMessage::GetAttributes(attributes);
+  return RenderedAttributes(attributes, [&](RenderAttributes& added) -> bool {
+    added["originatingipaddress"] = BIpAddressText(address_);
+    return BvllNpduMessage::GetAttributes(added);
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -22,8 +22,12 @@ bool BACnetListOfReadAccessResults::Insert(ObjectType type, uint32_t instance,
   }
   // One invalid result would keep the whole answer from encoding.
   if (!result->IsValid()) return false;
-  if (BACnetReadAccessResult* entry = FindEntry({type, instance}))
-    return entry->InsertReadResultAndTakeControl(std::move(result));
+  if (BACnetReadAccessResult* entry = FindEntry({type, instance})) {
+    if (entry->InsertReadResultAndTakeControl(std::move(result))) return true;
+    // The entry that could not take the result is left invalid, and so the list that holds it: it no longer encodes.
+    SetValid(false);
+    return false;
+  }
 
   auto entry = TryMake<BACnetReadAccessResult>(type, instance);
   if (!entry) return Log().Error("Out of memory creating the ReadAccessResult");

@@ -36,8 +36,12 @@ bool BACnetListOfWriteAccessSpecifications::Insert(ObjectType type, uint32_t ins
     entry = newEntry.get();
   }
   if (!entry) return Log().Error("Out of memory creating the WriteAccessSpecification");
-  if (!entry->InsertPropertyValueAndTakeControl(std::move(write)))
+  if (!entry->InsertPropertyValueAndTakeControl(std::move(write))) {
+    // An entry held already that could not take the value is left invalid, and so the list that holds it: it no
+    // longer encodes.
+    if (!newEntry) SetValid(false);
     return Log().Error("failed to insert the propertyValue");
+  }
   return !newEntry || Insert(std::move(newEntry));
 }
 
