@@ -223,14 +223,19 @@ std::shared_ptr<const BACnetPriorityArray> HoldingTwoReals(bool asOctets, float 
   return array;
 }
 
-// A comparison that cannot encode the side it must encode answers unequal, never equal where the two differ.
+// A comparison that cannot encode the side it must encode answers unequal, never equal where the two differ; run
+// whole it gives the true answer, and a failed one leaves both arrays to answer it again.
 Operation Comparing(std::string name, std::shared_ptr<const BACnetPriorityArray> left,
                     std::shared_ptr<const BACnetPriorityArray> right, bool expected) {
-  EXPECT_EQ(left->IsEqual(*right), expected) << name;
   return {std::move(name), [=] {
             auto answer = std::make_shared<bool>();
             return Trial{[=] { *answer = left->IsEqual(*right); },
-                         [=]() -> std::string { return *answer && !expected ? "answered equal" : ""; }};
+                         [=]() -> std::string {
+                           const char* const said = expected ? "answered unequal" : "answered equal";
+                           if (*answer != expected && (IsRunWhole() || !expected)) return said;
+                           if (left->IsEqual(*right) != expected) return std::string(said) + " when asked again";
+                           return "";
+                         }};
           }};
 }
 
