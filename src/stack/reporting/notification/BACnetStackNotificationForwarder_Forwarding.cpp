@@ -46,12 +46,14 @@ void BACnetStackNotificationForwarder::Offer(const EventNotificationOffer& offer
     if (WantsNotification(recipient, toState, offer.now, offer.utcOffset)) Queue(offer, recipient);
   }
   for (const BACnetEventNotificationSubscription& subscription : subscriptions_) {
-    // The subscriber's recipient is copied into a target of its own, which takes memory too.
+    // The subscriber's recipient is copied into a target of its own, which takes memory too; a recipient whose copy
+    // ran out of memory is left reset and invalid, and so is the target.
     std::optional<BACnetDestination> target;
     if (TryAllocate([&] {
           target.emplace(subscription.GetRecipient(), subscription.GetProcessIdentifier(),
                          subscription.GetIssueConfirmedNotifications());
-        })) {
+        }) &&
+        (target->IsValid() || !subscription.GetRecipient().IsValid())) {
       Queue(offer, *target);
       continue;
     }
