@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint8_t kMaxFurtherPasses = 3;
 
-BACnetStackEventNotificationParameters GetParameters(const BACnetEventNotificationRequest& request) {
-  BACnetStackEventNotificationParameters parameters;
+// False when memory could not copy the event values whole: the forward would go out without them.
+bool GetParameters(const BACnetEventNotificationRequest& request, BACnetStackEventNotificationParameters& parameters) {
   parameters.eventObjectType = request.GetEventObjectType();
   parameters.eventObjectInstance = request.GetEventObjectInstance();
   parameters.timestamp = request.GetTimestamp();
@@ -29,8 +29,10 @@ BACnetStackEventNotificationParameters GetParameters(const BACnetEventNotificati
     parameters.messageTextCharacterSet = request.GetMessageTextEncoding();
   }
   if (request.HasFromState()) parameters.fromState = request.GetFromState();
-  if (request.HasEventValues()) parameters.eventValues = CloneOf(*request.GetEventValues().GetNotificationParameters());
-  return parameters;
+  if (!request.HasEventValues()) return true;
+  const BACnetNotificationParametersBase& values = *request.GetEventValues().GetNotificationParameters();
+  parameters.eventValues = CloneOf(values);
+  return parameters.eventValues && (!values.IsValid() || parameters.eventValues->IsValid());
 }
 
 }  // namespace
@@ -44,12 +46,14 @@ void BACnetStackNotificationForwarder::Offer(const EventNotificationOffer& offer
     if (WantsNotification(recipient, toState, offer.now, offer.utcOffset)) Queue(offer, recipient);
   }
   for (const BACnetEventNotificationSubscription& subscription : subscriptions_) {
-    // The subscriber's recipient is copied into a target of its own, which takes memory too.
+    // The subscriber's recipient is copied into a target of its own, which takes memory too; a recipient whose copy
+    // ran out of memory is left reset and invalid, and so is the target.
     std::optional<BACnetDestination> target;
     if (TryAllocate([&] {
           target.emplace(subscription.GetRecipient(), subscription.GetProcessIdentifier(),
                          subscription.GetIssueConfirmedNotifications());
-        })) {
+        }) &&
+        (target->IsValid() || !subscription.GetRecipient().IsValid())) {
       Queue(offer, *target);
       continue;
     }
@@ -81,15 +85,22 @@ bool BACnetStackNotificationForwarder::AcceptsPort(uint8_t portId) const {
 void BACnetStackNotificationForwarder::Queue(const EventNotificationOffer& offer, const BACnetDestination& target) {
   if (IsForbiddenBroadcastTarget(target.GetRecipient(), offer.source, offer.site)) return;
   const BACnetEventNotificationRequest& request = offer.notification;
+  // A forward that memory could not make whole, its event values or its target, is dropped as one not queued.
+  bool whole = false;
   const bool queued = TryAllocate([&] {
+    BACnetStackEventNotificationParameters notification;
+    if (!GetParameters(request, notification)) return;
     pending_.push_back({.target = target,
                         .initiatingDevice = request.GetInitiatingDeviceIdentifier(),
                         .priority = request.GetPriority(),
                         .ackRequired = request.HasAckRequired() && request.GetAckRequired(),
-                        .notification = GetParameters(request),
+                        .notification = std::move(notification),
                         .ingress = offer.source ? std::optional(*offer.source) : std::nullopt});
+    // A target whose copy ran out of memory is left reset and invalid.
+    whole = pending_.back().target.IsValid() || !target.IsValid();
+    if (!whole) pending_.pop_back();
   });
-  if (queued) return;
+  if (queued && whole) return;
   offer.site.Error("Out of memory when queueing a notification to forward");
   ++droppedCount_;
 }
