@@ -92,22 +92,22 @@ TEST_F(ReviewedServicesDoorsSweep, ListEntriesMatchedAgainstTheirEncodings) {
     for (const Pair& pair : pairs) {
       const auto before = std::make_shared<const std::string>(ToHex(EncodingOf(*pair.built)) + " / " +
                                                               ToHex(EncodingOf(*pair.encoded)));
-      operations.push_back(
-          {std::string(pair.equal ? "an entry matched against its own encoding"
-                                  : "an entry matched against the encoding of another"),
-           [pair, before] {
-             auto answers = std::make_shared<std::pair<bool, bool>>();
-             return Trial{[=] {
-                            *answers = {pair.built->MatchesListEntry(*pair.encoded),
-                                        pair.encoded->MatchesListEntry(*pair.built)};
-                          },
-                          [=]() -> std::string {
-                            if (!pair.equal && (answers->first || answers->second)) return "matches another value";
-                            const std::string after =
-                                ToHex(EncodingOf(*pair.built)) + " / " + ToHex(EncodingOf(*pair.encoded));
-                            return after == *before ? "" : "left the values as " + after;
-                          }};
-           }});
+      operations.push_back({std::string(pair.equal ? "an entry matched against its own encoding"
+                                                   : "an entry matched against the encoding of another"),
+                            [pair, before] {
+                              auto answers = std::make_shared<std::pair<bool, bool>>();
+                              return Trial{[=] {
+                                             *answers = {pair.built->MatchesListEntry(*pair.encoded),
+                                                         pair.encoded->MatchesListEntry(*pair.built)};
+                                           },
+                                           [=]() -> std::string {
+                                             if (!pair.equal && (answers->first || answers->second))
+                                               return "matches another value";
+                                             const std::string after = ToHex(EncodingOf(*pair.built)) + " / " +
+                                                                       ToHex(EncodingOf(*pair.encoded));
+                                             return after == *before ? "" : "left the values as " + after;
+                                           }};
+                            }});
     }
     return operations;
   });
