@@ -220,6 +220,14 @@ void DisableTimeServices(FakeHost& host) {
   }
 }
 
+// A device that serves neither SubscribeCOV nor SubscribeCOVProperty, and so has no Active_COV_Subscriptions.
+void DisableCovServices(FakeHost& host) {
+  BACnetDBDevice& device = DeviceOf(host);
+  EXPECT_TRUE(device.SetServiceEnabled(ServicesSupported::subscribeCov, false));
+  EXPECT_TRUE(device.SetServiceEnabled(ServicesSupported::subscribeCovProperty, false));
+  EXPECT_TRUE(device.SetPropertyEnabled(device.GetDeviceIdentifier(), activeCovSubscriptions, false));
+}
+
 int64_t Answers(std::initializer_list<bool> answers) {
   int64_t packed = 0;
   for (const bool answer : answers) packed = packed * 2 + answer;
@@ -274,7 +282,15 @@ TEST_F(DatabaseDoorsSweep, CallsThatAllocate) {
          return Flags({device.IsConfirmedServiceSupported(ConfirmedService::subscribeCovPropertyMultiple),
                        device.IsPropertyEnabled(device.GetDeviceIdentifier(), activeCovMultipleSubscriptions)});
        },
-       false, DisableTimeServices},
+       false, DisableTimeServices, MakeDevice, "BACnetDBDevice::SetServiceEnabled"},
+      {"a COV service enabled that needs Active_COV_Subscriptions",
+       [](FakeHost& host) { return DeviceOf(host).SetServiceEnabled(ServicesSupported::subscribeCovProperty, true); },
+       [](FakeHost& host) {
+         const BACnetDBDevice& device = DeviceOf(host);
+         return Flags({device.IsConfirmedServiceSupported(ConfirmedService::subscribeCovProperty),
+                       device.IsPropertyEnabled(device.GetDeviceIdentifier(), activeCovSubscriptions)});
+       },
+       false, DisableCovServices, MakeDevice, "BACnetDBDevice::SetServiceEnabled"},
       {"a service enabled that needs four properties of the device",
        [](FakeHost& host) { return DeviceOf(host).SetServiceEnabled(ServicesSupported::utcTimeSynchronization, true); },
        [](FakeHost& host) {
@@ -284,7 +300,7 @@ TEST_F(DatabaseDoorsSweep, CallsThatAllocate) {
                        device.IsPropertyEnabled(self, localDate), device.IsPropertyEnabled(self, utcOffset),
                        device.IsPropertyEnabled(self, daylightSavingsStatus)});
        },
-       false, DisableTimeServices},
+       false, DisableTimeServices, MakeDevice, "BACnetDBDevice::SetServiceEnabled"},
       {"a required property made writable for its type",
        [](FakeHost& host) {
          return host.stack.GetDatabase().SetPropertyByObjectTypeWritable(FakeHost::kDevice, ObjectType::analogValue,
@@ -336,7 +352,17 @@ TEST_F(DatabaseDoorsSweep, PortsOfARouter) {
          DeviceOf(host).SetDeviceAddressProxyEnabled(true);
          return int64_t{0};
        },
-       [](FakeHost& host) { return Flags({DeviceOf(host).IsDeviceAddressProxyEnabled()}); }, false,
+       // A network that memory could not add to the proxy table is added within a second.
+       [](FakeHost& host) {
+         const std::string flag = Flags({DeviceOf(host).IsDeviceAddressProxyEnabled()});
+         host.Advance(1);
+         std::string networks;
+         for (const uint16_t network : DeviceOf(host).GetTables().addressProxy.GetNetworks()) {
+           networks += ' ' + std::to_string(network);
+         }
+         return flag + " proxies" + networks;
+       },
+       false,
        [](FakeHost& host) {
          auto* port = DeviceOf(host).FindState<BACnetStackNetworkPortBase>(Router::kMstpPort);
          EXPECT_TRUE(port);
