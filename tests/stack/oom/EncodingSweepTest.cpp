@@ -78,16 +78,18 @@ Operation Answering(std::string name, const Answers& blank, std::function<void(A
 }
 
 // An operation whose answers, written into a copy of `blank`, are `given`, what the calls give by their rules, whatever
-// fails.
+// fails; or, with `mayTurnFalse`, where an allocation failed, `given` but for true answers that turned false.
 template <class Answers>
-Operation Giving(std::string name, const Answers& blank, const Answers& given, std::function<void(Answers&)> answer) {
+Operation Giving(std::string name, const Answers& blank, const Answers& given, std::function<void(Answers&)> answer,
+                 bool mayTurnFalse = false) {
   const auto expected = std::make_shared<const Answers>(given);
   return {std::move(name), [=] {
             auto answers = std::make_shared<Answers>(blank);
             return Trial{[=] { answer(*answers); },
                          [=]() -> std::string {
                            for (size_t index = 0; index < answers->size(); ++index) {
-                             if ((*answers)[index] != (*expected)[index]) {
+                             const bool hasTurnedFalse = mayTurnFalse && !IsRunWhole() && !(*answers)[index];
+                             if ((*answers)[index] != (*expected)[index] && !hasTurnedFalse) {
                                return "answers " + std::to_string((*answers)[index]) + " at " + std::to_string(index) +
                                       ", where the call gives " + std::to_string((*expected)[index]);
                              }
@@ -180,49 +182,48 @@ TEST_F(EncodingSweep, TextsOfValuesAndNodes) {
 
 // Comparisons
 
-// Each answer of `compare` that failures may change only to false.
-Operation Comparing(std::string name, std::function<void(std::array<bool, 8>&)> compare) {
-  const auto expected = std::make_shared<std::array<bool, 8>>();
-  compare(*expected);
-  return {std::move(name), [=] {
-            auto answers = std::make_shared<std::array<bool, 8>>();
-            return Trial{[=] { compare(*answers); },
-                         [=]() -> std::string {
-                           for (size_t index = 0; index < answers->size(); ++index) {
-                             if ((*answers)[index] && !(*expected)[index]) {
-                               return "answers true at " + std::to_string(index) + ", where it answers false";
-                             }
-                           }
-                           return {};
-                         }};
-          }};
+// Each answer of `compare` is `given`, what the comparisons give by their rules, or false where an allocation failed.
+Operation Comparing(std::string name, const std::array<bool, 8>& given,
+                    std::function<void(std::array<bool, 8>&)> compare) {
+  return Giving<std::array<bool, 8>>(std::move(name), {}, given, std::move(compare), true);
 }
 
 TEST_F(EncodingSweep, ComparisonsThatDecodeOrEncode) {
   Sweep([] {
     const std::string longer = kLongText + "!";
+    const std::string acuteUtf8 = kLongText + "\xC3\xA9", acuteLatin1 = kLongText + "\xE9";
     std::string ucs2;
     for (const char character : kLongText) ucs2 += std::string{'\0', character};
     const std::shared_ptr<const BACnetAbstractSyntaxType> encoded = HoldingText(true);
     const std::shared_ptr<const BACnetAbstractSyntaxType> built = HoldingText(false);
+    auto builtLonger = std::make_shared<BACnetAbstractSyntaxType>();
+    EXPECT_TRUE(builtLonger->Emplace<BACnetPrimitiveCharSTRING>(longer));
     auto encodedList = std::make_shared<ValueList>();
     auto builtList = std::make_shared<ValueList>();
     EXPECT_TRUE(encodedList->InsertObjectAndTakeControl(CloneOf(*encoded)));
     EXPECT_TRUE(builtList->InsertObjectAndTakeControl(CloneOf(*built)));
     return std::vector<Operation>{
-        Comparing("BACnetPrimitiveCharSTRING::TextEquals",
+        // The text and its UCS-2 form hold the same characters, and an e acute in UTF-8 is the one in ISO 8859-1; a
+        // longer text differs.
+        Comparing("BACnetPrimitiveCharSTRING::TextEquals", {true, false, true},
                   [=](std::array<bool, 8>& answers) {
                     answers[0] =
                         BACnetPrimitiveCharSTRING::TextEquals(kLongText, CharacterSet::utf8, ucs2, CharacterSet::ucs2);
                     answers[1] = BACnetPrimitiveCharSTRING::TextEquals(kLongText, CharacterSet::utf8, longer,
                                                                        CharacterSet::iso8859_1);
+                    answers[2] = BACnetPrimitiveCharSTRING::TextEquals(acuteUtf8, CharacterSet::utf8, acuteLatin1,
+                                                                       CharacterSet::iso8859_1);
                   }),
-        Comparing("IsEqual of encoded and built values",
+        // A value held as its octets is the same value built, either way round and as the element of a list; a value
+        // built with a longer text is not.
+        Comparing("IsEqual of encoded and built values", {true, true, true, true, false, false},
                   [=](std::array<bool, 8>& answers) {
                     answers[0] = encoded->IsEqual(*built);
                     answers[1] = built->IsEqual(*encoded);
                     answers[2] = encodedList->IsEqual(*builtList);
                     answers[3] = builtList->IsEqual(*encodedList);
+                    answers[4] = encoded->IsEqual(*builtLonger);
+                    answers[5] = builtLonger->IsEqual(*encoded);
                   }),
     };
   });
