@@ -97,8 +97,9 @@ std::vector<Operation> Refusing(const std::vector<Refused<T>>& calls) {
                             return Trial{[=] { *answer = refused.call(*made); },
                                          [=]() -> std::string {
                                            const std::string shown = Outcome(refused, *made, *answer);
-                                           return shown == whole ? "" : "answered and left " + shown +
-                                                                            " where it gives " + whole;
+                                           return shown == whole
+                                                      ? ""
+                                                      : "answered and left " + shown + " where it gives " + whole;
                                          }};
                           }});
   }
@@ -138,40 +139,42 @@ std::vector<Operation> MessageRefusals() {
       {"an event notification's time stamp that is none of its choices", Made<Notification>,
        [](Notification& request) -> int64_t { return request.SetTimestamp(BACnetTimeStamp()); }, Shown<Notification>},
   });
-  Append(operations, Refusing<Ack>({
-           {"a ReadRange-ACK's item count that is not that of its items", Made<Ack>,
-            [](Ack& ack) -> int64_t { return ack.SetItemCount(3); }, Shown<Ack>},
-           {"a ReadRange-ACK's first sequence number with no items", Made<Ack>,
-            [](Ack& ack) -> int64_t { return ack.SetFirstSequenceNumber(1); }, Shown<Ack>},
-           {"a ReadRange-ACK's wide first sequence number with no items", Made<Ack>,
-            [](Ack& ack) -> int64_t { return ack.SetFirstSequenceNumber64(uint64_t{1} << 40); }, Shown<Ack>},
-           {"a ReadRange-ACK for an object beyond the instances", Made<Ack>,
-            [](Ack& ack) -> int64_t {
-              return ack.SetReadRangeAck(ObjectType::trendLog, kBeyondInstances, logBuffer, std::nullopt);
-            },
-            Shown<Ack>},
-       }));
+  Append(operations,
+         Refusing<Ack>({
+             {"a ReadRange-ACK's item count that is not that of its items", Made<Ack>,
+              [](Ack& ack) -> int64_t { return ack.SetItemCount(3); }, Shown<Ack>},
+             {"a ReadRange-ACK's first sequence number with no items", Made<Ack>,
+              [](Ack& ack) -> int64_t { return ack.SetFirstSequenceNumber(1); }, Shown<Ack>},
+             {"a ReadRange-ACK's wide first sequence number with no items", Made<Ack>,
+              [](Ack& ack) -> int64_t { return ack.SetFirstSequenceNumber64(uint64_t{1} << 40); }, Shown<Ack>},
+             {"a ReadRange-ACK for an object beyond the instances", Made<Ack>,
+              [](Ack& ack) -> int64_t {
+                return ack.SetReadRangeAck(ObjectType::trendLog, kBeyondInstances, logBuffer, std::nullopt);
+              },
+              Shown<Ack>},
+         }));
   Append(operations, Refusing<IAm>({
-           {"an I-Am made for a device beyond the instances", Made<IAm>,
-            [](IAm& iAm) -> int64_t {
-              iAm.emplace(kBeyondInstances, 480, Segmentation{3}, 260);
-              return iAm->IsValid();
-            },
-            Shown<IAm>},
-           {"an I-Am set with a segmentation and a vendor beyond their ranges", Made<IAm>,
-            [](IAm& iAm) -> int64_t {
-              iAm.emplace();
-              return iAm->SetIAmRequest(7, 480, Segmentation{9}, 260) * 2 + iAm->SetIAmRequest(7, 480, {}, 70000);
-            },
-            Shown<IAm>},
-       }));
+                         {"an I-Am made for a device beyond the instances", Made<IAm>,
+                          [](IAm& iAm) -> int64_t {
+                            iAm.emplace(kBeyondInstances, 480, Segmentation{3}, 260);
+                            return iAm->IsValid();
+                          },
+                          Shown<IAm>},
+                         {"an I-Am set with a segmentation and a vendor beyond their ranges", Made<IAm>,
+                          [](IAm& iAm) -> int64_t {
+                            iAm.emplace();
+                            return iAm->SetIAmRequest(7, 480, Segmentation{9}, 260) * 2 +
+                                   iAm->SetIAmRequest(7, 480, {}, 70000);
+                          },
+                          Shown<IAm>},
+                     }));
   Append(operations, Refusing<Key>({
-           {"the key of a COV-multiple subscriber that has no address", Made<Key>,
-            [](Key& key) -> int64_t {
-              key.emplace(CovSubscriber{});
-              return static_cast<int64_t>(key->mac.size());
-            }},
-       }));
+                         {"the key of a COV-multiple subscriber that has no address", Made<Key>,
+                          [](Key& key) -> int64_t {
+                            key.emplace(CovSubscriber{});
+                            return static_cast<int64_t>(key->mac.size());
+                          }},
+                     }));
   return operations;
 }
 
@@ -223,18 +226,19 @@ std::vector<Operation> ReportingRefusals() {
     std::unique_ptr<BACnetFaultAlgorithm> algorithm = std::make_unique<BACnetFaultAlgorithm>();
   };
   std::vector<Operation> operations = Refusing<Reporting>({
-      {"a fault limit written where the algorithm has no limits yet", [] { return MakeReporting(false); },
-       WriteLimit, ReliabilityOf},
+      {"a fault limit written where the algorithm has no limits yet", [] { return MakeReporting(false); }, WriteLimit,
+       ReliabilityOf},
       {"a fault limit written that the host cannot be told", [] { return MakeReporting(true); }, WriteLimit,
        ReliabilityOf},
   });
-  Append(operations, Refusing<Fault>({
-           {"fault parameters of another type given to an algorithm of none", Made<Fault>,
-            [](Fault& fault) -> int64_t {
-              return fault.algorithm->ApplyFaultParameters(BACnetFaultParameterFaultOutOfRange());
-            },
-            [](Fault& fault) { return std::to_string(static_cast<unsigned>(fault.algorithm->GetFaultType())); }},
-       }));
+  Append(operations,
+         Refusing<Fault>({
+             {"fault parameters of another type given to an algorithm of none", Made<Fault>,
+              [](Fault& fault) -> int64_t {
+                return fault.algorithm->ApplyFaultParameters(BACnetFaultParameterFaultOutOfRange());
+              },
+              [](Fault& fault) { return std::to_string(static_cast<unsigned>(fault.algorithm->GetFaultType())); }},
+         }));
   return operations;
 }
 
@@ -333,12 +337,12 @@ std::vector<Operation> InterfaceRefusals() {
        RouterPortsOf},
   });
   Append(operations, Refusing<Links>({
-           {"a third BACnet/SC data link claimed", MakeClaimedLinks,
-            [](Links& links) -> int64_t {
-              return links.ClaimSCDataLinkForNetworkPort({FakeHost::kDevice, 3}) != nullptr;
-            },
-            [](Links& links) { return std::to_string(links.GetSCDataLinkCount()); }},
-       }));
+                         {"a third BACnet/SC data link claimed", MakeClaimedLinks,
+                          [](Links& links) -> int64_t {
+                            return links.ClaimSCDataLinkForNetworkPort({FakeHost::kDevice, 3}) != nullptr;
+                          },
+                          [](Links& links) { return std::to_string(links.GetSCDataLinkCount()); }},
+                     }));
   return operations;
 }
 
