@@ -78,9 +78,7 @@ const Calls<BACnetConfirmedRequestPDU> kConfirmedRequestRefusals = {
       return pdu.SetConfirmedRequestAndTakeControl(5, 1, UnfilledRequest());
     },
     [](BACnetConfirmedRequestPDU& pdu) -> int64_t { return pdu.SetServiceRequestAndTakeControl(nullptr); },
-    [](BACnetConfirmedRequestPDU& pdu) -> int64_t {
-      return pdu.SetServiceRequestAndTakeControl(UnfilledRequest());
-    },
+    [](BACnetConfirmedRequestPDU& pdu) -> int64_t { return pdu.SetServiceRequestAndTakeControl(UnfilledRequest()); },
     [](BACnetConfirmedRequestPDU& pdu) -> int64_t { return pdu.SetProposedWindowSize(200); },
 };
 
@@ -227,27 +225,25 @@ const Calls<Link> kLinkRefusals = {
       BACnetNetworkParameters parameters;
       BACnetPacket packet;
       return link.host.stack.GetDataLinkLayer().ProcessOutgoingPacket(&link.host.Device(), parameters,
-                                                                       DataLinkType::ipv4, packet, FakeHost::kIpPort);
+                                                                      DataLinkType::ipv4, packet, FakeHost::kIpPort);
     },
 };
 
 std::string Shown(Link& link) {
-  return Shown(link.host.stack.GetNetworkLayer().GetVirtualRouter()) + ", sent " + std::to_string(link.host.sent.size());
+  return Shown(link.host.stack.GetNetworkLayer().GetVirtualRouter()) + ", sent " +
+         std::to_string(link.host.sent.size());
 }
 
 TEST_F(NetworkLinesSweep, RefusalsAndNoticesOfTheNetworkLayer) {
   Sweep([] {
     return std::vector<Operation>{
         Refusal<BACnetConfirmedRequestPDU>("a Confirmed-Request's setters refused", kConfirmedRequestRefusals),
-        Refusal<BACnetConfirmedRequestPDU>("a getAlarmSummary reassembled from octets that are not padding",
-                                           DecodeAlarmSummarySegment,
-                                           {[](BACnetConfirmedRequestPDU& pdu) -> int64_t {
-                                             return pdu.AcceptReassembledParameterlessRequest();
-                                           }}),
-        Refusal<BACnetComplexACKPDU>("a Complex-ACK given a window too large",
-                                     {[](BACnetComplexACKPDU& pdu) -> int64_t {
-                                       return pdu.SetProposedWindowSize(128);
-                                     }}),
+        Refusal<BACnetConfirmedRequestPDU>(
+            "a getAlarmSummary reassembled from octets that are not padding", DecodeAlarmSummarySegment,
+            {[](BACnetConfirmedRequestPDU& pdu) -> int64_t { return pdu.AcceptReassembledParameterlessRequest(); }}),
+        Refusal<BACnetComplexACKPDU>(
+            "a Complex-ACK given a window too large",
+            {[](BACnetComplexACKPDU& pdu) -> int64_t { return pdu.SetProposedWindowSize(128); }}),
         RefusedConstruction<BACnetRoutingTableEntry>("a routing table entry for network 0",
                                                      [] { return std::make_optional<BACnetRoutingTableEntry>(0, 1); }),
         Driven<BACnetPhysicalRouter>("a physical router's refusals", MakePhysicalRouter, kPhysicalRouterRefusals,
