@@ -121,5 +121,42 @@ TEST(LinesUnderTheLimit, AreWrittenOrCountedWhicheverAllocationFails) {
   SetLogTraceHook(passedOn);
 }
 
+// A count that comes while the stack holds its lines, as it does over a typed decode, is kept by the hold, which takes
+// room for it; no run of the sweep ends a period, so here that room runs out. Whichever allocation fails, the count
+// is written once, though the hold is dropped.
+TEST(LinesUnderTheLimit, CountsThatAHoldKeepsAreWrittenWhicheverAllocationFails) {
+  passedOn = SetLogTraceHook(&TraceUncounted);
+  size_t allocations = 0;
+  for (size_t nth = 0; nth == 0 || nth <= allocations; ++nth) {
+    bool hasFailed = false;
+    const std::string output = OutputOf([&] {
+      QVRLog::LimitPeerDrivenLogLines(Clock);
+      RefuseThrice();
+      now += std::chrono::minutes(2);
+      const size_t before = FailingAllocator::GetCount();
+      FailingAllocator::FailAt(nth);
+      {
+        HeldLogLines held;
+        const QVRLog::PeerDrivenLogLines peerDriven("0A:0B:0C:0D:0E:0F");
+        Refuse();  // the first of the next minute, after the count of the last
+        held.Drop();
+      }
+      hasFailed = FailingAllocator::StopFailing();
+      if (nth == 0) allocations = FailingAllocator::GetCount() - before;
+      QVRLog::LimitPeerDrivenLogLines(nullptr);
+    });
+    SCOPED_TRACE("allocation " + std::to_string(nth) + (hasFailed ? " failed" : " did not fail"));
+    size_t counts = 0;
+    for (size_t at = output.find("more like"); at != std::string::npos; at = output.find("more like", at + 1)) ++counts;
+    EXPECT_EQ(counts, 1u) << output;
+    EXPECT_EQ(WrittenOf(output).counted, 2u) << output;
+  }
+  // The hold's room for the count, and for the line that it drops.
+  if (FailingAllocator::kIsReplaced) {
+    EXPECT_GE(allocations, 2u);
+  }
+  SetLogTraceHook(passedOn);
+}
+
 }  // namespace
 }  // namespace QVRBACnetStack
