@@ -11,6 +11,7 @@
 #include "log/PeerDrivenLimit.h"
 #include "log/PeerDrivenLogLines.h"
 #include "stack/log/BACnetStackLog.h"
+#include "stack/log/LogTrace.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -28,17 +29,34 @@ void RefuseThrice() {
   Refuse(), Refuse(), Refuse();
 }
 
+// A hook that a run of the test programs sets to record who writes which line keeps its records in memory that this
+// test neither counts nor fails: the allocations it fails are the log's alone.
+LogTraceHook passedOn = nullptr;
+void TraceUncounted(const char* method, const char* file, int line, const char* format, const char* message) {
+  const FailingAllocator::Pause pause;
+  if (passedOn) passedOn(method, file, line, format, message);
+}
+
 // All that reaches standard output while `write` runs: a count that lost its lead is no line of the stack's to a
-// LogCapture.
+// LogCapture. Standard output is given back however `write` ends, so that a failure is reported.
 std::string OutputOf(const std::function<void()>& write) {
   std::fflush(stdout);
   std::FILE* file = std::tmpfile();
   const int saved = dup(STDOUT_FILENO);
   dup2(fileno(file), STDOUT_FILENO);
-  write();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  const auto giveBack = [saved] {
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  };
+  try {
+    write();
+  } catch (...) {
+    giveBack();
+    std::fclose(file);
+    throw;
+  }
+  giveBack();
   std::string output;
   std::rewind(file);
   for (int character; (character = std::fgetc(file)) != EOF;) output += static_cast<char>(character);
@@ -73,6 +91,7 @@ Written WrittenOf(const std::string& lines) {
 // its lead for the count, and a kind that holds lines back keeps what it counts of them. Whichever of these
 // allocations fails, no line is lost: each is written in full or counted, and only the count may go without its lead.
 TEST(LinesUnderTheLimit, AreWrittenOrCountedWhicheverAllocationFails) {
+  passedOn = SetLogTraceHook(&TraceUncounted);
   size_t allocations = 0;
   for (size_t nth = 0; nth == 0 || nth <= allocations; ++nth) {
     bool hasFailed = false;
@@ -99,6 +118,44 @@ TEST(LinesUnderTheLimit, AreWrittenOrCountedWhicheverAllocationFails) {
   if (FailingAllocator::kIsReplaced) {
     EXPECT_EQ(allocations, 2u);
   }
+  SetLogTraceHook(passedOn);
+}
+
+// A count that comes while the stack holds its lines, as it does over a typed decode, is kept by the hold, which takes
+// room for it; no run of the sweep ends a period, so here that room runs out. Whichever allocation fails, the count
+// is written once, though the hold is dropped.
+TEST(LinesUnderTheLimit, CountsThatAHoldKeepsAreWrittenWhicheverAllocationFails) {
+  passedOn = SetLogTraceHook(&TraceUncounted);
+  size_t allocations = 0;
+  for (size_t nth = 0; nth == 0 || nth <= allocations; ++nth) {
+    bool hasFailed = false;
+    const std::string output = OutputOf([&] {
+      QVRLog::LimitPeerDrivenLogLines(Clock);
+      RefuseThrice();
+      now += std::chrono::minutes(2);
+      const size_t before = FailingAllocator::GetCount();
+      FailingAllocator::FailAt(nth);
+      {
+        HeldLogLines held;
+        const QVRLog::PeerDrivenLogLines peerDriven("0A:0B:0C:0D:0E:0F");
+        Refuse();  // the first of the next minute, after the count of the last
+        held.Drop();
+      }
+      hasFailed = FailingAllocator::StopFailing();
+      if (nth == 0) allocations = FailingAllocator::GetCount() - before;
+      QVRLog::LimitPeerDrivenLogLines(nullptr);
+    });
+    SCOPED_TRACE("allocation " + std::to_string(nth) + (hasFailed ? " failed" : " did not fail"));
+    size_t counts = 0;
+    for (size_t at = output.find("more like"); at != std::string::npos; at = output.find("more like", at + 1)) ++counts;
+    EXPECT_EQ(counts, 1u) << output;
+    EXPECT_EQ(WrittenOf(output).counted, 2u) << output;
+  }
+  // The hold's room for the count, and for the line that it drops.
+  if (FailingAllocator::kIsReplaced) {
+    EXPECT_GE(allocations, 2u);
+  }
+  SetLogTraceHook(passedOn);
 }
 
 }  // namespace

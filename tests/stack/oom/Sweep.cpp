@@ -135,7 +135,10 @@ constexpr std::string_view kSharedCopyWords[] = {"failed to clone value",
 // The hub limits the lines that peers drive, and the log then takes memory for a line: a kind's first line keeps its
 // lead for the count, and a kind that holds lines back keeps what it counts of them. So each run writes its lines as
 // the hub does while it handles a peer's frame, under a limit made afresh for the run, whose allocations fail in turn
-// with the stack's. Its clock stands still: no period ends within a run, and no count is written.
+// with the stack's. Its clock stands still: no period ends within a run, and no count is written, so the room that a
+// hold of the stack's takes for a count is never failed here. A call of the host or a timed step runs outside any
+// peer's frame in the hub, where its lines take no memory, and a limit that has run for a while has made room for the
+// kinds it knows: else a run takes all that its lines can.
 class LimitedAsFromAPeer {
  public:
   LimitedAsFromAPeer() {

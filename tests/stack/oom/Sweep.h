@@ -42,6 +42,10 @@ struct Operation {
   Prepare prepare;
 };
 
+// Whether the sweeper runs an operation whole, every allocation succeeding: a trial's check may then hold an answer
+// that a failure may change to what the call gives.
+bool IsRunWhole();
+
 // `value` encoded into room for all of it: the octets `expected`, or none when an allocation that it asked for may
 // have failed.
 template <class T>
@@ -58,18 +62,19 @@ Operation Encoding(std::string name, std::shared_ptr<const T> value,
                            *hasAllocated = FailingAllocator::GetCount() != before;
                          },
                          [=]() -> std::string {
-                           if (*used == 0 && !*hasAllocated && !expected->empty() && FailingAllocator::kIsReplaced)
-                             return "encodes nothing, and asked for no memory";
+                           if (*used == 0 && !expected->empty()) {
+                             // Run whole, it encodes what it encoded before, whatever memory its lines took in the
+                             // log; with an allocation failing, it may encode nothing where it asked for memory.
+                             if (IsRunWhole()) return "encodes nothing";
+                             if (!*hasAllocated && FailingAllocator::kIsReplaced)
+                               return "encodes nothing, and asked for no memory";
+                           }
                            if (*used == 0) return {};
                            output->resize(*used);
                            return *output == *expected ? "" : "encodes " + ToHex(*output);
                          }};
           }};
 }
-
-// Whether the sweeper runs an operation whole, every allocation succeeding: a trial's check may then hold an answer
-// that a failure may change to what the call gives.
-bool IsRunWhole();
 
 // What the sweep ran, for its closing line.
 struct Totals {
