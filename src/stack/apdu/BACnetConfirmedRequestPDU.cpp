@@ -304,6 +304,8 @@ bool BACnetConfirmedRequestPDU::IsTooLongEvenWhenSegmented(size_t maxApduLength,
 std::optional<bool> BACnetConfirmedRequestPDU::FitsInto(size_t capacity) const {
   std::vector<uint8_t> scratch;
   if (!TryAllocate([&] { scratch.resize(std::min(capacity, kMaxBufferLength)); })) return std::nullopt;
+  // A request that does not fit is the answer, not an error; its sending writes what goes wrong.
+  const UnwrittenLogLines trial;
   BACnetStackErrorContainer error;
   return Encode(scratch, error) != 0 || !error.IsSet();
 }

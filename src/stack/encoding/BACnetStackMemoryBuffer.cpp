@@ -94,8 +94,12 @@ bool BACnetStackMemoryBuffer::Insert(const BACnetObjectBase& value, bool allowGr
     encoded.data_ = AllocateZeroed(encoded.capacity_);
     if (!encoded.data_) return Log().Error("Out of memory when creating temporary buffer");
 
+    // A room that the estimate left too small is no error: the encoder's lines of it are not written.
     BACnetStackErrorContainer error;
-    encoded.length_ = value.Encode({encoded.data_.get(), encoded.capacity_}, error);
+    {
+      const UnwrittenLogLines trial;
+      encoded.length_ = value.Encode({encoded.data_.get(), encoded.capacity_}, error);
+    }
     if (!encoded.IsEmpty()) break;
     if (!error.IsAbort(AbortReason::segmentationNotSupported) || encoded.capacity_ == kMaxBufferLength) {
       return Log().Error("Failed to encode the object");

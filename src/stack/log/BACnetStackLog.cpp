@@ -169,6 +169,7 @@ const char* GetProjectPath(const char* path) {
 LogTraceHook SetLogTraceHook(LogTraceHook hook) { return std::exchange(traceHook, hook); }
 
 void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, int line, const char* format, ...) {
+  if (UnwrittenLogLines::AreUnwritten()) return;
   va_list arguments;
   va_start(arguments, format);
   char message[kMessageSize];
@@ -218,6 +219,7 @@ bool ReportingScope::Rename(std::string_view siteMethod, const char* siteFile, s
 }
 
 void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
+  if (UnwrittenLogLines::AreUnwritten()) return;
   char message[kMessageSize];
   QVRLog::LineText text(message, format, arguments);
   const QVRLog::LineAdmission admission = Admit(kind, file_, line_, text, kindText_, kindDetail_);

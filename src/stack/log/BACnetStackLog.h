@@ -194,6 +194,22 @@ class HeldLogLines {
   std::vector<QVRLog::LineLimiter::Kind*> kinds_;
 };
 
+// For a trial whose failure is itself the answer, as whether a value encodes to given octets or how much room its
+// encoding takes: the lines that this thread writes while it lives are not written, nor held, nor counted, so they
+// take no memory. What the failure means, if anything, is the caller's to write.
+class UnwrittenLogLines {
+ public:
+  UnwrittenLogLines() noexcept { ++depth_; }
+  UnwrittenLogLines(const UnwrittenLogLines&) = delete;
+  UnwrittenLogLines& operator=(const UnwrittenLogLines&) = delete;
+  ~UnwrittenLogLines() { --depth_; }
+
+  static bool AreUnwritten() { return depth_ != 0; }
+
+ private:
+  inline static thread_local unsigned depth_ = 0;
+};
+
 // The caller's place in the source: `Log().Notice("Dropped %u", count);` or `return Log().Error("No such port");`.
 constexpr LogSite Log(std::source_location location = std::source_location::current()) { return location; }
 

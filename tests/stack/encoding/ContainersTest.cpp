@@ -92,6 +92,13 @@ TEST(AbstractSyntax, EncodedOctetsStandForTheirValues) {
   const auto held = Decoded<Any>("44 3F 80 00 00");
   EXPECT_TRUE(encoded.IsEqual(held) && held.IsEqual(encoded) && encoded.IsEqual(Any(encoded)));
   EXPECT_FALSE(held.IsEqual(EncodedOnly({2})) || held.IsEqual(EncodedOnly({1, 1})));
+  {
+    // A held value longer than the other's octets is simply not equal to them.
+    LogCapture log;
+    const auto longer = Decoded<Any>("44 3F 80 00 00 44 3F 80 00 00");
+    EXPECT_FALSE(longer.IsEqual(encoded) || encoded.IsEqual(longer));
+    EXPECT_EQ(log.Take(), "");
+  }
   EXPECT_EQ(Encoded(encoded, 4), "abort 4");
 
   Any scratch;

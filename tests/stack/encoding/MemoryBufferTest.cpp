@@ -4,6 +4,7 @@
 #include "stack/encoding/BACnetStackMemoryBuffer.h"
 #include "stack/encoding/primitives/BACnetPrimitiveOctSTRING.h"
 #include "support/Coding.h"
+#include "support/LogCapture.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -37,8 +38,10 @@ TEST(MemoryBuffer, RetriesAValueThatUnderstatesItsSize) {
   BACnetStackMemoryBuffer buffer;
   EXPECT_FALSE(buffer.Insert(value));
   value.SetValue(std::vector<uint8_t>(98));
+  LogCapture log;
   ASSERT_TRUE(buffer.Insert(value));
   EXPECT_EQ(buffer.GetCapacity(), 160u);
+  EXPECT_EQ(log.Take(), "") << "the first room was too small, which is no error";
   ASSERT_TRUE(buffer.Insert(value));
   value.SetValue(std::vector<uint8_t>(65535));
   EXPECT_FALSE(buffer.Insert(value));

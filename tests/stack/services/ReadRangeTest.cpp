@@ -92,7 +92,9 @@ BACnetReadRangeACK TenItems(std::optional<uint32_t> firstSequenceNumber) {
 std::string Trimmed(BACnetReadRangeACK ack, size_t maximum, bool keepLast) {
   LogCapture log;
   const bool fits = ack.TrimItemsToEncodedLength(maximum, keepLast);
-  log.Take();
+  // Items that do not fit are no error: a trim that succeeds writes nothing.
+  const std::string lines = log.Take();
+  if (fits) EXPECT_EQ(lines, "");
   return fits ? Encoded(ack, maximum).substr(kNumbers.size()) : "false";
 }
 

@@ -116,9 +116,12 @@ bool BACnetAbstractSyntaxType::IsEqual(const BACnetObjectBase& other) const {
   return theirs.empty() ? container->EncodesTo(mine) : std::ranges::equal(mine, theirs);
 }
 
+// A value whose encoding is longer than the octets fails to encode into their room; that failure is the answer false,
+// and no error, so it writes no line.
 bool BACnetAbstractSyntaxType::EncodesTo(Octets octets) const {
   std::vector<uint8_t> encoding;
   if (values_.empty() || !TryAllocate([&] { encoding.resize(octets.size()); })) return false;
+  const UnwrittenLogLines trial;
   BACnetStackErrorContainer scratch;
   return Encode(encoding, scratch) == octets.size() && std::ranges::equal(encoding, octets);
 }

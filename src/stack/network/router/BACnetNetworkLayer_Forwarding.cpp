@@ -10,11 +10,14 @@ namespace {
 // 0 when it does not encode. The NPDU must not carry its network-layer message yet.
 size_t MeasureNpci(const BACnetNPDU& npdu) {
   std::array<uint8_t, 32> scratch;
+  const UnwrittenLogLines trial;
   BACnetStackErrorContainer error;
   return npdu.Encode(scratch, error);
 }
 
+// A message too long for the room is the answer, which the caller writes; the encoder's lines of it are not written.
 bool EncodesInto(const BACnetNetworkLayerProtocolMessage& message, MutableOctets room) {
+  const UnwrittenLogLines trial;
   BACnetStackErrorContainer error;
   return message.Encode(room, error) != 0 || !error.IsSet();
 }

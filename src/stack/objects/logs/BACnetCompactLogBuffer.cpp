@@ -73,8 +73,10 @@ bool BACnetCompactLogBuffer::Store(const BACnetObjectBase& record, Entry& entry)
   return true;
 }
 
-// Empty unless the record can be had back from the octets.
+// Empty unless the record can be had back from the octets. A record that cannot is kept as a copy, which is no
+// error, so the trial writes no line.
 Octets BACnetCompactLogBuffer::EncodeFaithfully(const BACnetObjectBase& record, MutableOctets room) const {
+  const UnwrittenLogLines trial;
   if (type_.holdsAnyValue && type_.holdsAnyValue(record)) return {};
   if (record.GetMinimumMemoryCount() > room.size()) return {};
   const Octets encoding = EncodeInto(room, record);

@@ -20,8 +20,9 @@ constexpr size_t kResultFlagsLength = 3;
 // The longest field that holds a 32-bit number.
 constexpr size_t kNarrowFieldLength = 5;
 
-// The octets that the value takes; 0 when it does not fit.
+// The octets that the value takes; 0, with no line written, when it does not fit.
 size_t Measure(const BACnetObjectBase& value, MutableOctets scratch) {
+  const UnwrittenLogLines trial;
   BACnetStackErrorContainer ignored;
   return value.Encode(scratch, ignored);
 }

@@ -65,8 +65,12 @@ ReadResultBudget::Fit ReadResultBudget::EncodedLengthWithin(const BACnetReadResu
   for (size_t trial = scratch_.empty() ? kFirstTrialLength : scratch_.size();; trial *= 2) {
     trial = std::min(trial, limit);
     if (!TryAllocate([&] { scratch_.resize(trial); })) return Fit::notEncodable;
+    // A trial room that is too short is no error, and any other failure is written when the object is encoded.
     BACnetStackErrorContainer error;
-    length = result.Encode(scratch_, error);
+    {
+      const UnwrittenLogLines trial;
+      length = result.Encode(scratch_, error);
+    }
     if (length != 0 && !error.IsSet()) return Fit::fits;
     // This abort is how an encoder says that it ran out of room.
     if (!error.IsAbort(AbortReason::segmentationNotSupported)) return Fit::notEncodable;
