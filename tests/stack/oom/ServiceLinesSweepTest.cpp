@@ -148,21 +148,22 @@ std::vector<Operation> MessageRefusals() {
        {"COV-multiple notification's timestamp before 1970", Made<BACnetConfirmedCOVNotificationMultipleRequest>,
         [](auto& request) -> int64_t { return request.SetTimestamp(-1, 0); }}});
   Add<BACnetUnconfirmedCOVNotificationRequest>(
-      operations, {{"COV notification from a device beyond the instances", Made<BACnetUnconfirmedCOVNotificationRequest>,
-                    [](auto& request) -> int64_t {
-                      return request.SetCOVNotificationRequest(1, kBeyondInstances, ObjectType::analogValue, 1, 60);
-                    }},
-                   {"COV notification of an object beyond the instances", Made<BACnetUnconfirmedCOVNotificationRequest>,
-                    [](auto& request) -> int64_t {
-                      return request.SetCOVNotificationRequest(1, 5, ObjectType::analogValue, kBeyondInstances, 60);
-                    }}});
-  Add<std::optional<BACnetCovValue>>(
-      operations, {{"COV value made without a value", Made<std::optional<BACnetCovValue>>,
-                    [](auto& value) -> int64_t {
-                      value.emplace(PropertyId::presentValue, nullptr);
-                      return value->IsValid();
-                    },
-                    [](const auto& value) { return ShownBy(value); }}});
+      operations,
+      {{"COV notification from a device beyond the instances", Made<BACnetUnconfirmedCOVNotificationRequest>,
+        [](auto& request) -> int64_t {
+          return request.SetCOVNotificationRequest(1, kBeyondInstances, ObjectType::analogValue, 1, 60);
+        }},
+       {"COV notification of an object beyond the instances", Made<BACnetUnconfirmedCOVNotificationRequest>,
+        [](auto& request) -> int64_t {
+          return request.SetCOVNotificationRequest(1, 5, ObjectType::analogValue, kBeyondInstances, 60);
+        }}});
+  Add<std::optional<BACnetCovValue>>(operations,
+                                     {{"COV value made without a value", Made<std::optional<BACnetCovValue>>,
+                                       [](auto& value) -> int64_t {
+                                         value.emplace(PropertyId::presentValue, nullptr);
+                                         return value->IsValid();
+                                       },
+                                       [](const auto& value) { return ShownBy(value); }}});
   Add<BACnetDeviceCommunicationControlRequest>(
       operations, {{"DeviceCommunicationControl with an enable-disable beyond its values",
                     Made<BACnetDeviceCommunicationControlRequest>,
@@ -172,30 +173,32 @@ std::vector<Operation> MessageRefusals() {
       {{"Who-Is whose limits are reversed", Made<BACnetWhoIsRequest>,
         [](auto& request) -> int64_t { return request.SetDeviceInstanceRangeLimits(9, 2); }},
        {"Who-Is whose low limit is beyond the instances", Made<BACnetWhoIsRequest>,
-        [](auto& request) -> int64_t { return request.SetDeviceInstanceRangeLimits(kBeyondInstances, kBeyondInstances); }},
+        [](auto& request) -> int64_t {
+          return request.SetDeviceInstanceRangeLimits(kBeyondInstances, kBeyondInstances);
+        }},
        {"Who-Is whose high limit is beyond the instances", Made<BACnetWhoIsRequest>,
         [](auto& request) -> int64_t { return request.SetDeviceInstanceRangeLimits(2, kBeyondInstances); }}});
-  Add<std::optional<BACnetWhoIsRequest>>(
-      operations, {{"Who-Is made with reversed limits", Made<std::optional<BACnetWhoIsRequest>>,
-                    [](auto& request) -> int64_t {
-                      request.emplace(9, 2);
-                      return request->IsValid();
-                    },
-                    [](const auto& request) { return ShownBy(request); }}});
-  Add<BACnetReadPropertyRequest>(operations,
-                                 {{"ReadProperty of an object beyond the instances", Made<BACnetReadPropertyRequest>,
-                                   [](auto& request) -> int64_t {
-                                     return request.SetReadPropertyRequest(ObjectType::analogValue, kBeyondInstances,
-                                                                           PropertyId::presentValue);
-                                   }}});
+  Add<std::optional<BACnetWhoIsRequest>>(operations,
+                                         {{"Who-Is made with reversed limits", Made<std::optional<BACnetWhoIsRequest>>,
+                                           [](auto& request) -> int64_t {
+                                             request.emplace(9, 2);
+                                             return request->IsValid();
+                                           },
+                                           [](const auto& request) { return ShownBy(request); }}});
+  Add<BACnetReadPropertyRequest>(operations, {{"ReadProperty of an object beyond the instances",
+                                               Made<BACnetReadPropertyRequest>, [](auto& request) -> int64_t {
+                                                 return request.SetReadPropertyRequest(ObjectType::analogValue,
+                                                                                       kBeyondInstances,
+                                                                                       PropertyId::presentValue);
+                                               }}});
   Add<std::optional<BACnetReadPropertyRequest>>(
-      operations, {{"ReadProperty made for an object beyond the instances",
-                    Made<std::optional<BACnetReadPropertyRequest>>,
-                    [](auto& request) -> int64_t {
-                      request.emplace(ObjectType::analogValue, kBeyondInstances, PropertyId::presentValue);
-                      return request->IsValid();
-                    },
-                    [](const auto& request) { return ShownBy(request); }}});
+      operations,
+      {{"ReadProperty made for an object beyond the instances", Made<std::optional<BACnetReadPropertyRequest>>,
+        [](auto& request) -> int64_t {
+          request.emplace(ObjectType::analogValue, kBeyondInstances, PropertyId::presentValue);
+          return request->IsValid();
+        },
+        [](const auto& request) { return ShownBy(request); }}});
   return operations;
 }
 
@@ -214,62 +217,58 @@ int64_t PrologueInto(const BACnetReadPropertyACK& ack, size_t room) {
 
 std::vector<Operation> ApduAndProcessorRefusals() {
   std::vector<Operation> operations;
-  Add<BACnetReadPropertyACK>(
-      operations,
-      {{"a read's acknowledgement encoded into no room", ReadAck,
-        [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 0); }},
-       {"a read's acknowledgement that is not valid encoded", Made<BACnetReadPropertyACK>,
-        [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 64); }},
-       {"a read's acknowledgement whose value was taken encoded",
-        [] {
-          auto ack = ReadAck();
-          ack->SetPropertyValueAndTakeControl(nullptr);
-          return ack;
-        },
-        [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 64); }},
-       {"a read's acknowledgement encoded into room for its identifiers alone", ReadAck,
-        [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 7); }}});
+  Add<BACnetReadPropertyACK>(operations,
+                             {{"a read's acknowledgement encoded into no room", ReadAck,
+                               [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 0); }},
+                              {"a read's acknowledgement that is not valid encoded", Made<BACnetReadPropertyACK>,
+                               [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 64); }},
+                              {"a read's acknowledgement whose value was taken encoded",
+                               [] {
+                                 auto ack = ReadAck();
+                                 ack->SetPropertyValueAndTakeControl(nullptr);
+                                 return ack;
+                               },
+                               [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 64); }},
+                              {"a read's acknowledgement encoded into room for its identifiers alone", ReadAck,
+                               [](const BACnetReadPropertyACK& ack) { return PrologueInto(ack, 7); }}});
 
   using AckHanding = Handing<BACnetComplexACKPDU, BACnetConfirmedServiceACK>;
-  Add<AckHanding>(operations,
-                  {{"a Complex-ACK handed no acknowledgement", Made<AckHanding>,
-                    [](AckHanding& handing) -> int64_t {
-                      return handing.pdu.SetServiceAckAndTakeControl(std::move(handing.given));
-                    },
-                    StateOfHanding<BACnetComplexACKPDU, BACnetConfirmedServiceACK>},
-                   {"a Complex-ACK handed an acknowledgement that is not valid",
-                    [] {
-                      auto handing = std::make_shared<AckHanding>();
-                      handing->given = std::make_unique<BACnetReadPropertyACK>();
-                      return handing;
-                    },
-                    [](AckHanding& handing) -> int64_t {
-                      return handing.pdu.SetServiceAckAndTakeControl(std::move(handing.given));
-                    },
-                    StateOfHanding<BACnetComplexACKPDU, BACnetConfirmedServiceACK>}});
+  Add<AckHanding>(operations, {{"a Complex-ACK handed no acknowledgement", Made<AckHanding>,
+                                [](AckHanding& handing) -> int64_t {
+                                  return handing.pdu.SetServiceAckAndTakeControl(std::move(handing.given));
+                                },
+                                StateOfHanding<BACnetComplexACKPDU, BACnetConfirmedServiceACK>},
+                               {"a Complex-ACK handed an acknowledgement that is not valid",
+                                [] {
+                                  auto handing = std::make_shared<AckHanding>();
+                                  handing->given = std::make_unique<BACnetReadPropertyACK>();
+                                  return handing;
+                                },
+                                [](AckHanding& handing) -> int64_t {
+                                  return handing.pdu.SetServiceAckAndTakeControl(std::move(handing.given));
+                                },
+                                StateOfHanding<BACnetComplexACKPDU, BACnetConfirmedServiceACK>}});
 
   using RequestHanding = Handing<BACnetUnconfirmedRequestPDU, BACnetUnconfirmedServiceRequest>;
-  Add<RequestHanding>(operations,
-                      {{"an Unconfirmed-Request handed no request", Made<RequestHanding>,
-                        [](RequestHanding& handing) -> int64_t {
-                          return handing.pdu.SetServiceRequestAndTakeControl(std::move(handing.given));
-                        },
-                        StateOfHanding<BACnetUnconfirmedRequestPDU, BACnetUnconfirmedServiceRequest>},
-                       {"an Unconfirmed-Request handed a request that is not valid",
-                        [] {
-                          auto handing = std::make_shared<RequestHanding>();
-                          handing->given = std::make_unique<BACnetUnconfirmedCOVNotificationRequest>();
-                          return handing;
-                        },
-                        [](RequestHanding& handing) -> int64_t {
-                          return handing.pdu.SetServiceRequestAndTakeControl(std::move(handing.given));
-                        },
-                        StateOfHanding<BACnetUnconfirmedRequestPDU, BACnetUnconfirmedServiceRequest>}});
+  Add<RequestHanding>(operations, {{"an Unconfirmed-Request handed no request", Made<RequestHanding>,
+                                    [](RequestHanding& handing) -> int64_t {
+                                      return handing.pdu.SetServiceRequestAndTakeControl(std::move(handing.given));
+                                    },
+                                    StateOfHanding<BACnetUnconfirmedRequestPDU, BACnetUnconfirmedServiceRequest>},
+                                   {"an Unconfirmed-Request handed a request that is not valid",
+                                    [] {
+                                      auto handing = std::make_shared<RequestHanding>();
+                                      handing->given = std::make_unique<BACnetUnconfirmedCOVNotificationRequest>();
+                                      return handing;
+                                    },
+                                    [](RequestHanding& handing) -> int64_t {
+                                      return handing.pdu.SetServiceRequestAndTakeControl(std::move(handing.given));
+                                    },
+                                    StateOfHanding<BACnetUnconfirmedRequestPDU, BACnetUnconfirmedServiceRequest>}});
 
-  Add<BACnetErrorPDU>(operations, {{"an Error PDU handed no error", Made<BACnetErrorPDU>,
-                                    [](BACnetErrorPDU& pdu) -> int64_t {
-                                      return pdu.InsertErrorAndTakeOwnership(nullptr, 3);
-                                    }}});
+  Add<BACnetErrorPDU>(operations,
+                      {{"an Error PDU handed no error", Made<BACnetErrorPDU>,
+                        [](BACnetErrorPDU& pdu) -> int64_t { return pdu.InsertErrorAndTakeOwnership(nullptr, 3); }}});
 
   Add<BACnetStackRespondingStateMachineCurrentState>(
       operations, {{"a responding transaction handed no packet", Made<BACnetStackRespondingStateMachineCurrentState>,
