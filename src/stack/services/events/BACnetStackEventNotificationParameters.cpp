@@ -1,5 +1,6 @@
 #include "stack/services/events/BACnetStackEventNotificationParameters.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,25 @@ BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters()
   BACnetDateTime unspecified;
   unspecified.SetUnspecified();
   timestamp.SetDatetime(unspecified.GetDate(), unspecified.GetTime());
+}
+
+BACnetStackEventNotificationParameters::BACnetStackEventNotificationParameters(
+    const BACnetStackEventNotificationParameters& other)
+    : eventObjectType(other.eventObjectType),
+      eventObjectInstance(other.eventObjectInstance),
+      timestamp(other.timestamp),
+      notificationClass(other.notificationClass),
+      eventType(other.eventType),
+      notifyType(other.notifyType),
+      toState(other.toState),
+      messageText(other.messageText),
+      messageTextCharacterSet(other.messageTextCharacterSet),
+      hasMessageText(other.hasMessageText),
+      fromState(other.fromState),
+      eventValues(other.eventValues) {
+  // A clone that memory could not make whole is no copy of valid event values either.
+  const bool isWhole = !other.eventValues || (eventValues && (!other.eventValues->IsValid() || eventValues->IsValid()));
+  if (!isWhole) throw std::bad_alloc();
 }
 
 namespace {

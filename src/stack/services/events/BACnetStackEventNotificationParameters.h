@@ -13,6 +13,14 @@ namespace QVRBACnetStack {
 // What the notification of one transition says to all of its recipients alike. Copies are deep.
 struct BACnetStackEventNotificationParameters {
   BACnetStackEventNotificationParameters();
+  // Whole, or std::bad_alloc as for its text, also when memory cannot hold a copy of the event values (which says
+  // so): a copy that lost them would go out as a notification without them. TryMake turns it into null.
+  BACnetStackEventNotificationParameters(const BACnetStackEventNotificationParameters& other);
+  BACnetStackEventNotificationParameters(BACnetStackEventNotificationParameters&&) = default;
+  // A record is copied into another by Set, which answers whether memory could hold the copy.
+  BACnetStackEventNotificationParameters& operator=(const BACnetStackEventNotificationParameters&) = delete;
+  BACnetStackEventNotificationParameters& operator=(BACnetStackEventNotificationParameters&&) = default;
+  ~BACnetStackEventNotificationParameters() = default;
 
   // As assignment, with a log line when the event values could not be copied. False, and the record as it was, when
   // memory cannot hold the message text.
