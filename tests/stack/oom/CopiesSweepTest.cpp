@@ -39,9 +39,7 @@ namespace {
 class CopiesSweep : public OutOfMemory {};
 
 // What a value shows: its encoding, or that it is not valid.
-std::string Shown(const BACnetObjectBase& value) {
-  return value.IsValid() ? ToHex(EncodingOf(value)) : "invalid";
-}
+std::string Shown(const BACnetObjectBase& value) { return value.IsValid() ? ToHex(EncodingOf(value)) : "invalid"; }
 
 // A setter called on a holder that holds something else, with an argument made beforehand: it answers true with the
 // holder showing what the whole call made of it, or false with the holder as it was.
@@ -81,7 +79,9 @@ TEST_F(CopiesSweep, SettersTakeAWholeCopyOrNone) {
     return std::vector<Operation>{
         Setting<BACnetRecipient>(
             "a recipient that named a device given an address",
-            [](BACnetRecipient& recipient) { EXPECT_TRUE(recipient.SetDevice({ObjectType::device, 7})); },
+            [](BACnetRecipient& recipient) {
+              EXPECT_TRUE(recipient.SetDevice({ObjectType::device, 7}));
+            },
             [](BACnetRecipient& recipient) { return recipient.SetAddress(kAddress); }, Shown),
         Setting<BACnetDeviceAddressProxyTableEntry>(
             "a device address proxy entry given another address",
@@ -158,13 +158,15 @@ TEST_F(CopiesSweep, HoldersOfARecipientCopiedWhole) {
 
 constexpr BACnetObjectIdentifier kForwarder{ObjectType::notificationForwarder, kInstance};
 constexpr BACnetObjectIdentifier kPoint{ObjectType::lifeSafetyPoint, kInstance};
+constexpr BACnetObjectIdentifier kLight{ObjectType::binaryLightingOutput, kInstance};
 
-// A peer's write, then what the object shows: what the whole write made of it when the write was acknowledged, and that
-// or what it showed before when it was not (a WritePropertyMultiple whose acknowledgement memory cannot hold is
-// answered with an abort, its writes made).
-Operation Writing(std::string name, ObjectType type, BACnetObjectIdentifier object, uint8_t service,
-                  std::string parameters, std::vector<PropertyId> shown,
-                  std::function<void(FakeHost&)> ready = [](FakeHost&) {}) {
+// A peer's write, then, once `settle` has run, what the object shows: what the whole write made of it when the write
+// was acknowledged, and that or what it showed before when it was not (a WritePropertyMultiple whose acknowledgement
+// memory cannot hold is answered with an abort, its writes made).
+Operation Writing(
+    std::string name, ObjectType type, BACnetObjectIdentifier object, uint8_t service, std::string parameters,
+    std::vector<PropertyId> shown, std::function<void(FakeHost&)> ready = [](FakeHost&) {},
+    std::function<void(FakeHost&)> settle = [](FakeHost&) {}) {
   auto whole = std::make_shared<std::string>();
   return {std::move(name), [=] {
             const auto show = [object, shown](FakeHost& host) {
@@ -184,6 +186,7 @@ Operation Writing(std::string name, ObjectType type, BACnetObjectIdentifier obje
             return Trial{[host] { host->Run(); },
                          [=]() -> std::string {
                            const std::string answer = host->TakeApdus();
+                           settle(*host);
                            const std::string after = show(*host);
                            if (IsRunWhole()) *whole = after;
                            if (after == *whole || (after == *before && !answer.starts_with("20 "))) return "";
@@ -214,8 +217,20 @@ TEST_F(CopiesSweep, ObjectsKeepAWholeCopyOrRefuse) {
         Writing("a Life Safety Point's Mode written by a peer", ObjectType::lifeSafetyPoint, kPoint, kWriteProperty,
                 mode + " 3E 91 01 3F", {PropertyId::mode, PropertyId::valueSource}, accepting),
         Writing("a Life Safety Point's Mode written among several", ObjectType::lifeSafetyPoint, kPoint,
-                kWritePropertyMultiple, point + " 1E 09 A0 2E 91 01 2F 1F",
-                {PropertyId::mode, PropertyId::valueSource}, accepting),
+                kWritePropertyMultiple, point + " 1E 09 A0 2E 91 01 2F 1F", {PropertyId::mode, PropertyId::valueSource},
+                accepting),
+        // It is on at priority 8 and warns for 5 seconds before it goes off: at the end it is off at 8, by its
+        // writer.
+        Writing(
+            "a Binary Lighting Output told to warn, then go off", ObjectType::binaryLightingOutput, kLight,
+            kWriteProperty, PropertyReferenceHex(kLight, PropertyId::presentValue) + " 3E 91 03 3F 49 08",
+            {PropertyId::presentValue, PropertyId::valueSource},
+            [](FakeHost& host) {
+              EXPECT_EQ(host.Write(kLight, PropertyId::blinkWarnEnable, "11"), "ok");
+              EXPECT_EQ(host.Write(kLight, PropertyId::egressTime, "21 05"), "ok");
+              EXPECT_EQ(host.Write(kLight, PropertyId::presentValue, "91 01", 8), "ok");
+            },
+            [](FakeHost& host) { host.Advance(6); }),
     };
   });
 }
