@@ -66,8 +66,10 @@ QVRLog::LineAdmission Admit(LogKind kind, const char* file, unsigned line, QVRLo
   return QVRLog::AdmitLine(key, static_cast<int>(kind), WriteCount, text);
 }
 
+// A line that the limit holds back is told to the trace hook all the same: what a line says, and under which method,
+// does not depend on how often it comes.
 void WriteLine(LogKind kind, const char* method, const char* file, int line, QVRLog::LineText& text,
-               QVRLog::LineLimiter::Kind* limited) {
+               const QVRLog::LineAdmission& admission) {
   const std::string_view message = text.Failed() ? "<debug message formatting failed>" : text.Get();
   if (traceHook) {
     const char* format = text.Format() ? text.Format() : "";
@@ -76,6 +78,8 @@ void WriteLine(LogKind kind, const char* method, const char* file, int line, QVR
     std::snprintf(written, sizeof written, "%.*s", static_cast<int>(message.size()), message.data());
     traceHook(method, file, line, IsMadeBeforehand(format) && !text.Failed() ? written : format, written);
   }
+  if (!admission.write) return;
+  QVRLog::LineLimiter::Kind* const limited = admission.kind;
   // The method is cut at its buffer's size, the file is a path in the source tree.
   char whole[kMethodNameSize + kMessageSize + 512];
   const int lead =
@@ -170,7 +174,7 @@ void BACnetStackLogMessage(LogKind kind, const char* method, const char* file, i
   char message[kMessageSize];
   QVRLog::LineText text(message, format, arguments);
   const QVRLog::LineAdmission admission = Admit(kind, file, static_cast<unsigned>(line), text);
-  if (admission.write) WriteLine(kind, method, file, line, text, admission.kind);
+  if (admission.write || traceHook) WriteLine(kind, method, file, line, text, admission);
   va_end(arguments);
 }
 
@@ -217,7 +221,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   char message[kMessageSize];
   QVRLog::LineText text(message, format, arguments);
   const QVRLog::LineAdmission admission = Admit(kind, file_, line_, text, kindText_, kindDetail_);
-  if (!admission.write) return;
+  if (!admission.write && !traceHook) return;
   std::string_view name = method_ ? method_ : GetQualifiedName(function_ ? function_ : "");
   char inherited[kMethodNameSize];
   const ReportingScope* scope = ReportingScope::Current();
@@ -232,7 +236,7 @@ void LogSite::Write(LogKind kind, const char* format, va_list arguments) const {
   } else {
     std::snprintf(method, sizeof method, "%.*s", static_cast<int>(name.size()), name.data());
   }
-  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), text, admission.kind);
+  WriteLine(kind, method, GetProjectPath(file_), static_cast<int>(line_), text, admission);
 }
 
 HeldLogLines::HeldLogLines() : outer_(currentHold) { currentHold = this; }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <regex>
 #include <span>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 #include "allocator/FailingAllocator.h"
+#include "log/PeerDrivenLimit.h"
+#include "log/PeerDrivenLogLines.h"
 #include "stack/log/LogTrace.h"
 #include "support/LogCapture.h"
 
@@ -128,6 +131,25 @@ constexpr std::string_view kOwnWords[] = {
 // The words of the shared copy of a member or a list's item, which report under the method that copies.
 constexpr std::string_view kSharedCopyWords[] = {"failed to clone value",
                                                  "failed to clone/insert list entry index=[%u]"};
+
+// The hub limits the lines that peers drive, and the log then takes memory for a line: a kind's first line keeps its
+// lead for the count, and a kind that holds lines back keeps what it counts of them. So each run writes its lines as
+// the hub does while it handles a peer's frame, under a limit made afresh for the run, whose allocations fail in turn
+// with the stack's. Its clock stands still: no period ends within a run, and no count is written.
+class LimitedAsFromAPeer {
+ public:
+  LimitedAsFromAPeer() {
+    QVRLog::LimitPeerDrivenLogLines([] { return std::chrono::steady_clock::time_point(); });
+  }
+  LimitedAsFromAPeer(const LimitedAsFromAPeer&) = delete;
+  LimitedAsFromAPeer& operator=(const LimitedAsFromAPeer&) = delete;
+  ~LimitedAsFromAPeer() { QVRLog::LimitPeerDrivenLogLines(nullptr); }
+
+  static void Run(const std::function<void()>& act) {
+    const QVRLog::PeerDrivenLogLines peerDriven("a peer of the sweep");
+    act();
+  }
+};
 
 bool IsOneOf(const std::string& text, std::span<const std::string_view> texts) {
   return std::ranges::find(texts, text) != texts.end();
@@ -257,10 +279,12 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
   isRunWhole = true;
   lines_.clear();
   isRecording_ = true;
+  auto limit = std::make_optional<LimitedAsFromAPeer>();
   const size_t before = FailingAllocator::GetCount();
   FailingAllocator::RecordStacks(true);
-  trial.act();
+  LimitedAsFromAPeer::Run(trial.act);
   FailingAllocator::RecordStacks(false);
+  limit.reset();
   const size_t allocations = FailingAllocator::GetCount() - before;
   isRecording_ = false;
   std::set<std::string> whole;
@@ -274,16 +298,18 @@ std::vector<std::string> Sweeper::Run(const Operation& operation) {
     trial = operation.prepare();
     lines_.clear();
     isRecording_ = true;
+    limit.emplace();
     FailingAllocator::FailAt(nth);
     std::string escaped;
     try {
-      trial.act();
+      LimitedAsFromAPeer::Run(trial.act);
     } catch (const std::bad_alloc&) {
       escaped = "std::bad_alloc left the stack";
     } catch (...) {
       escaped = "an exception left the stack";
     }
     const bool hasFailed = FailingAllocator::StopFailing();
+    limit.reset();
     isRecording_ = false;
     if (!hasFailed) continue;  // this run took another path, with fewer allocations
     ++totals_.failures;
