@@ -16,8 +16,10 @@
 #include "stack/database/BACnetDBDevice.h"
 #include "stack/encoding/BACnetStackErrorContainer.h"
 #include "stack/objects/life_safety/BACnetStackLifeSafetyObject.h"
+#include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/oom/Fixture.h"
 #include "stack/oom/ObjectsInSweep.h"
+#include "stack/oom/RouterInSweep.h"
 #include "stack/oom/Sweep.h"
 #include "stack/reporting/notification/BACnetStackNotificationForwarder.h"
 #include "stack/types/addressing/BACnetAddress.h"
@@ -232,6 +234,44 @@ TEST_F(CopiesSweep, ObjectsKeepAWholeCopyOrRefuse) {
             },
             [](FakeHost& host) { host.Advance(6); }),
     };
+  });
+}
+
+// A proxying router whose MS/TP port binds a subordinate at MAC 10, over the seconds in which its next pass checks
+// the bindings (five minutes after the first): it probes only the station that it binds, or stations that a sweep of
+// the line asks for any device, and never one whose binding's copy lost its MAC.
+TEST_F(CopiesSweep, BindingsCheckedWhole) {
+  constexpr int kSecondsBeforeThePass = 295;
+  constexpr int kSecondsOfThePass = 25;
+  Sweep([] {
+    return std::vector<Operation>{{"a pass that checks the subordinates' bindings", [] {
+                                     auto router = std::make_shared<Router>(true);
+                                     {
+                                       const FailingAllocator::Pause pause;
+                                       auto* port = router->host.Device().FindState<BACnetStackNetworkPortMSTP>(
+                                           Router::kMstpPort);
+                                       EXPECT_TRUE(port->AddSubordinateAddressBinding({10, 0, Hex("0A")}));
+                                       for (int second = 0; second < kSecondsBeforeThePass; ++second) {
+                                         router->host.Advance(1);
+                                         router->Drain();
+                                       }
+                                     }
+                                     return Trial{[router] {
+                                                    for (int second = 0; second < kSecondsOfThePass; ++second) {
+                                                      router->host.Advance(1);
+                                                    }
+                                                  },
+                                                  [router]() -> std::string {
+                                                    const std::string line = router->Drain();
+                                                    for (size_t at = line.find(" 0C 0C 02 "); at != std::string::npos;
+                                                         at = line.find(" 0C 0C 02 ", at + 1)) {
+                                                      const std::string device = line.substr(at + 10, 8);
+                                                      if (device != "00 00 0A" && device != "3F FF FF")
+                                                        return "probed device " + device + ": " + line;
+                                                    }
+                                                    return std::string();
+                                                  }};
+                                   }}};
   });
 }
 
