@@ -10,6 +10,7 @@
 #include "stack/objects/ports/BACnetStackNetworkPortMSTP.h"
 #include "stack/services/properties/BACnetReadPropertyACK.h"
 #include "stack/transaction/BACnetStackSentConfirmedRequests.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 namespace {
@@ -215,14 +216,15 @@ void SubordinateDiscovery::StartCheckPass(const Context& context) {
   BACnetStackNetworkPortMSTP& port = context.port;
   port.AnnounceCachedIAms(context.now);
   pass_.index = 0;
-  pass_.running = TryAllocate([&] {
-    pass_.bindings = port.GetSubordinateAddressBindings();
-    for (const BACnetAddressBinding& manual : port.GetManualSubordinateAddressBindings()) {
-      if (port.IsValidSubordinateBinding(manual) && !port.HasSubordinateAddressBinding(Subordinate::Of(manual))) {
-        pass_.bindings.push_back(manual);
-      }
+  // A binding whose copy memory could not hold would have no MAC to probe: the pass waits for memory instead.
+  pass_.running = CopyWhole(pass_.bindings, port.GetSubordinateAddressBindings());
+  for (const BACnetAddressBinding& manual : port.GetManualSubordinateAddressBindings()) {
+    if (!pass_.running) break;
+    if (port.IsValidSubordinateBinding(manual) && !port.HasSubordinateAddressBinding(Subordinate::Of(manual))) {
+      pass_.running = AppendWhole(pass_.bindings, manual);
     }
-  });
+  }
+  if (!pass_.running) Log().Error("Out of memory");
 }
 
 bool SubordinateDiscovery::RunCheckPass(const Context& context) {

@@ -154,13 +154,20 @@ PropertyResult BACnetStackLifeSafetyObject::WriteMode(const ObjectContext& conte
     return write.Refuse(ErrorCode::valueOutOfRange);
   }
 
-  const bool changed = std::exchange(mode_, *mode) != *mode;
+  // Both sources are copied before anything changes: one that memory cannot hold leaves the mode as it was.
+  BACnetValueSource source;
   if (write.source) {
-    modeSource_ = *write.source;
+    source = *write.source;
   } else {
-    modeSource_.SetNone();
+    source.SetNone();
   }
-  valueSource_ = modeSource_;
+  BACnetValueSource value(source);
+  if ((write.source && source.IsValid() != write.source->IsValid()) || value.IsValid() != source.IsValid()) {
+    return AbortOutOfMemory(write.error);
+  }
+  const bool changed = std::exchange(mode_, *mode) != *mode;
+  modeSource_ = std::move(source);
+  valueSource_ = std::move(value);
   NotifyLifeSafetyValueChange(context);
   if (changed) context.Report(PropertyId::mode);
   return PropertyResult::served;

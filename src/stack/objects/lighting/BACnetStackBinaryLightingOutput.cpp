@@ -110,9 +110,7 @@ bool BACnetStackBinaryLightingOutput::WarnThen(WarnAction action, uint8_t priori
                                                const CommandOrigin& origin) {
   const bool goesDark = action == WarnAction::writeOff || !IsOnAt(GetActivePriorityWithout(priority));
   blink = goesDark && MayWarnAt(priority);
-  if (!blink) return CarryOut(action, priority, origin);
-  StartEgress(action, priority, origin);
-  return true;
+  return blink ? StartEgress(action, priority, origin) : CarryOut(action, priority, origin);
 }
 
 bool BACnetStackBinaryLightingOutput::CarryOut(WarnAction action, uint8_t priority, const CommandOrigin& origin) {

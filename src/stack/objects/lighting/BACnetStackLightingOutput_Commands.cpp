@@ -184,9 +184,8 @@ bool BACnetStackLightingOutput::WarnThen(WarnAction action, const Command& comma
   const bool goesDark =
       action == WarnAction::writeOff || GetLevelAt(GetActivePriorityWithout(command.priority)) <= kOffLevel;
   command.blink = goesDark && MayWarnAt(command.priority);
-  if (command.blink) {
-    StartEgress(action, command.priority, command.origin);
-  } else if (!CarryOut(action, command.priority, command.origin)) {
+  if (command.blink ? !StartEgress(action, command.priority, command.origin)
+                    : !CarryOut(action, command.priority, command.origin)) {
     return false;
   }
   FollowEffectiveValue(GetTransitionPriority(), command.before, command.stoppedTransition && !command.blink);

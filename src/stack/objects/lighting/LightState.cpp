@@ -57,8 +57,13 @@ bool LightState::StoreRelinquish(uint8_t priority, const CommandOrigin& origin, 
 
 // The egress period
 
-void LightState::StartEgress(WarnAction action, uint8_t priority, const CommandOrigin& origin) {
-  pendingWarn_ = {action, priority, std::min<uint64_t>(egressTime_ * kMillisecondsPerSecond, UINT32_MAX), origin};
+bool LightState::StartEgress(WarnAction action, uint8_t priority, const CommandOrigin& origin) {
+  // The action would be carried out at its end as if nobody had commanded it.
+  CommandOrigin copy = origin;
+  if (copy.source.IsValid() != origin.source.IsValid()) return Log().Error("Out of memory");
+  pendingWarn_ = {action, priority, std::min<uint64_t>(egressTime_ * kMillisecondsPerSecond, UINT32_MAX),
+                  std::move(copy)};
+  return true;
 }
 
 void LightState::CompleteEgress(uint8_t priority) {

@@ -27,7 +27,8 @@ class LightState : public CommandableState {
   bool StoreRelinquish(uint8_t priority, const CommandOrigin& origin, LogSite site = {});
 
   bool IsBlinkWarnEnabled() const { return blinkWarnEnable_; }
-  void StartEgress(WarnAction action, uint8_t priority, const CommandOrigin& origin);
+  // False, with nothing waiting, when memory cannot copy who commanded the action.
+  bool StartEgress(WarnAction action, uint8_t priority, const CommandOrigin& origin);
   // A write at `priority` has come: an action that waits at that or a lower one is carried out now.
   void CompleteEgress(uint8_t priority);
   // Drops an action that waits at just this priority.

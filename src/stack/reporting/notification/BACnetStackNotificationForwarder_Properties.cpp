@@ -10,8 +10,9 @@ using AsGetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarde
 using AsSetProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarder::SetProperty">;
 using AsRemoveProperty = ReportsAs<"QVRBACnetStack::BACnetStackNotificationForwarder::RemoveProperty">;
 
+// A subscription that memory cannot copy is told as "Out of memory".
 constexpr ListEditing::Names kSubscriptions{"Subscribed_Recipients", "Subscribed_Recipients'",
-                                            "BACnetEventNotificationSubscription"};
+                                            "BACnetEventNotificationSubscription", false};
 
 PropertyResult WriteFlag(const PropertyWrite& write, bool& flag) {
   const auto* written = write.value.GetAs<BACnetPrimitiveBOOL>();

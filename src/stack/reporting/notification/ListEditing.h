@@ -17,6 +17,8 @@ struct Names {
   const char* list;
   const char* possessive;
   const char* element;
+  // Whether a copy that memory cannot hold is told with the element's name and position, or as "Out of memory".
+  bool namesCopyFailure = true;
 };
 
 template <class Entry>
@@ -44,10 +46,12 @@ PropertyResult Replace(const PropertyWrite& write, std::vector<Entry>& entries, 
   for (size_t position = 0; position < write.value.GetSize(); ++position) {
     const Entry* entry = write.value.GetAs<Entry>(position);
     if (!entry) return write.Refuse(ErrorCode::invalidDataType);
-    if (!AppendWhole(written, *entry)) {
-      return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
-                   "out of memory cloning %s offset=[%zu]", names.element, position);
+    if (AppendWhole(written, *entry)) continue;
+    if (!names.namesCopyFailure) {
+      return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty, "Out of memory");
     }
+    return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToWriteProperty,
+                 "out of memory cloning %s offset=[%zu]", names.element, position);
   }
   if (written.size() > std::max(kMaxRecipients, entries.size())) {
     return Error({write.error, site}, ErrorClass::resources, ErrorCode::noSpaceToAddListElement,

@@ -36,8 +36,11 @@ bool BACnetRecipient::SetDevice(const BACnetPrimitiveObjectIdentifier& device) {
 
 bool BACnetRecipient::SetAddress(const BACnetAddress& address) {
   if (!address.IsValid()) return Log().Error("Invalid address - cannot set an invalid address as the recipient");
+  // Copied before the device arm goes: an address that memory cannot hold leaves the recipient as it was.
+  BACnetAddress copy(address);
+  if (!copy.IsValid()) return Log().Error("Out of memory");
   device_.Reset();
-  address_ = address;
+  address_ = std::move(copy);
   return MarkValid();
 }
 

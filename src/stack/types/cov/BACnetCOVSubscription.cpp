@@ -43,8 +43,11 @@ bool BACnetCOVSubscription::SetCovSubscription(const BACnetRecipientProcess& rec
     return MarkInvalid();
   };
   if (!recipient.IsValid()) return refuse("Failed to set the recipient");
-  // Taken before the reference is looked at, and kept when that is refused.
-  recipient_ = recipient;
+  // Taken before the reference is looked at, and kept when that is refused; one that memory cannot hold changes
+  // nothing.
+  BACnetRecipientProcess copy(recipient);
+  if (!copy.IsValid()) return Log().Error("Out of memory");
+  recipient_ = std::move(copy);
   if (!monitoredProperty.IsValid()) return refuse("Failed to set the monitored property reference");
   monitoredProperty_ = monitoredProperty;
   issueConfirmedNotifications_.SetValue(issueConfirmedNotifications);

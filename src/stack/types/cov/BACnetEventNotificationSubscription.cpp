@@ -1,6 +1,7 @@
 #include "stack/types/cov/BACnetEventNotificationSubscription.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -33,6 +34,18 @@ bool BACnetEventNotificationSubscription::SetTimeRemaining(uint32_t minutes) {
 bool BACnetEventNotificationSubscription::MatchesListEntry(const BACnetObjectBase& other) const {
   const auto* entry = dynamic_cast<const BACnetEventNotificationSubscription*>(&other);
   return entry && recipient_.IsEqual(entry->recipient_) && processIdentifier_.IsEqual(entry->processIdentifier_);
+}
+
+BACnetEventNotificationSubscription& BACnetEventNotificationSubscription::operator=(
+    const BACnetEventNotificationSubscription& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    recipient_ = other.recipient_;
+    processIdentifier_ = other.processIdentifier_;
+    issueConfirmedNotifications_ = other.issueConfirmedNotifications_;
+    timeRemaining_ = other.timeRemaining_;
+    pendingSeconds_ = other.pendingSeconds_;
+  });
 }
 
 void BACnetEventNotificationSubscription::Reset() {

@@ -11,6 +11,15 @@ class BACnetEventNotificationSubscription : public Constructed<BACnetEventNotifi
  public:
   static const Schema kSchema;
 
+  BACnetEventNotificationSubscription() = default;
+  // A recipient that memory cannot hold leaves the copy reset and invalid.
+  BACnetEventNotificationSubscription(const BACnetEventNotificationSubscription& other) : Constructed() {
+    *this = other;
+  }
+  BACnetEventNotificationSubscription& operator=(const BACnetEventNotificationSubscription& other);
+  BACnetEventNotificationSubscription(BACnetEventNotificationSubscription&&) = default;
+  BACnetEventNotificationSubscription& operator=(BACnetEventNotificationSubscription&&) = default;
+
   // 0 is refused, and changes nothing.
   bool SetTimeRemaining(uint32_t minutes);
   // The seconds that ageing has counted toward the next whole minute. They are copied, but never encoded or compared.

@@ -1,6 +1,7 @@
 #include "stack/types/cov/BACnetRecipientProcess.h"
 
 #include "stack/encoding/codec/Fields.h"
+#include "stack/types/AssignWhole.h"
 
 namespace QVRBACnetStack {
 
@@ -17,6 +18,14 @@ constinit const Schema BACnetRecipientProcess::kSchema{
 BACnetRecipientProcess::BACnetRecipientProcess(uint32_t processIdentifier, const BACnetRecipient& recipient)
     : recipient_(recipient), processIdentifier_(processIdentifier) {
   if (!Revalidate()) Log().Error("Failed to set the recipient process");
+}
+
+BACnetRecipientProcess& BACnetRecipientProcess::operator=(const BACnetRecipientProcess& other) {
+  return AssignWhole(*this, other, [&] {
+    Constructed::operator=(other);
+    recipient_ = other.recipient_;
+    processIdentifier_ = other.processIdentifier_;
+  });
 }
 
 }  // namespace QVRBACnetStack

@@ -11,6 +11,11 @@ class BACnetRecipientProcess : public Constructed<BACnetRecipientProcess> {
   static const Schema kSchema;
 
   BACnetRecipientProcess() = default;
+  // A recipient that memory cannot hold leaves the copy reset and invalid.
+  BACnetRecipientProcess(const BACnetRecipientProcess& other) : Constructed() { *this = other; }
+  BACnetRecipientProcess& operator=(const BACnetRecipientProcess& other);
+  BACnetRecipientProcess(BACnetRecipientProcess&&) = default;
+  BACnetRecipientProcess& operator=(BACnetRecipientProcess&&) = default;
   BACnetRecipientProcess(uint32_t processIdentifier, const BACnetRecipient& recipient);
 
   const BACnetRecipient& GetRecipient() const { return recipient_; }

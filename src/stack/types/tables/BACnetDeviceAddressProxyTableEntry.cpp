@@ -22,7 +22,10 @@ constinit const Schema BACnetDeviceAddressProxyTableEntry::kSchema{
     }};
 
 bool BACnetDeviceAddressProxyTableEntry::SetAddress(const BACnetAddress& address) {
-  address_ = address;
+  // An address that memory cannot hold leaves the entry's as it was.
+  BACnetAddress copy(address);
+  if (copy.IsValid() != address.IsValid()) return Log().Error("Out of memory");
+  address_ = std::move(copy);
   return true;
 }
 

@@ -45,7 +45,10 @@ constinit const Schema BACnetSpecialEvent::kPeriod{
 };
 
 bool BACnetSpecialEvent::SetCalendarEntry(const BACnetCalendarEntry& entry) {
-  calendarEntry_ = entry;
+  // An entry that memory cannot hold leaves the event as it was.
+  BACnetCalendarEntry copy(entry);
+  if (copy.IsValid() != entry.IsValid()) return Log().Error("Out of memory");
+  calendarEntry_ = std::move(copy);
   calendarReference_.Reset();
   UpdateValidFlag();
   return calendarEntry_.IsValid();

@@ -56,6 +56,8 @@ ErrorAnswer AsError(const BACnetStackErrorContainer& failure) {
 std::unique_ptr<BACnetPDU> BACnetWritePropertyMultipleProcessor::Process(
     const ServiceContext& context, const BACnetWritePropertyMultipleRequest& request) {
   const std::optional<BACnetValueSource> source = BuildValueSourceFromNetworkParameters(context.parameters);
+  // A writer that Value_Source would not name: the dispatcher answers the empty slot.
+  if (!source && HasValueSourceAddress(context.parameters)) return Log().Error("Out of memory");
   bool hasWritten = false;
   for (const BACnetWriteAccessSpecification& writes : request.GetListOfWriteAccessSpecifications()) {
     const BACnetObjectIdentifier object = writes.GetObjectIdentifier();

@@ -10,12 +10,10 @@ namespace QVRBACnetStack {
 namespace {
 
 std::optional<BACnetAddress> GetSenderAddress(const BACnetNetworkParameters& sender) {
+  if (!HasValueSourceAddress(sender)) return std::nullopt;
   if (!sender.GetSourceAddress().empty()) return BACnetAddress(sender.GetSourceNetwork(), sender.GetSourceAddress());
   if (sender.HasIpv6Vmac()) return BACnetAddress(kLocalNetwork, sender.GetIpv6Vmac());
-
-  const Octets mac = sender.GetConnectionString();
-  if (mac.empty() || mac.size() > BACNET_NPDU_MAX_SLEN) return std::nullopt;
-  return BACnetAddress(kLocalNetwork, mac);
+  return BACnetAddress(kLocalNetwork, sender.GetConnectionString());
 }
 
 // The write services have an error of their own for a list that is full.
@@ -38,6 +36,8 @@ bool BACnetWritePropertyProcessor::Process(const ServiceContext& context, const 
   }
   const BACnetObjectIdentifier object = request.GetObjectIdentifier();
   const std::optional<BACnetValueSource> source = BuildValueSourceFromNetworkParameters(context.parameters);
+  // A writer that Value_Source would not name.
+  if (!source && HasValueSourceAddress(context.parameters)) return AbortOutOfMemory(context.error);
   const PropertyWrite write{.property = request.GetPropertyIdentifier(),
                             .arrayIndex = request.GetPropertyArrayIndex(),
                             .value = request.GetPropertyValue(),
@@ -54,6 +54,12 @@ std::optional<BACnetValueSource> BuildValueSourceFromNetworkParameters(const BAC
   BACnetValueSource source;
   if (!address || !source.SetAddress(std::move(*address))) return std::nullopt;
   return source;
+}
+
+bool HasValueSourceAddress(const BACnetNetworkParameters& sender) {
+  if (!sender.GetSourceAddress().empty() || sender.HasIpv6Vmac()) return true;
+  const Octets mac = sender.GetConnectionString();
+  return !mac.empty() && mac.size() <= BACNET_NPDU_MAX_SLEN;
 }
 
 bool WriteForPeer(const ServiceContext& context, BACnetObjectIdentifier object, PropertyWrite write,
