@@ -95,13 +95,18 @@ bool BACnetStackMemoryBuffer::Insert(const BACnetObjectBase& value, bool allowGr
     if (!encoded.data_) return Log().Error("Out of memory when creating temporary buffer");
 
     // A room that the estimate left too small is no error: the encoder's lines of it are not written.
+    const MutableOctets room{encoded.data_.get(), encoded.capacity_};
     BACnetStackErrorContainer error;
     {
       const UnwrittenLogLines trial;
-      encoded.length_ = value.Encode({encoded.data_.get(), encoded.capacity_}, error);
+      encoded.length_ = value.Encode(room, error);
     }
     if (!encoded.IsEmpty()) break;
     if (!error.IsAbort(AbortReason::segmentationNotSupported) || encoded.capacity_ == kMaxBufferLength) {
+      // A failure that more room does not mend is encoded once more, its lines written, so that the log says why.
+      BACnetStackErrorContainer again;
+      encoded.length_ = value.Encode(room, again);
+      if (!encoded.IsEmpty()) break;
       return Log().Error("Failed to encode the object");
     }
     encoded.capacity_ = std::min(encoded.capacity_ + encoded.capacity_ / 2 + kEncodingRoomStep, kMaxBufferLength);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "stack/encoding/BACnetStackMemoryBuffer.h"
 #include "stack/encoding/primitives/BACnetPrimitiveOctSTRING.h"
 #include "support/Coding.h"
@@ -44,8 +47,13 @@ TEST(MemoryBuffer, RetriesAValueThatUnderstatesItsSize) {
   EXPECT_EQ(log.Take(), "") << "the first room was too small, which is no error";
   ASSERT_TRUE(buffer.Insert(value));
   value.SetValue(std::vector<uint8_t>(65535));
+  log.Take();
   EXPECT_FALSE(buffer.Insert(value));
   EXPECT_EQ(buffer.GetLength(), 200u);
+  // No room mends this one: the log says why, in the encoder's words, before the buffer's own.
+  const std::vector<std::string> lines = log.TakeMessages();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "Error: Failed to encode the object");
 }
 
 TEST(MemoryBuffer, AdoptsStorageThatHasRoomForThePrefix) {
